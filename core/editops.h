@@ -1,0 +1,40 @@
+// Window-side helpers shared by many windows: the Edit menu's Copy, Cut and Paste on a window's
+// active control, appending received text to a receive box with trimming, centring a window, and
+// the timed wait.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class QPlainTextEdit;
+class QWidget;
+
+namespace tgx {
+
+// Controls tagged "RichTextBox" (the dynamic property "Tag") are left alone, as are locked ones
+// for Cut and Paste.
+void EditCopy(QWidget* window);
+void EditCut(QWidget* window);
+void EditPaste(QWidget* window);
+
+// Appends Latin-1 text at the end of the box, first dropping lines from the front when it is
+// nearly full. `maxLength` 0 means no limit.
+void AppendReceivedText(QPlainTextEdit* box, int maxLength, std::string_view text, bool trim);
+void AppendReceivedLines(QPlainTextEdit* box, int maxLength, std::string_view text, bool normalise,
+                         bool trim);
+
+// Where a window of size w x h goes to be centred on the reference; a child of the main window
+// is placed in the reference's client area and a little above the middle.
+struct Placement {
+    int left = 0, top = 0;
+};
+Placement CenterPosition(int refLeft, int refTop, int refWidth, int refHeight, int width, int height,
+                         bool mdiChild);
+void CenterForm(QWidget* reference, QWidget* window);
+
+// Waits the given seconds on the monotonic clock. With `yield` the event loop runs meanwhile (timers
+// and port events are handled, and may re-enter the caller); without it only non-input events run,
+// so the wait never freezes the program's timers yet the user cannot act.
+void Delay(double seconds, bool yield);
+
+}  // namespace tgx

@@ -1,0 +1,163 @@
+#include "core/inifile.h"
+
+#include <cstdlib>
+
+#include "core/modes.h"
+#include "core/util/crc32.h"
+#include "platform/ini.h"
+#include "platform/progdir.h"
+
+namespace tgx {
+
+namespace {
+
+std::string boolText(bool value) {
+    return value ? "True" : "False";
+}
+
+std::string readRaw(const std::string& fileName, const std::string& section, const std::string& key,
+                    std::string_view defaultText) {
+    if (auto v = ini::GetProfileString(fileName, section, key)) return *v;
+    std::string text(defaultText);
+    if (const size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+    if (text.size() > ini::kMaxValueLength) text.resize(ini::kMaxValueLength);
+    return text;
+}
+
+size_t lastSeparator(std::string_view path) {
+    return path.find_last_of("/\\");
+}
+
+}  // namespace
+
+std::string ReadIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+                         std::string_view defaultValue) {
+    return readRaw(fileName, section, key, defaultValue);
+}
+
+std::string ReadIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+                         const char* defaultValue) {
+    return readRaw(fileName, section, key, defaultValue ? defaultValue : "");
+}
+
+std::string ReadIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+                         bool defaultValue) {
+    return readRaw(fileName, section, key, boolText(defaultValue));
+}
+
+std::string ReadIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+                         double defaultValue) {
+    return LocalizeNumber(readRaw(fileName, section, key, FormatNumber(defaultValue)));
+}
+
+bool WriteIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+                   std::string_view value) {
+    return ini::WriteProfileString(fileName, section, key, value);
+}
+
+bool WriteIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+                   const char* value) {
+    return ini::WriteProfileString(fileName, section, key, value ? value : "");
+}
+
+bool WriteIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+                   bool value) {
+    return ini::WriteProfileString(fileName, section, key, boolText(value));
+}
+
+bool WriteIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+                   double value) {
+    return ini::WriteProfileString(fileName, section, key, FormatNumber(value));
+}
+
+bool WriteIniSection(const std::string& fileName, const std::string& section, std::string_view data) {
+    return ini::WriteProfileSection(fileName, section, data);
+}
+
+bool DeleteIniKey(const std::string& fileName, const std::string& section, const std::string& key) {
+    return ini::DeleteProfileKey(fileName, section, key);
+}
+
+bool DeleteIniSection(const std::string& fileName, const std::string& section) {
+    return ini::DeleteProfileSection(fileName, section);
+}
+
+std::optional<bool> TextToBool(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (lower == "true") return true;
+    if (lower == "false") return false;
+    if (auto v = TextToDouble(text)) return *v != 0;
+    return std::nullopt;
+}
+
+void ReadIniField(const std::string& fileName, const std::string& section, const std::string& key,
+                  std::string& field) {
+    field = ReadIniValue(fileName, section, key, std::string_view(field));
+}
+
+void ReadIniField(const std::string& fileName, const std::string& section, const std::string& key,
+                  bool& field) {
+    if (auto v = TextToBool(ReadIniValue(fileName, section, key, field))) field = *v;
+}
+
+void ReadIniField(const std::string& fileName, const std::string& section, const std::string& key,
+                  double& field) {
+    if (auto v = TextToDouble(ReadIniValue(fileName, section, key, field))) field = *v;
+}
+
+void ReadIniField(const std::string& fileName, const std::string& section, const std::string& key,
+                  float& field) {
+    if (auto v = TextToDouble(ReadIniValue(fileName, section, key, static_cast<double>(field))))
+        field = static_cast<float>(*v);
+}
+
+std::string GetIniFileName() {
+    const std::string name = platform::ProgramName() + ".ini";
+    if (productionFlag && !engineeringFlag) return name;
+    return platform::ProgramFolder() + "/" + name;
+}
+
+std::string GetFolderPart(std::string_view path) {
+    const size_t sep = lastSeparator(path);
+    if (sep == std::string_view::npos) return platform::ProgramFolder();
+    return std::string(path.substr(0, sep));
+}
+
+std::string GetFileNamePart(std::string_view path) {
+    const size_t sep = lastSeparator(path);
+    return std::string(sep == std::string_view::npos ? path : path.substr(sep + 1));
+}
+
+std::string ChangeFileExtension(std::string_view path, std::string_view extension) {
+    std::string name = GetFileNamePart(path);
+    if (const size_t dot = name.find('.'); dot != std::string::npos)
+        name.resize(dot + 1);
+    else
+        name += '.';
+    return name + std::string(extension);
+}
+
+std::string StripAfterBar(std::string_view text) {
+    return std::string(text.substr(0, text.find('|')));
+}
+
+std::string StripTrailingNull(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+    return std::string(text);
+}
+
+void LoadRecordCrcStart(const std::string& settingsFile) {
+    const std::string text = ReadIniValue(settingsFile, "Checksums", "Record CRC Start", "");
+    if (text.empty()) return;
+    char* end = nullptr;
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const unsigned long long v = std::strtoull(text.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
+    if (end && *end == '\0' && v <= 0xFFFFFFFEull) SetRecordCrcStart(static_cast<uint32_t>(v));
+}
+
+}  // namespace tgx

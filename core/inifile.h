@@ -1,0 +1,97 @@
+// Settings and data files: key-by-key access to every INI file of the program (settings, user
+// data, test, radio-spec, tuning and alarm files), the name of the settings file, and the small
+// path routines the file code shares. Values are Latin-1 bytes; numbers are written in the user's
+// format and read back whatever separator the file was written under.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "core/util/numtext.h"
+
+namespace tgx {
+
+// The value of `key`, or the default's text when the key, its section or the file is missing.
+// A numeric default makes the text pass through LocalizeNumber.
+std::string ReadIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+                         std::string_view defaultValue);
+std::string ReadIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+                         const char* defaultValue);
+std::string ReadIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+                         bool defaultValue);
+std::string ReadIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+                         double defaultValue);
+template <typename Int>
+requires(std::is_integral_v<Int> && !std::is_same_v<Int, bool>) std::string
+    ReadIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+                 Int defaultValue) {
+    return ReadIniValue(fileName, section, key, static_cast<double>(defaultValue));
+}
+
+// Writes one key; text unchanged (empty text leaves "key="), numbers in the user's format,
+// Booleans as "True"/"False". True when the file was written.
+bool WriteIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+                   std::string_view value);
+bool WriteIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+                   const char* value);
+bool WriteIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+                   bool value);
+bool WriteIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+                   double value);
+template <typename Int>
+requires(std::is_integral_v<Int> && !std::is_same_v<Int, bool>) bool WriteIniValue(
+    const std::string& fileName, const std::string& section, const std::string& key, Int value) {
+    return WriteIniValue(fileName, section, key, static_cast<double>(value));
+}
+
+// Replaces the whole section with `data`: "key=value" entries separated by NUL characters.
+bool WriteIniSection(const std::string& fileName, const std::string& section, std::string_view data);
+
+// Removes one key, or a whole section with its keys; the rest of the file stays as it is. Only
+// writers that must keep stale keys from overriding what they just saved use these.
+bool DeleteIniKey(const std::string& fileName, const std::string& section, const std::string& key);
+bool DeleteIniSection(const std::string& fileName, const std::string& section);
+
+// Reads a key into a field, using the field's present value as the default: an absent key, or a
+// value that does not convert or fit, leaves the field as it was. Integers round halves to even;
+// Booleans take "True"/"False" (any case) or a number (non-zero is true).
+void ReadIniField(const std::string& fileName, const std::string& section, const std::string& key,
+                  std::string& field);
+void ReadIniField(const std::string& fileName, const std::string& section, const std::string& key,
+                  bool& field);
+void ReadIniField(const std::string& fileName, const std::string& section, const std::string& key,
+                  double& field);
+void ReadIniField(const std::string& fileName, const std::string& section, const std::string& key,
+                  float& field);
+template <typename Int>
+requires(std::is_integral_v<Int> && !std::is_same_v<Int, bool>) void ReadIniField(const std::string& fileName,
+                                                                                  const std::string& section,
+                                                                                  const std::string& key,
+                                                                                  Int& field) {
+    if (auto v = TextToDouble(ReadIniValue(fileName, section, key, static_cast<double>(field))))
+        if (auto i = RoundToInt<Int>(*v)) field = *i;
+}
+
+// Text to Boolean as the files hold it: "True"/"False" in any case, or a number (non-zero true).
+std::optional<bool> TextToBool(std::string_view text);
+
+// The settings file: the program folder, the program's name and ".ini"; in production-only mode
+// the bare name, so that it lies in the current folder.
+std::string GetIniFileName();
+
+// Path routines. Both "/" and "\" separate folders, so names written by older installations work.
+std::string GetFolderPart(std::string_view path);    // before the last separator; a bare name: program folder
+std::string GetFileNamePart(std::string_view path);  // after the last separator
+std::string ChangeFileExtension(std::string_view path, std::string_view extension);  // name only, no folder
+std::string StripAfterBar(std::string_view text);
+std::string StripTrailingNull(std::string_view text);
+
+// The start value of the CRC of the calibration-table and serial-number records. A modem must share
+// it, so an installation can set it in the settings file: section "Checksums", key "Record CRC Start"
+// (decimal or 0x-prefixed hex). Read once, at start-up.
+void LoadRecordCrcStart(const std::string& settingsFile);
+
+}  // namespace tgx

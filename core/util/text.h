@@ -1,0 +1,30 @@
+// Character classes, line ends and the scrollback trimming of received text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tgx {
+
+// Each looks at the first character; an empty text gives false.
+bool IsPrintableChar(std::string_view text);  // " ".."~", CR or LF
+bool IsLowerChar(std::string_view text);
+bool IsUpperChar(std::string_view text);
+bool IsDigitChar(std::string_view text);
+bool IsHexChar(std::string_view text);
+
+// Drops NULs and turns every lone CR or LF into CR LF.
+std::string NormalizeLineEnds(std::string_view text);
+
+// How many characters to drop from the front of a receive box before appending `newLength`
+// characters: 0 while the box is not nearly full. `lines` selects the line-oriented form
+// (AppendReceivedLines), which keeps fewer characters per line and drops half as many lines.
+struct ReceiveBox {
+    std::size_t textLength = 0;
+    int maxLength = 0;   // 0: no limit
+    int widthTwips = 0;  // the box's width
+};
+std::size_t ReceivedTextTrimCount(const ReceiveBox& box, std::size_t newLength, bool lines);
+
+}  // namespace tgx

@@ -1,0 +1,30 @@
+// Feeds arbitrary bytes to the INI reader and writer: parsing, look-ups, in-place writes and
+// section replacement must never crash, and an untouched document must serialise back unchanged.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/ini.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    auto doc = tgx::ini::IniDocument::parse(bytes);
+    if (doc.serialize() != bytes) std::abort();
+    for (const auto& name : doc.sectionNames()) {
+        for (const auto& [key, value] : doc.entries(name)) {
+            auto found = doc.value(name, key);
+            if (!found || found->size() > tgx::ini::kMaxValueLength) std::abort();
+        }
+    }
+    const std::string section = size > 4 ? bytes.substr(0, 4) : "S";
+    doc.setValue(section, "Key", "Value");
+    if (doc.value(section, "key") != "Value" && section.find_first_of("[]=\r\n") == std::string::npos &&
+        section.find_first_not_of(" \t") != std::string::npos)
+        std::abort();
+    doc.replaceSection("Filenames", {"Data=x"});
+    doc.removeKey(section, "Key");
+    doc.removeSection("Filenames");
+    (void)tgx::ini::IniDocument::parse(doc.serialize());
+    return 0;
+}

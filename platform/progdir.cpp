@@ -1,0 +1,60 @@
+#include "platform/progdir.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdlib>
+
+namespace tgx::platform {
+
+namespace {
+std::string testFolder, testName;
+
+std::string executablePath() {
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    return std::string(buf, static_cast<size_t>(n));
+}
+
+std::string configFolder() {
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::string(home) + "/.config";
+    else
+        base = "/tmp";
+    const std::string folder = base + "/talvoragx";
+    QDir().mkpath(QString::fromLocal8Bit(folder.c_str()));
+    return folder;
+}
+}  // namespace
+
+std::string ProgramFolder() {
+    if (!testFolder.empty()) return testFolder;
+    static const std::string folder = [] {
+        const std::string exe = executablePath();
+        const std::string dir = exe.empty() ? std::string(".") : exe.substr(0, exe.rfind('/'));
+        return ::access(dir.c_str(), W_OK) == 0 ? dir : configFolder();
+    }();
+    return folder;
+}
+
+std::string ProgramName() {
+    if (!testName.empty()) return testName;
+    const std::string exe = executablePath();
+    std::string name = exe.substr(exe.rfind('/') + 1);
+    if (const size_t dot = name.find('.'); dot != std::string::npos) name.resize(dot);
+    return name.empty() ? std::string("talvoragx") : name;
+}
+
+void SetProgramFolderForTests(const std::string& folder, const std::string& name) {
+    testFolder = folder;
+    testName = folder.empty() ? std::string() : name;
+}
+
+}  // namespace tgx::platform

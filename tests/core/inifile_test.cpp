@@ -1,0 +1,206 @@
+// Settings-file access, start-up tables and the window helpers of the common library.
+#include "core/inifile.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "core/editops.h"
+#include "core/modes.h"
+#include "core/startup.h"
+#include "core/util/crc32.h"
+#include "core/util/numtext.h"
+#include "platform/clock.h"
+#include "platform/ini.h"
+#include "platform/locale.h"
+#include "platform/progdir.h"
+#include "testsupport.h"
+
+using namespace tgx;
+using test::readFile;
+using test::writeFile;
+
+namespace {
+
+class IniAccess : public ::testing::Test {
+  protected:
+    test::ScratchDir dir;
+    std::string file = dir.path("unit.dat");
+    std::string oldDecimal = decimalSeparator;
+
+    void SetUp() override { ini::ClearProfileCache(); }
+    void TearDown() override { decimalSeparator = oldDecimal; }
+};
+
+TEST_F(IniAccess, MissingKeysGiveTheDefaultsText) {
+    EXPECT_EQ(ReadIniValue(file, "S", "K", 5), "5");
+    EXPECT_EQ(ReadIniValue(file, "S", "K", ""), "");
+    EXPECT_EQ(ReadIniValue(file, "S", "K", true), "True");
+    EXPECT_EQ(ReadIniValue(file, "S", "K", 2.5), "2.5");
+}
+
+TEST_F(IniAccess, NumbersFollowTheUsersSeparatorOnlyForNumericDefaults) {
+    writeFile(file, "[S]\r\nHalf=0.5\r\nNeg=-1.25\r\nPlus=+5\r\nExp=1e5\r\n");
+    decimalSeparator = ",";
+    EXPECT_EQ(ReadIniValue(file, "S", "Half", 0), "0,5");
+    EXPECT_EQ(ReadIniValue(file, "S", "Half", ""), "0.5");
+    EXPECT_EQ(ReadIniValue(file, "S", "Neg", 0.0), "-1,25");
+    EXPECT_EQ(ReadIniValue(file, "S", "Plus", 0), "5");
+    EXPECT_EQ(ReadIniValue(file, "S", "Exp", 0), "1e5");
+}
+
+TEST_F(IniAccess, WritesTextNumbersAndBooleans) {
+    decimalSeparator = ",";
+    EXPECT_TRUE(WriteIniValue(file, "S", "Empty", ""));
+    EXPECT_TRUE(WriteIniValue(file, "S", "Flag", true));
+    EXPECT_TRUE(WriteIniValue(file, "S", "Level", 1.5));
+    EXPECT_TRUE(WriteIniValue(file, "S", "Count", 12));
+    EXPECT_EQ(readFile(file), "[S]\r\nEmpty=\r\nFlag=True\r\nLevel=1,5\r\nCount=12\r\n");
+    EXPECT_TRUE(WriteIniSection(file, "S", std::string("Only=1\0", 7)));
+    EXPECT_EQ(readFile(file), "[S]\r\nOnly=1\r\n");
+}
+
+TEST_F(IniAccess, FieldsKeepTheirValueWhenTheFileCannotSupplyOne) {
+    writeFile(file, "[S]\r\nByte=300\r\nWord=12.5\r\nFlag=false\r\nBad=abc\r\nText=hello\r\nLevel=0,25\r\n");
+    uint8_t byte = 7;
+    int16_t word = 1, missing = 42, bad = 3;
+    bool flag = true;
+    double level = 0;
+    std::string text;
+    ReadIniField(file, "S", "Byte", byte);  // does not fit
+    ReadIniField(file, "S", "Word", word);  // halves to even
+    ReadIniField(file, "S", "Missing", missing);
+    ReadIniField(file, "S", "Bad", bad);
+    ReadIniField(file, "S", "Flag", flag);
+    ReadIniField(file, "S", "Text", text);
+    ReadIniField(file, "S", "Level", level);  // written under a comma locale
+    EXPECT_EQ(byte, 7);
+    EXPECT_EQ(word, 12);
+    EXPECT_EQ(missing, 42);
+    EXPECT_EQ(bad, 3);
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(text, "hello");
+    EXPECT_EQ(level, 0.25);
+}
+
+TEST_F(IniAccess, RecordCrcStartComesFromTheSettingsFile) {
+    const uint32_t before = RecordCrcStart();
+    writeFile(file, "[Checksums]\r\nRecord CRC Start=0x1234ABCD\r\n");
+    LoadRecordCrcStart(file);
+    EXPECT_EQ(RecordCrcStart(), 0x1234ABCDu);
+    writeFile(file, "[Checksums]\r\nRecord CRC Start=4294967295\r\n");  // all ones is not a record start
+    LoadRecordCrcStart(file);
+    EXPECT_EQ(RecordCrcStart(), 0x1234ABCDu);
+    SetRecordCrcStart(before);
+}
+
+TEST(Paths, FolderNameAndExtension) {
+    platform::SetProgramFolderForTests("/opt/tgx");
+    EXPECT_EQ(GetFolderPart("D:\\units\\u1.dat"), "D:\\units");
+    EXPECT_EQ(GetFolderPart("/home/u/units/u1.dat"), "/home/u/units");
+    EXPECT_EQ(GetFolderPart("u1.dat"), "/opt/tgx");
+    EXPECT_EQ(GetFolderPart("\\u1.dat"), "");
+    EXPECT_EQ(GetFileNamePart("D:\\units\\u1.dat"), "u1.dat");
+    EXPECT_EQ(GetFileNamePart("u1.dat"), "u1.dat");
+    EXPECT_EQ(ChangeFileExtension("D:\\units\\u1.dat", "txt"), "u1.txt");
+    EXPECT_EQ(ChangeFileExtension("a.b.c", "txt"), "a.txt");
+    EXPECT_EQ(ChangeFileExtension("noext", "txt"), "noext.txt");
+    EXPECT_EQ(StripAfterBar("Topic|Item"), "Topic");
+    EXPECT_EQ(StripAfterBar("Topic"), "Topic");
+    EXPECT_EQ(StripTrailingNull(" name "), "name");
+    EXPECT_EQ(StripTrailingNull(std::string(" name\0", 6)), "name");
+
+    EXPECT_EQ(GetIniFileName(), "/opt/tgx/talvoragx.ini");
+    productionFlag = true;
+    EXPECT_EQ(GetIniFileName(), "talvoragx.ini");
+    productionFlag = false;
+    platform::SetProgramFolderForTests("");
+}
+
+TEST(Startup, TablesAndLocaleTexts) {
+    platform::SetLocaleOverride(",", "-");
+    InitStartTables();
+    EXPECT_EQ(decimalSeparator, ",");
+    EXPECT_EQ(negativeSign, "-");
+    EXPECT_EQ(GetUserLocaleString(14), ",");
+    EXPECT_EQ(crcTable[128], 0xEDB88320u);
+    platform::SetLocaleOverride(std::nullopt, std::nullopt);
+    decimalSeparator = ".";
+}
+
+TEST(EditOps, CopyCutPasteRespectLockAndTag) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new QLineEdit("hello world");
+    auto* locked = new QLineEdit("locked text");
+    locked->setReadOnly(true);
+    auto* tagged = new QPlainTextEdit("received");
+    tagged->setProperty("Tag", "RichTextBox");
+    layout->addWidget(edit);
+    layout->addWidget(locked);
+    layout->addWidget(tagged);
+    window.show();
+
+    edit->setFocus();
+    edit->setSelection(0, 5);
+    EditCut(&window);
+    EXPECT_EQ(edit->text(), " world");
+    edit->setCursorPosition(6);
+    EditPaste(&window);
+    EXPECT_EQ(edit->text(), " worldhello");
+
+    locked->setFocus();
+    locked->setSelection(0, 6);
+    EditCut(&window);
+    EXPECT_EQ(locked->text(), "locked text");  // copied, not cut
+    edit->setFocus();
+    edit->selectAll();
+    EditPaste(&window);
+    EXPECT_EQ(edit->text(), "locked");
+
+    tagged->setFocus();
+    tagged->selectAll();
+    EditCut(&window);
+    EXPECT_EQ(tagged->toPlainText(), "received");
+}
+
+TEST(EditOps, CenterPosition) {
+    const Placement child = CenterPosition(0, 0, 9400, 7560, 3000, 2000, true);
+    EXPECT_EQ(child.left, 3200);
+    EXPECT_EQ(child.top, 2085);
+    const Placement top = CenterPosition(100, 50, 9400, 7560, 3000, 2000, false);
+    EXPECT_EQ(top.left, 3300);
+    EXPECT_EQ(top.top, 2830);
+    const Placement big = CenterPosition(0, 0, 1000, 1000, 3000, 3000, false);
+    EXPECT_EQ(big.left, 0);
+    EXPECT_EQ(big.top, 0);
+}
+
+TEST(EditOps, AppendTrimsFromTheFrontWhenNearlyFull) {
+    QPlainTextEdit box;
+    box.resize(60, 100);  // 900 twips: 5 characters a line, cut to 4, so 4 x 64 characters go
+    box.setPlainText(QString(300, 'a'));
+    AppendReceivedText(&box, 350, "xyz", true);
+    EXPECT_EQ(box.toPlainText(), QString(300 - 256, 'a') + "xyz");
+    AppendReceivedText(&box, 350, "!", true);  // 48 of 350: not nearly full
+    EXPECT_EQ(box.toPlainText(), QString(300 - 256, 'a') + "xyz!");
+}
+
+TEST(EditOps, DelayUsesTheMonotonicClock) {
+    // A fake clock that has just passed midnight on the wall clock means nothing here: the wait
+    // ends when the monotonic clock has moved on by the asked time.
+    double now = 86399.9;
+    platform::SetMonotonicSource([&] { return now += 0.01; });
+    Delay(0.5, true);
+    EXPECT_GE(now, 86399.9 + 0.5);
+    platform::SetMonotonicSource({});
+
+    const double start = platform::MonotonicSeconds();
+    Delay(0.03, false);
+    EXPECT_GE(platform::MonotonicSeconds() - start, 0.03);
+}
+
+}  // namespace
