@@ -1,0 +1,177 @@
+// The serial-port control each port object talks through: line settings, exclusive open, any baud
+// rate, RTS/DTR and hardware handshaking, break, buffered output with a count of what is still
+// queued, input with receive notification, and the CTS/DSR/DCD lines polled on the port's tick.
+// `TermiosSerialPort` drives a real device; `FakeSerialPort` lets tests play the modem and the
+// cable (silent, garbage, short frames, stalled or failing writes, dropped DSR, failed opens).
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace tgx::platform {
+
+// The communication events, by their usual comm-control codes.
+enum class CommEvent {
+    OutputLow = 1,
+    Received = 2,
+    CtsChanged = 3,
+    DsrChanged = 4,
+    CdChanged = 5,
+    Break = 1001,
+    FramingError = 1004,
+    ParityError = 1009,
+};
+
+struct LineSettings {
+    int baud = 9600;
+    char parity = 'n';  // n, e, o, m, s
+    int dataBits = 8;
+    int stopBits = 1;
+
+    std::string text() const;  // "9600,n,8,1"
+    static std::optional<LineSettings> parse(std::string_view text);
+};
+
+// The device of a COM number: the settings file's "Serial Devices" entry (COM5=/dev/ttyUSB0),
+// else COM1-4 /dev/ttyS0-3, COM5-8 /dev/ttyUSB0-3, COM9-12 /dev/ttyACM0-3; "" for others.
+std::string DeviceForComPort(int portNumber, const std::string& settingsFile);
+
+class SerialPort {
+  public:
+    virtual ~SerialPort() = default;
+
+    // Settings apply to the open line at once and to every later opening.
+    virtual bool setSettings(const LineSettings& settings) = 0;
+    const LineSettings& settings() const { return settings_; }
+    void setPortNumber(int number) { portNumber_ = number; }
+    int portNumber() const { return portNumber_; }
+
+    virtual bool open() = 0;  // false with lastError() set
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    virtual void setRts(bool on) = 0;
+    virtual void setDtr(bool on) = 0;
+    bool rts() const { return rts_; }
+    bool dtr() const { return dtr_; }
+    virtual void setHandshaking(int mode) = 0;  // 0 none, 2 RTS/CTS
+    virtual void setBreak(bool on) = 0;
+
+    // Queues bytes for sending in order; false when the port cannot take them.
+    virtual bool write(std::string_view bytes) = 0;
+    virtual int outputCount() const = 0;  // bytes not yet on the wire
+    virtual std::string readAll() = 0;    // everything received so far
+
+    virtual bool cts() const = 0;
+    virtual bool dsr() const = 0;
+    virtual bool cd() const = 0;
+    // Compares the lines with their last reading and raises the change events.
+    virtual void poll() = 0;
+
+    const std::string& lastError() const { return lastError_; }
+
+    std::function<void(CommEvent)> onEvent;
+
+  protected:
+    void raise(CommEvent e) {
+        if (onEvent) onEvent(e);
+    }
+    LineSettings settings_;
+    int portNumber_ = 1;
+    bool rts_ = false, dtr_ = false;
+    std::string lastError_;
+};
+
+class TermiosSerialPort : public SerialPort {
+  public:
+    // `settingsFile` holds the COM-number-to-device map.
+    explicit TermiosSerialPort(std::string settingsFile = {});
+    ~TermiosSerialPort() override;
+
+    // Opens this device instead of the mapped one (tests with a pseudo-terminal).
+    void setDeviceOverride(std::string device) { deviceOverride_ = std::move(device); }
+    std::string device() const;
+
+    bool setSettings(const LineSettings& settings) override;
+    bool open() override;
+    void close() override;
+    bool isOpen() const override { return fd_ >= 0; }
+    void setRts(bool on) override;
+    void setDtr(bool on) override;
+    void setHandshaking(int mode) override;
+    void setBreak(bool on) override;
+    bool write(std::string_view bytes) override;
+    int outputCount() const override;
+    std::string readAll() override;
+    bool cts() const override;
+    bool dsr() const override;
+    bool cd() const override;
+    void poll() override;
+
+  private:
+    bool applySettings();
+    void onReadable();
+    void onWritable();
+    void flushPending();
+    int modemLines() const;  // -1 when the device has none
+
+    std::string settingsFile_, deviceOverride_;
+    int fd_ = -1;
+    int handshaking_ = 0;
+    std::string input_, pending_;
+    int lastLines_ = 0;
+    std::unique_ptr<QSocketNotifier> readNotifier_, writeNotifier_;
+};
+
+class FakeSerialPort : public SerialPort {
+  public:
+    bool setSettings(const LineSettings& settings) override;
+    bool open() override;
+    void close() override;
+    bool isOpen() const override { return open_; }
+    void setRts(bool on) override;
+    void setDtr(bool on) override;
+    void setHandshaking(int mode) override { handshaking = mode; }
+    void setBreak(bool on) override { breakOn = on; }
+    bool write(std::string_view bytes) override;
+    int outputCount() const override { return stalledBytes; }
+    std::string readAll() override;
+    bool cts() const override { return ctsLine; }
+    bool dsr() const override { return dsrLine; }
+    bool cd() const override { return cdLine; }
+    void poll() override;
+
+    // What the test plays.
+    void receive(std::string_view bytes);  // arrives and raises Received
+    void raiseEvent(CommEvent e) { raise(e); }
+    // Replies the modem gives to each write: the function sees what was written and returns what
+    // comes back (immediately, as a Received event).
+    std::function<std::string(std::string_view written)> responder;
+
+    bool failOpen = false;
+    bool failWrites = false;
+    int stalledBytes = 0;  // reported as still queued
+    bool ctsLine = true, dsrLine = true, cdLine = true;
+    int handshaking = 0;
+    bool breakOn = false;
+    int openCount = 0;
+
+    std::vector<std::string> writes;      // every write, in order
+    std::vector<std::string> lineEvents;  // "RTS=1", "DTR=0", "OPEN", "CLOSE"
+    std::vector<LineSettings> settingsApplied;
+
+  private:
+    bool open_ = false;
+    std::string input_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool lastCts_ = true, lastDsr_ = true, lastCd_ = true;
+};
+
+}  // namespace tgx::platform
