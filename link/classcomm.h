@@ -1,0 +1,316 @@
+// The port object: one channel from the program to one modem, over a serial line (or, through the
+// seams below, TCP or UDP). Windows register for what they want and are called back; the port
+// opens with its first registration and closes with its last unless it was forced open. Two exist
+// for the whole run, portPrimary() and portSecondary().
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/util/bytes.h"
+#include "link/callbacks.h"
+#include "link/framing.h"
+#include "platform/serial.h"
+
+namespace tgx {
+
+// The Tx modes in which RTS is raised for each transmission and dropped after it.
+bool IsKeyedTxMode(int32_t mode);
+
+struct TxModeLines {
+    int handshaking = 0;
+    bool rts = false;
+    bool dtr = false;
+    bool ignoreDcd = false;
+};
+TxModeLines TxModeTableEntry(int32_t mode, bool dtrEnabled, bool ignoreDcd);
+
+class classComm : public QObject {
+  public:
+    // The callback lists, in the order DeRegisterForAll visits the serial ones. The first eight keep
+    // the port open.
+    enum List {
+        DecodedData,
+        DecodedDataRS485,
+        DmpData,
+        RawData,
+        TxCompleteList,
+        RxBreak,
+        SRecord,
+        RxCrLf,
+        CtsChange,
+        DcdChange,
+        DsrChange,
+        CtsTimeout,
+        TcpData,
+        TcpConnectList,
+        UdpData,
+        IcmpData,
+        ListCount
+    };
+
+    classComm();
+    ~classComm() override;
+    classComm(const classComm&) = delete;
+    classComm& operator=(const classComm&) = delete;
+
+    // Configured settings (persisted); writing one never touches an open port.
+    bool comPortOpen = false;
+    int16_t portNumber = 1;
+    int16_t syncChar = 186;
+    int16_t escChar = 218;
+    bool dtrEnabled = false;
+    int32_t baudRate = 9600;
+    int16_t dataBits = 8;
+    int16_t stopBits = 1;
+    std::string parityStr = "n";
+    int32_t txModeValue = 1;
+    bool ignoreDCD = true;
+    int16_t ipResponseInterval = 1500;
+    int32_t dmpBaudRate = 9600;
+    double dcdTimeoutTime = 1.5;
+    double ctsTimeoutTime = 1.0;
+    bool tcpUseIpPort = false;
+    bool tcpUseNvxPort = false;
+    std::string tcpRemoteHost = "127.0.0.1";
+    int32_t tcpRemotePort = 23;
+    int32_t tcpLocalPort = 23;
+    bool udpUseIpPort = false;
+    std::string udpRemoteHost = "127.0.0.1";
+    int32_t udpRemotePort = 0;
+    int32_t udpLocalPort = 0;
+
+    // Binding and settings. The port neither owns the serial control nor the timer; a null timer
+    // leaves the ticks to the caller (tests call timerCtrl_Timer themselves).
+    void InitCommCtrl(platform::SerialPort* newCommCtrl, int16_t tmpID, int16_t tmpPortNumber,
+                      QTimer* newTimerCtrl);
+    void RestoreClassParameters(const std::string& fileName, const std::string& sectionName);
+    void SaveClassParameters(const std::string& fileName, const std::string& sectionName) const;
+
+    bool OpenCommPort(bool doIpPreparation);
+    void CloseCommPort();
+    bool GetCommPortOpen() const;
+    void ResetPort();
+
+    // Overrides, Tx modes and the DMP baud search.
+    void OverrideSettings(int32_t newBaudRate, bool tmpExtendedLengthMode, int16_t newDataBits,
+                          int16_t newStopBits, const std::string& newParityStr);
+    void RestoreSettings(bool tmpExtendedLengthMode);
+    int32_t GetWorkingBaudRate() const { return workingBaudRate_; }
+    void OverrideHandshaking(int32_t newTxMode, bool tmpSimulatedDmpProtocol,
+                             int16_t tmpSimulatedDmpFunction);
+    void RestoreHandshaking();
+    int32_t GetWorkingTxMode() const { return workingTxMode_; }
+    int32_t FindNextDmpBaud();
+    void SetDmpBaudRate(int32_t tmpBaudRate);
+    void OverrideDmpSettings();
+    bool GetExtendedLengthMode() const { return extendedLengthMode_; }
+    bool GetSimulatedDmpProtocol() const { return simulatedDmpProtocol_; }
+
+    // Transmit path and line state.
+    int32_t SendString(const std::string& tmpStr, int32_t tmpTxMode);
+    int32_t SendBuffer(ConstByteSpan buf, int32_t length, int32_t tmpTxMode);
+    void SendCharacter(int16_t dataChar, int32_t tmpTxMode);
+    void SendBreak(bool action);
+    bool GetDCD() const;
+    bool GetCTS() const;
+    bool GetDSR() const;
+    bool GetRTS() const;
+    bool GetDTR() const;
+    double GetTxBytes() const;
+    double GetRxBytes() const;
+    double GetFramingErrors() const;
+    double GetDribbleBytes() const;
+    bool ClearCommStats();
+
+    // The 50 ms tick and the serial control's events.
+    void timerCtrl_Timer();
+    void OnComm(platform::CommEvent event);
+
+    // Registration. A window that is also a QObject is held weakly: once destroyed it is skipped.
+    bool Register(List list, CommCallbacks* frm, bool tmpClosePort1st = false);
+    bool DeRegister(List list, CommCallbacks* frm);
+    bool RegisterForDecodedData(CommCallbacks* f, bool c = false) { return Register(DecodedData, f, c); }
+    bool RegisterForDecodedDataRS485(CommCallbacks* f, bool c = false) {
+        return Register(DecodedDataRS485, f, c);
+    }
+    bool RegisterForDmpData(CommCallbacks* f, bool c = false) { return Register(DmpData, f, c); }
+    bool RegisterForRawData(CommCallbacks* f, bool c = false) { return Register(RawData, f, c); }
+    bool RegisterForTxComplete(CommCallbacks* f, bool c = false) { return Register(TxCompleteList, f, c); }
+    bool RegisterForRxBreak(CommCallbacks* f, bool c = false) { return Register(RxBreak, f, c); }
+    bool RegisterForSRecord(CommCallbacks* f, bool c = false) { return Register(SRecord, f, c); }
+    bool RegisterForRxCrLf(CommCallbacks* f, bool c = false) { return Register(RxCrLf, f, c); }
+    bool RegisterForCtsChange(CommCallbacks* f, bool c = false) { return Register(CtsChange, f, c); }
+    bool RegisterForDcdChange(CommCallbacks* f, bool c = false) { return Register(DcdChange, f, c); }
+    bool RegisterForDsrChange(CommCallbacks* f, bool c = false) { return Register(DsrChange, f, c); }
+    bool RegisterForCtsTimeout(CommCallbacks* f, bool c = false) { return Register(CtsTimeout, f, c); }
+    bool DeRegisterForDecodedData(CommCallbacks* f) { return DeRegister(DecodedData, f); }
+    bool DeRegisterForDecodedDataRS485(CommCallbacks* f) { return DeRegister(DecodedDataRS485, f); }
+    bool DeRegisterForDmpData(CommCallbacks* f) { return DeRegister(DmpData, f); }
+    bool DeRegisterForRawData(CommCallbacks* f) { return DeRegister(RawData, f); }
+    bool DeRegisterForTxComplete(CommCallbacks* f) { return DeRegister(TxCompleteList, f); }
+    bool DeRegisterForRxBreak(CommCallbacks* f) { return DeRegister(RxBreak, f); }
+    bool DeRegisterForSRecord(CommCallbacks* f) { return DeRegister(SRecord, f); }
+    bool DeRegisterForRxCrLf(CommCallbacks* f) { return DeRegister(RxCrLf, f); }
+    bool DeRegisterForCtsChange(CommCallbacks* f) { return DeRegister(CtsChange, f); }
+    bool DeRegisterForDcdChange(CommCallbacks* f) { return DeRegister(DcdChange, f); }
+    bool DeRegisterForDsrChange(CommCallbacks* f) { return DeRegister(DsrChange, f); }
+    bool DeRegisterForCtsTimeout(CommCallbacks* f) { return DeRegister(CtsTimeout, f); }
+    void DeRegisterForAll(CommCallbacks* frm);
+    bool AnyCommFormRegistered();
+    void ForceCommPortOpen(int32_t tmpTxModeVal, int32_t tmpBaudRate, int16_t tmpDataBits,
+                           int16_t tmpStopBits, const std::string& tmpParityStr);
+    int listCount(List list) const { return static_cast<int>(lists_[list].size()); }
+
+    // Receive dispatch of one chunk (serial reads, and the TCP channel's reads).
+    void ProcessRx(std::string& rxStr);
+    const std::string& crLfLine(int ringIndex) const;
+
+    // Modem-control lines and timing.
+    void SetRtsSignal(bool tmpFlag);
+    void SetDtrSignal(bool tmpFlag);
+    void ToggleRtsSignal(double tmpDelay);
+    void ToggleDtrSignal(double tmpDelay);
+    double GetBytesPerSecond() const;
+    int16_t GetTxTimeInTicks(int16_t tmpBytesSent) const;
+    int32_t GetMaxBytes2Tx() const;
+    double settleDelay() const;
+    int32_t calcOutputCapacity() const;
+    int32_t GetOutputCapacity() const { return outputCapacity_; }
+
+    // The IP transports; the TCP, UDP and ICMP channels fill these in.
+    bool GetWorkingTcpUseIpPort() const { return workingTcpUseIpPort_; }
+    bool GetWorkingTcpUseNvxPort() const { return workingTcpUseNvxPort_; }
+    bool GetWorkingUdpUseIpPort() const { return workingUdpUseIpPort_; }
+    void SetWorkingTcpUseNvxPort(bool on) { workingTcpUseNvxPort_ = on; }
+    bool ConnectTcp(const std::string& host, int32_t remotePort, int32_t localPort, bool tmpBlocking,
+                    bool showErrors);
+    void DisconnectTcp();
+    bool GetTcpConnected() const { return tcpConnected_; }
+    bool OpenUdp(const std::string& host, int32_t remotePort, int32_t localPort);
+    void CloseUdp();
+    bool GetUdpOpened() const { return udpOpened_; }
+    void RestoreTcpUseIpPort() {}
+    void RestoreTcpUseNvxPort() {}
+    void RestoreUdpUseIpPort() {}
+
+    int16_t portID() const { return portID_; }
+    int16_t rxSlotBase() const { return rxSlotBase_; }
+
+  private:
+    struct Entry {
+        CommCallbacks* callbacks = nullptr;
+        QPointer<QObject> guard;
+        bool guarded = false;
+        bool alive() const { return !guarded || !guard.isNull(); }
+    };
+
+    enum class Transport { Serial, Tcp, Udp };
+    Transport transport() const;
+    bool onSerial() const { return transport() == Transport::Serial; }
+    bool serialOpen() const { return onSerial() && comPortOpen && commCtrl_; }
+
+    // Calls `call` on each live window of the list, by the dispatch rules: positions fixed at the
+    // start, a window past the current end skipped, a throwing window skipped.
+    template <typename Call>
+    void dispatch(List list, Call&& call);
+    bool anyAlive(List list) const;
+    void pruneDead(List list);
+
+    void resetPortState();
+    void applyTxMode(int32_t mode);
+    bool applyLineSettings();
+    // Both show a "Com Port Error" box; false when the port object went away meanwhile.
+    bool reportError(const std::string& text);
+    bool reportControlError(const std::string& phrase);
+    void pulseLine(bool rts, double tmpDelay);
+    static int ticksFor(double seconds);
+
+    void clearTxQueue() { txQueue_.clear(); }
+    void appendTxQueue(const std::string& text) { txQueue_ += text; }
+    std::string takeTxQueue();
+    bool flushTxQueue();
+    int32_t keyRtsAndSend(const std::string& text);
+    int32_t transmitNow(const std::string& text);
+    void ProcessTxComplete();
+    void watchOutput();
+    void releaseRtsAfterSettle(bool thenComplete, bool handshakingOff);
+    void stopOutputWatch();
+
+    void lineChanged(bool now, bool& stored, List list, void (CommCallbacks::*member)(bool&));
+    void ctsArrived();
+    void dcdArrived();
+    void addCounter(double& counter, uint32_t count);
+    void buildDmpBaudList();
+
+    void SendStrTcp(const std::string& text, int32_t length);
+    void SendStrUdp(const std::string& text, int32_t length);
+
+    platform::SerialPort* commCtrl_ = nullptr;
+    QPointer<QTimer> timerCtrl_;
+    QTimer outputWatch_;
+    QTimer settleTimer_;
+
+    int16_t portID_ = 0;
+    int16_t rxSlotBase_ = 0;
+    bool forcedOpen_ = false;
+    int32_t forcedBaudRate_ = 9600;
+    int16_t forcedDataBits_ = 8;
+    int16_t forcedStopBits_ = 1;
+    std::string forcedParityStr_ = "n";
+    int32_t forcedTxMode_ = 1;
+    std::array<std::vector<Entry>, ListCount> lists_;
+
+    std::string txQueue_;
+    int32_t workingBaudRate_ = 9600;
+    int16_t workingDataBits_ = 8;
+    int16_t workingStopBits_ = 1;
+    std::string workingParityStr_ = "n";
+    int32_t workingTxMode_ = 1;
+    bool workingIgnoreDCD_ = true;
+    double bytesPerSecond_ = 960;
+    int dmpBaudIndex_ = 0;
+    std::array<int32_t, 3> dmpBaudList_{9600, 19200, 38400};
+    int32_t dcdWaitTicks_ = 0, pendingTxMode_ = 0, ctsOnWaitTicks_ = 0, ctsOffWaitTicks_ = 0;
+    double txBytes_ = 0, rxBytes_ = 0, framingErrors_ = 0, dribbleBytes_ = 0;
+    bool rtsState_ = false, dtrState_ = false, dcdState_ = false, dsrState_ = false, ctsState_ = false;
+    bool extendedLengthMode_ = false;
+    int32_t outputCapacity_ = 8750;
+    bool simulatedDmpProtocol_ = false;
+    int16_t simulatedDmpFunction_ = 0;
+    bool workingTcpUseIpPort_ = false, workingTcpUseNvxPort_ = false, workingUdpUseIpPort_ = false;
+    bool tcpConnected_ = false, udpOpened_ = false;
+    bool txCompletePending_ = false;
+    int dispatchDepth_ = 0;
+    std::string workingTcpRemoteHost_ = "127.0.0.1";
+    int32_t workingTcpRemotePort_ = 23;
+    int32_t workingTcpLocalPort_ = 23;
+
+    // The transmission in flight on the serial line: whether its RTS was keyed for it, and when to
+    // stop waiting for a drain that makes no progress.
+    bool txInFlight_ = false;
+    bool txKeyed_ = false;
+    bool settleOwesCompletion_ = false;
+    int lastOutputCount_ = 0;
+    double drainDeadline_ = 0;
+
+    std::unique_ptr<DmpDecoder> dmpDecoder_;
+    std::unique_ptr<SyncEscDecoder> syncDecoder_;
+    std::unique_ptr<SyncEscRS485Decoder> rs485Decoder_;
+    std::unique_ptr<SRecordDecoder> sRecordDecoder_;
+    CrLfDecoder crLfDecoder_;
+};
+
+// The two port objects of the run, created on first use.
+classComm& portPrimary();
+classComm& portSecondary();
+// Ends both (closing open ports) at shut-down; a later use creates fresh ones.
+void ReleaseCommPorts();
+
+}  // namespace tgx

@@ -1,0 +1,58 @@
+// The device-management frame that carries a text command to one modem and its answer back:
+// SOH, the unit's address letters, an optional sub-address, an opcode letter, the data, EOT and an
+// XOR check character. Data holding an EOT travels in a transparent frame with DLE escapes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "link/messagestores.h"
+
+namespace tgx {
+
+inline constexpr char kSoh = 1;
+inline constexpr char kStx = 2;
+inline constexpr char kEot = 4;
+inline constexpr char kEnq = 5;
+inline constexpr char kAck = 6;
+inline constexpr char kCr = 13;
+inline constexpr char kDle = 16;
+inline constexpr char kDc3 = 19;
+inline constexpr char kNak = 21;
+
+// Limits of a received frame: a longer address or more data drops the frame.
+inline constexpr size_t kMaxDmpAddressLetters = 8;
+inline constexpr size_t kMaxDmpData = 1025;
+
+// The frame for `srcStr` to unit `srcID` with opcode character `srcFunc` and sub-address `srcPort`
+// (0..9; any other value means none). In NVX mode the port carries plain lines: the text and CR LF.
+std::string MessDmp(std::string_view srcStr, double srcID, int srcFunc, int srcPort, bool nvxMode = false);
+
+// Rebuilds frames and one-character answers (ACK, NAK, DC3, ENQ) from received text into one
+// port's ring of DmpMessage slots. Counts no dribble: stray characters are simply ignored.
+class DmpDecoder {
+  public:
+    DmpDecoder(MessageStore<DmpMessage>& store, int slotBase) : ring_(store, slotBase) {}
+
+    DecodeResult feed(std::string_view chunk);
+
+    // Simulated-DMP mode: the whole chunk, as received, is one message with opcode `function`.
+    // A frame in progress waits untouched for the mode to end.
+    DecodeResult feedSimulated(std::string_view chunk, int function);
+
+    const MessageRing<DmpMessage>& ring() const { return ring_; }
+
+  private:
+    void store(double unitAddress, int subAddress, int opCode, bool transparent);
+
+    MessageRing<DmpMessage> ring_;
+    int state_ = 0;
+    int check_ = 0;
+    bool transparent_ = false;
+    int subAddress_ = 0;
+    int opCode_ = 0;
+    std::string letters_;
+    std::string data_;
+};
+
+}  // namespace tgx

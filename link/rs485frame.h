@@ -1,0 +1,47 @@
+// The RS485 form of the sync/escape frame: after the opcode come a destination and a source
+// station address of 16 bits each. This program's own station address is 65534.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/util/bytes.h"
+#include "link/messagestores.h"
+#include "link/syncframe.h"
+
+namespace tgx {
+
+inline constexpr int32_t kOwnStationAddress = 65534;
+inline constexpr int32_t kBroadcastStationAddress = 65535;
+
+// The frame from this station to `dstAddr`, as bytes on the wire. Data beyond what the length
+// field can announce is cut.
+std::string MessSyncEscRS485(int16_t opCode, int32_t dstAddr, ConstByteSpan data,
+                             const SyncEscSettings& settings);
+
+// Turns received text back into DecodedMessageRS485 records. It stores the addresses without
+// judging them; the port decides which messages are for this station.
+class SyncEscRS485Decoder {
+  public:
+    SyncEscRS485Decoder(MessageStore<DecodedMessageRS485>& store, int slotBase) : ring_(store, slotBase) {}
+
+    DecodeResult feed(std::string_view chunk, const SyncEscSettings& settings);
+
+    const MessageRing<DecodedMessageRS485>& ring() const { return ring_; }
+
+  private:
+    void startFrame(bool extendedLength);
+
+    MessageRing<DecodedMessageRS485> ring_;
+    int state_ = 0;
+    bool escapePending_ = false;
+    int sum_ = 0;
+    int expected_ = 0;  // length values, then address values, still expected
+    int32_t count_ = 0;
+    int32_t address_ = 0;
+    bool oversized_ = false;
+    uint32_t frameChars_ = 0;
+};
+
+}  // namespace tgx

@@ -1,0 +1,201 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "link/dmpframe.h"
+#include "link/srecord.h"
+#include "link/syncframe.h"
+#include "port_fixture.h"
+#include "testsupport.h"
+
+namespace tgx::test {
+namespace {
+
+class ReceiveTest : public PortTest {
+  protected:
+    RecordingWindow w;
+    void receive(const std::string& bytes) { fake.receive(bytes); }
+    std::string ack() const { return std::string(1, '\x06'); }
+};
+
+TEST_F(ReceiveTest, DmpReplyIsAcknowledgedBeforeTheWindowsAreCalled) {
+    RecordingWindow second;
+    port->RegisterForDmpData(&w);
+    port->RegisterForDmpData(&second);
+    w.onCall = [&](const std::string&) { EXPECT_EQ(allWrites(), ack()); };
+    receive(MessDmp("Rev 1.0:Ok", 0, 's', 0));
+    EXPECT_EQ(allWrites(), ack());
+    EXPECT_EQ(w.log, std::vector<std::string>{"Dmp:0"});
+    EXPECT_EQ(second.log, std::vector<std::string>{"Dmp:0"});
+    EXPECT_EQ(receivedMessageStores().dmpMessages[0].data.rfind("Rev 1.0:Ok", 0), 0u);
+    EXPECT_EQ(port->GetRxBytes(), MessDmp("Rev 1.0:Ok", 0, 's', 0).size());
+}
+
+TEST_F(ReceiveTest, AcknowledgementRules) {
+    port->RegisterForDmpData(&w);
+    struct Case {
+        std::string bytes;
+        bool acked;
+    };
+    const Case cases[] = {{MessDmp("x", 0, 'q', 0), true}, {MessDmp("x", 0, 't', 0), true},
+                          {MessDmp("x", 0, 'g', 0), true}, {MessDmp("x", 0, 'r', 0), false},
+                          {std::string(1, kEnq), true},    {std::string(1, kAck), false},
+                          {std::string(1, kNak), false}};
+    for (const Case& c : cases) {
+        fake.writes.clear();
+        receive(c.bytes);
+        EXPECT_EQ(allWrites(), c.acked ? ack() : "") << static_cast<int>(c.bytes[c.bytes.size() > 1 ? 3 : 0]);
+    }
+    EXPECT_EQ(w.log.size(), std::size(cases));
+
+    fake.writes.clear();
+    port->OverrideHandshaking(1, true, 115);  // simulated DMP: the chunk is the message, no ACK
+    receive("250 OK\r\n");
+    EXPECT_TRUE(fake.writes.empty());
+    ASSERT_EQ(w.log.back(), "Dmp:7");
+    EXPECT_EQ(receivedMessageStores().dmpMessages[7].data, "250 OK\r\n");
+}
+
+TEST_F(ReceiveTest, SecondaryPortUsesTheUpperSlotsAndAtMost32PerChunk) {
+    platform::FakeSerialPort fake2;
+    classComm secondary;
+    secondary.InitCommCtrl(&fake2, 1, 2, nullptr);
+    secondary.RegisterForDmpData(&w);
+    fake2.receive(std::string(40, kNak));
+    ASSERT_EQ(w.log.size(), 32u);
+    EXPECT_EQ(w.log.front(), "Dmp:32");
+    EXPECT_EQ(w.log.back(), "Dmp:63");
+    w.log.clear();
+    fake2.receive(std::string(1, kNak));
+    EXPECT_EQ(w.log, std::vector<std::string>{"Dmp:32"});  // the 33rd reuses the first slot
+}
+
+TEST_F(ReceiveTest, EachFramingReachesItsOwnWindows) {
+    RecordingWindow sync, rs485, lines, srec, raw;
+    port->RegisterForDecodedData(&sync);
+    port->RegisterForDecodedDataRS485(&rs485);
+    port->RegisterForRxCrLf(&lines);
+    port->RegisterForSRecord(&srec);
+    port->RegisterForRawData(&raw);
+    const SyncEscSettings settings;
+    const int16_t payload[] = {7, 1, 2, 3};
+    receive(MessSyncEsc(payload, settings));
+    const int16_t data[] = {1, 2};
+    receive(MessSRecord(0x1000, data).line() + "\r\nOK\r\nREADY\r\n");
+
+    EXPECT_EQ(sync.log, std::vector<std::string>{"Decoded:7/3"});
+    EXPECT_EQ(lines.log, (std::vector<std::string>{"Line:" + MessSRecord(0x1000, data).line() + "\r\n",
+                                                   "Line:OK\r\n", "Line:READY\r\n"}));
+    EXPECT_EQ(srec.log, std::vector<std::string>{"SRec:0"});
+    EXPECT_EQ(raw.log.size(), 2u);
+    EXPECT_TRUE(fake.writes.empty());
+}
+
+TEST_F(ReceiveTest, Rs485MessagesOnlyFromOthersToThisStation) {
+    port->RegisterForDecodedDataRS485(&w);
+    struct Case {
+        int32_t dst, src;
+        bool delivered;
+    };
+    const SyncEscSettings settings;
+    for (const Case& c :
+         {Case{65534, 12, true}, Case{65535, 12, true}, Case{65533, 12, false}, Case{65534, 65534, false}}) {
+        w.log.clear();
+        const int16_t payload[] = {9,
+                                   static_cast<int16_t>(c.dst >> 8),
+                                   static_cast<int16_t>(c.dst & 255),
+                                   static_cast<int16_t>(c.src >> 8),
+                                   static_cast<int16_t>(c.src & 255),
+                                   42};
+        receive(MessSyncEsc(payload, settings));
+        EXPECT_EQ(w.log.size(), c.delivered ? 1u : 0u) << c.dst << "<" << c.src;
+        if (c.delivered) {
+            EXPECT_EQ(w.log[0], "RS485:9<" + std::to_string(c.src));
+        }
+    }
+}
+
+TEST_F(ReceiveTest, RawWindowThatEditsTheTextChangesWhatFollowsSee) {
+    struct Editor : RecordingWindow {
+        void RxRawData(std::string& s) override { s = std::string(1, kEnq); }
+    } edit;
+    port->RegisterForRawData(&edit);
+    port->RegisterForRawData(&w);
+    port->RegisterForDmpData(&w);
+    receive("zz");
+    EXPECT_EQ(w.log, (std::vector<std::string>{"Raw:\x05", "Dmp:0"}));
+}
+
+TEST_F(ReceiveTest, LineEventsBreaksAndErrors) {
+    port->RegisterForRxBreak(&w);
+    port->RegisterForDsrChange(&w);
+    port->RegisterForCtsChange(&w);
+    fake.dsrLine = false;
+    ticks(1);
+    fake.poll();  // the control's own event after the tick saw it: no second call
+    ticks(1);
+    fake.raiseEvent(platform::CommEvent::Break);
+    fake.raiseEvent(platform::CommEvent::FramingError);
+    fake.raiseEvent(platform::CommEvent::ParityError);
+    EXPECT_EQ(w.log, (std::vector<std::string>{"DSR=0", "Break"}));
+    EXPECT_EQ(port->GetFramingErrors(), 2);
+    EXPECT_FALSE(port->GetDSR());
+
+    port->DeRegisterForAll(&w);
+    fake.raiseEvent(platform::CommEvent::Break);  // closed: ignored
+    EXPECT_EQ(w.log.size(), 2u);
+}
+
+// A pseudo-terminal pair as the cable: the real terminal layer carries a DMP exchange.
+TEST(PortOnPty, DmpExchangeEndToEnd) {
+    ScriptedMessageBoxes boxes;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    platform::TermiosSerialPort tty;
+    tty.setDeviceOverride(ptsname(master));
+    {
+        classComm port;
+        port.InitCommCtrl(&tty, 0, 1, nullptr);
+        port.baudRate = 38400;
+        RecordingWindow w;
+        ASSERT_TRUE(port.RegisterForDmpData(&w));
+        EXPECT_EQ(tty.settings().text(), "38400,n,8,1");
+        EXPECT_TRUE(port.GetCTS() && port.GetDSR() && port.GetDCD());
+
+        const std::string request = MessDmp("GETRev", 0, 's', 0);
+        EXPECT_EQ(port.SendString(request, 8), static_cast<int>(request.size()));
+        std::string got;
+        auto readMaster = [&](size_t want) {
+            return runEventsUntil([&] {
+                char buf[256];
+                const ssize_t n = ::read(master, buf, sizeof buf);
+                if (n > 0) got.append(buf, static_cast<size_t>(n));
+                return got.size() >= want;
+            });
+        };
+        ASSERT_TRUE(readMaster(request.size()));
+        EXPECT_EQ(got, request);
+
+        const std::string reply = MessDmp("Rev 3.12:Ok", 0, 's', 0);
+        ASSERT_EQ(::write(master, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
+        ASSERT_TRUE(runEventsUntil([&] { return !w.log.empty(); }));
+        EXPECT_EQ(
+            receivedMessageStores().dmpMessages[std::atoi(w.log[0].c_str() + 4)].data.rfind("Rev 3.12:Ok", 0),
+            0u);
+        got.clear();
+        ASSERT_TRUE(readMaster(1));
+        EXPECT_EQ(got, "\x06");
+        port.DeRegisterForAll(&w);
+        EXPECT_FALSE(tty.isOpen());
+    }
+    EXPECT_TRUE(boxes.shown().empty());
+    close(master);
+}
+
+}  // namespace
+}  // namespace tgx::test

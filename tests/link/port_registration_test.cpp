@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "core/modes.h"
+#include "port_fixture.h"
+#include "testsupport.h"
+
+namespace tgx::test {
+namespace {
+
+using RegistrationTest = PortTest;
+
+TEST_F(RegistrationTest, FirstRegistrationOpensAndLastDeregistrationCloses) {
+    RecordingWindow a, b;
+    EXPECT_TRUE(port->RegisterForDmpData(&a));
+    EXPECT_TRUE(port->RegisterForDmpData(&b));
+    EXPECT_TRUE(port->RegisterForDmpData(&a));  // already there: not added, not reopened
+    EXPECT_EQ(port->listCount(classComm::DmpData), 2);
+    EXPECT_EQ(fake.openCount, 1);
+
+    EXPECT_TRUE(port->DeRegisterForDmpData(&a));
+    EXPECT_TRUE(port->GetCommPortOpen());
+    EXPECT_TRUE(port->DeRegisterForDmpData(&b));
+    EXPECT_FALSE(port->GetCommPortOpen());
+    EXPECT_FALSE(fake.isOpen());
+}
+
+TEST_F(RegistrationTest, LineChangeListsDoNotKeepThePortOpen) {
+    RecordingWindow a, b, never;
+    port->RegisterForDsrChange(&a);
+    port->RegisterForCtsTimeout(&a);
+    port->RegisterForDmpData(&b);
+    EXPECT_TRUE(port->GetCommPortOpen());
+    EXPECT_FALSE(port->DeRegisterForDmpData(&never));  // not there, and b still keeps it open
+    EXPECT_TRUE(port->GetCommPortOpen());
+    port->DeRegisterForAll(&b);
+    EXPECT_FALSE(port->GetCommPortOpen());
+    EXPECT_EQ(port->listCount(classComm::DsrChange), 1);
+}
+
+TEST_F(RegistrationTest, ForcedPortStaysOpenAndReturnsToForcedSettings) {
+    port->txModeValue = 1;
+    port->baudRate = 4800;
+    port->ForceCommPortOpen(8, 9600, 8, 1, "n");
+    EXPECT_TRUE(port->GetCommPortOpen());
+    EXPECT_EQ(fake.settings().text(), "9600,n,8,1");
+    EXPECT_EQ(port->GetWorkingTxMode(), 8);
+
+    RecordingWindow w;
+    port->RegisterForRawData(&w);
+    port->OverrideSettings(19200, true, 7, 2, "e");
+    port->OverrideHandshaking(2, true, 115);
+    EXPECT_EQ(fake.settings().text(), "19200,e,7,2");
+
+    port->DeRegisterForAll(&w);
+    EXPECT_TRUE(port->GetCommPortOpen());
+    EXPECT_EQ(fake.openCount, 1);
+    EXPECT_EQ(fake.settings().text(), "9600,n,8,1");
+    EXPECT_EQ(port->GetWorkingTxMode(), 8);
+    EXPECT_TRUE(fake.rts());  // mode 8 holds RTS up
+    EXPECT_FALSE(port->GetSimulatedDmpProtocol());
+    EXPECT_TRUE(port->AnyCommFormRegistered());
+}
+
+TEST_F(RegistrationTest, ForcingAnOpenPortChangesNothingUntilTheNextOpening) {
+    RecordingWindow w;
+    port->baudRate = 4800;
+    port->RegisterForDmpData(&w);
+    port->ForceCommPortOpen(8, 9600, 8, 1, "n");
+    EXPECT_EQ(fake.openCount, 1);
+    EXPECT_EQ(port->GetWorkingBaudRate(), 4800);
+    port->ResetPort();
+    EXPECT_EQ(port->GetWorkingBaudRate(), 9600);
+}
+
+TEST_F(RegistrationTest, FailedOpenRefusesTheWindowWithOneBox) {
+    fake.failOpen = true;
+    RecordingWindow w;
+    EXPECT_FALSE(port->RegisterForDmpData(&w));
+    EXPECT_EQ(port->listCount(classComm::DmpData), 0);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "Could Not Open Com Port 1\r\nPort not available");
+    EXPECT_EQ(boxes.shown()[0].title, "Com Port Error");
+    EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
+    EXPECT_FALSE(port->comPortOpen);
+}
+
+// Dispatch: positions are fixed when the loop starts, so a window that removes itself lets the one
+// moving into its place miss the message, and a window registered meanwhile waits for the next.
+TEST_F(RegistrationTest, DispatchFollowsListPositions) {
+    RecordingWindow a, b, c, late;
+    port->RegisterForDmpData(&a);
+    port->RegisterForDmpData(&b);
+    port->RegisterForDmpData(&c);
+    a.onCall = [&](const std::string&) { port->DeRegisterForDmpData(&a); };
+    std::string ack("\x06", 1);
+    port->ProcessRx(ack);
+    EXPECT_EQ(a.log, std::vector<std::string>{"Dmp:0"});
+    EXPECT_TRUE(b.log.empty());
+    EXPECT_EQ(c.log, std::vector<std::string>{"Dmp:0"});
+
+    b.onCall = [&](const std::string&) { port->RegisterForDmpData(&late); };
+    port->ProcessRx(ack);
+    EXPECT_EQ(b.log, std::vector<std::string>{"Dmp:1"});
+    EXPECT_TRUE(late.log.empty());
+    port->ProcessRx(ack);
+    EXPECT_EQ(late.log, std::vector<std::string>{"Dmp:2"});
+}
+
+TEST_F(RegistrationTest, ThrowingAndDestroyedWindowsAreSkipped) {
+    struct Thrower : RecordingWindow {
+        void RxDmpData(int) override { throw std::runtime_error("window failed"); }
+    } thrower;
+    RecordingWindow after;
+    auto* dying = new RecordingWindow;
+    port->RegisterForDmpData(&thrower);
+    port->RegisterForDmpData(dying);
+    port->RegisterForDmpData(&after);
+    delete dying;
+    std::string ack("\x06", 1);
+    port->ProcessRx(ack);
+    EXPECT_EQ(after.log, std::vector<std::string>{"Dmp:0"});
+    EXPECT_EQ(port->listCount(classComm::DmpData), 3);  // the thrower stays registered
+
+    // A dead window does not keep the port open either.
+    port->DeRegisterForAll(&thrower);
+    port->DeRegisterForAll(&after);
+    EXPECT_FALSE(port->GetCommPortOpen());
+}
+
+TEST_F(RegistrationTest, RegisteringForDmpRestartsTheBaudSearch) {
+    port->dmpBaudRate = 19200;
+    RecordingWindow w;
+    port->RegisterForDmpData(&w);
+    port->OverrideDmpSettings();
+    EXPECT_EQ(port->FindNextDmpBaud(), 9600);
+    port->RegisterForDmpData(&w);  // rebuilt from the rate that is configured now
+    EXPECT_EQ(port->FindNextDmpBaud(), 19200);
+    EXPECT_EQ(port->FindNextDmpBaud(), 38400);
+}
+
+// ---- settings -------------------------------------------------------------------------------
+
+class SettingsTest : public PortTest {
+  protected:
+    ScratchDir dir;
+    std::string ini = dir.path("talvoragx.ini");
+    void TearDown() override { engineeringFlag = false; }
+};
+
+TEST_F(SettingsTest, RestoreReadsKeysWithTheirRules) {
+    writeFile(
+        ini,
+        "[Primary Port Settings]\r\nComm Port=3\r\nBaud Rate=19200\r\nParity=Even\r\nDTR Enabled=True\r\n"
+        "Mode Value=2\r\nSync Char=170\r\nIP Response Interval=900\r\nDMP Baud Rate=38400\r\n"
+        "Remote Host=10.0.0.9\r\nRemote Port=not a number\r\n");
+    port->RestoreClassParameters(ini, "Primary Port Settings");
+    EXPECT_EQ(port->portNumber, 3);
+    EXPECT_EQ(port->baudRate, 19200);
+    EXPECT_EQ(port->parityStr, "e");
+    EXPECT_TRUE(port->dtrEnabled);
+    EXPECT_EQ(port->txModeValue, 2);
+    EXPECT_EQ(port->syncChar, 186);  // engineering-only key
+    EXPECT_EQ(port->ipResponseInterval, 1500);
+    EXPECT_EQ(port->dmpBaudRate, 38400);
+    EXPECT_EQ(port->tcpRemoteHost, "10.0.0.9");
+    EXPECT_EQ(port->udpRemoteHost, "10.0.0.9");
+    EXPECT_EQ(port->tcpRemotePort, 23);  // did not convert
+    EXPECT_EQ(port->dataBits, 8);        // missing
+
+    RecordingWindow w;
+    port->RegisterForDmpData(&w);
+    EXPECT_EQ(fake.portNumber(), 3);
+    EXPECT_EQ(fake.settings().text(), "19200,e,8,1");
+
+    engineeringFlag = true;
+    port->RestoreClassParameters(ini, "Primary Port Settings");
+    EXPECT_EQ(port->syncChar, 170);
+}
+
+TEST_F(SettingsTest, SaveWritesEngineeringKeysOnlyInEngineeringMode) {
+    port->baudRate = 4800;
+    port->tcpUseNvxPort = true;
+    port->SaveClassParameters(ini, "Secondary Port Settings");
+    const std::string text = readFile(ini);
+    EXPECT_NE(text.find("Baud Rate=4800"), std::string::npos);
+    EXPECT_NE(text.find("Use NVX Port=True"), std::string::npos);
+    EXPECT_EQ(text.find("Sync Char"), std::string::npos);
+
+    classComm other;
+    other.RestoreClassParameters(ini, "Secondary Port Settings");
+    EXPECT_EQ(other.baudRate, 4800);
+    EXPECT_TRUE(other.tcpUseNvxPort);
+    EXPECT_TRUE(other.GetWorkingTcpUseNvxPort());
+
+    engineeringFlag = true;
+    port->SaveClassParameters(ini, "Secondary Port Settings");
+    EXPECT_NE(readFile(ini).find("Sync Char=186"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tgx::test

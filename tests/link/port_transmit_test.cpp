@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "port_fixture.h"
+#include "testsupport.h"
+
+namespace tgx::test {
+namespace {
+
+class TransmitTest : public PortTest {
+  protected:
+    RecordingWindow w;
+    void open() {
+        port->RegisterForTxComplete(&w);
+        port->RegisterForCtsTimeout(&w);
+        ASSERT_TRUE(port->GetCommPortOpen());
+        fake.lineEvents.clear();
+    }
+    bool completed() const { return !w.log.empty() && w.log.back() == "TxComplete"; }
+};
+
+TEST_F(TransmitTest, TxModeTableSetsTheLines) {
+    struct Row {
+        int mode;
+        bool dtrEnabled;
+        int handshaking;
+        bool rts, dtr;
+    };
+    const Row rows[] = {{0, true, 0, false, true},   {3, false, 0, false, false}, {4, true, 2, true, true},
+                        {6, false, 0, true, true},   {7, false, 0, false, true},  {8, false, 0, true, false},
+                        {9, false, 0, false, true},  {11, false, 2, true, true},  {12, true, 2, true, true},
+                        {13, true, 0, false, false}, {-1, true, 0, false, false}};
+    for (const Row& r : rows) {
+        port->dtrEnabled = r.dtrEnabled;
+        port->txModeValue = r.mode;
+        port->ResetPort();
+        EXPECT_EQ(fake.handshaking, r.handshaking) << r.mode;
+        EXPECT_EQ(fake.rts(), r.rts) << r.mode;
+        EXPECT_EQ(fake.dtr(), r.dtr) << r.mode;
+        EXPECT_EQ(port->GetRTS(), r.rts) << r.mode;
+    }
+}
+
+TEST_F(TransmitTest, OverridesActOnlyOnAnOpenSerialPort) {
+    port->OverrideSettings(19200, true, 8, 1, "n");
+    EXPECT_FALSE(port->GetExtendedLengthMode());  // closed: not even the flag
+    port->OverrideHandshaking(8, true, 115);
+    EXPECT_TRUE(port->GetSimulatedDmpProtocol());  // that one switches anyway
+
+    open();
+    const size_t applied = fake.settingsApplied.size();
+    port->OverrideSettings(9600, true, 8, 1, "n");  // same as working: nothing sent to the line
+    EXPECT_EQ(fake.settingsApplied.size(), applied);
+    EXPECT_TRUE(port->GetExtendedLengthMode());
+    port->OverrideSettings(1200, false, 8, 1, "n");
+    EXPECT_EQ(fake.settings().text(), "1200,n,8,1");
+    EXPECT_EQ(port->GetOutputCapacity(), 1100);
+    port->RestoreSettings(false);
+    EXPECT_EQ(fake.settings().text(), "9600,n,8,1");
+    EXPECT_EQ(port->GetOutputCapacity(), 8750);
+}
+
+TEST_F(TransmitTest, DmpBaudSearchWalksTheListAndComesBack) {
+    struct Case {
+        int configured;
+        std::vector<int> seen;
+    };
+    for (const Case& c :
+         {Case{19200, {9600, 38400, 0}}, Case{4800, {9600, 19200, 0}}, Case{9600, {19200, 38400, 0}}}) {
+        port->dmpBaudRate = c.configured;
+        RecordingWindow dmp;
+        port->RegisterForDmpData(&dmp);
+        port->OverrideDmpSettings();
+        std::vector<int> seen;
+        for (int i = 0; i < 3; ++i) seen.push_back(port->FindNextDmpBaud());
+        EXPECT_EQ(seen, c.seen) << c.configured;
+        EXPECT_EQ(port->GetWorkingBaudRate(), c.configured);
+        EXPECT_EQ(port->dmpBaudRate, c.configured);
+        port->DeRegisterForAll(&dmp);
+    }
+}
+
+TEST_F(TransmitTest, DmpBaudSearchMovesTheForcedSettingsAndStopsOnIpPorts) {
+    port->ForceCommPortOpen(8, 9600, 8, 1, "n");
+    RecordingWindow dmp;
+    port->RegisterForDmpData(&dmp);
+    EXPECT_EQ(port->FindNextDmpBaud(), 19200);
+    port->DeRegisterForAll(&dmp);  // forced settings re-applied: they followed the search
+    EXPECT_EQ(fake.settings().baud, 19200);
+
+    port->SetWorkingTcpUseNvxPort(true);
+    EXPECT_EQ(port->FindNextDmpBaud(), 0);
+}
+
+TEST_F(TransmitTest, PlainModeSendsAndCompletesWhenDrained) {
+    open();
+    fake.stalledBytes = 3;
+    EXPECT_EQ(port->SendString("LIST\r\n", 8), 6);
+    EXPECT_EQ(allWrites(), "LIST\r\n");
+    runEventsUntil([&] { return completed(); }, 100);
+    EXPECT_FALSE(completed());  // still in the output
+    fake.stalledBytes = 0;
+    EXPECT_TRUE(runEventsUntil([&] { return completed(); }));
+    EXPECT_EQ(port->GetTxBytes(), 6);
+}
+
+TEST_F(TransmitTest, LongTextGoesOutInCapacitySizedParts) {
+    open();
+    const std::string text(20000, 'x');
+    EXPECT_EQ(port->SendString(text, 8), 8750);
+    EXPECT_TRUE(runEventsUntil([&] { return completed(); }));
+    EXPECT_EQ(allWrites(), text);
+    EXPECT_EQ(fake.writes.front().size(), 8750u);
+}
+
+TEST_F(TransmitTest, ClosedPortSaysSo) {
+    EXPECT_EQ(port->SendString("", 8), 0);
+    EXPECT_EQ(shownTexts(), "Com Port 1 Not Open!!|");
+}
+
+// Keyed mode: RTS up, wait for CTS, send, and RTS down only once the output has drained.
+TEST_F(TransmitTest, KeyedModeRaisesRtsWaitsForCtsAndDropsAfterDrain) {
+    fake.ctsLine = false;
+    open();
+    fake.stalledBytes = 5;
+    EXPECT_EQ(port->SendString("DATA", 2), 0);
+    EXPECT_EQ(fake.lineEvents, std::vector<std::string>{"RTS=1"});
+    EXPECT_EQ(fake.handshaking, 2);
+    EXPECT_TRUE(fake.writes.empty());
+    ticks(3);
+    EXPECT_TRUE(fake.writes.empty());
+    fake.ctsLine = true;
+    ticks(1);
+    EXPECT_EQ(allWrites(), "DATA");
+    runEventsUntil([] { return false; }, 300);
+    EXPECT_TRUE(fake.rts());  // data still queued: RTS stays up
+    fake.stalledBytes = 0;
+    EXPECT_TRUE(runEventsUntil([&] { return completed(); }));
+    EXPECT_FALSE(fake.rts());
+    EXPECT_EQ(fake.handshaking, 0);
+    EXPECT_EQ(fake.lineEvents.back(), "RTS=0");
+}
+
+TEST_F(TransmitTest, StalledKeyedOutputReleasesRtsAfterItsLineTime) {
+    double now = 100.0;
+    platform::SetMonotonicSource([&] { return now; });
+    fake.ctsLine = false;
+    open();
+    fake.ctsLine = true;
+    fake.stalledBytes = 960;  // one second at 9600 baud
+    port->SendString("DATA", 2);
+    ASSERT_EQ(allWrites(), "DATA");
+    now += 1.9;
+    runEventsUntil([] { return false; }, 60);
+    EXPECT_TRUE(fake.rts());
+    now += 0.2;
+    EXPECT_TRUE(runEventsUntil([&] { return !fake.rts(); }));
+    runEventsUntil([] { return false; }, 150);
+    EXPECT_FALSE(completed());
+    platform::SetMonotonicSource({});
+}
+
+TEST_F(TransmitTest, CtsOnTimeoutResetsThePortAndTellsTheWindows) {
+    fake.ctsLine = false;
+    port->ctsTimeoutTime = 1.0;
+    open();
+    port->SendString("DATA", 9);
+    ticks(19);
+    EXPECT_TRUE(boxes.shown().empty());
+    ticks(1);
+    EXPECT_EQ(shownTexts(), "CTS Timeout.  Make sure RTS and CTS are connected.|");
+    EXPECT_EQ(w.log, std::vector<std::string>{"CtsTimeout"});
+    EXPECT_NE(std::find(fake.lineEvents.begin(), fake.lineEvents.end(), "CLOSE"), fake.lineEvents.end());
+    EXPECT_TRUE(port->GetCommPortOpen());
+    ticks(30);
+    EXPECT_TRUE(fake.writes.empty());
+    EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+TEST_F(TransmitTest, CtsOffTimeoutAlsoTellsTheWindows) {
+    open();  // CTS on while RTS is off: wait for it to drop first
+    port->SendString("DATA", 2);
+    ticks(20);
+    EXPECT_EQ(shownTexts(), "CTS Timeout.  Make sure RTS and CTS are connected.|");
+    EXPECT_EQ(w.log, std::vector<std::string>{"CtsTimeout"});
+    EXPECT_TRUE(fake.writes.empty());
+}
+
+TEST_F(TransmitTest, CtsDroppingLetsTheKeyedSendGo) {
+    open();
+    port->SendString("DATA", 2);
+    fake.ctsLine = false;
+    fake.poll();  // the control's CTS event
+    EXPECT_TRUE(fake.rts());
+    fake.ctsLine = true;
+    fake.poll();
+    EXPECT_EQ(allWrites(), "DATA");
+}
+
+class DcdTest : public TransmitTest {
+  protected:
+    void SetUp() override {
+        TransmitTest::SetUp();
+        port->ignoreDCD = false;
+        fake.cdLine = true;
+        open();
+    }
+};
+
+TEST_F(DcdTest, TextWaitsWhileCarrierIsUpAndGoesWhenItDrops) {
+    port->SendString("ONE", 8);
+    ticks(5);
+    port->SendString("TWO", 8);
+    ticks(10);
+    EXPECT_TRUE(fake.writes.empty());
+    fake.cdLine = false;
+    ticks(1);
+    EXPECT_EQ(allWrites(), "ONETWO");
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(DcdTest, CarrierThatStaysUpDiscardsTheText) {
+    port->SendString("ONE", 8);
+    ticks(29);
+    EXPECT_TRUE(boxes.shown().empty());
+    ticks(1);
+    EXPECT_EQ(shownTexts(), "DCD Timeout.  Can Not Transmit Data while Receiving Data (DCD is active).|");
+    fake.cdLine = false;
+    ticks(2);
+    EXPECT_TRUE(fake.writes.empty());
+}
+
+TEST_F(DcdTest, CarrierEventSendsAtOnce) {
+    port->SendString("ONE", 8);
+    fake.cdLine = false;
+    fake.poll();
+    EXPECT_EQ(allWrites(), "ONE");
+}
+
+TEST(PortTiming, FiguresFromTheLineSettings) {
+    classComm port;
+    struct Case {
+        int baud, data, stop;
+        const char* parity;
+        double bps;
+        int capacity;
+    };
+    for (const Case& c : {Case{9600, 8, 1, "n", 960, 8750}, Case{1200, 8, 1, "n", 120, 1100},
+                          Case{300, 8, 1, "n", 30, 275}, Case{115200, 8, 1, "n", 11520, 16250},
+                          Case{110, 7, 2, "e", 10, 90}, Case{9600, 7, 1, "E", 960, 8750}}) {
+        port.baudRate = c.baud;
+        port.dataBits = static_cast<int16_t>(c.data);
+        port.stopBits = static_cast<int16_t>(c.stop);
+        port.parityStr = c.parity;
+        EXPECT_DOUBLE_EQ(port.GetBytesPerSecond(), c.bps) << c.baud;
+        EXPECT_EQ(port.calcOutputCapacity(), c.capacity) << c.baud;
+    }
+    port.baudRate = 9600;
+    port.dataBits = 8;
+    port.stopBits = 1;
+    port.parityStr = "n";
+    EXPECT_EQ(port.GetTxTimeInTicks(100), 4);
+    EXPECT_EQ(port.GetTxTimeInTicks(200), 5);
+    EXPECT_EQ(port.GetTxTimeInTicks(1000), 20);
+    port.baudRate = 0;
+    EXPECT_EQ(port.GetTxTimeInTicks(100), 2);
+}
+
+}  // namespace
+}  // namespace tgx::test
