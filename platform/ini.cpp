@@ -161,22 +161,43 @@ void IniDocument::insertLine(size_t at, std::string text) {
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), eol});
 }
 
+void IniDocument::shiftFrom(size_t at) {
+    for (auto& sec : sections_) {
+        if (sec.header >= at) ++sec.header;
+        if (sec.end >= at) ++sec.end;
+        for (auto& [key, line] : sec.keys)
+            if (line >= at) ++line;
+    }
+}
+
+// Writers call this once per key, hundreds of times per save, so the index is kept up to date in
+// place rather than rebuilt.
 void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
     key = trim(key);
     section = trim(section);
-    if (const Section* s = find(section)) {
-        auto it = s->keys.find(lower(key));
-        if (it != s->keys.end()) {
+    std::string line = std::string(key) + "=" + std::string(value);
+    auto found = firstSection_.find(lower(section));
+    if (found != firstSection_.end()) {
+        Section& s = sections_[found->second];
+        auto it = s.keys.find(lower(key));
+        if (it != s.keys.end()) {
             const std::string existingKey(keyLine(lines_[it->second].text)->first);
             lines_[it->second].text = existingKey + "=" + std::string(value);
-            return;  // the index is unchanged
+            return;
         }
-        insertLine(insertionPoint(*s), std::string(key) + "=" + std::string(value));
-    } else {
-        insertLine(lines_.size(), "[" + std::string(section) + "]");
-        insertLine(lines_.size(), std::string(key) + "=" + std::string(value));
+        const size_t at = insertionPoint(s);
+        insertLine(at, std::move(line));
+        shiftFrom(at);
+        sections_[found->second].keys.emplace(lower(key), at);
+        return;
     }
-    reindex();
+    const size_t header = lines_.size();
+    insertLine(header, "[" + std::string(section) + "]");
+    insertLine(header + 1, std::move(line));
+    Section added{std::string(section), header, header + 2, {}};
+    added.keys.emplace(lower(key), header + 1);
+    sections_.push_back(std::move(added));
+    firstSection_.emplace(lower(section), sections_.size() - 1);
 }
 
 void IniDocument::replaceSection(std::string_view section, const std::vector<std::string>& newLines) {
@@ -248,7 +269,21 @@ struct FileStamp {
 struct CacheEntry {
     FileStamp stamp;
     IniDocument doc;
+    bool pending = false;  // written inside a batch, not yet stored
 };
+
+struct BatchState {
+    int depth = 0;
+};
+
+std::unordered_map<std::string, BatchState>& batches() {
+    static std::unordered_map<std::string, BatchState> open;
+    return open;
+}
+
+bool inBatch(const std::string& file) {
+    return batches().count(file) != 0;
+}
 
 std::unordered_map<std::string, CacheEntry>& cache() {
     static std::unordered_map<std::string, CacheEntry> entries;
@@ -279,9 +314,12 @@ bool readAll(const std::string& file, std::string& out) {
 
 // The cached document of the file; nullptr when there is no such file.
 const IniDocument* load(const std::string& file) {
-    const FileStamp stamp = stampOf(file);
     auto& entries = cache();
     auto it = entries.find(file);
+    // Within a batch the cached document is the truth: it holds writes not yet stored.
+    if (it != entries.end() && inBatch(file) && (it->second.pending || it->second.stamp.exists))
+        return &it->second.doc;
+    const FileStamp stamp = stampOf(file);
     if (it != entries.end() && it->second.stamp == stamp) return stamp.exists ? &it->second.doc : nullptr;
     if (!stamp.exists) {
         entries[file] = CacheEntry{stamp, IniDocument{}};
@@ -328,8 +366,25 @@ bool store(const std::string& file, const std::string& bytes) {
     return true;
 }
 
+bool storeEntry(const std::string& file, CacheEntry& entry) {
+    entry.pending = false;
+    if (!store(file, entry.doc.serialize())) {
+        cache().erase(file);
+        return false;
+    }
+    entry.stamp = stampOf(file);
+    return true;
+}
+
 template <typename Change>
 bool modify(const std::string& file, Change change) {
+    if (inBatch(file)) {
+        const IniDocument* existing = load(file);
+        CacheEntry& entry = cache()[file];
+        if (!existing) entry.doc = IniDocument{};
+        if (change(entry.doc)) entry.pending = true;
+        return true;
+    }
     const IniDocument* existing = load(file);
     IniDocument doc = existing ? *existing : IniDocument{};
     if (!change(doc)) return true;  // nothing to change
@@ -388,8 +443,30 @@ bool DeleteProfileSection(const std::string& file, std::string_view section) {
     return modify(file, [&](IniDocument& doc) { return doc.removeSection(section); });
 }
 
+WriteBatch::WriteBatch(std::string file) : file_(std::move(file)) { ++batches()[file_].depth; }
+
+WriteBatch::~WriteBatch() {
+    auto it = batches().find(file_);
+    if (it == batches().end()) return;
+    if (--it->second.depth > 0) return;
+    commit();
+    batches().erase(file_);
+}
+
+bool WriteBatch::commit() {
+    auto it = cache().find(file_);
+    if (it == cache().end() || !it->second.pending) return true;
+    return storeEntry(file_, it->second);
+}
+
 void ClearProfileCache() {
-    cache().clear();
+    // Pending batch writes are not thrown away with the cache.
+    for (auto it = cache().begin(); it != cache().end();) {
+        if (it->second.pending)
+            ++it;
+        else
+            it = cache().erase(it);
+    }
 }
 
 }  // namespace tgx::ini

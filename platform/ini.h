@@ -44,12 +44,13 @@ class IniDocument {
     };
     struct Section {
         std::string name;
-        std::size_t header = 0;  // line index of "[name]"; npos for keys before any section
-        std::size_t end = 0;     // one past the last line of the section
+        std::size_t header = 0;                             // line index of "[name]"
+        std::size_t end = 0;                                // one past the last line of the section
         std::unordered_map<std::string, std::size_t> keys;  // lower-case key → first line
     };
 
     void reindex();
+    void shiftFrom(std::size_t at);  // one line was inserted at `at`
     const Section* find(std::string_view section) const;
     std::size_t insertionPoint(const Section& s) const;
     void insertLine(std::size_t at, std::string text);
@@ -72,6 +73,23 @@ bool DeleteProfileKey(const std::string& file, std::string_view section, std::st
 bool DeleteProfileSection(const std::string& file, std::string_view section);
 std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::string& file,
                                                                    std::string_view section);
+
+// Holds the writes to one file in memory and stores the file once when the outermost batch of that
+// file ends (or at commit()), so a writer of hundreds of keys does not rewrite the file per key.
+// Reads of the file within the batch see its writes.
+class WriteBatch {
+  public:
+    explicit WriteBatch(std::string file);
+    ~WriteBatch();
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+
+    // Stores what is pending now; false when the file could not be written.
+    bool commit();
+
+  private:
+    std::string file_;
+};
 
 // Forgets every cached file (tests that rewrite a file behind the cache's back within one
 // timestamp tick use it).

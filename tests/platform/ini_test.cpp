@@ -111,3 +111,50 @@ TEST(IniDocument, RoundTripIsByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IniFileTest, BatchStoresTheFileOnceAtTheEnd) {
+    writeFile(file, kWindowsFile);
+    {
+        WriteBatch batch(file);
+        ASSERT_TRUE(WriteProfileString(file, "Main Window", "Left", "1"));
+        ASSERT_TRUE(WriteProfileString(file, "New Section", "Key", "2"));
+        {
+            WriteBatch nested(file);
+            ASSERT_TRUE(DeleteProfileKey(file, "Filenames", "Unknown Key"));
+        }
+        EXPECT_EQ(readFile(file), kWindowsFile);  // nothing stored yet
+        EXPECT_EQ(GetProfileString(file, "Main Window", "Left"), "1");
+        EXPECT_EQ(GetProfileString(file, "New Section", "key"), "2");
+        EXPECT_EQ(GetProfileString(file, "Filenames", "Unknown Key"), std::nullopt);
+    }
+    const auto doc = IniDocument::parse(readFile(file));
+    EXPECT_EQ(doc.value("Main Window", "Left"), "1");
+    EXPECT_EQ(doc.value("New Section", "Key"), "2");
+    EXPECT_EQ(doc.value("Filenames", "Unknown Key"), std::nullopt);
+    EXPECT_EQ(doc.value("Main Window", "WindowState"), "2");
+}
+
+TEST_F(IniFileTest, BatchIntoAMissingFolderReportsTheFailure) {
+    const std::string nowhere = dir.path("missing/folder.ini");
+    WriteBatch batch(nowhere);
+    EXPECT_TRUE(WriteProfileString(nowhere, "S", "K", "V"));
+    EXPECT_FALSE(batch.commit());
+}
+
+TEST(IniDocument, ManyNewKeysKeepTheIndexInStep) {
+    IniDocument doc = IniDocument::parse("[A]\r\na0=0\r\n\r\n[B]\r\nb0=0\r\n");
+    for (int i = 1; i < 50; ++i) {
+        doc.setValue("A", "a" + std::to_string(i), std::to_string(i));
+        doc.setValue("B", "b" + std::to_string(i), std::to_string(-i));
+    }
+    const IniDocument reparsed = IniDocument::parse(doc.serialize());
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(doc.value("A", "a" + std::to_string(i)), std::to_string(i));
+        EXPECT_EQ(reparsed.value("B", "B" + std::to_string(i)), i ? std::to_string(-i) : "0");
+    }
+    EXPECT_NE(doc.serialize().find("a49=49\r\n\r\n[B]"), std::string::npos);
+}
+
+}  // namespace

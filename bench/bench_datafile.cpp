@@ -1,0 +1,54 @@
+// Writing and reading a user data file of a full record: sixteen channels and valid tables.
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include "core/datafile.h"
+#include "core/defaults.h"
+#include "core/radiotables.h"
+#include "platform/progdir.h"
+
+namespace {
+
+tgx::RadioParms fullRecord() {
+    tgx::InitRadioTables();
+    tgx::RadioParms parms;
+    parms.RadioInfo.radioType = 0;
+    parms.RadioInfo.radioRange = 5;
+    tgx::BuildDefaultParameters(parms, true);
+    tgx::TableParms& t = parms.TableParms;
+    t.NumTablesPresent = 3;
+    t.PwrTableID = t.RssiTableID = t.RssiTempTableID = 8800;
+    for (int i = 0; i < 256; ++i) {
+        t.PwrTable[i] = static_cast<int16_t>(i);
+        t.RssiTable[i] = static_cast<int16_t>(255 - i);
+        t.RssiTempTable[i / 16][i % 16] = static_cast<int16_t>(i * 7 & 255);
+    }
+    t.tablesValid = true;
+    return parms;
+}
+
+struct Scratch {
+    QTemporaryDir dir;
+    std::string file = (dir.path() + "/unit.dat").toStdString();
+    Scratch() { tgx::platform::SetProgramFolderForTests(dir.path().toStdString()); }
+    ~Scratch() { tgx::platform::SetProgramFolderForTests(""); }
+};
+
+void BM_SaveDataFile(benchmark::State& state) {
+    Scratch scratch;
+    const tgx::RadioParms parms = fullRecord();
+    tgx::SaveDataFile(scratch.file, parms);  // the usual case: saving over an earlier save
+    for (auto _ : state) tgx::SaveDataFile(scratch.file, parms);
+}
+BENCHMARK(BM_SaveDataFile)->Unit(benchmark::kMillisecond);
+
+void BM_LoadDataFile(benchmark::State& state) {
+    Scratch scratch;
+    tgx::SaveDataFile(scratch.file, fullRecord());
+    tgx::RadioParms parms;
+    for (auto _ : state) benchmark::DoNotOptimize(tgx::LoadDataFile(parms, scratch.file));
+}
+BENCHMARK(BM_LoadDataFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace

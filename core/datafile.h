@@ -1,0 +1,19 @@
+// The user data file ("*.dat"): one RadioParms as an INI file, written key by key in place and
+// read back with every absent key leaving its field as it was; older layouts read too.
+#pragma once
+
+#include <string>
+
+#include "core/radioparms.h"
+
+namespace tgx {
+
+// Writes the record. Keys of an older layout that would override what was just written on the
+// next load are removed, as are the table sections when the record holds no valid tables.
+// False when the file could not be written (the file is stored once, whole, at the end).
+bool SaveDataFile(const std::string& fileName, const RadioParms& parms);
+
+// Reads the file over the record; False (the record untouched) when there is no such file.
+bool LoadDataFile(RadioParms& parms, const std::string& fileName);
+
+}  // namespace tgx

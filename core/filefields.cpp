@@ -1,0 +1,89 @@
+#include "core/filefields.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/transceiver.h"
+#include "core/util/bytes.h"
+#include "deck/radiogeneral.h"
+#include "diagnostics/rssiconv.h"
+
+namespace tgx::filefields {
+
+void ReadFrequency(const std::string& file, const std::string& section, const std::string& key, int32_t& hz) {
+    const std::string text = ReadIniValue(file, section, key, hz / 1000000.0);
+    if (auto mhz = TextToDouble(text))
+        if (auto v = RoundToInt<int32_t>(*mhz * 1000000.0)) hz = *v;
+}
+
+void WriteFrequency(const std::string& file, const std::string& section, const std::string& key, int32_t hz) {
+    WriteIniValue(file, section, key, std::string_view(FormatFreqHz(hz)));
+}
+
+void WriteSingle(const std::string& file, const std::string& section, const std::string& key, float value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));
+    WriteIniValue(file, section, key, std::string_view(FormatNumber(std::strtod(buf, nullptr))));
+}
+
+std::string RowKey(int row) {
+    return "Row" + ByteToHex(static_cast<int16_t>(row));
+}
+
+void ReadHexRow(const std::string& file, const std::string& section, const std::string& key,
+                std::span<int16_t> row) {
+    const std::string current = JoinHexArray(row, static_cast<int>(row.size()), 0);
+    SplitHexToArray(row, ReadIniValue(file, section, key, std::string_view(current)), 0);
+}
+
+void WriteHexRow(const std::string& file, const std::string& section, const std::string& key,
+                 std::span<const int16_t> row) {
+    WriteIniValue(file, section, key, std::string_view(JoinHexArray(row, static_cast<int>(row.size()), 0)));
+}
+
+void ReadIntRow(const std::string& file, const std::string& section, const std::string& key,
+                std::span<int16_t> row) {
+    const std::string current = JoinIntArray(row, static_cast<int>(row.size()), 0);
+    SplitToIntArray(row, ReadIniValue(file, section, key, std::string_view(current)), 0);
+}
+
+void WriteIntRow(const std::string& file, const std::string& section, const std::string& key,
+                 std::span<const int16_t> row) {
+    WriteIniValue(file, section, key, std::string_view(JoinIntArray(row, static_cast<int>(row.size()), 0)));
+}
+
+void ReadDeckType(const std::string& file, const std::string& section, const std::string& key,
+                  int32_t& deckType) {
+    int32_t value = deckType;
+    ReadIniField(file, section, key, value);
+    if (IsDeckType(value)) deckType = value;
+}
+
+void ReadRange(const std::string& file, const std::string& section, const std::string& key, int32_t& range) {
+    int32_t value = range;
+    ReadIniField(file, section, key, value);
+    if (IsRange(value)) range = value;
+}
+
+void ReadRssiThreshold(const std::string& file, const std::string& section, const std::string& key,
+                       int16_t& raw) {
+    int16_t shown = RssiFromRaw(raw);
+    ReadIniField(file, section, key, shown);
+    raw = RssiToRaw(shown);
+}
+
+void WriteRssiThreshold(const std::string& file, const std::string& section, const std::string& key,
+                        int16_t raw) {
+    WriteIniValue(file, section, key, RssiFromRaw(raw));
+}
+
+bool FileExists(const std::string& file) {
+    if (file.empty()) return false;
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace tgx::filefields

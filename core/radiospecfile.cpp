@@ -1,0 +1,69 @@
+#include "core/radiospecfile.h"
+#include "platform/ini.h"
+
+#include "core/filefields.h"
+#include "platform/progdir.h"
+
+namespace tgx {
+
+using namespace filefields;
+
+namespace {
+
+template <typename Visit>
+void forEachPoint(Visit visit) {
+    for (int t = 0; t < kDeckTypeCount; ++t)
+        for (int r = 0; r < kRangeCount; ++r) {
+            const std::string section = RangeName(static_cast<int16_t>(t), static_cast<int16_t>(r));
+            for (int p = 0; p < kTunePointCount; ++p)
+                visit(section, TunePointName(static_cast<int16_t>(p)), RadioSpecIndex(t, r, p));
+        }
+}
+
+}  // namespace
+
+std::string RadioSpecsFileName() {
+    return platform::ProgramFolder() + "/radspecs.cfg";
+}
+
+bool LoadRadioSpecs() {
+    return LoadRadioSpecs(workingRadioSpecs, RadioSpecsFileName());
+}
+
+bool SaveRadioSpecs() {
+    return SaveRadioSpecs(RadioSpecsFileName(), workingRadioSpecs);
+}
+
+bool LoadRadioSpecs(TransceiverParms& specs, const std::string& fileName) {
+    if (!FileExists(fileName)) return false;
+    forEachPoint([&](const std::string& section, const std::string& point, int index) {
+        RadioSpecPoint& e = specs.RadioSpecs[index];
+        ReadFrequency(fileName, section, point + "Rx Frequency", e.rxFrequency);
+        ReadFrequency(fileName, section, point + "Tx Frequency", e.txFrequency);
+        ReadIniField(fileName, section, point + "Rx CN", e.rxCn);
+        ReadIniField(fileName, section, point + "Rx FC 8", e.rxFc8);
+        ReadIniField(fileName, section, point + "Rx FC 5", e.rxFc5);
+        ReadIniField(fileName, section, point + "Tx CN", e.txCn);
+        ReadIniField(fileName, section, point + "Tx FC 8", e.txFc8);
+        ReadIniField(fileName, section, point + "Tx FC 5", e.txFc5);
+    });
+    return true;
+}
+
+bool SaveRadioSpecs(const std::string& fileName, const TransceiverParms& specs) {
+    ini::WriteBatch batch(fileName);
+    forEachPoint([&](const std::string& section, const std::string& point, int index) {
+        const RadioSpecPoint& e = specs.RadioSpecs[index];
+        WriteFrequency(fileName, section, point + "Rx Frequency", e.rxFrequency);
+        WriteFrequency(fileName, section, point + "Tx Frequency", e.txFrequency);
+        WriteIniValue(fileName, section, point + "Rx CN", e.rxCn);
+        WriteIniValue(fileName, section, point + "Rx FC 8", e.rxFc8);
+        WriteIniValue(fileName, section, point + "Rx FC 5", e.rxFc5);
+        WriteIniValue(fileName, section, point + "Tx CN", e.txCn);
+        WriteIniValue(fileName, section, point + "Tx FC 8", e.txFc8);
+        WriteIniValue(fileName, section, point + "Tx FC 5", e.txFc5);
+    });
+    return batch.commit();
+}
+
+}  // namespace tgx

@@ -1,0 +1,39 @@
+// The radio tables built once at start-up (special, listed and restricted frequencies, power
+// levels, the built-in and working plans), the deck-type selector and the tuning file names.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/combolist.h"
+#include "core/transceiver.h"
+
+namespace tgx {
+
+// Builds every table, defaultRadioSpecs with its calibration and temperature-compensation
+// defaults and the five deck plans, copies it into workingRadioSpecs and overlays "radspecs.cfg".
+void InitRadioTables();
+
+// The calibration-table module derives the rest of the default temperature compensation (the
+// delta points and the RSSI temperature table) from its grid; InitRadioTables calls this with
+// defaultRadioSpecs once the grid is set. Without one installed those stay zero.
+using TempCompDeriver = std::function<void(TransceiverParms&)>;
+void SetTempCompDeriver(TempCompDeriver deriver);
+
+// A whole copy of workingRadioSpecs.
+void GetWorkingRadioSpecs(TransceiverParms& specs);
+
+// Lists the available deck types ("UHF", "VHF", "900 MHz", "UHF-DB", "VHF-DB"), ascending, with
+// the deck type as item data, and keeps the previous choice where it can; the first item is
+// selected when there was no selection.
+void FillRadioTypeCombo(ComboList& list);
+
+// The per-unit result files of the tuning window: prefix, part number, range, channel-spacing
+// digit ("x" for the test file), high-band digit, ".dat" or ".tst".
+std::string TuneDataFileName(const std::string& prefix, int32_t deckType, int32_t range, int32_t bandwidth,
+                             int16_t highBandDigit);
+std::string TuneTestFileName(const std::string& prefix, int32_t deckType, int32_t range, int32_t bandwidth,
+                             int16_t highBandDigit);
+
+}  // namespace tgx

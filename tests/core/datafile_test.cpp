@@ -1,0 +1,568 @@
+// The user data file: round trips, files written by the original program, older layouts, and
+// the keys a save must not leave behind.
+#include "core/datafile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/defaults.h"
+#include "core/inifile.h"
+#include "core/radiotables.h"
+#include "deck/deck_fixture.h"
+#include "platform/ini.h"
+#include "testsupport.h"
+
+using namespace tgx;
+using test::readFile;
+using test::writeFile;
+
+namespace {
+
+class DataFile : public test::FreshDeckTables {
+  protected:
+    std::string file = dir.path("unit.dat");
+
+    void SetUp() override {
+        test::FreshDeckTables::SetUp();
+        InitRadioTables();
+    }
+
+    // A record in which every stored field has a value of its own, and the derived ones agree.
+    static RadioParms fullRecord(int32_t deckType = 3) {
+        RadioParms p;
+        p.RadioInfo.radioType = deckType;
+        p.RadioInfo.radioRange = 5;
+        BuildDefaultParameters(p, true);
+        VersionInfo& v = p.VersionInfo;
+        v.shortId = 77;
+        v.modemType = "Talvora-K";
+        v.modemTypeCode = 3;
+        v.firmwareMajorVersion = 3;
+        v.firmwareMinorVersion = 4;
+        v.firmwareRevision = 5;
+        v.firmwareRevisionFound = true;
+        v.firmwareVersion = FirmwareVersionOf(v);
+        v.firmwareVersionString = "build 17, \"beta\" = ok";
+        v.serialNumber = 4294967295.0;
+        v.comment = "Pump station; tank 2";
+        v.boardRev = 6;
+        // ListInfo
+        p.ListInfo.shortId = 301;
+        p.ListInfo.majorVersion = 302;
+        p.ListInfo.minorVersion = -303;
+        p.ListInfo.packetsSent = 304;
+        p.ListInfo.packetsAccepted = 305;
+        p.ListInfo.retriesSent = -306;
+        p.ListInfo.noAcknowledges = 307;
+        p.ListInfo.unitStatus = 308;
+        p.ListInfo.romChecksumError = true;
+        p.ListInfo.ramChecksumError = false;
+        p.ListInfo.novRamCrcError = true;
+        p.ListInfo.txFuseError = false;
+        p.ListInfo.txSwrError = true;
+        p.ListInfo.novRamBatteryError = false;
+        p.ListInfo.runningTime = 315.25;
+        p.ListInfo.maxTries = 316;
+        p.ListInfo.stationMode = 317;
+        p.ListInfo.txTurnOn = -318;
+        p.ListInfo.txMultiplier = 319;
+        p.ListInfo.txTurnOff = 320;
+        p.ListInfo.parmsVer = -321;
+        p.ListInfo.radioVer = 322;
+        p.ListInfo.diagsVer = 323;
+        p.ListInfo.buffersFree = -324;
+        p.ListInfo.buffersFreeDelta = 325;
+        p.ListInfo.buffersFreeDeltaFound = false;
+        p.ListInfo.buffersTotal = -327;
+        p.ListInfo.subBandMask = 328;
+        p.ListInfo.subBandMaskFound = true;
+        // Device0
+        p.Device0Parms.maxTxRetries = 331;
+        p.Device0Parms.minTxRetries = 332;
+        p.Device0Parms.loopBack = -333;
+        p.Device0Parms.txTurnOn = 334;
+        p.Device0Parms.extendedTxTurnOn = 335;
+        p.Device0Parms.txTurnOff = -336;
+        p.Device0Parms.txTurnOnResolution = 337;
+        p.Device0Parms.txInhibit = false;
+        p.Device0Parms.txSenseActiveLow = true;
+        p.Device0Parms.fastPeakDetectTime = 340;
+        p.Device0Parms.netBaudRate = 341;
+        p.Device0Parms.turnOnDebounce = -342;
+        p.Device0Parms.scrambler = true;
+        p.Device0Parms.inverter = false;
+        p.Device0Parms.sendScrambledFlags = true;
+        p.Device0Parms.ackWaitTimerMin = 346;
+        p.Device0Parms.ackWaitTimerRange = 347;
+        p.Device0Parms.csmaTimerMin = -348;
+        p.Device0Parms.csmaTimerRange = 349;
+        p.Device0Parms.errorAlertDuration = 350;
+        p.Device0Parms.txTimeout = -351;
+        p.Device0Parms.beaconInterval = 352;
+        p.Device0Parms.csmaMode = true;
+        p.Device0Parms.csmaModeForAcks = false;
+        p.Device0Parms.csmaDiscardMode = true;
+        p.Device0Parms.masterMode = false;
+        p.Device0Parms.disablePreCsmaDelay = true;
+        p.Device0Parms.fullDuplex = false;
+        p.Device0Parms.txDiagnostics = true;
+        p.Device0Parms.selectiveDataDelivery = false;
+        p.Device0Parms.maxQueueLength = 361;
+        p.Device0Parms.minQueueLength = 362;
+        p.Device0Parms.minFreeQueueLength = -363;
+        p.Device0Parms.originAddress = 364;
+        p.Device0Parms.switchMode = 365;
+        p.Device0Parms.broadcastRxAddress = -366;
+        p.Device0Parms.packetLength = 367;
+        p.Device0Parms.numberOfBuffers = 368;
+        p.Device0Parms.temperatureCheckTimer = -369;
+        p.Device0Parms.suspendPeriod = 370;
+        p.Device0Parms.sleepCount1 = 371;
+        p.Device0Parms.sleepCount2 = -372;
+        p.Device0Parms.sleepCount3 = 373;
+        p.Device0Parms.wakeupCount = 374;
+        p.Device0Parms.activityTimeout = -375;
+        p.Device0Parms.rtsCtsDelay = 376;
+        p.Device0Parms.talvoraGCompatibility = true;
+        p.Device0Parms.rxOnly = false;
+        p.Device0Parms.txOnly = true;
+        p.Device0Parms.invertData = false;
+        p.Device0Parms.diagnosticsPort = -381;
+        p.Device0Parms.externalIo = 382;
+        p.Device0Parms.txControlledFanValue = 383;
+        p.Device0Parms.selectedChannelIndex = -384;
+        p.Device0Parms.channelSelectVoltageValue = 385;
+        p.Device0Parms.channelScanTimeValue = 386;
+        // Port1
+        p.Device1Parms.port.echoInput = false;
+        p.Device1Parms.port.echoCommand = true;
+        p.Device1Parms.port.echoEscapeCharacter = false;
+        p.Device1Parms.port.crForwardControl = true;
+        p.Device1Parms.port.dataForwardTimer = 392;
+        p.Device1Parms.port.txXonXoffFlowControl = true;
+        p.Device1Parms.port.txBreakCharacter = false;
+        p.Device1Parms.port.enterCommandModeWithBreakCharacter = true;
+        p.Device1Parms.port.discardRxData = false;
+        p.Device1Parms.port.dteBaudRate = 397;
+        p.Device1Parms.port.rxXonXoffFlowControl = false;
+        p.Device1Parms.port.rxLfInsert = true;
+        p.Device1Parms.port.txLfInsert = false;
+        p.Device1Parms.port.echoLf = true;
+        p.Device1Parms.port.backSpaceCharacter = -402;
+        p.Device1Parms.port.lineDeleteCharacter = 403;
+        p.Device1Parms.port.parityBits = 404;
+        p.Device1Parms.port.stopBits = -405;
+        p.Device1Parms.port.dataBits = 406;
+        p.Device1Parms.port.txForwardCharacter1 = 407;
+        p.Device1Parms.port.txForwardCharacter2 = -408;
+        p.Device1Parms.port.suspendOutput = true;
+        p.Device1Parms.port.rxCurrentDestinationOnly = false;
+        p.Device1Parms.port.identifyPacketSource = true;
+        p.Device1Parms.port.dmpMode = false;
+        p.Device1Parms.port.narRequired = true;
+        p.Device1Parms.port.breakDuration = -414;
+        p.Device1Parms.port.inputFlowControlWait = 415;
+        p.Device1Parms.port.inputXoffCharacter = 416;
+        p.Device1Parms.port.inputXonCharacter = -417;
+        p.Device1Parms.port.outputXoffCharacter = 418;
+        p.Device1Parms.port.outputXonCharacter = 419;
+        p.Device1Parms.port.destinationStationAddress = -420;
+        p.Device1Parms.port.destinationDeviceNumber = 421;
+        p.Device1Parms.port.dcdSwitched = false;
+        p.Device1Parms.port.deferredDataDelivery = -423;
+        p.Device1Parms.port.dataForwardLength = 424;
+        // Port2
+        p.Device2Parms.port.echoInput = false;
+        p.Device2Parms.port.echoCommand = true;
+        p.Device2Parms.port.echoEscapeCharacter = false;
+        p.Device2Parms.port.crForwardControl = true;
+        p.Device2Parms.port.dataForwardTimer = 430;
+        p.Device2Parms.port.txXonXoffFlowControl = true;
+        p.Device2Parms.port.txBreakCharacter = false;
+        p.Device2Parms.port.enterCommandModeWithBreakCharacter = true;
+        p.Device2Parms.port.discardRxData = false;
+        p.Device2Parms.port.dteBaudRate = -435;
+        p.Device2Parms.port.rxXonXoffFlowControl = false;
+        p.Device2Parms.port.rxLfInsert = true;
+        p.Device2Parms.port.txLfInsert = false;
+        p.Device2Parms.port.echoLf = true;
+        p.Device2Parms.port.backSpaceCharacter = 440;
+        p.Device2Parms.port.lineDeleteCharacter = -441;
+        p.Device2Parms.port.parityBits = 442;
+        p.Device2Parms.port.stopBits = 443;
+        p.Device2Parms.port.dataBits = -444;
+        p.Device2Parms.port.txForwardCharacter1 = 445;
+        p.Device2Parms.port.txForwardCharacter2 = 446;
+        p.Device2Parms.port.suspendOutput = true;
+        p.Device2Parms.port.rxCurrentDestinationOnly = false;
+        p.Device2Parms.port.identifyPacketSource = true;
+        p.Device2Parms.port.dmpMode = false;
+        p.Device2Parms.port.narRequired = true;
+        p.Device2Parms.port.breakDuration = 452;
+        p.Device2Parms.port.inputFlowControlWait = -453;
+        p.Device2Parms.port.inputXoffCharacter = 454;
+        p.Device2Parms.port.inputXonCharacter = 455;
+        p.Device2Parms.port.outputXoffCharacter = -456;
+        p.Device2Parms.port.outputXonCharacter = 457;
+        p.Device2Parms.port.destinationStationAddress = 458;
+        p.Device2Parms.port.destinationDeviceNumber = -459;
+        p.Device2Parms.port.dcdSwitched = false;
+        p.Device2Parms.port.deferredDataDelivery = 461;
+        p.Device2Parms.port.dataForwardLength = -462;
+
+        p.CwidInfo.interval = 30;
+        p.CwidInfo.string = "VE3XYZ";
+        RadioInfo& r = p.RadioInfo;
+        r.channelBandwidth = 2;
+        r.highBand = true;
+        r.sa7026Synth = true;
+        r.lowestFrequency = r.highestFrequency = 0;  // not in the file
+        r.rssiCal = -4;
+        r.powerCal = 210;
+        r.frontEndAdj = {1, 2, 3};
+        r.modAdj = {4, 5, 6};
+        r.powerAdj = {7, 8, 9};
+        r.rssiThreshold = 25;
+        r.specialChanFreqWarp = -53;
+        r.fcAdjust = FcAdjustBlock{{10, 11, 12}, {13, 14, 15}, {16, 17, 18}, {19, 20, 21}};
+        r.q6x7Bw25kAvailable = true;
+        r.q6x7Bw12p5kAvailable = false;
+        r.q6x7Bw6p25kAvailable = true;
+        r.q657AltDevSet = 88;
+        r.q657AltGainSet = -9;
+        for (int i = 0; i < kChannelCount; ++i) {
+            ChannelParms& c = r.channels[i];
+            const auto n = static_cast<int16_t>(i);
+            c = ChannelParms{
+                440006250 + i * 1012500,       445093750 - i * 6250,          static_cast<int16_t>(100 + n),
+                static_cast<int16_t>(110 + n), static_cast<int16_t>(120 + n), static_cast<int16_t>(130 + n),
+                static_cast<int16_t>(140 + n), static_cast<int16_t>(150 + n), static_cast<int16_t>(-60 + n),
+                static_cast<int16_t>(90 + n),  static_cast<int16_t>(80 + n),  static_cast<int16_t>(70 + n)};
+        }
+        SetBandwidthSelection(p);
+        TableParms& t = p.TableParms;
+        t.NumTablesPresent = 3;
+        t.PwrTableID = 8800;
+        t.RssiTableID = 8801;
+        t.RssiTempTableID = 8802;
+        for (int i = 0; i < 256; ++i) {
+            t.PwrTable[i] = static_cast<int16_t>(i);
+            t.RssiTable[i] = static_cast<int16_t>(255 - i);
+            t.RssiTempTable[i / 16][i % 16] = static_cast<int16_t>(i * 7 & 255);
+        }
+        t.tablesValid = true;
+        return p;
+    }
+};
+
+TEST_F(DataFile, SaveLoadSaveChangesNothing) {
+    for (int32_t deckType : {3, 0}) {
+        SCOPED_TRACE(deckType);
+        const RadioParms written = fullRecord(deckType);
+        SaveDataFile(file, written);
+        const std::string first = readFile(file);
+        RadioParms back;
+        ASSERT_TRUE(LoadDataFile(back, file));
+        RadioParms expected = written;
+        if (deckType != 3) {  // the wide-band keys are written for deck types 3 and 4 only
+            expected.RadioInfo.q6x7Bw25kAvailable = expected.RadioInfo.q6x7Bw6p25kAvailable = false;
+            expected.RadioInfo.q6x7Bw12p5kAvailable = false;
+            expected.RadioInfo.q657AltDevSet = expected.RadioInfo.q657AltGainSet = 0;
+        }
+        EXPECT_EQ(back, expected);
+        SaveDataFile(file, back);
+        EXPECT_EQ(readFile(file), first);
+        const std::string other = dir.path("other.dat");
+        SaveDataFile(other, back);
+        if (deckType == 3) {
+            EXPECT_EQ(readFile(other), first);
+        }
+        std::remove(file.c_str());
+        std::remove(other.c_str());
+    }
+}
+
+TEST_F(DataFile, WritesTheLayoutOthersRead) {
+    SaveDataFile(file, fullRecord());
+    const std::string text = readFile(file);
+    EXPECT_EQ(
+        text.rfind(
+            "[Radio Types]\r\nQ610=0\r\nQ620=1\r\nQ690=2\r\nQ657=3\r\nQ647=4\r\n[Version Parameters]\r\n"
+            "Short ID=77\r\nModem Type=Talvora-K\r\n",
+            0),
+        0u);
+    for (const char* line :
+         {"Serial Number=OOOOOOOO\r\n", "Running Time=315.25\r\n", "RSSI Threshold=105\r\n",
+          "Q657 Alt Gain Set=-9\r\n", "[Front-End Adj]\r\nLow=1\r\nMid=2\r\nHigh=3\r\n",
+          "[Tx FC 5 Adj]\r\nLow=19\r\n",
+          "[Channel 01]\r\nRx Frequency=440.006250\r\nFront-End Set=100\r\nRx-Gain Set=110\r\nTx "
+          "Frequency=445.093750\r\n",
+          "[Channel 16]\r\n", "Tx-Only=",
+          "[Tables]\r\nNumber of Tables=3\r\n[Power Table]\r\nTable ID=8800\r\n"
+          "Row00=00,01,02,03,04,05,06,07,08,09,0A,0B,0C,0D,0E,0F\r\n",
+          "Row0F=0F,0E,0D,0C,0B,0A,09,08,07,06,05,04,03,02,01,00\r\n[RSSI Temp Table]\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    // fullRecord numbers these fields in record order, so any key read into or written from the wrong
+    // field shows as a number out of sequence.
+    for (const char* section :
+         {"[List Parameters]", "[Device 0 Parameters]", "[Device 1 Parameters]", "[Device 2 Parameters]"}) {
+        size_t pos = text.find(section);
+        ASSERT_NE(pos, std::string::npos);
+        const size_t end = text.find("\r\n[", pos + 1);
+        int last = 0;
+        while ((pos = text.find('=', pos)) < end) {
+            const int value = std::abs(std::atoi(text.c_str() + pos + 1));
+            if (value >= 300) {
+                EXPECT_GT(value, last) << section << " at " << text.substr(pos - 30, 40);
+                last = value;
+            }
+            ++pos;
+        }
+        EXPECT_GT(last, 300) << section;
+    }
+    EXPECT_LT(text.find("Tx-Only="), text.find("Rx-Only="));
+    EXPECT_EQ(text.find("bwSelect"), std::string::npos);
+}
+
+TEST_F(DataFile, MissingFileOrNameLeavesTheRecord) {
+    RadioParms parms = fullRecord();
+    const RadioParms before = parms;
+    EXPECT_FALSE(LoadDataFile(parms, dir.path("none.dat")));
+    EXPECT_FALSE(LoadDataFile(parms, ""));
+    EXPECT_FALSE(LoadDataFile(parms, dir.root()));
+    EXPECT_EQ(parms, before);
+}
+
+TEST_F(DataFile, AFileOfTheOriginalProgramLoads) {
+    // CRLF, keys and sections in other letter case, a comma separator, an older layout.
+    writeFile(
+        file,
+        "[VERSION PARAMETERS]\r\nshort id=12\r\nmodem type=talvora-g\r\nFirmware Major Version=2\r\n"
+        "FIRMWARE MINOR VERSION=10\r\nFirmware Revision=3\r\nSerial Number=\r\nComment=Field unit\r\n"
+        "[list parameters]\r\nRunning Time=12,5\r\nROM Checksum Error=1\r\nRAM Checksum Error=false\r\n"
+        "[Radio Parameters]\r\nFull Channel=False\r\nRadio Type=2\r\nRadio Range=4\r\nRSSI Threshold=-100\r\n"
+        "High Band=TRUE\r\n"
+        "[mod adj]\r\nLow  =50\r\nmid=51\r\nHigh =52,6\r\n"
+        "[Channel 03]\r\nRx Frequency=928,0125\r\nTx Frequency=940.5\r\nDeviation Set=77\r\n"
+        "Deviation Adjust=0\r\nRx-Gain Set=120\r\n"
+        "[Device 0 Parameters]\r\nFan Control=True\r\nRx TP=True\r\nmaster mode=True\r\nPacket "
+        "Length=64\r\n");
+    RadioParms parms = fullRecord();
+    parms.RadioInfo.channels[2].rxGainAdjust = 0;  // absent key, present value 0: the set value stands in
+    ASSERT_TRUE(LoadDataFile(parms, file));
+    const VersionInfo& v = parms.VersionInfo;
+    EXPECT_EQ(v.shortId, 12);
+    EXPECT_EQ(v.modemType, "talvora-g");
+    EXPECT_EQ(v.modemTypeCode, 2);  // the name compares exactly
+    EXPECT_EQ(v.firmwareVersion, 210.03);
+    EXPECT_EQ(v.serialNumber, 0.0);
+    EXPECT_EQ(v.comment, "Field unit");
+    EXPECT_EQ(parms.ListInfo.runningTime, 12.5);
+    EXPECT_TRUE(parms.ListInfo.romChecksumError);
+    EXPECT_FALSE(parms.ListInfo.ramChecksumError);
+    const RadioInfo& r = parms.RadioInfo;
+    EXPECT_EQ(r.channelBandwidth, 1);
+    EXPECT_EQ(r.radioType, 2);
+    EXPECT_EQ(r.radioRange, 4);
+    EXPECT_EQ(r.rssiThreshold, 30);
+    EXPECT_TRUE(r.highBand);
+    EXPECT_EQ(r.modAdj, (Triple{50, 51, 53}));
+    EXPECT_TRUE(r.q6x7Bw25kAvailable);  // not read for a narrow-band deck: kept
+    const ChannelParms& c = r.channels[2];
+    EXPECT_EQ(c.rxFrequency, 928012500);
+    EXPECT_EQ(c.txFrequency, 940500000);
+    EXPECT_EQ(c.deviationAdjust, 77);
+    EXPECT_EQ(c.rxGainAdjust, 120);
+    EXPECT_EQ(r.channels[3], fullRecord().RadioInfo.channels[3]);
+    const Device0Parms& d0 = parms.Device0Parms;
+    EXPECT_EQ(d0.externalIo, 11);
+    EXPECT_TRUE(d0.masterMode);
+    EXPECT_EQ(d0.packetLength, 64);
+    EXPECT_FALSE(d0.bwSelect25k || d0.bwSelect12p5k || d0.bwSelect6p25k);  // deck type 2 now
+    EXPECT_EQ(parms.TableParms.PwrTableID, 8800);  // no table sections: the record keeps its own
+    EXPECT_TRUE(parms.TableParms.tablesValid);
+}
+
+TEST_F(DataFile, BandwidthFromTheOlderFullChannelKey) {
+    struct Case {
+        const char* keys;
+        int32_t before, after;
+    } cases[] = {
+        {"Full Channel=False\r\n", 0, 1},
+        {"Full Channel=True\r\n", 2, 0},
+        {"", 2, 1},  // neither key: a code other than 0 becomes half
+        {"", 0, 0},
+        {"Channel Bandwidth=2\r\nFull Channel=True\r\n", 0, 2},
+        {"Channel Bandwidth=x\r\n", 2, 2},
+    };
+    for (const Case& c : cases) {
+        writeFile(file, std::string("[Radio Parameters]\r\n") + c.keys);
+        ini::ClearProfileCache();
+        RadioParms parms;
+        parms.RadioInfo.channelBandwidth = c.before;
+        ASSERT_TRUE(LoadDataFile(parms, file));
+        EXPECT_EQ(parms.RadioInfo.channelBandwidth, c.after) << c.keys << " over " << c.before;
+    }
+}
+
+TEST_F(DataFile, SingleChannelLayoutGivesEveryChannelTheSameValues) {
+    for (const char* rx : {"450.000000", "0"}) {
+        writeFile(file, std::string("[Radio Parameters]\r\nRx Frequency=") + rx +
+                            "\r\nTx Frequency=455\r\nPower Set=99\r\nRx-Gain Adjust=0\r\nRx-Gain Set=5\r\n"
+                            "[Channel 05]\r\nRx Frequency=460.000000\r\nPower Set=1\r\n");
+        ini::ClearProfileCache();
+        RadioParms parms = fullRecord();
+        ASSERT_TRUE(LoadDataFile(parms, file));
+        ChannelParms expected = fullRecord().RadioInfo.channels[0];
+        expected.rxFrequency = std::string(rx) == "0" ? 0 : 450000000;
+        expected.txFrequency = 455000000;
+        expected.powerSet = 99;
+        expected.rxGainSet = 5;
+        expected.rxGainAdjust = 5;
+        for (const ChannelParms& c : parms.RadioInfo.channels) EXPECT_EQ(c, expected) << rx;
+    }
+}
+
+TEST_F(DataFile, SavingOverTheSingleChannelLayoutDropsItsKeys) {
+    writeFile(
+        file,
+        "; unit 4\r\n[Radio Parameters]\r\nRx Frequency=450.000000\r\nTx Frequency=455\r\nPower Set=99\r\n"
+        "Site=North\r\n");
+    RadioParms parms = fullRecord();
+    SaveDataFile(file, parms);
+    RadioParms back;
+    ASSERT_TRUE(LoadDataFile(back, file));
+    EXPECT_EQ(back.RadioInfo.channels, parms.RadioInfo.channels);
+    const std::string text = readFile(file);
+    EXPECT_EQ(text.rfind("; unit 4\r\n[Radio Parameters]\r\nSite=North\r\n", 0),
+              0u);  // everything else stays
+    EXPECT_EQ(text.find("Power Set=99"), std::string::npos);
+}
+
+TEST_F(DataFile, SavingRecordWithoutValidTablesDropsAnEarlierSavesTables) {
+    SaveDataFile(file, fullRecord());
+    RadioParms noTables = fullRecord();
+    noTables.TableParms = TableParms{};
+    SaveDataFile(file, noTables);
+    const std::string text = readFile(file);
+    EXPECT_EQ(text.find("Table"), std::string::npos);
+    RadioParms back;
+    ASSERT_TRUE(LoadDataFile(back, file));
+    EXPECT_FALSE(back.TableParms.tablesValid);
+    EXPECT_EQ(back.TableParms.PwrTable, TableParms{}.PwrTable);
+    EXPECT_EQ(back.TableParms.NumTablesPresent, 3);
+    SaveDataFile(file, back);
+    EXPECT_EQ(readFile(file), text);
+}
+
+TEST_F(DataFile, DeckTypeAndRangeOutsideThePlanLeaveTheFields) {
+    struct Case {
+        const char* type;
+        const char* range;
+        int32_t deckType, rangeIndex;
+    } cases[] = {
+        {"7", "12", 1, 6}, {"-1", "-7", 1, 6}, {"4", "9", 4, 9}, {"0", "0", 0, 0}, {"2.6", "x", 3, 6}};
+    for (const Case& c : cases) {
+        writeFile(file, std::string("[Radio Parameters]\r\nRadio Type=") + c.type +
+                            "\r\nRadio Range=" + c.range + "\r\n");
+        ini::ClearProfileCache();
+        RadioParms parms;
+        parms.RadioInfo.radioType = 1;
+        parms.RadioInfo.radioRange = 6;
+        ASSERT_TRUE(LoadDataFile(parms, file));
+        EXPECT_EQ(parms.RadioInfo.radioType, c.deckType) << c.type;
+        EXPECT_EQ(parms.RadioInfo.radioRange, c.rangeIndex) << c.range;
+    }
+}
+
+TEST_F(DataFile, ValuesReadAsTheFileHoldsThem) {
+    struct Case {
+        const char* section;
+        const char* line;
+        void (*check)(const RadioParms&);
+    } cases[] = {
+        {"Version Parameters", "Modem Type=Talvora-K",
+         [](const RadioParms& p) { EXPECT_EQ(p.VersionInfo.modemTypeCode, 3); }},
+        {"Version Parameters", "Modem Type=Talvora-NVX",
+         [](const RadioParms& p) { EXPECT_EQ(p.VersionInfo.modemTypeCode, 4); }},
+        {"Version Parameters", "Modem Type=Other",
+         [](const RadioParms& p) { EXPECT_EQ(p.VersionInfo.modemTypeCode, 2); }},
+        {"Version Parameters", "Serial Number=P",
+         [](const RadioParms& p) { EXPECT_EQ(p.VersionInfo.serialNumber, 0.0); }},
+        {"Version Parameters", "Serial Number=ABP",
+         [](const RadioParms& p) { EXPECT_EQ(p.VersionInfo.serialNumber, 288.0); }},
+        {"Radio Parameters", "RSSI Threshold=110",
+         [](const RadioParms& p) { EXPECT_EQ(p.RadioInfo.rssiThreshold, 20); }},
+        {"Radio Parameters", "RSSI Threshold=-110",
+         [](const RadioParms& p) { EXPECT_EQ(p.RadioInfo.rssiThreshold, 20); }},
+        {"Radio Parameters", "Power Cal=40000",
+         [](const RadioParms& p) { EXPECT_EQ(p.RadioInfo.powerCal, 210); }},
+        {"Radio Parameters", "Power Cal=2.5",
+         [](const RadioParms& p) { EXPECT_EQ(p.RadioInfo.powerCal, 2); }},
+        {"Radio Parameters", "SA7026 Synth=0",
+         [](const RadioParms& p) { EXPECT_FALSE(p.RadioInfo.sa7026Synth); }},
+        {"Radio Parameters", "SA7026 Synth=maybe",
+         [](const RadioParms& p) { EXPECT_TRUE(p.RadioInfo.sa7026Synth); }},
+        {"Channel 16", "Tx Frequency=154.45625",
+         [](const RadioParms& p) { EXPECT_EQ(p.RadioInfo.channels[15].txFrequency, 154456250); }},
+        {"Device 0 Parameters", "External IO=6",
+         [](const RadioParms& p) { EXPECT_EQ(p.Device0Parms.externalIo, 6); }},
+        {"Device 0 Parameters", "Antenna Switch=True",
+         [](const RadioParms& p) { EXPECT_EQ(p.Device0Parms.externalIo, 4); }},
+        {"RSSI Table", "Row01=AA,bb,C",
+         [](const RadioParms& p) {
+             EXPECT_EQ(p.TableParms.RssiTable[16], 0xAA);
+             EXPECT_EQ(p.TableParms.RssiTable[17], 0xBB);
+             EXPECT_EQ(p.TableParms.RssiTable[18], 0x0C);
+             EXPECT_EQ(p.TableParms.RssiTable[19], 255 - 19);  // the row's other entries stay
+         }},
+        {"RSSI Temp Table", "Table ID=0",
+         [](const RadioParms& p) { EXPECT_FALSE(p.TableParms.tablesValid); }},
+    };
+    for (const Case& c : cases) {
+        writeFile(file, std::string("[") + c.section + "]\r\n" + c.line + "\r\n");
+        ini::ClearProfileCache();
+        RadioParms parms = fullRecord();
+        ASSERT_TRUE(LoadDataFile(parms, file));
+        SCOPED_TRACE(c.line);
+        c.check(parms);
+    }
+}
+
+TEST_F(DataFile, BandwidthSelectionFollowsTheDeckAndBandwidth) {
+    RadioParms parms = fullRecord(3);
+    parms.RadioInfo.channelBandwidth = 1;
+    SaveDataFile(file, parms);
+    RadioParms back;
+    ASSERT_TRUE(LoadDataFile(back, file));
+    EXPECT_TRUE(back.Device0Parms.bwSelect12p5k);
+    EXPECT_FALSE(back.Device0Parms.bwSelect25k || back.Device0Parms.bwSelect6p25k);
+    WriteIniValue(file, "Radio Parameters", "Radio Type", 0);
+    ASSERT_TRUE(LoadDataFile(back, file));
+    EXPECT_FALSE(back.Device0Parms.bwSelect25k || back.Device0Parms.bwSelect12p5k ||
+                 back.Device0Parms.bwSelect6p25k);
+}
+
+TEST_F(DataFile, DefaultsWrittenOutGiveANewModemsFile) {
+    RadioParms parms;
+    parms.RadioInfo.radioRange = 5;
+    BuildDefaultParameters(parms, true);
+    decimalSeparator = ",";
+    SaveDataFile(file, parms);
+    const std::string text = readFile(file);
+    for (const char* line :
+         {"Comment=Comment.\r\n", "Modem Type=Talvora-GX\r\n", "Firmware Major Version=2\r\n",
+          "Firmware Minor Version=12\r\n", "Rx Frequency=450,025000\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_EQ(text.find("Table"), std::string::npos);
+    EXPECT_EQ(text.find("Q6x7"), std::string::npos);
+    decimalSeparator = ".";
+    RadioParms back;
+    ASSERT_TRUE(LoadDataFile(back, file));
+    EXPECT_EQ(back.RadioInfo.channels, parms.RadioInfo.channels);
+    EXPECT_FALSE(back.TableParms.tablesValid);
+    EXPECT_EQ(back.TableParms.NumTablesPresent, 3);
+}
+
+}  // namespace
