@@ -31,17 +31,9 @@ class SyncEscRS485Decoder {
     const MessageRing<DecodedMessageRS485>& ring() const { return ring_; }
 
   private:
-    void startFrame(bool extendedLength);
-
     MessageRing<DecodedMessageRS485> ring_;
-    int state_ = 0;
-    bool escapePending_ = false;
-    int sum_ = 0;
-    int expected_ = 0;  // length values, then address values, still expected
-    int32_t count_ = 0;
+    detail::SyncEscFrame frame_;
     int32_t address_ = 0;
-    bool oversized_ = false;
-    uint32_t frameChars_ = 0;
 };
 
 }  // namespace tgx

@@ -37,83 +37,47 @@ std::string MessSyncEsc(ConstByteSpan payload, const SyncEscSettings& settings) 
     return writer.finish();
 }
 
-void SyncEscDecoder::startFrame(bool extendedLength) {
-    state_ = 1;
-    escapePending_ = false;
-    sum_ = 0;
-    count_ = 0;
-    expected_ = extendedLength ? 2 : 1;
-    oversized_ = false;
-    frameChars_ = 1;
-}
-
 DecodeResult SyncEscDecoder::feed(std::string_view chunk, const SyncEscSettings& settings) {
     const SyncEscChars chars = CompensatedChars(settings);
     DecodeResult result{ring_.index(), 0, 0};
     for (const char c : chunk) {
         const int v = static_cast<unsigned char>(c);
-        if (state_ != 0) {
-            ++frameChars_;
-            if (!escapePending_) {
-                if (v == chars.esc) {
-                    escapePending_ = true;
-                    continue;
-                }
-                if (v == chars.sync) {
-                    ++result.dribble;
-                    startFrame(settings.extendedLength);
-                    continue;
-                }
-            } else if (v != chars.sync && v != chars.esc) {
-                ++result.dribble;
-                escapePending_ = false;
-                state_ = 0;
-                continue;
-            }
-            escapePending_ = false;
-            sum_ = (sum_ + v) & chars.mask;
-        }
+        if (!frame_.accept(v, chars, settings.extendedLength, result.dribble)) continue;
 
         DecodedMessage& slot = ring_.assembling();
-        switch (state_) {
-            case 0:
-                if (v == chars.sync)
-                    startFrame(settings.extendedLength);
-                else
-                    ++result.dribble;
-                break;
+        switch (frame_.state) {
             case 1:
-                if (--expected_ > 0) {
-                    count_ += chars.range * v;
+                if (--frame_.expected > 0) {
+                    frame_.count += chars.range * v;
                     break;
                 }
-                count_ += v;
-                if (count_ < 2) {
+                frame_.count += v;
+                if (frame_.count < 2) {
                     ++result.dribble;
-                    state_ = 0;
+                    frame_.state = 0;
                     break;
                 }
                 // A frame longer than a slot holds is still followed to its checksum, so the
                 // decoder stays in step with the line, and then dropped whole.
-                oversized_ = count_ - 2 > kMaxDecodedData;
-                slot.dataCount = oversized_ ? 0 : count_ - 2;
-                --count_;
-                state_ = 2;
+                frame_.oversized = frame_.count - 2 > kMaxDecodedData;
+                slot.dataCount = frame_.oversized ? 0 : frame_.count - 2;
+                --frame_.count;
+                frame_.state = 2;
                 break;
             case 2:
                 slot.opCode = v;
                 slot.data.clear();
-                state_ = 3;
+                frame_.state = 3;
                 break;
             default:
-                if (--count_ > 0) {
-                    if (!oversized_) slot.data.push_back(static_cast<int16_t>(v));
+                if (--frame_.count > 0) {
+                    if (!frame_.oversized) slot.data.push_back(static_cast<int16_t>(v));
                     break;
                 }
-                state_ = 0;
-                if (oversized_) {
-                    result.dribble += frameChars_;
-                } else if (sum_ == 0) {
+                frame_.state = 0;
+                if (frame_.oversized) {
+                    result.dribble += frame_.frameChars;
+                } else if (frame_.sum == 0) {
                     ring_.advance();
                     if (++result.count == kMaxMessagesPerChunk) return result;
                 }

@@ -44,6 +44,64 @@ std::string MessSyncEsc(ConstByteSpan payload, const SyncEscSettings& settings);
 
 // Turns received text back into DecodedMessage records in one port's ring of the store. Frames may
 // be split anywhere across chunks. Characters it has to discard come back as dribble.
+namespace detail {
+
+// The part of a decoder's state that both framings share.
+struct SyncEscFrame {
+    int state = 0;  // 0: between frames
+    bool escapePending = false;
+    int sum = 0;
+    int expected = 0;  // length (or address) values still expected
+    int32_t count = 0;
+    bool oversized = false;
+    uint32_t frameChars = 0;  // characters of the frame so far, escapes included
+
+    void start(bool extendedLength) {
+        state = 1;
+        escapePending = false;
+        sum = 0;
+        count = 0;
+        expected = extendedLength ? 2 : 1;
+        oversized = false;
+        frameChars = 1;
+    }
+
+    // Takes one received character. Returns true when it is a value for the frame's state machine
+    // (already added to the checksum); false when it was an escape, a sync that starts a new frame,
+    // or a character between frames, with the dribble counted.
+    bool accept(int v, const SyncEscChars& chars, bool extendedLength, uint32_t& dribble) {
+        if (state == 0) {
+            if (v == chars.sync)
+                start(extendedLength);
+            else
+                ++dribble;
+            return false;
+        }
+        ++frameChars;
+        if (!escapePending) {
+            if (v == chars.esc) {
+                escapePending = true;
+                return false;
+            }
+            if (v == chars.sync) {
+                ++dribble;
+                start(extendedLength);
+                return false;
+            }
+        } else if (v != chars.sync && v != chars.esc) {
+            ++dribble;
+            escapePending = false;
+            state = 0;
+            return false;
+        }
+        escapePending = false;
+        sum = (sum + v) & chars.mask;
+        return true;
+    }
+};
+
+}  // namespace detail
+
 class SyncEscDecoder {
   public:
     SyncEscDecoder(MessageStore<DecodedMessage>& store, int slotBase) : ring_(store, slotBase) {}
@@ -53,16 +111,8 @@ class SyncEscDecoder {
     const MessageRing<DecodedMessage>& ring() const { return ring_; }
 
   private:
-    void startFrame(bool extendedLength);
-
     MessageRing<DecodedMessage> ring_;
-    int state_ = 0;
-    bool escapePending_ = false;
-    int sum_ = 0;
-    int expected_ = 0;  // length values still expected
-    int32_t count_ = 0;
-    bool oversized_ = false;
-    uint32_t frameChars_ = 0;  // characters of the frame so far, escapes included
+    detail::SyncEscFrame frame_;
 };
 
 }  // namespace tgx
