@@ -7,6 +7,7 @@
 
 #include "core/inifile.h"
 #include "core/modes.h"
+#include "link/formsocketdialog.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 
@@ -79,6 +80,19 @@ classComm::classComm() {
 classComm::~classComm() {
     resetPortState();
     if (commCtrl_) commCtrl_->onEvent = nullptr;
+    // The controls outlive the port object; they must not call into it afterwards.
+    resetTcpSocket();
+    closeDatagram(udpCtrl_);
+    closeDatagram(icmpCtrl_);
+    for (platform::Socket* c : {tcpCtrl_, udpCtrl_, icmpCtrl_}) {
+        if (!c) continue;
+        c->onAccept = nullptr;
+        c->onConnect = nullptr;
+        c->onClose = nullptr;
+        c->onError = nullptr;
+        c->onRead = nullptr;
+        c->onWrite = nullptr;
+    }
 }
 
 void classComm::resetPortState() {
@@ -88,6 +102,8 @@ void classComm::resetPortState() {
     if (GetCommPortOpen()) CloseCommPort();
     comPortOpen = false;
     tcpConnected_ = false;
+    tcpListening_ = false;
+    tcpWasConnected_ = false;
     forcedOpen_ = false;
     forcedTxMode_ = 1;
     forcedBaudRate_ = 9600;
@@ -231,7 +247,9 @@ bool classComm::OpenCommPort(bool doIpPreparation) {
           tcpLocalPort == workingTcpLocalPort_)) {
         workingTcpRemoteHost_ = tcpRemoteHost;
         workingTcpRemotePort_ = kNvxCommandPort;
-        DisconnectTcp();
+        resetTcpSocket();
+        tcpListening_ = false;
+        tcpConnected_ = false;
     }
     switch (transport()) {
         case Transport::Tcp:
@@ -239,7 +257,7 @@ bool classComm::OpenCommPort(bool doIpPreparation) {
             comPortOpen = GetTcpConnected();
             return true;
         case Transport::Udp:
-            OpenUdp(udpRemoteHost, udpRemotePort, udpLocalPort);
+            OpenUdp(workingUdpRemoteHost_, workingUdpRemotePort_, workingUdpLocalPort_);
             comPortOpen = GetUdpOpened();
             return true;
         case Transport::Serial:
@@ -546,10 +564,12 @@ int32_t classComm::transmitNow(const std::string& text) {
     t += text;
     const auto n = static_cast<int32_t>(t.size());
     switch (transport()) {
-        case Transport::Tcp:
-            SendStrTcp(t, n);
-            if (anyAlive(TxCompleteList)) txCompletePending_ = true;
-            return n;
+        case Transport::Tcp: {
+            // What the socket really took is what counts; TxComplete is owed only for that.
+            const int32_t sent = SendStrTcp(t, n);
+            if (sent > 0 && anyAlive(TxCompleteList)) txCompletePending_ = true;
+            return sent;
+        }
         case Transport::Udp:
             SendStrUdp(t, n);
             return 0;
@@ -1048,27 +1068,810 @@ int32_t classComm::calcOutputCapacity() const {
     return n;
 }
 
-// ---- IP transports: the TCP, UDP and ICMP channels fill these in ------------------------------
+// ---- IP channels: shared helpers --------------------------------------------------------------
 
-bool classComm::ConnectTcp(const std::string&, int32_t, int32_t, bool, bool) {
-    tcpConnected_ = false;
-    return false;
+namespace {
+
+constexpr int kSocketReadMax = 20480;
+// The datagram channels hand the control a 16-bit length; a longer text is not sent.
+constexpr int32_t kMaxDatagramLength = 32767;
+const char* const kSocketError = "Socket Error";
+const char* const kAppTitle = "TalvoraGX";
+const char* const kUnableToConnect = "Unable to Connect to the Remote Host!";
+const char* const kCouldNotListen = "Could Not Open Socket for Listening!";
+
+void unbindSocket(platform::Socket* c) {
+    if (!c) return;
+    c->onAccept = nullptr;
+    c->onConnect = nullptr;
+    c->onClose = nullptr;
+    c->onError = nullptr;
+    c->onRead = nullptr;
+    c->onWrite = nullptr;
 }
+
+std::string textOf(const std::vector<int16_t>& buf, int32_t len) {
+    const size_t n = std::min(buf.size(), static_cast<size_t>(std::max(len, 0)));
+    std::string text;
+    text.reserve(n);
+    for (size_t i = 0; i < n; ++i) text.push_back(static_cast<char>(buf[i] & 0xFF));
+    return text;
+}
+
+// A length of 0 stands for the whole text, as the control takes it.
+size_t lengthToSend(const std::string& text, int32_t len) {
+    if (len <= 0) return text.size();
+    return std::min(text.size(), static_cast<size_t>(len));
+}
+
+}  // namespace
+
+bool classComm::socketBox(const std::string& text, MsgIcon icon, const std::string& title) {
+    QPointer<classComm> self(this);
+    MsgBox(text, MsgButtons::Ok, icon, title);
+    return !self.isNull();
+}
+
+bool classComm::addToList(List list, CommCallbacks* frm) {
+    pruneDead(list);
+    auto& l = lists_[list];
+    if (frm && std::none_of(l.begin(), l.end(), [frm](const Entry& e) { return e.callbacks == frm; })) {
+        Entry e;
+        e.callbacks = frm;
+        if (auto* object = dynamic_cast<QObject*>(frm)) {
+            e.guard = object;
+            e.guarded = true;
+        }
+        l.push_back(e);
+    }
+    return !l.empty();
+}
+
+bool classComm::removeFromList(List list, CommCallbacks* frm) {
+    auto& l = lists_[list];
+    const auto it = std::find_if(l.begin(), l.end(), [frm](const Entry& e) { return e.callbacks == frm; });
+    const bool found = it != l.end();
+    if (found) l.erase(it);
+    pruneDead(list);
+    return found;
+}
+
+void classComm::closeDatagram(platform::Socket* ctrl) {
+    if (!ctrl) return;
+    ctrl->abort();
+    ctrl->release();
+    ctrl->disconnect();
+}
+
+bool classComm::relistenDatagram(platform::Socket* ctrl, bool& openFlag) {
+    const int result = ctrl ? ctrl->openDatagram() : -1;
+    if (result == 0) {
+        openFlag = true;
+        return true;
+    }
+    openFlag = false;
+    const std::string detail = ctrl ? ctrl->lastError() : std::string();
+    return socketBox(std::string(kCouldNotListen) + "\r\n" + detail, MsgIcon::Exclamation, kSocketError);
+}
+
+// ---- the TCP channel --------------------------------------------------------------------------
+
+void classComm::InitTcpCtrl(platform::Socket* newTcpCtrl) {
+    if (tcpCtrl_ && tcpCtrl_ != newTcpCtrl) unbindSocket(tcpCtrl_);
+    tcpCtrl_ = newTcpCtrl;
+    if (tcpCtrl_) {
+        tcpCtrl_->setAddressFamily(platform::kAddressFamilyInet);
+        tcpCtrl_->setProtocol(platform::kProtocolDefault);
+        tcpCtrl_->setSocketType(platform::kSocketTypeStream);
+        tcpCtrl_->onAccept = [this](int id, const std::string& peer) { tcpAccept(id, peer); };
+        tcpCtrl_->onConnect = [this] { tcpConnectEvent(); };
+        tcpCtrl_->onClose = [this] { tcpCloseEvent(); };
+        tcpCtrl_->onError = [this](int code, const std::string& text) { tcpErrorEvent(code, text); };
+        tcpCtrl_->onRead = [this] { tcpReadEvent(); };
+        tcpCtrl_->onWrite = [this] { tcpWriteEvent(); };
+    }
+    tcpRemoteHost = "127.0.0.1";
+    tcpRemotePort = 23;
+    tcpLocalPort = 23;
+}
+
+void classComm::SetupTcpConnection(bool makingConnection) {
+    SetTcpHostName(workingTcpRemoteHost_);
+    if (makingConnection) {
+        SetTcpRemotePort(workingTcpRemotePort_);
+        if (tcpCtrl_) tcpCtrl_->setLocalPort(0);
+    } else {
+        if (tcpCtrl_) tcpCtrl_->setRemotePort(0);
+        SetTcpLocalPort(workingTcpLocalPort_);
+    }
+}
+
+bool classComm::MakeTcpConnection(bool tmpBlocking) {
+    SetupTcpConnection(true);
+    int result = -1;
+    if (tcpCtrl_) {
+        tcpCtrl_->setBlocking(tmpBlocking);
+        result = tcpCtrl_->connect();
+        if (tmpBlocking) tcpCtrl_->setBlocking(false);
+    }
+    tcpListening_ = false;
+    tcpConnected_ = true;
+    tcpWasConnected_ = true;
+    return result == 0;
+}
+
+void classComm::resetTcpSocket() {
+    if (!tcpCtrl_) return;
+    tcpCtrl_->abort();
+    tcpCtrl_->release();
+    tcpCtrl_->disconnect();
+}
+
+bool classComm::sameTcpTarget(const std::string& host, int32_t remotePort, int32_t localPort) const {
+    if (workingTcpUseNvxPort_)
+        return host == workingTcpRemoteHost_ && workingTcpRemotePort_ == kNvxCommandPort &&
+               localPort == workingTcpLocalPort_;
+    return host == workingTcpRemoteHost_ && remotePort == workingTcpRemotePort_ &&
+           localPort == workingTcpLocalPort_;
+}
+
+bool classComm::OpenTcp(const std::string& tmpRemoteHost, int32_t tmpRemotePort, int32_t tmpLocalPort,
+                        bool showErrors) {
+    QPointer<classComm> self(this);
+    bool failed = tcpCtrl_ == nullptr;
+    bool reset = tcpConnected_;
+    if (!sameTcpTarget(tmpRemoteHost, tmpRemotePort, tmpLocalPort)) {
+        tcpListening_ = false;
+        reset = true;
+    }
+    if (reset) {
+        resetTcpSocket();
+        tcpListening_ = false;
+        tcpConnected_ = false;
+    }
+    if (!tcpListening_ && !failed) {
+        SetTcpHostName(tmpRemoteHost);
+        SetTcpRemotePort(tmpRemotePort);
+        SetTcpLocalPort(tmpLocalPort);
+        formSocketDialog::Show(formSocketDialog::kSocketTcp, false, portID_, false,
+                               formSocketDialog::ConnectText(workingTcpRemoteHost_, workingTcpRemotePort_),
+                               this);
+        if (!self) return false;
+        failed = tcpCtrl_ == nullptr || tcpCtrl_->listen() != 0;
+        tcpListening_ = true;
+    }
+    if (failed) {
+        resetTcpSocket();
+        if (showErrors && !socketBox(kUnableToConnect, MsgIcon::None, kSocketError)) return false;
+        tcpListening_ = false;
+    }
+    return tcpListening_;
+}
+
+bool classComm::ConnectTcp(const std::string& tmpRemoteHost, int32_t tmpRemotePort, int32_t tmpLocalPort,
+                           bool tmpBlocking, bool showErrors) {
+    QPointer<classComm> self(this);
+    bool failed = tcpCtrl_ == nullptr;
+    bool reset = tcpListening_;
+    if (!sameTcpTarget(tmpRemoteHost, tmpRemotePort, tmpLocalPort)) {
+        tcpConnected_ = false;
+        tcpWasConnected_ = false;
+        reset = true;
+    }
+    if (reset) {
+        resetTcpSocket();
+        tcpListening_ = false;
+        tcpConnected_ = false;
+    }
+    if (!tcpConnected_ && !failed) {
+        SetTcpHostName(tmpRemoteHost);
+        SetTcpRemotePort(tmpRemotePort);
+        SetTcpLocalPort(tmpLocalPort);
+        formSocketDialog::Show(formSocketDialog::kSocketTcp, tmpBlocking, portID_, true,
+                               formSocketDialog::ConnectText(workingTcpRemoteHost_, workingTcpRemotePort_),
+                               this);
+        if (!self) return false;
+    }
+    if (failed || !GetTcpConnected()) {
+        resetTcpSocket();
+        if (showErrors && !socketBox(kUnableToConnect, MsgIcon::None, kSocketError)) return false;
+        tcpConnected_ = false;
+    }
+    return tcpConnected_;
+}
+
 void classComm::DisconnectTcp() {
+    if (!tcpConnected_) return;
+    if (tcpCtrl_) tcpCtrl_->disconnect();
     tcpConnected_ = false;
 }
-bool classComm::OpenUdp(const std::string&, int32_t, int32_t) {
-    udpOpened_ = false;
-    return false;
+
+bool classComm::GetTcpConnected() const {
+    return tcpCtrl_ && tcpCtrl_->isConnected() && tcpConnected_;
 }
+
+std::string classComm::GetTcpLocalName() const {
+    return tcpCtrl_ ? tcpCtrl_->localName() : std::string();
+}
+std::string classComm::GetTcpLocalAddr() const {
+    return tcpCtrl_ ? tcpCtrl_->localAddress() : std::string();
+}
+int32_t classComm::GetTcpLocalPort() const {
+    return tcpCtrl_ ? platform::FromControlPort(tcpCtrl_->localPort()) : 0;
+}
+int32_t classComm::GetTcpRemotePort() const {
+    return tcpCtrl_ ? platform::FromControlPort(tcpCtrl_->remotePort()) : 0;
+}
+int32_t classComm::GetTcpPeerPort() const {
+    return tcpCtrl_ ? platform::FromControlPort(tcpCtrl_->peerPort()) : 0;
+}
+std::string classComm::GetTcpPeerName() const {
+    return tcpCtrl_ ? tcpCtrl_->peerName() : std::string();
+}
+std::string classComm::GetTcpPeerAddr() const {
+    return tcpCtrl_ ? tcpCtrl_->peerAddress() : std::string();
+}
+std::string classComm::GetTcpHostName() const {
+    return tcpCtrl_ ? tcpCtrl_->hostName() : std::string();
+}
+std::string classComm::GetTcpHostAddr() const {
+    return tcpCtrl_ ? tcpCtrl_->hostAddress() : std::string();
+}
+
+void classComm::SetTcpHostName(const std::string& tmpHost) {
+    workingTcpRemoteHost_ = tmpHost;
+    if (tcpCtrl_ && tcpCtrl_->hostName() != tmpHost) tcpCtrl_->setHostName(tmpHost);
+}
+void classComm::SetTcpHostAddr(const std::string& tmpHost) {
+    workingTcpRemoteHost_ = tmpHost;
+    if (tcpCtrl_ && tcpCtrl_->hostAddress() != tmpHost) tcpCtrl_->setHostAddress(tmpHost);
+}
+void classComm::SetTcpRemotePort(int32_t tmpPort) {
+    workingTcpRemotePort_ = tmpPort;
+    if (tcpCtrl_) tcpCtrl_->setRemotePort(platform::ToControlPort(tmpPort));
+}
+void classComm::SetTcpLocalPort(int32_t tmpPort) {
+    workingTcpLocalPort_ = tmpPort;
+    if (tcpCtrl_) tcpCtrl_->setLocalPort(platform::ToControlPort(tmpPort));
+}
+
+void classComm::ResetTcpWorkingHostAndPorts() {
+    SetTcpHostName(tcpRemoteHost);
+    SetTcpRemotePort(workingTcpUseNvxPort_ ? kNvxCommandPort : tcpRemotePort);
+    SetTcpLocalPort(tcpLocalPort);
+}
+
+void classComm::overrideTcp(bool nvx, const std::string& host, int32_t remotePort, int32_t localPort,
+                            bool newFlag) {
+    const bool wasOpen = GetCommPortOpen();
+    bool& working = nvx ? workingTcpUseNvxPort_ : workingTcpUseIpPort_;
+    if (!newFlag && !working) return;
+    if (newFlag == working && host == workingTcpRemoteHost_ && remotePort == workingTcpRemotePort_ &&
+        localPort == workingTcpLocalPort_ && wasOpen)
+        return;
+    SetTcpHostName(host);
+    SetTcpRemotePort(remotePort);
+    SetTcpLocalPort(localPort);
+    if (wasOpen) CloseCommPort();
+    working = newFlag;
+    OpenCommPort(false);
+}
+
+void classComm::OverrideTcpUseIpPort(const std::string& newRemoteHost, int32_t newRemotePort,
+                                     int32_t newLocalPort, bool newTcpUseIpPort, bool) {
+    overrideTcp(false, newRemoteHost, newRemotePort, newLocalPort, newTcpUseIpPort);
+}
+
+void classComm::OverrideTcpUseNvxPort(const std::string& newRemoteHost, int32_t newRemotePort,
+                                      int32_t newLocalPort, bool newTcpUseNvxPort, bool) {
+    overrideTcp(true, newRemoteHost, newRemotePort, newLocalPort, newTcpUseNvxPort);
+}
+
+void classComm::restoreTcp(bool nvx) {
+    const bool wasOpen = GetCommPortOpen();
+    bool& working = nvx ? workingTcpUseNvxPort_ : workingTcpUseIpPort_;
+    const bool configured = nvx ? tcpUseNvxPort : tcpUseIpPort;
+    if (!configured && !working) return;
+    // Leaving NVX mode goes back to the configured remote port; only NVX mode itself uses 6666.
+    const int32_t remotePort = nvx ? (configured ? kNvxCommandPort : tcpRemotePort) : tcpRemotePort;
+    if (workingTcpRemoteHost_ == tcpRemoteHost && configured == working &&
+        workingTcpRemotePort_ == remotePort && workingTcpLocalPort_ == tcpLocalPort)
+        return;
+    if (nvx) {
+        SetTcpHostName(tcpRemoteHost);
+        SetTcpRemotePort(remotePort);
+        SetTcpLocalPort(tcpLocalPort);
+    } else {
+        ResetTcpWorkingHostAndPorts();
+    }
+    if (wasOpen) CloseCommPort();
+    working = configured;
+    if (wasOpen) OpenCommPort(true);
+}
+
+void classComm::RestoreTcpUseIpPort() {
+    restoreTcp(false);
+}
+void classComm::RestoreTcpUseNvxPort() {
+    restoreTcp(true);
+}
+
+bool classComm::RegisterForTcpData(CommCallbacks* frm, bool tmpClosePort1st, bool tmpMakeConnection) {
+    QPointer<classComm> self(this);
+    if (tmpClosePort1st) DisconnectTcp();
+    if (tmpMakeConnection && !tcpConnected_) {
+        OpenTcp(tcpRemoteHost, tcpRemotePort, tcpLocalPort, true);
+        if (!self) return false;
+    }
+    return addToList(TcpData, frm);
+}
+
+bool classComm::RegisterForTcpConnect(CommCallbacks* frm, bool tmpClosePort1st, bool tmpMakeConnection) {
+    QPointer<classComm> self(this);
+    if (tmpClosePort1st) DisconnectTcp();
+    if (tmpMakeConnection && !tcpConnected_) {
+        OpenTcp(tcpRemoteHost, tcpRemotePort, tcpLocalPort, true);
+        if (!self) return false;
+    }
+    return addToList(TcpConnectList, frm);
+}
+
+bool classComm::DeRegisterForTcpData(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered) {
+    const bool found = removeFromList(TcpData, frm);
+    if (disconnectTcpIfZeroRegistered && !anyAlive(TcpData) && !anyAlive(TcpConnectList)) DisconnectTcp();
+    return found;
+}
+
+bool classComm::DeRegisterForTcpConnect(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered) {
+    const bool found = removeFromList(TcpConnectList, frm);
+    if (disconnectTcpIfZeroRegistered && !anyAlive(TcpData) && !anyAlive(TcpConnectList)) DisconnectTcp();
+    return found;
+}
+
+void classComm::DeRegisterForAllTcp(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered) {
+    DeRegisterForTcpData(frm, disconnectTcpIfZeroRegistered);
+    DeRegisterForTcpConnect(frm, disconnectTcpIfZeroRegistered);
+}
+
+int32_t classComm::SendStrTcp(std::string& tmpStr, int32_t tmpLen) {
+    QPointer<classComm> self(this);
+    if (workingTcpUseIpPort_ || workingTcpUseNvxPort_ || anyAlive(TcpData) || anyAlive(TcpConnectList)) {
+        if (!GetTcpConnected()) {
+            ConnectTcp(workingTcpRemoteHost_, workingTcpRemotePort_, workingTcpLocalPort_, true, false);
+            if (!self || !GetTcpConnected()) return 0;
+        }
+    }
+    if (tmpStr.empty()) tmpStr = "\r";
+    if (!GetTcpConnected()) return 0;
+    const size_t wanted = lengthToSend(tmpStr, tmpLen);
+    size_t sent = 0;
+    // The socket may take a long text in parts; the rest follows until it takes no more.
+    while (sent < wanted) {
+        const int n = tcpCtrl_->write(std::string_view(tmpStr).substr(sent, wanted - sent));
+        if (n <= 0) break;
+        sent += static_cast<size_t>(n);
+    }
+    addCounter(txBytes_, static_cast<uint32_t>(sent));
+    return static_cast<int32_t>(sent);
+}
+
+int32_t classComm::SendBufTcp(const std::vector<int16_t>& tmpBuf, int32_t tmpLen) {
+    std::string text = textOf(tmpBuf, tmpLen);
+    return SendStrTcp(text, static_cast<int32_t>(text.size()));
+}
+
+bool classComm::peerIsTcpHost(const std::string& peerAddress) const {
+    if (platform::SameHostAddress(peerAddress, workingTcpRemoteHost_)) return true;
+    return tcpCtrl_ && !platform::IsHostAddress(workingTcpRemoteHost_) &&
+           platform::SameHostAddress(peerAddress, tcpCtrl_->hostAddress());
+}
+
+void classComm::tcpAccept(int id, const std::string& peerAddress) {
+    if (!tcpCtrl_) return;
+    // A listening modem channel takes its modem, not whoever reaches the port first.
+    if (tcpListening_ && peerIsTcpHost(peerAddress))
+        tcpCtrl_->accept(id);
+    else
+        tcpCtrl_->refuse(id);
+}
+
+void classComm::tcpConnectEvent() {
+    tcpListening_ = false;
+    tcpConnected_ = true;
+    tcpWasConnected_ = true;
+    dispatch(TcpConnectList, [](CommCallbacks& w) { w.TcpConnect(true); });
+}
+
+void classComm::tcpCloseEvent() {
+    QPointer<classComm> self(this);
+    if (tcpCtrl_) tcpCtrl_->disconnect();
+    dispatch(TcpConnectList, [](CommCallbacks& w) { w.TcpConnect(false); });
+    if (!self) return;
+    tcpConnected_ = false;
+}
+
+void classComm::tcpErrorEvent(int errCode, std::string errStr) {
+    if (!socketBox(std::to_string(errCode) + " - " + errStr, MsgIcon::Exclamation, kAppTitle)) return;
+    QPointer<classComm> self(this);
+    dispatch(TcpData, [&](CommCallbacks& w) { w.TcpLastError(errCode, errStr); });
+    if (!self) return;
+    // The socket stays closed: listening again on whatever target it held would take connections
+    // nobody asked for. The next open or send sets it up afresh.
+    tcpConnected_ = false;
+    tcpListening_ = false;
+    resetTcpSocket();
+}
+
+void classComm::tcpReadEvent() {
+    if (!tcpCtrl_) return;
+    QPointer<classComm> self(this);
+    std::string rxStr = tcpCtrl_->read(kSocketReadMax);
+    addCounter(rxBytes_, static_cast<uint32_t>(rxStr.size()));
+    if (workingTcpUseIpPort_ || workingTcpUseNvxPort_) {
+        ProcessRx(rxStr);
+        if (!self) return;
+    }
+    dispatch(TcpData, [&](CommCallbacks& w) {
+        const std::string peer = tcpCtrl_ ? tcpCtrl_->peerAddress() : std::string();
+        const int peerPort = tcpCtrl_ ? tcpCtrl_->peerPort() : 0;
+        w.RxTcpData(rxStr, peer, peerPort);
+    });
+}
+
+void classComm::tcpWriteEvent() {
+    if ((workingTcpUseIpPort_ || workingTcpUseNvxPort_) && txCompletePending_) {
+        txCompletePending_ = false;
+        ProcessTxComplete();
+    }
+}
+
+// ---- the UDP channel --------------------------------------------------------------------------
+
+void classComm::InitUdpCtrl(platform::Socket* newUdpCtrl) {
+    if (udpCtrl_ && udpCtrl_ != newUdpCtrl) unbindSocket(udpCtrl_);
+    udpCtrl_ = newUdpCtrl;
+    if (udpCtrl_) {
+        udpCtrl_->setAddressFamily(platform::kAddressFamilyInet);
+        udpCtrl_->setProtocol(platform::kProtocolDefault);
+        udpCtrl_->setSocketType(platform::kSocketTypeDatagram);
+        udpCtrl_->onAccept = [this](int id, const std::string&) {
+            if (udpCtrl_) udpCtrl_->refuse(id);
+        };
+        udpCtrl_->onError = [this](int code, const std::string& text) { udpErrorEvent(code, text); };
+        udpCtrl_->onRead = [this] { udpReadEvent(); };
+        udpCtrl_->onClose = [this] {
+            if (udpCtrl_) udpCtrl_->disconnect();
+            udpOpened_ = false;
+        };
+    }
+    udpRemoteHost = "127.0.0.1";
+    udpRemotePort = 23;
+    udpLocalPort = 23;
+}
+
+void classComm::SetupUdpConnection() {
+    SetUdpHostName(workingUdpRemoteHost_);
+    SetUdpRemotePort(workingUdpRemotePort_);
+    SetUdpLocalPort(workingUdpLocalPort_);
+}
+
+bool classComm::OpenUdp(const std::string& tmpRemoteHost, int32_t tmpRemotePort, int32_t tmpLocalPort) {
+    QPointer<classComm> self(this);
+    closeDatagram(udpCtrl_);
+    SetUdpLocalPort(tmpLocalPort);
+    SetUdpHostName(tmpRemoteHost);
+    SetUdpRemotePort(tmpRemotePort);
+    bool failed = udpCtrl_ == nullptr;
+    if (!failed) {
+        formSocketDialog::Show(formSocketDialog::kSocketUdp, false, portID_, false,
+                               formSocketDialog::ConnectText(workingUdpRemoteHost_, workingUdpRemotePort_),
+                               this);
+        if (!self) return false;
+        failed = udpCtrl_ == nullptr || udpCtrl_->openDatagram() != 0;
+    }
+    if (failed) {
+        closeDatagram(udpCtrl_);
+        udpOpened_ = false;
+        if (!socketBox(kUnableToConnect, MsgIcon::None, kSocketError)) return false;
+        udpOpened_ = false;
+    } else {
+        udpOpened_ = true;
+    }
+    return udpOpened_;
+}
+
 void classComm::CloseUdp() {
+    closeDatagram(udpCtrl_);
     udpOpened_ = false;
 }
-void classComm::SendStrTcp(const std::string& text, int32_t length) {
-    (void)text;
-    addCounter(txBytes_, static_cast<uint32_t>(std::max(length, 0)));
+
+std::string classComm::GetUdpLocalName() const {
+    return udpCtrl_ ? udpCtrl_->localName() : std::string();
 }
-void classComm::SendStrUdp(const std::string&, int32_t) {}
+std::string classComm::GetUdpLocalAddr() const {
+    return udpCtrl_ ? udpCtrl_->localAddress() : std::string();
+}
+int32_t classComm::GetUdpLocalPort() const {
+    return udpCtrl_ ? platform::FromControlPort(udpCtrl_->localPort()) : 0;
+}
+int32_t classComm::GetUdpPeerPort() const {
+    return udpCtrl_ ? platform::FromControlPort(udpCtrl_->peerPort()) : 0;
+}
+std::string classComm::GetUdpPeerName() const {
+    return udpCtrl_ ? udpCtrl_->peerName() : std::string();
+}
+std::string classComm::GetUdpPeerAddr() const {
+    return udpCtrl_ ? udpCtrl_->peerAddress() : std::string();
+}
+std::string classComm::GetUdpHostName() const {
+    return udpCtrl_ ? udpCtrl_->hostName() : std::string();
+}
+std::string classComm::GetUdpHostAddr() const {
+    return udpCtrl_ ? udpCtrl_->hostAddress() : std::string();
+}
+int32_t classComm::GetUdpRemotePort() const {
+    return udpCtrl_ ? platform::FromControlPort(udpCtrl_->remotePort()) : 0;
+}
+
+void classComm::SetUdpLocalPort(int32_t tmpPort) {
+    workingUdpLocalPort_ = tmpPort;
+    if (udpCtrl_) udpCtrl_->setLocalPort(platform::ToControlPort(tmpPort));
+}
+void classComm::SetUdpHostName(const std::string& tmpHost) {
+    workingUdpRemoteHost_ = tmpHost;
+    if (udpCtrl_ && udpCtrl_->hostName() != tmpHost) udpCtrl_->setHostName(tmpHost);
+}
+void classComm::SetUdpHostAddr(const std::string& tmpHost) {
+    workingUdpRemoteHost_ = tmpHost;
+    if (udpCtrl_ && udpCtrl_->hostAddress() != tmpHost) udpCtrl_->setHostAddress(tmpHost);
+}
+void classComm::SetUdpRemotePort(int32_t tmpPort) {
+    workingUdpRemotePort_ = tmpPort;
+    if (udpCtrl_) udpCtrl_->setRemotePort(platform::ToControlPort(tmpPort));
+}
+
+void classComm::ResetUdpWorkingHostAndPorts() {
+    SetUdpHostName(udpRemoteHost);
+    SetUdpRemotePort(udpRemotePort);
+    SetUdpLocalPort(udpLocalPort);
+}
+
+void classComm::OverrideUdpUseIpPort(const std::string& newRemoteHost, int32_t newRemotePort,
+                                     int32_t newLocalPort, bool newUdpUseIpPort, bool) {
+    QPointer<classComm> self(this);
+    const bool wasOpen = GetCommPortOpen();
+    if (!newUdpUseIpPort && !workingUdpUseIpPort_) return;
+    if (newUdpUseIpPort == workingUdpUseIpPort_ && newRemoteHost == workingUdpRemoteHost_ &&
+        newRemotePort == workingUdpRemotePort_ && newLocalPort == workingUdpLocalPort_ && wasOpen)
+        return;
+    SetUdpHostName(newRemoteHost);
+    SetUdpRemotePort(newRemotePort);
+    SetUdpLocalPort(newLocalPort);
+    if (wasOpen) CloseCommPort();
+    workingUdpUseIpPort_ = newUdpUseIpPort;
+    OpenCommPort(true);
+    if (!self) return;
+    OpenUdp(newRemoteHost, newRemotePort, newLocalPort);
+}
+
+void classComm::RestoreUdpUseIpPort() {
+    const bool wasOpen = GetCommPortOpen();
+    if (!udpUseIpPort && !workingUdpUseIpPort_) return;
+    if (workingUdpRemoteHost_ == udpRemoteHost && udpUseIpPort == workingUdpUseIpPort_ &&
+        udpRemotePort == workingUdpRemotePort_ && udpLocalPort == workingUdpLocalPort_)
+        return;
+    ResetUdpWorkingHostAndPorts();
+    if (wasOpen) CloseCommPort();
+    workingUdpUseIpPort_ = udpUseIpPort;
+    if (wasOpen) OpenCommPort(true);
+}
+
+bool classComm::RegisterForUdpData(CommCallbacks* frm, bool tmpClosePort1st, bool tmpMakeConnection) {
+    QPointer<classComm> self(this);
+    if (tmpClosePort1st) CloseUdp();
+    if (tmpMakeConnection && !udpOpened_) {
+        OpenUdp(udpRemoteHost, udpRemotePort, udpLocalPort);
+        if (!self) return false;
+    }
+    return addToList(UdpData, frm);
+}
+
+bool classComm::DeRegisterForUdpData(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered) {
+    const bool found = removeFromList(UdpData, frm);
+    if (!anyAlive(UdpData) && disconnectTcpIfZeroRegistered) CloseUdp();
+    return found;
+}
+
+void classComm::DeRegisterForAllUdp(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered) {
+    DeRegisterForUdpData(frm, disconnectTcpIfZeroRegistered);
+}
+
+void classComm::SendStrUdp(const std::string& tmpStr, int32_t tmpLen) {
+    if (!GetUdpOpened() || !udpCtrl_) return;
+    if (udpCtrl_->hostName() != workingUdpRemoteHost_) udpCtrl_->setHostName(workingUdpRemoteHost_);
+    udpCtrl_->setRemotePort(platform::ToControlPort(workingUdpRemotePort_));
+    udpCtrl_->setLocalPort(platform::ToControlPort(workingUdpLocalPort_));
+    if (tmpLen < 0 || tmpLen > kMaxDatagramLength) return;
+    udpCtrl_->write(std::string_view(tmpStr).substr(0, lengthToSend(tmpStr, tmpLen)));
+}
+
+void classComm::SendBufUdp(const std::vector<int16_t>& tmpBuf, int32_t tmpLen) {
+    SendStrUdp(textOf(tmpBuf, tmpLen), tmpLen);
+}
+
+void classComm::udpReadEvent() {
+    if (!udpCtrl_) return;
+    std::string rxStr = udpCtrl_->read(kSocketReadMax);
+    dispatch(UdpData, [&](CommCallbacks& w) {
+        const std::string peer = udpCtrl_ ? udpCtrl_->peerAddress() : std::string();
+        const int peerPort = udpCtrl_ ? udpCtrl_->peerPort() : 0;
+        w.RxUdpData(rxStr, peer, peerPort);
+    });
+}
+
+void classComm::udpErrorEvent(int errCode, std::string errStr) {
+    if (!socketBox(std::to_string(errCode) + " - " + errStr, MsgIcon::Exclamation, kAppTitle)) return;
+    QPointer<classComm> self(this);
+    dispatch(UdpData, [&](CommCallbacks& w) { w.UdpLastError(errCode, errStr); });
+    if (!self) return;
+    udpOpened_ = false;
+    relistenDatagram(udpCtrl_, udpOpened_);
+}
+
+// ---- the ICMP channel -------------------------------------------------------------------------
+
+void classComm::InitIcmpCtrl(platform::Socket* newIcmpCtrl) {
+    if (icmpCtrl_ && icmpCtrl_ != newIcmpCtrl) unbindSocket(icmpCtrl_);
+    icmpCtrl_ = newIcmpCtrl;
+    if (icmpCtrl_) {
+        icmpCtrl_->setAddressFamily(platform::kAddressFamilyInet);
+        icmpCtrl_->setProtocol(platform::kProtocolIcmp);
+        icmpCtrl_->setSocketType(platform::kSocketTypeRaw);
+        icmpCtrl_->onAccept = [this](int id, const std::string&) {
+            if (icmpCtrl_) icmpCtrl_->refuse(id);
+        };
+        icmpCtrl_->onError = [this](int code, const std::string& text) { icmpErrorEvent(code, text); };
+        icmpCtrl_->onRead = [this] { icmpReadEvent(); };
+        icmpCtrl_->onClose = [this] {
+            if (icmpCtrl_) icmpCtrl_->disconnect();
+            icmpIsOpen = false;
+        };
+    }
+    icmpRemoteHost = "127.0.0.1";
+    icmpRemotePort = 0;
+    icmpLocalPort = 0;
+}
+
+void classComm::SetupIcmpConnection() {
+    SetIcmpHostName(workingIcmpRemoteHost_);
+    SetIcmpRemotePort(workingIcmpRemotePort_);
+    SetIcmpLocalPort(workingIcmpLocalPort_);
+}
+
+bool classComm::OpenIcmp(bool useWorking) {
+    QPointer<classComm> self(this);
+    bool failed = icmpCtrl_ == nullptr;
+    if (!icmpIsOpen && !failed) {
+        if (!useWorking) {
+            workingIcmpRemoteHost_ = icmpRemoteHost;
+            workingIcmpRemotePort_ = icmpRemotePort;
+            workingIcmpLocalPort_ = icmpLocalPort;
+        }
+        formSocketDialog::Show(formSocketDialog::kSocketIcmp, false, portID_, false,
+                               formSocketDialog::ConnectText(workingIcmpRemoteHost_, workingIcmpRemotePort_),
+                               this);
+        if (!self) return false;
+        failed = icmpCtrl_ == nullptr || icmpCtrl_->openDatagram() != 0;
+    }
+    if (failed) {
+        closeDatagram(icmpCtrl_);
+        icmpWasOpen = false;
+        icmpIsOpen = false;
+        if (!socketBox(kUnableToConnect, MsgIcon::None, kSocketError)) return false;
+    } else {
+        icmpWasOpen = true;
+        icmpIsOpen = true;
+    }
+    return icmpIsOpen;
+}
+
+void classComm::CloseIcmp() {
+    closeDatagram(icmpCtrl_);
+    icmpIsOpen = false;
+}
+
+std::string classComm::GetIcmpLocalName() const {
+    return icmpCtrl_ ? icmpCtrl_->localName() : std::string();
+}
+std::string classComm::GetIcmpLocalAddr() const {
+    return icmpCtrl_ ? icmpCtrl_->localAddress() : std::string();
+}
+int32_t classComm::GetIcmpLocalPort() const {
+    return icmpCtrl_ ? platform::FromControlPort(icmpCtrl_->localPort()) : 0;
+}
+std::string classComm::GetIcmpPeerName() const {
+    return icmpCtrl_ ? icmpCtrl_->peerName() : std::string();
+}
+std::string classComm::GetIcmpPeerAddr() const {
+    return icmpCtrl_ ? icmpCtrl_->peerAddress() : std::string();
+}
+int32_t classComm::GetIcmpPeerPort() const {
+    return icmpCtrl_ ? platform::FromControlPort(icmpCtrl_->peerPort()) : 0;
+}
+std::string classComm::GetIcmpHostName() const {
+    return icmpCtrl_ ? icmpCtrl_->hostName() : std::string();
+}
+std::string classComm::GetIcmpHostAddr() const {
+    return icmpCtrl_ ? icmpCtrl_->hostAddress() : std::string();
+}
+int32_t classComm::GetIcmpRemotePort() const {
+    return icmpCtrl_ ? platform::FromControlPort(icmpCtrl_->remotePort()) : 0;
+}
+
+void classComm::SetIcmpLocalPort(int32_t tmpPort) {
+    workingIcmpLocalPort_ = tmpPort;
+    if (icmpCtrl_) icmpCtrl_->setLocalPort(platform::ToControlPort(tmpPort));
+}
+void classComm::SetIcmpHostName(const std::string& tmpHost) {
+    workingIcmpRemoteHost_ = tmpHost;
+    if (icmpCtrl_ && icmpCtrl_->hostName() != tmpHost) icmpCtrl_->setHostName(tmpHost);
+}
+void classComm::SetIcmpHostAddr(const std::string& tmpHost) {
+    workingIcmpRemoteHost_ = tmpHost;
+    if (icmpCtrl_ && icmpCtrl_->hostAddress() != tmpHost) icmpCtrl_->setHostAddress(tmpHost);
+}
+void classComm::SetIcmpRemotePort(int32_t tmpPort) {
+    workingIcmpRemotePort_ = tmpPort;
+    if (icmpCtrl_) icmpCtrl_->setRemotePort(platform::ToControlPort(tmpPort));
+}
+
+bool classComm::RegisterForIcmpData(CommCallbacks* frm, bool tmpClosePort1st, bool tmpMakeConnection) {
+    QPointer<classComm> self(this);
+    if (tmpClosePort1st) CloseIcmp();
+    if (tmpMakeConnection && !icmpIsOpen) {
+        OpenIcmp(false);
+        if (!self) return false;
+    }
+    return addToList(IcmpData, frm);
+}
+
+bool classComm::DeRegisterForIcmpData(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered) {
+    const bool found = removeFromList(IcmpData, frm);
+    if (!anyAlive(IcmpData) && disconnectTcpIfZeroRegistered) CloseIcmp();
+    return found;
+}
+
+void classComm::DeRegisterForAllIcmp(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered) {
+    DeRegisterForIcmpData(frm, disconnectTcpIfZeroRegistered);
+}
+
+void classComm::SendStrIcmp(const std::string& tmpStr, int32_t tmpLen) {
+    if (!icmpCtrl_ || tmpLen < 0 || tmpLen > kMaxDatagramLength) return;
+    icmpCtrl_->write(std::string_view(tmpStr).substr(0, lengthToSend(tmpStr, tmpLen)));
+}
+
+void classComm::SendBufIcmp(const std::vector<int16_t>& tmpBuf, int32_t tmpLen) {
+    SendStrIcmp(textOf(tmpBuf, tmpLen), tmpLen);
+}
+
+void classComm::icmpReadEvent() {
+    if (!icmpCtrl_) return;
+    std::string rxStr = icmpCtrl_->read(kSocketReadMax);
+    dispatch(IcmpData, [&](CommCallbacks& w) {
+        const std::string peer = icmpCtrl_ ? icmpCtrl_->peerAddress() : std::string();
+        const int peerPort = icmpCtrl_ ? icmpCtrl_->peerPort() : 0;
+        w.RxIcmpData(rxStr, peer, peerPort);
+    });
+}
+
+void classComm::icmpErrorEvent(int errCode, std::string errStr) {
+    if (!socketBox(std::to_string(errCode) + " - " + errStr, MsgIcon::Exclamation, kAppTitle)) return;
+    QPointer<classComm> self(this);
+    dispatch(IcmpData, [&](CommCallbacks& w) { w.IcmpLastError(errCode, errStr); });
+    if (!self) return;
+    icmpIsOpen = false;
+    relistenDatagram(icmpCtrl_, icmpIsOpen);
+}
 
 // ---- the two port objects -------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
-// The port object: one channel from the program to one modem, over a serial line (or, through the
-// seams below, TCP or UDP). Windows register for what they want and are called back; the port
-// opens with its first registration and closes with its last unless it was forced open. Two exist
-// for the whole run, portPrimary() and portSecondary().
+// The port object: one channel from the program to one modem, over a serial line, TCP or UDP,
+// plus the TCP, UDP and ICMP channels that windows use directly. Windows register for what they want and are
+// called back; the port opens with its first registration and closes with its last unless it was forced open.
+// Two exist for the whole run, portPrimary() and portSecondary().
 #pragma once
 
 #include <QObject>
@@ -16,7 +16,9 @@
 #include "core/util/bytes.h"
 #include "link/callbacks.h"
 #include "link/framing.h"
+#include "platform/msgbox.h"
 #include "platform/serial.h"
+#include "platform/socket.h"
 
 namespace tgx {
 
@@ -83,8 +85,8 @@ class classComm : public QObject {
     int32_t tcpLocalPort = 23;
     bool udpUseIpPort = false;
     std::string udpRemoteHost = "127.0.0.1";
-    int32_t udpRemotePort = 0;
-    int32_t udpLocalPort = 0;
+    int32_t udpRemotePort = 23;
+    int32_t udpLocalPort = 23;
 
     // Binding and settings. The port neither owns the serial control nor the timer; a null timer
     // leaves the ticks to the caller (tests call timerCtrl_Timer themselves).
@@ -184,21 +186,131 @@ class classComm : public QObject {
     int32_t calcOutputCapacity() const;
     int32_t GetOutputCapacity() const { return outputCapacity_; }
 
-    // The IP transports; the TCP, UDP and ICMP channels fill these in.
+    // ---- TCP channel. The port runs over it while a working TCP/IP or NVX flag is on; windows
+    // also use it directly. The socket control is not owned; a null one fails every open.
+    void InitTcpCtrl(platform::Socket* newTcpCtrl);
+    void SetupTcpConnection(bool makingConnection);
+    // False when the connection could not even be started.
+    bool MakeTcpConnection(bool tmpBlocking);
+    bool OpenTcp(const std::string& tmpRemoteHost, int32_t tmpRemotePort, int32_t tmpLocalPort,
+                 bool showErrors);
+    bool ConnectTcp(const std::string& tmpRemoteHost, int32_t tmpRemotePort, int32_t tmpLocalPort,
+                    bool tmpBlocking, bool showErrors);
+    void DisconnectTcp();
+    bool GetTcpConnected() const;
+    bool GetTcpWasConnected() const { return tcpWasConnected_; }
+    bool GetTcpListening() const { return tcpListening_; }
+    std::string GetTcpLocalName() const;
+    std::string GetTcpLocalAddr() const;
+    int32_t GetTcpLocalPort() const;
+    int32_t GetTcpRemotePort() const;
+    int32_t GetTcpPeerPort() const;
+    std::string GetTcpPeerName() const;
+    std::string GetTcpPeerAddr() const;
+    std::string GetTcpHostName() const;
+    std::string GetTcpHostAddr() const;
+    int32_t GetWorkingTcpLocalPort() const { return workingTcpLocalPort_; }
+    int32_t GetWorkingTcpRemotePort() const { return workingTcpRemotePort_; }
+    const std::string& GetWorkingTcpRemoteHost() const { return workingTcpRemoteHost_; }
     bool GetWorkingTcpUseIpPort() const { return workingTcpUseIpPort_; }
     bool GetWorkingTcpUseNvxPort() const { return workingTcpUseNvxPort_; }
-    bool GetWorkingUdpUseIpPort() const { return workingUdpUseIpPort_; }
     void SetWorkingTcpUseNvxPort(bool on) { workingTcpUseNvxPort_ = on; }
-    bool ConnectTcp(const std::string& host, int32_t remotePort, int32_t localPort, bool tmpBlocking,
-                    bool showErrors);
-    void DisconnectTcp();
-    bool GetTcpConnected() const { return tcpConnected_; }
-    bool OpenUdp(const std::string& host, int32_t remotePort, int32_t localPort);
+    void SetTcpHostName(const std::string& tmpHost);
+    void SetTcpHostAddr(const std::string& tmpHost);
+    void SetTcpRemotePort(int32_t tmpPort);
+    void SetTcpLocalPort(int32_t tmpPort);
+    void ResetTcpWorkingHostAndPorts();
+    void OverrideTcpUseIpPort(const std::string& newRemoteHost, int32_t newRemotePort, int32_t newLocalPort,
+                              bool newTcpUseIpPort, bool tmpOverridingPort);
+    void OverrideTcpUseNvxPort(const std::string& newRemoteHost, int32_t newRemotePort, int32_t newLocalPort,
+                               bool newTcpUseNvxPort, bool tmpOverridingPort);
+    void RestoreTcpUseIpPort();
+    void RestoreTcpUseNvxPort();
+    bool RegisterForTcpData(CommCallbacks* frm, bool tmpClosePort1st, bool tmpMakeConnection);
+    bool RegisterForTcpConnect(CommCallbacks* frm, bool tmpClosePort1st, bool tmpMakeConnection);
+    bool DeRegisterForTcpData(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered);
+    bool DeRegisterForTcpConnect(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered);
+    void DeRegisterForAllTcp(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered);
+    // Sends all of the text (an empty one becomes a CR, in the caller's variable too; a length of 0
+    // means the whole text) and returns how many bytes the socket took.
+    int32_t SendStrTcp(std::string& tmpStr, int32_t tmpLen);
+    int32_t SendBufTcp(const std::vector<int16_t>& tmpBuf, int32_t tmpLen);
+
+    // ---- UDP channel. The port sends over it while the working UDP flag is on; what arrives goes
+    // to the UDP data windows only.
+    void InitUdpCtrl(platform::Socket* newUdpCtrl);
+    void SetupUdpConnection();
+    bool OpenUdp(const std::string& tmpRemoteHost, int32_t tmpRemotePort, int32_t tmpLocalPort);
     void CloseUdp();
     bool GetUdpOpened() const { return udpOpened_; }
-    void RestoreTcpUseIpPort() {}
-    void RestoreTcpUseNvxPort() {}
-    void RestoreUdpUseIpPort() {}
+    std::string GetUdpLocalName() const;
+    std::string GetUdpLocalAddr() const;
+    int32_t GetUdpLocalPort() const;
+    int32_t GetUdpPeerPort() const;
+    std::string GetUdpPeerName() const;
+    std::string GetUdpPeerAddr() const;
+    std::string GetUdpHostName() const;
+    std::string GetUdpHostAddr() const;
+    int32_t GetUdpRemotePort() const;
+    int32_t GetWorkingUdpLocalPort() const { return workingUdpLocalPort_; }
+    int32_t GetWorkingUdpRemotePort() const { return workingUdpRemotePort_; }
+    const std::string& GetWorkingUdpRemoteHost() const { return workingUdpRemoteHost_; }
+    bool GetWorkingUdpUseIpPort() const { return workingUdpUseIpPort_; }
+    void SetUdpLocalPort(int32_t tmpPort);
+    void SetUdpHostName(const std::string& tmpHost);
+    void SetUdpHostAddr(const std::string& tmpHost);
+    void SetUdpRemotePort(int32_t tmpPort);
+    void ResetUdpWorkingHostAndPorts();
+    void OverrideUdpUseIpPort(const std::string& newRemoteHost, int32_t newRemotePort, int32_t newLocalPort,
+                              bool newUdpUseIpPort, bool tmpOverridingPort);
+    void RestoreUdpUseIpPort();
+    bool RegisterForUdpData(CommCallbacks* frm, bool tmpClosePort1st, bool tmpMakeConnection);
+    bool DeRegisterForUdpData(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered);
+    void DeRegisterForAllUdp(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered);
+    void SendStrUdp(const std::string& tmpStr, int32_t tmpLen);
+    void SendBufUdp(const std::vector<int16_t>& tmpBuf, int32_t tmpLen);
+
+    // ---- ICMP channel: whole ICMP messages out, whole packets (IPv4 header first) in.
+    std::string icmpRemoteHost = "127.0.0.1";
+    int32_t icmpRemotePort = 0;
+    int32_t icmpLocalPort = 0;
+    bool icmpIsOpen = false;
+    bool icmpWasOpen = false;
+    void InitIcmpCtrl(platform::Socket* newIcmpCtrl);
+    void SetupIcmpConnection();
+    bool OpenIcmp(bool useWorking);
+    void CloseIcmp();
+    bool GetIcmpOpened() const { return icmpIsOpen; }
+    std::string GetIcmpLocalName() const;
+    std::string GetIcmpLocalAddr() const;
+    int32_t GetIcmpLocalPort() const;
+    std::string GetIcmpPeerName() const;
+    std::string GetIcmpPeerAddr() const;
+    int32_t GetIcmpPeerPort() const;
+    std::string GetIcmpHostName() const;
+    std::string GetIcmpHostAddr() const;
+    int32_t GetIcmpRemotePort() const;
+    void SetIcmpLocalPort(int32_t tmpPort);
+    void SetIcmpHostName(const std::string& tmpHost);
+    void SetIcmpHostAddr(const std::string& tmpHost);
+    void SetIcmpRemotePort(int32_t tmpPort);
+    bool RegisterForIcmpData(CommCallbacks* frm, bool tmpClosePort1st, bool tmpMakeConnection);
+    bool DeRegisterForIcmpData(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered);
+    void DeRegisterForAllIcmp(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered);
+    void SendStrIcmp(const std::string& tmpStr, int32_t tmpLen);
+    void SendBufIcmp(const std::vector<int16_t>& tmpBuf, int32_t tmpLen);
+
+    // The socket events, as the bound controls raise them.
+    void tcpAccept(int id, const std::string& peerAddress);
+    void tcpConnectEvent();
+    void tcpCloseEvent();
+    void tcpErrorEvent(int errCode, std::string errStr);
+    void tcpReadEvent();
+    void tcpWriteEvent();
+    void udpErrorEvent(int errCode, std::string errStr);
+    void udpReadEvent();
+    void icmpErrorEvent(int errCode, std::string errStr);
+    void icmpReadEvent();
 
     int16_t portID() const { return portID_; }
     int16_t rxSlotBase() const { return rxSlotBase_; }
@@ -249,8 +361,18 @@ class classComm : public QObject {
     void addCounter(double& counter, uint32_t count);
     void buildDmpBaudList();
 
-    void SendStrTcp(const std::string& text, int32_t length);
-    void SendStrUdp(const std::string& text, int32_t length);
+    // IP channel helpers.
+    bool addToList(List list, CommCallbacks* frm);
+    bool removeFromList(List list, CommCallbacks* frm);
+    void resetTcpSocket();
+    bool sameTcpTarget(const std::string& host, int32_t remotePort, int32_t localPort) const;
+    void overrideTcp(bool nvx, const std::string& host, int32_t remotePort, int32_t localPort, bool newFlag);
+    void restoreTcp(bool nvx);
+    bool peerIsTcpHost(const std::string& peerAddress) const;
+    void closeDatagram(platform::Socket* ctrl);
+    // Shows a "Socket Error" box; false when the port object went away meanwhile.
+    bool socketBox(const std::string& text, MsgIcon icon, const std::string& title);
+    bool relistenDatagram(platform::Socket* ctrl, bool& openFlag);
 
     platform::SerialPort* commCtrl_ = nullptr;
     QPointer<QTimer> timerCtrl_;
@@ -285,12 +407,21 @@ class classComm : public QObject {
     bool simulatedDmpProtocol_ = false;
     int16_t simulatedDmpFunction_ = 0;
     bool workingTcpUseIpPort_ = false, workingTcpUseNvxPort_ = false, workingUdpUseIpPort_ = false;
-    bool tcpConnected_ = false, udpOpened_ = false;
+    bool tcpConnected_ = false, tcpListening_ = false, tcpWasConnected_ = false, udpOpened_ = false;
     bool txCompletePending_ = false;
     int dispatchDepth_ = 0;
     std::string workingTcpRemoteHost_ = "127.0.0.1";
     int32_t workingTcpRemotePort_ = 23;
-    int32_t workingTcpLocalPort_ = 23;
+    int32_t workingTcpLocalPort_ = 0;
+    std::string workingUdpRemoteHost_;
+    int32_t workingUdpRemotePort_ = 0;
+    int32_t workingUdpLocalPort_ = 0;
+    std::string workingIcmpRemoteHost_;
+    int32_t workingIcmpRemotePort_ = 0;
+    int32_t workingIcmpLocalPort_ = 0;
+    platform::Socket* tcpCtrl_ = nullptr;
+    platform::Socket* udpCtrl_ = nullptr;
+    platform::Socket* icmpCtrl_ = nullptr;
 
     // The transmission in flight on the serial line: whether its RTS was keyed for it, and when to
     // stop waiting for a drain that makes no progress.

@@ -1,0 +1,197 @@
+// The socket control over real loopback sockets, and its port conversion.
+#include "platform/socket.h"
+
+#include <gtest/gtest.h>
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+#include "testsupport.h"
+
+namespace tgx::platform {
+namespace {
+
+using test::runEventsUntil;
+
+TEST(SocketPorts, ControlFormRoundTrips) {
+    const struct {
+        int32_t port;
+        int16_t control;
+    } cases[] = {{0, 0}, {23, 23}, {32767, 32767}, {32768, -32768}, {47802, -17734}, {65535, -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ToControlPort(c.port), c.control) << c.port;
+        EXPECT_EQ(FromControlPort(c.control), c.port) << c.port;
+    }
+}
+
+TEST(SocketAddresses, MappedIpv4MatchesPlainButLoopbacksDiffer) {
+    EXPECT_TRUE(SameHostAddress("127.0.0.1", "::ffff:127.0.0.1"));
+    EXPECT_FALSE(SameHostAddress("127.0.0.1", "::1"));
+    EXPECT_FALSE(SameHostAddress("localhost", "127.0.0.1"));
+    EXPECT_FALSE(IsHostAddress("localhost"));
+}
+
+struct Events {
+    std::vector<std::string> log;
+    void bind(Socket& s) {
+        s.onConnect = [this] { log.push_back("connect"); };
+        s.onClose = [this] { log.push_back("close"); };
+        s.onError = [this](int code, const std::string&) { log.push_back("error " + std::to_string(code)); };
+    }
+    bool has(const std::string& what) const { return std::find(log.begin(), log.end(), what) != log.end(); }
+};
+
+quint16 freeTcpPort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+    return probe.serverPort();
+}
+
+TEST(NetSocketTcpLoopback, ConnectTransferAndPeerClose) {
+    const quint16 port = freeTcpPort();
+    ASSERT_NE(port, 0);
+
+    NetSocket listener, client;
+    Events le, ce;
+    le.bind(listener);
+    ce.bind(client);
+    std::string atListener, atClient;
+    std::string peerSeen;
+    listener.onAccept = [&](int id, const std::string& peer) {
+        peerSeen = peer;
+        listener.accept(id);
+    };
+    listener.onRead = [&] { atListener += listener.read(20480); };
+    client.onRead = [&] { atClient += client.read(3); };  // short reads: the event repeats
+    listener.setLocalPort(ToControlPort(port));
+    ASSERT_EQ(listener.listen(), 0) << listener.lastError();
+
+    client.setHostName("127.0.0.1");
+    client.setRemotePort(ToControlPort(port));
+    ASSERT_EQ(client.connect(), 0);
+    ASSERT_TRUE(runEventsUntil([&] { return ce.has("connect") && le.has("connect"); }));
+    EXPECT_EQ(peerSeen, "127.0.0.1");
+    EXPECT_TRUE(client.isConnected());
+    EXPECT_EQ(FromControlPort(client.peerPort()), port);
+
+    const std::string bytes("A\0\xff\r\n", 5);
+    EXPECT_EQ(client.write(bytes), 5);
+    ASSERT_TRUE(runEventsUntil([&] { return atListener.size() == 5; }));
+    EXPECT_EQ(atListener, bytes);
+    EXPECT_EQ(listener.write("0123456789"), 10);
+    ASSERT_TRUE(runEventsUntil([&] { return atClient.size() == 10; }));
+    EXPECT_EQ(atClient, "0123456789");
+
+    listener.disconnect();
+    ASSERT_TRUE(runEventsUntil([&] { return ce.has("close"); }));
+    EXPECT_FALSE(client.isConnected());
+}
+
+TEST(NetSocketTcpLoopback, RefusedConnectReportsConnectFailed) {
+    const quint16 port = freeTcpPort();
+    ASSERT_NE(port, 0);
+
+    NetSocket client;
+    Events ce;
+    ce.bind(client);
+    client.setHostName("127.0.0.1");
+    client.setRemotePort(ToControlPort(port));
+    ASSERT_EQ(client.connect(), 0);  // the failure is an event, never the call
+    EXPECT_TRUE(ce.log.empty());
+    ASSERT_TRUE(runEventsUntil([&] { return !ce.log.empty(); }));
+    EXPECT_EQ(ce.log.front(), "error " + std::to_string(kSocketErrorConnectFailed));
+    EXPECT_FALSE(client.isConnected());
+}
+
+TEST(NetSocketTcpLoopback, RefusedIncomingConnectionIsClosed) {
+    const quint16 port = freeTcpPort();
+    ASSERT_NE(port, 0);
+    NetSocket listener;
+    listener.onAccept = [&](int id, const std::string&) { listener.refuse(id); };
+    listener.setLocalPort(ToControlPort(port));
+    ASSERT_EQ(listener.listen(), 0);
+
+    QTcpSocket peer;
+    bool closed = false;
+    QObject::connect(&peer, &QTcpSocket::disconnected, [&] { closed = true; });
+    peer.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(runEventsUntil([&] { return closed; }));
+    EXPECT_FALSE(listener.isConnected());
+}
+
+TEST(NetSocketTcpLoopback, BusyLocalPortFailsListenWithReason) {
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+    NetSocket s;
+    s.setLocalPort(ToControlPort(holder.serverPort()));
+    EXPECT_EQ(s.listen(), kSocketErrorAddressInUse);
+    EXPECT_FALSE(s.lastError().empty());
+}
+
+TEST(NetSocketUdpLoopback, DatagramBothWaysWithPeer) {
+    QUdpSocket peer;
+    ASSERT_TRUE(peer.bind(QHostAddress::LocalHost, 0));
+    NetSocket s;
+    s.setSocketType(kSocketTypeDatagram);
+    std::vector<std::string> got;
+    s.onRead = [&] { got.push_back(s.read(20480)); };
+    ASSERT_EQ(s.openDatagram(), 0) << s.lastError();
+    s.setHostName("127.0.0.1");
+    s.setRemotePort(ToControlPort(peer.localPort()));
+    EXPECT_EQ(s.write(std::string("\x01\x00\x02", 3)), 3);
+    ASSERT_TRUE(runEventsUntil([&] { return peer.hasPendingDatagrams(); }));
+    QByteArray dg(static_cast<int>(peer.pendingDatagramSize()), 0);
+    QHostAddress from;
+    quint16 fromPort = 0;
+    peer.readDatagram(dg.data(), dg.size(), &from, &fromPort);
+    EXPECT_EQ(dg, QByteArray("\x01\x00\x02", 3));
+
+    // Two datagrams sent at once arrive as two reads.
+    peer.writeDatagram("one", QHostAddress::LocalHost, fromPort);
+    peer.writeDatagram("two", QHostAddress::LocalHost, fromPort);
+    ASSERT_TRUE(runEventsUntil([&] { return got.size() == 2; }));
+    EXPECT_EQ(got[0], "one");
+    EXPECT_EQ(got[1], "two");
+    EXPECT_EQ(s.peerAddress(), "127.0.0.1");
+    EXPECT_EQ(FromControlPort(s.peerPort()), peer.localPort());
+}
+
+TEST(NetSocketIcmp, EchoToLoopbackComesBackWithIpv4Header) {
+    NetSocket s;
+    s.setSocketType(kSocketTypeRaw);
+    s.setProtocol(kProtocolIcmp);
+    std::vector<std::string> packets;
+    s.onRead = [&] { packets.push_back(s.read(20480)); };
+    if (s.openDatagram() != 0) GTEST_SKIP() << "no raw or ping socket here: " << s.lastError();
+    s.setHostName("127.0.0.1");
+
+    // Echo request, identifier 0x1234, sequence 7, payload "tgx"; checksum over the whole message.
+    std::vector<uint8_t> m = {8, 0, 0, 0, 0x12, 0x34, 0, 7, 't', 'g', 'x'};
+    uint32_t sum = 0;
+    for (size_t i = 0; i < m.size(); i += 2) sum += (m[i] << 8) | (i + 1 < m.size() ? m[i + 1] : 0);
+    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+    m[2] = static_cast<uint8_t>(~sum >> 8);
+    m[3] = static_cast<uint8_t>(~sum & 0xFF);
+    ASSERT_EQ(s.write(std::string(m.begin(), m.end())), static_cast<int>(m.size())) << s.lastError();
+
+    auto replyIndex = [&]() -> int {
+        for (size_t i = 0; i < packets.size(); ++i)
+            if (packets[i].size() > 21 && packets[i][20] == 0) return static_cast<int>(i);
+        return -1;
+    };
+    ASSERT_TRUE(runEventsUntil([&] { return replyIndex() >= 0; }, 3000));
+    const std::string& p = packets[static_cast<size_t>(replyIndex())];
+    ASSERT_EQ(p.size(), 20u + m.size());
+    EXPECT_EQ(static_cast<uint8_t>(p[0]), 0x45);
+    EXPECT_EQ(static_cast<uint8_t>(p[9]), 1);  // protocol ICMP
+    EXPECT_EQ(static_cast<uint8_t>(p[24]), 0x12);
+    EXPECT_EQ(static_cast<uint8_t>(p[25]), 0x34);
+    EXPECT_EQ(static_cast<uint8_t>(p[27]), 7);
+    EXPECT_EQ(p.substr(28), "tgx");
+    EXPECT_EQ(s.peerAddress(), "127.0.0.1");
+}
+
+}  // namespace
+}  // namespace tgx::platform
