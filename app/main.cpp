@@ -1,12 +1,32 @@
 // TalvoraGX: programs, tunes, tests and diagnoses TalvoraGX data radio modems.
 #include <QApplication>
-#include <cstdio>
+#include <QStringList>
+#include <QTimer>
+#include <string>
 
+#include "core/inifile.h"
 #include "core/startup.h"
+#include "shell/mdimain.h"
+#include "shell/version.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(tgx::kProductName);
     tgx::InitStartTables();
-    std::puts("TalvoraGX: the main window is not built yet; the utility tables are ready.");
-    return 0;
+    tgx::LoadRecordCrcStart(tgx::GetIniFileName());
+
+    // The switches are matched word by word, so the arguments are joined as one command line.
+    std::string commandLine;
+    const QStringList args = QApplication::arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (!commandLine.empty()) commandLine += ' ';
+        commandLine += args[i].toLocal8Bit().toStdString();
+    }
+
+    tgx::MDIMain mainWindow(commandLine);
+    mainWindow.show();
+    // The start-up benchmark measures the process up to the shown main window and then ends it.
+    if (qEnvironmentVariableIsSet("TALVORAGX_EXIT_WHEN_SHOWN"))
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    return QApplication::exec();
 }

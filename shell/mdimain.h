@@ -1,0 +1,152 @@
+// The application shell: the main window that starts and ends the program, holds every tool window,
+// offers the menus, toolbar and status bar, and keeps the program's settings.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/radioparms.h"
+#include "platform/serial.h"
+#include "platform/socket.h"
+#include "shell/cmdline.h"
+#include "shell/formabout.h"
+#include "shell/toolwindows.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QTimer;
+class QToolBar;
+
+namespace tgx {
+
+class controlFramefit;
+
+// The engineering test window's frequencies, kept here so that its settings can be restored
+// before the window exists.
+inline int32_t engTestRxFreq = 0;
+inline int32_t engTestTxFreq = 0;
+
+// The controls the two port objects are bound to.
+struct PortControls {
+    std::unique_ptr<platform::SerialPort> commPrimary, commSecondary;
+    std::unique_ptr<platform::Socket> tcpPrimary, tcpSecondary, udpPrimary, udpSecondary, icmpPrimary,
+        icmpSecondary;
+};
+using PortControlsFactory = std::function<PortControls(const std::string& settingsFile)>;
+PortControls RealPortControls(const std::string& settingsFile);
+
+inline constexpr int kMinTrackWidthTwips = 9400;
+inline constexpr int kMinTrackHeightTwips = 7560;
+inline constexpr int kUnloadDelayMs = 250;
+
+class MDIMain : public QMainWindow, public ParmsReceiver {
+  public:
+    // Runs the whole start-up; the window is ready to be shown afterwards.
+    explicit MDIMain(std::string commandLine, PortControlsFactory portControls = RealPortControls);
+    ~MDIMain() override;
+    MDIMain(const MDIMain&) = delete;
+    MDIMain& operator=(const MDIMain&) = delete;
+
+    // Document state.
+    bool dataChanged = false;
+    bool dataFileOpened = false;
+    bool testFileInUse = false;
+    bool atsRun = false;
+    std::string atsFileName;
+
+    // Members other windows call.
+    void IncrementTestNumber(bool flag);
+    void DisplayComPorts();
+    void DisplayFilenames();
+    bool SaveFileAs();
+    void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
+    void ShowRadioIdentity(const VersionInfo& version, const TableParms& tables, bool showTables);
+
+    // Runs once, on the first activation: the splash, then the primary port is opened for good.
+    void Form_Activate();
+    // Sets the menus' visible and enabled states from the mode flags.
+    void ApplyMenuGating();
+    // Every command, by its menu control's name ("menuFileOpen") or toolbar key ("Read").
+    void RunCommand(const std::string& name);
+
+    // Edit commands that open the transfer window. False when it did not open.
+    bool OpenParmsWindow(int32_t mode, bool autoStart, bool autoReset, bool copyWorkingParms);
+
+    QAction* action(const std::string& name) const;
+    QMenu* menu(const std::string& name) const;
+    QToolBar* toolbar() const { return toolbarTest_; }
+    QMdiArea* mdiArea() const { return mdiArea_; }
+    std::string statusPanel(int index) const;  // 1 to 3
+    std::string identityText(const char* labelName) const;
+    WindowBook& windows() { return book_; }
+    formAboutMorl* splash() const { return splash_; }
+    controlFramefit* sizerControl() const { return sizerControl_; }
+    bool unloaded() const { return unloaded_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void Form_Load(const std::string& commandLine);
+    void Form_Unload();
+    bool QueryUnload();
+    void RestoreFormParameters(const std::string& fileName, const std::string& sectionName);
+    void SaveFormParameters(const std::string& fileName, const std::string& sectionName);
+    void buildMenus();
+    void buildToolbar();
+    void buildStatusBar();
+    void bindPorts(const std::string& settingsFile, int32_t dmpBaud);
+    void setToolBarEnabled(bool on);
+
+    // File commands.
+    bool saveDataFile();
+    void openDataFile();
+    void openTestFile();
+    void saveTestFile();
+    void saveTestFileAs();
+    bool askToSaveBeforeReplacing();
+    bool commitEditor();
+    // Program Code commands.
+    bool flashBusyToFront();
+    void openFlash(const FlashJob& job);
+    void programFirmware();
+    void programBootCode();
+    void upgradeBootCode();
+    void selectFirmwareFile();
+    void selectBootFile();
+    // Utilities and help.
+    void helpContents();
+    void arrangeWindows(int index);
+    void fillWindowMenu();
+
+    std::map<std::string, std::function<void()>> commands_;
+    std::map<std::string, QAction*> actions_;
+    std::map<std::string, QMenu*> menus_;
+    std::map<std::string, QLabel*> identityLabels_;
+    QMdiArea* mdiArea_ = nullptr;
+    QToolBar* toolbarTest_ = nullptr;
+    QFrame* frameVersion_ = nullptr;
+    QLabel* panels_[3] = {};
+    QTimer* timerUnload_ = nullptr;
+    QTimer* timerPrimaryPolling_ = nullptr;
+    QTimer* timerSecondaryPolling_ = nullptr;
+    controlFramefit* sizerControl_ = nullptr;
+    QPointer<formAboutMorl> splash_;
+    PortControlsFactory portControlsFactory_;
+    PortControls controls_;
+    WindowBook book_;
+    bool activatedOnce_ = false;
+    bool unloaded_ = false;
+    bool portsBound_ = false;
+};
+
+}  // namespace tgx

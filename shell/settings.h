@@ -1,0 +1,39 @@
+// The main window's own settings section and the "Filenames" section.
+#pragma once
+
+#include <string>
+
+namespace tgx {
+
+inline constexpr const char* kMainWindowSection = "Main Window";
+inline constexpr const char* kFilenamesSection = "Filenames";
+inline constexpr const char* kPrimaryPortSection = "Primary Port Settings";
+inline constexpr const char* kSecondaryPortSection = "Secondary Port Settings";
+
+// Placement in twips, of the window in its normal (not maximised) state.
+struct MainWindowSettings {
+    bool maximized = false;
+    int left = 0, top = 0, width = 0, height = 0;
+    bool toolBar = true;
+    bool operator==(const MainWindowSettings&) const = default;
+};
+
+// Each key with the value passed in as its default.
+MainWindowSettings ReadMainWindowSettings(const std::string& fileName, MainWindowSettings current);
+void WriteMainWindowSettings(const std::string& fileName, const MainWindowSettings& settings);
+
+// The program's four file names: the user data file (the document), the test file, the firmware
+// image and the boot code image; a full path or a bare name.
+inline std::string dataFileName;
+inline std::string testFileName;
+inline std::string firmwareFileName;
+inline std::string bootFileName;
+
+std::string DefaultFileName(const char* name);  // in the program folder
+void SetDefaultFileNames();
+// "Boot" is read only under the production flag.
+void ReadFileNames(const std::string& fileName, bool production);
+// "Data" only when a data file was opened in this run, "Test" only when a test file is in use.
+void WriteFileNames(const std::string& fileName, bool dataFileOpened, bool testFileInUse);
+
+}  // namespace tgx

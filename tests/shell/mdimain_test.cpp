@@ -1,0 +1,418 @@
+// The main window offscreen: start-up, gating, commands, shut-down and its settings.
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolBar>
+
+#include <QMdiSubWindow>
+#include "controls/framesizer/framefit.h"
+#include "controls/numfield/spinval.h"
+#include "core/datafile.h"
+#include "core/inifile.h"
+#include "core/radioparms.h"
+#include "shell/formabout.h"
+#include "shell/formdbm.h"
+#include "shell/identity.h"
+#include "shell/settings.h"
+#include "shell_fixture.h"
+
+namespace tgx::test {
+namespace {
+
+RadioParms ParmsWithComment(const std::string& comment) {
+    RadioParms p = workingParms;
+    p.VersionInfo.comment = comment;
+    return p;
+}
+
+TEST_F(ShellTest, FreshStartUsesProgramFolderDefaults) {
+    start();
+    EXPECT_EQ(dataFileName, dir.root() + "/default.dat");
+    EXPECT_EQ(testFileName, dir.root() + "/default.tst");
+    EXPECT_EQ(firmwareFileName, dir.root() + "/talvorag.bin");
+    EXPECT_EQ(bootFileName, dir.root() + "/talvoraboot.bin");
+    EXPECT_EQ(main->windowTitle(), "TalvoraGX Programmer");
+    EXPECT_EQ(main->statusPanel(2), "Com1 / Com2");
+    EXPECT_EQ(main->statusPanel(3), FilenamesText(dataFileName, testFileName, false));
+    EXPECT_TRUE(main->action("menuUtilsToolBar")->isChecked());
+    EXPECT_EQ(programPartNumber, "118-7700-050");
+    EXPECT_EQ(main->sizerControl()->MinTrackWidth(), kMinTrackWidthTwips);
+    EXPECT_EQ(main->sizerControl()->MinTrackHeight(), kMinTrackHeightTwips);
+    EXPECT_FALSE(portPrimary().GetCommPortOpen());
+}
+
+TEST_F(ShellTest, PopulatedSettingsAreAppliedBeforeAnyWindowLoads) {
+    fakeWindow(WindowId::formRadioParms);
+    fakeWindow(WindowId::formVerReqst);
+    fakeWindow(WindowId::formParmsRdWr);
+    const std::string data = dir.path("site.dat");
+    SaveDataFile(data, ParmsWithComment("From the site"));
+    writeFile(ini(),
+              "[Main Window]\r\nMaximized=False\r\nLeft=1500\r\nTop=1200\r\nWidth=12000\r\nHeight=9000\r\n"
+              "Tool Bar Enable=False\r\n[Filenames]\r\nData=" +
+                  data +
+                  "\r\nCode=/fw/x.bin\r\nBoot=/fw/boot.bin\r\n[Primary Port Settings]\r\nComm Port=3\r\n");
+    start("/DebugTest");
+    EXPECT_EQ(log, (std::vector<std::string>{"restore Radio Parms Window", "restore Version Window",
+                                             "restore Parms Read/Write Window"}));
+    EXPECT_EQ(dataFileName, data);
+    EXPECT_EQ(workingParms.VersionInfo.comment, "From the site");
+    EXPECT_EQ(firmwareFileName, "/fw/x.bin");
+    EXPECT_EQ(bootFileName, dir.root() + "/talvoraboot.bin");  // "Boot" needs the production flag
+    EXPECT_FALSE(main->action("menuUtilsToolBar")->isChecked());
+    EXPECT_TRUE(main->toolbar()->isHidden());
+    EXPECT_EQ(main->geometry(), QRect(100, 80, 800, 600));
+    EXPECT_FALSE(debugFlag);
+    EXPECT_EQ(main->statusPanel(2), "Com3 / Com2");
+}
+
+TEST_F(ShellTest, MissingDataFileFallsBackToDefaults) {
+    writeFile(ini(), "[Filenames]\r\nData=" + dir.path("gone.dat") + "\r\n");
+    start();
+    EXPECT_EQ(dataFileName, dir.root() + "/default.dat");
+    EXPECT_EQ(workingParms.VersionInfo.comment, "Comment.");
+}
+
+TEST_F(ShellTest, MenusFollowTheModeFlags) {
+    start();
+    auto visible = [&](const char* name) {
+        QAction* a = main->action(name);
+        if (!a) a = main->menu(name)->menuAction();
+        return a->isVisible();
+    };
+    EXPECT_FALSE(visible("menuEng"));
+    EXPECT_FALSE(visible("menuTest"));
+    EXPECT_FALSE(visible("menuEditReadAll"));
+    EXPECT_TRUE(visible("menuEditReadParms"));
+    EXPECT_FALSE(main->action("menuEditReadParms")->isEnabled());  // its window is not built
+    EXPECT_TRUE(main->action("menuFileOpen")->isEnabled());
+    productionFlag = true;
+    main->ApplyMenuGating();
+    EXPECT_TRUE(visible("menuTest"));
+    EXPECT_TRUE(main->action("menuTestOpen")->isEnabled());
+    EXPECT_TRUE(main->action("menuProgramSelectBoot")->isEnabled());
+    EXPECT_FALSE(visible("menuEng"));
+    engineeringFlag = true;
+    productionFlag = false;
+    main->ApplyMenuGating();
+    EXPECT_TRUE(visible("menuEng"));
+    EXPECT_TRUE(visible("menuEditCopyNvxParms"));
+    EXPECT_FALSE(visible("menuProgramBootCode"));
+    EXPECT_EQ(main->action("menuEditCut")->shortcut(), QKeySequence("Ctrl+X"));
+    EXPECT_EQ(main->action("menuHelpContents")->shortcut(), QKeySequence("F1"));
+}
+
+TEST_F(ShellTest, FirstActivationShowsSplashThenForcesPrimaryPortOpen) {
+    start();
+    main->Form_Activate();
+    QPointer<formAboutMorl> splash = main->splash();
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(splash->buttonOk->isHidden());
+    EXPECT_FALSE(serialPrimary->isOpen());
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(splash->labelTitle, &press);
+    ASSERT_TRUE(runEventsUntil([&] { return splash.isNull(); }));
+    EXPECT_TRUE(serialPrimary->isOpen());
+    EXPECT_EQ(portPrimary().GetWorkingTxMode(), 8);
+    main->Form_Activate();  // later activations do nothing
+    EXPECT_EQ(main->splash(), nullptr);
+}
+
+TEST_F(ShellTest, SplashClosesItselfAfterItsTime) {
+    start();
+    main->Form_Activate();
+    QPointer<formAboutMorl> splash = main->splash();
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(runEventsUntil([&] { return splash.isNull(); }, kSplashMs + 1500));
+}
+
+TEST_F(ShellTest, AboutBoxWaitsForOk) {
+    start();
+    main->RunCommand("menuHelpAbout");
+    auto* about = main->findChild<formAboutMorl*>();
+    ASSERT_NE(about, nullptr);
+    EXPECT_FALSE(about->buttonOk->isHidden());
+    EXPECT_FALSE(about->timerUnload->isActive());
+    EXPECT_EQ(about->labelPartNumber->text(), "118-7700-050");
+    QPointer<formAboutMorl> guard = about;
+    about->buttonOk->click();
+    EXPECT_TRUE(runEventsUntil([&] { return guard.isNull(); }));
+}
+
+struct CloseCase {
+    MsgResult answer;
+    std::string dialogAnswer;
+    bool closes;
+};
+
+TEST_F(ShellTest, ClosePromptAnswers) {
+    const CloseCase cases[] = {
+        {MsgResult::Cancel, "", false},
+        {MsgResult::No, "", true},
+        {MsgResult::Yes, "", false},  // the save dialog was cancelled
+        {MsgResult::Yes, "saved", true},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        start();
+        main->show();
+        main->dataChanged = true;
+        boxes.clear();
+        boxes.queueAnswer(c.answer);
+        const std::string target = c.dialogAnswer.empty() ? "" : dir.path(c.dialogAnswer + ".dat");
+        if (!target.empty()) dialogs.queueAnswer(target);
+        const bool closed = main->close();
+        EXPECT_EQ(closed, c.closes);
+        EXPECT_EQ(main->unloaded(), c.closes);
+        ASSERT_FALSE(boxes.shown().empty());
+        EXPECT_EQ(boxes.shown()[0].text, "Save Data before closing?");
+        EXPECT_EQ(boxes.shown()[0].title, "Save Data");
+        EXPECT_EQ(boxes.shown()[0].buttons, MsgButtons::YesNoCancel);
+        if (!target.empty()) {
+            EXPECT_FALSE(readFile(target).empty());
+        }
+        main.reset();
+    }
+}
+
+TEST_F(ShellTest, ShutDownWritesEverySection) {
+    fakeWindow(WindowId::formRadioParms);
+    fakeWindow(WindowId::formProgFlash);
+    writeFile(ini(), "[Filenames]\r\nData=/kept/a.dat\r\n[Version Window]\r\nLeft=5\r\n");
+    start();
+    main->showMaximized();
+    main->action("menuUtilsToolBar")->trigger();  // the toolbar goes off
+    EXPECT_TRUE(main->toolbar()->isHidden());
+    log.clear();
+    fake(WindowId::formRadioParms)->isLoaded = true;
+    ASSERT_TRUE(main->close());
+    EXPECT_EQ(log, (std::vector<std::string>{"unload formRadioParms", "save Radio Parms Window",
+                                             "save Program Code Window"}));
+    EXPECT_EQ(ReadIniValue(ini(), "Main Window", "Maximized", ""), "True");
+    EXPECT_EQ(ReadIniValue(ini(), "Main Window", "Tool Bar Enable", ""), "False");
+    EXPECT_EQ(ReadIniValue(ini(), "Filenames", "Data", ""), "/kept/a.dat");
+    EXPECT_EQ(ReadIniValue(ini(), "Filenames", "Code", ""), dir.root() + "/talvorag.bin");
+    EXPECT_EQ(ReadIniValue(ini(), "Filenames", "Boot", ""), dir.root() + "/talvoraboot.bin");
+    EXPECT_EQ(ReadIniValue(ini(), "Version Window", "Left", ""), "5");
+    EXPECT_FALSE(ReadIniValue(ini(), "Primary Port Settings", "Comm Port", "").empty());
+}
+
+TEST_F(ShellTest, MainWindowSettingsRoundTrip) {
+    start();
+    main->setGeometry(120, 90, 900, 700);
+    main->action("menuUtilsToolBar")->trigger();
+    ASSERT_TRUE(main->close());
+    const std::string first = readFile(ini());
+    main.reset();
+    start();
+    EXPECT_EQ(main->geometry(), QRect(120, 90, 900, 700));
+    EXPECT_FALSE(main->action("menuUtilsToolBar")->isChecked());
+    ASSERT_TRUE(main->close());
+    EXPECT_EQ(readFile(ini()), first);
+}
+
+TEST_F(ShellTest, OpenDataFileAsksFirstAndStoresTheNameAtExit) {
+    const std::string data = dir.path("unit.dat");
+    SaveDataFile(data, ParmsWithComment("unit"));
+    start();
+    main->dataChanged = true;
+    boxes.queueAnswer(MsgResult::Cancel);
+    main->RunCommand("menuFileOpen");
+    EXPECT_TRUE(dialogs.shown().empty());
+    boxes.queueAnswer(MsgResult::No);
+    dialogs.queueAnswer(data);
+    main->RunCommand("menuFileOpen");
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].title, "Open User Data File");
+    EXPECT_EQ(dialogs.shown()[0].initialPath, dir.root() + "/default.dat");
+    EXPECT_EQ(workingParms.VersionInfo.comment, "unit");
+    EXPECT_EQ(dataFileName, data);
+    EXPECT_EQ(main->statusPanel(3), FilenamesText(data, testFileName, false));
+    EXPECT_FALSE(main->dataChanged);
+    ASSERT_TRUE(main->close());
+    EXPECT_EQ(ReadIniValue(ini(), "Filenames", "Data", ""), data);
+}
+
+TEST_F(ShellTest, SaveWritesNothingWhenTheEditorRefuses) {
+    fakeWindow(WindowId::formRadioParms);
+    start();
+    const std::string target = dir.path("out.dat");
+    fake(WindowId::formRadioParms)->isLoaded = true;
+    fake(WindowId::formRadioParms)->commitResult = false;
+    main->dataChanged = true;
+    dialogs.queueAnswer(target);
+    EXPECT_FALSE(main->SaveFileAs());
+    EXPECT_TRUE(readFile(target).empty());
+    EXPECT_EQ(dataFileName, dir.root() + "/default.dat");
+    EXPECT_TRUE(main->dataChanged);
+    fake(WindowId::formRadioParms)->commitResult = true;
+    dialogs.queueAnswer(dir.path("out"));  // the default extension is added
+    EXPECT_TRUE(main->SaveFileAs());
+    EXPECT_EQ(dataFileName, target);
+    EXPECT_FALSE(readFile(target).empty());
+    EXPECT_FALSE(main->dataChanged);
+}
+
+TEST_F(ShellTest, FailedWriteIsToldAndKeepsNameAndMark) {
+    start();
+    main->dataChanged = true;
+    dialogs.queueAnswer(dir.path("no/such/folder/x.dat"));
+    EXPECT_FALSE(main->SaveFileAs());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_NE(boxes.shown()[0].text.find("could not be written"), std::string::npos);
+    EXPECT_EQ(dataFileName, dir.root() + "/default.dat");
+    EXPECT_TRUE(main->dataChanged);
+}
+
+TEST_F(ShellTest, RefusedTransferChangesNothing) {
+    fakeWindow(WindowId::formParmsRdWr);
+    start();
+    EXPECT_TRUE(main->action("menuEditReadParms")->isEnabled());
+    main->RunCommand("menuEditProgram");
+    FakeToolWindow* w = fake(WindowId::formParmsRdWr);
+    EXPECT_EQ(w->mode, 11);
+    EXPECT_TRUE(w->lastOptions.autoReset);
+    EXPECT_TRUE(w->lastOptions.check4ParmChanges);
+    currentParms = ParmsWithComment("modem");
+    workingParms.VersionInfo.comment = "document";
+    main->RunCommand("menuEditReadParms");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "Must close Parms Read/Write before performing this operation.");
+    EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(currentParms.VersionInfo.comment, "modem");
+    EXPECT_FALSE(main->dataChanged);
+    EXPECT_EQ(log.back(), "focus formParmsRdWr");
+    main->RunCommand("menuEditProgram");  // same mode: to the front, no message
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(w->shows, 1);
+    w->isLoaded = false;
+    main->RunCommand("Read");
+    EXPECT_EQ(w->mode, 3);
+    EXPECT_TRUE(w->lastOptions.autoStart);
+    EXPECT_EQ(currentParms.VersionInfo.comment, "document");
+    EXPECT_TRUE(main->dataChanged);
+}
+
+TEST_F(ShellTest, BusyFlashWindowComesToTheFrontInsteadOfClosing) {
+    fakeWindow(WindowId::formProgFlash);
+    start();
+    writeFile(firmwareFileName, "image");
+    main->RunCommand("menuProgramFirmware");
+    FakeToolWindow* w = fake(WindowId::formProgFlash);
+    ASSERT_EQ(w->shows, 1);
+    EXPECT_TRUE(w->lastOptions.flash.progAppCode);
+    EXPECT_TRUE(w->lastOptions.flash.checkExtTurnOn);
+    w->isBusy = true;
+    log.clear();
+    main->RunCommand("menuProgramReadBootCodeVer");
+    main->RunCommand("menuProgramUpgradeBootcode");
+    EXPECT_EQ(log, (std::vector<std::string>{"focus formProgFlash", "focus formProgFlash"}));
+    EXPECT_TRUE(boxes.shown().empty());
+    w->isBusy = false;
+    main->RunCommand("menuProgramReadBootCodeVer");
+    EXPECT_EQ(log[2], "unload formProgFlash");
+    EXPECT_EQ(w->shows, 2);
+    FlashJob readOnly;
+    readOnly.readBootCodeVerOnly = true;
+    EXPECT_EQ(w->lastOptions.flash, readOnly);
+}
+
+TEST_F(ShellTest, MissingImagesLeadToTheirDialogs) {
+    fakeWindow(WindowId::formProgFlash);
+    start();
+    main->RunCommand("menuProgramFirmware");
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].title, "Select Firmware File");
+    EXPECT_EQ(dialogs.shown()[0].initialPath, dir.root() + "/talvorag.bin");
+    EXPECT_EQ(fake(WindowId::formProgFlash)->shows, 0);
+    boxes.queueAnswer(MsgResult::Ok);
+    main->RunCommand("menuProgramUpgradeBootcode");
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[0].defaultButton, 2);
+    EXPECT_EQ(boxes.shown()[0].helpContext, 120);
+    EXPECT_EQ(boxes.shown()[1].text, "The Talvora Boot Code File, " + bootFileName + "\r\ncan NOT be found!");
+    EXPECT_EQ(dialogs.shown().size(), 1u);
+    const std::string chosen = dir.path("new.bin");
+    writeFile(chosen, "x");
+    dialogs.queueAnswer(chosen);
+    main->RunCommand("menuProgramSelectFirmware");
+    EXPECT_EQ(firmwareFileName, chosen);
+}
+
+TEST_F(ShellTest, StatusBarAndIdentity) {
+    start();
+    main->IncrementTestNumber(true);
+    main->IncrementTestNumber(true);
+    main->IncrementTestNumber(true);
+    EXPECT_EQ(main->statusPanel(1), "3");
+    main->IncrementTestNumber(false);
+    EXPECT_EQ(main->statusPanel(1), "");
+    VersionInfo v;
+    v.modemType = "Talvora-GX";
+    v.firmwareMajorVersion = 2;
+    v.firmwareMinorVersion = 4;
+    v.serialNumber = 26;
+    main->ShowRadioIdentity(v, TableParms{}, true);
+    EXPECT_EQ(main->identityText("labelVersion"), "Talvora-GX : 2.04 ");
+    EXPECT_EQ(main->identityText("labelSerNum"), "AJ - 26");
+    EXPECT_EQ(main->identityText("labelTableInfo"), "");
+}
+
+TEST_F(ShellTest, HelpContentsUsesTheActiveWindowsContext) {
+    writeFile(dir.path("TalvoraGX.html"), "<html></html>");
+    start();
+    main->RunCommand("menuHelpContents");
+    auto* child = new QWidget;
+    child->setProperty("HelpContextID", 830);
+    main->mdiArea()->addSubWindow(child)->show();
+    main->mdiArea()->setActiveSubWindow(main->mdiArea()->subWindowList().first());
+    main->RunCommand("menuHelpContents");
+    ASSERT_EQ(helpUrls.size(), 2u);
+    EXPECT_EQ(helpUrls[0].find('#'), std::string::npos);
+    EXPECT_NE(helpUrls[1].find("#context-830"), std::string::npos);
+}
+
+TEST_F(ShellTest, AtsJobSavesWhatWasReadThenCloses) {
+    fakeWindow(WindowId::formParmsGetCurrent);
+    start();
+    // A started program cannot set the engineering flag, so the job is set up as the switch would.
+    main->atsRun = true;
+    main->atsFileName = dir.path("job.dat");
+    main->show();
+    currentParms = ParmsWithComment("read from modem");
+    bool found = true, mismatch = false;
+    main->UpdateParms(found, mismatch);
+    EXPECT_TRUE(runEventsUntil([&] { return main->unloaded(); }, 2000));
+    RadioParms saved;
+    ASSERT_TRUE(LoadDataFile(saved, dir.path("job.dat")));
+    EXPECT_EQ(saved.VersionInfo.comment, "read from modem");
+}
+
+TEST(DbmWindow, FieldsFollowEachOtherAndTheLastValueComesBack) {
+    formDbmConv::ResetRunStateForTests();
+    auto* w = new formDbmConv;
+    w->textDbm->setNumVal(33);
+    EXPECT_EQ(w->textWatts->Text(), "2.00");
+    w->textWatts->setNumVal(0.5);
+    EXPECT_EQ(w->textDbm->Text(), "27.0");
+    w->textDbm->setNumVal(10);
+    EXPECT_EQ(w->textWatts->Text(), "0.01");
+    EXPECT_EQ(w->textDbm->Text(), "10.0");  // the watts did not convert back
+    w->textDbm->setNumVal(37);
+    EXPECT_TRUE(formDbmConv::loaded);
+    w->close();
+    EXPECT_FALSE(formDbmConv::loaded);
+    auto* again = new formDbmConv;
+    EXPECT_EQ(again->textDbm->Text(), "37.0");
+    EXPECT_EQ(again->textWatts->Text(), "5.01");
+    again->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    formDbmConv::ResetRunStateForTests();
+}
+
+}  // namespace
+}  // namespace tgx::test

@@ -1,0 +1,126 @@
+// A main window started in a scratch program folder with fake port controls, scripted message
+// boxes and file dialogs, and tool windows that record what the shell asks of them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/modes.h"
+#include "link/classcomm.h"
+#include "platform/filedialog.h"
+#include "platform/help.h"
+#include "platform/msgbox.h"
+#include "platform/progdir.h"
+#include "platform/serial.h"
+#include "platform/socket.h"
+#include "shell/mdimain.h"
+#include "shell/toolwindows.h"
+#include "testsupport.h"
+
+namespace tgx::test {
+
+// A stand-in tool window; the log is shared by all of a test's windows.
+class FakeToolWindow : public ToolWindow {
+  public:
+    FakeToolWindow(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+    bool loaded() const override { return isLoaded; }
+    void show(const WindowOptions& options) override {
+        log_.push_back("show " + name_);
+        lastOptions = options;
+        mode = options.parmMode;
+        isLoaded = true;
+        ++shows;
+    }
+    void focus() override { log_.push_back("focus " + name_); }
+    void unload() override {
+        log_.push_back("unload " + name_);
+        isLoaded = refuseUnload;
+    }
+    bool busy() const override { return isBusy; }
+    int32_t parmMode() const override { return mode; }
+    std::string caption() const override { return "Parms Read/Write"; }
+    void RestoreFormParameters(const std::string&, const std::string& section) override {
+        log_.push_back("restore " + section);
+    }
+    void SaveFormParameters(const std::string&, const std::string& section) override {
+        log_.push_back("save " + section);
+    }
+    bool SaveChanges() override {
+        log_.push_back("commit " + name_);
+        return commitResult;
+    }
+    void UpdateChanges() override { log_.push_back("refresh " + name_); }
+    void RegisterForParms(ParmsReceiver* r) override { receiver = r; }
+
+    bool isLoaded = false, isBusy = false, refuseUnload = false, commitResult = true;
+    int32_t mode = 0;
+    int shows = 0;
+    WindowOptions lastOptions;
+    ParmsReceiver* receiver = nullptr;
+
+  private:
+    std::string name_;
+    std::vector<std::string>& log_;
+};
+
+class ShellTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::SetProgramFolderForTests(dir.root());
+        SetHelpOpenerForTests([this](const std::string& url) {
+            helpUrls.push_back(url);
+            return true;
+        });
+        ResetHelpForTests();
+    }
+    void TearDown() override {
+        main.reset();
+        for (int i = 0; i < kWindowCount; ++i) SetToolWindowFactoryForTests(static_cast<WindowId>(i), {});
+        SetHelpOpenerForTests({});
+        platform::SetProgramFolderForTests("");
+        engineeringFlag = productionFlag = debugFlag = false;
+    }
+
+    // Puts a recording window in place of a table entry; returns it once the main window exists.
+    void fakeWindow(WindowId id) {
+        SetToolWindowFactoryForTests(id, [this, id](MDIMain&) {
+            auto w = std::make_unique<FakeToolWindow>(ToolWindowInfo(id).name, log);
+            fakes[static_cast<int>(id)] = w.get();
+            return w;
+        });
+    }
+    FakeToolWindow* fake(WindowId id) { return fakes[static_cast<int>(id)]; }
+
+    void start(const std::string& commandLine = "") {
+        main = std::make_unique<MDIMain>(commandLine, [this](const std::string&) {
+            PortControls c;
+            auto primary = std::make_unique<platform::FakeSerialPort>();
+            serialPrimary = primary.get();
+            c.commPrimary = std::move(primary);
+            c.commSecondary = std::make_unique<platform::FakeSerialPort>();
+            c.tcpPrimary = std::make_unique<platform::FakeSocket>();
+            c.tcpSecondary = std::make_unique<platform::FakeSocket>();
+            c.udpPrimary = std::make_unique<platform::FakeSocket>();
+            c.udpSecondary = std::make_unique<platform::FakeSocket>();
+            c.icmpPrimary = std::make_unique<platform::FakeSocket>();
+            c.icmpSecondary = std::make_unique<platform::FakeSocket>();
+            return c;
+        });
+    }
+    std::string ini() const { return dir.path("talvoragx.ini"); }
+
+    ScratchDir dir;
+    ScriptedMessageBoxes boxes;
+    ScriptedFileDialogs dialogs;
+    std::vector<std::string> helpUrls;
+    std::vector<std::string> log;
+    std::array<FakeToolWindow*, kWindowCount> fakes{};
+    platform::FakeSerialPort* serialPrimary = nullptr;
+    std::unique_ptr<MDIMain> main;
+};
+
+}  // namespace tgx::test
