@@ -26,6 +26,7 @@
 #include "core/transceiver.h"
 #include "deck/deckmodels.h"
 #include "link/classcomm.h"
+#include "link/portswap.h"
 #include "platform/filedialog.h"
 #include "platform/help.h"
 #include "platform/msgbox.h"
@@ -124,6 +125,7 @@ MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
 }
 
 MDIMain::~MDIMain() {
+    SetSwapPortsHooks({});
     // The port objects hold the controls by pointer; they go first.
     if (!unloaded_ && portsBound_) ReleaseCommPorts();
     book_.clear();
@@ -211,6 +213,18 @@ void MDIMain::bindPorts(const std::string& settingsFile, int32_t dmpBaud) {
         p.dmpBaudRate = dmpBaud;
         s.dmpBaudRate = dmpBaud;
     }
+    // What a swap of the two ports refreshes around it.
+    SetSwapPortsHooks({
+        [this] { return book_.loaded(WindowId::formPortSettings); },
+        [this] {
+            if (ToolWindow* w = book_.get(WindowId::formPortSettings)) w->UpdateChanges();
+        },
+        [this] { DisplayComPorts(); },
+        [this] {
+            if (QMdiSubWindow* sub = mdiArea_->activeSubWindow(); sub && sub->widget())
+                QMetaObject::invokeMethod(sub->widget(), "Form_Activate");
+        },
+    });
 }
 
 void MDIMain::RestoreFormParameters(const std::string& fileName, const std::string&) {
@@ -398,6 +412,7 @@ void MDIMain::buildMenus() {
         {"Parms", [this] { RunCommand("menuEditSetup"); }},
         {"Read", [this] { dataChanged = OpenParmsWindow(3, true, true, true) || dataChanged; }},
         {"Program", [this] { RunCommand("menuEditProgram"); }},
+        {"menuUtilsSwapPorts", [] { SwapPorts(); }},
         {"menuUtilsToolBar", [this] { setToolBarEnabled(action("menuUtilsToolBar")->isChecked()); }},
         {"menuUtilsPort", show(W::formPortSettings)},
         {"menuUtilsPortStats", show(W::formComStats)},

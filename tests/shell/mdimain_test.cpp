@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolBar>
+#include <algorithm>
 
 #include <QMdiSubWindow>
 #include "controls/framesizer/framefit.h"
@@ -412,6 +413,26 @@ TEST(DbmWindow, FieldsFollowEachOtherAndTheLastValueComesBack) {
     again->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     formDbmConv::ResetRunStateForTests();
+}
+
+}  // namespace
+}  // namespace tgx::test
+
+namespace tgx::test {
+namespace {
+
+TEST_F(ShellTest, SwapComPortsExchangesThePortsAndRefreshesTheWindows) {
+    fakeWindow(WindowId::formPortSettings);
+    writeFile(ini(),
+              "[Primary Port Settings]\r\nComm Port=3\r\n[Secondary Port Settings]\r\nComm Port=4\r\n");
+    start();
+    ASSERT_TRUE(main->action("menuUtilsSwapPorts")->isEnabled());
+    main->RunCommand("menuUtilsPort");
+    main->RunCommand("menuUtilsSwapPorts");
+    EXPECT_EQ(main->statusPanel(2), "Com4 / Com3");
+    EXPECT_NE(std::find(log.begin(), log.end(), "refresh formPortSettings"), log.end());
+    main->RunCommand("menuUtilsSwapPorts");
+    EXPECT_EQ(main->statusPanel(2), "Com3 / Com4");
 }
 
 }  // namespace
