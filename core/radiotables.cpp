@@ -1,6 +1,7 @@
 #include "core/radiotables.h"
 
 #include "core/radiospecfile.h"
+#include "deck/caltables.h"
 #include "deck/deckmodels.h"
 #include "platform/clock.h"
 
@@ -91,7 +92,10 @@ void InitRadioTables() {
     setTempCompGrid(defaultRadioSpecs);
     tunePowerLevels = {40, 75, 100, 125, 140, 0};
     tunePowerLevelsQ657 = {25, 39, 51, 61, 70, 0};
-    if (tempCompDeriver()) tempCompDeriver()(defaultRadioSpecs);
+    if (tempCompDeriver())
+        tempCompDeriver()(defaultRadioSpecs);
+    else
+        DeriveDefaultTempComp(defaultRadioSpecs);
 
     LoadQ610Defaults(defaultRadioSpecs);
     LoadQ620Defaults(defaultRadioSpecs);

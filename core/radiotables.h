@@ -15,9 +15,9 @@ namespace tgx {
 // defaults and the five deck plans, copies it into workingRadioSpecs and overlays "radspecs.cfg".
 void InitRadioTables();
 
-// The calibration-table module derives the rest of the default temperature compensation (the
-// delta points and the RSSI temperature table) from its grid; InitRadioTables calls this with
-// defaultRadioSpecs once the grid is set. Without one installed those stay zero.
+// The rest of the default temperature compensation (the delta points and the RSSI temperature
+// table) is derived from its grid once the grid is set: by DeriveDefaultTempComp of the
+// calibration tables, or by the deriver installed here instead (tests use it to watch the order).
 using TempCompDeriver = std::function<void(TransceiverParms&)>;
 void SetTempCompDeriver(TempCompDeriver deriver);
 

@@ -1,5 +1,9 @@
 #include "link/commandsenders.h"
 
+#include <array>
+
+#include "core/deckimage.h"
+#include "core/tuneconv.h"
 #include "link/classcomm.h"
 #include "link/dmpframe.h"
 
@@ -20,6 +24,20 @@ bool sendCommandText(const std::string& text, double unitAddress, int16_t opcode
     const std::string wire = unitAddress == -1 ? text + "\r\n" : MessDmp(text, unitAddress, opcode, 0, nvx);
     port.SendString(wire, kCommandTxMode);
     return true;
+}
+
+constexpr int kDeckBufferBytes = 129;
+
+std::string deckHeaderText(const TuneParms& tune) {
+    std::array<int16_t, kDeckBufferBytes> buffer{};
+    const int16_t count = BuildDeckHeader(buffer, tune);
+    return IntArrayToHexText(buffer, count);
+}
+
+std::string deckSynthText(const TuneParms& tune, bool powerByteOff) {
+    std::array<int16_t, kDeckBufferBytes> buffer{};
+    const int16_t count = BuildDeckSynth(buffer, tune, true, powerByteOff);
+    return IntArrayToHexText(buffer, count);
 }
 
 bool validTableBlock(int16_t blockNumber) {
@@ -45,6 +63,32 @@ bool SendDmpHexByte(const std::string& command, int16_t value, double unitAddres
     text += digits[(value / 16) & 15];
     text += digits[value & 15];
     return sendCommandText(text, unitAddress, opcode);
+}
+
+bool SendDmpDeckHeader(const std::string& command, const TuneParms& tune, double unitAddress) {
+    return sendCommandText(command + deckHeaderText(tune), unitAddress, kTextOpcode);
+}
+
+bool SendDmpDeckSynth(const std::string& command, const TuneParms& tune, double unitAddress,
+                      bool powerByteOff) {
+    return sendCommandText(command + deckSynthText(tune, powerByteOff), unitAddress, kTextOpcode);
+}
+
+bool SendDmpParmsDeckHeader(const std::string& command, const RadioParms& parms, double unitAddress) {
+    TuneParms tune;
+    ParmsToTune(tune, parms, 0);
+    return SendDmpDeckHeader(command, tune, unitAddress);
+}
+
+bool SendDmpParmsChannelSynth(const std::string& command, const RadioParms& parms, int16_t channelIndex,
+                              double unitAddress, bool powerByteOff) {
+    // A block number outside the sixteen channels would program a block the deck does not have.
+    if (channelIndex < 0 || channelIndex >= kChannelCount) return false;
+    TuneParms tune;
+    ParmsToTune(tune, parms, channelIndex);
+    return sendCommandText(
+        command + ByteToHex(static_cast<int16_t>(channelIndex + 1)) + ":" + deckSynthText(tune, powerByteOff),
+        unitAddress, kTextOpcode);
 }
 
 bool SendDmpParmValue(const std::string& command, int16_t parmNumber, int16_t value, double unitAddress) {

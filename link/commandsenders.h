@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/radioparms.h"
+#include "core/tuneparms.h"
 #include "core/util/bytes.h"
 
 namespace tgx {
@@ -18,6 +20,15 @@ inline constexpr int kTableBlocks = 25;
 
 bool SendDmpCommand(const std::string& command, double unitAddress, int16_t opcode);
 bool SendDmpHexByte(const std::string& command, int16_t value, double unitAddress, int16_t opcode);
+// The deck image as hex text after the command: the header block, or a synthesizer block (power
+// byte 255 with `powerByteOff`). The parameter-record forms build the tune record of channel 0 for
+// the header, or of channel 0..15 for its block, numbered "01".."10" before a ":".
+bool SendDmpDeckHeader(const std::string& command, const TuneParms& tune, double unitAddress);
+bool SendDmpDeckSynth(const std::string& command, const TuneParms& tune, double unitAddress,
+                      bool powerByteOff);
+bool SendDmpParmsDeckHeader(const std::string& command, const RadioParms& parms, double unitAddress);
+bool SendDmpParmsChannelSynth(const std::string& command, const RadioParms& parms, int16_t channelIndex,
+                              double unitAddress, bool powerByteOff);
 bool SendDmpParmValue(const std::string& command, int16_t parmNumber, int16_t value, double unitAddress);
 bool SendDmpTableGet(const std::string& command, int16_t blockNumber, double unitAddress);
 bool SendDmpTableSet(const std::string& command, ConstByteSpan tableImage, int16_t blockNumber,

@@ -1,0 +1,36 @@
+// Parsers of the modem's short text replies (version banner, board revision, LIST, CWID and the
+// calibration-table blocks). Each takes the pending reply text of a read step and returns what is
+// still to be parsed: the empty text once the reply was recognised and the record filled, else the
+// text to keep waiting on. They show nothing and report no failure.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/radioparms.h"
+#include "core/util/bytes.h"
+
+namespace tgx {
+
+// The lines of one reply: from the unit number before the first `keyword` (or the start of the
+// text) up to, not including, CR number extraLines + 1 when at least extraLines + 2 CRs follow,
+// else to the end; followed by `terminator`. Empty (without terminator) when there is no keyword.
+std::string ExtractReplySection(std::string_view reply, std::string_view keyword, std::string_view terminator,
+                                int16_t extraLines);
+
+std::string ParseVersionReply(VersionInfo& version, std::string_view reply);
+// The board revision; a reply for another unit than version.shortId is not taken.
+std::string ParseKeyedValueReply(VersionInfo& version, std::string_view reply);
+std::string ParseListInfoReply(ListInfo& list, std::string_view reply);
+std::string ParseCwidReply(CwidInfo& cwid, std::string_view reply);
+// One 32-byte block of the calibration table, stored from element blockNumber x 32 on.
+std::string ParseDeckTableReply(ByteSpan tableBytes, std::string_view reply, int16_t blockNumber);
+
+// A decimal number on the wire: "." as the point, blanks and line ends around it allowed, rounded
+// half to even; nothing when it is no number or does not fit.
+template <typename Int>
+std::optional<Int> WireDecimal(std::string_view text);
+
+}  // namespace tgx

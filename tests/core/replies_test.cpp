@@ -1,0 +1,225 @@
+// The reply parsers: real reply texts, each also fed in two pieces split at every position, the
+// way a reading window collects messages into its pending text.
+#include "core/replies.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+
+#include "core/util/radioid.h"
+
+using namespace tgx;
+
+namespace {
+
+// Feeds `reply` whole, then split in two at every position; each split must end with the parser
+// done, and wherever the first piece was kept pending the outcome must equal the whole parse.
+template <typename Record>
+void expectPendingProtocol(const std::string& reply, const Record& start,
+                           const std::function<std::string(Record&, const std::string&)>& parse) {
+    Record whole = start;
+    ASSERT_EQ(parse(whole, reply), "");
+    for (size_t i = 1; i < reply.size(); ++i) {
+        Record r = start;
+        std::string pending = parse(r, reply.substr(0, i));
+        if (pending.empty()) continue;  // recognised from the first piece already
+        pending += reply.substr(i);
+        EXPECT_EQ(parse(r, pending), "") << "split at " << i;
+        EXPECT_EQ(r, whole) << "split at " << i;
+    }
+}
+
+}  // namespace
+
+TEST(ExtractReplySection, FindsTheLinesOfOneReply) {
+    EXPECT_EQ(ExtractReplySection("no keyword here", ":", "X", 2), "");
+    EXPECT_EQ(ExtractReplySection("junk 0042:abc\r", ":", "", 2), "0042:abc\r");
+    EXPECT_EQ(ExtractReplySection("junk\r\n:abc\r", ":", "", 2), "junk\r\n:abc\r");
+    EXPECT_EQ(ExtractReplySection(":abc", ":", " ", 2), ":abc ");
+    EXPECT_EQ(ExtractReplySection("1:a\r2\r3\r", ":", "", 2), "1:a\r2\r3\r");
+    EXPECT_EQ(ExtractReplySection("1:a\r2\r3\r4\r", ":", "", 2), "1:a\r2\r3");
+    EXPECT_EQ(ExtractReplySection("1:a\r2\r3\r4\r", ":", ",", 0), "1:a,");
+    EXPECT_EQ(ExtractReplySection("1:a\r2\r3\r", ":", "", -5), "1:a");
+}
+
+TEST(ParseVersionReply, Banners) {
+    struct Case {
+        std::string reply;
+        VersionInfo expected;
+    };
+    auto v = [](int32_t id, const char* type, int32_t code, int16_t major, int16_t minor, int16_t rev,
+                bool found, double fw, const char* suffix, double serial, const char* comment) {
+        VersionInfo r;
+        r.shortId = id;
+        r.modemType = type;
+        r.modemTypeCode = code;
+        r.firmwareMajorVersion = major;
+        r.firmwareMinorVersion = minor;
+        r.firmwareRevision = rev;
+        r.firmwareRevisionFound = found;
+        r.firmwareVersion = fw;
+        r.firmwareVersionString = suffix;
+        r.serialNumber = serial;
+        r.comment = comment;
+        r.boardRev = 7;
+        return r;
+    };
+    const Case cases[] = {
+        {"001:VANTORELL v2.21.03 Talvora-GX ABCD \"Pump 4\"\r\n",
+         v(1, "Talvora-GX", 2, 2, 21, 3, true, 221.03, "", AlphaToId("ABCD"), "Pump 4")},
+        {"7:VANTORELL v2.04Beta Talvora-G P \"a \"quoted\" note\"\r",
+         v(7, "Talvora-G", 1, 2, 4, 0, false, 204, "Beta", 0, "a \"quoted\" note")},
+        {"012:VANTORELL v3.01 Talvora-K ABZ \"x\"\r", v(12, "Talvora-K", 3, 3, 1, 0, false, 301, "", 0, "x")},
+        // Without a comment the line end stays in the last word, which is then no serial number.
+        {"001:VANTORELL v1.02 Talvora-NVX AB\r\n", v(1, "Talvora-NVX", 4, 1, 2, 0, false, 102, "", 0, "")},
+        {"001:VANTORELL v1.02 Talvora-XL9 B \"c\"\r",
+         v(1, "Talvora-XL9", 5, 1, 2, 0, false, 102, "", 2, "c")},
+        // "Talvora-" only inside the comment: no model word.
+        {"001:VANTORELL v1.02 A \"Talvora-G\"\r", v(1, "", 5, 1, 2, 0, false, 102, "", 1, "Talvora-G")},
+        // The 16-bit part overflows: no version number, the fields still stand.
+        {"001:VANTORELL v400.00 Talvora-GX A \"\"\r", v(1, "Talvora-GX", 2, 400, 0, 0, false, 0, "", 1, "")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        VersionInfo start;
+        start.boardRev = 7;
+        start.shortId = 99;
+        start.comment = "old";
+        expectPendingProtocol<VersionInfo>(c.reply, start, ParseVersionReply);
+        VersionInfo r = start;
+        EXPECT_EQ(ParseVersionReply(r, c.reply), "");
+        EXPECT_EQ(r, c.expected);
+    }
+}
+
+TEST(ParseVersionReply, ForeignTextIsKeptAndRecordUntouched) {
+    VersionInfo r;
+    r.comment = "keep";
+    EXPECT_EQ(ParseVersionReply(r, "no colon yet"), "no colon yet");
+    EXPECT_EQ(ParseVersionReply(r, "001:VANTORELL v2.2"), "001:VANTORELL v2.2");
+    EXPECT_EQ(ParseVersionReply(r, "xx 001:OK\r"), "001:OK\r");  // the reply's own lines
+    EXPECT_EQ(r.comment, "keep");
+}
+
+TEST(ParseKeyedValueReply, BoardRevisionOfTheAddressedUnit) {
+    VersionInfo v;
+    v.shortId = 1;
+    v.boardRev = 9;
+    expectPendingProtocol<VersionInfo>("001:3\r\n", v, ParseKeyedValueReply);
+    EXPECT_EQ(ParseKeyedValueReply(v, "001:3\r\n"), "");
+    EXPECT_EQ(v.boardRev, 3);
+    EXPECT_EQ(ParseKeyedValueReply(v, "002:4\r"), "002:4\r");  // another unit
+    EXPECT_EQ(v.boardRev, 3);
+    EXPECT_EQ(ParseKeyedValueReply(v, "001:\r\n12\r"), "");
+    EXPECT_EQ(v.boardRev, 12);
+    EXPECT_EQ(ParseKeyedValueReply(v, "001:x\r"), "");
+    EXPECT_EQ(v.boardRev, -1);
+}
+
+TEST(ParseListInfoReply, FullReply) {
+    const std::string reply =
+        "001: V2.04 P=0010 A=000F R=0002 N=0001 US=3F RT=0000012C MT=05 SM=01 T1=0A X02 T2=0C PM=01 RM=00 "
+        "DM=02 BF=0010+0003/0020 SB=00FF\r\n";
+    ListInfo start;
+    start.txFuseError = true;
+    expectPendingProtocol<ListInfo>(reply, start, ParseListInfoReply);
+    ListInfo l = start;
+    ASSERT_EQ(ParseListInfoReply(l, reply), "");
+    EXPECT_EQ(l.shortId, 1);
+    EXPECT_EQ(l.majorVersion, 2);
+    EXPECT_EQ(l.minorVersion, 4);
+    EXPECT_EQ(l.packetsSent, 16);
+    EXPECT_EQ(l.packetsAccepted, 15);
+    EXPECT_EQ(l.retriesSent, 2);
+    EXPECT_EQ(l.noAcknowledges, 1);
+    EXPECT_EQ(l.unitStatus, 63);
+    EXPECT_TRUE(l.romChecksumError && l.ramChecksumError && l.novRamCrcError && l.txFuseError &&
+                l.txSwrError && l.novRamBatteryError);
+    EXPECT_DOUBLE_EQ(l.runningTime, 100.0);
+    EXPECT_EQ(l.maxTries, 5);
+    EXPECT_EQ(l.stationMode, 1);
+    EXPECT_EQ(l.txTurnOn, 10);
+    EXPECT_EQ(l.txMultiplier, 2);
+    EXPECT_EQ(l.txTurnOff, 12);
+    EXPECT_EQ(l.parmsVer, 1);
+    EXPECT_EQ(l.radioVer, 0);
+    EXPECT_EQ(l.diagsVer, 2);
+    EXPECT_EQ(l.buffersFree, 16);
+    EXPECT_TRUE(l.buffersFreeDeltaFound);
+    EXPECT_EQ(l.buffersFreeDelta, 3);
+    EXPECT_EQ(l.buffersTotal, 32);
+    EXPECT_TRUE(l.subBandMaskFound);
+    EXPECT_EQ(l.subBandMask, 255);
+}
+
+TEST(ParseListInfoReply, ShortAndIncompleteReplies) {
+    ListInfo l;
+    l.maxTries = 3;
+    const std::string noT2 = "001: V2.04 P=0010 A=000F R=0002 N=0001 US=00 RT=00000000 MT=05 SM=01 T1=0A\r";
+    EXPECT_EQ(ParseListInfoReply(l, noT2), noT2);
+    EXPECT_EQ(l.maxTries, 3);
+    // Cut inside "BF=": the text comes back, without its last character, with fields taken so far.
+    const std::string cut =
+        "001: V2.04 P=0010 A=000F R=0002 N=0001 US=00 RT=00000000 MT=05 SM=01 T1=0A X02 T2=0C PM=01 RM=00 "
+        "DM=02 BF=00";
+    EXPECT_EQ(ParseListInfoReply(l, cut), cut);
+    EXPECT_EQ(l.maxTries, 0);
+    EXPECT_FALSE(l.romChecksumError);
+    // No "+" delta, no sub-band mask.
+    const std::string plain =
+        "001: V2.04 P=0010 A=000F R=0002 N=0001 US=00 RT=00000000 MT=05 SM=01 T1=0A X02 T2=0C PM=01 RM=00 "
+        "DM=02 BF=0010/0020\r";
+    EXPECT_EQ(ParseListInfoReply(l, plain), "");
+    EXPECT_FALSE(l.buffersFreeDeltaFound);
+    EXPECT_FALSE(l.subBandMaskFound);
+    EXPECT_EQ(l.buffersTotal, 32);
+}
+
+TEST(ParseCwidReply, IntervalAndText) {
+    const std::string reply = "001:CWID is  005,\"KX1ABC\",K\r\n";
+    expectPendingProtocol<CwidInfo>(reply, CwidInfo{}, ParseCwidReply);
+    CwidInfo c;
+    ASSERT_EQ(ParseCwidReply(c, reply), "");
+    EXPECT_EQ(c.interval, 5);
+    EXPECT_EQ(c.string, "KX1ABC");
+    CwidInfo cut;
+    // The pending text comes back as received, so the rest of the reply still completes it.
+    EXPECT_EQ(ParseCwidReply(cut, "001:CWID is  030,"), "001:CWID is  030,");
+    EXPECT_EQ(cut.interval, 30);
+    EXPECT_EQ(ParseCwidReply(cut, "001:CWID is  030,\"AB\""), "001:CWID is  030,\"AB\"");
+    EXPECT_EQ(ParseCwidReply(cut, "001:CWID is  030,\"AB\",K\r"), "");
+    EXPECT_EQ(cut.string, "AB");
+    EXPECT_EQ(ParseCwidReply(cut, "001:OK\r"), "001:OK\r");
+}
+
+TEST(ParseDeckTableReply, OneBlock) {
+    std::string hex;
+    for (int i = 0; i < 32; ++i) hex += ByteToHex(static_cast<int16_t>(i + 100));
+    const std::string reply = "001:Radio Deck 0 Table \r0020:" + hex + "\r\n";
+    auto parse = [](std::array<int16_t, 800>& bytes, const std::string& text) {
+        return ParseDeckTableReply(bytes, text, 1);
+    };
+    expectPendingProtocol<std::array<int16_t, 800>>(reply, {}, parse);
+    std::array<int16_t, 800> bytes{};
+    ASSERT_EQ(ParseDeckTableReply(bytes, reply, 1), "");
+    EXPECT_EQ(bytes[31], 0);
+    EXPECT_EQ(bytes[32], 100);
+    EXPECT_EQ(bytes[63], 131);
+    EXPECT_EQ(bytes[64], 0);
+    // The emulator ends its header line without the blank after "Table".
+    std::array<int16_t, 800> emu{};
+    EXPECT_EQ(ParseDeckTableReply(emu, "001:Radio Deck 0 Table\r0020:" + hex + "\r", 1), "");
+    EXPECT_EQ(emu, bytes);
+}
+
+TEST(ParseDeckTableReply, OtherOrIncompleteBlocksStayPending) {
+    std::array<int16_t, 800> bytes{};
+    const std::string other = "001:Radio Deck 0 Table \r0040:" + std::string(64, '1') + "\r";
+    EXPECT_EQ(ParseDeckTableReply(bytes, other, 1), other);
+    EXPECT_EQ(ParseDeckTableReply(bytes, "001:Radio Deck 0 Table \r", 1), "001:Radio Deck 0 Table \r");
+    EXPECT_EQ(ParseDeckTableReply(bytes, "001:Radio Deck 0 Table \r00", 1), "001:Radio Deck 0 Table \r00");
+    const std::string halfData = "001:Radio Deck 0 Table \r0020:" + std::string(40, '1') + "\r";
+    EXPECT_EQ(ParseDeckTableReply(bytes, halfData, 1), halfData);
+    EXPECT_EQ(bytes, (std::array<int16_t, 800>{}));
+}

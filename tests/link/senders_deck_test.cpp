@@ -1,0 +1,104 @@
+// The deck-image senders: the hex text of the header and synthesizer blocks after the command.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/deckimage.h"
+#include "core/radiotables.h"
+#include "core/tuneconv.h"
+#include "core/util/bytes.h"
+#include "link/classcomm.h"
+#include "link/commandsenders.h"
+#include "link/dmpframe.h"
+#include "platform/msgbox.h"
+
+namespace tgx::test {
+namespace {
+
+class DeckSenders : public ::testing::Test {
+  protected:
+    ScriptedMessageBoxes boxes;
+    platform::FakeSerialPort fake;
+    RadioParms parms;
+    void SetUp() override {
+        InitRadioTables();
+        portPrimary().InitCommCtrl(&fake, 0, 1, nullptr);
+        portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n");
+        RadioInfo& r = parms.RadioInfo;
+        r.radioType = 0;
+        r.radioRange = 5;
+        r.rssiThreshold = 20;
+        for (int i = 0; i < kChannelCount; ++i) {
+            r.channels[i].rxFrequency = r.channels[i].txFrequency = 450000000 + i * 25000;
+            r.channels[i].userPowerSet = static_cast<int16_t>(100 + i);
+        }
+    }
+    void TearDown() override {
+        ReleaseCommPorts();
+        workingRadioSpecs = defaultRadioSpecs = TransceiverParms{};
+    }
+    std::string sent() {
+        std::string all;
+        for (const auto& w : fake.writes) all += w;
+        fake.writes.clear();
+        return all;
+    }
+    static std::string hexOf(int16_t (*build)(ByteSpan, const TuneParms&), const TuneParms& tune) {
+        std::vector<int16_t> b(129, 0);
+        return IntArrayToHexText(b, build(b, tune));
+    }
+    static std::string synthHex(const TuneParms& tune, bool full) {
+        std::vector<int16_t> b(129, 0);
+        return IntArrayToHexText(b, BuildDeckSynth(b, tune, true, full));
+    }
+};
+
+TEST_F(DeckSenders, TuneRecordBlocksAsPlainLines) {
+    TuneParms tune;
+    ParmsToTune(tune, parms, 3);
+    EXPECT_TRUE(SendDmpDeckHeader("DECK00SET 00:", tune, -1));
+    const std::string header = sent();
+    EXPECT_EQ(header, "DECK00SET 00:" + hexOf(BuildDeckHeader, tune) + "\r\n");
+    EXPECT_EQ(header.size(), 13u + 80u + 2u);
+    EXPECT_EQ(header.substr(13 + 2 * 17, 2), "6E");             // RSSI threshold 20 as 110
+    EXPECT_EQ(header.substr(13 + 2 * 34, 12), "000000000000");  // the unused tail goes out as zeros
+
+    EXPECT_TRUE(SendDmpDeckSynth("TJDECK00SET 01:", tune, -1, true));
+    const std::string synth = sent();
+    EXPECT_EQ(synth, "TJDECK00SET 01:" + synthHex(tune, true) + "\r\n");
+    EXPECT_EQ(synth.substr(15 + 2 * 29, 2), "FF");
+}
+
+TEST_F(DeckSenders, ParameterRecordBlocksAreNumberedByChannel) {
+    TuneParms tune0;
+    ParmsToTune(tune0, parms, 0);
+    EXPECT_TRUE(SendDmpParmsDeckHeader("DECK00NOVSET 00:", parms, -1));
+    EXPECT_EQ(sent(), "DECK00NOVSET 00:" + hexOf(BuildDeckHeader, tune0) + "\r\n");
+
+    struct Case {
+        int16_t channel;
+        const char* number;
+    };
+    for (const Case& c : {Case{0, "01"}, Case{9, "0A"}, Case{15, "10"}}) {
+        TuneParms tune;
+        ParmsToTune(tune, parms, c.channel);
+        EXPECT_TRUE(SendDmpParmsChannelSynth("DECK00NOVSET ", parms, c.channel, -1, false));
+        const std::string text = sent();
+        EXPECT_EQ(text, std::string("DECK00NOVSET ") + c.number + ":" + synthHex(tune, false) + "\r\n");
+        EXPECT_EQ(text.substr(16 + 2 * 29, 2),
+                  ByteToHex(static_cast<int16_t>(100 + c.channel)));  // user power
+    }
+    EXPECT_FALSE(SendDmpParmsChannelSynth("DECK00NOVSET ", parms, 16, -1, false));
+    EXPECT_FALSE(SendDmpParmsChannelSynth("DECK00NOVSET ", parms, -1, 0, false));
+    EXPECT_TRUE(fake.writes.empty());
+}
+
+TEST_F(DeckSenders, FramedForAUnit) {
+    TuneParms tune;
+    ParmsToTune(tune, parms, 0);
+    EXPECT_TRUE(SendDmpParmsDeckHeader("DECK00NOVSET 00:", parms, 0));
+    EXPECT_EQ(sent(), MessDmp("DECK00NOVSET 00:" + hexOf(BuildDeckHeader, tune), 0, 's', 0));
+}
+
+}  // namespace
+}  // namespace tgx::test
