@@ -19,6 +19,7 @@
 #include "core/datafile.h"
 #include "core/defaults.h"
 #include "core/editops.h"
+#include "core/importtvr.h"
 #include "core/inifile.h"
 #include "core/modes.h"
 #include "core/radiotables.h"
@@ -81,6 +82,7 @@ std::string AskFile(bool save, const char* title, const char* ownFilter, const c
 }
 
 constexpr const char* kDataFilter = "Data Files (*.dat)|*.dat";
+constexpr const char* kTalvoraFilter = "Data Files (*.tvr)|*.tvr";
 constexpr const char* kTestFilter = "Test Files (*.tst)|*.tst";
 constexpr const char* kCodeFilter = "Program Files (*.bin)|*.bin";
 
@@ -371,6 +373,7 @@ void MDIMain::buildMenus() {
     auto show = [this](W id) { return [this, id] { book_.showOrFocus(id); }; };
     commands_ = {
         {"menuFileOpen", [this] { openDataFile(); }},
+        {"menuFileOpenTalvora", [this] { openTalvoraFile(); }},
         {"menuFileSave", [this] { saveDataFile(); }},
         {"menuFileSaveAs", [this] { SaveFileAs(); }},
         {"menuFileExit", [this] { close(); }},
@@ -710,6 +713,20 @@ void MDIMain::openDataFile() {
     dataFileOpened = true;
     // The document now is the file just read; what was unsaved was saved or given up above.
     dataChanged = false;
+}
+
+void MDIMain::openTalvoraFile() {
+    if (!askToSaveBeforeReplacing()) return;
+    const std::string start = GetFolderPart(dataFileName) + "/" + ChangeFileExtension(dataFileName, "tvr");
+    const std::string name = AskFile(false, "Open User Talvora Data File", kTalvoraFilter, "tvr", start);
+    if (name.empty() || !ImportSetupFile(workingParms, name)) return;
+    // The document keeps the export's folder, so a later Save writes beside it rather than into
+    // whatever the current folder happens to be.
+    dataFileName = GetFolderPart(name) + "/" + ChangeFileExtension(name, "dat");
+    DisplayFilenames();
+    if (ToolWindow* editor = book_.get(WindowId::formRadioParms)) editor->UpdateChanges();
+    // Imported values exist in no data file yet: closing must offer to save them.
+    dataChanged = true;
 }
 
 void MDIMain::openTestFile() {

@@ -110,6 +110,7 @@ class MDIMain : public QMainWindow, public ParmsReceiver {
     // File commands.
     bool saveDataFile();
     void openDataFile();
+    void openTalvoraFile();
     void openTestFile();
     void saveTestFile();
     void saveTestFileAs();

@@ -19,9 +19,7 @@ std::vector<MenuEntry> BuildTable() {
         {K::Item, "menuFile", "menuFileSave", "&Save Data File"},
         {K::Item, "menuFile", "menuFileSaveAs", "Save Data File &As"},
         Sep("menuFile"),
-        // The reader of the older setup export is not built yet.
-        {K::Item, "menuFile", "menuFileOpenTalvora", "Open &Talvora Data File", "", G::None, W::None, 0,
-         false},
+        {K::Item, "menuFile", "menuFileOpenTalvora", "Open &Talvora Data File"},
         Sep("menuFile"),
         {K::Item, "menuFile", "menuFileExit", "E&xit"},
 

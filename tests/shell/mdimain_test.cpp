@@ -437,3 +437,29 @@ TEST_F(ShellTest, SwapComPortsExchangesThePortsAndRefreshesTheWindows) {
 
 }  // namespace
 }  // namespace tgx::test
+
+namespace tgx::test {
+namespace {
+
+TEST_F(ShellTest, ImportNamesTheDocumentBesideTheExportAndMarksItChanged) {
+    const std::string exported = dir.path("unit7.tvr");
+    writeFile(exported, "[Default Section]\r\nCOMMENT=North tank\r\n");
+    start();
+    dialogs.queueAnswer(exported);
+    main->RunCommand("menuFileOpenTalvora");
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].title, "Open User Talvora Data File");
+    EXPECT_EQ(dialogs.shown()[0].initialPath, dir.root() + "/default.tvr");
+    EXPECT_EQ(workingParms.VersionInfo.comment, "North tank");
+    EXPECT_EQ(dataFileName, dir.path("unit7.dat"));
+    EXPECT_TRUE(main->dataChanged);
+
+    // Over unsaved changes it asks first; Cancel leaves everything as it was.
+    boxes.queueAnswer(MsgResult::Cancel);
+    main->RunCommand("menuFileOpenTalvora");
+    EXPECT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dataFileName, dir.path("unit7.dat"));
+}
+
+}  // namespace
+}  // namespace tgx::test
