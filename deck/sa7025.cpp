@@ -18,35 +18,15 @@ int64_t toInt(double value) {
 }  // namespace
 
 void FreqToSynthSA7025(SynthSpan bytes, int32_t frequency, int32_t deckType, int32_t range, bool isTx) {
-    const int16_t special = FindSpecialFreq(frequency, deckType, range, 3);
-    const synthplan::DeckConstants k = synthplan::ConstantsOf(deckType, range);
     SynthBytes image{};
 
     image[0] = static_cast<int16_t>((isTx ? 1 : 0) | (deckType == 2 && frequency < 944000000 ? 2 : 0) |
                                     (deckType == 1 && range != 4 && range != 5 && range != 9 ? 8 : 0));
 
-    double n, nf, nr, na;
-    int16_t fcModulus;
-    int auxRatioCode = 0;
-    if (special < 0) {
-        const int64_t lo = int64_t{frequency} + (isTx ? 0 : k.rxOffset);
-        const synthplan::Raster r = synthplan::ChooseRaster(lo, deckType, range, false);
-        const double comparison = static_cast<double>(r.comparison);
-        nr = k.reference / comparison;
-        na = k.auxiliary / (k.auxPrescale * comparison);
-        n = std::floor(static_cast<double>(r.lo) / comparison);
-        nf = static_cast<double>(
-            toInt(static_cast<double>(r.lo % r.comparison) / static_cast<double>(r.step)) & 7);
-        fcModulus = r.fcModulus;
-    } else {
-        const SpecialFreq& e = specialFreqs[special];
-        n = isTx ? e.txMainDivider : e.rxMainDivider;
-        nf = isTx ? e.txFracNumerator : e.rxFracNumerator;
-        nr = isTx ? e.txRefDivider : e.rxRefDivider;
-        fcModulus = isTx ? e.txFracModulus : e.rxFracModulus;
-        na = e.auxRefDivider;
-        auxRatioCode = synthplan::RatioCode(e.auxRatio, 3);
-    }
+    const synthplan::Dividers d = synthplan::DividersFor(frequency, deckType, range, isTx, false);
+    const double n = d.n, nf = d.nf, nr = d.nr, na = d.na;
+    const int16_t fcModulus = d.fcModulus;
+    const int auxRatioCode = d.special ? synthplan::RatioCode(d.auxRatio, 3) : 0;
     const int16_t cn = InterpolateSA7025Cn(frequency, deckType, range, isTx);
 
     const int64_t nInt = toInt(n);
@@ -65,7 +45,7 @@ void FreqToSynthSA7025(SynthSpan bytes, int32_t frequency, int32_t deckType, int
     image[6] = 2;
     image[7] = static_cast<int16_t>(0x90 | ((naInt / 256) & 15));
     image[8] = static_cast<int16_t>(naInt & 255);
-    image[9] = static_cast<int16_t>(k.auxPrescale == 1.0 ? 0x80 : 0);
+    image[9] = static_cast<int16_t>(synthplan::ConstantsOf(deckType, range).auxPrescale == 1.0 ? 0x80 : 0);
     image[10] = static_cast<int16_t>(0xA0 | ((nrInt / 256) & 15));
     image[11] = static_cast<int16_t>(nrInt & 255);
     image[12] =

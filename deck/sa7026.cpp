@@ -26,35 +26,15 @@ int deckBits(int32_t deckType) {
 
 void FreqToSynthSA7026(SynthSpan bytes, int32_t frequency, int32_t deckType, int32_t range, bool isTx,
                        const FcAdjustBlock& fcAdjust, int16_t fcValue) {
-    const int16_t special = FindSpecialFreq(frequency, deckType, range, 3);
-    const synthplan::DeckConstants k = synthplan::ConstantsOf(deckType, range);
     SynthBytes image{};
 
     image[0] = static_cast<int16_t>(0x10 | (isTx ? 1 : 0) | (deckType == 2 && frequency < 944000000 ? 2 : 0) |
                                     (deckType == 1 && range != 4 && range != 5 && range != 9 ? 8 : 0));
 
-    double n, nf, nr, na;
-    int16_t fcModulus;
-    int auxRatioCode = 0;
-    if (special < 0) {
-        const int64_t lo = int64_t{frequency} + (isTx ? 0 : k.rxOffset);
-        const synthplan::Raster r = synthplan::ChooseRaster(lo, deckType, range, true);
-        const double comparison = static_cast<double>(r.comparison);
-        nr = k.reference / comparison;
-        na = k.auxiliary / comparison;
-        n = std::floor(static_cast<double>(r.lo) / comparison);
-        nf = static_cast<double>(
-            toInt(static_cast<double>(r.lo % r.comparison) / static_cast<double>(r.step)) & 7);
-        fcModulus = r.fcModulus;
-    } else {
-        const SpecialFreq& e = specialFreqs[special];
-        n = isTx ? e.txMainDivider : e.rxMainDivider;
-        nf = isTx ? e.txFracNumerator : e.rxFracNumerator;
-        nr = isTx ? e.txRefDivider : e.rxRefDivider;
-        fcModulus = isTx ? e.txFracModulus : e.rxFracModulus;
-        na = e.auxRefDivider;
-        auxRatioCode = synthplan::RatioCode(e.auxRatio, kMaxRatioCode);
-    }
+    const synthplan::Dividers d = synthplan::DividersFor(frequency, deckType, range, isTx, true);
+    const double n = d.n, nf = d.nf, nr = d.nr, na = d.na;
+    const int16_t fcModulus = d.fcModulus;
+    const int auxRatioCode = d.special ? synthplan::RatioCode(d.auxRatio, kMaxRatioCode) : 0;
     const int16_t fc =
         fcValue != -1 ? fcValue : InterpolateSA7026Fc(frequency, deckType, range, isTx, fcAdjust);
 

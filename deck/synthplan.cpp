@@ -1,9 +1,11 @@
 #include "deck/synthplan.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/modes.h"
 #include "core/util/numtext.h"
+#include "deck/specialfreqs.h"
 #include "deck/synth.h"
 
 namespace tgx::synthplan {
@@ -80,6 +82,33 @@ int RatioCode(int32_t ratio, int maxCode) {
 
 int RatioOfCode(int code, int maxCode) {
     return code >= 0 && code <= maxCode ? 1 << code : 1;
+}
+
+Dividers DividersFor(int32_t frequency, int32_t deckType, int32_t range, bool isTx, bool sa7026) {
+    Dividers d;
+    const int16_t special = FindSpecialFreq(frequency, deckType, range, 3);
+    if (special >= 0) {
+        const SpecialFreq& e = specialFreqs[special];
+        d.special = true;
+        d.n = isTx ? e.txMainDivider : e.rxMainDivider;
+        d.nf = isTx ? e.txFracNumerator : e.rxFracNumerator;
+        d.nr = isTx ? e.txRefDivider : e.rxRefDivider;
+        d.fcModulus = isTx ? e.txFracModulus : e.rxFracModulus;
+        d.na = e.auxRefDivider;
+        d.auxRatio = e.auxRatio;
+        return d;
+    }
+    const DeckConstants k = ConstantsOf(deckType, range);
+    const Raster r = ChooseRaster(int64_t{frequency} + (isTx ? 0 : k.rxOffset), deckType, range, sa7026);
+    const double comparison = static_cast<double>(r.comparison);
+    d.nr = k.reference / comparison;
+    d.na = k.auxiliary / ((sa7026 ? 1.0 : k.auxPrescale) * comparison);
+    d.n = std::floor(static_cast<double>(r.lo) / comparison);
+    d.nf = static_cast<double>(static_cast<int64_t>(RoundHalfEven(static_cast<double>(r.lo % r.comparison) /
+                                                                  static_cast<double>(r.step))) &
+                               7);
+    d.fcModulus = r.fcModulus;
+    return d;
 }
 
 }  // namespace tgx::synthplan

@@ -40,6 +40,17 @@ struct DeckConstants {
 };
 DeckConstants ConstantsOf(int32_t deckType, int32_t range);
 
+// The divider values of one frequency: from the channel raster, or from the frequency's entry in
+// the special-frequency table (which also fixes the auxiliary ratio). The SA7026 has no auxiliary
+// prescaler.
+struct Dividers {
+    double n = 0, nf = 0, nr = 0, na = 0;
+    int16_t fcModulus = 8;
+    bool special = false;
+    int32_t auxRatio = 1;  // of the special entry
+};
+Dividers DividersFor(int32_t frequency, int32_t deckType, int32_t range, bool isTx, bool sa7026);
+
 // Reference ratio codes 0, 1, 2, 3 (, 4) for ratios 1, 2, 4, 8 (, 16); any other ratio gives 1.
 int RatioCode(int32_t ratio, int maxCode);
 int RatioOfCode(int code, int maxCode);

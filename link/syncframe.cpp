@@ -70,14 +70,7 @@ DecodeResult SyncEscDecoder::feed(std::string_view chunk, const SyncEscSettings&
                 frame_.state = 3;
                 break;
             default:
-                if (--frame_.count > 0) {
-                    if (!frame_.oversized) slot.data.push_back(static_cast<int16_t>(v));
-                    break;
-                }
-                frame_.state = 0;
-                if (frame_.oversized) {
-                    result.dribble += frame_.frameChars;
-                } else if (frame_.sum == 0) {
+                if (frame_.takePayload(v, slot.data, result.dribble)) {
                     ring_.advance();
                     if (++result.count == kMaxMessagesPerChunk) return result;
                 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/util/bytes.h"
 #include "link/messagestores.h"
@@ -97,6 +98,21 @@ struct SyncEscFrame {
         escapePending = false;
         sum = (sum + v) & chars.mask;
         return true;
+    }
+
+    // Takes a payload value, or the checksum that ends the frame. True when a whole, good frame
+    // has just ended; an oversized one is dropped here with all its characters as dribble.
+    bool takePayload(int v, std::vector<int16_t>& data, uint32_t& dribble) {
+        if (--count > 0) {
+            if (!oversized) data.push_back(static_cast<int16_t>(v));
+            return false;
+        }
+        state = 0;
+        if (oversized) {
+            dribble += frameChars;
+            return false;
+        }
+        return sum == 0;
     }
 };
 
