@@ -1,5 +1,7 @@
 #include "shell/toolwindows.h"
 
+#include "editors/formradioparms.h"
+
 namespace tgx {
 
 namespace {
@@ -7,7 +9,8 @@ namespace {
 std::array<ToolWindowEntry, kWindowCount>& Table() {
     using W = WindowId;
     static std::array<ToolWindowEntry, kWindowCount> table{{
-        {W::formRadioParms, "formRadioParms", "Radio Parms Window", {}},
+        {W::formRadioParms, "formRadioParms", "Radio Parms Window",
+         [](MDIMain& main) { return std::make_unique<formRadioParms>(&main); }},
         {W::formVerReqst, "formVerReqst", "Version Window", {}},
         {W::formListRequest, "formListRequest", "List Info Window", {}},
         {W::formProgCommentID, "formProgCommentID", "Comment ID Window", {}},
