@@ -1,5 +1,8 @@
 #include "shell/toolwindows.h"
 
+#include "transfer/formparmsgetcurrent.h"
+#include "transfer/formparmsrdwr.h"
+
 #include "editors/formradioparms.h"
 
 namespace tgx {
@@ -48,8 +51,10 @@ std::array<ToolWindowEntry, kWindowCount>& Table() {
         {W::formDiagTst, "formDiagTst", "Test Diags Window", {}},
         {W::formPortTest, "formPortTest", "Eng Test Window", {}},
         {W::formMicroScada, "formMicroScada", "Micro Scada Window", {}},
-        {W::formParmsRdWr, "formParmsRdWr", "Parms Read/Write Window", {}},
-        {W::formParmsGetCurrent, "formParmsGetCurrent", nullptr, {}},
+        {W::formParmsRdWr, "formParmsRdWr", "Parms Read/Write Window",
+         [](MDIMain& m) { return std::make_unique<ParmsRdWrWindow>(m); }},
+        {W::formParmsGetCurrent, "formParmsGetCurrent", nullptr,
+         [](MDIMain& m) { return std::make_unique<ParmsGetCurrentWindow>(m); }},
     }};
     return table;
 }

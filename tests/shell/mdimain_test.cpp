@@ -88,7 +88,11 @@ TEST_F(ShellTest, MenusFollowTheModeFlags) {
     EXPECT_FALSE(visible("menuTest"));
     EXPECT_FALSE(visible("menuEditReadAll"));
     EXPECT_TRUE(visible("menuEditReadParms"));
-    EXPECT_FALSE(main->action("menuEditReadParms")->isEnabled());  // its window is not built
+    EXPECT_TRUE(main->action("menuEditReadParms")->isEnabled());
+    if (const MenuEntry* unbuilt = UnbuiltItem()) {
+        EXPECT_TRUE(visible(unbuilt->name)) << unbuilt->name;
+        EXPECT_FALSE(main->action(unbuilt->name)->isEnabled()) << unbuilt->name;
+    }
     EXPECT_TRUE(main->action("menuFileOpen")->isEnabled());
     productionFlag = true;
     main->ApplyMenuGating();

@@ -18,10 +18,21 @@
 #include "platform/serial.h"
 #include "platform/socket.h"
 #include "shell/mdimain.h"
+#include "shell/menus.h"
 #include "shell/toolwindows.h"
 #include "testsupport.h"
 
 namespace tgx::test {
+
+// A field-mode menu item whose window no one has built yet, found from the tables so that tests
+// of the disabled state outlive each window that arrives; nullptr once every window is there.
+inline const MenuEntry* UnbuiltItem() {
+    for (const MenuEntry& e : MenuTable())
+        if (e.kind == MenuKind::Item && e.gate == MenuGate::None && e.needs != WindowId::None &&
+            !ToolWindowBuilt(e.needs))
+            return &e;
+    return nullptr;
+}
 
 // A stand-in tool window; the log is shared by all of a test's windows.
 class FakeToolWindow : public ToolWindow {

@@ -14,6 +14,7 @@
 #include "shell/identity.h"
 #include "shell/menus.h"
 #include "shell/settings.h"
+#include "shell_fixture.h"
 #include "testsupport.h"
 
 namespace tgx {
@@ -119,13 +120,15 @@ TEST(MenuGating, ItemsOfGatedMenusShareTheirMenusGate) {
 
 TEST(MenuGating, AnItemWhoseWindowIsNotBuiltIsDisabled) {
     const ModeFlags field{};
-    EXPECT_FALSE(MenuEnabled(*FindMenuEntry("menuEditReadParms"), field));
-    SetToolWindowFactoryForTests(WindowId::formParmsRdWr,
-                                 [](MDIMain&) { return std::unique_ptr<ToolWindow>(); });
     EXPECT_TRUE(MenuEnabled(*FindMenuEntry("menuEditReadParms"), field));
-    EXPECT_FALSE(MenuEnabled(*FindMenuEntry("menuEditReadAll"), field));
-    SetToolWindowFactoryForTests(WindowId::formParmsRdWr, {});
+    EXPECT_FALSE(MenuEnabled(*FindMenuEntry("menuEditReadAll"), field));  // engineering only
     EXPECT_TRUE(MenuEnabled(*FindMenuEntry("menuFileSaveAs"), field));
+    const MenuEntry* unbuilt = test::UnbuiltItem();
+    if (!unbuilt) GTEST_SKIP() << "every window is built";
+    EXPECT_FALSE(MenuEnabled(*unbuilt, field)) << unbuilt->name;
+    SetToolWindowFactoryForTests(unbuilt->needs, [](MDIMain&) { return std::unique_ptr<ToolWindow>(); });
+    EXPECT_TRUE(MenuEnabled(*unbuilt, field)) << unbuilt->name;
+    SetToolWindowFactoryForTests(unbuilt->needs, {});
 }
 
 TEST(StatusTexts, RetryCounterWrapsAtTenThousand) {

@@ -1,0 +1,184 @@
+// Programming a modem: read, edit, program, read again; the write groups, the reset, and the
+// refusals that keep a modem untouched.
+#include "transfer_fixture.h"
+
+#include "core/writeplans.h"
+
+namespace tgx::test {
+
+namespace {
+
+int changedRegisters(const SimModem::Memory& a, const SimModem::Memory& b) {
+    int n = 0;
+    for (int d = 0; d < 3; ++d)
+        for (const auto& [reg, value] : a.registers[d]) {
+            const auto it = b.registers[d].find(reg);
+            n += it == b.registers[d].end() || it->second != value;
+        }
+    return n;
+}
+
+}  // namespace
+
+TEST_F(TransferTest, ReadEditProgramReadRoundTripsRegisterByRegister) {
+    readModem(3);
+    ASSERT_TRUE(rdwr.readSucceeded);
+    const SimModem::Memory before = modem.saved;
+    workingParms.Device0Parms.txTimeout = static_cast<int16_t>(workingParms.Device0Parms.txTimeout + 2);
+    const RadioParms edited = workingParms;
+    modem.commands.clear();
+
+    startRdWr(6);
+    runRdWr();
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_TRUE(rdwr.programmingDone);
+    EXPECT_EQ(commandsStartingWith("DEV00NOVSET ").size(), 2u);  // the changed register and 255
+    EXPECT_TRUE(commandsStartingWith("COMMENT:").empty());
+    EXPECT_TRUE(commandsStartingWith("DECK00NOVSET").empty());
+    EXPECT_EQ(modem.commands.back(), "XSTATIONRESET 00");
+    EXPECT_EQ(modem.resets, 1);
+    EXPECT_EQ(changedRegisters(before, modem.saved), 1);
+    EXPECT_EQ(modem.saved.deckHeader, before.deckHeader);
+
+    workingParms = RadioParms{};
+    readModem(3);
+    EXPECT_EQ(workingParms.Device0Parms, edited.Device0Parms);
+    EXPECT_EQ(workingParms.Device1Parms, edited.Device1Parms);
+    EXPECT_EQ(workingParms.Device2Parms, edited.Device2Parms);
+}
+
+TEST_F(TransferTest, CopyAllWritesDeckAndTablesInOrderWithTheirSaves) {
+    readModem(4);
+    workingParms.RadioInfo.channels[3].rxFrequency += 12500;
+    workingParms.TableParms.RssiTable[7] = 99;
+    workingParms.TableParms.tablesValid = true;
+    modem.commands.clear();
+    startRdWr(7);
+    runRdWr();
+    EXPECT_EQ(boxTexts(), "");
+    const auto deck = commandsStartingWith("DECK00NOVSET ");
+    ASSERT_EQ(deck.size(), 17u);
+    EXPECT_EQ(deck[0].substr(0, 16), "DECK00NOVSET 00:");
+    EXPECT_EQ(deck[16].substr(0, 16), "DECK00NOVSET 10:");
+    EXPECT_EQ(commandsStartingWith("DECK00NOVTABLESET ").size(), 25u);
+    std::vector<std::string> saves;
+    for (const auto& c : modem.commands)
+        if (c.find("SAVE") != std::string::npos) saves.push_back(c);
+    EXPECT_EQ(saves, (std::vector<std::string>{"DECK00NOVSAVE", "DECK00NOVTABLESAVE", "NOVSAVE"}));
+    EXPECT_EQ(modem.saved.tableBytes[1 + 6 + 7], 99);  // count, three 2-byte IDs, then the RSSI table
+}
+
+TEST_F(TransferTest, IncompleteTablesAreNotWrittenAndTheUserIsTold) {
+    readModem(4);
+    workingParms.TableParms.PwrTableID = 0;
+    modem.commands.clear();
+    startRdWr(7);
+    runRdWr();
+    EXPECT_TRUE(commandsStartingWith("DECK00NOVTABLESET").empty());
+    EXPECT_NE(boxTexts().find("calibration tables are not complete"), std::string::npos);
+    EXPECT_TRUE(rdwr.programmingDone);
+}
+
+// Only nine characters of the CWID go out; the check compares what was sent.
+TEST_F(TransferTest, LongCwidIsConfirmedByItsFirstNineCharacters) {
+    readModem(3);
+    workingParms.CwidInfo = {7, "KX1ABCDEFGHIJ"};
+    startRdWr(6);
+    runRdWr();
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(commandsStartingWith("CWID ").back(), "CWID 7,\"KX1ABCDEF\"");
+    EXPECT_EQ(modem.saved.cwidText, "KX1ABCDEF");
+    EXPECT_TRUE(rdwr.programmingDone);
+}
+
+TEST_F(TransferTest, TextsWithControlCharactersAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* comment;
+        const char* cwid;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Pump\r4", "KX1ABC", "The Comment must not contain control characters.|"},
+        {"Pump 4", "KX\"1", "The CWID must not contain control characters or double quotes.|"},
+        {"Pump 4", "KX\x07", "The CWID must not contain control characters or double quotes.|"},
+    };
+    for (const Case& c : cases) {
+        readModem(3);
+        boxes.clear();
+        workingParms.VersionInfo.comment = c.comment;
+        workingParms.CwidInfo.string = c.cwid;
+        modem.commands.clear();
+        startRdWr(6);
+        runRdWr();
+        EXPECT_EQ(boxTexts(), c.message);
+        EXPECT_TRUE(host.closed);
+        EXPECT_FALSE(rdwr.programmingDone);
+        EXPECT_EQ(modem.commands.size(), 8u) << "only the read went out";
+    }
+}
+
+TEST_F(TransferTest, UnchangedDocumentWritesNothingAndSkipsTheReset) {
+    readModem(3);
+    modem.commands.clear();
+    startRdWr(6);
+    runRdWr();
+    EXPECT_EQ(modem.commands.size(), 8u);
+    EXPECT_EQ(modem.resets, 0);
+    EXPECT_TRUE(rdwr.programmingDone);
+}
+
+TEST_F(TransferTest, ModeOneResetEndsSilentlyWithoutProgrammingDone) {
+    startRdWr(1);
+    runRdWr();
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"STATIONRESET"}));
+    EXPECT_TRUE(host.closed);
+    EXPECT_FALSE(rdwr.programmingDone);
+    EXPECT_EQ(boxTexts(), "");
+}
+
+TEST_F(TransferTest, ResetPromptCancelledLeavesModemAlone) {
+    boxes.queueAnswer(MsgResult::Cancel);
+    rdwr.parmMode = 1;
+    rdwr.ok();
+    EXPECT_EQ(boxes.shown().at(0).title, "Talvora Reset");
+    EXPECT_EQ(modem.resets, 0);
+    EXPECT_TRUE(host.closed);
+}
+
+TEST_F(TransferTest, ModemThatNeverRestartsFailsAfterElevenIntervals) {
+    modem.answerReset = false;
+    startRdWr(1);
+    const int timeouts = runRdWr();
+    EXPECT_EQ(timeouts, 11);
+    EXPECT_EQ(boxTexts(), "Unit not responding to Talvora Reset!|");
+}
+
+TEST_F(TransferTest, FactoryDefaultsRestoresAndResets) {
+    modem.live.comment = modem.saved.comment = "changed";
+    startRdWr(2);
+    runRdWr();
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"FACTORYDEFAULTS", "STATIONRESET"}));
+    EXPECT_EQ(modem.live.comment, "Pump 4");
+    EXPECT_TRUE(rdwr.programmingDone);
+}
+
+TEST_F(TransferTest, FailedWriteReportsTheStepAfterFourSends) {
+    readModem(3);
+    workingParms.Device1Parms.port.dataForwardTimer =
+        static_cast<int16_t>(workingParms.Device1Parms.port.dataForwardTimer + 1);
+    modem.faultFrom = SimModem::Fault::Silent;
+    ParmList list;
+    RadioParms modemRecord = workingParms;
+    modemRecord.Device1Parms.port.dataForwardTimer =
+        static_cast<int16_t>(modemRecord.Device1Parms.port.dataForwardTimer - 1);
+    BuildDev1ChangeList(list, workingParms, modemRecord);
+    modem.faultFromCommand =
+        "DEV01NOVSET " + ParmNumberText(list[0].parmNumber) + ":" + ParmNumberText(list[0].parmValue);
+    startRdWr(6);
+    runRdWr();
+    EXPECT_EQ(boxTexts(), "Unit not responding to Program Dev1!|");
+    EXPECT_EQ(commandsStartingWith("DEV01NOVSET ").size(), 4u);
+    EXPECT_EQ(commandsStartingWith("NOVSAVE").size(), 0u);
+}
+
+}  // namespace tgx::test

@@ -1,0 +1,334 @@
+#include "transfer/formparmsrdwr.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/features.h"
+#include "deck/freqvalidate.h"
+#include "link/classcomm.h"
+#include "link/formsocketdialog.h"
+#include "link/messagestores.h"
+#include "shell/mdimain.h"
+
+namespace tgx {
+
+namespace {
+
+constexpr char kIdleCaption[] = "Connect Serial Cable to Setup Port and Supply Power";
+
+QString latin1(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+template <typename T>
+bool addOnce(std::vector<T*>& list, T* item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+    return !list.empty();
+}
+
+template <typename T>
+bool removeFirst(std::vector<T*>& list, T* item) {
+    const auto it = std::find(list.begin(), list.end(), item);
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
+}
+
+}  // namespace
+
+formParmsRdWr::formParmsRdWr(MDIMain& main, const WindowOptions& options) : main_(main) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    logic.autoStart = options.autoStart;
+    logic.autoReset = options.autoReset;
+    logic.promptProgChans = options.promptProgChans;
+    logic.check4ParmChanges = options.check4ParmChanges;
+    logic.parmMode = options.parmMode;
+    logic.dstID = options.dstID;
+    logic.nvxShortID = options.nvxShortID;
+
+    auto* layout = new QVBoxLayout(this);
+    labelRdWr = new QLabel(kIdleCaption, this);
+    labelRdWr->setWordWrap(true);
+    panelPercent = new QProgressBar(this);
+    panelPercent->setRange(0, 100);
+    layout->addWidget(labelRdWr);
+    layout->addWidget(panelPercent);
+
+    auto* fields = new QHBoxLayout;
+    auto* labelShortID = new QLabel("Short I&D:", this);
+    textShortID = new QSpinBox(this);
+    textShortID->setRange(1, 1023);
+    textShortID->setValue(1);
+    textShortID->setSingleStep(1);
+    labelShortID->setBuddy(textShortID);
+    auto* labelComment = new QLabel("Commen&t:", this);
+    textComment = new QLineEdit(this);
+    labelComment->setBuddy(textComment);
+    frameUnitType = new QGroupBox("Unit T&ype:", this);
+    optionMaster = new QRadioButton("Master", frameUnitType);
+    optionRemote = new QRadioButton("Remote", frameUnitType);
+    auto* unitLayout = new QHBoxLayout(frameUnitType);
+    unitLayout->addWidget(optionMaster);
+    unitLayout->addWidget(optionRemote);
+    fields->addWidget(labelShortID);
+    fields->addWidget(textShortID);
+    fields->addWidget(labelComment);
+    fields->addWidget(textComment);
+    fields->addWidget(frameUnitType);
+    layout->addLayout(fields);
+    const bool programFields = logic.parmMode == 11;
+    for (QWidget* w : std::initializer_list<QWidget*>{labelShortID, textShortID, labelComment, textComment,
+                                                      frameUnitType}) {
+        w->setVisible(programFields);
+        w->setEnabled(programFields);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttonOk = new QPushButton("&OK", this);
+    buttonCancel = new QPushButton("&Cancel", this);
+    buttons->addWidget(buttonOk);
+    buttons->addWidget(buttonCancel);
+    layout->addLayout(buttons);
+    connect(buttonOk, &QPushButton::clicked, this, [this] { buttonOk_Click(); });
+    connect(buttonCancel, &QPushButton::clicked, this, [this] { buttonCancel_Click(); });
+
+    timerAutoStart = new QTimer(this);
+    timerAutoStart->setInterval(kAutoStartIntervalMs);
+    connect(timerAutoStart, &QTimer::timeout, this, [this] { timerAutoStart_Timer(); });
+    timerResponse = new QTimer(this);
+    timerResponse->setInterval(kResponseTimeoutMs);
+    connect(timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });
+}
+
+formParmsRdWr::~formParmsRdWr() {
+    if (loaded_) portPrimary().DeRegisterForAll(this);
+}
+
+void formParmsRdWr::Form_Load(QMdiSubWindow* sub) {
+    sub_ = sub;
+    loaded_ = true;
+    logic.reset();
+    idleCaption_ = kIdleCaption;
+    const int32_t mode = logic.parmMode;
+    if (mode == 0) {
+        ShowTransferError("Invalid Mode!!!");
+        Unload();
+        return;
+    }
+    setWindowTitle(latin1(ParmsRdWrLogic::ModeCaption(mode)));
+    if (mode == 11) {
+        textShortID->setValue(std::clamp<int>(workingParms.Device0Parms.originAddress, 1, 1023));
+        textComment->setText(latin1(workingParms.VersionInfo.comment));
+        (workingParms.Device0Parms.masterMode ? optionMaster : optionRemote)->setChecked(true);
+    }
+    portPrimary().RegisterForDmpData(this, false);
+    savedDmpBaudRate_ = portPrimary().dmpBaudRate;
+    if (logic.autoStart) {
+        timerAutoStart->stop();
+        timerAutoStart->start();
+    }
+}
+
+void formParmsRdWr::Form_Activate() {
+    timerResponse->setInterval(ResponseIntervalMs());
+    portPrimary().OverrideDmpSettings();
+}
+
+bool formParmsRdWr::isActiveChild() const {
+    return sub_ && main_.mdiArea()->activeSubWindow() == sub_;
+}
+
+bool formParmsRdWr::gateOpen() const {
+    return isActiveChild() && !formSocketDialog::loaded();
+}
+
+void formParmsRdWr::buttonOk_Click() {
+    logic.ok();
+}
+
+void formParmsRdWr::buttonCancel_Click() {
+    if (logic.running()) portPrimary().SetDmpBaudRate(savedDmpBaudRate_);
+    logic.cancel();
+    timerAutoStart->stop();
+    Unload();
+}
+
+void formParmsRdWr::timerAutoStart_Timer() {
+    if (!gateOpen()) return;
+    timerAutoStart->stop();
+    if (logic.transferState() == 0) logic.ok();
+}
+
+void formParmsRdWr::timerResponse_Timer() {
+    if (!gateOpen()) return;
+    logic.onResponseTimeout();
+}
+
+void formParmsRdWr::RxDmpData(int rxDmpIndex) {
+    if (rxDmpIndex < 0 || rxDmpIndex >= kStoreSlots) return;
+    // A copy: a reply handler may show a box while the port stores the next message in this slot.
+    const DmpMessage message = receivedMessageStores().dmpMessages[rxDmpIndex];
+    logic.RxDmpData(message);
+}
+
+void formParmsRdWr::startResponseTimer() {
+    timerResponse->start();
+}
+
+void formParmsRdWr::stopResponseTimer() {
+    timerResponse->stop();
+}
+
+void formParmsRdWr::setPercent(int percent) {
+    panelPercent->setValue(percent);
+}
+
+void formParmsRdWr::setStatus(const std::string& text) {
+    labelRdWr->setText(latin1(text.empty() ? idleCaption_ : text));
+}
+
+void formParmsRdWr::incrementTestNumber(bool advance) {
+    main_.IncrementTestNumber(advance);
+}
+
+bool formParmsRdWr::validateDocument() {
+    ToolWindow* editor = main_.windows().get(WindowId::formRadioParms);
+    if (editor && editor->loaded()) return editor->SaveChanges();
+    if (ValidateFrequencies(workingParms, true) == kFrequenciesValid) return true;
+    main_.windows().showOrFocus(WindowId::formRadioParms);
+    return false;
+}
+
+void formParmsRdWr::commitProductionEditor() {
+    ToolWindow* editor = main_.windows().get(WindowId::formProdFreqs);
+    if (editor && editor->loaded()) editor->SaveChanges();
+}
+
+void formParmsRdWr::documentReplaced(bool testRecord) {
+    ToolWindow* editor = main_.windows().get(testRecord ? WindowId::formProdFreqs : WindowId::formRadioParms);
+    if (editor && editor->loaded()) editor->UpdateChanges();
+    main_.DisplayFilenames();
+}
+
+int formParmsRdWr::shortIdField() const {
+    return textShortID->value();
+}
+
+void formParmsRdWr::setShortIdField(int value) {
+    // 0 and 255 are shown as they are and refused when programming starts.
+    textShortID->setMinimum(0);
+    textShortID->setValue(value);
+}
+
+std::string formParmsRdWr::commentField() const {
+    return textComment->text().toLatin1().toStdString();
+}
+
+bool formParmsRdWr::masterSelected() const {
+    return optionMaster->isChecked();
+}
+
+bool formParmsRdWr::RegisterForParms(ParmsReceiver* frm) {
+    return addOnce(parmsForms_, frm);
+}
+
+bool formParmsRdWr::DeRegisterForParms(ParmsReceiver* frm) {
+    return removeFirst(parmsForms_, frm);
+}
+
+bool formParmsRdWr::RegisterForProgComplete(ProgCompleteReceiver* frm) {
+    return addOnce(progCompleteForms_, frm);
+}
+
+bool formParmsRdWr::DeRegisterForProgComplete(ProgCompleteReceiver* frm) {
+    return removeFirst(progCompleteForms_, frm);
+}
+
+void formParmsRdWr::Unload() {
+    if (!loaded_) return;
+    loaded_ = false;
+    logic.cancel();
+    timerAutoStart->stop();
+    timerResponse->stop();
+    portPrimary().DeRegisterForAll(this);
+    bool programmingDone = logic.programmingDone;
+    bool readSucceeded = logic.readSucceeded;
+    bool mismatch = logic.modemTypeMismatch;
+    logic.parmMode = 0;
+    logic.autoStart = false;
+    // A window that fails in its callback must not keep the others from hearing.
+    for (ProgCompleteReceiver* w : std::vector(progCompleteForms_)) {
+        try {
+            w->ProgrammingComplete(programmingDone);
+        } catch (...) {
+        }
+    }
+    for (ParmsReceiver* w : std::vector(parmsForms_)) {
+        try {
+            w->UpdateParms(readSucceeded, mismatch);
+        } catch (...) {
+        }
+    }
+    if (readSucceeded)
+        main_.ShowRadioIdentity(logic.transferParms().VersionInfo, logic.transferParms().TableParms,
+                                logic.includeTables());
+    parmsForms_.clear();
+    progCompleteForms_.clear();
+    if (sub_) sub_->deleteLater();
+}
+
+void formParmsRdWr::closeEvent(QCloseEvent* event) {
+    Unload();
+    event->accept();
+}
+
+ParmsRdWrWindow::~ParmsRdWrWindow() {
+    if (window_) window_->Unload();
+}
+
+void ParmsRdWrWindow::show(const WindowOptions& options) {
+    auto* form = new formParmsRdWr(main_, options);
+    QMdiSubWindow* sub = main_.mdiArea()->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    window_ = form;
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, form,
+                     [form](Qt::WindowStates, Qt::WindowStates now) {
+                         if (now & Qt::WindowActive) form->Form_Activate();
+                     });
+    form->Form_Load(sub);
+    if (!form->loaded()) return;
+    sub->show();
+    main_.mdiArea()->setActiveSubWindow(sub);
+}
+
+void ParmsRdWrWindow::focus() {
+    if (!window_) return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window_->parentWidget()))
+        main_.mdiArea()->setActiveSubWindow(sub);
+}
+
+void ParmsRdWrWindow::unload() {
+    if (window_) window_->Unload();
+}
+
+std::string ParmsRdWrWindow::caption() const {
+    return window_ ? window_->windowTitle().toLatin1().toStdString() : std::string();
+}
+
+void ParmsRdWrWindow::RegisterForParms(ParmsReceiver* receiver) {
+    if (window_) window_->RegisterForParms(receiver);
+}
+
+}  // namespace tgx

@@ -1,0 +1,62 @@
+#include "transfer/parmsgetcurrent_logic.h"
+
+#include "link/classcomm.h"
+#include "platform/msgbox.h"
+
+namespace tgx {
+
+void ParmsGetCurrentLogic::reset() {
+    reader_.stop();
+    readSucceeded = modemTypeMismatch = false;
+}
+
+void ParmsGetCurrentLogic::fail(const char* text) {
+    reader_.stop();
+    host_.stopResponseTimer();
+    ShowTransferError(text);
+    host_.closeWindow();
+}
+
+void ParmsGetCurrentLogic::autoStart() {
+    dstID = PrimaryIsNvx() ? -1 : 0;
+    if (!portPrimary().GetDSR()) {
+        MsgBox("Make sure Modem is Connected to Serial Cable and Power is Applied!");
+        reader_.stop();
+        host_.closeWindow();
+        return;
+    }
+    if (transferState() != 0) return;
+    if (parmMode != 1 && parmMode != 2) {
+        fail("Invalid Mode!!!");
+        return;
+    }
+    reader_.start(currentParms, parmMode == 2, dstID);
+}
+
+void ParmsGetCurrentLogic::RxDmpData(const DmpMessage& message) {
+    switch (reader_.onMessage(message)) {
+        case ReadEvent::Done:
+            currentParms = reader_.record();
+            readSucceeded = true;
+            host_.closeWindow();
+            break;
+        case ReadEvent::TypeRefused:
+            modemTypeMismatch = true;
+            host_.stopResponseTimer();
+            host_.closeWindow();
+            break;
+        default:
+            break;
+    }
+}
+
+void ParmsGetCurrentLogic::onResponseTimeout() {
+    if (reader_.onTimeout() == ReadEvent::Failed) host_.closeWindow();
+}
+
+void ParmsGetCurrentLogic::cancel() {
+    reader_.stop();
+    host_.stopResponseTimer();
+}
+
+}  // namespace tgx

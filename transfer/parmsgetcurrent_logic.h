@@ -1,0 +1,44 @@
+// The current-settings fetch as a plain state machine: reads the modem on the primary port by itself
+// (the programmable set, with the calibration tables in mode 2), replaces currentParms whole after
+// a complete read and ends; nothing is ever written to the modem.
+#pragma once
+
+#include <cstdint>
+
+#include "transfer/parmsread.h"
+
+namespace tgx {
+
+class GetCurrentHost : public TransferHost {
+  public:
+    virtual void closeWindow() = 0;
+};
+
+class ParmsGetCurrentLogic {
+  public:
+    explicit ParmsGetCurrentLogic(GetCurrentHost& host) : host_(host), reader_(host) {}
+
+    int32_t parmMode = 0;
+    double dstID = 0;
+    bool readSucceeded = false;
+    bool modemTypeMismatch = false;
+
+    void reset();
+    // The auto-start tick once the window is at the front.
+    void autoStart();
+    void RxDmpData(const DmpMessage& message);
+    void onResponseTimeout();
+    void cancel();
+
+    // 0 idle, 1 to 9 the step whose reply is awaited.
+    int transferState() const { return static_cast<int>(reader_.step()); }
+    const ParmsReader& reader() const { return reader_; }
+
+  private:
+    void fail(const char* text);
+
+    GetCurrentHost& host_;
+    ParmsReader reader_;
+};
+
+}  // namespace tgx

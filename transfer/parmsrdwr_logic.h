@@ -1,0 +1,118 @@
+// The Parms Read/Write window's sequences as a plain state machine: the read of a modem (shared
+// reader), the programming preparation, the write of comment, CWID, registers, deck image and
+// tables with their saves, the factory-defaults command and the reset, each request guarded by the
+// window's response timer. The window feeds it replies and time-outs and shows what it says.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/parmlists.h"
+#include "core/radioparms.h"
+#include "transfer/parmsread.h"
+
+namespace tgx {
+
+// What the Read/Write sequences need of their window beyond the common host.
+class RdWrHost : public TransferHost {
+  public:
+    // The sequence ended the window's operation and the window unloads.
+    virtual void closeWindow() = 0;
+    // The change check of the copy and program modes: commits the parameter editor or checks the
+    // document's frequencies, with their own messages; false stops the operation before it starts.
+    virtual bool validateDocument() { return true; }
+    // Mode 9: the production editor commits its changes into the test record.
+    virtual void commitProductionEditor() {}
+    // A read mode replaced the document (false) or the production test record (true).
+    virtual void documentReplaced(bool /*testRecord*/) {}
+    // Mode 11's fields, read when programming starts and advanced after it.
+    virtual int shortIdField() const { return 1; }
+    virtual void setShortIdField(int /*value*/) {}
+    virtual std::string commentField() const { return {}; }
+    virtual bool masterSelected() const { return false; }
+};
+
+class ParmsRdWrLogic {
+  public:
+    explicit ParmsRdWrLogic(RdWrHost& host) : host_(host), reader_(host) {}
+
+    // Public variables of the window, set by the opener.
+    bool autoStart = false;
+    bool autoReset = false;
+    bool promptProgChans = false;
+    bool check4ParmChanges = false;
+    int32_t parmMode = 0;
+    double dstID = 0;
+    int32_t nvxShortID = 0;
+
+    // Results handed to the registered windows when the window unloads.
+    bool readSucceeded = false;
+    bool modemTypeMismatch = false;
+    bool programmingDone = false;
+
+    // Load: everything cleared for a new operation.
+    void reset();
+    // OK (or the auto-start tick): starts the mode's operation; false when it could not.
+    void ok();
+    void RxDmpData(const DmpMessage& message);
+    void onResponseTimeout();
+    // Cancel while a sequence runs.
+    void cancel();
+
+    int transferState() const;
+    bool running() const { return transferState() != 0; }
+    const RadioParms& transferParms() const { return transferParms_; }
+    bool includeTables() const { return includeTables_; }
+    int retryCount() const { return retryCount_; }
+    int stepTotal() const { return stepTotal_; }
+
+    static std::string ModeCaption(int32_t mode);
+
+  private:
+    void ValidateAndStartReading();
+    void StartReading();
+    void ReadDone();
+    void ReadingComplete();
+    void StartProgramming();
+    bool sourceCheck(const std::string& misfits, bool offerCancel);
+    void nextGroupFrom(int group);
+    void sendWrite();
+    void setState(int state);
+    void SendFactoryDefaults();
+    void AskForReset(bool skipPrompt);
+    void ResetModem();
+    void completion();
+    void FinishTransfer();
+    void invalidMode();
+    void stopAndClose();
+    void onWriteMessage(const DmpMessage& message);
+    void onWriteTimeout();
+    std::string cwidCommand() const;
+
+    RdWrHost& host_;
+    ParmsReader reader_;
+    int state_ = 0;  // 12 to 30 while writing; reading states come from the reader
+    int retryCount_ = 0;
+    int retryLimit_ = 0;
+    bool writeCwid_ = false;
+    bool writeComment_ = false;
+    bool includeTables_ = false;
+    bool sixteenChannels_ = false;
+    int stepTotal_ = 0;
+    int stepCounter_ = 0;
+    int listIndex_ = 0;
+    int dev0ChangeCount_ = 0, dev1ChangeCount_ = 0, dev2ChangeCount_ = 0;
+    int tuneChangeCount_ = 0;
+    int extraChannelBlocks_ = 0;
+    std::string replyText_;
+    ParmList dev0List_, dev1List_, dev2List_;
+    std::array<int16_t, kTableWordCount> tableWords_{};
+    RadioParms transferParms_;
+};
+
+// Text that can go out inside a command: no control characters, and for the CWID no double quote.
+bool CommentTextSendable(const std::string& text);
+bool CwidTextSendable(const std::string& text);
+
+}  // namespace tgx
