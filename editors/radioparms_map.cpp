@@ -939,20 +939,7 @@ void RadioParmsEditor::ReadParameters() {
     if (combo(Cb::RadioType).index >= 0) p.RadioInfo.radioType = combo(Cb::RadioType).data();
     if (combo(Cb::RadioRange).index >= 0) p.RadioInfo.radioRange = combo(Cb::RadioRange).data();
     if (combo(Cb::ChanBandwidth).index >= 0) p.RadioInfo.channelBandwidth = combo(Cb::ChanBandwidth).data();
-    d0.bwSelect25k = d0.bwSelect12p5k = d0.bwSelect6p25k = false;
-    if (p.RadioInfo.radioType == 3 || p.RadioInfo.radioType == 4) {
-        switch (p.RadioInfo.channelBandwidth) {
-            case 0:
-                d0.bwSelect25k = true;
-                break;
-            case 2:
-                d0.bwSelect6p25k = true;
-                break;
-            default:
-                d0.bwSelect12p5k = true;
-                break;
-        }
-    }
+    SetBandwidthSelection(p);
 
     if (SupportsCsmaModes(p.VersionInfo)) {
         d0.csmaMode = !selected(Op::CsmaDisabled);
