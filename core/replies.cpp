@@ -34,12 +34,12 @@ std::string_view digitRun(std::string_view text, size_t from) {
 
 // Step C of every parser: the section's final CR becomes a blank, or a blank is appended, so that
 // every field, the last one included, ends in a blank.
+// The section with its line end (CR, or CR LF) turned into one closing blank, so that the last
+// word of a reply is never read with the line end inside it.
 std::string workingText(std::string_view section) {
+    while (!section.empty() && (section.back() == '\r' || section.back() == '\n')) section.remove_suffix(1);
     std::string work(section);
-    if (!work.empty() && work.back() == '\r')
-        work.back() = ' ';
-    else
-        work += ' ';
+    work += ' ';
     return work;
 }
 
@@ -124,7 +124,10 @@ std::string ParseVersionReply(VersionInfo& version, std::string_view reply) {
     const std::string section = ExtractReplySection(reply, ":", "", 2);
     if (section.empty()) return std::string(reply);
     const size_t banner = section.find(":VANTORELL v");
-    if (banner == npos || section.find("Talvora-", banner + 1) == npos) return section;
+    if (banner == npos) return section;
+    const size_t modelWord = section.find("Talvora-", banner + 1);
+    // The serial number and comment follow the model word: the banner is whole at its line end.
+    if (modelWord == npos || section.find('\r', modelWord) == npos) return section;
     std::string work = workingText(section);
 
     const int16_t boardRev = version.boardRev;
@@ -216,6 +219,12 @@ std::string ParseKeyedValueReply(VersionInfo& version, std::string_view reply) {
     if (colon == npos) return section;
     const auto unit = WireDecimal<int32_t>(std::string_view(section).substr(0, colon));
     if (!unit || *unit != version.shortId) return section;
+    // The value is whole once the line that carries it has ended.
+    size_t valueStart = colon + 1;
+    while (valueStart < section.size() &&
+           (section[valueStart] == '\0' || section[valueStart] == '\r' || section[valueStart] == '\n'))
+        ++valueStart;
+    if (section.find('\r', valueStart) == npos) return section;
     const std::string work = workingText(section);
     version.boardRev = -1;
     size_t from = colon + 1;
@@ -235,6 +244,8 @@ std::string ParseListInfoReply(ListInfo& list, std::string_view reply) {
         at = section.find(key, at == npos ? 0 : at + 1);
         if (at == npos) return section;
     }
+    // The buffer fields follow: the reply is whole at its line end.
+    if (section.find('\r', at) == npos) return section;
     std::string work = workingText(section);
     list = ListInfo{};
 
@@ -346,7 +357,10 @@ std::string ParseDeckTableReply(ByteSpan tableBytes, std::string_view reply, int
     if (address.size() > 4) address = address.substr(address.size() - 4);
     const int32_t start = HexToWord(address);
     if (start != static_cast<int32_t>(blockNumber) * 32) return section;
-    const std::string_view data = slice(section, c + 1, section.size() - 1);
+    // The data line is whole at its line end; before that its last byte may be half there.
+    const size_t dataEnd = section.find('\r', c);
+    if (dataEnd == npos) return section;
+    const std::string_view data = slice(section, c + 1, dataEnd);
     std::array<int16_t, 32> block{};
     if (HexTextToIntArray(block, data, 0) < static_cast<int>(block.size())) return section;
     HexTextToIntArray(tableBytes, data, start);

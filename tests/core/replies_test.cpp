@@ -14,7 +14,7 @@ using namespace tgx;
 namespace {
 
 // Feeds `reply` whole, then split in two at every position; each split must end with the parser
-// done, and wherever the first piece was kept pending the outcome must equal the whole parse.
+// done, and the outcome must equal the whole parse whether or not the first piece was kept pending.
 template <typename Record>
 void expectPendingProtocol(const std::string& reply, const Record& start,
                            const std::function<std::string(Record&, const std::string&)>& parse) {
@@ -23,7 +23,11 @@ void expectPendingProtocol(const std::string& reply, const Record& start,
     for (size_t i = 1; i < reply.size(); ++i) {
         Record r = start;
         std::string pending = parse(r, reply.substr(0, i));
-        if (pending.empty()) continue;  // recognised from the first piece already
+        if (pending.empty()) {
+            // Taken as complete from the first piece: it must not have lost what was still coming.
+            EXPECT_EQ(r, whole) << "complete after only " << i << " characters";
+            continue;
+        }
         pending += reply.substr(i);
         EXPECT_EQ(parse(r, pending), "") << "split at " << i;
         EXPECT_EQ(r, whole) << "split at " << i;
@@ -71,8 +75,9 @@ TEST(ParseVersionReply, Banners) {
         {"7:VANTORELL v2.04Beta Talvora-G P \"a \"quoted\" note\"\r",
          v(7, "Talvora-G", 1, 2, 4, 0, false, 204, "Beta", 0, "a \"quoted\" note")},
         {"012:VANTORELL v3.01 Talvora-K ABZ \"x\"\r", v(12, "Talvora-K", 3, 3, 1, 0, false, 301, "", 0, "x")},
-        // Without a comment the line end stays in the last word, which is then no serial number.
-        {"001:VANTORELL v1.02 Talvora-NVX AB\r\n", v(1, "Talvora-NVX", 4, 1, 2, 0, false, 102, "", 0, "")},
+        // Without a comment the serial number is the last word, the line end not part of it.
+        {"001:VANTORELL v1.02 Talvora-NVX AB\r\n",
+         v(1, "Talvora-NVX", 4, 1, 2, 0, false, 102, "", AlphaToId("AB"), "")},
         {"001:VANTORELL v1.02 Talvora-XL9 B \"c\"\r",
          v(1, "Talvora-XL9", 5, 1, 2, 0, false, 102, "", 2, "c")},
         // "Talvora-" only inside the comment: no model word.
@@ -159,12 +164,12 @@ TEST(ParseListInfoReply, ShortAndIncompleteReplies) {
     const std::string noT2 = "001: V2.04 P=0010 A=000F R=0002 N=0001 US=00 RT=00000000 MT=05 SM=01 T1=0A\r";
     EXPECT_EQ(ParseListInfoReply(l, noT2), noT2);
     EXPECT_EQ(l.maxTries, 3);
-    // Cut inside "BF=": the text comes back, without its last character, with fields taken so far.
+    // Cut inside "BF=": the text comes back and the record is not touched until the line is whole.
     const std::string cut =
         "001: V2.04 P=0010 A=000F R=0002 N=0001 US=00 RT=00000000 MT=05 SM=01 T1=0A X02 T2=0C PM=01 RM=00 "
         "DM=02 BF=00";
     EXPECT_EQ(ParseListInfoReply(l, cut), cut);
-    EXPECT_EQ(l.maxTries, 0);
+    EXPECT_EQ(l.maxTries, 3);
     EXPECT_FALSE(l.romChecksumError);
     // No "+" delta, no sub-band mask.
     const std::string plain =
