@@ -114,7 +114,9 @@ bool TermiosSerialPort::applySettings() {
             break;
     }
     if (handshaking_ == 2) tio.c_cflag |= CRTSCTS;
-    tio.c_cc[VMIN] = 0;
+    // With VMIN 0 a drained non-blocking read returns 0, which reads as the device gone; with 1 it
+    // reports EAGAIN and 0 keeps meaning end of file.
+    tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
     cfsetspeed(&tio, B9600);
     if (tcsetattr(fd_, TCSANOW, &tio) != 0) {
