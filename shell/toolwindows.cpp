@@ -1,7 +1,10 @@
 #include "shell/toolwindows.h"
 
+#include "transfer/formlistrequest.h"
+#include "transfer/formmemread.h"
 #include "transfer/formparmsgetcurrent.h"
 #include "transfer/formparmsrdwr.h"
+#include "transfer/formverreqst.h"
 
 #include "editors/formradioparms.h"
 
@@ -14,8 +17,10 @@ std::array<ToolWindowEntry, kWindowCount>& Table() {
     static std::array<ToolWindowEntry, kWindowCount> table{{
         {W::formRadioParms, "formRadioParms", "Radio Parms Window",
          [](MDIMain& main) { return std::make_unique<formRadioParms>(&main); }},
-        {W::formVerReqst, "formVerReqst", "Version Window", {}},
-        {W::formListRequest, "formListRequest", "List Info Window", {}},
+        {W::formVerReqst, "formVerReqst", "Version Window",
+         [](MDIMain& m) { return std::make_unique<VerReqstWindow>(m, "Version Request"); }},
+        {W::formListRequest, "formListRequest", "List Info Window",
+         [](MDIMain& m) { return std::make_unique<ListRequestWindow>(m, "List Request"); }},
         {W::formProgCommentID, "formProgCommentID", "Comment ID Window", {}},
         {W::formPortSettings, "formPortSettings", "Port Settings Window", {}},
         {W::formComStats, "formComStats", "Port Stats Window", {}},
@@ -45,7 +50,8 @@ std::array<ToolWindowEntry, kWindowCount>& Table() {
         {W::formProgSN, "formProgSN", "Program Serial Number", {}},
         {W::formEngTest, "formEngTest", "Engineer Window", {}},
         {W::formTempComp, "formTempComp", "RSSI Temp Comp Window", {}},
-        {W::formMemRead, "formMemRead", "Memory Read Window", {}},
+        {W::formMemRead, "formMemRead", "Memory Read Window",
+         [](MDIMain& m) { return std::make_unique<MemReadWindow>(m, "Memory Read"); }},
         {W::formPacketTst, "formPacketTst", "Packet Test Window", {}},
         {W::formTstArray, "formTstArray", "Test Array Window", {}},
         {W::formDiagTst, "formDiagTst", "Test Diags Window", {}},

@@ -10,11 +10,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controls/numfield/spinval.h"
 #include "core/features.h"
 #include "deck/freqvalidate.h"
 #include "link/classcomm.h"
@@ -68,10 +68,15 @@ formParmsRdWr::formParmsRdWr(MDIMain& main, const WindowOptions& options) : main
 
     auto* fields = new QHBoxLayout;
     auto* labelShortID = new QLabel("Short I&D:", this);
-    textShortID = new QSpinBox(this);
-    textShortID->setRange(1, 1023);
-    textShortID->setValue(1);
-    textShortID->setSingleStep(1);
+    textShortID = new Spinval(this);
+    textShortID->setNumType(numfield::UserDecimal);
+    textShortID->setNumFormat("0");
+    textShortID->setNumMin(1);
+    textShortID->setNumMax(254);
+    textShortID->setMaxLength(3);
+    textShortID->setNumIncUpDn(1);
+    textShortID->setNumIncPageUpDn(10);
+    textShortID->setText("1");
     labelShortID->setBuddy(textShortID);
     auto* labelComment = new QLabel("Commen&t:", this);
     textComment = new QLineEdit(this);
@@ -121,6 +126,8 @@ void formParmsRdWr::Form_Load(QMdiSubWindow* sub) {
     loaded_ = true;
     logic.reset();
     idleCaption_ = kIdleCaption;
+    textShortID->setNumMax(1023);
+    textShortID->setMaxLength(4);
     const int32_t mode = logic.parmMode;
     if (mode == 0) {
         ShowTransferError("Invalid Mode!!!");
@@ -129,7 +136,7 @@ void formParmsRdWr::Form_Load(QMdiSubWindow* sub) {
     }
     setWindowTitle(latin1(ParmsRdWrLogic::ModeCaption(mode)));
     if (mode == 11) {
-        textShortID->setValue(std::clamp<int>(workingParms.Device0Parms.originAddress, 1, 1023));
+        textShortID->setNumVal(workingParms.Device0Parms.originAddress);
         textComment->setText(latin1(workingParms.VersionInfo.comment));
         (workingParms.Device0Parms.masterMode ? optionMaster : optionRemote)->setChecked(true);
     }
@@ -223,13 +230,12 @@ void formParmsRdWr::documentReplaced(bool testRecord) {
 }
 
 int formParmsRdWr::shortIdField() const {
-    return textShortID->value();
+    return static_cast<int>(textShortID->NumVal());
 }
 
 void formParmsRdWr::setShortIdField(int value) {
     // 0 and 255 are shown as they are and refused when programming starts.
-    textShortID->setMinimum(0);
-    textShortID->setValue(value);
+    textShortID->setNumVal(value);
 }
 
 std::string formParmsRdWr::commentField() const {

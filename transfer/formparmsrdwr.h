@@ -18,13 +18,13 @@ class QMdiSubWindow;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
 class QGroupBox;
 class QTimer;
 
 namespace tgx {
 
 class MDIMain;
+class Spinval;
 
 // Windows that want to know whether a programming run completed.
 class ProgCompleteReceiver {
@@ -47,7 +47,7 @@ class formParmsRdWr : public QWidget, public CommCallbacks, public RdWrHost {
     QGroupBox* frameUnitType = nullptr;
     QRadioButton* optionMaster = nullptr;
     QRadioButton* optionRemote = nullptr;
-    QSpinBox* textShortID = nullptr;
+    Spinval* textShortID = nullptr;
     QLineEdit* textComment = nullptr;
     QTimer* timerAutoStart = nullptr;
     QTimer* timerResponse = nullptr;

@@ -19,6 +19,7 @@
 #include "core/util/radioid.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
+#include "platform/socket.h"
 
 namespace tgx::test {
 
@@ -130,6 +131,10 @@ void SimModem::attach(platform::FakeSerialPort& port) {
     };
 }
 
+void SimModem::attach(platform::FakeSocket& socket) {
+    socket_ = &socket;
+}
+
 bool SimModem::openPty() {
     masterFd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (masterFd_ < 0 || ::grantpt(masterFd_) != 0 || ::unlockpt(masterFd_) != 0) return false;
@@ -210,6 +215,8 @@ void SimModem::handleCommand(const std::string& received) {
         sendRaw(std::string(1, kEnq), restartDelayMs);
         return;
     }
+    // A framed memory read is acknowledged before its answer.
+    if (!nvx && text.rfind("MEM ", 0) == 0) sendRaw(std::string(1, kAck));
     const std::string answer = reply(text);
     if (!answer.empty()) sendText(answer);
 }
@@ -228,6 +235,14 @@ std::string SimModem::reply(const std::string& text) const {
         char head[32];
         std::snprintf(head, sizeof head, "%03d: V%d.%02d ", unitId, m.major, m.minor);
         return head + m.listText + "\r\n";
+    }
+    if (starts("MEM ") && text.size() >= 8) {
+        const int address = hexField(text.substr(4, 4));
+        const auto byte = memoryBytes.find(address);
+        char line[32];
+        std::snprintf(line, sizeof line, "%03d:%04X %02X \r\n", unitId, (address + memAddressSkew) & 0xFFFF,
+                      byte == memoryBytes.end() ? 0 : byte->second & 0xFF);
+        return line;
     }
     if (text == "CWID") return cwidReadout();
     if (starts("CWID ")) {
@@ -383,7 +398,9 @@ void SimModem::sendRaw(std::string bytes, int extraDelayMs) {
 
 void SimModem::deliver(const std::string& bytes) {
     --pending_;
-    if (port_) {
+    if (socket_) {
+        socket_->playData(bytes);
+    } else if (port_) {
         port_->receive(bytes);
     } else if (masterFd_ >= 0) {
         for (size_t done = 0; done < bytes.size();) {

@@ -22,6 +22,7 @@ class QSocketNotifier;
 
 namespace tgx::platform {
 class FakeSerialPort;
+class FakeSocket;
 }
 
 namespace tgx::test {
@@ -64,6 +65,9 @@ class SimModem : public QObject {
     // Puts the modem on the far end of the fake control: what the program writes reaches the modem,
     // and the replies arrive as received bytes, after the event loop runs (never inside the write).
     void attach(platform::FakeSerialPort& port);
+    // Or behind a fake TCP socket (an NVX text link): the test forwards what the program writes
+    // to receiveFromHost, and the replies arrive as the socket's received data.
+    void attach(platform::FakeSocket& socket);
     // Or on the master side of a pseudo-terminal: the program opens the slave through termios.
     bool openPty();
     std::string ptySlaveName() const { return slaveName_; }
@@ -91,6 +95,9 @@ class SimModem : public QObject {
     bool answerReset = true;  // false: acknowledges the reset but never restarts
 
     Memory live, saved, factory;
+    // Bytes that "MEM" reads; any other address reads 0. The address in the reply adds memAddressSkew.
+    std::map<int, int> memoryBytes;
+    int memAddressSkew = 0;
 
     // What happened, for the tests.
     std::vector<std::string> commands;  // every decoded request text, in order
@@ -121,6 +128,7 @@ class SimModem : public QObject {
     std::unique_ptr<DmpDecoder> decoder_;
     std::string nvxLine_;
     platform::FakeSerialPort* port_ = nullptr;
+    platform::FakeSocket* socket_ = nullptr;
     int masterFd_ = -1;
     std::string slaveName_;
     std::unique_ptr<QSocketNotifier> notifier_;

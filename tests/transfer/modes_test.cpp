@@ -1,0 +1,133 @@
+// The copy and program modes beyond plain copying: mode 11's fields and Short ID, the unit-type
+// prompt, and what modes 10 and 12 to 16 take from where and always write.
+#include "transfer_fixture.h"
+
+namespace tgx::test {
+
+// Mode 11 stays open after programming and offers the next Short ID, wrapped at the modem's limit.
+TEST_F(TransferTest, ProgramModeAdvancesTheShortIdWithinTheModemsRange) {
+    struct Case {
+        int16_t minor;  // 2.21 takes IDs up to 1023, 2.09 up to 254
+        int shortId;
+        int next;
+    };
+    for (const Case c : {Case{21, 1023, 0}, Case{21, 41, 42}, Case{9, 254, 255}}) {
+        SCOPED_TRACE(c.shortId);
+        modem.live.minor = modem.saved.minor = c.minor;
+        readModem(3);
+        ASSERT_TRUE(rdwr.readSucceeded);
+        host.shortId = c.shortId;
+        host.comment = "Unit " + std::to_string(c.shortId);
+        startRdWr(11);
+        runRdWr();
+        EXPECT_EQ(boxTexts(), "");
+        EXPECT_FALSE(host.closed);
+        EXPECT_FALSE(rdwr.running());
+        EXPECT_EQ(modem.saved.comment, host.comment);
+        EXPECT_EQ(host.shortId, c.next);
+        readModem(3);
+        EXPECT_EQ(workingParms.Device0Parms.originAddress, c.shortId);
+    }
+}
+
+TEST_F(TransferTest, ProgramModeRefusesABadShortIdBeforeWritingAndStaysOpen) {
+    struct Case {
+        int16_t minor;
+        int shortId;
+        const char* message;
+    };
+    const Case cases[] = {
+        {21, 255, "An ID of 255 is an Invalid Short ID!|"},
+        {21, 0, "An ID of 0 is an Invalid Short ID!|"},
+        {9, 300, "An ID of 300 is too Large of a Short ID!|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shortId);
+        modem.live.minor = modem.saved.minor = c.minor;
+        readModem(3);
+        boxes.clear();
+        modem.commands.clear();
+        host.shortId = c.shortId;
+        host.comment = "changed";
+        startRdWr(11);
+        runRdWr();
+        EXPECT_EQ(boxTexts(), c.message);
+        EXPECT_FALSE(host.closed);
+        EXPECT_FALSE(rdwr.running());
+        EXPECT_FALSE(host.timerRunning);
+        EXPECT_TRUE(commandsStartingWith("COMMENT:").empty());
+        EXPECT_TRUE(commandsStartingWith("DEV0").size() == 3u) << "the three dumps only";
+    }
+}
+
+TEST_F(TransferTest, UnitTypeChangeAsksFirstAndCancelWritesNothing) {
+    readModem(3);
+    workingParms.Device0Parms.masterMode = !workingParms.Device0Parms.masterMode;
+    const std::string prompt =
+        "You are changing the Unit Type (Master/Remote Status)!\nDo you want to Proceed?";
+
+    boxes.queueAnswer(MsgResult::Cancel);
+    modem.commands.clear();
+    startRdWr(6);
+    runRdWr();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, prompt);
+    EXPECT_EQ(boxes.shown()[0].title, "Programming Alert!");
+    EXPECT_TRUE(host.closed);
+    EXPECT_FALSE(rdwr.programmingDone);
+    EXPECT_EQ(modem.commands.size(), 8u) << "only the read went out";
+
+    boxes.clear();
+    boxes.queueAnswer(MsgResult::Ok);
+    startRdWr(6);
+    runRdWr();
+    EXPECT_EQ(boxTexts(), prompt + "|");
+    EXPECT_TRUE(rdwr.programmingDone);
+    const bool wanted = workingParms.Device0Parms.masterMode;
+    readModem(3);
+    EXPECT_EQ(workingParms.Device0Parms.masterMode, wanted);
+}
+
+// Where each mode takes the Short ID and comment from, and what it always writes.
+TEST_F(TransferTest, ModesTakeTheirSourcesAndAlwaysWriteWhatTheyMust) {
+    struct Case {
+        int mode;
+        size_t commentWrites;
+        size_t deckBlocks;
+        size_t tableBlocks;
+        int16_t originAfter;
+    };
+    const Case cases[] = {
+        {10, 0, 0, 0, 1},    // the modem keeps its identity: its ID and its comment
+        {12, 1, 0, 0, 77},   // the NVX Short ID and the document's comment
+        {13, 0, 0, 0, 77},   // the NVX Short ID; the modem keeps its comment
+        {14, 0, 17, 0, 1},   // the deck image always, from currentParms
+        {15, 0, 17, 25, 1},  // and the tables with it
+        {16, 0, 17, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        readModem(4);
+        ASSERT_TRUE(rdwr.readSucceeded);
+        const std::string modemComment = workingParms.VersionInfo.comment;
+        if (c.mode <= 13) {
+            workingParms.VersionInfo.comment = "document";
+            workingParms.Device0Parms.originAddress = 55;
+        }
+        rdwr.nvxShortID = 77;
+        modem.commands.clear();
+        startRdWr(c.mode);
+        runRdWr();
+        EXPECT_EQ(boxTexts(), "");
+        EXPECT_TRUE(rdwr.programmingDone);
+        EXPECT_EQ(commandsStartingWith("COMMENT:").size(), c.commentWrites);
+        EXPECT_EQ(commandsStartingWith("DECK00NOVSET ").size(), c.deckBlocks);
+        EXPECT_EQ(commandsStartingWith("DECK00NOVTABLESET ").size(), c.tableBlocks);
+        readModem(3);
+        EXPECT_EQ(workingParms.Device0Parms.originAddress, c.originAfter);
+        EXPECT_EQ(workingParms.VersionInfo.comment, c.commentWrites ? "document" : modemComment);
+        modem.live = modem.saved = modem.factory;
+    }
+}
+
+}  // namespace tgx::test

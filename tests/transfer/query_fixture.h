@@ -1,0 +1,103 @@
+// The query windows opened through the main window's commands, with the simulated modem either on
+// the primary port's fake serial control or behind its fake TCP socket as an NVX text link.
+// Time-outs are called by hand once the modem has nothing more on its way, so they cost no waiting.
+#pragma once
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "core/radiotables.h"
+#include "shell/shell_fixture.h"
+#include "simmodem.h"
+#include "transfer_fixture.h"
+
+namespace tgx::test {
+
+// The TCP control with the modem at its far end: what the program writes reaches the modem.
+struct ModemSocket : platform::FakeSocket {
+    SimModem* modem = nullptr;
+    int write(std::string_view bytes) override {
+        const int n = FakeSocket::write(bytes);
+        if (modem && n > 0) modem->receiveFromHost(bytes.substr(0, static_cast<size_t>(n)));
+        return n;
+    }
+};
+
+enum class Link { Serial, Nvx };
+
+inline const char* LinkName(const ::testing::TestParamInfo<Link>& info) {
+    return info.param == Link::Serial ? "Serial" : "Nvx";
+}
+
+class QueryTest : public ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        InitRadioTables();
+        main = std::make_unique<MDIMain>("", [this](const std::string&) {
+            PortControls c;
+            auto primary = std::make_unique<platform::FakeSerialPort>();
+            serialPrimary = primary.get();
+            c.commPrimary = std::move(primary);
+            c.commSecondary = std::make_unique<platform::FakeSerialPort>();
+            auto tcp = std::make_unique<ModemSocket>();
+            tcp->connectAnswer = platform::FakeSocket::ConnectAnswer::Connect;
+            tcp->modem = modemPtr.get();
+            tcpPrimary = tcp.get();
+            c.tcpPrimary = std::move(tcp);
+            c.tcpSecondary = std::make_unique<platform::FakeSocket>();
+            c.udpPrimary = std::make_unique<platform::FakeSocket>();
+            c.udpSecondary = std::make_unique<platform::FakeSocket>();
+            c.icmpPrimary = std::make_unique<platform::FakeSocket>();
+            c.icmpSecondary = std::make_unique<platform::FakeSocket>();
+            return c;
+        });
+        main->show();
+        modem.loadRecord(ModemRecord());
+        modem.attach(*serialPrimary);
+    }
+    void TearDown() override {
+        modemPtr.reset();  // it lets go of the port controls that the main window owns
+        main.reset();
+        ReleaseCommPorts();
+        ShellTest::TearDown();
+    }
+    // Moves the primary port and the modem onto an NVX text link.
+    void useNvx() {
+        modem.nvx = true;
+        modem.attach(*tcpPrimary);
+        classComm& port = portPrimary();
+        port.tcpRemoteHost = "127.0.0.1";
+        port.tcpUseNvxPort = true;
+        port.RestoreTcpUseNvxPort();
+        ASSERT_TRUE(port.GetWorkingTcpUseNvxPort());
+    }
+    void useLink(Link link) {
+        if (link == Link::Nvx) useNvx();
+    }
+    // Lets every reply on its way arrive.
+    void settle() {
+        runEventsUntil([&] { return modem.pendingReplies() == 0; }, 2000);
+        QCoreApplication::processEvents();
+    }
+    ToolWindow* tool(WindowId id) { return main->windows().get(id); }
+    std::string boxTexts() const {
+        std::string all;
+        for (const auto& b : boxes.shown()) all += b.text + "|";
+        return all;
+    }
+    // Every write on the link the modem sits on, joined.
+    std::string wire() const {
+        std::string all;
+        for (const auto& w : modem.nvx ? tcpPrimary->writes : serialPrimary->writes) all += w;
+        return all;
+    }
+
+    std::unique_ptr<SimModem> modemPtr = std::make_unique<SimModem>();
+    SimModem& modem = *modemPtr;
+    ModemSocket* tcpPrimary = nullptr;
+};
+
+}  // namespace tgx::test

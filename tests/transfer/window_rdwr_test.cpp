@@ -1,0 +1,221 @@
+// The Parms Read/Write window opened through the main window's commands, with the simulated modem on
+// the primary port's fake control: auto-start and its gate, the response timer's gate, Cancel, the
+// callbacks at unload, the identity labels and the mode 11 fields.
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <filesystem>
+
+#include "controls/numfield/spinval.h"
+#include "core/radiotables.h"
+#include "shell/shell_fixture.h"
+#include "simmodem.h"
+#include "transfer/formparmsrdwr.h"
+#include "transfer_fixture.h"
+
+namespace tgx::test {
+
+namespace {
+
+struct CallbackLog : ParmsReceiver, ProgCompleteReceiver {
+    std::vector<std::string>& log;
+    std::string name;
+    CallbackLog(std::vector<std::string>& l, std::string n) : log(l), name(std::move(n)) {}
+    void UpdateParms(bool& found, bool& mismatch) override {
+        log.push_back(name + " parms " + std::to_string(found) + std::to_string(mismatch));
+    }
+    void ProgrammingComplete(bool& done) override { log.push_back(name + " prog " + std::to_string(done)); }
+};
+
+}  // namespace
+
+class RdWrWindowTest : public ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        InitRadioTables();
+        start();
+        main->show();
+        modem.loadRecord(ModemRecord());
+        modem.attach(*serialPrimary);
+        workingParms = currentParms = ModemRecord();
+        workingParms.VersionInfo.comment = currentParms.VersionInfo.comment = "document";
+        dataFileName = dir.path("site.dat");
+    }
+    void TearDown() override {
+        modemHolder.reset();  // it lets go of the main window's port control
+        main.reset();
+        ReleaseCommPorts();
+        workingParms = currentParms = RadioParms{};
+        ShellTest::TearDown();
+    }
+    formParmsRdWr* window() {
+        auto* w = static_cast<ParmsRdWrWindow*>(main->windows().get(WindowId::formParmsRdWr));
+        return w ? w->window() : nullptr;
+    }
+    bool windowOpen() {
+        formParmsRdWr* w = window();
+        return w && w->loaded();
+    }
+    // Another child window, made the active one.
+    QMdiSubWindow* activateOther() {
+        if (!other) {
+            other = main->mdiArea()->addSubWindow(new QWidget);
+            other->show();
+        }
+        main->mdiArea()->setActiveSubWindow(other);
+        return other;
+    }
+    void activateTransfer() {
+        main->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window()->parentWidget()));
+    }
+    std::string boxTexts() const {
+        std::string all;
+        for (const auto& b : boxes.shown()) all += b.text + "|";
+        return all;
+    }
+
+    std::unique_ptr<SimModem> modemHolder = std::make_unique<SimModem>();
+    SimModem& modem = *modemHolder;
+    QMdiSubWindow* other = nullptr;
+    std::vector<std::string> calls;
+};
+
+TEST_F(RdWrWindowTest, ToolbarReadStartsAloneAndUnloadReportsInOrder) {
+    main->RunCommand("Read");
+    ASSERT_TRUE(windowOpen());
+    EXPECT_EQ(window()->windowTitle(), "Read Parameters");
+    CallbackLog a(calls, "a"), b(calls, "b");
+    window()->RegisterForProgComplete(&a);
+    window()->RegisterForProgComplete(&a);  // once only
+    window()->RegisterForParms(&b);
+    window()->RegisterForParms(&a);
+    EXPECT_FALSE(window()->DeRegisterForParms(nullptr));
+
+    ASSERT_TRUE(runEventsUntil([&] { return !windowOpen(); }, 5000));
+    EXPECT_EQ(modem.commands.front(), "");  // the banner request went out without OK
+    EXPECT_EQ(calls, (std::vector<std::string>{"a prog 0", "b parms 10", "a parms 10"}));
+    EXPECT_EQ(boxTexts(), "");  // autoStart: no "Complete" box
+    EXPECT_EQ(workingParms.VersionInfo.comment, "Pump 4");
+    EXPECT_EQ(workingParms, currentParms);
+    EXPECT_EQ(dataFileName, dir.path("upload.dat"));
+    EXPECT_FALSE(std::filesystem::exists(dataFileName));  // named, not written
+    EXPECT_NE(main->statusPanel(3).find("upload.dat"), std::string::npos) << main->statusPanel(3);
+    EXPECT_EQ(main->identityText("labelVersion").rfind("Talvora-GX", 0), 0u);
+    EXPECT_FALSE(main->identityText("labelSerNum").empty());
+    EXPECT_FALSE(main->identityText("labelShortID").empty());
+}
+
+TEST_F(RdWrWindowTest, MenuReadWaitsForOk) {
+    main->RunCommand("menuEditReadParms");
+    ASSERT_TRUE(windowOpen());
+    runEventsUntil([] { return false; }, 250);
+    EXPECT_TRUE(modem.commands.empty());
+    window()->buttonOk->click();
+    ASSERT_TRUE(runEventsUntil([&] { return !windowOpen(); }, 5000));
+    EXPECT_EQ(boxTexts(), "");  // the menu's autoReset keeps the "Complete" box away
+    EXPECT_EQ(workingParms.VersionInfo.comment, "Pump 4");
+}
+
+// The auto-start and the response time-out only act while the window is the active child.
+TEST_F(RdWrWindowTest, TimersWaitWhileAnotherChildIsActive) {
+    main->RunCommand("Read");
+    ASSERT_TRUE(windowOpen());
+    activateOther();
+    runEventsUntil([] { return false; }, 300);
+    EXPECT_TRUE(modem.commands.empty());
+
+    modem.fault = SimModem::Fault::Silent;
+    activateTransfer();
+    ASSERT_TRUE(runEventsUntil([&] { return !modem.commands.empty(); }));
+    ASSERT_EQ(window()->logic.transferState(), 3);
+    EXPECT_TRUE(window()->timerResponse->isActive());
+
+    activateOther();
+    for (int i = 0; i < 6; ++i) window()->timerResponse_Timer();
+    EXPECT_EQ(modem.commands.size(), 1u) << "no resend while inactive";
+    EXPECT_EQ(boxTexts(), "");
+
+    activateTransfer();
+    window()->timerResponse_Timer();
+    EXPECT_EQ(modem.commands.size(), 2u);
+    EXPECT_EQ(main->statusPanel(1), "1");
+}
+
+TEST_F(RdWrWindowTest, CancelPutsBackTheRateTheSearchLeft) {
+    portPrimary().SetDmpBaudRate(9600);
+    modem.fault = SimModem::Fault::Silent;
+    main->RunCommand("menuEditReadParms");
+    ASSERT_TRUE(windowOpen());
+    const int32_t loadedRate = portPrimary().dmpBaudRate;
+    window()->buttonOk->click();
+    for (int i = 0; i < 4; ++i) window()->timerResponse_Timer();
+    ASSERT_NE(portPrimary().dmpBaudRate, loadedRate);
+    EXPECT_EQ(serialPrimary->settings().baud, portPrimary().dmpBaudRate);
+
+    CallbackLog a(calls, "a");
+    window()->RegisterForParms(&a);
+    window()->buttonCancel->click();
+    EXPECT_FALSE(windowOpen());
+    EXPECT_EQ(portPrimary().dmpBaudRate, loadedRate);
+    EXPECT_EQ(serialPrimary->settings().baud, loadedRate);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a parms 00"}));
+    EXPECT_EQ(boxTexts(), "");
+}
+
+TEST_F(RdWrWindowTest, PulledCableShowsTheDsrMessageAndStaysIdle) {
+    serialPrimary->dsrLine = false;
+    portPrimary().timerCtrl_Timer();
+    main->RunCommand("Read");
+    runEventsUntil([&] { return !boxes.shown().empty(); }, 1000);
+    EXPECT_EQ(boxTexts(), "Make sure Modem is Connected to Serial Cable and Power is Applied!|");
+    EXPECT_TRUE(windowOpen());
+    EXPECT_EQ(window()->logic.transferState(), 0);
+    EXPECT_TRUE(modem.commands.empty());
+}
+
+// Mode 11 programs with the window's fields and stays open with the next Short ID.
+TEST_F(RdWrWindowTest, ProgramModeUsesItsFieldsAndAdvancesTheShortId) {
+    workingParms.Device0Parms.originAddress = 7;
+    workingParms.Device0Parms.masterMode = true;
+    main->RunCommand("menuEditProgram");
+    ASSERT_TRUE(windowOpen());
+    formParmsRdWr* w = window();
+    ASSERT_TRUE(w->textShortID->isVisibleTo(w));
+    EXPECT_EQ(w->textShortID->Text(), "7");
+    EXPECT_EQ(w->textShortID->NumMax(), 1023);
+    EXPECT_EQ(w->textComment->text(), "document");
+    EXPECT_TRUE(w->optionMaster->isChecked());
+    w->textShortID->setText("42");
+    w->textComment->setText("Tank 9");
+    w->optionRemote->setChecked(true);
+
+    const SimModem::Memory before = modem.saved;
+    w->buttonOk->click();
+    ASSERT_TRUE(runEventsUntil([&] { return modem.resets == 1 && w->logic.transferState() == 0; }, 5000));
+    EXPECT_TRUE(windowOpen());
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(modem.saved.comment, "Tank 9");
+    bool idWritten = false;
+    for (const auto& [reg, value] : modem.saved.registers[0])
+        idWritten |= value == 42 && before.registers[0].at(reg) != 42;
+    EXPECT_TRUE(idWritten);
+    EXPECT_EQ(w->textShortID->Text(), "43");
+    EXPECT_EQ(w->panelPercent->value(), 0);
+    EXPECT_EQ(w->labelRdWr->text(), "Connect Serial Cable to Setup Port and Supply Power");
+    EXPECT_EQ(w->logic.parmMode, 11);
+
+    // The advance past the top shows the IDs that programming then refuses.
+    for (int id : {0, 255}) {
+        w->setShortIdField(id);
+        EXPECT_EQ(w->shortIdField(), id);
+        EXPECT_EQ(w->textShortID->Text(), QString::number(id));
+    }
+}
+
+}  // namespace tgx::test

@@ -1,0 +1,45 @@
+// The Memory Read window: reads one byte of the modem's memory at a 16-bit address; the stepping
+// keys of the address field read the new address at once.
+#pragma once
+
+#include "transfer/memread_logic.h"
+#include "transfer/querywindow.h"
+
+class QPushButton;
+
+namespace tgx {
+
+class Spinval;
+
+class formMemRead : public QueryForm {
+  public:
+    formMemRead(MDIMain& main, const WindowOptions& options);
+
+    MemReadLogic logic{*this};
+
+    Spinval* textAddress = nullptr;
+    Spinval* textValue = nullptr;
+    QPushButton* buttonRead = nullptr;
+    QPushButton* buttonClose = nullptr;
+
+    void Form_Load(QMdiSubWindow* sub);
+    void buttonRead_Click();
+    void buttonClose_Click() { Unload(); }
+    void timerResponse_Timer();
+    void textAddress_KeyDown(int keyCode);
+    void textAddress_Change();
+
+    void RxDmpData(int rxDmpIndex) override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void unloading() override { logic.reset(); }
+
+    bool addressStepped_ = false;
+};
+
+using MemReadWindow = QueryWindow<formMemRead>;
+
+}  // namespace tgx

@@ -1,0 +1,40 @@
+// The one-byte memory read as a plain state machine: "MEM " and the address, the acknowledgement
+// (none on an NVX port), then the data reply, which counts only when it reports the address asked
+// for. No resends: a time-out ends the read with a message.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "link/messagestores.h"
+#include "transfer/query_logic.h"
+
+namespace tgx {
+
+// The byte of a memory-read reply ("nnn:AAAA BB "): the address digits go to `address`; 0 when the
+// byte is missing.
+int16_t ParseMemReadReply(std::string& address, std::string_view text);
+
+class MemReadLogic {
+  public:
+    explicit MemReadLogic(QueryHost& host) : host_(host) {}
+
+    enum State { Idle = 0, AwaitAck = 1, AwaitData = 2 };
+
+    // False when a read is already running.
+    bool readMemory(int32_t address);
+    // The byte shown, or -1 when the reply is not the answer.
+    int RxDmpData(const DmpMessage& message);
+    void onResponseTimeout();
+    void reset() { requestState_ = Idle; }
+
+    int requestState() const { return requestState_; }
+
+  private:
+    QueryHost& host_;
+    int requestState_ = Idle;
+    int32_t askedAddress_ = 0;
+};
+
+}  // namespace tgx
