@@ -8,6 +8,7 @@
 
 #include "controls/numfield/spinval.h"
 #include "core/inifile.h"
+#include "shell/fielddrag.h"
 
 namespace tgx {
 
@@ -84,6 +85,9 @@ formDbmConv::formDbmConv(QWidget* parent) : QWidget(parent) {
         CalcDbm();
         textWatts->setFocus();
     };
+    auto* drag = new FieldDragCopy(this);
+    drag->add(textDbm);
+    drag->add(textWatts);
 
     move(state.windowLeft / kTwipsPerPixel, state.windowTop / kTwipsPerPixel);
     loaded = true;

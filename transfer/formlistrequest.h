@@ -5,33 +5,23 @@
 #include "transfer/listrequest_logic.h"
 #include "transfer/querywindow.h"
 
-class QLabel;
-class QPushButton;
-
 namespace tgx {
 
-class formListRequest : public QueryForm {
+class formListRequest : public ReadoutForm {
   public:
     formListRequest(MDIMain& main, const WindowOptions& options);
 
     ListRequestLogic logic{*this};
 
-    QLabel* labelRead = nullptr;
-    QPushButton* buttonOk = nullptr;
-    QPushButton* buttonClose = nullptr;
-
     void Form_Load(QMdiSubWindow* sub);
-    void buttonOk_Click();
-    void buttonClose_Click();
     void timerResponse_Timer();
 
     void RxDmpData(int rxDmpIndex) override;
-    void showText(const std::string& text, bool centred) override;
 
   private:
+    void startRequest() override { logic.ok(); }
+    bool requestRunning() const override { return logic.requestState() != 0; }
     void unloading() override { logic.reset(); }
-
-    int32_t savedDmpBaudRate_ = 0;
 };
 
 using ListRequestWindow = QueryWindow<formListRequest>;

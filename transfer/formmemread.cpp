@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "controls/numfield/spinval.h"
-#include "link/classcomm.h"
+#include "shell/fielddrag.h"
 
 namespace tgx {
 
@@ -69,6 +69,9 @@ formMemRead::formMemRead(MDIMain& main, const WindowOptions&) : QueryForm(main) 
     connect(timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });
     textAddress->KeyDown = [this](int& keyCode, int&) { textAddress_KeyDown(keyCode); };
     textAddress->Change = [this] { textAddress_Change(); };
+    auto* drag = new FieldDragCopy(this);
+    drag->add(textAddress);
+    drag->add(textValue);
     // The form sees the keys of its other controls first.
     for (QWidget* w : std::initializer_list<QWidget*>{textAddress->textDigits(), textValue->textDigits(),
                                                       buttonRead, buttonClose})
@@ -101,9 +104,9 @@ void formMemRead::textAddress_Change() {
 }
 
 void formMemRead::RxDmpData(int rxDmpIndex) {
-    if (rxDmpIndex < 0 || rxDmpIndex >= kStoreSlots) return;
-    const DmpMessage message = receivedMessageStores().dmpMessages[rxDmpIndex];
-    const int byte = logic.RxDmpData(message);
+    const auto message = StoredDmpMessage(rxDmpIndex);
+    if (!message) return;
+    const int byte = logic.RxDmpData(*message);
     if (byte >= 0) textValue->setNumVal(byte);
 }
 

@@ -30,6 +30,7 @@ class formMemRead : public QueryForm {
     void textAddress_Change();
 
     void RxDmpData(int rxDmpIndex) override;
+    void showText(const std::string& /*text*/, bool /*centred*/) override {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,25 +1,18 @@
 #include "transfer/formparmsrdwr.h"
 
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "controls/numfield/spinval.h"
 #include "core/features.h"
 #include "deck/freqvalidate.h"
 #include "link/classcomm.h"
-#include "link/formsocketdialog.h"
-#include "link/messagestores.h"
+#include "shell/fielddrag.h"
 #include "shell/mdimain.h"
 
 namespace tgx {
@@ -32,23 +25,9 @@ QString latin1(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-template <typename T>
-bool addOnce(std::vector<T*>& list, T* item) {
-    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
-    return !list.empty();
-}
-
-template <typename T>
-bool removeFirst(std::vector<T*>& list, T* item) {
-    const auto it = std::find(list.begin(), list.end(), item);
-    if (it == list.end()) return false;
-    list.erase(it);
-    return true;
-}
-
 }  // namespace
 
-formParmsRdWr::formParmsRdWr(MDIMain& main, const WindowOptions& options) : main_(main) {
+formParmsRdWr::formParmsRdWr(MDIMain& main, const WindowOptions& options) : TransferForm(main) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     logic.autoStart = options.autoStart;
     logic.autoReset = options.autoReset;
@@ -61,10 +40,8 @@ formParmsRdWr::formParmsRdWr(MDIMain& main, const WindowOptions& options) : main
     auto* layout = new QVBoxLayout(this);
     labelRdWr = new QLabel(kIdleCaption, this);
     labelRdWr->setWordWrap(true);
-    panelPercent = new QProgressBar(this);
-    panelPercent->setRange(0, 100);
     layout->addWidget(labelRdWr);
-    layout->addWidget(panelPercent);
+    layout->addWidget(makePercentPanel());
 
     auto* fields = new QHBoxLayout;
     auto* labelShortID = new QLabel("Short I&D:", this);
@@ -77,6 +54,7 @@ formParmsRdWr::formParmsRdWr(MDIMain& main, const WindowOptions& options) : main
     textShortID->setNumIncUpDn(1);
     textShortID->setNumIncPageUpDn(10);
     textShortID->setText("1");
+    (new FieldDragCopy(this))->add(textShortID);
     labelShortID->setBuddy(textShortID);
     auto* labelComment = new QLabel("Commen&t:", this);
     textComment = new QLineEdit(this);
@@ -108,23 +86,10 @@ formParmsRdWr::formParmsRdWr(MDIMain& main, const WindowOptions& options) : main
     layout->addLayout(buttons);
     connect(buttonOk, &QPushButton::clicked, this, [this] { buttonOk_Click(); });
     connect(buttonCancel, &QPushButton::clicked, this, [this] { buttonCancel_Click(); });
-
-    timerAutoStart = new QTimer(this);
-    timerAutoStart->setInterval(kAutoStartIntervalMs);
-    connect(timerAutoStart, &QTimer::timeout, this, [this] { timerAutoStart_Timer(); });
-    timerResponse = new QTimer(this);
-    timerResponse->setInterval(kResponseTimeoutMs);
-    connect(timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });
-}
-
-formParmsRdWr::~formParmsRdWr() {
-    if (loaded_) portPrimary().DeRegisterForAll(this);
 }
 
 void formParmsRdWr::Form_Load(QMdiSubWindow* sub) {
-    sub_ = sub;
-    loaded_ = true;
-    logic.reset();
+    loadTransfer(sub);
     idleCaption_ = kIdleCaption;
     textShortID->setNumMax(1023);
     textShortID->setMaxLength(4);
@@ -140,36 +105,11 @@ void formParmsRdWr::Form_Load(QMdiSubWindow* sub) {
         textComment->setText(latin1(workingParms.VersionInfo.comment));
         (workingParms.Device0Parms.masterMode ? optionMaster : optionRemote)->setChecked(true);
     }
-    portPrimary().RegisterForDmpData(this, false);
-    savedDmpBaudRate_ = portPrimary().dmpBaudRate;
-    if (logic.autoStart) {
-        timerAutoStart->stop();
-        timerAutoStart->start();
-    }
-}
-
-void formParmsRdWr::Form_Activate() {
-    timerResponse->setInterval(ResponseIntervalMs());
-    portPrimary().OverrideDmpSettings();
-}
-
-bool formParmsRdWr::isActiveChild() const {
-    return sub_ && main_.mdiArea()->activeSubWindow() == sub_;
-}
-
-bool formParmsRdWr::gateOpen() const {
-    return isActiveChild() && !formSocketDialog::loaded();
+    if (logic.autoStart) restartAutoStart();
 }
 
 void formParmsRdWr::buttonOk_Click() {
     logic.ok();
-}
-
-void formParmsRdWr::buttonCancel_Click() {
-    if (logic.running()) portPrimary().SetDmpBaudRate(savedDmpBaudRate_);
-    logic.cancel();
-    timerAutoStart->stop();
-    Unload();
 }
 
 void formParmsRdWr::timerAutoStart_Timer() {
@@ -178,36 +118,8 @@ void formParmsRdWr::timerAutoStart_Timer() {
     if (logic.transferState() == 0) logic.ok();
 }
 
-void formParmsRdWr::timerResponse_Timer() {
-    if (!gateOpen()) return;
-    logic.onResponseTimeout();
-}
-
-void formParmsRdWr::RxDmpData(int rxDmpIndex) {
-    if (rxDmpIndex < 0 || rxDmpIndex >= kStoreSlots) return;
-    // A copy: a reply handler may show a box while the port stores the next message in this slot.
-    const DmpMessage message = receivedMessageStores().dmpMessages[rxDmpIndex];
-    logic.RxDmpData(message);
-}
-
-void formParmsRdWr::startResponseTimer() {
-    timerResponse->start();
-}
-
-void formParmsRdWr::stopResponseTimer() {
-    timerResponse->stop();
-}
-
-void formParmsRdWr::setPercent(int percent) {
-    panelPercent->setValue(percent);
-}
-
 void formParmsRdWr::setStatus(const std::string& text) {
     labelRdWr->setText(latin1(text.empty() ? idleCaption_ : text));
-}
-
-void formParmsRdWr::incrementTestNumber(bool advance) {
-    main_.IncrementTestNumber(advance);
 }
 
 bool formParmsRdWr::validateDocument() {
@@ -246,29 +158,15 @@ bool formParmsRdWr::masterSelected() const {
     return optionMaster->isChecked();
 }
 
-bool formParmsRdWr::RegisterForParms(ParmsReceiver* frm) {
-    return addOnce(parmsForms_, frm);
-}
-
-bool formParmsRdWr::DeRegisterForParms(ParmsReceiver* frm) {
-    return removeFirst(parmsForms_, frm);
-}
-
 bool formParmsRdWr::RegisterForProgComplete(ProgCompleteReceiver* frm) {
-    return addOnce(progCompleteForms_, frm);
+    return RegisterOnce(progCompleteForms_, frm);
 }
 
 bool formParmsRdWr::DeRegisterForProgComplete(ProgCompleteReceiver* frm) {
-    return removeFirst(progCompleteForms_, frm);
+    return DeRegisterFirst(progCompleteForms_, frm);
 }
 
-void formParmsRdWr::Unload() {
-    if (!loaded_) return;
-    loaded_ = false;
-    logic.cancel();
-    timerAutoStart->stop();
-    timerResponse->stop();
-    portPrimary().DeRegisterForAll(this);
+void formParmsRdWr::unloaded() {
     bool programmingDone = logic.programmingDone;
     bool readSucceeded = logic.readSucceeded;
     bool mismatch = logic.modemTypeMismatch;
@@ -292,41 +190,6 @@ void formParmsRdWr::Unload() {
                                 logic.includeTables());
     parmsForms_.clear();
     progCompleteForms_.clear();
-    if (sub_) sub_->deleteLater();
-}
-
-void formParmsRdWr::closeEvent(QCloseEvent* event) {
-    Unload();
-    event->accept();
-}
-
-ParmsRdWrWindow::~ParmsRdWrWindow() {
-    if (window_) window_->Unload();
-}
-
-void ParmsRdWrWindow::show(const WindowOptions& options) {
-    auto* form = new formParmsRdWr(main_, options);
-    QMdiSubWindow* sub = main_.mdiArea()->addSubWindow(form);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    window_ = form;
-    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, form,
-                     [form](Qt::WindowStates, Qt::WindowStates now) {
-                         if (now & Qt::WindowActive) form->Form_Activate();
-                     });
-    form->Form_Load(sub);
-    if (!form->loaded()) return;
-    sub->show();
-    main_.mdiArea()->setActiveSubWindow(sub);
-}
-
-void ParmsRdWrWindow::focus() {
-    if (!window_) return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(window_->parentWidget()))
-        main_.mdiArea()->setActiveSubWindow(sub);
-}
-
-void ParmsRdWrWindow::unload() {
-    if (window_) window_->Unload();
 }
 
 std::string ParmsRdWrWindow::caption() const {

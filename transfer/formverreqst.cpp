@@ -1,32 +1,14 @@
 #include "transfer/formverreqst.h"
 
-#include <QLabel>
-#include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
-
-#include "link/classcomm.h"
-#include "link/formsocketdialog.h"
-#include "transfer/parmsread.h"
 
 namespace tgx {
 
-formVerReqst::formVerReqst(MDIMain& main, const WindowOptions& options) : QueryForm(main) {
+formVerReqst::formVerReqst(MDIMain& main, const WindowOptions& options)
+    : ReadoutForm(
+          main, "Version Request",
+          "Connect Serial Cable to Setup Port.\r\nMake Sure Power is Connected.\r\nHit OK when Ready.") {
     autoStart = options.autoStart;
-    setWindowTitle("Version Request");
-    auto* layout = new QVBoxLayout(this);
-    labelRead = new QLabel(
-        "Connect Serial Cable to Setup Port.\r\nMake Sure Power is Connected.\r\nHit OK when Ready.", this);
-    labelRead->setAlignment(Qt::AlignCenter);
-    layout->addWidget(labelRead);
-    auto* buttons = new QHBoxLayout;
-    buttonOk = new QPushButton("&OK", this);
-    buttonClose = new QPushButton("&Close", this);
-    buttons->addWidget(buttonOk);
-    buttons->addWidget(buttonClose);
-    layout->addLayout(buttons);
-    connect(buttonOk, &QPushButton::clicked, this, [this] { buttonOk_Click(); });
-    connect(buttonClose, &QPushButton::clicked, this, [this] { buttonClose_Click(); });
     timerAutoStart = new QTimer(this);
     timerAutoStart->setInterval(kAutoStartIntervalMs);
     connect(timerAutoStart, &QTimer::timeout, this, [this] { timerAutoStart_Timer(); });
@@ -34,27 +16,12 @@ formVerReqst::formVerReqst(MDIMain& main, const WindowOptions& options) : QueryF
 }
 
 void formVerReqst::Form_Load(QMdiSubWindow* sub) {
-    loadBase(sub);
+    loadReadout(sub);
     logic.reset();
-    savedDmpBaudRate_ = portPrimary().dmpBaudRate;
-    main_.IncrementTestNumber(false);
     if (autoStart) {
         timerAutoStart->stop();
         timerAutoStart->start();
     }
-}
-
-bool formVerReqst::gateOpen() const {
-    return isActiveChild() && !formSocketDialog::loaded();
-}
-
-void formVerReqst::buttonOk_Click() {
-    logic.ok();
-}
-
-void formVerReqst::buttonClose_Click() {
-    if (logic.requestState() != 0) portPrimary().SetDmpBaudRate(savedDmpBaudRate_);
-    Unload();
 }
 
 void formVerReqst::timerAutoStart_Timer() {
@@ -69,14 +36,7 @@ void formVerReqst::timerResponse_Timer() {
 }
 
 void formVerReqst::RxDmpData(int rxDmpIndex) {
-    if (rxDmpIndex < 0 || rxDmpIndex >= kStoreSlots) return;
-    const DmpMessage message = receivedMessageStores().dmpMessages[rxDmpIndex];
-    logic.RxDmpData(message);
-}
-
-void formVerReqst::showText(const std::string& text, bool centred) {
-    labelRead->setAlignment(centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
-    labelRead->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    if (auto message = StoredDmpMessage(rxDmpIndex)) logic.RxDmpData(*message);
 }
 
 void formVerReqst::unloading() {

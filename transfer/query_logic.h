@@ -11,6 +11,7 @@ class QueryHost {
     virtual ~QueryHost() = default;
     virtual void startResponseTimer() = 0;
     virtual void stopResponseTimer() = 0;
+    virtual bool isActiveChild() const = 0;
     // The main window's status-bar counter of resends: cleared (false) or advanced (true).
     virtual void incrementTestNumber(bool advance) = 0;
     virtual void closeWindow() = 0;

@@ -1,62 +1,56 @@
 #include "transfer/querywindow.h"
 
-#include <QCloseEvent>
-#include <QTimer>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
 
-#include "link/classcomm.h"
-#include "transfer/parmsread.h"
+#include "link/formsocketdialog.h"
 
 namespace tgx {
 
-QueryForm::QueryForm(MDIMain& main) : main_(main) {
-    timerResponse = new QTimer(this);
-    timerResponse->setInterval(kResponseTimeoutMs);
+std::optional<DmpMessage> StoredDmpMessage(int rxDmpIndex) {
+    if (rxDmpIndex < 0 || rxDmpIndex >= kStoreSlots) return std::nullopt;
+    return receivedMessageStores().dmpMessages[rxDmpIndex];
 }
 
-QueryForm::~QueryForm() {
-    if (loaded_) portPrimary().DeRegisterForAll(this);
+bool ConnectWaitOpen() {
+    return formSocketDialog::loaded();
 }
 
-void QueryForm::loadBase(QMdiSubWindow* sub) {
-    sub_ = sub;
-    loaded_ = true;
-    portPrimary().RegisterForDmpData(this, false);
+void SetLatin1Text(QLabel* label, const std::string& text) {
+    label->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-void QueryForm::Form_Activate() {
-    timerResponse->setInterval(ResponseIntervalMs());
-    portPrimary().OverrideDmpSettings();
+ReadoutForm::ReadoutForm(MDIMain& main, const char* caption, const char* prompt) : QueryForm(main) {
+    setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(this);
+    labelRead = new QLabel(prompt, this);
+    labelRead->setAlignment(Qt::AlignCenter);
+    layout->addWidget(labelRead);
+    auto* buttons = new QHBoxLayout;
+    buttonOk = new QPushButton("&OK", this);
+    buttonClose = new QPushButton("&Close", this);
+    buttons->addWidget(buttonOk);
+    buttons->addWidget(buttonClose);
+    layout->addLayout(buttons);
+    connect(buttonOk, &QPushButton::clicked, this, [this] { buttonOk_Click(); });
+    connect(buttonClose, &QPushButton::clicked, this, [this] { buttonClose_Click(); });
 }
 
-bool QueryForm::isActiveChild() const {
-    return sub_ && main_.mdiArea()->activeSubWindow() == sub_;
+void ReadoutForm::loadReadout(QMdiSubWindow* sub) {
+    loadBase(sub);
+    savedDmpBaudRate_ = portPrimary().dmpBaudRate;
+    main_.IncrementTestNumber(false);
 }
 
-void QueryForm::startResponseTimer() {
-    timerResponse->start();
-}
-
-void QueryForm::stopResponseTimer() {
-    timerResponse->stop();
-}
-
-void QueryForm::incrementTestNumber(bool advance) {
-    main_.IncrementTestNumber(advance);
-}
-
-void QueryForm::Unload() {
-    if (!loaded_) return;
-    if (onUnload) onUnload();
-    loaded_ = false;
-    timerResponse->stop();
-    unloading();
-    portPrimary().DeRegisterForAll(this);
-    if (sub_) sub_->deleteLater();
-}
-
-void QueryForm::closeEvent(QCloseEvent* event) {
+void ReadoutForm::buttonClose_Click() {
+    if (requestRunning()) portPrimary().SetDmpBaudRate(savedDmpBaudRate_);
     Unload();
-    event->accept();
+}
+
+void ReadoutForm::showText(const std::string& text, bool centred) {
+    labelRead->setAlignment(centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    SetLatin1Text(labelRead, text);
 }
 
 }  // namespace tgx

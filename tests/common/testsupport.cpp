@@ -1,6 +1,9 @@
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QMouseEvent>
+#include <QWidget>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -35,6 +38,14 @@ bool runEventsUntil(const std::function<bool()>& done, int timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+void doubleClick(QWidget* widget) {
+    const QPointF at(2, 2);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &dbl);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
 }
 
 }  // namespace tgx::test

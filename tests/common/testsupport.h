@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+class QWidget;
+
 namespace tgx::test {
 
 // A scratch folder removed with the test.
@@ -25,5 +27,8 @@ void writeFile(const std::string& path, const std::string& bytes);
 
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns whether it held.
 bool runEventsUntil(const std::function<bool()>& done, int timeoutMs = 2000);
+
+// A left double-click, as the user makes it: press, double-click, release.
+void doubleClick(QWidget* widget);
 
 }  // namespace tgx::test

@@ -23,7 +23,7 @@ class QSocketNotifier;
 namespace tgx::platform {
 class FakeSerialPort;
 class FakeSocket;
-}
+}  // namespace tgx::platform
 
 namespace tgx::test {
 

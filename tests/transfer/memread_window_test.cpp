@@ -6,6 +6,7 @@
 
 #include "controls/numfield/spinval.h"
 #include "query_fixture.h"
+#include "shell/fielddrag.h"
 #include "transfer/formmemread.h"
 
 namespace tgx::test {
@@ -122,6 +123,24 @@ TEST_F(MemReadTest, ReadWhileBusyIsIgnoredAndDataBeforeAckIsNot) {
     early.data = "001:0001 22 \r\n";
     EXPECT_EQ(window()->logic.RxDmpData(early), -1);
     EXPECT_EQ(window()->logic.requestState(), MemReadLogic::AwaitAck);
+}
+
+// Either field drags itself; a dropped address is like a typed one: it is taken, but not read.
+TEST_F(MemReadTest, FieldsDragAndTakeDropsWithoutReading) {
+    std::vector<Spinval*> dragged;
+    FieldDragCopy::SetDragStarterForTests([&dragged](Spinval* f) { dragged.push_back(f); });
+    doubleClick(window()->textValue->textDigits());
+    doubleClick(window()->textAddress->textDigits());
+    FieldDragCopy::SetDragStarterForTests({});
+    EXPECT_EQ(dragged, (std::vector<Spinval*>{window()->textValue, window()->textAddress}));
+
+    read("1A2B");
+    ASSERT_EQ(value(), "C3");
+    EXPECT_TRUE(FieldDragCopy::dropOnto(window()->textAddress, window()->textValue));
+    settle();
+    EXPECT_EQ(window()->textAddress->Text(), "00C3");
+    EXPECT_EQ(window()->focusWidget(), window()->textAddress->textDigits());
+    EXPECT_EQ(modem.commands, std::vector<std::string>{"MEM 1A2B"});
 }
 
 TEST(MemReadReplyTest, ParsesAddressAndByte) {

@@ -13,6 +13,7 @@
 
 #include "controls/numfield/spinval.h"
 #include "core/radiotables.h"
+#include "shell/fielddrag.h"
 #include "shell/shell_fixture.h"
 #include "simmodem.h"
 #include "transfer/formparmsrdwr.h"
@@ -216,6 +217,25 @@ TEST_F(RdWrWindowTest, ProgramModeUsesItsFieldsAndAdvancesTheShortId) {
         EXPECT_EQ(w->shortIdField(), id);
         EXPECT_EQ(w->textShortID->Text(), QString::number(id));
     }
+}
+
+// The Short ID field drags itself on a double-click and takes the text of a numeric field dropped on it.
+TEST_F(RdWrWindowTest, ShortIdDragsAndTakesADroppedField) {
+    main->RunCommand("menuEditProgram");
+    ASSERT_TRUE(windowOpen());
+    formParmsRdWr* w = window();
+    std::vector<Spinval*> dragged;
+    FieldDragCopy::SetDragStarterForTests([&dragged](Spinval* f) { dragged.push_back(f); });
+    doubleClick(w->textShortID->textDigits());
+    FieldDragCopy::SetDragStarterForTests({});
+    EXPECT_EQ(dragged, std::vector<Spinval*>{w->textShortID});
+
+    Spinval other;
+    other.setText("77");
+    EXPECT_TRUE(FieldDragCopy::dropOnto(w->textShortID, &other));
+    EXPECT_EQ(w->textShortID->Text(), "77");
+    EXPECT_EQ(w->shortIdField(), 77);
+    EXPECT_EQ(w->focusWidget(), w->textShortID->textDigits());
 }
 
 }  // namespace tgx::test
