@@ -443,7 +443,9 @@ bool DeleteProfileSection(const std::string& file, std::string_view section) {
     return modify(file, [&](IniDocument& doc) { return doc.removeSection(section); });
 }
 
-WriteBatch::WriteBatch(std::string file) : file_(std::move(file)) { ++batches()[file_].depth; }
+WriteBatch::WriteBatch(std::string file) : file_(std::move(file)) {
+    ++batches()[file_].depth;
+}
 
 WriteBatch::~WriteBatch() {
     auto it = batches().find(file_);
