@@ -85,6 +85,13 @@ TEST_F(PtyTest, SendsAndReceivesThroughTheTerminalLayer) {
     ASSERT_EQ(::write(master, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
     ASSERT_TRUE(tgx::test::runEventsUntil([&] { return received.size() >= reply.size(); }));
     EXPECT_EQ(received, reply);  // a data FF survives the error marking
+
+    // The line keeps listening after a read has emptied it: the second reply arrives too.
+    const std::string nextReply = "001:3\r\n";
+    ASSERT_EQ(::write(master, nextReply.data(), nextReply.size()), static_cast<ssize_t>(nextReply.size()));
+    ASSERT_TRUE(
+        tgx::test::runEventsUntil([&] { return received.size() >= reply.size() + nextReply.size(); }));
+    EXPECT_EQ(received, reply + nextReply);
     EXPECT_GE(events, 1);
 
     // The line is exclusive.
