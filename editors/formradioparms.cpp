@@ -43,6 +43,18 @@ QLabel* Caption(const char* text, QWidget* buddy = nullptr) {
     return l;
 }
 
+// A form's rows, one under the other: caption, field and an optional third column.
+struct FormRows {
+    QGridLayout* grid;
+    int row = 0;
+    void add(const char* caption, QWidget* w, QWidget* extra = nullptr) {
+        grid->addWidget(Caption(caption, w), row, 0);
+        grid->addWidget(w, row, 1);
+        if (extra) grid->addWidget(extra, row, 2);
+        ++row;
+    }
+};
+
 }  // namespace
 
 // ---- View ---------------------------------------------------------------------------------------
@@ -148,48 +160,43 @@ QWidget* RadioParmsView::buildModemTab() {
     auto* frame = new QGroupBox("Modem Parameters:");
     tabFrames[0] = frame;
     auto* g = new QGridLayout(frame);
-    int row = 0;
-    auto add = [&](const char* caption, QWidget* w, QWidget* extra = nullptr) {
-        g->addWidget(Caption(caption, w), row, 0);
-        g->addWidget(w, row, 1);
-        if (extra) g->addWidget(extra, row, 2);
-        ++row;
-    };
-    add("Modem Type:", makeCombo(Cb::ModemType));
-    add("Board Rev:", makeField(Fd::ModemBoardRev));
+    FormRows rows{g};
+    rows.add("Modem Type:", makeCombo(Cb::ModemType));
+    rows.add("Board Rev:", makeField(Fd::ModemBoardRev));
     fields[I(Fd::ModemBoardRev)]->setLocked(true);
-    add("Short I&D:", makeField(Fd::ShortID));
+    rows.add("Short I&D:", makeField(Fd::ShortID));
     textSerNum = new QLineEdit;
     textSerNum->setReadOnly(true);
     textSerNum->setMaxLength(24);
     textSerNum->installEventFilter(this);
-    add("Serial No:", textSerNum);
+    rows.add("Serial No:", textSerNum);
     textComment = new QLineEdit;
     textComment->setMaxLength(24);
     textComment->installEventFilter(this);
     QObject::connect(textComment, &QLineEdit::textChanged, textComment, [this](const QString& t) {
         if (!owner_.rendering()) owner_.commentChanged(t);
     });
-    add("Commen&t:", textComment);
-    add("Station I&D (CWID):", makeField(Fd::Cwid));
+    rows.add("Commen&t:", textComment);
+    rows.add("Station I&D (CWID):", makeField(Fd::Cwid));
     fields[I(Fd::Cwid)]->KeyPress = [](int& key) { RadioParmsEditor::CwidKeyPress(key); };
-    add("CWID Interval (minutes) (&0 = Disabled):", makeSlider(Sl::CwidInterval),
-        sliderLabels[I(Sl::CwidInterval)]);
-    add("Networ&k Speed:", makeCombo(Cb::NetBaudRate));
-    add("Compatibi&lity:", makeCombo(Cb::TalvoraGCompatibility));
-    add("&Sleep Mode:", makeCombo(Cb::SleepMode));
-    add("Data De&livery:", makeCombo(Cb::DataDelivery));
-    add("Acti&vity Timeout (Sec):", makeSlider(Sl::ActivityTimeout), sliderLabels[I(Sl::ActivityTimeout)]);
-    add("Suspend Pe&riod (mS) (0 = Disabled):", makeSlider(Sl::SuspendPeriod),
-        sliderLabels[I(Sl::SuspendPeriod)]);
-    add("Extended Pream&ble (mS):", makeSlider(Sl::ExtTxTurnOn), sliderLabels[I(Sl::ExtTxTurnOn)]);
+    rows.add("CWID Interval (minutes) (&0 = Disabled):", makeSlider(Sl::CwidInterval),
+             sliderLabels[I(Sl::CwidInterval)]);
+    rows.add("Networ&k Speed:", makeCombo(Cb::NetBaudRate));
+    rows.add("Compatibi&lity:", makeCombo(Cb::TalvoraGCompatibility));
+    rows.add("&Sleep Mode:", makeCombo(Cb::SleepMode));
+    rows.add("Data De&livery:", makeCombo(Cb::DataDelivery));
+    rows.add("Acti&vity Timeout (Sec):", makeSlider(Sl::ActivityTimeout),
+             sliderLabels[I(Sl::ActivityTimeout)]);
+    rows.add("Suspend Pe&riod (mS) (0 = Disabled):", makeSlider(Sl::SuspendPeriod),
+             sliderLabels[I(Sl::SuspendPeriod)]);
+    rows.add("Extended Pream&ble (mS):", makeSlider(Sl::ExtTxTurnOn), sliderLabels[I(Sl::ExtTxTurnOn)]);
     auto* unit = new QGroupBox("Unit T&ype:");
     auto* ul = new QHBoxLayout(unit);
     ul->addWidget(makeOption(Op::Remote));
     ul->addWidget(makeOption(Op::Master));
-    g->addWidget(unit, row, 0);
-    g->addWidget(makeCheck(Ck::InvertData, "Encode Data"), row, 1);
-    g->addWidget(makeCheck(Ck::TxOnlineDiag, "T&x Online Diags"), row, 2);
+    g->addWidget(unit, rows.row, 0);
+    g->addWidget(makeCheck(Ck::InvertData, "Encode Data"), rows.row, 1);
+    g->addWidget(makeCheck(Ck::TxOnlineDiag, "T&x Online Diags"), rows.row, 2);
     auto* l = new QVBoxLayout(page);
     l->addWidget(frame);
     l->addStretch();
@@ -203,19 +210,13 @@ QWidget* RadioParmsView::buildComTab() {
     auto* outer = new QGridLayout(frame);
     auto* comm = new QGroupBox("Communication Parameters:");
     auto* g = new QGridLayout(comm);
-    int row = 0;
-    auto add = [&](const char* caption, QWidget* w, QWidget* extra = nullptr) {
-        g->addWidget(Caption(caption, w), row, 0);
-        g->addWidget(w, row, 1);
-        if (extra) g->addWidget(extra, row, 2);
-        ++row;
-    };
-    add("DTE Baud &Rate:", makeCombo(Cb::DteBaudRate));
-    add("D&TE Data Format:", makeCombo(Cb::DataFormat));
-    add("&Break:", makeCombo(Cb::TxBreak));
-    add("&Data Fwd Timer:", makeCombo(Cb::DataFwdTimerFast));
-    add("Deferred Rx-Data Deli&very (mS):", makeSlider(Sl::DeferredDelivery),
-        sliderLabels[I(Sl::DeferredDelivery)]);
+    FormRows rows{g};
+    rows.add("DTE Baud &Rate:", makeCombo(Cb::DteBaudRate));
+    rows.add("D&TE Data Format:", makeCombo(Cb::DataFormat));
+    rows.add("&Break:", makeCombo(Cb::TxBreak));
+    rows.add("&Data Fwd Timer:", makeCombo(Cb::DataFwdTimerFast));
+    rows.add("Deferred Rx-Data Deli&very (mS):", makeSlider(Sl::DeferredDelivery),
+             sliderLabels[I(Sl::DeferredDelivery)]);
     auto* tx = new QGroupBox("T&x Control:");
     auto* txl = new QHBoxLayout(tx);
     txl->addWidget(makeOption(Op::RTS));
@@ -224,8 +225,8 @@ QWidget* RadioParmsView::buildComTab() {
     auto* dcdl = new QHBoxLayout(dcd);
     dcdl->addWidget(makeOption(Op::DcdActive));
     dcdl->addWidget(makeOption(Op::DcdSwitched));
-    g->addWidget(tx, row, 0);
-    g->addWidget(dcd, row, 1);
+    g->addWidget(tx, rows.row, 0);
+    g->addWidget(dcd, rows.row, 1);
     outer->addWidget(comm, 0, 0, 1, 2);
 
     auto* a1 = new QGroupBox("External I/O &1 (Green):");
@@ -257,23 +258,17 @@ QWidget* RadioParmsView::buildRadioTab() {
     auto* frame = new QGroupBox("Radio Parameters:");
     tabFrames[2] = frame;
     auto* g = new QGridLayout(frame);
-    int row = 0;
-    auto add = [&](const char* caption, QWidget* w, QWidget* extra = nullptr) {
-        g->addWidget(Caption(caption, w), row, 0);
-        g->addWidget(w, row, 1);
-        if (extra) g->addWidget(extra, row, 2);
-        ++row;
-    };
-    add("Ra&dio:", makeCombo(Cb::RadioType));
-    add("R&ange:", makeCombo(Cb::RadioRange));
-    add("Channel &BW:", makeCombo(Cb::ChanBandwidth));
-    add("Carrier &Sense:", makeSlider(Sl::RssiThreshold), sliderLabels[I(Sl::RssiThreshold)]);
-    add("&Tx Timeout (Sec) (0 = Disabled):", makeSlider(Sl::TxTimeout), sliderLabels[I(Sl::TxTimeout)]);
-    add("Se&lected Channel:", makeCombo(Cb::SelectedChan));
-    add("Chan Scan Time (Sec) (&0 = Disabled):", makeSlider(Sl::ChanScanTime),
-        sliderLabels[I(Sl::ChanScanTime)]);
-    add("Chan Select &Voltage (V):", makeSlider(Sl::ChanSelectVoltage),
-        sliderLabels[I(Sl::ChanSelectVoltage)]);
+    FormRows rows{g};
+    rows.add("Ra&dio:", makeCombo(Cb::RadioType));
+    rows.add("R&ange:", makeCombo(Cb::RadioRange));
+    rows.add("Channel &BW:", makeCombo(Cb::ChanBandwidth));
+    rows.add("Carrier &Sense:", makeSlider(Sl::RssiThreshold), sliderLabels[I(Sl::RssiThreshold)]);
+    rows.add("&Tx Timeout (Sec) (0 = Disabled):", makeSlider(Sl::TxTimeout), sliderLabels[I(Sl::TxTimeout)]);
+    rows.add("Se&lected Channel:", makeCombo(Cb::SelectedChan));
+    rows.add("Chan Scan Time (Sec) (&0 = Disabled):", makeSlider(Sl::ChanScanTime),
+             sliderLabels[I(Sl::ChanScanTime)]);
+    rows.add("Chan Select &Voltage (V):", makeSlider(Sl::ChanSelectVoltage),
+             sliderLabels[I(Sl::ChanSelectVoltage)]);
 
     auto group = [&](Fr id, const char* caption, std::initializer_list<Op> ops) {
         auto* box = new QGroupBox(QString::fromLatin1(caption));
@@ -298,7 +293,7 @@ QWidget* RadioParmsView::buildRadioTab() {
     wl->addWidget(makeField(Fd::FreqWarp));
     fields[I(Fd::FreqWarp)]->setToolTip("Adjusts the TalvoraGX's operating frequency");
     groups->addWidget(warp, 2, 0, 1, 2);
-    g->addLayout(groups, row, 0, 1, 3);
+    g->addLayout(groups, rows.row, 0, 1, 3);
     auto* l = new QVBoxLayout(page);
     l->addWidget(frame);
     l->addStretch();
