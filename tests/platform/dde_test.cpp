@@ -434,26 +434,23 @@ struct OtherCopy {
 };
 
 TEST_F(DdeConversation, ASecondRunningCopyIsPreferredToTheLoopback) {
-    const std::string path = folder + "/talvoragx." + std::to_string(getpid() + 1);
-    {
-        OtherCopy other(path, DdeMessage::Ack);
+    const struct {
+        DdeMessage answer;
+        int ownOpened;
+    } cases[] = {
+        {DdeMessage::Ack, 0},   // the other copy has the topic
+        {DdeMessage::Nack, 1},  // it runs without the topic: then the program's own topic
+    };
+    for (const auto& c : cases) {
+        opened = 0;
+        OtherCopy other(folder + "/talvoragx." + std::to_string(getpid() + 1), c.answer);
         DdeClient client;
         bool connected = false;
         client.onConnected = [&] { connected = true; };
         ASSERT_TRUE(client.connectTo(kDdeApplicationName, "Tune"));
         ASSERT_TRUE(runEventsUntil([&] { return connected; }));
         EXPECT_EQ(other.initiates, 1);
-        EXPECT_EQ(opened, 0);
-    }
-    {
-        OtherCopy other(path, DdeMessage::Nack);  // runs, but without the topic
-        DdeClient client;
-        bool connected = false;
-        client.onConnected = [&] { connected = true; };
-        ASSERT_TRUE(client.connectTo(kDdeApplicationName, "Tune"));
-        ASSERT_TRUE(runEventsUntil([&] { return connected; }));
-        EXPECT_EQ(other.initiates, 1);
-        EXPECT_EQ(opened, 1) << "then the program's own topic";
+        EXPECT_EQ(opened, c.ownOpened);
     }
 }
 

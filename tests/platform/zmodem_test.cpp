@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -92,6 +94,23 @@ TEST(ZmodemSender, AMissingSenderProgramEndsTheUploadWithAClearFailure) {
     EXPECT_EQ(w.sender.status(), ZmodemStatus::Failed);
     EXPECT_NE(w.sender.message().find("lrzsz"), std::string::npos);
     EXPECT_TRUE(w.writes.empty()) << "nothing went to the line";
+}
+
+TEST(ZmodemSender, ASenderThatStopsReadingTheLineEndsTheUpload) {
+    test::ScratchDir scratch;
+    test::writeFile(scratch.path("a.bin"), "data");
+    const std::string stuck = scratch.path("stuck-sz");
+    test::writeFile(stuck, "#!/bin/sh\nexec sleep 30\n");
+    ASSERT_EQ(chmod(stuck.c_str(), 0700), 0);
+    Watched w;
+    w.sender.setProgram(stuck);
+    ASSERT_TRUE(w.sender.start(scratch.path("a.bin")));
+    const std::string chunk(64 * 1024, 'x');
+    for (int i = 0; i < 40 && w.sender.running(); ++i) w.sender.feed(chunk);
+    EXPECT_EQ(w.sender.status(), ZmodemStatus::Failed);
+    EXPECT_EQ(w.sender.message(), "The ZMODEM sender stopped reading the line.");
+    ASSERT_EQ(w.finishes.size(), 1u);
+    EXPECT_EQ(w.writes.back(), kZmodemCancel);
 }
 
 TEST(ZmodemSender, AReceiverThatNeverAnswersTimesOutAndIsToldToGiveUp) {
@@ -242,7 +261,12 @@ TEST(ZmodemTransfer, TheReceivedFileEqualsTheSentOneByteForByte) {
     std::vector<bool> finishes;
     QObject::connect(&sender, &ZmodemSender::progressed, [&] { progress.push_back(sender.bytesSent()); });
     QObject::connect(&sender, &ZmodemSender::finished, [&](bool ok) { finishes.push_back(ok); });
-    ASSERT_TRUE(sender.start(scratch.path(name)));
+    // Given as it stands, relative to the working folder.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(scratch.root())));
+    const bool started = sender.start(name);
+    QDir::setCurrent(before);
+    ASSERT_TRUE(started) << sender.message();
     ASSERT_TRUE(runEventsUntil([&] { return !finishes.empty(); }, 60000)) << "status " << sender.statusCode();
     EXPECT_TRUE(finishes[0]) << sender.message();
     EXPECT_EQ(sender.status(), ZmodemStatus::Complete);
