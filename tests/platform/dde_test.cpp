@@ -359,23 +359,30 @@ TEST_F(DdeConversation, TheWindowMayCloseItsTopicInsideACommand) {
     EXPECT_FALSE(ok) << "the conversation ended before the answer";
 }
 
-TEST_F(DdeConversation, CommandsAreHandledOneAtATimeEvenAcrossANestedLoop) {
+TEST_F(DdeConversation, ACommandIsHandledWholeBeforeWhatFollowsItEvenAcrossANestedLoop) {
     std::vector<std::string> log;
+    DdeClient client;
+    int answers = 0;
+    auto count = [&](bool, const std::string&) { ++answers; };
+    source.onConversationClosed = [&] { log.push_back("closed"); };
     source.onExecute = [&](const std::string& command) {
         log.push_back("begin " + command);
+        // What arrives while the window's box is up: another command, then the end.
+        if (command == "A") client.execute("B", count);
+        if (command == "C") client.close();
         QEventLoop loop;  // a modal message box
         QTimer::singleShot(50, &loop, &QEventLoop::quit);
         loop.exec();
         log.push_back("end " + command);
         return true;
     };
-    DdeClient client;
     ASSERT_TRUE(client.connectTo(kDdeApplicationName, "Tune"));
-    int answers = 0;
-    client.execute("A", [&](bool, const std::string&) { ++answers; });
-    client.execute("B", [&](bool, const std::string&) { ++answers; });
+    client.execute("A", count);
     ASSERT_TRUE(runEventsUntil([&] { return answers == 2; }));
-    EXPECT_EQ(log, (std::vector<std::string>{"begin A", "end A", "begin B", "end B"}));
+    client.execute("C", count);
+    ASSERT_TRUE(runEventsUntil([&] { return log.size() == 7; }));
+    EXPECT_EQ(log, (std::vector<std::string>{"begin A", "end A", "begin B", "end B", "begin C", "end C",
+                                             "closed"}));
 }
 
 TEST_F(DdeConversation, AnotherUsersPeerIsRefusedBeforeAnyMessage) {
