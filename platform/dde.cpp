@@ -1,6 +1,5 @@
 #include "platform/dde.h"
 
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
