@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,9 @@ class SimModem : public QObject {
     // On an NVX text link requests are plain lines and the reset answer is "250 OK".
     bool nvx = false;
     int16_t unitId = 1;  // the modem's own short ID: the number in front of each reply
+    // Further units the modem answers for (remote units it reaches over the radio); it always
+    // answers requests to address 0 and to unitId.
+    std::set<int> remoteUnits;
     Ack ack = Ack::EveryRequest;
     LineEnd lineEnd = LineEnd::Cr;
     // 0: each reply message goes out as one frame (a deck dump is one message per block). Otherwise
@@ -168,7 +172,7 @@ class SimModem : public QObject {
     };
 
     void decodeFrames(std::string_view bytes);
-    void handleCommand(const std::string& received, double unitAddress);
+    void handleCommand(const std::string& received, int64_t unitAddress);
     void sendRaw(std::string bytes, int extraDelayMs = 0);
     void pump();
     void deliver(const std::string& bytes);

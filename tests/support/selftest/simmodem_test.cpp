@@ -215,7 +215,7 @@ class EchoGroup : public SimModemGroup {
     void install(SimCommandTable& table) override {
         table.prefix("SELFTESTECHO ", [this](const SimRequest& r) {
             heard = r.args;
-            modem().answer(modem().unitPrefix() + r.args);
+            modem().answer(modem().unitPrefix() + r.args + " for " + std::to_string(r.unit));
         });
     }
     void onRestart() override { heard.clear(); }
@@ -226,9 +226,12 @@ const SimModemGroupRegistration echoRegistration{"selftest-echo",
 }  // namespace
 
 TEST_F(SimModemTest, CommandGroupsPlugInByRegistration) {
-    EXPECT_EQ(frameData(ask("SELFTESTECHO hello")), "001:hello\r");
+    EXPECT_EQ(frameData(ask("SELFTESTECHO hello")), "001:hello for 0\r");
+    EXPECT_TRUE(ask("SELFTESTECHO remote", "L").empty()) << "unit 12 is not this modem";
+    modem.remoteUnits = {12};
+    EXPECT_EQ(frameData(ask("SELFTESTECHO remote", "L")), "001:remote for 12\r");
     ASSERT_NE(modem.group<EchoGroup>(), nullptr);
-    EXPECT_EQ(modem.group<EchoGroup>()->heard, "hello");
+    EXPECT_EQ(modem.group<EchoGroup>()->heard, "remote");
     ask("STATIONRESET");
     EXPECT_EQ(modem.group<EchoGroup>()->heard, "");
 

@@ -37,6 +37,8 @@ constexpr int kShortIdLowRegister = 160;
 constexpr double kSliceSeconds = 0.005;
 // Longest request the modem takes; anything longer is dropped as line noise.
 constexpr size_t kMaxRequestData = 4096;
+// Unit addresses run to 1023 (ten bits of short ID).
+constexpr int64_t kMaxUnit = 1023;
 
 std::string listTextOf(const ListInfo& l) {
     char text[256];
@@ -366,7 +368,7 @@ void SimModem::decodeFrames(std::string_view bytes) {
             case 7: {
                 state_ = 0;
                 if (check_ != 0 || opcode_ != 's') break;
-                double address = 0;
+                int64_t address = 0;
                 for (const char letter : letters_) address = address * 16 + (letter & 15);
                 handleCommand(data_, address);
                 break;
@@ -375,7 +377,7 @@ void SimModem::decodeFrames(std::string_view bytes) {
     }
 }
 
-void SimModem::handleCommand(const std::string& received, double unitAddress) {
+void SimModem::handleCommand(const std::string& received, int64_t unitAddress) {
     // The data of a request ends at its CR; an empty request is the banner request.
     const std::string text = received.substr(0, received.find_first_of("\r\n"));
     commands.push_back(text);
@@ -383,8 +385,11 @@ void SimModem::handleCommand(const std::string& received, double unitAddress) {
         fault = faultFrom;
         faultFromCommand.clear();
     }
-    // A unit answers requests to address 0 and to its own short ID.
-    if (unitAddress != 0 && unitAddress != unitId) return;
+    // A unit answers requests to address 0, to its own short ID and to the remote units it stands for.
+    if (unitAddress > kMaxUnit ||
+        (unitAddress != 0 && unitAddress != unitId && !remoteUnits.contains(static_cast<int>(unitAddress))))
+        return;
+    const int unit = static_cast<int>(unitAddress);
     if (fault == Fault::Silent) return;
     if (fault == Fault::Garbage) {
         sendRaw("\x7f\xfe garbage \x13\x88");
@@ -397,7 +402,7 @@ void SimModem::handleCommand(const std::string& received, double unitAddress) {
     // Fault::DropOne: the modem still acts on the request; only what it says is lost.
     muted_ = fault == Fault::DropOne;
     if (muted_) fault = Fault::None;
-    (*handler)(SimRequest{text, args});
+    (*handler)(SimRequest{text, args, unit});
     muted_ = false;
 }
 

@@ -41,6 +41,7 @@ namespace tgx::test {
 struct SimRequest {
     std::string text;  // the command, without its line end
     std::string args;  // what follows the matched command word or prefix
+    int unit = 0;      // the unit address the request was framed for (0: whichever unit hears it)
 };
 
 using SimHandler = std::function<void(const SimRequest&)>;
