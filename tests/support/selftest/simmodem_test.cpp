@@ -204,7 +204,7 @@ TEST_F(SimModemTest, PacedRepliesTakeTheirWireTime) {
     const double wireMs = (modem.bytesIn + modem.bytesOut) * 10.0 / 115.2;
     EXPECT_GE(static_cast<double>(clock.elapsed()), wireMs * 0.9);
     EXPECT_EQ(received.size(), modem.bytesOut);
-    EXPECT_GT(reads, 17 * 2);
+    EXPECT_GE(reads, 2 * 17) << "every block frame crosses in more than one slice";
 }
 
 namespace {
