@@ -2,6 +2,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "core/datafile.h"
 #include "core/defaults.h"
@@ -43,12 +46,38 @@ void BM_SaveDataFile(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveDataFile)->Unit(benchmark::kMillisecond);
 
-void BM_LoadDataFile(benchmark::State& state) {
+// The same file read again: the settings layer answers from its parsed copy.
+void BM_LoadDataFileCached(benchmark::State& state) {
     Scratch scratch;
     tgx::SaveDataFile(scratch.file, fullRecord());
     tgx::RadioParms parms;
     for (auto _ : state) benchmark::DoNotOptimize(tgx::LoadDataFile(parms, scratch.file));
 }
-BENCHMARK(BM_LoadDataFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDataFileCached)->Unit(benchmark::kMillisecond);
+
+// A file that changed since it was last read, as after another program wrote it: before each load
+// the file's bytes are replaced behind the settings layer's back, alternating between two records
+// of different length, so its size differs and the parsed copy cannot be used, whatever the file
+// system's time resolution. (Saving through the layer would leave its copy up to date.)
+void BM_LoadDataFileCold(benchmark::State& state) {
+    Scratch scratch;
+    tgx::RadioParms record = fullRecord();
+    std::string bytes[2];
+    for (std::string& b : bytes) {
+        tgx::SaveDataFile(scratch.file, record);
+        std::ifstream in(scratch.file, std::ios::binary);
+        b.assign(std::istreambuf_iterator<char>(in), {});
+        record.VersionInfo.comment += "+";
+    }
+    tgx::RadioParms parms;
+    size_t turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream(scratch.file, std::ios::binary | std::ios::trunc) << bytes[++turn % 2];
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(tgx::LoadDataFile(parms, scratch.file));
+    }
+}
+BENCHMARK(BM_LoadDataFileCold)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
-#include "core/defaults.h"
 #include "core/radiotables.h"
 #include "link/classcomm.h"
 #include "link/messagestores.h"
@@ -21,11 +21,19 @@ namespace {
 using namespace tgx;
 
 constexpr int kLineBaud = 9600;
+constexpr int kResponseMs = 1500;  // the transfer window's response time-out
 
+// The window's side of a transfer: a real response timer, so that a lost reply ends in the
+// window's resend or failure instead of a wait without end.
 struct BenchHost : RdWrHost {
-    bool timerRunning = false;
-    void startResponseTimer() override { timerRunning = true; }
-    void stopResponseTimer() override { timerRunning = false; }
+    QTimer timer;
+    ParmsRdWrLogic* logic = nullptr;
+    BenchHost() {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [this] { logic->onResponseTimeout(); });
+    }
+    void startResponseTimer() override { timer.start(kResponseMs); }
+    void stopResponseTimer() override { timer.stop(); }
     void setPercent(int) override {}
     bool isActiveChild() const override { return true; }
     void incrementTestNumber(bool) override {}
@@ -38,13 +46,7 @@ struct Forwarder : CommCallbacks {
 };
 
 RadioParms modemRecord() {
-    RadioParms r;
-    r.RadioInfo.radioRange = 5;
-    BuildDefaultParameters(r, true);
-    r.VersionInfo.modemType = "Talvora-GX";
-    r.VersionInfo.firmwareMajorVersion = 2;
-    r.VersionInfo.firmwareMinorVersion = 21;
-    r.VersionInfo.shortId = 1;
+    RadioParms r = test::SimModem::DefaultRecord();
     r.CwidInfo = {5, "KX1ABC"};
     r.TableParms.NumTablesPresent = 3;
     r.TableParms.RssiTableID = 1;
@@ -57,8 +59,18 @@ RadioParms modemRecord() {
     return r;
 }
 
+// Runs the operation to its end, sleeping in the event loop between the modem's bytes and the
+// response timer rather than polling; a guard ends a run that somehow never finishes.
+void runToEnd(ParmsRdWrLogic& logic) {
+    QTimer guard;
+    guard.setSingleShot(true);
+    guard.start(120000);
+    while (logic.running() && guard.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // One operation of the transfer window, with the modem on a paced line; the wire time is counted
-// from the bytes that crossed it.
+// from the bytes that crossed it. The time reported is the operation's alone.
 void runMode(benchmark::State& state, int mode) {
     static int argc = 1;
     static char name[] = "bench";
@@ -68,6 +80,7 @@ void runMode(benchmark::State& state, int mode) {
     InitRadioTables();
     ScriptedMessageBoxes boxes;
     double taken = 0, wire = 0;
+    int failures = 0;
     for (auto _ : state) {
         platform::FakeSerialPort fake;
         test::SimModem modem;
@@ -75,6 +88,7 @@ void runMode(benchmark::State& state, int mode) {
         modem.attach(fake);
         BenchHost host;
         ParmsRdWrLogic logic(host);
+        host.logic = &logic;
         Forwarder forwarder;
         forwarder.logic = &logic;
         portPrimary().InitCommCtrl(&fake, 0, 1, nullptr);
@@ -86,7 +100,7 @@ void runMode(benchmark::State& state, int mode) {
             logic.parmMode = 4;
             logic.autoReset = true;
             logic.ok();
-            while (logic.running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            runToEnd(logic);
             for (auto& ch : workingParms.RadioInfo.channels) ch.rxFrequency += 12500;
             workingParms.TableParms.RssiTable.fill(6);
             workingParms.TableParms.tablesValid = true;
@@ -100,16 +114,19 @@ void runMode(benchmark::State& state, int mode) {
         QElapsedTimer clock;
         clock.start();
         logic.ok();
-        while (logic.running() && clock.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        taken += clock.nsecsElapsed() / 1e9;
+        runToEnd(logic);
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+        taken += seconds;
         wire += (modem.bytesIn + modem.bytesOut) * 10.0 / kLineBaud;
+        failures += !boxes.shown().empty();
+        boxes.clear();
         portPrimary().DeRegisterForAll(&forwarder);
         ReleaseCommPorts();
     }
-    state.counters["taken_s"] = taken / static_cast<double>(state.iterations());
     state.counters["wire_s"] = wire / static_cast<double>(state.iterations());
     state.counters["ratio"] = wire > 0 ? taken / wire : 0;
+    state.counters["failed"] = failures;
 }
 
 void BM_FullReadWithTables(benchmark::State& state) {
@@ -119,7 +136,9 @@ void BM_FullProgramWithTables(benchmark::State& state) {
     runMode(state, 7);
 }
 
-BENCHMARK(BM_FullReadWithTables)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_FullProgramWithTables)->Unit(benchmark::kSecond)->Iterations(1);
+// Each run takes seconds on the paced line, so a case is one operation repeated five times: the
+// report gives their mean, median and spread.
+BENCHMARK(BM_FullReadWithTables)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->UseManualTime();
+BENCHMARK(BM_FullProgramWithTables)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->UseManualTime();
 
 }  // namespace

@@ -1,22 +1,28 @@
-// A simulated modem for tests and benchmarks: the modem's side of the setup-port protocol at the far
-// end of a serial link. It keeps what a modem keeps (device registers, the deck header and channel
-// blocks, the calibration-table bytes, comment, CWID and identity), answers the read commands in the
-// modem's own reply forms, confirms and stores what is programmed, and restarts on a reset. Faults
-// (silence, garbage, a dropped or late reply, a short frame) are switched on by the test.
+// A simulated modem for tests, benchmarks and trying the program by hand: the modem's side of the
+// setup-port protocol at the far end of a serial link. It keeps what a modem keeps (device
+// registers, the deck header and channel blocks, the calibration-table bytes, comment, CWID and
+// identity), answers in the modem's own reply forms, confirms and stores what is programmed, and
+// restarts on a reset as the unit it was programmed to be. Faults (silence, garbage, a dropped or
+// late reply, a short frame) are switched on by the test.
+//
+// The core here frames, paces and acknowledges; the commands themselves live in groups, one file
+// each under simmodem/, that register their handlers (see simmodem/group.h).
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/radioparms.h"
-#include "link/dmpframe.h"
-#include "link/messagestores.h"
 
 class QSocketNotifier;
 
@@ -26,6 +32,9 @@ class FakeSocket;
 }  // namespace tgx::platform
 
 namespace tgx::test {
+
+class SimModemGroup;
+class SimCommandTable;
 
 class SimModem : public QObject {
   public:
@@ -55,8 +64,18 @@ class SimModem : public QObject {
         ShortFrame,  // every reply is cut short: its frame never ends
     };
 
+    // Whether a framed request is acknowledged with the one character ACK before its reply: always
+    // (as the modem does), or only where a window waits for it (the memory read and the reset).
+    enum class Ack { EveryRequest, WhereAwaited };
+    // How the reply lines end.
+    enum class LineEnd { Cr, CrLf };
+
     SimModem();
     ~SimModem() override;
+
+    // A record the modem holds when nothing else is given: a Talvora-GX whose channels pass the
+    // editor's frequency checks, unit 1.
+    static RadioParms DefaultRecord();
 
     // The modem's state from a parameter record, as the modem would hold it once programmed with it.
     void loadRecord(const RadioParms& record);
@@ -75,16 +94,24 @@ class SimModem : public QObject {
     // Bytes from the program; returns nothing, replies go out through the attached link.
     void receiveFromHost(std::string_view bytes);
 
-    // Line rate for pacing both directions (0: no pacing) and for the baud-rate check: while
-    // `checkBaud` is on, a modem on the fake control ignores what arrives at another rate.
+    // Line rate for pacing both directions (0: no pacing): replies trickle out at this rate, and a
+    // reply starts only once its request has crossed the line.
     int paceBaud = 0;
+    // The rate the modem listens at; while `checkBaud` is on, a modem on the fake control ignores
+    // what arrives at another rate. A reset moves it to the rate the programmed registers name.
     int baud = 9600;
     bool checkBaud = true;
     // On an NVX text link requests are plain lines and the reset answer is "250 OK".
     bool nvx = false;
-    int16_t unitId = 1;  // the number in front of each reply
-    // Most data characters in one reply frame; a longer reply goes out in several frames.
-    size_t maxFrameData = 200;
+    int16_t unitId = 1;  // the modem's own short ID: the number in front of each reply
+    // Further units the modem answers for (remote units it reaches over the radio); it always
+    // answers requests to address 0 and to unitId.
+    std::set<int> remoteUnits;
+    Ack ack = Ack::EveryRequest;
+    LineEnd lineEnd = LineEnd::Cr;
+    // 0: each reply message goes out as one frame (a deck dump is one message per block). Otherwise
+    // every frame carries at most this many data characters, cut wherever that falls.
+    size_t maxFrameData = 0;
     Fault fault = Fault::None;
     // Switches to `faultFrom` when this request arrives (and stays so).
     std::string faultFromCommand;
@@ -104,36 +131,74 @@ class SimModem : public QObject {
     int resets = 0;
     uint64_t bytesIn = 0, bytesOut = 0;
 
-    // Replies on their way to the program.
-    int pendingReplies() const { return pending_; }
+    // Writes on their way to the program.
+    int pendingReplies() const { return static_cast<int>(out_.size()); }
 
     // Registers of one device as the modem would dump them, in order.
     std::vector<std::pair<int, int>> registerList(int device) const;
 
+    // ---- Services for the command groups (simmodem/group.h) ----
+
+    // "001:": the modem's unit number as it starts every reply.
+    std::string unitPrefix() const;
+    // One reply message of one or more lines, each ended by the modem's line end. The first answer
+    // to a request is preceded by the acknowledgement when `ack` says so.
+    void answer(const std::vector<std::string>& lines);
+    void answer(const std::string& line) { answer(std::vector<std::string>{line}); }
+    void answerOk() { answer(unitPrefix() + "Ok"); }
+    // The acknowledgement of the request being handled, at once; once per request, never on NVX.
+    void acknowledge();
+    // A frame of the modem's own (the restart message, unsolicited packets), after delayMs.
+    void sendFrame(char opcode, std::string_view data, int delayMs = 0);
+    // Bytes exactly as given, after delayMs (the enquiry, boot-loader text).
+    void sendBytes(std::string bytes, int delayMs = 0);
+    // While set, received bytes go here instead of to the request decoder (a boot loader's dialogue).
+    std::function<void(std::string_view)> rawReceiver;
+    // Back to the saved state after a reset: memory, listening rate, unit number; every group hears
+    // of it through its onRestart.
+    void restartFromSaved();
+    // The group of that type, for tests that look at a group's own state.
+    template <typename G>
+    G* group() const {
+        for (const auto& g : groups_)
+            if (auto* p = dynamic_cast<G*>(g.get())) return p;
+        return nullptr;
+    }
+
   private:
-    void handleCommand(const std::string& received);
-    std::string reply(const std::string& text) const;
-    void sendText(const std::string& text);
+    struct Outgoing {
+        std::string bytes;
+        double notBefore;  // monotonic seconds
+    };
+
+    void decodeFrames(std::string_view bytes);
+    void handleCommand(const std::string& received, int64_t unitAddress);
     void sendRaw(std::string bytes, int extraDelayMs = 0);
+    void pump();
     void deliver(const std::string& bytes);
+    std::string frame(std::string_view data, char opcode) const;
 
-    std::string banner() const;
-    std::string deckDump() const;
-    std::string deviceDump(int device) const;
-    std::string cwidReadout() const;
-    std::string tableBlock(int start) const;
-    std::string ok() const;
-
-    MessageStore<DmpMessage> store_{};
-    std::unique_ptr<DmpDecoder> decoder_;
+    std::vector<std::unique_ptr<SimModemGroup>> groups_;
+    std::unique_ptr<SimCommandTable> table_;
+    // Request decoding: the frame in progress.
+    int state_ = 0;
+    std::string letters_, data_;
+    bool transparent_ = false, afterDle_ = false;
+    char opcode_ = 0;
+    uint8_t check_ = 0;
     std::string nvxLine_;
+    // The request being handled.
+    bool acked_ = false;
+    bool muted_ = false;  // the answer is lost (Fault::DropOne)
+
     platform::FakeSerialPort* port_ = nullptr;
     platform::FakeSocket* socket_ = nullptr;
     int masterFd_ = -1;
     std::string slaveName_;
     std::unique_ptr<QSocketNotifier> notifier_;
-    double lineFreeAt_ = 0;  // seconds on the monotonic clock when the modem's line is free again
-    int pending_ = 0;
+    std::deque<Outgoing> out_;
+    QTimer pumpTimer_;
+    double inFreeAt_ = 0, outFreeAt_ = 0;  // monotonic seconds when each direction is free again
 };
 
 }  // namespace tgx::test

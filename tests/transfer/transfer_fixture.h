@@ -67,20 +67,10 @@ struct DmpForwarder : CommCallbacks {
 
 // A 16-channel Talvora-GX with CWID, board revision and complete calibration tables.
 inline RadioParms ModemRecord() {
-    RadioParms r;
-    r.RadioInfo.radioType = 0;
-    r.RadioInfo.radioRange = 5;
-    BuildDefaultParameters(r, true);
-    r.VersionInfo.modemType = "Talvora-GX";
-    r.VersionInfo.modemTypeCode = 2;
-    r.VersionInfo.firmwareMajorVersion = 2;
-    r.VersionInfo.firmwareMinorVersion = 21;
-    r.VersionInfo.firmwareRevision = 3;
-    r.VersionInfo.shortId = 1;
+    RadioParms r = SimModem::DefaultRecord();  // a Talvora-GX 2.21.03, unit 1
     r.VersionInfo.serialNumber = 0x1234;
     r.VersionInfo.comment = "Pump 4";
     r.CwidInfo = {5, "KX1ABC"};
-    r.Device0Parms.originAddress = 1;
     r.TableParms.NumTablesPresent = 3;
     r.TableParms.RssiTableID = 101;
     r.TableParms.RssiTempTableID = 102;
