@@ -647,6 +647,12 @@ std::optional<std::string> unwritable(LoadResult loaded) {
     return std::nullopt;
 }
 
+// A missing file has nothing to delete; one that could not be read is left to modify() to refuse.
+bool nothingToDelete(const std::string& file) {
+    const IniDocument* doc = nullptr;
+    return loadFile(file, &doc) == LoadResult::Missing;
+}
+
 template <typename Change>
 bool modify(const std::string& file, Change change) {
     const IniDocument* existing = nullptr;
@@ -724,12 +730,12 @@ bool WriteProfileSection(const std::string& file, std::string_view section, std:
 }
 
 bool DeleteProfileKey(const std::string& file, std::string_view section, std::string_view key) {
-    if (!load(file)) return true;
+    if (nothingToDelete(file)) return true;
     return modify(file, [&](IniDocument& doc) { return doc.removeKey(section, key); });
 }
 
 bool DeleteProfileSection(const std::string& file, std::string_view section) {
-    if (!load(file)) return true;
+    if (nothingToDelete(file)) return true;
     return modify(file, [&](IniDocument& doc) { return doc.removeSection(section); });
 }
 

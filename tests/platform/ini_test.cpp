@@ -301,6 +301,8 @@ TEST_F(IniFileTest, AReaderRefusesAFileFarLargerThanItsFormatNeeds) {
     // What could not be read is not replaced by the few keys a writer brings.
     EXPECT_FALSE(WriteProfileString(file, "S", "K", "2"));
     EXPECT_EQ(LastWriteError(), "The file is too large.");
+    EXPECT_FALSE(DeleteProfileKey(file, "S", "K"));
+    EXPECT_FALSE(DeleteProfileSection(file, "S"));
     {
         WriteBatch batch(file);
         WriteProfileString(file, "S", "K", "2");
