@@ -824,6 +824,8 @@ void classComm::OnComm(platform::CommEvent event) {
         case CommEvent::ParityError:
             addCounter(framingErrors_, 1);
             break;
+        case CommEvent::DeviceLost:  // the control has closed itself; not acted on here yet
+            break;
     }
 }
 

@@ -4,20 +4,42 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace tgx::ini {
 
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+char fold(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
+// FNV-1a over the case-folded name, then mixed so that every bit of the result counts in a
+// power-of-two table.
+uint64_t nameHash(std::string_view name, uint64_t seed) {
+    uint64_t h = 14695981039346656037ull ^ (seed * 0x9E3779B97F4A7C15ull);
+    for (char c : name) {
+        h ^= static_cast<unsigned char>(fold(c));
+        h *= 1099511628211ull;
+    }
+    h ^= h >> 30;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 27;
+    h *= 0x94D049BB133111EBull;
+    h ^= h >> 31;
+    return h;
 }
 
 std::string_view trim(std::string_view s) {
@@ -53,121 +75,255 @@ std::string cleanValue(std::string_view raw) {
     return std::string(raw);
 }
 
+// The name tables: linear probing, at most 70 % full so that a probe always ends at an empty slot.
+// A slot holds the item number + 1 in its low 40 bits (a document cannot hold 2^40 lines: their
+// index alone would fill 16 TB) and 24 bits of the name's hash above them, so that a probe compares
+// names only where those bits agree and a big file's lines are not visited at random.
+using detail::NameTable;
+constexpr unsigned kItemBits = 40;
+constexpr size_t kItemMask = (size_t{1} << kItemBits) - 1;
+
+size_t slotItem(size_t slot) {
+    return (slot & kItemMask) - 1;
+}
+
+size_t slotTag(uint64_t hash) {
+    return static_cast<size_t>(hash >> kItemBits) << kItemBits;
+}
+
+size_t capacityFor(size_t items) {
+    size_t cap = 16;
+    while (cap / 10 * 7 < items + 1) cap *= 2;
+    return cap;
+}
+
+template <typename Match>
+std::optional<size_t> tableFind(const NameTable& t, uint64_t hash, Match match) {
+    if (t.cells.empty()) return std::nullopt;
+    const size_t mask = t.cells.size() - 1, tag = slotTag(hash);
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const size_t v = t.cells[i];
+        if (v == 0) return std::nullopt;
+        if ((v & ~kItemMask) == tag && match(slotItem(v))) return slotItem(v);
+    }
+}
+
+void tablePut(NameTable& t, uint64_t hash, size_t item) {
+    const size_t mask = t.cells.size() - 1;
+    size_t i = hash & mask;
+    while (t.cells[i] != 0) i = (i + 1) & mask;
+    t.cells[i] = slotTag(hash) | (item + 1);
+    ++t.used;
+}
+
+// Makes room for one more item, moving the present ones by their hashes.
+template <typename HashOf>
+void tableGrow(NameTable& t, HashOf hashOf) {
+    if (!t.cells.empty() && t.cells.size() >= capacityFor(t.used + 1)) return;
+    NameTable bigger;
+    bigger.cells.assign(capacityFor(t.used + 1), 0);
+    for (size_t v : t.cells)
+        if (v != 0) tablePut(bigger, hashOf(slotItem(v)), slotItem(v));
+    t = std::move(bigger);
+}
+
+void tableReset(NameTable& t, size_t items) {
+    t.cells.assign(capacityFor(items), 0);
+    t.used = 0;
+}
+
 }  // namespace
 
-IniDocument IniDocument::parse(std::string_view bytes) {
+IniDocument IniDocument::parse(std::string bytes) {
     IniDocument doc;
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        const size_t nl = bytes.find('\n', pos);
-        Line line;
-        if (nl == std::string_view::npos) {
-            line.text = std::string(bytes.substr(pos));
-            pos = bytes.size();
-        } else {
-            std::string_view text = bytes.substr(pos, nl - pos);
-            if (!text.empty() && text.back() == '\r') {
-                text.remove_suffix(1);
-                line.eol = "\r\n";
-            } else {
-                line.eol = "\n";
-            }
-            line.text = std::string(text);
-            pos = nl + 1;
-        }
-        doc.lines_.push_back(std::move(line));
-    }
+    doc.buffer_ = std::move(bytes);
+    doc.splitLines();
     doc.reindex();
     return doc;
 }
 
-std::string IniDocument::serialize() const {
-    std::string out;
-    size_t total = 0;
-    for (const auto& l : lines_) total += l.text.size() + l.eol.size();
-    out.reserve(total);
-    for (const auto& l : lines_) {
-        out += l.text;
-        out += l.eol;
+void IniDocument::splitLines() {
+    const std::string_view all(buffer_);
+    size_t count = 0;
+    for (size_t at = all.find('\n'); at != std::string_view::npos; at = all.find('\n', at + 1)) ++count;
+    lines_.clear();
+    lines_.reserve(count + 1);
+    size_t pos = 0;
+    while (pos < all.size()) {
+        const size_t nl = all.find('\n', pos);
+        const size_t end = nl == std::string_view::npos ? all.size() : nl + 1;
+        lines_.push_back(Line{pos, end});
+        pos = end;
     }
+}
+
+std::string_view IniDocument::lineText(size_t line) const {
+    std::string_view t(buffer_.data() + lines_[line].begin, lines_[line].end - lines_[line].begin);
+    if (!t.empty() && t.back() == '\n') {
+        t.remove_suffix(1);
+        if (!t.empty() && t.back() == '\r') t.remove_suffix(1);
+    }
+    return t;
+}
+
+std::string_view IniDocument::lineEnd(size_t line) const {
+    const size_t textEnd = lines_[line].begin + lineText(line).size();
+    return std::string_view(buffer_.data() + textEnd, lines_[line].end - textEnd);
+}
+
+void IniDocument::setLine(size_t line, std::string_view text, std::string_view eol) {
+    garbage_ += lines_[line].end - lines_[line].begin;
+    const size_t begin = buffer_.size();
+    buffer_.append(text);
+    buffer_.append(eol);
+    lines_[line] = Line{begin, buffer_.size()};
+}
+
+std::string_view IniDocument::sectionName(size_t section) const {
+    return *sectionHeader(lineText(sections_[section].header));
+}
+
+std::string_view IniDocument::keyOf(size_t line) const {
+    const auto kv = keyLine(lineText(line));
+    return kv ? kv->first : std::string_view();
+}
+
+size_t IniDocument::sectionOfLine(size_t line) const {
+    auto it = std::upper_bound(sections_.begin(), sections_.end(), line,
+                               [](size_t l, const Section& s) { return l < s.header; });
+    return static_cast<size_t>(it - sections_.begin()) - 1;
+}
+
+std::string IniDocument::serialize() const {
+    size_t total = 0;
+    for (const auto& l : lines_) total += l.end - l.begin;
+    std::string out;
+    out.reserve(total);
+    for (const auto& l : lines_) out.append(buffer_, l.begin, l.end - l.begin);
     return out;
 }
 
 void IniDocument::reindex() {
     sections_.clear();
-    firstSection_.clear();
-    Section* current = nullptr;
+    size_t keyLines = 0;
     for (size_t i = 0; i < lines_.size(); ++i) {
-        if (auto name = sectionHeader(lines_[i].text)) {
-            if (current) current->end = i;
-            sections_.push_back(Section{std::string(*name), i, lines_.size(), {}});
-            current = &sections_.back();
-            firstSection_.emplace(lower(*name), sections_.size() - 1);
-        } else if (current) {
-            if (auto kv = keyLine(lines_[i].text)) current->keys.emplace(lower(kv->first), i);
+        if (sectionHeader(lineText(i))) {
+            if (!sections_.empty()) sections_.back().end = i;
+            sections_.push_back(Section{i, lines_.size()});
+        } else if (!sections_.empty() && !keyOf(i).empty()) {
+            ++keyLines;
+        }
+    }
+    tableReset(sectionIndex_, sections_.size());
+    tableReset(keyIndex_, keyLines);
+    for (size_t s = 0; s < sections_.size(); ++s) {
+        const std::string_view name = sectionName(s);
+        if (!find(name)) tablePut(sectionIndex_, nameHash(name, 0), s);
+        for (size_t i = sections_[s].header + 1; i < sections_[s].end; ++i) {
+            const std::string_view key = keyOf(i);
+            if (!key.empty() && !findKey(s, key)) tablePut(keyIndex_, nameHash(key, s + 1), i);
         }
     }
 }
 
-const IniDocument::Section* IniDocument::find(std::string_view section) const {
-    auto it = firstSection_.find(lower(trim(section)));
-    return it == firstSection_.end() ? nullptr : &sections_[it->second];
+std::optional<size_t> IniDocument::find(std::string_view section) const {
+    section = trim(section);
+    return tableFind(sectionIndex_, nameHash(section, 0),
+                     [&](size_t s) { return sameName(sectionName(s), section); });
+}
+
+std::optional<size_t> IniDocument::findKey(size_t section, std::string_view key) const {
+    const Section& s = sections_[section];
+    return tableFind(keyIndex_, nameHash(key, section + 1), [&](size_t line) {
+        return line > s.header && line < s.end && sameName(keyOf(line), key);
+    });
+}
+
+void IniDocument::indexKey(size_t section, size_t line) {
+    tableGrow(keyIndex_, [this](size_t l) { return nameHash(keyOf(l), sectionOfLine(l) + 1); });
+    tablePut(keyIndex_, nameHash(keyOf(line), section + 1), line);
 }
 
 std::optional<std::string> IniDocument::value(std::string_view section, std::string_view key) const {
-    const Section* s = find(section);
+    const auto s = find(section);
     if (!s) return std::nullopt;
-    auto it = s->keys.find(lower(trim(key)));
-    if (it == s->keys.end()) return std::nullopt;
-    return cleanValue(keyLine(lines_[it->second].text)->second);
+    const auto line = findKey(*s, trim(key));
+    if (!line) return std::nullopt;
+    return cleanValue(keyLine(lineText(*line))->second);
 }
 
 bool IniDocument::hasSection(std::string_view section) const {
-    return find(section) != nullptr;
+    return find(section).has_value();
 }
 
 std::vector<std::string> IniDocument::sectionNames() const {
     std::vector<std::string> names;
-    for (const auto& s : sections_) names.push_back(s.name);
+    for (size_t s = 0; s < sections_.size(); ++s) names.emplace_back(sectionName(s));
     return names;
 }
 
 std::vector<std::pair<std::string, std::string>> IniDocument::entries(std::string_view section) const {
     std::vector<std::pair<std::string, std::string>> out;
-    const Section* s = find(section);
+    const auto s = find(section);
     if (!s) return out;
-    for (size_t i = s->header + 1; i < s->end; ++i)
-        if (auto kv = keyLine(lines_[i].text))
-            out.emplace_back(std::string(kv->first), cleanValue(kv->second));
+    for (size_t i = sections_[*s].header + 1; i < sections_[*s].end; ++i)
+        if (auto kv = keyLine(lineText(i))) out.emplace_back(std::string(kv->first), cleanValue(kv->second));
     return out;
 }
 
 std::string IniDocument::newLineEnd() const {
-    for (const auto& l : lines_)
-        if (!l.eol.empty()) return l.eol;
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (const auto eol = lineEnd(i); !eol.empty()) return std::string(eol);
     return "\r\n";
 }
 
 // New keys go after the section's last non-blank line, so a blank line before the next section stays.
 size_t IniDocument::insertionPoint(const Section& s) const {
     size_t at = s.end;
-    while (at > s.header + 1 && trim(lines_[at - 1].text).empty()) --at;
+    while (at > s.header + 1 && trim(lineText(at - 1)).empty()) --at;
     return at;
 }
 
-void IniDocument::insertLine(size_t at, std::string text) {
+void IniDocument::insertLine(size_t at, std::string_view text) {
     const std::string eol = newLineEnd();
-    if (at > 0 && at == lines_.size() && lines_.back().eol.empty()) lines_.back().eol = eol;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), eol});
+    if (at > 0 && at == lines_.size() && lineEnd(at - 1).empty()) {
+        const std::string last(lineText(at - 1));
+        setLine(at - 1, last, eol);
+    }
+    const size_t begin = buffer_.size();
+    buffer_.append(text);
+    buffer_.append(eol);
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{begin, buffer_.size()});
+}
+
+void IniDocument::dropLines(size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) garbage_ += lines_[i].end - lines_[i].begin;
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(from),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+// Rewritten lines leave their old text behind in the buffer; a document written to for a long time
+// gives that room back once it outweighs the live text.
+void IniDocument::compactIfWasteful() {
+    if (garbage_ < 65536 || garbage_ < buffer_.size() / 2) return;
+    std::string packed;
+    packed.reserve(buffer_.size() - garbage_);
+    for (auto& l : lines_) {
+        const size_t begin = packed.size();
+        packed.append(buffer_, l.begin, l.end - l.begin);
+        l = Line{begin, packed.size()};
+    }
+    buffer_.swap(packed);
+    garbage_ = 0;
 }
 
 void IniDocument::shiftFrom(size_t at) {
     for (auto& sec : sections_) {
         if (sec.header >= at) ++sec.header;
         if (sec.end >= at) ++sec.end;
-        for (auto& [key, line] : sec.keys)
-            if (line >= at) ++line;
     }
+    for (size_t& v : keyIndex_.cells)
+        if (v != 0 && slotItem(v) >= at) ++v;
 }
 
 // Writers call this once per key, hundreds of times per save, so the index is kept up to date in
@@ -175,78 +331,83 @@ void IniDocument::shiftFrom(size_t at) {
 void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
     key = trim(key);
     section = trim(section);
-    std::string line = std::string(key) + "=" + std::string(value);
-    auto found = firstSection_.find(lower(section));
-    if (found != firstSection_.end()) {
-        Section& s = sections_[found->second];
-        auto it = s.keys.find(lower(key));
-        if (it != s.keys.end()) {
-            const std::string existingKey(keyLine(lines_[it->second].text)->first);
-            lines_[it->second].text = existingKey + "=" + std::string(value);
-            return;
+    const std::string line = std::string(key) + "=" + std::string(value);
+    if (const auto s = find(section)) {
+        if (const auto existing = findKey(*s, key)) {
+            const std::string text = std::string(keyOf(*existing)) + "=" + std::string(value);
+            const std::string eol(lineEnd(*existing));
+            setLine(*existing, text, eol);
+        } else {
+            const size_t at = insertionPoint(sections_[*s]);
+            insertLine(at, line);
+            shiftFrom(at);
+            indexKey(*s, at);
         }
-        const size_t at = insertionPoint(s);
-        insertLine(at, std::move(line));
-        shiftFrom(at);
-        sections_[found->second].keys.emplace(lower(key), at);
+        compactIfWasteful();
         return;
     }
     const size_t header = lines_.size();
     insertLine(header, "[" + std::string(section) + "]");
-    insertLine(header + 1, std::move(line));
-    Section added{std::string(section), header, header + 2, {}};
-    added.keys.emplace(lower(key), header + 1);
-    sections_.push_back(std::move(added));
-    firstSection_.emplace(lower(section), sections_.size() - 1);
+    insertLine(header + 1, line);
+    sections_.push_back(Section{header, header + 2});
+    const size_t added = sections_.size() - 1;
+    tableGrow(sectionIndex_, [this](size_t s) { return nameHash(sectionName(s), 0); });
+    tablePut(sectionIndex_, nameHash(sectionName(added), 0), added);
+    indexKey(added, header + 1);
+    compactIfWasteful();
 }
 
 void IniDocument::replaceSection(std::string_view section, const std::vector<std::string>& newLines) {
     section = trim(section);
-    const Section* s = find(section);
+    const auto s = find(section);
     if (!s) {
         insertLine(lines_.size(), "[" + std::string(section) + "]");
         for (const auto& l : newLines) insertLine(lines_.size(), l);
-        reindex();
-        return;
+    } else {
+        // Keep blank lines that separate this section from the next one.
+        const size_t header = sections_[*s].header;
+        dropLines(header + 1, insertionPoint(sections_[*s]));
+        size_t at = header + 1;
+        for (const auto& l : newLines) insertLine(at++, l);
     }
-    // Keep blank lines that separate this section from the next one.
-    const size_t bodyEnd = insertionPoint(*s);
-    const size_t header = s->header;
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(header + 1),
-                 lines_.begin() + static_cast<std::ptrdiff_t>(bodyEnd));
-    size_t at = header + 1;
-    for (const auto& l : newLines) insertLine(at++, l);
     reindex();
+    compactIfWasteful();
 }
 
 bool IniDocument::removeKey(std::string_view section, std::string_view key) {
-    const std::string wantSection = lower(trim(section)), wantKey = lower(trim(key));
+    section = trim(section);
+    key = trim(key);
     bool removed = false;
     // Every section of that name, every line of that key: a later duplicate must not surface.
     for (size_t si = sections_.size(); si-- > 0;) {
-        if (lower(sections_[si].name) != wantSection) continue;
+        if (!sameName(sectionName(si), section)) continue;
         for (size_t i = sections_[si].end; i-- > sections_[si].header + 1;) {
-            auto kv = keyLine(lines_[i].text);
-            if (kv && lower(kv->first) == wantKey) {
-                lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
+            const std::string_view k = keyOf(i);
+            if (!k.empty() && sameName(k, key)) {
+                dropLines(i, i + 1);
                 removed = true;
             }
         }
     }
-    if (removed) reindex();
+    if (removed) {
+        reindex();
+        compactIfWasteful();
+    }
     return removed;
 }
 
 bool IniDocument::removeSection(std::string_view section) {
-    const std::string want = lower(trim(section));
+    section = trim(section);
     bool removed = false;
     for (size_t si = sections_.size(); si-- > 0;) {
-        if (lower(sections_[si].name) != want) continue;
-        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(sections_[si].header),
-                     lines_.begin() + static_cast<std::ptrdiff_t>(sections_[si].end));
+        if (!sameName(sectionName(si), section)) continue;
+        dropLines(sections_[si].header, sections_[si].end);
         removed = true;
     }
-    if (removed) reindex();
+    if (removed) {
+        reindex();
+        compactIfWasteful();
+    }
     return removed;
 }
 
@@ -254,6 +415,11 @@ bool IniDocument::removeSection(std::string_view section) {
 // Files and the parse cache
 
 namespace {
+
+constexpr const char* kNotAFile = "It is not a file but a device, a pipe or a folder.";
+constexpr const char* kReadOnly = "The file is read-only.";
+constexpr const char* kTooLarge = "The file is too large.";
+constexpr const char* kUnreadable = "The file could not be read.";
 
 struct FileStamp {
     bool exists = false;
@@ -269,11 +435,13 @@ struct FileStamp {
 struct CacheEntry {
     FileStamp stamp;
     IniDocument doc;
-    bool pending = false;  // written inside a batch, not yet stored
+    bool pending = false;   // written inside a batch, not yet stored
+    bool tooLarge = false;  // larger than its reader's limit: neither read nor rewritten
 };
 
 struct BatchState {
     int depth = 0;
+    std::string refused;  // why a write within the batch could not be taken
 };
 
 std::unordered_map<std::string, BatchState>& batches() {
@@ -290,49 +458,101 @@ std::unordered_map<std::string, CacheEntry>& cache() {
     return entries;
 }
 
+std::unordered_map<std::string, std::uintmax_t>& sizeLimits() {
+    static std::unordered_map<std::string, std::uintmax_t> limits;
+    return limits;
+}
+
+std::uintmax_t sizeLimitOf(const std::string& file) {
+    const auto it = sizeLimits().find(file);
+    return it == sizeLimits().end() ? UINTMAX_MAX : it->second;
+}
+
+std::string& lastWriteError() {
+    static std::string reason;
+    return reason;
+}
+
+bool fail(std::string reason) {
+    lastWriteError() = std::move(reason);
+    return false;
+}
+
 FileStamp stampOf(const std::string& file) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     return {true, st.st_size, st.st_mtim, st.st_ino};
 }
 
-bool readAll(const std::string& file, std::string& out) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buf[65536];
+// Never blocks on a pipe put in the file's place, and stops at the limit however the file grows.
+LoadResult readAll(const std::string& file, std::string& out, std::uintmax_t limit) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? LoadResult::Missing : LoadResult::Unreadable;
+    struct stat st {};
+    LoadResult result = LoadResult::Loaded;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        result = LoadResult::Missing;
+    else if (static_cast<std::uintmax_t>(st.st_size) > limit)
+        result = LoadResult::TooLarge;
     out.clear();
-    while (true) {
+    if (result == LoadResult::Loaded)
+        out.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), std::size_t{1} << 26));
+    char buf[65536];
+    while (result == LoadResult::Loaded) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            return n == 0;
-        }
+        if (n < 0) result = LoadResult::Unreadable;
+        if (n <= 0) break;
         out.append(buf, static_cast<size_t>(n));
+        if (out.size() > limit) result = LoadResult::TooLarge;
     }
+    ::close(fd);
+    if (result != LoadResult::Loaded) out.clear();
+    return result;
 }
 
-// The cached document of the file; nullptr when there is no such file.
-const IniDocument* load(const std::string& file) {
+// The cached document of the file, read when missing or out of date.
+LoadResult loadFile(const std::string& file, const IniDocument** doc) {
+    *doc = nullptr;
     auto& entries = cache();
     auto it = entries.find(file);
     // Within a batch the cached document is the truth: it holds writes not yet stored.
-    if (it != entries.end() && inBatch(file) && (it->second.pending || it->second.stamp.exists))
-        return &it->second.doc;
+    if (it != entries.end() && inBatch(file) && (it->second.pending || it->second.stamp.exists)) {
+        if (it->second.tooLarge) return LoadResult::TooLarge;
+        *doc = &it->second.doc;
+        return LoadResult::Loaded;
+    }
     const FileStamp stamp = stampOf(file);
-    if (it != entries.end() && it->second.stamp == stamp) return stamp.exists ? &it->second.doc : nullptr;
+    if (it != entries.end() && it->second.stamp == stamp) {
+        if (!stamp.exists) return LoadResult::Missing;
+        if (it->second.tooLarge) return LoadResult::TooLarge;
+        *doc = &it->second.doc;
+        return LoadResult::Loaded;
+    }
     if (!stamp.exists) {
         entries[file] = CacheEntry{stamp, IniDocument{}};
-        return nullptr;
+        return LoadResult::Missing;
     }
     std::string bytes;
-    if (!readAll(file, bytes)) {
+    const LoadResult result = readAll(file, bytes, sizeLimitOf(file));
+    if (result == LoadResult::TooLarge) {
+        entries[file] = CacheEntry{stamp, IniDocument{}, false, true};
+        return result;
+    }
+    if (result != LoadResult::Loaded) {
         entries.erase(file);
-        return nullptr;
+        return result;
     }
     auto& entry = entries[file];
-    entry = CacheEntry{stamp, IniDocument::parse(bytes)};
-    return &entry.doc;
+    entry = CacheEntry{stamp, IniDocument::parse(std::move(bytes))};
+    *doc = &entry.doc;
+    return result;
+}
+
+const IniDocument* load(const std::string& file) {
+    const IniDocument* doc = nullptr;
+    loadFile(file, &doc);
+    return doc;
 }
 
 bool writeAll(int fd, const std::string& bytes) {
@@ -346,22 +566,66 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// A folder that takes no new file can still hold a file its user may write: that file is
+// rewritten where it stands, without the safety of the rename.
+bool writeInPlace(const std::string& target, const std::string& bytes) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return fail(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(kNotAFile);
+    }
+    const bool ok = writeAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+    const int err = errno;
+    if (::close(fd) != 0 || !ok) return fail(std::strerror(ok ? errno : err));
+    return true;
+}
+
 // Writes through a temporary file and a rename, so a full disk or a crash leaves the old file
-// whole rather than half written. The file keeps its permissions; a link is written through.
+// whole rather than half written. The temporary file gets a name no one can foresee and is created
+// afresh, so nothing planted beside the file can take the write elsewhere. Only regular files are
+// written, and only ones their permissions let us write; the file keeps its mode and owner. A link
+// to the file is written through.
 bool store(const std::string& file, const std::string& bytes) {
+    lastWriteError().clear();
     std::string target = file;
     char resolved[PATH_MAX];
     if (::realpath(file.c_str(), resolved)) target = resolved;
     struct stat st {};
     const bool existed = ::stat(target.c_str(), &st) == 0;
-    const std::string temp = target + ".tmp~";
-    const int fd =
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, existed ? (st.st_mode & 07777) : 0666);
-    if (fd < 0) return false;
-    const bool ok = writeAll(fd, bytes);
-    if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+    if (existed && !S_ISREG(st.st_mode)) return fail(kNotAFile);
+    // No write bit at all means read-only even to the superuser, as the read-only attribute does.
+    if (existed && ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) return fail(kReadOnly);
+    std::string temp = target + ".tmp~XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (existed && (errno == EACCES || errno == EPERM)) return writeInPlace(target, bytes);
+        return fail(std::strerror(errno));
+    }
+    if (existed && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+            // Where it cannot keep its owner the file becomes ours, as any editor's save makes it.
+        }
+    bool ok = ::fchmod(fd, existed ? (st.st_mode & 07777) : newFileMode()) == 0 && writeAll(fd, bytes);
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
         ::unlink(temp.c_str());
-        return false;
+        return fail(std::strerror(err));
     }
     return true;
 }
@@ -376,16 +640,33 @@ bool storeEntry(const std::string& file, CacheEntry& entry) {
     return true;
 }
 
+// A file that exists but could not be read is not rewritten from nothing: that would lose it.
+std::optional<std::string> unwritable(LoadResult loaded) {
+    if (loaded == LoadResult::TooLarge) return std::string(kTooLarge);
+    if (loaded == LoadResult::Unreadable) return std::string(kUnreadable);
+    return std::nullopt;
+}
+
+// A missing file has nothing to delete; one that could not be read is left to modify() to refuse.
+bool nothingToDelete(const std::string& file) {
+    const IniDocument* doc = nullptr;
+    return loadFile(file, &doc) == LoadResult::Missing;
+}
+
 template <typename Change>
 bool modify(const std::string& file, Change change) {
+    const IniDocument* existing = nullptr;
+    const LoadResult loaded = loadFile(file, &existing);
+    if (auto reason = unwritable(loaded)) {
+        if (inBatch(file)) batches()[file].refused = *reason;
+        return fail(*reason);
+    }
     if (inBatch(file)) {
-        const IniDocument* existing = load(file);
         CacheEntry& entry = cache()[file];
         if (!existing) entry.doc = IniDocument{};
         if (change(entry.doc)) entry.pending = true;
         return true;
     }
-    const IniDocument* existing = load(file);
     IniDocument doc = existing ? *existing : IniDocument{};
     if (!change(doc)) return true;  // nothing to change
     if (!store(file, doc.serialize())) {
@@ -397,6 +678,21 @@ bool modify(const std::string& file, Change change) {
 }
 
 }  // namespace
+
+const std::string& LastWriteError() {
+    return lastWriteError();
+}
+
+LoadResult LoadProfile(const std::string& file, std::uintmax_t maxBytes) {
+    auto& limits = sizeLimits();
+    if (auto it = limits.find(file); it == limits.end() || it->second != maxBytes) {
+        limits[file] = maxBytes;
+        // What was cached under another limit is judged again.
+        if (auto c = cache().find(file); c != cache().end() && !c->second.pending) cache().erase(c);
+    }
+    const IniDocument* doc = nullptr;
+    return loadFile(file, &doc);
+}
 
 std::optional<std::string> GetProfileString(const std::string& file, std::string_view section,
                                             std::string_view key) {
@@ -434,12 +730,12 @@ bool WriteProfileSection(const std::string& file, std::string_view section, std:
 }
 
 bool DeleteProfileKey(const std::string& file, std::string_view section, std::string_view key) {
-    if (!load(file)) return true;
+    if (nothingToDelete(file)) return true;
     return modify(file, [&](IniDocument& doc) { return doc.removeKey(section, key); });
 }
 
 bool DeleteProfileSection(const std::string& file, std::string_view section) {
-    if (!load(file)) return true;
+    if (nothingToDelete(file)) return true;
     return modify(file, [&](IniDocument& doc) { return doc.removeSection(section); });
 }
 
@@ -456,6 +752,8 @@ WriteBatch::~WriteBatch() {
 }
 
 bool WriteBatch::commit() {
+    if (auto b = batches().find(file_); b != batches().end() && !b->second.refused.empty())
+        return fail(b->second.refused);
     auto it = cache().find(file_);
     if (it == cache().end() || !it->second.pending) return true;
     return storeEntry(file_, it->second);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,10 +19,20 @@ namespace tgx::ini {
 
 inline constexpr std::size_t kMaxValueLength = 1023;
 
-// One file's lines, kept as written so that a rewrite changes only what was asked.
+namespace detail {
+// An open-addressed table of item numbers (sections or lines) found by a case-folded name.
+struct NameTable {
+    std::vector<std::size_t> cells;  // item + 1; 0 is an empty slot
+    std::size_t used = 0;
+};
+}  // namespace detail
+
+// One file's lines, kept as written so that a rewrite changes only what was asked. The file's bytes
+// are held once and the lines and indexes refer into them, so a file of many short lines costs a few
+// times its size rather than dozens.
 class IniDocument {
   public:
-    static IniDocument parse(std::string_view bytes);
+    static IniDocument parse(std::string bytes);
     std::string serialize() const;
 
     // The first section of that name, its first key of that name; cut at the first NUL and at
@@ -38,31 +49,45 @@ class IniDocument {
     bool removeSection(std::string_view section);
 
   private:
+    using NameTable = detail::NameTable;
+
     struct Line {
-        std::string text;
-        std::string eol;  // "\r\n", "\n" or "" for a last line without one
+        std::size_t begin = 0, end = 0;  // bytes of buffer_, the line end included
     };
     struct Section {
-        std::string name;
-        std::size_t header = 0;                             // line index of "[name]"
-        std::size_t end = 0;                                // one past the last line of the section
-        std::unordered_map<std::string, std::size_t> keys;  // lower-case key → first line
+        std::size_t header = 0;  // line index of "[name]"
+        std::size_t end = 0;     // one past the last line of the section
     };
 
+    std::string_view lineText(std::size_t line) const;  // without its line end
+    std::string_view lineEnd(std::size_t line) const;
+    void setLine(std::size_t line, std::string_view text, std::string_view eol);
+    std::string_view sectionName(std::size_t section) const;
+    std::string_view keyOf(std::size_t line) const;  // "" when the line holds no key
+    std::size_t sectionOfLine(std::size_t line) const;
+
+    void splitLines();
     void reindex();
     void shiftFrom(std::size_t at);  // one line was inserted at `at`
-    const Section* find(std::string_view section) const;
+    std::optional<std::size_t> find(std::string_view section) const;
+    std::optional<std::size_t> findKey(std::size_t section, std::string_view key) const;
+    void indexKey(std::size_t section, std::size_t line);
     std::size_t insertionPoint(const Section& s) const;
-    void insertLine(std::size_t at, std::string text);
+    void insertLine(std::size_t at, std::string_view text);
     std::string newLineEnd() const;
+    void dropLines(std::size_t from, std::size_t to);
+    void compactIfWasteful();
 
+    std::string buffer_;  // the file's bytes, then the text of every line written since
     std::vector<Line> lines_;
     std::vector<Section> sections_;
-    std::unordered_map<std::string, std::size_t> firstSection_;  // lower-case name → sections_ index
+    NameTable sectionIndex_;   // each name's first section
+    NameTable keyIndex_;       // each section's first line of each key
+    std::size_t garbage_ = 0;  // bytes of buffer_ no line refers to any more
 };
 
 // File-level calls. Reads of a missing file, section or key give nothing; writes return whether
-// the file was written.
+// the file was written, and LastWriteError() says why not.
 std::optional<std::string> GetProfileString(const std::string& file, std::string_view section,
                                             std::string_view key);
 bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,
@@ -73,6 +98,17 @@ bool DeleteProfileKey(const std::string& file, std::string_view section, std::st
 bool DeleteProfileSection(const std::string& file, std::string_view section);
 std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::string& file,
                                                                    std::string_view section);
+
+// Why the last write of a file failed, in words a message box can show after its own line
+// ("The file is read-only."); empty after a write that succeeded.
+const std::string& LastWriteError();
+
+enum class LoadResult { Loaded, Missing, TooLarge, Unreadable };
+// Reads the file for the reads of it that follow, unless it is larger than `maxBytes`: a format's
+// reader passes the most its files can ever need, so that a huge file is refused before a byte of
+// it is read. The limit stays with the file name: later reads of the file find nothing while it is
+// larger, and writes to it fail rather than replace what could not be read.
+LoadResult LoadProfile(const std::string& file, std::uintmax_t maxBytes);
 
 // Holds the writes to one file in memory and stores the file once when the outermost batch of that
 // file ends (or at commit()), so a writer of hundreds of keys does not rewrite the file per key.

@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -16,6 +19,24 @@
 namespace tgx::platform {
 
 bool SetAnyBaudRate(int fd, int baud);  // serial_baud.cpp
+
+namespace {
+
+constexpr const char* kInUse = "port already in use";
+constexpr const char* kNotSerial = "not a serial device";
+constexpr const char* kDisconnected = "device disconnected";
+constexpr int kNoModemLines = -1, kLinesFailed = -2;  // what modemLines() gives instead of lines
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The errors of a device that is no longer there, as opposed to one that refused a request.
+bool deviceGone(int err) {
+    return err == EIO || err == ENXIO || err == ENODEV;
+}
+
+}  // namespace
 
 std::string LineSettings::text() const {
     return std::to_string(baud) + "," + std::string(1, parity) + "," + std::to_string(dataBits) + "," +
@@ -52,6 +73,28 @@ std::optional<LineSettings> LineSettings::parse(std::string_view text) {
     return s;
 }
 
+std::string LineSettings::invalidReason() const {
+    if (baud <= 0) return "Invalid baud rate " + std::to_string(baud);
+    if (dataBits < 5 || dataBits > 8) return "Invalid data bits " + std::to_string(dataBits);
+    if (stopBits != 1 && stopBits != 2) return "Invalid stop bits " + std::to_string(stopBits);
+    const char p = lowerAscii(parity);
+    if (p == '\0' || std::string_view("neoms").find(p) == std::string_view::npos)
+        return "Invalid parity " + (std::isprint(static_cast<unsigned char>(parity))
+                                        ? std::string(1, parity)
+                                        : std::to_string(static_cast<unsigned char>(parity)));
+    return {};
+}
+
+bool SerialPort::acceptSettings(const LineSettings& settings) {
+    if (std::string why = settings.invalidReason(); !why.empty()) {
+        lastError_ = std::move(why);
+        return false;
+    }
+    settings_ = settings;
+    settings_.parity = lowerAscii(settings.parity);
+    return true;
+}
+
 std::string DeviceForComPort(int portNumber, const std::string& settingsFile) {
     if (!settingsFile.empty())
         if (auto mapped =
@@ -77,9 +120,30 @@ std::string TermiosSerialPort::device() const {
 }
 
 bool TermiosSerialPort::setSettings(const LineSettings& settings) {
-    settings_ = settings;
-    return !isOpen() || applySettings();
+    return acceptSettings(settings) && (!isOpen() || applySettings());
 }
+
+namespace {
+
+// The rates with a speed constant of their own; the custom-rate interface is for the others only,
+// so that the line reads back as what it is set to.
+speed_t standardSpeed(int baud) {
+    static constexpr std::pair<int, speed_t> kRates[] = {
+        {50, B50},           {75, B75},           {110, B110},         {134, B134},
+        {150, B150},         {200, B200},         {300, B300},         {600, B600},
+        {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+        {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+        {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+        {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+        {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+        {3500000, B3500000}, {4000000, B4000000},
+    };
+    for (const auto& [rate, code] : kRates)
+        if (rate == baud) return code;
+    return B0;
+}
+
+}  // namespace
 
 bool TermiosSerialPort::applySettings() {
     termios tio{};
@@ -94,7 +158,7 @@ bool TermiosSerialPort::applySettings() {
     tio.c_cflag |= CLOCAL | CREAD;
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CMSPAR | CRTSCTS);
     static const tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
-    tio.c_cflag |= sizes[settings_.dataBits - 5];
+    tio.c_cflag |= sizes[settings_.dataBits - 5];  // 5 to 8: setSettings refuses the rest
     if (settings_.stopBits == 2) tio.c_cflag |= CSTOPB;
     switch (settings_.parity) {
         case 'e':
@@ -118,12 +182,13 @@ bool TermiosSerialPort::applySettings() {
     // reports EAGAIN and 0 keeps meaning end of file.
     tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
-    cfsetspeed(&tio, B9600);
+    const speed_t standard = standardSpeed(settings_.baud);
+    cfsetspeed(&tio, standard != B0 ? standard : B9600);
     if (tcsetattr(fd_, TCSANOW, &tio) != 0) {
         lastError_ = std::strerror(errno);
         return false;
     }
-    if (!SetAnyBaudRate(fd_, settings_.baud)) {
+    if (standard == B0 && !SetAnyBaudRate(fd_, settings_.baud)) {
         // A pseudo-terminal has no line rate; anything else refusing the rate is an error.
         if (errno != ENOTTY && errno != EINVAL) {
             lastError_ = "Invalid baud rate " + std::to_string(settings_.baud);
@@ -140,18 +205,33 @@ bool TermiosSerialPort::open() {
         lastError_ = "No device for COM" + std::to_string(portNumber_);
         return false;
     }
+    // Only a character device can be a serial line: a file or a pipe mapped by mistake is not
+    // opened at all.
+    struct stat st {};
+    if (::stat(dev.c_str(), &st) == 0 && !S_ISCHR(st.st_mode)) {
+        lastError_ = dev + ": " + kNotSerial;
+        return false;
+    }
     const int fd = ::open(dev.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        lastError_ = dev + ": " + std::strerror(errno);
+        lastError_ = dev + ": " + (errno == EBUSY ? kInUse : std::strerror(errno));
+        return false;
+    }
+    termios probe{};
+    if (::tcgetattr(fd, &probe) != 0) {
+        lastError_ = dev + ": " + kNotSerial;
+        ::close(fd);
         return false;
     }
     // Exclusive: another program (or the other port object) must not share the line.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
-        lastError_ = dev + ": port already in use";
+        lastError_ = dev + ": " + kInUse;
         ::close(fd);
         return false;
     }
     fd_ = fd;
+    openDevice_ = dev;
+    ++openings_;
     if (!applySettings()) {
         const std::string err = lastError_;
         close();
@@ -172,14 +252,38 @@ bool TermiosSerialPort::open() {
 }
 
 void TermiosSerialPort::close() {
+    closeDescriptor();
+}
+
+// Output that has not left by now is given up: with CTS held low the kernel would otherwise hold
+// close() for the port's close wait (30 s by default), or until a FIFO that handshaking keeps full
+// drains. Dropping hardware handshaking lets what the UART already holds go out at once.
+void TermiosSerialPort::closeDescriptor() {
     readNotifier_.reset();
     writeNotifier_.reset();
     if (fd_ >= 0) {
+        ::tcflush(fd_, TCOFLUSH);
+        termios tio{};
+        if (::tcgetattr(fd_, &tio) == 0 && (tio.c_cflag & CRTSCTS)) {
+            tio.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+            ::tcsetattr(fd_, TCSANOW, &tio);
+        }
         ::ioctl(fd_, TIOCNXCL);
         ::close(fd_);
     }
     fd_ = -1;
     pending_.clear();
+}
+
+// The descriptor of a device that went away is closed at once, and its owner is told once, after
+// the call that found out has returned (a write in progress must not see the port reopened under
+// it). An event for an opening that has since been closed and opened again is dropped.
+void TermiosSerialPort::lose(const std::string& why) {
+    closeDescriptor();
+    lastError_ = openDevice_ + ": " + why;
+    QTimer::singleShot(0, [alive = std::weak_ptr<bool>(alive_), this, opening = openings_] {
+        if (alive.lock() && openings_ == opening && !isOpen()) raise(CommEvent::DeviceLost);
+    });
 }
 
 namespace {
@@ -213,11 +317,10 @@ bool TermiosSerialPort::write(std::string_view bytes) {
         return false;
     }
     pending_.append(bytes);
-    flushPending();
-    return fd_ >= 0;
+    return flushPending();
 }
 
-void TermiosSerialPort::flushPending() {
+bool TermiosSerialPort::flushPending() {
     while (!pending_.empty()) {
         const ssize_t n = ::write(fd_, pending_.data(), pending_.size());
         if (n > 0) {
@@ -225,12 +328,19 @@ void TermiosSerialPort::flushPending() {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        lastError_ = std::strerror(errno);
+        if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) break;
+        const int err = errno;
         pending_.clear();
-        break;
+        if (deviceGone(err)) {
+            lose(std::strerror(err));
+        } else {
+            lastError_ = std::strerror(err);
+            if (writeNotifier_) writeNotifier_->setEnabled(false);
+        }
+        return false;
     }
     if (writeNotifier_) writeNotifier_->setEnabled(!pending_.empty());
+    return true;
 }
 
 void TermiosSerialPort::onWritable() {
@@ -245,22 +355,26 @@ int TermiosSerialPort::outputCount() const {
     return queued + static_cast<int>(pending_.size());
 }
 
+// One bounded read per notification: a line that never falls silent must not keep the event loop
+// from its timers and windows. The notifier fires again while bytes are waiting. A read is never
+// cut short, so the error marks below always arrive whole (the terminal layer holds less than a
+// chunk).
 void TermiosSerialPort::onReadable() {
-    char buf[4096];
-    std::string raw;
-    while (true) {
-        const ssize_t n = ::read(fd_, buf, sizeof buf);
-        if (n > 0) {
-            raw.append(buf, static_cast<size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-            // The device went away (a USB adapter pulled): stop listening rather than spin.
-            if (readNotifier_) readNotifier_->setEnabled(false);
-        }
-        break;
+    if (input_.size() + kReadChunk > kReceiveLimit) {
+        readNotifier_->setEnabled(false);  // until the owner takes what it has
+        return;
     }
+    char buf[kReadChunk];
+    ssize_t n;
+    do n = ::read(fd_, buf, sizeof buf);
+    while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+        // A hang-up reads as the end of the file; a pulled adapter as an I/O error.
+        lose(n == 0 ? kDisconnected : std::strerror(errno));
+        return;
+    }
+    const std::string_view raw(buf, static_cast<size_t>(n));
     // Undo the kernel's marking: FF FF is a data FF, FF 00 00 a break, FF 00 x a bad character.
     bool received = false;
     for (size_t i = 0; i < raw.size(); ++i) {
@@ -287,32 +401,42 @@ void TermiosSerialPort::onReadable() {
 std::string TermiosSerialPort::readAll() {
     std::string out;
     out.swap(input_);
+    if (readNotifier_) readNotifier_->setEnabled(true);
     return out;
 }
 
-int TermiosSerialPort::modemLines() const {
+// A pseudo-terminal has no modem-control lines and says so (ENOTTY, EINVAL); a device that failed
+// says EIO, ENXIO or ENODEV, and a closed port has no lines at all.
+int TermiosSerialPort::modemLines(int* error) const {
     int lines = 0;
-    if (fd_ < 0 || ::ioctl(fd_, TIOCMGET, &lines) != 0) return -1;
-    return lines;
+    if (fd_ < 0) return kLinesFailed;
+    if (::ioctl(fd_, TIOCMGET, &lines) == 0) return lines;
+    if (error) *error = errno;
+    return errno == ENOTTY || errno == EINVAL ? kNoModemLines : kLinesFailed;
 }
 
+namespace {
 // A device without modem-control lines (a pseudo-terminal) reports them all on.
+bool lineOn(int lines, int bit) {
+    return lines == kNoModemLines || (lines >= 0 && (lines & bit));
+}
+}  // namespace
+
 bool TermiosSerialPort::cts() const {
-    const int l = modemLines();
-    return l < 0 || (l & TIOCM_CTS);
+    return lineOn(modemLines(), TIOCM_CTS);
 }
 bool TermiosSerialPort::dsr() const {
-    const int l = modemLines();
-    return l < 0 || (l & TIOCM_DSR);
+    return lineOn(modemLines(), TIOCM_DSR);
 }
 bool TermiosSerialPort::cd() const {
-    const int l = modemLines();
-    return l < 0 || (l & TIOCM_CAR);
+    return lineOn(modemLines(), TIOCM_CAR);
 }
 
 void TermiosSerialPort::poll() {
     if (!isOpen()) return;
-    const int lines = modemLines();
+    int error = 0;
+    const int lines = modemLines(&error);
+    if (lines == kLinesFailed && deviceGone(error)) lose(std::strerror(error));
     if (lines < 0) return;
     const int changed = lines ^ lastLines_;
     lastLines_ = lines;
@@ -324,8 +448,8 @@ void TermiosSerialPort::poll() {
 // ---------------------------------------------------------------------------------------------
 
 bool FakeSerialPort::setSettings(const LineSettings& settings) {
-    settings_ = settings;
-    settingsApplied.push_back(settings);
+    if (!acceptSettings(settings)) return false;
+    settingsApplied.push_back(settings_);
     return true;
 }
 
@@ -347,6 +471,17 @@ void FakeSerialPort::close() {
     if (open_) lineEvents.push_back("CLOSE");
     open_ = false;
     input_.clear();
+}
+
+void FakeSerialPort::hangUp() {
+    if (!open_) return;
+    open_ = false;
+    input_.clear();
+    lineEvents.push_back("HANGUP");
+    lastError_ = kDisconnected;
+    QTimer::singleShot(0, [alive = std::weak_ptr<bool>(alive_), this, opening = openCount] {
+        if (alive.lock() && openCount == opening && !open_) raise(CommEvent::DeviceLost);
+    });
 }
 
 void FakeSerialPort::setRts(bool on) {

@@ -2,9 +2,11 @@
 // rate, RTS/DTR and hardware handshaking, break, buffered output with a count of what is still
 // queued, input with receive notification, and the CTS/DSR/DCD lines polled on the port's tick.
 // `TermiosSerialPort` drives a real device; `FakeSerialPort` lets tests play the modem and the
-// cable (silent, garbage, short frames, stalled or failing writes, dropped DSR, failed opens).
+// cable (silent, garbage, short frames, stalled or failing writes, dropped DSR, failed opens, a
+// pulled cable).
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -27,6 +29,9 @@ enum class CommEvent {
     Break = 1001,
     FramingError = 1004,
     ParityError = 1009,
+    // The device went away (a USB adapter pulled, an I/O error): the port has closed itself and
+    // says so once; the next open() opens the device afresh. No comm-control code of its own.
+    DeviceLost = 2001,
 };
 
 struct LineSettings {
@@ -37,6 +42,8 @@ struct LineSettings {
 
     std::string text() const;  // "9600,n,8,1"
     static std::optional<LineSettings> parse(std::string_view text);
+    // Why a line cannot take these settings ("Invalid data bits 9"); empty when it can.
+    std::string invalidReason() const;
 };
 
 // The device of a COM number: the settings file's "Serial Devices" entry (COM5=/dev/ttyUSB0),
@@ -47,7 +54,8 @@ class SerialPort {
   public:
     virtual ~SerialPort() = default;
 
-    // Settings apply to the open line at once and to every later opening.
+    // Settings apply to the open line at once and to every later opening. Settings no line can
+    // take are refused (false, lastError() says which) and the ones before stay.
     virtual bool setSettings(const LineSettings& settings) = 0;
     const LineSettings& settings() const { return settings_; }
     void setPortNumber(int number) { portNumber_ = number; }
@@ -64,7 +72,7 @@ class SerialPort {
     virtual void setHandshaking(int mode) = 0;  // 0 none, 2 RTS/CTS
     virtual void setBreak(bool on) = 0;
 
-    // Queues bytes for sending in order; false when the port cannot take them.
+    // Queues bytes for sending in order; false when the port cannot take them or the write failed.
     virtual bool write(std::string_view bytes) = 0;
     virtual int outputCount() const = 0;  // bytes not yet on the wire
     virtual std::string readAll() = 0;    // everything received so far
@@ -83,6 +91,8 @@ class SerialPort {
     void raise(CommEvent e) {
         if (onEvent) onEvent(e);
     }
+    // Takes valid settings (parity in lower case) as the port's own; false with lastError() set.
+    bool acceptSettings(const LineSettings& settings);
     LineSettings settings_;
     int portNumber_ = 1;
     bool rts_ = false, dtr_ = false;
@@ -91,6 +101,12 @@ class SerialPort {
 
 class TermiosSerialPort : public SerialPort {
   public:
+    // One read takes at most this much, so that a flooding line leaves the event loop its turns.
+    static constexpr std::size_t kReadChunk = 16384;
+    // Received bytes the owner has not taken yet; beyond this the port stops reading until
+    // readAll(), and the kernel's buffer and handshaking hold the rest back.
+    static constexpr std::size_t kReceiveLimit = std::size_t{1} << 20;
+
     // `settingsFile` holds the COM-number-to-device map.
     explicit TermiosSerialPort(std::string settingsFile = {});
     ~TermiosSerialPort() override;
@@ -119,15 +135,20 @@ class TermiosSerialPort : public SerialPort {
     bool applySettings();
     void onReadable();
     void onWritable();
-    void flushPending();
-    int modemLines() const;  // -1 when the device has none
+    bool flushPending();  // false when the write failed
+    void closeDescriptor();
+    void lose(const std::string& why);  // the device went away
+    // The CTS/DSR/DCD bits, or below zero: a device that has none, or one that did not answer.
+    int modemLines(int* error = nullptr) const;
 
-    std::string settingsFile_, deviceOverride_;
+    std::string settingsFile_, deviceOverride_, openDevice_;
     int fd_ = -1;
     int handshaking_ = 0;
     std::string input_, pending_;
     int lastLines_ = 0;
+    unsigned openings_ = 0;
     std::unique_ptr<QSocketNotifier> readNotifier_, writeNotifier_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class FakeSerialPort : public SerialPort {
@@ -151,6 +172,9 @@ class FakeSerialPort : public SerialPort {
     // What the test plays.
     void receive(std::string_view bytes);  // arrives and raises Received
     void raiseEvent(CommEvent e) { raise(e); }
+    // The cable is pulled: the port closes and raises DeviceLost once, after the call returns, as
+    // the real port does.
+    void hangUp();
     // Replies the modem gives to each write: the function sees what was written and returns what
     // comes back (immediately, as a Received event).
     std::function<std::string(std::string_view written)> responder;
@@ -164,7 +188,7 @@ class FakeSerialPort : public SerialPort {
     int openCount = 0;
 
     std::vector<std::string> writes;      // every write, in order
-    std::vector<std::string> lineEvents;  // "RTS=1", "DTR=0", "OPEN", "CLOSE"
+    std::vector<std::string> lineEvents;  // "RTS=1", "DTR=0", "OPEN", "CLOSE", "HANGUP"
     std::vector<LineSettings> settingsApplied;
 
   private:

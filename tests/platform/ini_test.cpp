@@ -158,3 +158,182 @@ TEST(IniDocument, ManyNewKeysKeepTheIndexInStep) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Storing files that others can reach
+
+#include <dirent.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+
+extern "C" __attribute__((weak)) size_t __sanitizer_get_current_allocated_bytes();
+
+namespace {
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..")
+                names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st.st_mode;
+}
+
+TEST_F(IniFileTest, ALinkPlantedBesideTheFileTakesNoWrite) {
+    // Another user who may write to the folder plants links at names a save might use.
+    const std::string victim = dir.path("victim.txt");
+    writeFile(victim, "not yours\n");
+    writeFile(file, kWindowsFile);
+    ASSERT_EQ(::symlink(victim.c_str(), (file + ".tmp~").c_str()), 0);
+    ASSERT_TRUE(WriteProfileString(file, "Main Window", "Left", "7"));
+    EXPECT_EQ(readFile(victim), "not yours\n");
+    EXPECT_TRUE(S_ISREG(modeOf(file)));
+    EXPECT_EQ(GetProfileString(file, "Main Window", "Left"), "7");
+    EXPECT_EQ(folderEntries(dir.root()),
+              (std::vector<std::string>{"settings.ini", "settings.ini.tmp~", "victim.txt"}));
+}
+
+TEST_F(IniFileTest, WhatIsNotARegularFileIsNeverReplaced) {
+    const std::string fifo = dir.path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::string> nodes{fifo};
+    // As the superuser a device node can be made here too: a Save As onto /dev/ttyUSB0 is the case.
+    const std::string device = dir.path("ttyUSB0");
+    if (::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) nodes.push_back(device);
+    ::mkdir(dir.path("folder").c_str(), 0700);
+    nodes.push_back(dir.path("folder"));
+    for (const auto& node : nodes) {
+        const mode_t before = modeOf(node);
+        EXPECT_FALSE(WriteProfileString(node, "S", "K", "V")) << node;
+        EXPECT_EQ(LastWriteError(), "It is not a file but a device, a pipe or a folder.") << node;
+        EXPECT_EQ(modeOf(node), before) << node;
+        EXPECT_EQ(GetProfileString(node, "S", "K"), std::nullopt) << node;  // a pipe is never read
+        WriteBatch batch(node);
+        WriteProfileString(node, "S", "K", "V");
+        EXPECT_FALSE(batch.commit()) << node;
+    }
+}
+
+TEST_F(IniFileTest, AReadOnlyFileIsRefusedAndAWritableOneKeepsItsMode) {
+    writeFile(file, "[S]\r\nK=1\r\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    EXPECT_FALSE(WriteProfileString(file, "S", "K", "2"));
+    EXPECT_EQ(LastWriteError(), "The file is read-only.");
+    EXPECT_EQ(readFile(file), "[S]\r\nK=1\r\n");
+    EXPECT_EQ(modeOf(file) & 07777, 0444u);
+
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    ASSERT_TRUE(WriteProfileString(file, "S", "K", "2"));
+    EXPECT_EQ(LastWriteError(), "");
+    EXPECT_EQ(modeOf(file) & 07777, 0640u);
+
+    const mode_t mask = ::umask(022);
+    const std::string fresh = dir.path("fresh.ini");
+    ASSERT_TRUE(WriteProfileString(fresh, "S", "K", "1"));
+    ::umask(mask);
+    EXPECT_EQ(modeOf(fresh) & 07777, 0644u);
+}
+
+// Runs `body` as a user without privileges (in a child process when we are the superuser, who
+// may write anywhere); its result is the body's.
+bool runUnprivileged(const std::function<bool()>& body, bool* skipped) {
+    *skipped = false;
+    if (::geteuid() != 0) return body();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const gid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(2);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    *skipped = WIFEXITED(status) && WEXITSTATUS(status) == 2;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(IniFileTest, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
+    const std::string folder = dir.path("locked");
+    const std::string inside = folder + "/unit.dat";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    writeFile(inside, "; kept\r\n[S]\r\nK=1\r\nOther=long enough to be cut back\r\n");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(dir.root().c_str(), 0755), 0);
+        ASSERT_EQ(::chown(inside.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    struct stat before {};
+    ::stat(inside.c_str(), &before);
+    bool skipped = false;
+    const bool written = runUnprivileged(
+        [&] { return WriteProfileString(inside, "S", "K", "22") && DeleteProfileKey(inside, "S", "Other"); },
+        &skipped);
+    ::chmod(folder.c_str(), 0755);
+    if (skipped) GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_TRUE(written);
+    EXPECT_EQ(readFile(inside), "; kept\r\n[S]\r\nK=22\r\n");
+    struct stat after {};
+    ::stat(inside.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"unit.dat"});
+}
+
+TEST_F(IniFileTest, AReaderRefusesAFileFarLargerThanItsFormatNeeds) {
+    std::string big = "[S]\r\nK=1\r\n";
+    while (big.size() < 3000) big += "; padding padding padding padding\r\n";
+    writeFile(file, big);
+    EXPECT_EQ(LoadProfile(file, 2048), LoadResult::TooLarge);
+    EXPECT_EQ(GetProfileString(file, "S", "K"), std::nullopt);
+    // What could not be read is not replaced by the few keys a writer brings.
+    EXPECT_FALSE(WriteProfileString(file, "S", "K", "2"));
+    EXPECT_EQ(LastWriteError(), "The file is too large.");
+    EXPECT_FALSE(DeleteProfileKey(file, "S", "K"));
+    EXPECT_FALSE(DeleteProfileSection(file, "S"));
+    {
+        WriteBatch batch(file);
+        WriteProfileString(file, "S", "K", "2");
+        EXPECT_FALSE(batch.commit());
+    }
+    EXPECT_EQ(readFile(file), big);
+
+    EXPECT_EQ(LoadProfile(file, 4096), LoadResult::Loaded);
+    EXPECT_EQ(GetProfileString(file, "S", "K"), "1");
+    EXPECT_EQ(LoadProfile(dir.path("absent.ini"), 4096), LoadResult::Missing);
+    const std::string fifo = dir.path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(LoadProfile(fifo, 4096), LoadResult::Missing);
+    if (::geteuid() != 0) {
+        ::chmod(file.c_str(), 0200);
+        ClearProfileCache();
+        EXPECT_EQ(LoadProfile(file, 4096), LoadResult::Unreadable);
+        EXPECT_FALSE(WriteProfileString(file, "S", "K", "2"));
+    }
+}
+
+TEST(IniDocument, AFileOfShortLinesCostsAFewTimesItsSize) {
+    if (!__sanitizer_get_current_allocated_bytes) GTEST_SKIP() << "needs the sanitizer's allocator";
+    std::string bytes = "[Radio Parameters]\r\n";
+    for (int i = 0; bytes.size() < (4u << 20); ++i) bytes += "k" + std::to_string(i) + "=1\r\n";
+    const size_t size = bytes.size();
+    const size_t before = __sanitizer_get_current_allocated_bytes();
+    const IniDocument doc = IniDocument::parse(std::move(bytes));
+    const size_t held = __sanitizer_get_current_allocated_bytes() - before + size;
+    EXPECT_LT(held, 6 * size) << held / size << " times the file";
+    EXPECT_EQ(doc.value("radio parameters", "K1000"), "1");
+}
+
+}  // namespace

@@ -2,9 +2,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "testsupport.h"
 
@@ -36,19 +44,36 @@ TEST(SerialDevices, ComNumbersMapToDevices) {
 }
 
 // A pseudo-terminal pair stands in for a cable: the port object's side opens the slave.
-class PtyTest : public ::testing::Test {
-  protected:
+struct Pty {
     int master = -1;
     std::string slave;
-    void SetUp() override {
+    Pty() {
         master = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
         slave = ptsname(master);
         fcntl(master, F_SETFL, O_NONBLOCK);
     }
-    void TearDown() override { close(master); }
+    ~Pty() { pullCable(); }
+    void pullCable() {
+        if (master >= 0) close(master);
+        master = -1;
+    }
+    termios lineSettings() const {  // the master reads the slave's settings
+        termios tio{};
+        tcgetattr(master, &tio);
+        return tio;
+    }
+};
+
+class PtyTest : public ::testing::Test {
+  protected:
+    Pty pty;
+    int& master = pty.master;
+    std::string slave;
+    void SetUp() override {
+        ASSERT_GE(master, 0);
+        slave = pty.slave;
+    }
 
     std::string readMaster(size_t want) {
         std::string got;
@@ -129,6 +154,223 @@ TEST(FakeSerial, RepliesArriveAfterTheWriteReturns) {
     fake.poll();
     fake.poll();
     EXPECT_EQ(events, std::vector<CommEvent>{CommEvent::DsrChanged});
+}
+
+// The three ways a port learns that its device went away: a write, a read, the tick's poll.
+TEST(TermiosSerial, AVanishedDeviceIsClosedAndReportedOnce) {
+    enum class FoundBy { Write, Read, Poll };
+    for (FoundBy way : {FoundBy::Write, FoundBy::Read, FoundBy::Poll}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        Pty pty;
+        TermiosSerialPort port;
+        port.setDeviceOverride(pty.slave);
+        ASSERT_TRUE(port.open()) << port.lastError();
+        int lost = 0;
+        port.onEvent = [&](CommEvent e) { lost += e == CommEvent::DeviceLost; };
+        EXPECT_TRUE(port.cts() && port.dsr() && port.cd());  // a pseudo-terminal's convention
+
+        pty.pullCable();
+        // The device no longer answers: its lines are not on.
+        EXPECT_FALSE(port.cts() || port.dsr() || port.cd());
+        switch (way) {
+            case FoundBy::Write:
+                EXPECT_FALSE(port.write("ATZ\r"));
+                break;
+            case FoundBy::Read:
+                tgx::test::runEventsUntil([&] { return !port.isOpen(); }, 1000);
+                break;
+            case FoundBy::Poll:
+                port.poll();
+                break;
+        }
+        EXPECT_FALSE(port.isOpen());
+        EXPECT_NE(port.lastError().find(pty.slave + ": "), std::string::npos) << port.lastError();
+        if (way != FoundBy::Read) {
+            EXPECT_EQ(lost, 0);  // never inside the call that found out
+        }
+        tgx::test::runEventsUntil([&] { return lost > 0; }, 1000);
+        EXPECT_FALSE(port.write("x"));
+        port.poll();
+        tgx::test::runEventsUntil([] { return false; }, 100);
+        EXPECT_EQ(lost, 1);
+        EXPECT_FALSE(port.cts());
+
+        // The next open opens a device afresh.
+        Pty again;
+        port.setDeviceOverride(again.slave);
+        ASSERT_TRUE(port.open()) << port.lastError();
+        ASSERT_TRUE(port.write("ok"));
+        std::string got;
+        tgx::test::runEventsUntil([&] {
+            char buf[16];
+            const ssize_t n = ::read(again.master, buf, sizeof buf);
+            if (n > 0) got.append(buf, static_cast<size_t>(n));
+            return got.size() >= 2;
+        });
+        EXPECT_EQ(got, "ok");
+    }
+}
+
+TEST(TermiosSerial, ALossFoundBeforeAReopenIsNotReportedAgainstIt) {
+    Pty first, second;
+    TermiosSerialPort port;
+    port.setDeviceOverride(first.slave);
+    ASSERT_TRUE(port.open());
+    int lost = 0;
+    port.onEvent = [&](CommEvent e) { lost += e == CommEvent::DeviceLost; };
+    first.pullCable();
+    EXPECT_FALSE(port.write("x"));
+    port.setDeviceOverride(second.slave);
+    ASSERT_TRUE(port.open());
+    tgx::test::runEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(lost, 0);
+    EXPECT_TRUE(port.isOpen());
+}
+
+TEST(FakeSerial, APulledCableIsReportedOnceAndAReopenForgetsIt) {
+    FakeSerialPort fake;
+    int lost = 0;
+    fake.onEvent = [&](CommEvent e) { lost += e == CommEvent::DeviceLost; };
+    ASSERT_TRUE(fake.open());
+    fake.hangUp();
+    EXPECT_FALSE(fake.isOpen());
+    EXPECT_FALSE(fake.write("x"));
+    EXPECT_EQ(lost, 0);
+    fake.hangUp();
+    tgx::test::runEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(lost, 1);
+    // A loss found out before a reopen is not reported against the new opening.
+    ASSERT_TRUE(fake.open());
+    fake.hangUp();
+    ASSERT_TRUE(fake.open());
+    tgx::test::runEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(fake.lineEvents, (std::vector<std::string>{"OPEN", "HANGUP", "OPEN", "HANGUP", "OPEN"}));
+}
+
+TEST_F(PtyTest, ClosingGivesUpWhatHasNotLeftAndDropsHandshaking) {
+    TermiosSerialPort port;
+    port.setDeviceOverride(slave);
+    ASSERT_TRUE(port.open());
+    port.setHandshaking(2);
+    EXPECT_TRUE(pty.lineSettings().c_cflag & CRTSCTS);
+    // Nobody reads the other end: the output backs up in the kernel and in the port.
+    ASSERT_TRUE(port.write(std::string(65536, 'x')));
+    const int accepted = 65536 - port.outputCount();
+    ASSERT_GT(accepted, 0);
+    port.close();
+    EXPECT_FALSE(pty.lineSettings().c_cflag & CRTSCTS);
+    int arrived = 0;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) arrived += static_cast<int>(n);
+    EXPECT_LT(arrived, accepted);
+}
+
+TEST_F(PtyTest, StandardRatesUseTheirOwnSpeedConstants) {
+    TermiosSerialPort port;
+    port.setDeviceOverride(slave);
+    ASSERT_TRUE(port.open());
+    for (int rate : {9600, 115200, 300}) {
+        ASSERT_TRUE(port.setSettings(LineSettings{rate, 'n', 8, 1})) << port.lastError();
+        const termios tio = pty.lineSettings();
+        EXPECT_EQ(cfgetospeed(&tio), rate == 9600 ? B9600 : rate == 115200 ? B115200 : B300) << rate;
+    }
+    // Other rates go through the custom-rate interface.
+    ASSERT_TRUE(port.setSettings(LineSettings{250000, 'n', 8, 1})) << port.lastError();
+    const termios custom = pty.lineSettings();
+    constexpr tcflag_t kCustomRate = 0010000;  // the kernel's BOTHER
+    EXPECT_EQ(custom.c_cflag & CBAUD, kCustomRate);
+}
+
+// A line that never falls silent: the port reads a bounded amount per turn, so a timer still fires
+// on time while the flood goes on, and what the owner does not take stays bounded.
+TEST_F(PtyTest, AFloodingLineLeavesTheEventLoopItsTurns) {
+    TermiosSerialPort port;
+    port.setDeviceOverride(slave);
+    ASSERT_TRUE(port.open());
+    bool taking = true;
+    size_t taken = 0, largestTurn = 0;
+    port.onEvent = [&](CommEvent e) {
+        if (e != CommEvent::Received || !taking) return;
+        const size_t n = port.readAll().size();
+        taken += n;
+        largestTurn = std::max(largestTurn, n);
+    };
+    std::atomic<bool> stop{false}, flooding{true};
+    std::thread writer([&] {
+        const std::string block(65536, 'x');
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!stop && std::chrono::steady_clock::now() < until)
+            if (::write(master, block.data(), block.size()) <= 0) std::this_thread::yield();
+        flooding = false;
+    });
+    tgx::test::runEventsUntil([] { return false; }, 100);
+    QElapsedTimer clock;
+    clock.start();
+    bool fired = false, firedDuringFlood = false;
+    qint64 late = -1;
+    QTimer::singleShot(20, [&] {
+        fired = true;
+        firedDuringFlood = flooding;
+        late = clock.elapsed() - 20;
+    });
+    tgx::test::runEventsUntil([&] { return fired; }, 12000);
+    tgx::test::runEventsUntil([] { return false; }, 200);
+    EXPECT_TRUE(firedDuringFlood);
+    EXPECT_LT(late, 500) << "ms late";
+    EXPECT_GT(taken, 0u);
+    EXPECT_LE(largestTurn, TermiosSerialPort::kReadChunk);
+
+    // Untaken input stops at the limit; taking it lets reading go on.
+    taking = false;
+    tgx::test::runEventsUntil([] { return false; }, 300);
+    EXPECT_LE(port.readAll().size(), TermiosSerialPort::kReceiveLimit);
+    taking = true;
+    taken = 0;
+    EXPECT_TRUE(tgx::test::runEventsUntil([&] { return taken > 0; }, 2000));
+    stop = true;
+    writer.join();
+}
+
+TEST(TermiosSerial, WhatIsNotASerialDeviceIsSaidSo) {
+    tgx::test::ScratchDir dir;
+    const std::string file = dir.path("COM5"), fifo = dir.path("fifo");
+    tgx::test::writeFile(file, "");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& dev : {std::string("/dev/null"), file, fifo}) {
+        TermiosSerialPort port;
+        port.setDeviceOverride(dev);
+        EXPECT_FALSE(port.open()) << dev;
+        EXPECT_EQ(port.lastError(), dev + ": not a serial device");
+    }
+    EXPECT_EQ(tgx::test::readFile(file), "");
+}
+
+TEST(LineSettings, SettingsNoLineCanTakeAreRefused) {
+    const struct {
+        LineSettings s;
+        const char* why;
+    } cases[] = {
+        {{9600, 'n', 9, 1}, "Invalid data bits 9"},   {{9600, 'n', 4, 1}, "Invalid data bits 4"},
+        {{9600, 'n', -3, 1}, "Invalid data bits -3"}, {{9600, 'n', 8, 0}, "Invalid stop bits 0"},
+        {{9600, 'n', 8, 3}, "Invalid stop bits 3"},   {{9600, 'x', 8, 1}, "Invalid parity x"},
+        {{9600, '\0', 8, 1}, "Invalid parity 0"},     {{0, 'n', 8, 1}, "Invalid baud rate 0"},
+    };
+    Pty pty;
+    TermiosSerialPort port;
+    port.setDeviceOverride(pty.slave);
+    ASSERT_TRUE(port.open());
+    FakeSerialPort fake;
+    for (SerialPort* p : {static_cast<SerialPort*>(&port), static_cast<SerialPort*>(&fake)}) {
+        ASSERT_TRUE(p->setSettings(LineSettings{19200, 'E', 7, 2}));
+        EXPECT_EQ(p->settings().text(), "19200,e,7,2");
+        for (const auto& c : cases) {
+            EXPECT_FALSE(p->setSettings(c.s)) << c.why;
+            EXPECT_EQ(p->lastError(), c.why);
+            EXPECT_EQ(p->settings().text(), "19200,e,7,2");
+        }
+    }
+    EXPECT_EQ(fake.settingsApplied.size(), 1u);
 }
 
 }  // namespace
