@@ -18,7 +18,6 @@
 #include "controls/framesizer/framefit.h"
 #include "core/datafile.h"
 #include "core/defaults.h"
-#include "core/editops.h"
 #include "core/importtvr.h"
 #include "core/inifile.h"
 #include "core/modes.h"
@@ -38,6 +37,7 @@
 #include "shell/menus.h"
 #include "shell/settings.h"
 #include "shell/version.h"
+#include "transfer/editops.h"
 
 namespace tgx {
 

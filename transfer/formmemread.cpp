@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "controls/numfield/spinval.h"
-#include "shell/fielddrag.h"
+#include "transfer/fielddrag.h"
 
 namespace tgx {
 

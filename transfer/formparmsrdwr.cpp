@@ -12,8 +12,8 @@
 #include "core/features.h"
 #include "deck/freqvalidate.h"
 #include "link/classcomm.h"
-#include "shell/fielddrag.h"
 #include "shell/mdimain.h"
+#include "transfer/fielddrag.h"
 
 namespace tgx {
 

@@ -11,6 +11,7 @@
 #include "core/util/numtext.h"
 #include "deck/deck_fixture.h"
 #include "deck/deckmodels.h"
+#include "transfer/comboboxes.h"
 
 using namespace tgx;
 

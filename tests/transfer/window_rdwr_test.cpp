@@ -13,7 +13,7 @@
 
 #include "controls/numfield/spinval.h"
 #include "core/radiotables.h"
-#include "shell/fielddrag.h"
+#include "transfer/fielddrag.h"
 #include "shell/shell_fixture.h"
 #include "simmodem.h"
 #include "transfer/formparmsrdwr.h"

@@ -1,4 +1,4 @@
-#include "shell/fielddrag.h"
+#include "transfer/fielddrag.h"
 
 #include <QDrag>
 #include <QDropEvent>

@@ -1,4 +1,4 @@
-#include "core/editops.h"
+#include "transfer/editops.h"
 
 #include <QApplication>
 #include <QClipboard>
