@@ -10,7 +10,7 @@
 #include "core/util/bytes.h"
 #include "deck/specialfreqs.h"
 #include "deck/synth.h"
-#include "diagnostics/rssiconv.h"
+#include "core/rssiconv.h"
 
 namespace tgx {
 

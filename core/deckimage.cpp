@@ -2,7 +2,7 @@
 
 #include "deck/synth.h"
 #include "deck/synthplan.h"
-#include "diagnostics/rssiconv.h"
+#include "core/rssiconv.h"
 
 namespace tgx {
 

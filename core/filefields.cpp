@@ -9,7 +9,7 @@
 #include "core/transceiver.h"
 #include "core/util/bytes.h"
 #include "deck/radiogeneral.h"
-#include "diagnostics/rssiconv.h"
+#include "core/rssiconv.h"
 
 namespace tgx::filefields {
 

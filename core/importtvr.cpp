@@ -11,7 +11,7 @@
 #include "core/util/bytes.h"
 #include "core/util/radioid.h"
 #include "deck/synth.h"
-#include "diagnostics/rssiconv.h"
+#include "core/rssiconv.h"
 
 namespace tgx {
 

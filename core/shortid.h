@@ -8,7 +8,7 @@
 
 #include "core/features.h"
 #include "core/radioparms.h"
-#include "diagnostics/diagidlist.h"
+#include "core/diagidlist.h"
 
 namespace tgx {
 

@@ -6,7 +6,7 @@
 
 #include "core/util/numtext.h"
 #include "deck/deckmodels.h"
-#include "diagnostics/rssiconv.h"
+#include "core/rssiconv.h"
 #include "platform/clock.h"
 
 namespace tgx {

@@ -1,5 +1,6 @@
 // The diagnostics ID list: the units the diagnostics windows poll, each with the IPv4 address that
-// reaches it. The alarm and filter editor owns and fills it; the short-ID routines read it.
+// reaches it. The alarm and filter editor (diagnostics/) fills it and the short-ID routines read it,
+// so it lives with the model below both.
 #pragma once
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "diagnostics/rssiconv.h"
+#include "core/rssiconv.h"
 
 #include <limits>
 
