@@ -12,6 +12,7 @@
 #include "deck/freqvalidate.h"
 #include "deck/radiogeneral.h"
 #include "deck/specialfreqs.h"
+#include "link/portfeatures.h"
 #include "platform/msgbox.h"
 
 namespace tgx {
@@ -716,7 +717,7 @@ void RadioParmsEditor::ShowParameters(bool updateDependents) {
     check(Ck::TxOnlineDiag).checked = p.Device0Parms.txDiagnostics;
     selectOption(p.Device0Parms.masterMode ? Op::Master : Op::Remote);
 
-    if (SupportsCwid(v)) {
+    if (PrimarySupportsCwid(v)) {
         slider(Sl::CwidInterval).enabled = true;
         clampSlider(Sl::CwidInterval, p.CwidInfo.interval);
         setFieldTextByCode(Fd::Cwid, QString::fromLatin1(p.CwidInfo.string.c_str()));
@@ -904,7 +905,7 @@ void RadioParmsEditor::ReadParameters() {
     d0.txDiagnostics = check(Ck::TxOnlineDiag).checked;
     d0.masterMode = selected(Op::Master);
 
-    if (slider(Sl::CwidInterval).value > 0 && SupportsCwid(p.VersionInfo)) {
+    if (slider(Sl::CwidInterval).value > 0 && PrimarySupportsCwid(p.VersionInfo)) {
         if (auto n = LabelNumber(slider(Sl::CwidInterval).label)) p.CwidInfo.interval = *n;
     } else {
         p.CwidInfo.interval = 0;
