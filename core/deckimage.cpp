@@ -1,8 +1,8 @@
 #include "core/deckimage.h"
 
+#include "core/rssiconv.h"
 #include "deck/synth.h"
 #include "deck/synthplan.h"
-#include "core/rssiconv.h"
 
 namespace tgx {
 
@@ -42,18 +42,19 @@ int16_t BuildDeckHeader(ByteSpan buffer, const TuneParms& tune) {
     return static_cast<int16_t>(at + 6);
 }
 
-int16_t BuildDeckSynth(ByteSpan buffer, const TuneParms& tune, bool /*unused*/, bool fullPower) {
+int16_t BuildDeckSynth(ByteSpan buffer, const TuneParms& tune, bool /*unused*/, bool fullPower,
+                       bool engineering) {
     if (buffer.size() < static_cast<size_t>(kDeckBlockBytes)) return 0;
     const int16_t halfBandwidth = (tune.RadioType == 3 || tune.RadioType == 4) && tune.ChanBW == 1 ? 1 : 0;
     SynthBytes synth{};
     int at = 0;
     FreqToSynth(synth, halfBandwidth, tune.RxFreq, tune.RadioType, tune.RadioRange, false, tune.Sa7026Synth,
-                tune.fcAdjust, tune.RxFcSet);
+                tune.fcAdjust, tune.RxFcSet, engineering);
     for (int16_t b : synth) buffer[at++] = b;
     buffer[at++] = tune.FrontSet;
     buffer[at++] = tune.GainSet;
     FreqToSynth(synth, halfBandwidth, tune.TxFreq, tune.RadioType, tune.RadioRange, true, tune.Sa7026Synth,
-                tune.fcAdjust, tune.TxFcSet);
+                tune.fcAdjust, tune.TxFcSet, engineering);
     for (int16_t b : synth) buffer[at++] = b;
     buffer[at++] = tune.ModSet;
     buffer[at++] = fullPower ? int16_t{255} : tune.UserPwrSet;

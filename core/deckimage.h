@@ -15,7 +15,9 @@ inline constexpr int16_t kDeckBlockBytes = 40;
 // and returns 40; a buffer shorter than the block is left untouched and 0 is returned.
 int16_t BuildDeckHeader(ByteSpan buffer, const TuneParms& tune);
 // `fullPower` sends power byte 255 instead of the channel's user power; the Boolean before it has
-// no effect on the block.
-int16_t BuildDeckSynth(ByteSpan buffer, const TuneParms& tune, bool unused, bool fullPower);
+// no effect on the block. The synthesizer words follow the plan of the mode (field unless
+// `engineering`).
+int16_t BuildDeckSynth(ByteSpan buffer, const TuneParms& tune, bool unused, bool fullPower,
+                       bool engineering = false);
 
 }  // namespace tgx

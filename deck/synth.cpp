@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/modes.h"
 #include "core/util/numtext.h"
 #include "deck/specialfreqs.h"
 #include "deck/synthplan.h"
@@ -18,13 +17,13 @@ bool isWideBand(int32_t deckType) {
 }  // namespace
 
 void FreqToSynth(SynthSpan bytes, int16_t halfBandwidth, int32_t frequency, int32_t deckType, int32_t range,
-                 bool isTx, bool sa7026, const FcAdjustBlock& fcAdjust, int16_t fcValue) {
+                 bool isTx, bool sa7026, const FcAdjustBlock& fcAdjust, int16_t fcValue, bool engineering) {
     if (isWideBand(deckType))
         FreqToSynthWideBand(bytes, halfBandwidth, frequency, deckType, range, isTx, fcAdjust, fcValue);
     else if (sa7026)
-        FreqToSynthSA7026(bytes, frequency, deckType, range, isTx, fcAdjust, fcValue);
+        FreqToSynthSA7026(bytes, frequency, deckType, range, isTx, fcAdjust, fcValue, engineering);
     else
-        FreqToSynthSA7025(bytes, frequency, deckType, range, isTx);
+        FreqToSynthSA7025(bytes, frequency, deckType, range, isTx, engineering);
 }
 
 int32_t SynthToFreq(ConstSynthSpan bytes, int32_t deckType, int32_t range, bool sa7026) {
@@ -188,7 +187,7 @@ void SetFcCaptions(TuneParms& tune, std::string* caption, bool setFcValues, bool
     tune.RxFcSet = InterpolateSA7026Fc(tune.RxFreq, tune.RadioType, tune.RadioRange, false, tune.fcAdjust);
 }
 
-int32_t GetChannelStep(const TuneParms& tune, int32_t frequency, int16_t& fcMode) {
+int32_t GetChannelStep(const TuneParms& tune, int32_t frequency, int16_t& fcMode, bool engineering) {
     const int32_t deckType = tune.RadioType;
     const int32_t range = tune.RadioRange;
     // Only the channel-step search gives the wide-band decks and unknown types the Q610's offset.
@@ -216,7 +215,7 @@ int32_t GetChannelStep(const TuneParms& tune, int32_t frequency, int16_t& fcMode
 
     if (deckType == 0 || deckType == 2) {
         if (fcMode == -1) {
-            if (engineeringFlag)
+            if (engineering)
                 choose({{6250, 8, 6250}, {10000, 5, 10000}, {5000, 5, 5000}, {2500, 8, 2500}}, {0, 8, 6250});
             else
                 choose({{6250, 8, 6250}, {10000, 5, 10000}, {5000, 5, 5000}}, {0, 8, 6250});

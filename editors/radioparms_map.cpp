@@ -651,7 +651,7 @@ int RadioParmsEditor::Commit() {
         requestFocus(Fd::ShortID, true);
         return kShortIdRejected;
     }
-    const int16_t code = ValidateFrequencies(editParms, true);
+    const int16_t code = ValidateFrequencies(editParms, true, engineeringFlag);
     if (code == kFrequenciesValid) return kCommitted;
     if (code == kSpecialNeedsQuarter) {
         selectTab(static_cast<int>(Tab::Radio));
@@ -682,7 +682,7 @@ void RadioParmsEditor::SelectFrequencyInError(int16_t freqIndex) {
 void RadioParmsEditor::DefaultFrequencies() {
     ReadParameters();
     SetDefaultFrequencies(editParms);
-    ValidateFrequencies(editParms, false);
+    ValidateFrequencies(editParms, false, engineeringFlag);
     ShowParameters(false);
 }
 

@@ -10,6 +10,7 @@
 
 #include "controls/numfield/spinval.h"
 #include "core/features.h"
+#include "core/modes.h"
 #include "deck/freqvalidate.h"
 #include "link/classcomm.h"
 #include "shell/mdimain.h"
@@ -125,7 +126,7 @@ void formParmsRdWr::setStatus(const std::string& text) {
 bool formParmsRdWr::validateDocument() {
     ToolWindow* editor = main_.windows().get(WindowId::formRadioParms);
     if (editor && editor->loaded()) return editor->SaveChanges();
-    if (ValidateFrequencies(workingParms, true) == kFrequenciesValid) return true;
+    if (ValidateFrequencies(workingParms, true, engineeringFlag) == kFrequenciesValid) return true;
     main_.windows().showOrFocus(WindowId::formRadioParms);
     return false;
 }

@@ -7,7 +7,6 @@
 #include <sstream>
 #include <vector>
 
-#include "core/modes.h"
 #include "core/radiotables.h"
 #include "deck/deck_fixture.h"
 
@@ -31,13 +30,8 @@ class Synthesizers : public test::FreshDeckTables {
   protected:
     void SetUp() override {
         test::FreshDeckTables::SetUp();
-        engineeringFlag = false;
         InitRadioTables();
         for (RadioSpecPoint& p : workingRadioSpecs.RadioSpecs) p.rxCn = p.txCn = 90;
-    }
-    void TearDown() override {
-        engineeringFlag = false;
-        test::FreshDeckTables::TearDown();
     }
 };
 
@@ -146,17 +140,16 @@ TEST_F(Synthesizers, OffRasterFrequenciesAreLoweredOntoIt) {
         {2, 5, false, false, 900002500, 900000000},
     };
     for (const Case& c : cases) {
-        engineeringFlag = c.engineering;
         SynthBytes words{};
-        FreqToSynth(words, 0, c.frequency, c.deckType, c.range, true, c.sa7026, FcAdjustBlock{}, 0);
+        FreqToSynth(words, 0, c.frequency, c.deckType, c.range, true, c.sa7026, FcAdjustBlock{}, 0,
+                    c.engineering);
         EXPECT_EQ(SynthToFreq(words, c.deckType, c.range, c.sa7026), c.readBack) << c.frequency;
     }
 }
 
 TEST_F(Synthesizers, EngineeringStepsOnTheQ690RoundTheAuxiliaryDivider) {
-    engineeringFlag = true;
     SynthBytes words{}, image{};
-    FreqToSynthSA7025(words, 900002500, 2, 5, true);
+    FreqToSynthSA7025(words, 900002500, 2, 5, true, true);
     SetSynthBits(image, words, kSynthBytes);
     EXPECT_EQ((image[10] & 15) * 256 + image[11], 875);  // NR at 20 kHz comparison
     EXPECT_EQ((image[7] & 15) * 256 + image[8], 1092);   // 1092.5, half to even
@@ -171,7 +164,7 @@ TEST_F(Synthesizers, MainDividerSplitsIntoCounts) {
     };
     for (const Case& c : {Case{9000, 133, 0, 4}, Case{10059, 151, 3, 0}, Case{9027, 127, 3, 7}}) {
         SynthBytes words{}, image{};
-        FreqToSynthSA7025(words, c.n * 50000, 0, 5, true);
+        FreqToSynthSA7025(words, c.n * 50000, 0, 5, true, false);
         SetSynthBits(image, words, kSynthBytes);
         EXPECT_EQ((image[1] & 15) * 256 + image[2], c.count64) << c.n;
         EXPECT_EQ(image[3] & 15, c.count65) << c.n;
@@ -198,12 +191,12 @@ TEST_F(Synthesizers, FcValueByteIsGivenOrInterpolatedAndNeverChangesTheFrequency
     FcAdjustBlock fc{};
     SynthBytes words{}, image{};
     for (int16_t value : {int16_t{0}, int16_t{200}, int16_t{0x1FF}}) {
-        FreqToSynthSA7026(words, 450000000, 0, 5, true, fc, value);
+        FreqToSynthSA7026(words, 450000000, 0, 5, true, fc, value, false);
         SetSynthBits(image, words, kSynthBytes);
         EXPECT_EQ(image[6], value & 255);
         EXPECT_EQ(SynthToFreqSA7026(words, 0, 5), 450000000);
     }
-    FreqToSynthSA7026(words, 450000000, 0, 5, true, fc, -1);
+    FreqToSynthSA7026(words, 450000000, 0, 5, true, fc, -1, false);
     SetSynthBits(image, words, kSynthBytes);
     EXPECT_EQ(image[6], InterpolateSA7026Fc(450000000, 0, 5, true, fc));
 }
