@@ -2,7 +2,7 @@
 // tables from bench points.
 #include <benchmark/benchmark.h>
 
-#include "core/radiotables.h"
+#include "deck/radiotables.h"
 #include "deck/caltables.h"
 #include "deck/synth.h"
 

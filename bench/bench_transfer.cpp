@@ -7,7 +7,7 @@
 #include <QElapsedTimer>
 
 #include "core/defaults.h"
-#include "core/radiotables.h"
+#include "deck/radiotables.h"
 #include "link/classcomm.h"
 #include "link/messagestores.h"
 #include "platform/msgbox.h"

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/diagidlist.h"
 #include "core/features.h"
 #include "core/radioparms.h"
-#include "core/diagidlist.h"
 
 namespace tgx {
 

@@ -3,8 +3,9 @@
 #include <string>
 
 #include "core/features.h"
+#include "core/freqtext.h"
+#include "core/specialfreqs.h"
 #include "deck/radiogeneral.h"
-#include "deck/specialfreqs.h"
 #include "deck/synth.h"
 #include "deck/synthplan.h"
 #include "platform/msgbox.h"

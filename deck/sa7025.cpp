@@ -2,8 +2,8 @@
 // FC modulus select in byte 12 and the CN value interpolated from the tune points.
 #include <cmath>
 
+#include "core/specialfreqs.h"
 #include "core/util/numtext.h"
-#include "deck/specialfreqs.h"
 #include "deck/synth.h"
 #include "deck/synthplan.h"
 

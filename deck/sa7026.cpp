@@ -2,8 +2,8 @@
 // sense to the SA7025's, and an FC value byte in place of the CN.
 #include <cmath>
 
+#include "core/specialfreqs.h"
 #include "core/util/numtext.h"
-#include "deck/specialfreqs.h"
 #include "deck/synth.h"
 #include "deck/synthplan.h"
 

@@ -41,13 +41,6 @@ int32_t SynthToFreq(ConstSynthSpan bytes, int32_t deckType, int32_t range, bool 
 // only the low eight bits of a source element count. A count beyond either array is cut to fit.
 void SetSynthBits(std::span<int16_t> target, std::span<const int16_t> source, int count);
 
-// Deck type with channel bandwidth, and range with the Q610's high band, as the deck image's codes.
-int16_t EncodeRadioTypeCode(int32_t deckType, int32_t bandwidth);
-void DecodeRadioTypeCode(RadioInfo& radio, int16_t code);
-int16_t EncodeRangeCode(int32_t deckType, int32_t range, bool highBand);
-// Reads the record's deck type, so decode the radio-type code first.
-void DecodeRangeCode(RadioInfo& radio, int16_t code);
-
 // --- SA7025 (deck types 0..2 without the SA7026 flag).
 void FreqToSynthSA7025(SynthSpan bytes, int32_t frequency, int32_t deckType, int32_t range, bool isTx,
                        bool engineering);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/specialfreqs.h"
 #include "core/util/numtext.h"
-#include "deck/specialfreqs.h"
 #include "deck/synth.h"
 
 namespace tgx::synthplan {

@@ -5,13 +5,13 @@
 
 #include "core/features.h"
 #include "core/modes.h"
-#include "core/radiotables.h"
+#include "deck/radiotables.h"
 #include "core/shortid.h"
 #include "core/util/numtext.h"
 #include "core/util/radioid.h"
 #include "deck/freqvalidate.h"
 #include "deck/radiogeneral.h"
-#include "deck/specialfreqs.h"
+#include "core/specialfreqs.h"
 #include "link/portfeatures.h"
 #include "platform/msgbox.h"
 

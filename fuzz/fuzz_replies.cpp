@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/deckdump.h"
+#include "deck/deckdump.h"
 #include "core/parmlists.h"
 #include "core/replies.h"
 

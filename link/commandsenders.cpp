@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "core/deckimage.h"
+#include "deck/deckimage.h"
 #include "core/modes.h"
-#include "core/tuneconv.h"
+#include "deck/tuneconv.h"
 #include "link/classcomm.h"
 #include "link/dmpframe.h"
 

@@ -21,7 +21,7 @@
 #include "core/importtvr.h"
 #include "core/inifile.h"
 #include "core/modes.h"
-#include "core/radiotables.h"
+#include "deck/radiotables.h"
 #include "core/testfile.h"
 #include "core/transceiver.h"
 #include "deck/deckmodels.h"

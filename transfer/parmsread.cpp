@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/caltable.h"
-#include "core/deckdump.h"
+#include "deck/deckdump.h"
 #include "core/devicelists.h"
 #include "core/features.h"
 #include "core/replies.h"

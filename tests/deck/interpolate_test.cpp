@@ -2,8 +2,8 @@
 // channel step.
 #include <gtest/gtest.h>
 
-#include "core/radiotables.h"
 #include "deck/deck_fixture.h"
+#include "deck/radiotables.h"
 #include "deck/synth.h"
 
 using namespace tgx;

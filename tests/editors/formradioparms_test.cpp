@@ -17,9 +17,10 @@
 #include "core/modes.h"
 #include "deck/deck_fixture.h"
 #include "deck/radiogeneral.h"
-#include "deck/specialfreqs.h"
+#include "core/specialfreqs.h"
 #include "platform/msgbox.h"
 #include "shell/shell_fixture.h"
+#include "core/freqtext.h"
 
 using namespace tgx;
 

@@ -9,9 +9,9 @@
 #include "core/defaults.h"
 #include "core/features.h"
 #include "core/modes.h"
-#include "core/radiotables.h"
+#include "deck/radiotables.h"
 #include "deck/deck_fixture.h"
-#include "deck/specialfreqs.h"
+#include "core/specialfreqs.h"
 #include "link/portfeatures.h"
 #include "platform/msgbox.h"
 

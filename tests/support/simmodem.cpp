@@ -12,9 +12,9 @@
 
 #include "core/caltable.h"
 #include "core/datafile.h"
-#include "core/deckimage.h"
+#include "deck/deckimage.h"
 #include "core/devicelists.h"
-#include "core/tuneconv.h"
+#include "deck/tuneconv.h"
 #include "core/util/bytes.h"
 #include "core/util/radioid.h"
 #include "platform/clock.h"

@@ -10,7 +10,7 @@
 
 #include "core/defaults.h"
 #include "core/radioparms.h"
-#include "core/radiotables.h"
+#include "deck/radiotables.h"
 #include "core/startup.h"
 #include "core/util/radioid.h"
 #include "simmodem.h"

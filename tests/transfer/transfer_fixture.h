@@ -13,7 +13,7 @@
 
 #include "core/defaults.h"
 #include "core/devicelists.h"
-#include "core/radiotables.h"
+#include "deck/radiotables.h"
 #include "link/classcomm.h"
 #include "link/commandsenders.h"
 #include "link/messagestores.h"

@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "controls/numfield/spinval.h"
-#include "core/radiotables.h"
+#include "deck/radiotables.h"
 #include "transfer/fielddrag.h"
 #include "shell/shell_fixture.h"
 #include "simmodem.h"

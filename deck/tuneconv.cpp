@@ -1,10 +1,10 @@
-#include "core/tuneconv.h"
+#include "deck/tuneconv.h"
 
 #include <algorithm>
 
+#include "core/specialfreqs.h"
 #include "core/util/numtext.h"
 #include "deck/caltables.h"
-#include "deck/specialfreqs.h"
 #include "deck/synth.h"
 
 namespace tgx {

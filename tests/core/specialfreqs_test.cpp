@@ -1,10 +1,10 @@
 // Special, listed and restricted frequency look-ups and the default channel frequencies.
-#include "deck/specialfreqs.h"
+#include "core/specialfreqs.h"
 
 #include <gtest/gtest.h>
 
-#include "core/radiotables.h"
 #include "deck/deck_fixture.h"
+#include "deck/radiotables.h"
 
 using namespace tgx;
 

@@ -1,4 +1,4 @@
-#include "deck/specialfreqs.h"
+#include "core/specialfreqs.h"
 
 #include <cstddef>
 

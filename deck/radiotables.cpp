@@ -1,4 +1,4 @@
-#include "core/radiotables.h"
+#include "deck/radiotables.h"
 
 #include "core/radiospecfile.h"
 #include "deck/caltables.h"

@@ -1,12 +1,12 @@
 // Change lists for display: records that differ in one field at a time.
-#include "core/changelists.h"
+#include "deck/changelists.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "core/radiotables.h"
 #include "deck/deck_fixture.h"
+#include "deck/radiotables.h"
 
 using namespace tgx;
 

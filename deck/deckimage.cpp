@@ -1,5 +1,6 @@
-#include "core/deckimage.h"
+#include "deck/deckimage.h"
 
+#include "core/deckcodes.h"
 #include "core/rssiconv.h"
 #include "deck/synth.h"
 #include "deck/synthplan.h"

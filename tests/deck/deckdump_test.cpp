@@ -1,15 +1,15 @@
 // The radio deck dump parser: completeness of the lines, the header and channel decoding, and a
 // dump built from real synthesizer images.
-#include "core/deckdump.h"
+#include "deck/deckdump.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
 
-#include "core/radiotables.h"
 #include "core/util/bytes.h"
 #include "deck/deck_fixture.h"
+#include "deck/radiotables.h"
 #include "deck/synth.h"
 
 using namespace tgx;

@@ -1,4 +1,4 @@
-#include "core/deckdump.h"
+#include "deck/deckdump.h"
 
 #include <algorithm>
 #include <array>
@@ -6,11 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/deckcodes.h"
 #include "core/replies.h"
-#include "core/util/bytes.h"
-#include "deck/specialfreqs.h"
-#include "deck/synth.h"
 #include "core/rssiconv.h"
+#include "core/specialfreqs.h"
+#include "core/util/bytes.h"
+#include "deck/synth.h"
 
 namespace tgx {
 

@@ -1,12 +1,12 @@
-#include "core/changelists.h"
+#include "deck/changelists.h"
 
 #include <cstdio>
 
 #include "core/devicelists.h"
 #include "core/features.h"
 #include "core/parmlists.h"
-#include "core/tuneconv.h"
 #include "core/tuneparms.h"
+#include "deck/tuneconv.h"
 
 namespace tgx {
 

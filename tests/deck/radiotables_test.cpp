@@ -1,5 +1,5 @@
 // Start-up radio tables, the deck-type selector, tuning file names and the plan file.
-#include "core/radiotables.h"
+#include "deck/radiotables.h"
 
 #include <gtest/gtest.h>
 
