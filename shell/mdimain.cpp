@@ -18,13 +18,14 @@
 #include "controls/framesizer/framefit.h"
 #include "core/datafile.h"
 #include "core/defaults.h"
+#include "core/filenames.h"
 #include "core/importtvr.h"
 #include "core/inifile.h"
 #include "core/modes.h"
-#include "deck/radiotables.h"
 #include "core/testfile.h"
 #include "core/transceiver.h"
 #include "deck/deckmodels.h"
+#include "deck/radiotables.h"
 #include "link/classcomm.h"
 #include "link/portswap.h"
 #include "platform/filedialog.h"
@@ -489,6 +490,11 @@ void MDIMain::buildMenus() {
         {"menuHelpContents", [this] { helpContents(); }},
         {"menuHelpAbout", [this] { formAboutMorl::Open(this, false); }},
     };
+    // A window folder's own command for an item takes the place of the shell's.
+    for (const MenuEntry& e : MenuTable())
+        if (e.kind == MenuKind::Item)
+            if (const MenuCommand* command = RegisteredMenuCommand(e.name))
+                commands_[e.name] = [this, run = *command] { run(*this); };
 }
 
 void MDIMain::ApplyMenuGating() {

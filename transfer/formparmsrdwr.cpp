@@ -13,7 +13,6 @@
 #include "core/modes.h"
 #include "deck/freqvalidate.h"
 #include "link/classcomm.h"
-#include "shell/mdimain.h"
 #include "transfer/fielddrag.h"
 
 namespace tgx {
@@ -28,7 +27,7 @@ QString latin1(const std::string& text) {
 
 }  // namespace
 
-formParmsRdWr::formParmsRdWr(MDIMain& main, const WindowOptions& options) : TransferForm(main) {
+formParmsRdWr::formParmsRdWr(ShellHost& shell, const WindowOptions& options) : TransferForm(shell) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     logic.autoStart = options.autoStart;
     logic.autoReset = options.autoReset;
@@ -124,22 +123,22 @@ void formParmsRdWr::setStatus(const std::string& text) {
 }
 
 bool formParmsRdWr::validateDocument() {
-    ToolWindow* editor = main_.windows().get(WindowId::formRadioParms);
+    ToolWindow* editor = shell_.toolWindow(WindowId::formRadioParms);
     if (editor && editor->loaded()) return editor->SaveChanges();
     if (ValidateFrequencies(workingParms, true, engineeringFlag) == kFrequenciesValid) return true;
-    main_.windows().showOrFocus(WindowId::formRadioParms);
+    shell_.showOrFocus(WindowId::formRadioParms);
     return false;
 }
 
 void formParmsRdWr::commitProductionEditor() {
-    ToolWindow* editor = main_.windows().get(WindowId::formProdFreqs);
+    ToolWindow* editor = shell_.toolWindow(WindowId::formProdFreqs);
     if (editor && editor->loaded()) editor->SaveChanges();
 }
 
 void formParmsRdWr::documentReplaced(bool testRecord) {
-    ToolWindow* editor = main_.windows().get(testRecord ? WindowId::formProdFreqs : WindowId::formRadioParms);
+    ToolWindow* editor = shell_.toolWindow(testRecord ? WindowId::formProdFreqs : WindowId::formRadioParms);
     if (editor && editor->loaded()) editor->UpdateChanges();
-    main_.DisplayFilenames();
+    shell_.DisplayFilenames();
 }
 
 int formParmsRdWr::shortIdField() const {
@@ -187,8 +186,8 @@ void formParmsRdWr::unloaded() {
         }
     }
     if (readSucceeded)
-        main_.ShowRadioIdentity(logic.transferParms().VersionInfo, logic.transferParms().TableParms,
-                                logic.includeTables());
+        shell_.ShowRadioIdentity(logic.transferParms().VersionInfo, logic.transferParms().TableParms,
+                                 logic.includeTables());
     parmsForms_.clear();
     progCompleteForms_.clear();
 }

@@ -5,22 +5,22 @@
 
 #include "core/applyparms.h"
 #include "core/caltable.h"
-#include "deck/changelists.h"
 #include "core/features.h"
+#include "core/filenames.h"
 #include "core/inifile.h"
 #include "core/modes.h"
 #include "core/replies.h"
 #include "core/shortid.h"
 #include "core/transceiver.h"
-#include "deck/tuneconv.h"
 #include "core/writeplans.h"
 #include "deck/caltables.h"
+#include "deck/changelists.h"
+#include "deck/tuneconv.h"
 #include "link/classcomm.h"
 #include "link/commandsenders.h"
 #include "link/dmpframe.h"
 #include "link/portfeatures.h"
 #include "platform/msgbox.h"
-#include "shell/settings.h"
 
 namespace tgx {
 
