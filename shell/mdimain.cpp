@@ -275,7 +275,7 @@ void MDIMain::Form_Activate() {
     activatedOnce_ = true;
     splash_ = formAboutMorl::Open(this, true);
     connect(splash_, &QDialog::finished, this,
-            [this] { portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n"); });
+            [] { portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n"); });
 }
 
 bool MDIMain::QueryUnload() {
