@@ -5,13 +5,13 @@
 
 #include "core/features.h"
 #include "core/modes.h"
-#include "deck/radiotables.h"
 #include "core/shortid.h"
+#include "core/specialfreqs.h"
 #include "core/util/numtext.h"
 #include "core/util/radioid.h"
 #include "deck/freqvalidate.h"
 #include "deck/radiogeneral.h"
-#include "core/specialfreqs.h"
+#include "deck/radiotables.h"
 #include "link/portfeatures.h"
 #include "platform/msgbox.h"
 

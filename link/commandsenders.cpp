@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "deck/deckimage.h"
 #include "core/modes.h"
+#include "deck/deckimage.h"
 #include "deck/tuneconv.h"
 #include "link/classcomm.h"
 #include "link/dmpframe.h"

@@ -274,8 +274,7 @@ void MDIMain::Form_Activate() {
     if (activatedOnce_ || atsRun || unloaded_) return;
     activatedOnce_ = true;
     splash_ = formAboutMorl::Open(this, true);
-    connect(splash_, &QDialog::finished, this,
-            [] { portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n"); });
+    connect(splash_, &QDialog::finished, this, [] { portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n"); });
 }
 
 bool MDIMain::QueryUnload() {

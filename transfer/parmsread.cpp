@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "core/caltable.h"
-#include "deck/deckdump.h"
 #include "core/devicelists.h"
 #include "core/features.h"
 #include "core/replies.h"
+#include "deck/deckdump.h"
 #include "link/classcomm.h"
 #include "link/commandsenders.h"
 #include "link/portfeatures.h"

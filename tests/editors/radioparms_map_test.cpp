@@ -9,9 +9,9 @@
 #include "core/defaults.h"
 #include "core/features.h"
 #include "core/modes.h"
-#include "deck/radiotables.h"
-#include "deck/deck_fixture.h"
 #include "core/specialfreqs.h"
+#include "deck/deck_fixture.h"
+#include "deck/radiotables.h"
 #include "link/portfeatures.h"
 #include "platform/msgbox.h"
 

@@ -12,11 +12,11 @@
 
 #include "core/caltable.h"
 #include "core/datafile.h"
-#include "deck/deckimage.h"
 #include "core/devicelists.h"
-#include "deck/tuneconv.h"
 #include "core/util/bytes.h"
 #include "core/util/radioid.h"
+#include "deck/deckimage.h"
+#include "deck/tuneconv.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
 #include "platform/socket.h"

@@ -10,9 +10,9 @@
 
 #include "core/defaults.h"
 #include "core/radioparms.h"
-#include "deck/radiotables.h"
 #include "core/startup.h"
 #include "core/util/radioid.h"
+#include "deck/radiotables.h"
 #include "simmodem.h"
 
 namespace {

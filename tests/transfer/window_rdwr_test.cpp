@@ -13,9 +13,9 @@
 
 #include "controls/numfield/spinval.h"
 #include "deck/radiotables.h"
-#include "transfer/fielddrag.h"
 #include "shell/shell_fixture.h"
 #include "simmodem.h"
+#include "transfer/fielddrag.h"
 #include "transfer/formparmsrdwr.h"
 #include "transfer_fixture.h"
 
