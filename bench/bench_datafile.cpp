@@ -8,7 +8,7 @@
 
 #include "core/datafile.h"
 #include "core/defaults.h"
-#include "core/radiotables.h"
+#include "deck/radiotables.h"
 #include "platform/progdir.h"
 
 namespace {

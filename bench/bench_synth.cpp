@@ -2,8 +2,8 @@
 // tables from bench points.
 #include <benchmark/benchmark.h>
 
-#include "core/radiotables.h"
 #include "deck/caltables.h"
+#include "deck/radiotables.h"
 #include "deck/synth.h"
 
 namespace {

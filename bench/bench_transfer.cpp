@@ -7,7 +7,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "core/radiotables.h"
+#include "core/defaults.h"
+#include "deck/radiotables.h"
 #include "link/classcomm.h"
 #include "link/messagestores.h"
 #include "platform/msgbox.h"

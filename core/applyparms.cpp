@@ -2,7 +2,7 @@
 
 #include "core/features.h"
 #include "core/modes.h"
-#include "deck/specialfreqs.h"
+#include "core/specialfreqs.h"
 
 namespace tgx {
 

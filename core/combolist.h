@@ -1,9 +1,8 @@
 // The few operations the selector-filling routines need from a drop-down list, so that they are
-// tested without widgets; QComboBoxList adapts a real combo box. Item texts are Latin-1 bytes.
+// tested without widgets; the windows adapt a real combo box (transfer/comboboxes.h). Item texts are
+// Latin-1 bytes.
 #pragma once
 
-#include <QComboBox>
-#include <QString>
 #include <cstdint>
 #include <string>
 
@@ -18,24 +17,6 @@ class ComboList {
     virtual int32_t itemData(int index) const = 0;
     virtual void clear() = 0;
     virtual void insertItem(int position, const std::string& text, int32_t data) = 0;
-};
-
-// Setting the index raises the combo box's ordinary selection signal, as a choice by the user does.
-class QComboBoxList final : public ComboList {
-  public:
-    explicit QComboBoxList(QComboBox& box) : box_(box) {}
-    int currentIndex() const override { return box_.currentIndex(); }
-    void setCurrentIndex(int index) override { box_.setCurrentIndex(index); }
-    int count() const override { return box_.count(); }
-    int32_t itemData(int index) const override { return box_.itemData(index).toInt(); }
-    void clear() override { box_.clear(); }
-    void insertItem(int position, const std::string& text, int32_t data) override {
-        box_.insertItem(position, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())),
-                        data);
-    }
-
-  private:
-    QComboBox& box_;
 };
 
 // Selects the first item whose data is at least `wanted`, else the last item; nothing when empty.

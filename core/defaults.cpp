@@ -1,6 +1,6 @@
 #include "core/defaults.h"
 
-#include "deck/specialfreqs.h"
+#include "core/specialfreqs.h"
 
 namespace tgx {
 

@@ -1,7 +1,5 @@
 #include "core/features.h"
 
-#include "link/classcomm.h"
-
 namespace tgx {
 
 namespace {
@@ -33,8 +31,8 @@ bool meets(const VersionInfo& version, Thresholds t) {
 
 }  // namespace
 
-bool SupportsXStationReset(const VersionInfo& version) {
-    if (portPrimary().GetWorkingTcpUseNvxPort()) return false;
+bool SupportsXStationReset(const VersionInfo& version, bool nvxLinkInUse) {
+    if (nvxLinkInUse) return false;
     return meets(version, {203, 0, 0});
 }
 
@@ -42,8 +40,8 @@ bool SupportsDeferredDelivery(const VersionInfo& version) {
     return meets(version, {204, 0, 0});
 }
 
-bool SupportsCwid(const VersionInfo& version) {
-    return meets(version, {204, 9999, 0}) && !portPrimary().tcpUseNvxPort;
+bool SupportsCwid(const VersionInfo& version, bool nvxLinkSetUp) {
+    return meets(version, {204, 9999, 0}) && !nvxLinkSetUp;
 }
 
 bool SupportsCsmaModes(const VersionInfo& version) {

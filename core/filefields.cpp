@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/freqtext.h"
+#include "core/rssiconv.h"
 #include "core/transceiver.h"
 #include "core/util/bytes.h"
-#include "deck/radiogeneral.h"
-#include "diagnostics/rssiconv.h"
 
 namespace tgx::filefields {
 

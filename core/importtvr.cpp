@@ -5,13 +5,13 @@
 #include <initializer_list>
 #include <utility>
 
+#include "core/deckcodes.h"
 #include "core/devicelists.h"
 #include "core/filefields.h"
 #include "core/inifile.h"
+#include "core/rssiconv.h"
 #include "core/util/bytes.h"
 #include "core/util/radioid.h"
-#include "deck/synth.h"
-#include "diagnostics/rssiconv.h"
 
 namespace tgx {
 

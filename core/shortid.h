@@ -3,13 +3,12 @@
 // checks of a modem.
 #pragma once
 
-#include <QComboBox>
 #include <cstdint>
 #include <string>
 
+#include "core/diagidlist.h"
 #include "core/features.h"
 #include "core/radioparms.h"
-#include "diagnostics/diagidlist.h"
 
 namespace tgx {
 
@@ -24,7 +23,8 @@ void SetupIdField(Field& idField, const VersionInfo& version) {
 // 1..maxId without 255; shows why an ID is refused when asked to.
 bool ValidateShortId(int16_t id, int16_t maxId, bool showMessage);
 
-// What the ID routines need of a combo box, so they are tested without widgets. Texts are Latin-1.
+// What the ID routines need of a combo box, so they are tested without widgets (the windows adapt a
+// real one, transfer/comboboxes.h). Texts are Latin-1.
 class IdComboList {
   public:
     virtual ~IdComboList() = default;
@@ -34,22 +34,6 @@ class IdComboList {
     virtual void setCurrentIndex(int index) = 0;
     virtual void addItem(const std::string& text, int32_t data) = 0;
     virtual void removeItem(int index) = 0;
-};
-
-class QIdComboList final : public IdComboList {
-  public:
-    explicit QIdComboList(QComboBox& box) : box_(box) {}
-    int count() const override { return box_.count(); }
-    std::string itemText(int index) const override { return box_.itemText(index).toLatin1().toStdString(); }
-    int currentIndex() const override { return box_.currentIndex(); }
-    void setCurrentIndex(int index) override { box_.setCurrentIndex(index); }
-    void addItem(const std::string& text, int32_t data) override {
-        box_.addItem(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), data);
-    }
-    void removeItem(int index) override { box_.removeItem(index); }
-
-  private:
-    QComboBox& box_;
 };
 
 // Adds a valid ID (up to 1023, whatever the firmware) not yet listed; selects the ID's item in

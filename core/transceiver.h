@@ -17,6 +17,10 @@ inline constexpr int kRadioSpecCount = kDeckTypeCount * kRangeCount * kTunePoint
 inline constexpr bool IsDeckType(int32_t deckType) {
     return deckType >= 0 && deckType < kDeckTypeCount;
 }
+// The wide-band decks (Q657, Q647) carry the frequency itself rather than synthesizer words.
+inline constexpr bool IsWideBandDeck(int32_t deckType) {
+    return deckType == 3 || deckType == 4;
+}
 inline constexpr bool IsRange(int32_t range) {
     return range >= 0 && range < kRangeCount;
 }

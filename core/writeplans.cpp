@@ -5,8 +5,8 @@
 
 #include "core/devicelists.h"
 #include "core/features.h"
+#include "core/specialfreqs.h"
 #include "core/util/numtext.h"
-#include "deck/specialfreqs.h"
 
 namespace tgx {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <utility>
 
+#include "core/rssiconv.h"
 #include "core/util/numtext.h"
 #include "deck/deckmodels.h"
-#include "diagnostics/rssiconv.h"
 #include "platform/clock.h"
 
 namespace tgx {

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "core/features.h"
-#include "core/modes.h"
+#include "core/freqtext.h"
+#include "core/specialfreqs.h"
 #include "deck/radiogeneral.h"
-#include "deck/specialfreqs.h"
 #include "deck/synth.h"
 #include "deck/synthplan.h"
 #include "platform/msgbox.h"
@@ -65,11 +65,11 @@ const RasterRow* rasterRow(int32_t deckType, int32_t range) {
     }
 }
 
-bool onRaster(const RasterRow& row, int64_t s) {
-    if (engineeringFlag && row.engineeringPassesAll) return true;
+bool onRaster(const RasterRow& row, int64_t s, bool engineering) {
+    if (engineering && row.engineeringPassesAll) return true;
     for (int32_t step : row.steps)
         if (s % step == 0) return true;
-    return engineeringFlag && row.engineeringAddsQuarterStep && s % 2500 == 0;
+    return engineering && row.engineeringAddsQuarterStep && s % 2500 == 0;
 }
 
 int32_t clampToInt32(int64_t value) {
@@ -78,8 +78,8 @@ int32_t clampToInt32(int64_t value) {
 
 class Validation {
   public:
-    Validation(RadioParms& parms, bool showMessages)
-        : parms_(parms), radio_(parms.RadioInfo), show_(showMessages) {
+    Validation(RadioParms& parms, bool showMessages, bool engineering)
+        : parms_(parms), radio_(parms.RadioInfo), show_(showMessages), engineering_(engineering) {
         t_ = radio_.radioType;
         r_ = radio_.radioRange;
         const RadioSpecPoint& low = synthplan::TunePoint(t_, r_, 0);
@@ -227,7 +227,7 @@ class Validation {
         int32_t& f = frequencyOf(i, tx);
         const int64_t offset = tx ? 0 : row.rxOffset;
         const int64_t s = int64_t{f} + offset;
-        if (onRaster(row, s)) return true;
+        if (onRaster(row, s, engineering_)) return true;
         if (show_) {
             MsgBox(side(tx) + " Frequency (" + FormatFreqMHz(f) + ") " + row.text, MsgButtons::Ok,
                    MsgIcon::None, "Invalid Frequency!");
@@ -257,6 +257,7 @@ class Validation {
     RadioParms& parms_;
     RadioInfo& radio_;
     bool show_;
+    bool engineering_;
     int32_t t_ = 0, r_ = 0;
     int64_t rxLow_ = 0, rxHigh_ = 0, txLow_ = 0, txHigh_ = 0;
     int channels_ = 1;
@@ -265,8 +266,8 @@ class Validation {
 
 }  // namespace
 
-int16_t ValidateFrequencies(RadioParms& parms, bool showMessages) {
-    return Validation(parms, showMessages).run();
+int16_t ValidateFrequencies(RadioParms& parms, bool showMessages, bool engineering) {
+    return Validation(parms, showMessages, engineering).run();
 }
 
 }  // namespace tgx

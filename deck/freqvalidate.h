@@ -20,6 +20,7 @@ inline constexpr int16_t kSilentlyCorrected = 0;
 // frequency at fault, 16 + index for a receive frequency, 255 for a special frequency outside the
 // quarter bandwidth, -1 when all is well; the record is not changed. Silently: corrects the record
 // instead, and returns 0 when a frequency was moved into the range or onto the raster, else -1.
-int16_t ValidateFrequencies(RadioParms& parms, bool showMessages);
+// In engineering mode the raster also passes 2.5 kHz steps, and everything on a wide-band deck.
+int16_t ValidateFrequencies(RadioParms& parms, bool showMessages, bool engineering);
 
 }  // namespace tgx

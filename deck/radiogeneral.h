@@ -1,9 +1,8 @@
-// The range selector and the frequency text that screens and files show: MHz with six decimals
-// and the user's decimal separator.
+// The range selector: the ranges a deck type offers (the frequency text of screens and files is
+// core/freqtext.h).
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "core/combolist.h"
 
@@ -13,9 +12,5 @@ namespace tgx {
 // keeps the previous range selected where it can (else the next higher, else the highest). A list
 // that had no selection keeps none. A deck type outside 0..4 lists all ten ranges.
 void FillRangeCombo(ComboList& list, int32_t deckType);
-
-// 406000000 gives "406.000000" (with the user's separator); FormatFreqMHz adds " MHz".
-std::string FormatFreqHz(int32_t frequency);
-std::string FormatFreqMHz(int32_t frequency);
 
 }  // namespace tgx

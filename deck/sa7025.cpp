@@ -2,8 +2,8 @@
 // FC modulus select in byte 12 and the CN value interpolated from the tune points.
 #include <cmath>
 
+#include "core/specialfreqs.h"
 #include "core/util/numtext.h"
-#include "deck/specialfreqs.h"
 #include "deck/synth.h"
 #include "deck/synthplan.h"
 
@@ -17,13 +17,15 @@ int64_t toInt(double value) {
 
 }  // namespace
 
-void FreqToSynthSA7025(SynthSpan bytes, int32_t frequency, int32_t deckType, int32_t range, bool isTx) {
+void FreqToSynthSA7025(SynthSpan bytes, int32_t frequency, int32_t deckType, int32_t range, bool isTx,
+                       bool engineering) {
     SynthBytes image{};
 
     image[0] = static_cast<int16_t>((isTx ? 1 : 0) | (deckType == 2 && frequency < 944000000 ? 2 : 0) |
                                     (deckType == 1 && range != 4 && range != 5 && range != 9 ? 8 : 0));
 
-    const synthplan::Dividers d = synthplan::DividersFor(frequency, deckType, range, isTx, false);
+    const synthplan::Dividers d =
+        synthplan::DividersFor(frequency, deckType, range, isTx, false, engineering);
     const double n = d.n, nf = d.nf, nr = d.nr, na = d.na;
     const int16_t fcModulus = d.fcModulus;
     const int auxRatioCode = d.special ? synthplan::RatioCode(d.auxRatio, 3) : 0;

@@ -2,8 +2,8 @@
 // sense to the SA7025's, and an FC value byte in place of the CN.
 #include <cmath>
 
+#include "core/specialfreqs.h"
 #include "core/util/numtext.h"
-#include "deck/specialfreqs.h"
 #include "deck/synth.h"
 #include "deck/synthplan.h"
 
@@ -25,13 +25,13 @@ int deckBits(int32_t deckType) {
 }  // namespace
 
 void FreqToSynthSA7026(SynthSpan bytes, int32_t frequency, int32_t deckType, int32_t range, bool isTx,
-                       const FcAdjustBlock& fcAdjust, int16_t fcValue) {
+                       const FcAdjustBlock& fcAdjust, int16_t fcValue, bool engineering) {
     SynthBytes image{};
 
     image[0] = static_cast<int16_t>(0x10 | (isTx ? 1 : 0) | (deckType == 2 && frequency < 944000000 ? 2 : 0) |
                                     (deckType == 1 && range != 4 && range != 5 && range != 9 ? 8 : 0));
 
-    const synthplan::Dividers d = synthplan::DividersFor(frequency, deckType, range, isTx, true);
+    const synthplan::Dividers d = synthplan::DividersFor(frequency, deckType, range, isTx, true, engineering);
     const double n = d.n, nf = d.nf, nr = d.nr, na = d.na;
     const int16_t fcModulus = d.fcModulus;
     const int auxRatioCode = d.special ? synthplan::RatioCode(d.auxRatio, kMaxRatioCode) : 0;

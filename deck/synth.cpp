@@ -2,33 +2,24 @@
 
 #include <algorithm>
 
-#include "core/modes.h"
+#include "core/specialfreqs.h"
 #include "core/util/numtext.h"
-#include "deck/specialfreqs.h"
 #include "deck/synthplan.h"
 
 namespace tgx {
 
-namespace {
-
-bool isWideBand(int32_t deckType) {
-    return deckType == 3 || deckType == 4;
-}
-
-}  // namespace
-
 void FreqToSynth(SynthSpan bytes, int16_t halfBandwidth, int32_t frequency, int32_t deckType, int32_t range,
-                 bool isTx, bool sa7026, const FcAdjustBlock& fcAdjust, int16_t fcValue) {
-    if (isWideBand(deckType))
+                 bool isTx, bool sa7026, const FcAdjustBlock& fcAdjust, int16_t fcValue, bool engineering) {
+    if (IsWideBandDeck(deckType))
         FreqToSynthWideBand(bytes, halfBandwidth, frequency, deckType, range, isTx, fcAdjust, fcValue);
     else if (sa7026)
-        FreqToSynthSA7026(bytes, frequency, deckType, range, isTx, fcAdjust, fcValue);
+        FreqToSynthSA7026(bytes, frequency, deckType, range, isTx, fcAdjust, fcValue, engineering);
     else
-        FreqToSynthSA7025(bytes, frequency, deckType, range, isTx);
+        FreqToSynthSA7025(bytes, frequency, deckType, range, isTx, engineering);
 }
 
 int32_t SynthToFreq(ConstSynthSpan bytes, int32_t deckType, int32_t range, bool sa7026) {
-    if (isWideBand(deckType)) return SynthToFreqWideBand(bytes, deckType, range);
+    if (IsWideBandDeck(deckType)) return SynthToFreqWideBand(bytes, deckType, range);
     if (sa7026) return SynthToFreqSA7026(bytes, deckType, range);
     return SynthToFreqSA7025(bytes, deckType, range);
 }
@@ -41,77 +32,6 @@ void SetSynthBits(std::span<int16_t> target, std::span<const int16_t> source, in
         for (int b = 0; b < 8; ++b)
             if (from & (1u << b)) to |= 1u << (7 - b);
         target[i] = static_cast<int16_t>(to);
-    }
-}
-
-// --- Deck codes
-
-namespace {
-
-struct TypeCode {
-    int16_t code;
-    int32_t deckType, bandwidth;
-};
-constexpr TypeCode kTypeCodes[] = {
-    {20, 0, 0},  {200, 0, 1}, {140, 0, 2}, {40, 1, 0},  {180, 1, 1}, {120, 1, 2}, {80, 2, 0},
-    {160, 2, 1}, {100, 2, 2}, {220, 3, 0}, {240, 3, 2}, {230, 4, 0}, {250, 4, 2},
-};
-
-struct RangeCode {
-    int32_t deckType, range;
-    int16_t code;
-};
-constexpr RangeCode kRangeCodes[] = {
-    {0, 0, 14}, {0, 1, 13}, {0, 2, 1},   {0, 3, 2},  {0, 4, 3},  {0, 5, 5},  {0, 6, 6},
-    {0, 7, 7},  {0, 8, 8},  {0, 9, 100}, {1, 4, 10}, {1, 5, 11}, {1, 6, 12}, {1, 7, 18},
-    {2, 5, 16}, {3, 3, 20}, {3, 5, 21},  {4, 4, 30}, {4, 5, 31},
-};
-constexpr int16_t kQ610HighBandCode = 15;
-constexpr int16_t kDefaultRangeCode = 5;
-
-}  // namespace
-
-int16_t EncodeRadioTypeCode(int32_t deckType, int32_t bandwidth) {
-    if (!IsDeckType(deckType)) deckType = 0;
-    // The wide-band decks have no half-bandwidth code: their half channel travels as full.
-    if (isWideBand(deckType) && bandwidth != 2) bandwidth = 0;
-    if (bandwidth != 1 && bandwidth != 2) bandwidth = 0;
-    for (const TypeCode& t : kTypeCodes)
-        if (t.deckType == deckType && t.bandwidth == bandwidth) return t.code;
-    return 20;
-}
-
-void DecodeRadioTypeCode(RadioInfo& radio, int16_t code) {
-    radio.radioType = 0;
-    radio.channelBandwidth = 1;
-    for (const TypeCode& t : kTypeCodes) {
-        if (t.code == code) {
-            radio.radioType = t.deckType;
-            radio.channelBandwidth = t.bandwidth;
-            return;
-        }
-    }
-}
-
-int16_t EncodeRangeCode(int32_t deckType, int32_t range, bool highBand) {
-    if (deckType == 0 && range == 0 && highBand) return kQ610HighBandCode;
-    for (const RangeCode& r : kRangeCodes)
-        if (r.deckType == deckType && r.range == range) return r.code;
-    return kDefaultRangeCode;
-}
-
-void DecodeRangeCode(RadioInfo& radio, int16_t code) {
-    radio.highBand = radio.radioType == 0 && code == kQ610HighBandCode;
-    if (radio.highBand) {
-        radio.radioRange = 0;
-        return;
-    }
-    radio.radioRange = 5;
-    for (const RangeCode& r : kRangeCodes) {
-        if (r.deckType == radio.radioType && r.code == code) {
-            radio.radioRange = r.range;
-            return;
-        }
     }
 }
 
@@ -188,7 +108,7 @@ void SetFcCaptions(TuneParms& tune, std::string* caption, bool setFcValues, bool
     tune.RxFcSet = InterpolateSA7026Fc(tune.RxFreq, tune.RadioType, tune.RadioRange, false, tune.fcAdjust);
 }
 
-int32_t GetChannelStep(const TuneParms& tune, int32_t frequency, int16_t& fcMode) {
+int32_t GetChannelStep(const TuneParms& tune, int32_t frequency, int16_t& fcMode, bool engineering) {
     const int32_t deckType = tune.RadioType;
     const int32_t range = tune.RadioRange;
     // Only the channel-step search gives the wide-band decks and unknown types the Q610's offset.
@@ -216,7 +136,7 @@ int32_t GetChannelStep(const TuneParms& tune, int32_t frequency, int16_t& fcMode
 
     if (deckType == 0 || deckType == 2) {
         if (fcMode == -1) {
-            if (engineeringFlag)
+            if (engineering)
                 choose({{6250, 8, 6250}, {10000, 5, 10000}, {5000, 5, 5000}, {2500, 8, 2500}}, {0, 8, 6250});
             else
                 choose({{6250, 8, 6250}, {10000, 5, 10000}, {5000, 5, 5000}}, {0, 8, 6250});

@@ -26,33 +26,31 @@ inline constexpr int32_t kRxOffsetQ610 = 52950000;
 inline constexpr int32_t kRxOffsetQ620 = 21450000;
 inline constexpr int32_t kRxOffsetQ690 = -87850000;
 
+// The routines whose plan differs in engineering mode (a finer channel raster) take the mode as
+// `engineering`; the program passes its engineering flag.
+
 // --- Dispatch by deck type: wide-band for 3 and 4, else SA7026 or SA7025 by the record's flag.
 // `halfBandwidth` (1 or 0) reaches only the wide-band decks; `fcAdjust` and `fcValue` (-1: take the
-// interpolated value) only the SA7026.
+// interpolated value) only the SA7026. Field mode unless `engineering` says otherwise.
 void FreqToSynth(SynthSpan bytes, int16_t halfBandwidth, int32_t frequency, int32_t deckType, int32_t range,
-                 bool isTx, bool sa7026, const FcAdjustBlock& fcAdjust, int16_t fcValue);
+                 bool isTx, bool sa7026, const FcAdjustBlock& fcAdjust, int16_t fcValue,
+                 bool engineering = false);
 int32_t SynthToFreq(ConstSynthSpan bytes, int32_t deckType, int32_t range, bool sa7026);
 
 // Reverses `count` bytes end for end and each byte bit for bit (register image <-> deck order);
 // only the low eight bits of a source element count. A count beyond either array is cut to fit.
 void SetSynthBits(std::span<int16_t> target, std::span<const int16_t> source, int count);
 
-// Deck type with channel bandwidth, and range with the Q610's high band, as the deck image's codes.
-int16_t EncodeRadioTypeCode(int32_t deckType, int32_t bandwidth);
-void DecodeRadioTypeCode(RadioInfo& radio, int16_t code);
-int16_t EncodeRangeCode(int32_t deckType, int32_t range, bool highBand);
-// Reads the record's deck type, so decode the radio-type code first.
-void DecodeRangeCode(RadioInfo& radio, int16_t code);
-
 // --- SA7025 (deck types 0..2 without the SA7026 flag).
-void FreqToSynthSA7025(SynthSpan bytes, int32_t frequency, int32_t deckType, int32_t range, bool isTx);
+void FreqToSynthSA7025(SynthSpan bytes, int32_t frequency, int32_t deckType, int32_t range, bool isTx,
+                       bool engineering);
 // Words whose reference divider is 0 program no frequency: 0.
 int32_t SynthToFreqSA7025(ConstSynthSpan bytes, int32_t deckType, int32_t range);
 int16_t InterpolateSA7025Cn(int32_t frequency, int32_t deckType, int32_t range, bool isTx);
 
 // --- SA7026 (deck types 0..2 with the SA7026 flag).
 void FreqToSynthSA7026(SynthSpan bytes, int32_t frequency, int32_t deckType, int32_t range, bool isTx,
-                       const FcAdjustBlock& fcAdjust, int16_t fcValue);
+                       const FcAdjustBlock& fcAdjust, int16_t fcValue, bool engineering);
 int32_t SynthToFreqSA7026(ConstSynthSpan bytes, int32_t deckType, int32_t range);
 // The FC value between the two tune points around the frequency: the record's adjusts when both
 // are set (1 or more), else the plan's own FC values of those points.
@@ -81,7 +79,7 @@ void SetFcCaptions(TuneParms& tune, std::string* caption, bool setFcValues, bool
 // The channel frequency one channel step above the multiple of the comparison frequency nearest to
 // the frequency's synthesizer frequency. `fcMode` -1 lets the routine choose and writes the choice
 // back; wide-band decks always run at mode 8.
-int32_t GetChannelStep(const TuneParms& tune, int32_t frequency, int16_t& fcMode);
+int32_t GetChannelStep(const TuneParms& tune, int32_t frequency, int16_t& fcMode, bool engineering);
 
 // The receive offset of a deck type (0 for the wide-band decks and any other value).
 int32_t RxOffset(int32_t deckType);

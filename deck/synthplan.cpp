@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/modes.h"
+#include "core/specialfreqs.h"
 #include "core/util/numtext.h"
-#include "deck/specialfreqs.h"
 #include "deck/synth.h"
 
 namespace tgx::synthplan {
@@ -51,14 +50,14 @@ Raster firstFit(int64_t lo, std::initializer_list<Test> tests, int64_t fallbackS
 
 }  // namespace
 
-Raster ChooseRaster(int64_t lo, int32_t deckType, int32_t range, bool sa7026) {
+Raster ChooseRaster(int64_t lo, int32_t deckType, int32_t range, bool sa7026, bool engineering) {
     if (deckType == 1 && (range == 4 || range == 5))
         return firstFit(lo, {{6250, 8}, {10000, 5}, {7500, 5}, {5000, 5}}, 6250);
     if (deckType == 1 && range != 9) {
         if (sa7026) return firstFit(lo, {{2500, 8}, {3125, 8}, {4000, 5}}, 2500);
         return firstFit(lo, {{2500, 8}, {4000, 5}}, 2500);
     }
-    if (engineeringFlag && deckType != 1)
+    if (engineering && deckType != 1)
         return firstFit(lo, {{6250, 8}, {10000, 5}, {5000, 5}, {2500, 8}}, 6250);
     return firstFit(lo, {{6250, 8}, {10000, 5}, {5000, 5}}, 6250);
 }
@@ -84,7 +83,8 @@ int RatioOfCode(int code, int maxCode) {
     return code >= 0 && code <= maxCode ? 1 << code : 1;
 }
 
-Dividers DividersFor(int32_t frequency, int32_t deckType, int32_t range, bool isTx, bool sa7026) {
+Dividers DividersFor(int32_t frequency, int32_t deckType, int32_t range, bool isTx, bool sa7026,
+                     bool engineering) {
     Dividers d;
     const int16_t special = FindSpecialFreq(frequency, deckType, range, 3);
     if (special >= 0) {
@@ -99,7 +99,8 @@ Dividers DividersFor(int32_t frequency, int32_t deckType, int32_t range, bool is
         return d;
     }
     const DeckConstants k = ConstantsOf(deckType, range);
-    const Raster r = ChooseRaster(int64_t{frequency} + (isTx ? 0 : k.rxOffset), deckType, range, sa7026);
+    const Raster r =
+        ChooseRaster(int64_t{frequency} + (isTx ? 0 : k.rxOffset), deckType, range, sa7026, engineering);
     const double comparison = static_cast<double>(r.comparison);
     d.nr = k.reference / comparison;
     d.na = k.auxiliary / ((sa7026 ? 1.0 : k.auxPrescale) * comparison);

@@ -30,7 +30,7 @@ struct Raster {
 // Step tables of the SA7025 and SA7026: table A for deck types 0 and 2 and the Q620's range 9
 // (2.5 kHz only in engineering mode, and not for the Q620), B for the Q620's ranges 4 and 5, C
 // for its other ranges (the SA7026 adds a 3.125 kHz step there).
-Raster ChooseRaster(int64_t lo, int32_t deckType, int32_t range, bool sa7026);
+Raster ChooseRaster(int64_t lo, int32_t deckType, int32_t range, bool sa7026, bool engineering);
 
 struct DeckConstants {
     int32_t rxOffset = 0;
@@ -49,7 +49,8 @@ struct Dividers {
     bool special = false;
     int32_t auxRatio = 1;  // of the special entry
 };
-Dividers DividersFor(int32_t frequency, int32_t deckType, int32_t range, bool isTx, bool sa7026);
+Dividers DividersFor(int32_t frequency, int32_t deckType, int32_t range, bool isTx, bool sa7026,
+                     bool engineering);
 
 // Reference ratio codes 0, 1, 2, 3 (, 4) for ratios 1, 2, 4, 8 (, 16); any other ratio gives 1.
 int RatioCode(int32_t ratio, int maxCode);

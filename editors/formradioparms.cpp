@@ -24,7 +24,6 @@
 #include "controls/numfield/spinval.h"
 #include "core/inifile.h"
 #include "core/util/numtext.h"
-#include "shell/mdimain.h"
 
 namespace tgx {
 
@@ -451,7 +450,7 @@ void RadioParmsView::closeEvent(QCloseEvent* event) {
 
 // ---- Window -------------------------------------------------------------------------------------
 
-formRadioParms::formRadioParms(MDIMain* main) : main_(main) {}
+formRadioParms::formRadioParms(ShellHost* shell) : shell_(shell) {}
 
 formRadioParms::~formRadioParms() {
     if (QWidget* top = topWindow()) delete top;
@@ -469,8 +468,8 @@ void formRadioParms::show(const WindowOptions&) {
     view_ = view;
     view->setAttribute(Qt::WA_DeleteOnClose);
     QWidget* top = view;
-    if (main_ && main_->mdiArea()) {
-        QMdiSubWindow* sub = main_->mdiArea()->addSubWindow(view);
+    if (shell_ && shell_->mdiArea()) {
+        QMdiSubWindow* sub = shell_->mdiArea()->addSubWindow(view);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         top = sub;
     }
@@ -489,8 +488,8 @@ void formRadioParms::focus() {
         top->show();
         top->raise();
         top->activateWindow();
-        if (main_ && main_->mdiArea())
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(top)) main_->mdiArea()->setActiveSubWindow(sub);
+        if (shell_ && shell_->mdiArea())
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(top)) shell_->mdiArea()->setActiveSubWindow(sub);
     }
 }
 
@@ -530,8 +529,8 @@ void formRadioParms::SaveFormParameters(const std::string& fileName, const std::
 }
 
 void formRadioParms::UpdateChanges() {
-    if (main_)
-        if (ToolWindow* commentId = main_->windows().get(WindowId::formProgCommentID))
+    if (shell_)
+        if (ToolWindow* commentId = shell_->toolWindow(WindowId::formProgCommentID))
             commentId->UpdateChanges();
     if (!loaded_) return;
     editor_.UpdateChanges(workingParms);
@@ -544,7 +543,7 @@ bool formRadioParms::SaveChanges() {
     render();
     if (code != kCommitted) return false;
     workingParms = editor_.editParms;
-    if (main_) main_->ShowRadioIdentity(editor_.editParms.VersionInfo, editor_.editParms.TableParms, false);
+    if (shell_) shell_->ShowRadioIdentity(editor_.editParms.VersionInfo, editor_.editParms.TableParms, false);
     return true;
 }
 

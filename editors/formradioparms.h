@@ -10,7 +10,8 @@
 #include <string>
 
 #include "editors/radioparms_map.h"
-#include "shell/toolwindows.h"
+#include "transfer/shellhost.h"
+#include "transfer/toolwindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -24,7 +25,6 @@ class QTabWidget;
 
 namespace tgx {
 
-class MDIMain;
 class Spinval;
 class formRadioParms;
 
@@ -79,7 +79,7 @@ class RadioParmsView : public QWidget {
 
 class formRadioParms : public ToolWindow {
   public:
-    explicit formRadioParms(MDIMain* main);  // null: a top-level window (tests)
+    explicit formRadioParms(ShellHost* shell);  // null: a top-level window (tests)
     ~formRadioParms() override;
 
     bool loaded() const override { return loaded_; }
@@ -121,7 +121,7 @@ class formRadioParms : public ToolWindow {
     QWidget* topWindow() const;
     void storePosition();
 
-    MDIMain* main_;
+    ShellHost* shell_;
     RadioParmsEditor editor_;
     QPointer<RadioParmsView> view_;
     bool loaded_ = false;

@@ -5,13 +5,14 @@
 
 #include "core/features.h"
 #include "core/modes.h"
-#include "core/radiotables.h"
 #include "core/shortid.h"
+#include "core/specialfreqs.h"
 #include "core/util/numtext.h"
 #include "core/util/radioid.h"
 #include "deck/freqvalidate.h"
 #include "deck/radiogeneral.h"
-#include "deck/specialfreqs.h"
+#include "deck/radiotables.h"
+#include "link/portfeatures.h"
 #include "platform/msgbox.h"
 
 namespace tgx {
@@ -650,7 +651,7 @@ int RadioParmsEditor::Commit() {
         requestFocus(Fd::ShortID, true);
         return kShortIdRejected;
     }
-    const int16_t code = ValidateFrequencies(editParms, true);
+    const int16_t code = ValidateFrequencies(editParms, true, engineeringFlag);
     if (code == kFrequenciesValid) return kCommitted;
     if (code == kSpecialNeedsQuarter) {
         selectTab(static_cast<int>(Tab::Radio));
@@ -681,7 +682,7 @@ void RadioParmsEditor::SelectFrequencyInError(int16_t freqIndex) {
 void RadioParmsEditor::DefaultFrequencies() {
     ReadParameters();
     SetDefaultFrequencies(editParms);
-    ValidateFrequencies(editParms, false);
+    ValidateFrequencies(editParms, false, engineeringFlag);
     ShowParameters(false);
 }
 
@@ -716,7 +717,7 @@ void RadioParmsEditor::ShowParameters(bool updateDependents) {
     check(Ck::TxOnlineDiag).checked = p.Device0Parms.txDiagnostics;
     selectOption(p.Device0Parms.masterMode ? Op::Master : Op::Remote);
 
-    if (SupportsCwid(v)) {
+    if (PrimarySupportsCwid(v)) {
         slider(Sl::CwidInterval).enabled = true;
         clampSlider(Sl::CwidInterval, p.CwidInfo.interval);
         setFieldTextByCode(Fd::Cwid, QString::fromLatin1(p.CwidInfo.string.c_str()));
@@ -904,7 +905,7 @@ void RadioParmsEditor::ReadParameters() {
     d0.txDiagnostics = check(Ck::TxOnlineDiag).checked;
     d0.masterMode = selected(Op::Master);
 
-    if (slider(Sl::CwidInterval).value > 0 && SupportsCwid(p.VersionInfo)) {
+    if (slider(Sl::CwidInterval).value > 0 && PrimarySupportsCwid(p.VersionInfo)) {
         if (auto n = LabelNumber(slider(Sl::CwidInterval).label)) p.CwidInfo.interval = *n;
     } else {
         p.CwidInfo.interval = 0;

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/deckdump.h"
 #include "core/parmlists.h"
 #include "core/replies.h"
+#include "deck/deckdump.h"
 
 namespace {
 

@@ -2,8 +2,9 @@
 
 #include <array>
 
-#include "core/deckimage.h"
-#include "core/tuneconv.h"
+#include "core/modes.h"
+#include "deck/deckimage.h"
+#include "deck/tuneconv.h"
 #include "link/classcomm.h"
 #include "link/dmpframe.h"
 
@@ -36,7 +37,7 @@ std::string deckHeaderText(const TuneParms& tune) {
 
 std::string deckSynthText(const TuneParms& tune, bool powerByteOff) {
     std::array<int16_t, kDeckBufferBytes> buffer{};
-    const int16_t count = BuildDeckSynth(buffer, tune, true, powerByteOff);
+    const int16_t count = BuildDeckSynth(buffer, tune, true, powerByteOff, engineeringFlag);
     return IntArrayToHexText(buffer, count);
 }
 

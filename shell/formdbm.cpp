@@ -8,7 +8,7 @@
 
 #include "controls/numfield/spinval.h"
 #include "core/inifile.h"
-#include "shell/fielddrag.h"
+#include "transfer/fielddrag.h"
 
 namespace tgx {
 

@@ -18,14 +18,14 @@
 #include "controls/framesizer/framefit.h"
 #include "core/datafile.h"
 #include "core/defaults.h"
-#include "core/editops.h"
+#include "core/filenames.h"
 #include "core/importtvr.h"
 #include "core/inifile.h"
 #include "core/modes.h"
-#include "core/radiotables.h"
 #include "core/testfile.h"
 #include "core/transceiver.h"
 #include "deck/deckmodels.h"
+#include "deck/radiotables.h"
 #include "link/classcomm.h"
 #include "link/portswap.h"
 #include "platform/filedialog.h"
@@ -38,6 +38,7 @@
 #include "shell/menus.h"
 #include "shell/settings.h"
 #include "shell/version.h"
+#include "transfer/editops.h"
 
 namespace tgx {
 
@@ -273,8 +274,7 @@ void MDIMain::Form_Activate() {
     if (activatedOnce_ || atsRun || unloaded_) return;
     activatedOnce_ = true;
     splash_ = formAboutMorl::Open(this, true);
-    connect(splash_, &QDialog::finished, this,
-            [this] { portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n"); });
+    connect(splash_, &QDialog::finished, this, [] { portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n"); });
 }
 
 bool MDIMain::QueryUnload() {
@@ -489,6 +489,11 @@ void MDIMain::buildMenus() {
         {"menuHelpContents", [this] { helpContents(); }},
         {"menuHelpAbout", [this] { formAboutMorl::Open(this, false); }},
     };
+    // A window folder's own command for an item takes the place of the shell's.
+    for (const MenuEntry& e : MenuTable())
+        if (e.kind == MenuKind::Item)
+            if (const MenuCommand* command = RegisteredMenuCommand(e.name))
+                commands_[e.name] = [this, run = *command] { run(*this); };
 }
 
 void MDIMain::ApplyMenuGating() {

@@ -46,7 +46,7 @@ inline constexpr int kMinTrackWidthTwips = 9400;
 inline constexpr int kMinTrackHeightTwips = 7560;
 inline constexpr int kUnloadDelayMs = 250;
 
-class MDIMain : public QMainWindow, public ParmsReceiver {
+class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
   public:
     // Runs the whole start-up; the window is ready to be shown afterwards.
     explicit MDIMain(std::string commandLine, PortControlsFactory portControls = RealPortControls);
@@ -61,13 +61,22 @@ class MDIMain : public QMainWindow, public ParmsReceiver {
     bool atsRun = false;
     std::string atsFileName;
 
-    // Members other windows call.
-    void IncrementTestNumber(bool flag);
+    // What the windows ask of the main window.
+    QWidget* mainWindow() override { return this; }
+    QMdiArea* mdiArea() const override { return mdiArea_; }
+    ToolWindow* toolWindow(WindowId id) const override { return book_.get(id); }
+    bool showOrFocus(WindowId id, const WindowOptions& options) override {
+        return book_.showOrFocus(id, options);
+    }
+    bool userDataChanged() const override { return dataChanged; }
+    void setUserDataChanged(bool changed) override { dataChanged = changed; }
+    void IncrementTestNumber(bool flag) override;
+    void DisplayFilenames() override;
+    void ShowRadioIdentity(const VersionInfo& version, const TableParms& tables, bool showTables) override;
+
     void DisplayComPorts();
-    void DisplayFilenames();
     bool SaveFileAs();
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
-    void ShowRadioIdentity(const VersionInfo& version, const TableParms& tables, bool showTables);
 
     // Runs once, on the first activation: the splash, then the primary port is opened for good.
     void Form_Activate();
@@ -82,7 +91,6 @@ class MDIMain : public QMainWindow, public ParmsReceiver {
     QAction* action(const std::string& name) const;
     QMenu* menu(const std::string& name) const;
     QToolBar* toolbar() const { return toolbarTest_; }
-    QMdiArea* mdiArea() const { return mdiArea_; }
     std::string statusPanel(int index) const;  // 1 to 3
     std::string identityText(const char* labelName) const;
     WindowBook& windows() { return book_; }

@@ -173,7 +173,8 @@ bool MenuOffered(MenuGate gate, const ModeFlags& flags) {
 }
 
 bool MenuEnabled(const MenuEntry& entry, const ModeFlags& flags) {
-    if (!MenuOffered(entry.gate, flags) || !entry.available) return false;
+    if (!MenuOffered(entry.gate, flags)) return false;
+    if (!entry.available && !RegisteredMenuCommand(entry.name)) return false;
     return entry.needs == WindowId::None || ToolWindowBuilt(entry.needs);
 }
 

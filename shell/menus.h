@@ -24,7 +24,7 @@ struct MenuEntry {
     MenuGate gate = MenuGate::None;
     WindowId needs = WindowId::None;  // the window without which the item cannot work
     int helpContext = 0;
-    bool available = true;  // false: the command's own logic is not built yet
+    bool available = true;  // false: the command's own logic is not built yet (until a folder registers it)
 };
 
 const std::vector<MenuEntry>& MenuTable();

@@ -1,5 +1,6 @@
 #include "shell/settings.h"
 
+#include "core/filenames.h"
 #include "core/inifile.h"
 #include "platform/progdir.h"
 

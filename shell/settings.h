@@ -22,13 +22,7 @@ struct MainWindowSettings {
 MainWindowSettings ReadMainWindowSettings(const std::string& fileName, MainWindowSettings current);
 void WriteMainWindowSettings(const std::string& fileName, const MainWindowSettings& settings);
 
-// The program's four file names: the user data file (the document), the test file, the firmware
-// image and the boot code image; a full path or a bare name.
-inline std::string dataFileName;
-inline std::string testFileName;
-inline std::string firmwareFileName;
-inline std::string bootFileName;
-
+// The four file names of core/filenames.h: their defaults, and the "Filenames" section.
 std::string DefaultFileName(const char* name);  // in the program folder
 void SetDefaultFileNames();
 // "Boot" is read only under the production flag.

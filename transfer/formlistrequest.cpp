@@ -4,8 +4,8 @@
 
 namespace tgx {
 
-formListRequest::formListRequest(MDIMain& main, const WindowOptions&)
-    : ReadoutForm(main, "List Request",
+formListRequest::formListRequest(ShellHost& shell, const WindowOptions&)
+    : ReadoutForm(shell, "List Request",
                   "Connect Serial Cable to Setup Port.\r\n\r\nMake Sure Power is Connected.\r\n\r\nHit OK "
                   "when Ready.") {
     connect(timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });

@@ -9,7 +9,7 @@ namespace tgx {
 
 class formListRequest : public ReadoutForm {
   public:
-    formListRequest(MDIMain& main, const WindowOptions& options);
+    formListRequest(ShellHost& shell, const WindowOptions& options);
 
     ListRequestLogic logic{*this};
 

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "controls/numfield/spinval.h"
-#include "shell/fielddrag.h"
+#include "transfer/fielddrag.h"
 
 namespace tgx {
 
@@ -37,7 +37,7 @@ Spinval* hexField(QWidget* parent, int type, const char* format, double max, int
 
 }  // namespace
 
-formMemRead::formMemRead(MDIMain& main, const WindowOptions&) : QueryForm(main) {
+formMemRead::formMemRead(ShellHost& shell, const WindowOptions&) : QueryForm(shell) {
     setWindowTitle("Memory Read");
     auto* grid = new QGridLayout(this);
     textAddress = hexField(this, numfield::HexInteger, "0000", 65535, 4, "0000");

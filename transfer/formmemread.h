@@ -13,7 +13,7 @@ class Spinval;
 
 class formMemRead : public QueryForm {
   public:
-    formMemRead(MDIMain& main, const WindowOptions& options);
+    formMemRead(ShellHost& shell, const WindowOptions& options);
 
     MemReadLogic logic{*this};
 

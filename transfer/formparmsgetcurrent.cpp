@@ -5,9 +5,9 @@
 
 namespace tgx {
 
-formParmsGetCurrent::formParmsGetCurrent(MDIMain& main, const WindowOptions& options,
+formParmsGetCurrent::formParmsGetCurrent(ShellHost& shell, const WindowOptions& options,
                                          std::vector<ParmsReceiver*> receivers)
-    : TransferForm(main) {
+    : TransferForm(shell) {
     parmsForms_ = std::move(receivers);
     logic.parmMode = options.parmMode;
     logic.dstID = options.dstID;
@@ -53,7 +53,7 @@ void formParmsGetCurrent::unloaded() {
 }
 
 void ParmsGetCurrentWindow::show(const WindowOptions& options) {
-    auto* form = new formParmsGetCurrent(main_, options, std::move(pending_));
+    auto* form = new formParmsGetCurrent(shell_, options, std::move(pending_));
     pending_.clear();
     open(form);
 }

@@ -13,7 +13,8 @@ namespace tgx {
 
 class formParmsGetCurrent : public TransferForm<GetCurrentHost, ParmsGetCurrentLogic> {
   public:
-    formParmsGetCurrent(MDIMain& main, const WindowOptions& options, std::vector<ParmsReceiver*> receivers);
+    formParmsGetCurrent(ShellHost& shell, const WindowOptions& options,
+                        std::vector<ParmsReceiver*> receivers);
 
     QLabel* labelGetSettings = nullptr;
 
@@ -28,7 +29,7 @@ class formParmsGetCurrent : public TransferForm<GetCurrentHost, ParmsGetCurrentL
 // The tool-window entry. Registrations made before the window is shown belong to its next showing.
 class ParmsGetCurrentWindow : public FormEntry<formParmsGetCurrent> {
   public:
-    explicit ParmsGetCurrentWindow(MDIMain& main) : FormEntry(main) {}
+    explicit ParmsGetCurrentWindow(ShellHost& shell) : FormEntry(shell) {}
     void show(const WindowOptions& options) override;
     int32_t parmMode() const override { return window_ ? window_->logic.parmMode : 0; }
     std::string caption() const override { return "Read Current Parameters"; }

@@ -10,10 +10,10 @@
 
 #include "controls/numfield/spinval.h"
 #include "core/features.h"
+#include "core/modes.h"
 #include "deck/freqvalidate.h"
 #include "link/classcomm.h"
-#include "shell/fielddrag.h"
-#include "shell/mdimain.h"
+#include "transfer/fielddrag.h"
 
 namespace tgx {
 
@@ -27,7 +27,7 @@ QString latin1(const std::string& text) {
 
 }  // namespace
 
-formParmsRdWr::formParmsRdWr(MDIMain& main, const WindowOptions& options) : TransferForm(main) {
+formParmsRdWr::formParmsRdWr(ShellHost& shell, const WindowOptions& options) : TransferForm(shell) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     logic.autoStart = options.autoStart;
     logic.autoReset = options.autoReset;
@@ -123,22 +123,22 @@ void formParmsRdWr::setStatus(const std::string& text) {
 }
 
 bool formParmsRdWr::validateDocument() {
-    ToolWindow* editor = main_.windows().get(WindowId::formRadioParms);
+    ToolWindow* editor = shell_.toolWindow(WindowId::formRadioParms);
     if (editor && editor->loaded()) return editor->SaveChanges();
-    if (ValidateFrequencies(workingParms, true) == kFrequenciesValid) return true;
-    main_.windows().showOrFocus(WindowId::formRadioParms);
+    if (ValidateFrequencies(workingParms, true, engineeringFlag) == kFrequenciesValid) return true;
+    shell_.showOrFocus(WindowId::formRadioParms);
     return false;
 }
 
 void formParmsRdWr::commitProductionEditor() {
-    ToolWindow* editor = main_.windows().get(WindowId::formProdFreqs);
+    ToolWindow* editor = shell_.toolWindow(WindowId::formProdFreqs);
     if (editor && editor->loaded()) editor->SaveChanges();
 }
 
 void formParmsRdWr::documentReplaced(bool testRecord) {
-    ToolWindow* editor = main_.windows().get(testRecord ? WindowId::formProdFreqs : WindowId::formRadioParms);
+    ToolWindow* editor = shell_.toolWindow(testRecord ? WindowId::formProdFreqs : WindowId::formRadioParms);
     if (editor && editor->loaded()) editor->UpdateChanges();
-    main_.DisplayFilenames();
+    shell_.DisplayFilenames();
 }
 
 int formParmsRdWr::shortIdField() const {
@@ -186,8 +186,8 @@ void formParmsRdWr::unloaded() {
         }
     }
     if (readSucceeded)
-        main_.ShowRadioIdentity(logic.transferParms().VersionInfo, logic.transferParms().TableParms,
-                                logic.includeTables());
+        shell_.ShowRadioIdentity(logic.transferParms().VersionInfo, logic.transferParms().TableParms,
+                                 logic.includeTables());
     parmsForms_.clear();
     progCompleteForms_.clear();
 }

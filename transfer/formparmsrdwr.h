@@ -27,7 +27,7 @@ class ProgCompleteReceiver {
 
 class formParmsRdWr : public TransferForm<RdWrHost, ParmsRdWrLogic> {
   public:
-    formParmsRdWr(MDIMain& main, const WindowOptions& options);
+    formParmsRdWr(ShellHost& shell, const WindowOptions& options);
 
     QLabel* labelRdWr = nullptr;
     QPushButton* buttonOk = nullptr;
@@ -65,8 +65,8 @@ class formParmsRdWr : public TransferForm<RdWrHost, ParmsRdWrLogic> {
 // The tool-window entry: the window exists while it is loaded.
 class ParmsRdWrWindow : public FormEntry<formParmsRdWr> {
   public:
-    explicit ParmsRdWrWindow(MDIMain& main) : FormEntry(main) {}
-    void show(const WindowOptions& options) override { open(new formParmsRdWr(main_, options)); }
+    explicit ParmsRdWrWindow(ShellHost& shell) : FormEntry(shell) {}
+    void show(const WindowOptions& options) override { open(new formParmsRdWr(shell_, options)); }
     int32_t parmMode() const override { return window_ ? window_->logic.parmMode : 0; }
     std::string caption() const override;
     void RegisterForParms(ParmsReceiver* receiver) override;

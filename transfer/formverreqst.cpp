@@ -4,9 +4,9 @@
 
 namespace tgx {
 
-formVerReqst::formVerReqst(MDIMain& main, const WindowOptions& options)
+formVerReqst::formVerReqst(ShellHost& shell, const WindowOptions& options)
     : ReadoutForm(
-          main, "Version Request",
+          shell, "Version Request",
           "Connect Serial Cable to Setup Port.\r\nMake Sure Power is Connected.\r\nHit OK when Ready.") {
     autoStart = options.autoStart;
     timerAutoStart = new QTimer(this);

@@ -9,7 +9,7 @@ namespace tgx {
 
 class formVerReqst : public ReadoutForm {
   public:
-    formVerReqst(MDIMain& main, const WindowOptions& options);
+    formVerReqst(ShellHost& shell, const WindowOptions& options);
 
     VerReqstLogic logic{*this};
     bool autoStart = false;

@@ -5,21 +5,22 @@
 
 #include "core/applyparms.h"
 #include "core/caltable.h"
-#include "core/changelists.h"
 #include "core/features.h"
+#include "core/filenames.h"
 #include "core/inifile.h"
 #include "core/modes.h"
 #include "core/replies.h"
 #include "core/shortid.h"
 #include "core/transceiver.h"
-#include "core/tuneconv.h"
 #include "core/writeplans.h"
 #include "deck/caltables.h"
+#include "deck/changelists.h"
+#include "deck/tuneconv.h"
 #include "link/classcomm.h"
 #include "link/commandsenders.h"
 #include "link/dmpframe.h"
+#include "link/portfeatures.h"
 #include "platform/msgbox.h"
-#include "shell/settings.h"
 
 namespace tgx {
 
@@ -435,8 +436,8 @@ void ParmsRdWrLogic::StartProgramming() {
     }
 
     writeComment_ = t.VersionInfo.comment != modem.VersionInfo.comment;
-    writeCwid_ = SupportsCwid(t.VersionInfo) && (t.CwidInfo.string != modem.CwidInfo.string ||
-                                                 t.CwidInfo.interval != modem.CwidInfo.interval);
+    writeCwid_ = PrimarySupportsCwid(t.VersionInfo) && (t.CwidInfo.string != modem.CwidInfo.string ||
+                                                        t.CwidInfo.interval != modem.CwidInfo.interval);
     // Checked before anything is sent, so that a refused text leaves the modem untouched.
     if ((writeComment_ && !CommentTextSendable(t.VersionInfo.comment)) ||
         (writeCwid_ && !CwidTextSendable(t.CwidInfo.string))) {
@@ -532,7 +533,7 @@ void ParmsRdWrLogic::sendWrite() {
             SendDmpCommand("FACTORYDEFAULTS", dstID, kTextOpcode);
             break;
         case 28: {
-            const bool extended = SupportsXStationReset(t.VersionInfo) && parmMode != 1;
+            const bool extended = PrimarySupportsXStationReset(t.VersionInfo) && parmMode != 1;
             SendDmpCommand(extended ? "XSTATIONRESET 00" : "STATIONRESET", dstID, kTextOpcode);
             break;
         }
@@ -735,7 +736,7 @@ void ParmsRdWrLogic::AskForReset(bool skipPrompt) {
 
 void ParmsRdWrLogic::ResetModem() {
     host_.setStatus("Resetting Modem\n...Please Wait...");
-    const bool extended = SupportsXStationReset(transferParms_.VersionInfo) && parmMode != 1;
+    const bool extended = PrimarySupportsXStationReset(transferParms_.VersionInfo) && parmMode != 1;
     retryLimit_ = extended ? kXResetRestartLimit : kResetRestartLimit;
     setState(28);
     sendWrite();

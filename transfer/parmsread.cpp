@@ -3,12 +3,13 @@
 #include <cmath>
 
 #include "core/caltable.h"
-#include "core/deckdump.h"
 #include "core/devicelists.h"
 #include "core/features.h"
 #include "core/replies.h"
+#include "deck/deckdump.h"
 #include "link/classcomm.h"
 #include "link/commandsenders.h"
+#include "link/portfeatures.h"
 #include "platform/msgbox.h"
 
 namespace tgx {
@@ -213,7 +214,7 @@ ReadEvent ParmsReader::onMessage(const DmpMessage& message) {
                 ++stepTotal_;
             else
                 v.boardRev = 0;
-            if (SupportsCwid(v)) {
+            if (PrimarySupportsCwid(v)) {
                 ++stepTotal_;
             } else {
                 record_.CwidInfo.interval = 0;
@@ -231,7 +232,7 @@ ReadEvent ParmsReader::onMessage(const DmpMessage& message) {
             break;
         case ReadStep::List:
             countStep(1);
-            next(SupportsCwid(record_.VersionInfo) ? ReadStep::Cwid : ReadStep::Deck);
+            next(PrimarySupportsCwid(record_.VersionInfo) ? ReadStep::Cwid : ReadStep::Deck);
             break;
         case ReadStep::Cwid:
             countStep(1);

@@ -4,24 +4,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "link/formsocketdialog.h"
-
 namespace tgx {
-
-std::optional<DmpMessage> StoredDmpMessage(int rxDmpIndex) {
-    if (rxDmpIndex < 0 || rxDmpIndex >= kStoreSlots) return std::nullopt;
-    return receivedMessageStores().dmpMessages[rxDmpIndex];
-}
-
-bool ConnectWaitOpen() {
-    return formSocketDialog::loaded();
-}
 
 void SetLatin1Text(QLabel* label, const std::string& text) {
     label->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-ReadoutForm::ReadoutForm(MDIMain& main, const char* caption, const char* prompt) : QueryForm(main) {
+ReadoutForm::ReadoutForm(ShellHost& shell, const char* caption, const char* prompt) : QueryForm(shell) {
     setWindowTitle(caption);
     auto* layout = new QVBoxLayout(this);
     labelRead = new QLabel(prompt, this);
@@ -40,7 +29,7 @@ ReadoutForm::ReadoutForm(MDIMain& main, const char* caption, const char* prompt)
 void ReadoutForm::loadReadout(QMdiSubWindow* sub) {
     loadBase(sub);
     savedDmpBaudRate_ = portPrimary().dmpBaudRate;
-    main_.IncrementTestNumber(false);
+    shell_.IncrementTestNumber(false);
 }
 
 void ReadoutForm::buttonClose_Click() {

@@ -17,7 +17,7 @@ class TransferForm : public ModemForm<Host> {
     using Base = ModemForm<Host>;
 
   public:
-    explicit TransferForm(MDIMain& main) : Base(main) {
+    explicit TransferForm(ShellHost& shell) : Base(shell) {
         timerAutoStart = new QTimer(this);
         timerAutoStart->setInterval(kAutoStartIntervalMs);
         QObject::connect(timerAutoStart, &QTimer::timeout, this, [this] { timerAutoStart_Timer(); });

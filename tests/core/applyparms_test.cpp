@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "core/modes.h"
-#include "core/radiotables.h"
 #include "deck/deck_fixture.h"
+#include "deck/radiotables.h"
 
 using namespace tgx;
 

@@ -8,8 +8,8 @@
 
 #include "core/defaults.h"
 #include "core/inifile.h"
-#include "core/radiotables.h"
 #include "deck/deck_fixture.h"
+#include "deck/radiotables.h"
 #include "platform/ini.h"
 #include "testsupport.h"
 

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "link/classcomm.h"
-
 using namespace tgx;
 
 namespace {
@@ -18,10 +16,17 @@ VersionInfo modem(int32_t type, double firmware) {
 
 // The predicates in the order of the expectation strings below.
 using Predicate = bool (*)(const VersionInfo&);
-constexpr Predicate kAll[] = {SupportsXStationReset,   SupportsDeferredDelivery, SupportsCwid,
-                              SupportsCsmaModes,       SupportsFanControl,       SupportsQuarterChannel,
-                              SupportsGetRev,          SupportsExtendedShortId,  SupportsExtOutputSelect,
-                              SupportsSixteenChannels, SupportsAutoUnkey};
+constexpr Predicate kAll[] = {[](const VersionInfo& v) { return SupportsXStationReset(v, false); },
+                              SupportsDeferredDelivery,
+                              [](const VersionInfo& v) { return SupportsCwid(v, false); },
+                              SupportsCsmaModes,
+                              SupportsFanControl,
+                              SupportsQuarterChannel,
+                              SupportsGetRev,
+                              SupportsExtendedShortId,
+                              SupportsExtOutputSelect,
+                              SupportsSixteenChannels,
+                              SupportsAutoUnkey};
 
 std::string answers(const VersionInfo& v) {
     std::string out;
@@ -48,16 +53,10 @@ TEST(FirmwareFeatures, ThresholdsByModemType) {
         EXPECT_EQ(answers(modem(c.type, c.firmware)), c.expected) << c.type << " " << c.firmware;
 }
 
-TEST(FirmwareFeatures, PortInNvxMode) {
-    classComm& port = portPrimary();
+TEST(FirmwareFeatures, NvxLinkRulesOutResetAndCwid) {
     const VersionInfo nvx = modem(4, 500);
-    port.SetWorkingTcpUseNvxPort(true);
-    EXPECT_FALSE(SupportsXStationReset(nvx));
-    EXPECT_TRUE(SupportsCwid(nvx));
-    port.SetWorkingTcpUseNvxPort(false);
-    port.tcpUseNvxPort = true;  // configured, while an override runs the port otherwise
-    EXPECT_TRUE(SupportsXStationReset(nvx));
-    EXPECT_FALSE(SupportsCwid(nvx));
-    port.tcpUseNvxPort = false;
-    EXPECT_TRUE(SupportsCwid(nvx));
+    EXPECT_FALSE(SupportsXStationReset(nvx, true));
+    EXPECT_TRUE(SupportsXStationReset(nvx, false));
+    EXPECT_FALSE(SupportsCwid(nvx, true));
+    EXPECT_TRUE(SupportsCwid(nvx, false));
 }

@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "core/radiotables.h"
 #include "deck/deck_fixture.h"
+#include "deck/radiotables.h"
 #include "deck/synth.h"
 #include "testsupport.h"
 

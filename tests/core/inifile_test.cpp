@@ -1,19 +1,12 @@
-// Settings-file access, start-up tables and the window helpers of the common library.
+// Settings-file access and start-up tables of the common library.
 #include "core/inifile.h"
 
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QVBoxLayout>
-#include <QWidget>
-
-#include "core/editops.h"
 #include "core/modes.h"
 #include "core/startup.h"
 #include "core/util/crc32.h"
 #include "core/util/numtext.h"
-#include "platform/clock.h"
 #include "platform/ini.h"
 #include "platform/locale.h"
 #include "platform/progdir.h"
@@ -129,78 +122,6 @@ TEST(Startup, TablesAndLocaleTexts) {
     EXPECT_EQ(crcTable[128], 0xEDB88320u);
     platform::SetLocaleOverride(std::nullopt, std::nullopt);
     decimalSeparator = ".";
-}
-
-TEST(EditOps, CopyCutPasteRespectLockAndTag) {
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* edit = new QLineEdit("hello world");
-    auto* locked = new QLineEdit("locked text");
-    locked->setReadOnly(true);
-    auto* tagged = new QPlainTextEdit("received");
-    tagged->setProperty("Tag", "RichTextBox");
-    layout->addWidget(edit);
-    layout->addWidget(locked);
-    layout->addWidget(tagged);
-    window.show();
-
-    edit->setFocus();
-    edit->setSelection(0, 5);
-    EditCut(&window);
-    EXPECT_EQ(edit->text(), " world");
-    edit->setCursorPosition(6);
-    EditPaste(&window);
-    EXPECT_EQ(edit->text(), " worldhello");
-
-    locked->setFocus();
-    locked->setSelection(0, 6);
-    EditCut(&window);
-    EXPECT_EQ(locked->text(), "locked text");  // copied, not cut
-    edit->setFocus();
-    edit->selectAll();
-    EditPaste(&window);
-    EXPECT_EQ(edit->text(), "locked");
-
-    tagged->setFocus();
-    tagged->selectAll();
-    EditCut(&window);
-    EXPECT_EQ(tagged->toPlainText(), "received");
-}
-
-TEST(EditOps, CenterPosition) {
-    const Placement child = CenterPosition(0, 0, 9400, 7560, 3000, 2000, true);
-    EXPECT_EQ(child.left, 3200);
-    EXPECT_EQ(child.top, 2085);
-    const Placement top = CenterPosition(100, 50, 9400, 7560, 3000, 2000, false);
-    EXPECT_EQ(top.left, 3300);
-    EXPECT_EQ(top.top, 2830);
-    const Placement big = CenterPosition(0, 0, 1000, 1000, 3000, 3000, false);
-    EXPECT_EQ(big.left, 0);
-    EXPECT_EQ(big.top, 0);
-}
-
-TEST(EditOps, AppendTrimsFromTheFrontWhenNearlyFull) {
-    QPlainTextEdit box;
-    box.resize(60, 100);  // 900 twips: 5 characters a line, cut to 4, so 4 x 64 characters go
-    box.setPlainText(QString(300, 'a'));
-    AppendReceivedText(&box, 350, "xyz", true);
-    EXPECT_EQ(box.toPlainText(), QString(300 - 256, 'a') + "xyz");
-    AppendReceivedText(&box, 350, "!", true);  // 48 of 350: not nearly full
-    EXPECT_EQ(box.toPlainText(), QString(300 - 256, 'a') + "xyz!");
-}
-
-TEST(EditOps, DelayUsesTheMonotonicClock) {
-    // A fake clock that has just passed midnight on the wall clock means nothing here: the wait
-    // ends when the monotonic clock has moved on by the asked time.
-    double now = 86399.9;
-    platform::SetMonotonicSource([&] { return now += 0.01; });
-    Delay(0.5, true);
-    EXPECT_GE(now, 86399.9 + 0.5);
-    platform::SetMonotonicSource({});
-
-    const double start = platform::MonotonicSeconds();
-    Delay(0.03, false);
-    EXPECT_GE(platform::MonotonicSeconds() - start, 0.03);
 }
 
 }  // namespace

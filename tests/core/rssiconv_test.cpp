@@ -1,5 +1,5 @@
 // RSSI levels between the raw scale and the magnitude the files hold.
-#include "diagnostics/rssiconv.h"
+#include "core/rssiconv.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/radiotables.h"
 #include "deck/deck_fixture.h"
+#include "deck/radiotables.h"
 #include "platform/clock.h"
 
 using namespace tgx;

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "core/radioparms.h"
-#include "core/radiotables.h"
 #include "core/transceiver.h"
 #include "core/util/numtext.h"
 #include "deck/deckmodels.h"
+#include "deck/radiotables.h"
 #include "platform/ini.h"
 #include "platform/progdir.h"
 #include "testsupport.h"

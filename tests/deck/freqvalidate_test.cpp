@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/modes.h"
-#include "core/radiotables.h"
 #include "deck/deck_fixture.h"
+#include "deck/radiotables.h"
 #include "platform/msgbox.h"
 
 using namespace tgx;
@@ -16,11 +15,11 @@ class Validation : public test::FreshDeckTables {
   protected:
     ScriptedMessageBoxes boxes;
     RadioParms parms;
+    bool engineering = false;
 
     void SetUp() override {
         test::FreshDeckTables::SetUp();
         decimalSeparator = ".";
-        engineeringFlag = false;
         InitRadioTables();
         // A modem with sixteen channels, Q610 range 5 from 450 to 470 MHz, every channel on 455 MHz.
         parms.VersionInfo.modemTypeCode = 2;
@@ -28,10 +27,6 @@ class Validation : public test::FreshDeckTables {
         deck(0, 5, 0);
         setPlan(0, 5, 450000000, 470000000);
         for (ChannelParms& c : parms.RadioInfo.channels) c.rxFrequency = c.txFrequency = 455000000;
-    }
-    void TearDown() override {
-        engineeringFlag = false;
-        test::FreshDeckTables::TearDown();
     }
     void deck(int32_t type, int32_t range, int32_t bandwidth) {
         parms.RadioInfo.radioType = type;
@@ -48,7 +43,7 @@ class Validation : public test::FreshDeckTables {
     // Runs with messages and checks that the record came back unchanged.
     int16_t withMessages() {
         const RadioParms before = parms;
-        const int16_t result = ValidateFrequencies(parms, true);
+        const int16_t result = ValidateFrequencies(parms, true, engineering);
         EXPECT_EQ(parms, before);
         return result;
     }
@@ -56,7 +51,7 @@ class Validation : public test::FreshDeckTables {
 
 TEST_F(Validation, ValidRecordShowsNothing) {
     EXPECT_EQ(withMessages(), -1);
-    EXPECT_EQ(ValidateFrequencies(parms, false), -1);
+    EXPECT_EQ(ValidateFrequencies(parms, false, engineering), -1);
     EXPECT_TRUE(boxes.shown().empty());
 }
 
@@ -107,7 +102,7 @@ TEST_F(Validation, SilentlyMovesOutOfTheRestrictedBandOnTheSideInRange) {
         setPlan(0, 5, c.low, c.high);
         for (ChannelParms& ch : parms.RadioInfo.channels) ch.rxFrequency = ch.txFrequency = c.low + 1250000;
         channel(1).rxFrequency = 406050000;
-        ValidateFrequencies(parms, false);
+        ValidateFrequencies(parms, false, engineering);
         EXPECT_EQ(channel(1).rxFrequency, c.moved) << c.low << ".." << c.high;
     }
     EXPECT_TRUE(boxes.shown().empty());
@@ -182,11 +177,11 @@ TEST_F(Validation, SilentRangeCorrectionEndsTheRun) {
     channel(2).rxFrequency = 300000000;
     channel(3).rxFrequency = 200000000;
     channel(4).txFrequency = 455000001;  // off the raster, left for the next run
-    EXPECT_EQ(ValidateFrequencies(parms, false), 0);
+    EXPECT_EQ(ValidateFrequencies(parms, false, engineering), 0);
     EXPECT_EQ(channel(2).rxFrequency, 448800000);
     EXPECT_EQ(channel(3).rxFrequency, 200000000);
     EXPECT_EQ(channel(4).txFrequency, 455000001);
-    EXPECT_EQ(ValidateFrequencies(parms, false), 0);
+    EXPECT_EQ(ValidateFrequencies(parms, false, engineering), 0);
     EXPECT_EQ(channel(3).rxFrequency, 448800000);
     EXPECT_TRUE(boxes.shown().empty());
 }
@@ -238,7 +233,7 @@ TEST_F(Validation, SpecialFrequencies) {
                       "\r\nIf you want to use one of the Special Frequencies, both the Rx "
                       "and Tx Frequencies must be the same");
         RadioParms copy = parms;
-        EXPECT_EQ(ValidateFrequencies(copy, false), -1);
+        EXPECT_EQ(ValidateFrequencies(copy, false, engineering), -1);
         EXPECT_EQ(copy.RadioInfo.channels[1].rxFrequency, p.silentRx);
         EXPECT_EQ(copy.RadioInfo.channels[1].txFrequency, p.silentTx);
     }
@@ -257,7 +252,7 @@ TEST_F(Validation, ListedFrequencyOfTheQ647NeedsTheQuarterBandwidth) {
         "One of the Frequencies is a Special (Splinter) Frequency that is only valid in 6.25kHz Channel "
         "Bandwidth Mode.\r\nIf you want to use one of the Special Frequencies, the Channel Bandwidth must be "
         "set to 6.25kHz");
-    EXPECT_EQ(ValidateFrequencies(parms, false), -1);
+    EXPECT_EQ(ValidateFrequencies(parms, false, engineering), -1);
     EXPECT_EQ(parms.RadioInfo.channelBandwidth, 2);
 }
 
@@ -284,7 +279,7 @@ TEST_F(Validation, ChannelRaster) {
          "Rx Frequency (900.002500 MHz) is NOT on a 6.25, 10.00 or 5.00 kHz Channel Spacing."},
     };
     for (const Case& c : cases) {
-        engineeringFlag = c.engineering;
+        engineering = c.engineering;
         deck(c.type, c.range, 0);
         setPlan(c.type, c.range, c.rx - 5000000, c.rx + 5000000);
         for (ChannelParms& ch : parms.RadioInfo.channels) ch.rxFrequency = ch.txFrequency = c.rx;
@@ -308,7 +303,7 @@ TEST_F(Validation, SilentRasterMovesDownOntoTheSynthesizerRaster) {
     for (ChannelParms& c : parms.RadioInfo.channels) c.rxFrequency = c.txFrequency = 150000000;
     channel(1).rxFrequency = 150001000;  // 171 451 000 falls to 171 450 000
     channel(1).txFrequency = 150008000;
-    EXPECT_EQ(ValidateFrequencies(parms, false), 0);
+    EXPECT_EQ(ValidateFrequencies(parms, false, engineering), 0);
     EXPECT_EQ(channel(1).rxFrequency, 150000000);
     EXPECT_EQ(channel(1).txFrequency, 150007500);
 }

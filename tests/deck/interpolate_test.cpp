@@ -2,9 +2,8 @@
 // channel step.
 #include <gtest/gtest.h>
 
-#include "core/modes.h"
-#include "core/radiotables.h"
 #include "deck/deck_fixture.h"
+#include "deck/radiotables.h"
 #include "deck/synth.h"
 
 using namespace tgx;
@@ -15,12 +14,7 @@ class TunePoints : public test::FreshDeckTables {
   protected:
     void SetUp() override {
         test::FreshDeckTables::SetUp();
-        engineeringFlag = false;
         InitRadioTables();
-    }
-    void TearDown() override {
-        engineeringFlag = false;
-        test::FreshDeckTables::TearDown();
     }
     static RadioSpecPoint& point(int32_t deckType, int32_t range, int p) {
         return workingRadioSpecs.RadioSpecs[RadioSpecIndex(deckType, range, p)];
@@ -183,13 +177,12 @@ TEST_F(TunePoints, ChannelStep) {
         {0, 5, true, true, 450002500, -1, 8, 450002500},
     };
     for (const Case& c : cases) {
-        engineeringFlag = c.engineering;
         TuneParms tune;
         tune.RadioType = c.deckType;
         tune.RadioRange = c.range;
         tune.TxSelected = c.txSelected;
         int16_t mode = c.modeIn;
-        const int32_t result = GetChannelStep(tune, c.f, mode);
+        const int32_t result = GetChannelStep(tune, c.f, mode, c.engineering);
         EXPECT_EQ(mode, c.modeOut) << c.f;
         EXPECT_EQ(result, c.result) << c.deckType << "/" << c.range << " " << c.f;
     }

@@ -1,4 +1,4 @@
-// The range selector and the frequency text.
+// The range selector.
 #include "deck/radiogeneral.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "core/util/numtext.h"
 #include "deck/deck_fixture.h"
 #include "deck/deckmodels.h"
+#include "transfer/comboboxes.h"
 
 using namespace tgx;
 
@@ -118,20 +119,6 @@ TEST_F(RangeCombo, AnEmptyListKeepsNoSelection) {
     FillRangeCombo(list, 1);
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(list.selected, -1);
-}
-
-TEST_F(RangeCombo, FrequencyTextHasSixDecimalsAndTheUsersSeparator) {
-    EXPECT_EQ(FormatFreqHz(406000000), "406.000000");
-    EXPECT_EQ(FormatFreqHz(406100000), "406.100000");
-    EXPECT_EQ(FormatFreqHz(154456250), "154.456250");
-    EXPECT_EQ(FormatFreqHz(0), "0.000000");
-    EXPECT_EQ(FormatFreqHz(999), "0.000999");
-    EXPECT_EQ(FormatFreqHz(-25000), "-0.025000");
-    EXPECT_EQ(FormatFreqHz(INT_MAX), "2147.483647");
-    EXPECT_EQ(FormatFreqHz(INT_MIN), "-2147.483648");
-    EXPECT_EQ(FormatFreqMHz(928000000), "928.000000 MHz");
-    decimalSeparator = ",";
-    EXPECT_EQ(FormatFreqHz(406000000), "406,000000");
 }
 
 }  // namespace

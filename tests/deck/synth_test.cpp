@@ -1,5 +1,5 @@
 // Synthesizer bytes of every deck kind from the worked rows, round trips on each deck's channel
-// raster, the deck codes and the bit mirroring.
+// raster and the bit mirroring.
 #include "deck/synth.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +7,8 @@
 #include <sstream>
 #include <vector>
 
-#include "core/modes.h"
-#include "core/radiotables.h"
 #include "deck/deck_fixture.h"
+#include "deck/radiotables.h"
 
 using namespace tgx;
 
@@ -31,13 +30,8 @@ class Synthesizers : public test::FreshDeckTables {
   protected:
     void SetUp() override {
         test::FreshDeckTables::SetUp();
-        engineeringFlag = false;
         InitRadioTables();
         for (RadioSpecPoint& p : workingRadioSpecs.RadioSpecs) p.rxCn = p.txCn = 90;
-    }
-    void TearDown() override {
-        engineeringFlag = false;
-        test::FreshDeckTables::TearDown();
     }
 };
 
@@ -146,17 +140,16 @@ TEST_F(Synthesizers, OffRasterFrequenciesAreLoweredOntoIt) {
         {2, 5, false, false, 900002500, 900000000},
     };
     for (const Case& c : cases) {
-        engineeringFlag = c.engineering;
         SynthBytes words{};
-        FreqToSynth(words, 0, c.frequency, c.deckType, c.range, true, c.sa7026, FcAdjustBlock{}, 0);
+        FreqToSynth(words, 0, c.frequency, c.deckType, c.range, true, c.sa7026, FcAdjustBlock{}, 0,
+                    c.engineering);
         EXPECT_EQ(SynthToFreq(words, c.deckType, c.range, c.sa7026), c.readBack) << c.frequency;
     }
 }
 
 TEST_F(Synthesizers, EngineeringStepsOnTheQ690RoundTheAuxiliaryDivider) {
-    engineeringFlag = true;
     SynthBytes words{}, image{};
-    FreqToSynthSA7025(words, 900002500, 2, 5, true);
+    FreqToSynthSA7025(words, 900002500, 2, 5, true, true);
     SetSynthBits(image, words, kSynthBytes);
     EXPECT_EQ((image[10] & 15) * 256 + image[11], 875);  // NR at 20 kHz comparison
     EXPECT_EQ((image[7] & 15) * 256 + image[8], 1092);   // 1092.5, half to even
@@ -171,7 +164,7 @@ TEST_F(Synthesizers, MainDividerSplitsIntoCounts) {
     };
     for (const Case& c : {Case{9000, 133, 0, 4}, Case{10059, 151, 3, 0}, Case{9027, 127, 3, 7}}) {
         SynthBytes words{}, image{};
-        FreqToSynthSA7025(words, c.n * 50000, 0, 5, true);
+        FreqToSynthSA7025(words, c.n * 50000, 0, 5, true, false);
         SetSynthBits(image, words, kSynthBytes);
         EXPECT_EQ((image[1] & 15) * 256 + image[2], c.count64) << c.n;
         EXPECT_EQ(image[3] & 15, c.count65) << c.n;
@@ -198,12 +191,12 @@ TEST_F(Synthesizers, FcValueByteIsGivenOrInterpolatedAndNeverChangesTheFrequency
     FcAdjustBlock fc{};
     SynthBytes words{}, image{};
     for (int16_t value : {int16_t{0}, int16_t{200}, int16_t{0x1FF}}) {
-        FreqToSynthSA7026(words, 450000000, 0, 5, true, fc, value);
+        FreqToSynthSA7026(words, 450000000, 0, 5, true, fc, value, false);
         SetSynthBits(image, words, kSynthBytes);
         EXPECT_EQ(image[6], value & 255);
         EXPECT_EQ(SynthToFreqSA7026(words, 0, 5), 450000000);
     }
-    FreqToSynthSA7026(words, 450000000, 0, 5, true, fc, -1);
+    FreqToSynthSA7026(words, 450000000, 0, 5, true, fc, -1, false);
     SetSynthBits(image, words, kSynthBytes);
     EXPECT_EQ(image[6], InterpolateSA7026Fc(450000000, 0, 5, true, fc));
 }
@@ -264,77 +257,6 @@ TEST(SynthBits, MirrorsBytesAndBitsAndIsItsOwnInverse) {
     const SynthBytes before = target;
     SetSynthBits(target, source, 0);
     EXPECT_EQ(target, before);
-}
-
-TEST(DeckCodes, RadioTypeCodes) {
-    struct Case {
-        int32_t deckType, bandwidth;
-        int16_t code;
-        int32_t decodedType, decodedBandwidth;
-    };
-    const Case cases[] = {
-        {0, 0, 20, 0, 0},  {0, 1, 200, 0, 1}, {0, 2, 140, 0, 2},  {1, 0, 40, 1, 0},
-        {1, 1, 180, 1, 1}, {1, 2, 120, 1, 2}, {2, 0, 80, 2, 0},   {2, 1, 160, 2, 1},
-        {2, 2, 100, 2, 2}, {3, 0, 220, 3, 0}, {3, 1, 220, 3, 0},  // a wide-band half channel travels as full
-        {3, 2, 240, 3, 2}, {4, 0, 230, 4, 0}, {4, 1, 230, 4, 0},  {4, 2, 250, 4, 2},
-        {0, 7, 20, 0, 0},  {9, 2, 140, 0, 2}, {-1, 1, 200, 0, 1},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(EncodeRadioTypeCode(c.deckType, c.bandwidth), c.code) << c.deckType << "/" << c.bandwidth;
-        RadioInfo radio;
-        DecodeRadioTypeCode(radio, c.code);
-        EXPECT_EQ(radio.radioType, c.decodedType) << c.code;
-        EXPECT_EQ(radio.channelBandwidth, c.decodedBandwidth) << c.code;
-    }
-    for (int16_t unknown : {int16_t{0}, int16_t{60}, int16_t{255}}) {
-        RadioInfo radio;
-        radio.radioType = 3;
-        DecodeRadioTypeCode(radio, unknown);
-        EXPECT_EQ(radio.radioType, 0);
-        EXPECT_EQ(radio.channelBandwidth, 1);
-    }
-}
-
-TEST(DeckCodes, RangeCodesRoundTripAndFallToFive) {
-    struct Case {
-        int32_t deckType, range;
-        int16_t code;
-    };
-    const Case table[] = {
-        {0, 0, 14}, {0, 1, 13}, {0, 2, 1},   {0, 3, 2},  {0, 4, 3},  {0, 5, 5},  {0, 6, 6},
-        {0, 7, 7},  {0, 8, 8},  {0, 9, 100}, {1, 4, 10}, {1, 5, 11}, {1, 6, 12}, {1, 7, 18},
-        {2, 5, 16}, {3, 3, 20}, {3, 5, 21},  {4, 4, 30}, {4, 5, 31},
-    };
-    for (const Case& c : table) {
-        EXPECT_EQ(EncodeRangeCode(c.deckType, c.range, true), c.deckType == 0 && c.range == 0 ? 15 : c.code);
-        EXPECT_EQ(EncodeRangeCode(c.deckType, c.range, false), c.code);
-        RadioInfo radio;
-        radio.radioType = c.deckType;
-        radio.highBand = true;
-        DecodeRangeCode(radio, c.code);
-        EXPECT_EQ(radio.radioRange, c.range) << c.deckType << "/" << c.code;
-        EXPECT_FALSE(radio.highBand);
-    }
-    RadioInfo radio;
-    DecodeRangeCode(radio, 15);
-    EXPECT_EQ(radio.radioRange, 0);
-    EXPECT_TRUE(radio.highBand);
-
-    EXPECT_EQ(EncodeRangeCode(1, 9, false), 5);
-    EXPECT_EQ(EncodeRangeCode(2, 0, false), 5);
-    EXPECT_EQ(EncodeRangeCode(7, 0, true), 5);
-    radio.radioType = 1;
-    DecodeRangeCode(radio, 5);
-    EXPECT_EQ(radio.radioRange, 5);
-    radio.radioType = 2;
-    for (int16_t code : {int16_t{14}, int16_t{16}, int16_t{100}}) {
-        DecodeRangeCode(radio, code);
-        EXPECT_EQ(radio.radioRange, 5);
-    }
-    radio.radioType = 1;
-    DecodeRangeCode(radio, 15);  // the high band belongs to the Q610 alone
-    EXPECT_FALSE(radio.highBand);
-    EXPECT_EQ(radio.radioRange, 5);
 }
 
 }  // namespace

@@ -13,11 +13,12 @@
 
 #include "controls/numfield/spinval.h"
 #include "core/defaults.h"
+#include "core/freqtext.h"
 #include "core/inifile.h"
 #include "core/modes.h"
+#include "core/specialfreqs.h"
 #include "deck/deck_fixture.h"
 #include "deck/radiogeneral.h"
-#include "deck/specialfreqs.h"
 #include "platform/msgbox.h"
 #include "shell/shell_fixture.h"
 

@@ -9,9 +9,10 @@
 #include "core/defaults.h"
 #include "core/features.h"
 #include "core/modes.h"
-#include "core/radiotables.h"
+#include "core/specialfreqs.h"
 #include "deck/deck_fixture.h"
-#include "deck/specialfreqs.h"
+#include "deck/radiotables.h"
+#include "link/portfeatures.h"
 #include "platform/msgbox.h"
 
 using namespace tgx;
@@ -87,7 +88,7 @@ TEST_F(EditorMap, RoundTripChangesNothingForEveryModemAndDeck) {
                 if (m.type == 1) p.Device0Parms.talvoraGCompatibility = true;  // a G modem always is
                 if (!SupportsCsmaModes(p.VersionInfo))
                     p.Device0Parms.csmaMode = p.Device0Parms.csmaDiscardMode = false;
-                if (!SupportsCwid(p.VersionInfo)) p.CwidInfo = {};
+                if (!PrimarySupportsCwid(p.VersionInfo)) p.CwidInfo = {};
                 if (m.type == 1) p.Device0Parms.externalIo &= 0x01;
                 RadioParmsEditor fresh;
                 std::swap(ed, fresh);

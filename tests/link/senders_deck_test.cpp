@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "core/deckimage.h"
-#include "core/radiotables.h"
-#include "core/tuneconv.h"
 #include "core/util/bytes.h"
+#include "deck/deckimage.h"
+#include "deck/radiotables.h"
+#include "deck/tuneconv.h"
 #include "link/classcomm.h"
 #include "link/commandsenders.h"
 #include "link/dmpframe.h"

@@ -12,6 +12,7 @@
 #include "controls/framesizer/framefit.h"
 #include "controls/numfield/spinval.h"
 #include "core/datafile.h"
+#include "core/filenames.h"
 #include "core/inifile.h"
 #include "core/radioparms.h"
 #include "shell/formabout.h"
@@ -300,6 +301,24 @@ TEST_F(ShellTest, RefusedTransferChangesNothing) {
     EXPECT_TRUE(w->lastOptions.autoStart);
     EXPECT_EQ(currentParms.VersionInfo.comment, "document");
     EXPECT_TRUE(main->dataChanged);
+}
+
+TEST_F(ShellTest, AFolderCommandReplacesTheShellsAndDrivesTheMainWindow) {
+    fakeWindow(WindowId::formPortSettings);
+    ShellHost* host = nullptr;
+    SetMenuCommandForTests("menuEngUtils", [&host](ShellHost& shell) {
+        host = &shell;
+        shell.setUserDataChanged(true);
+        shell.showOrFocus(WindowId::formPortSettings);
+    });
+    struct Restore {
+        ~Restore() { SetMenuCommandForTests("menuEngUtils", {}); }
+    } restore;
+    start();
+    main->RunCommand("menuEngUtils");
+    EXPECT_EQ(host, static_cast<ShellHost*>(main.get()));
+    EXPECT_TRUE(main->dataChanged);
+    EXPECT_EQ(fake(WindowId::formPortSettings)->shows, 1);
 }
 
 TEST_F(ShellTest, BusyFlashWindowComesToTheFrontInsteadOfClosing) {

@@ -98,7 +98,7 @@ class ShellTest : public ::testing::Test {
 
     // Puts a recording window in place of a table entry; returns it once the main window exists.
     void fakeWindow(WindowId id) {
-        SetToolWindowFactoryForTests(id, [this, id](MDIMain&) {
+        SetToolWindowFactoryForTests(id, [this, id](ShellHost&) {
             auto w = std::make_unique<FakeToolWindow>(ToolWindowInfo(id).name, log);
             fakes[static_cast<int>(id)] = w.get();
             return w;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/filenames.h"
 #include "core/inifile.h"
 #include "platform/help.h"
 #include "platform/msgbox.h"
@@ -126,9 +127,19 @@ TEST(MenuGating, AnItemWhoseWindowIsNotBuiltIsDisabled) {
     const MenuEntry* unbuilt = test::UnbuiltItem();
     if (!unbuilt) GTEST_SKIP() << "every window is built";
     EXPECT_FALSE(MenuEnabled(*unbuilt, field)) << unbuilt->name;
-    SetToolWindowFactoryForTests(unbuilt->needs, [](MDIMain&) { return std::unique_ptr<ToolWindow>(); });
+    SetToolWindowFactoryForTests(unbuilt->needs, [](ShellHost&) { return std::unique_ptr<ToolWindow>(); });
     EXPECT_TRUE(MenuEnabled(*unbuilt, field)) << unbuilt->name;
     SetToolWindowFactoryForTests(unbuilt->needs, {});
+}
+
+TEST(MenuGating, AnItemWithoutItsCommandWaitsForAFolderToRegisterOne) {
+    MenuEntry item{MenuKind::Item, "menuEng", "menuEngUtils", "Engineer &Utils"};
+    item.available = false;
+    EXPECT_FALSE(MenuEnabled(item, ModeFlags{}));
+    SetMenuCommandForTests("menuEngUtils", [](ShellHost&) {});
+    EXPECT_TRUE(MenuEnabled(item, ModeFlags{}));
+    SetMenuCommandForTests("menuEngUtils", {});
+    EXPECT_FALSE(MenuEnabled(item, ModeFlags{}));
 }
 
 TEST(StatusTexts, RetryCounterWrapsAtTenThousand) {

@@ -12,8 +12,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/radiotables.h"
+#include "core/defaults.h"
+#include "core/radioparms.h"
 #include "core/startup.h"
+#include "core/util/radioid.h"
+#include "deck/radiotables.h"
 #include "simmodem.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "controls/numfield/spinval.h"
 #include "query_fixture.h"
-#include "shell/fielddrag.h"
+#include "transfer/fielddrag.h"
 #include "transfer/formmemread.h"
 
 namespace tgx::test {

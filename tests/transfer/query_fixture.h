@@ -8,7 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "core/radiotables.h"
+#include "deck/radiotables.h"
 #include "shell/shell_fixture.h"
 #include "simmodem.h"
 #include "transfer_fixture.h"

@@ -12,10 +12,10 @@
 #include <filesystem>
 
 #include "controls/numfield/spinval.h"
-#include "core/radiotables.h"
-#include "shell/fielddrag.h"
+#include "deck/radiotables.h"
 #include "shell/shell_fixture.h"
 #include "simmodem.h"
+#include "transfer/fielddrag.h"
 #include "transfer/formparmsrdwr.h"
 #include "transfer_fixture.h"
 

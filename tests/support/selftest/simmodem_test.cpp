@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/radiotables.h"
+#include "deck/radiotables.h"
 #include "deck/freqvalidate.h"
 #include "platform/msgbox.h"
 #include "platform/serial.h"
@@ -91,7 +91,7 @@ class SimModemTest : public ::testing::Test {
 TEST_F(SimModemTest, DefaultRecordPassesTheFrequencyChecks) {
     ScriptedMessageBoxes boxes;
     RadioParms record = SimModem::DefaultRecord();
-    EXPECT_EQ(ValidateFrequencies(record, true), kFrequenciesValid);
+    EXPECT_EQ(ValidateFrequencies(record, true, false), kFrequenciesValid);
     EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text;
     EXPECT_EQ(record.Device0Parms.originAddress, 1);
 }

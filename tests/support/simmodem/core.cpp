@@ -12,10 +12,10 @@
 
 #include "core/caltable.h"
 #include "core/datafile.h"
-#include "core/deckimage.h"
+#include "deck/deckimage.h"
 #include "core/defaults.h"
 #include "core/devicelists.h"
-#include "core/tuneconv.h"
+#include "deck/tuneconv.h"
 #include "group.h"
 #include "platform/clock.h"
 #include "platform/serial.h"

@@ -1,0 +1,155 @@
+#include "transfer/editops.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <cmath>
+
+#include "core/util/text.h"
+#include "platform/clock.h"
+
+namespace tgx {
+
+namespace {
+
+QWidget* activeControl(QWidget* window) {
+    if (!window) return nullptr;
+    QWidget* focus = window->focusWidget();
+    if (!focus) focus = QApplication::focusWidget();
+    if (!focus || (focus != window && !window->isAncestorOf(focus))) return nullptr;
+    // A composite control tags itself, not the editor inside it.
+    for (QWidget* w = focus; w && w != window->parentWidget(); w = w->parentWidget())
+        if (w->property("Tag").toString() == QLatin1String("RichTextBox")) return nullptr;
+    return focus;
+}
+
+QString selectedText(QWidget* control) {
+    if (auto* line = qobject_cast<QLineEdit*>(control)) return line->selectedText();
+    if (auto* text = qobject_cast<QTextEdit*>(control)) return text->textCursor().selectedText();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) return plain->textCursor().selectedText();
+    return {};
+}
+
+bool isLocked(QWidget* control) {
+    if (auto* line = qobject_cast<QLineEdit*>(control)) return line->isReadOnly();
+    if (auto* text = qobject_cast<QTextEdit*>(control)) return text->isReadOnly();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) return plain->isReadOnly();
+    return true;
+}
+
+void replaceSelection(QWidget* control, const QString& with) {
+    if (auto* line = qobject_cast<QLineEdit*>(control))
+        line->insert(with);
+    else if (auto* text = qobject_cast<QTextEdit*>(control))
+        text->textCursor().insertText(with);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
+        plain->textCursor().insertText(with);
+}
+
+void appendTrimmed(QPlainTextEdit* box, int maxLength, const QString& text, std::size_t lengthForTest,
+                   bool lines, bool trim) {
+    if (!box) return;
+    if (trim) {
+        const QString current = box->toPlainText();
+        const ReceiveBox info{static_cast<std::size_t>(current.size()), maxLength, box->width() * 15};
+        const std::size_t drop = ReceivedTextTrimCount(info, lengthForTest, lines);
+        if (drop > 0) {
+            QTextCursor cursor(box->document());
+            cursor.setPosition(0);
+            cursor.setPosition(
+                static_cast<int>(std::min<std::size_t>(drop, static_cast<std::size_t>(current.size()))),
+                QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+    }
+    QTextCursor end(box->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text);
+    box->setTextCursor(end);
+}
+
+}  // namespace
+
+void EditCopy(QWidget* window) {
+    QWidget* control = activeControl(window);
+    if (!control) return;
+    QApplication::clipboard()->clear();
+    QApplication::clipboard()->setText(selectedText(control));
+}
+
+void EditCut(QWidget* window) {
+    QWidget* control = activeControl(window);
+    if (!control) return;
+    EditCopy(window);
+    if (!isLocked(control)) replaceSelection(control, QString());
+}
+
+void EditPaste(QWidget* window) {
+    QWidget* control = activeControl(window);
+    if (!control || isLocked(control)) return;
+    replaceSelection(control, QApplication::clipboard()->text());
+}
+
+void AppendReceivedText(QPlainTextEdit* box, int maxLength, std::string_view text, bool trim) {
+    const QString qtext = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    appendTrimmed(box, maxLength, qtext, text.size(), false, trim);
+}
+
+void AppendReceivedLines(QPlainTextEdit* box, int maxLength, std::string_view text, bool normalise,
+                         bool trim) {
+    const std::string shown = normalise ? NormalizeLineEnds(text) : std::string(text);
+    const QString qtext = QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size()));
+    appendTrimmed(box, maxLength, qtext, text.size(), true, trim);
+}
+
+Placement CenterPosition(int refLeft, int refTop, int refWidth, int refHeight, int width, int height,
+                         bool mdiChild) {
+    const double halfW = std::trunc(std::nearbyint(static_cast<double>(refWidth) - width) / 2);
+    const double halfH = std::trunc(std::nearbyint(static_cast<double>(refHeight) - height) / 2);
+    double left, top;
+    if (mdiChild) {
+        left = halfW;
+        top = std::nearbyint(halfH * 0.75);
+    } else {
+        left = refLeft + halfW;
+        top = refTop + halfH;
+    }
+    left = std::nearbyint(left);
+    top = std::nearbyint(top);
+    return {left < 0 ? 0 : static_cast<int>(left), top < 0 ? 0 : static_cast<int>(top)};
+}
+
+void CenterForm(QWidget* reference, QWidget* window) {
+    if (!reference || !window) return;
+    QWidget* frame = window;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) frame = sub;
+    const bool mdiChild = frame != window;
+    const QRect ref =
+        mdiChild ? QRect(QPoint(0, 0), frame->parentWidget()->size()) : reference->frameGeometry();
+    const Placement p =
+        CenterPosition(ref.left(), ref.top(), ref.width(), ref.height(), frame->frameGeometry().width(),
+                       frame->frameGeometry().height(), mdiChild);
+    frame->move(p.left, p.top);
+}
+
+void Delay(double seconds, bool yield) {
+    const double deadline = platform::MonotonicSeconds() + seconds;
+    const auto flags = yield ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+    while (true) {
+        const double remaining = deadline - platform::MonotonicSeconds();
+        if (remaining <= 0) return;
+        if (!QCoreApplication::instance()) continue;
+        QEventLoop loop;
+        QTimer::singleShot(std::max(1, static_cast<int>(std::ceil(std::min(remaining, 0.05) * 1000))), &loop,
+                           &QEventLoop::quit);
+        loop.exec(flags);
+    }
+}
+
+}  // namespace tgx

@@ -1,0 +1,16 @@
+#include "transfer/modemform.h"
+
+#include "link/formsocketdialog.h"
+
+namespace tgx {
+
+std::optional<DmpMessage> StoredDmpMessage(int rxDmpIndex) {
+    if (rxDmpIndex < 0 || rxDmpIndex >= kStoreSlots) return std::nullopt;
+    return receivedMessageStores().dmpMessages[rxDmpIndex];
+}
+
+bool ConnectWaitOpen() {
+    return formSocketDialog::loaded();
+}
+
+}  // namespace tgx

@@ -1,0 +1,27 @@
+#include "transfer/registerwindows.h"
+
+#include <memory>
+
+#include "transfer/formlistrequest.h"
+#include "transfer/formmemread.h"
+#include "transfer/formparmsgetcurrent.h"
+#include "transfer/formparmsrdwr.h"
+#include "transfer/formverreqst.h"
+#include "transfer/windowregistry.h"
+
+namespace tgx {
+
+void RegisterTransferWindows(WindowRegistry& registry) {
+    using W = WindowId;
+    registry.addWindow(W::formVerReqst,
+                       [](ShellHost& s) { return std::make_unique<VerReqstWindow>(s, "Version Request"); });
+    registry.addWindow(W::formListRequest,
+                       [](ShellHost& s) { return std::make_unique<ListRequestWindow>(s, "List Request"); });
+    registry.addWindow(W::formMemRead,
+                       [](ShellHost& s) { return std::make_unique<MemReadWindow>(s, "Memory Read"); });
+    registry.addWindow(W::formParmsRdWr, [](ShellHost& s) { return std::make_unique<ParmsRdWrWindow>(s); });
+    registry.addWindow(W::formParmsGetCurrent,
+                       [](ShellHost& s) { return std::make_unique<ParmsGetCurrentWindow>(s); });
+}
+
+}  // namespace tgx

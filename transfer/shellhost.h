@@ -1,0 +1,42 @@
+// What the windows need of the main window, which implements it: the client area they live in, the
+// main window itself, the other tool windows, the status bar and identity labels, and the user-data
+// changed mark. A window gets it from its factory and keeps it; no window folder includes shell/.
+#pragma once
+
+#include "core/radioparms.h"
+#include "transfer/toolwindow.h"
+
+class QMdiArea;
+class QWidget;
+
+namespace tgx {
+
+class ShellHost {
+  public:
+    virtual ~ShellHost() = default;
+
+    // The main window: the parent of dialogs and what a window is centred on.
+    virtual QWidget* mainWindow() = 0;
+    // The multiple-document client area; its active sub-window is the window in front.
+    virtual QMdiArea* mdiArea() const = 0;
+
+    // Another tool window; nullptr while no window folder has registered it.
+    virtual ToolWindow* toolWindow(WindowId id) const = 0;
+    // A loaded window comes to the front, another is shown with the options; false when the window
+    // is not registered.
+    virtual bool showOrFocus(WindowId id, const WindowOptions& options) = 0;
+    bool showOrFocus(WindowId id) { return showOrFocus(id, WindowOptions{}); }
+
+    // The user data (the document) holds changes its file does not: closing offers to save them.
+    virtual bool userDataChanged() const = 0;
+    virtual void setUserDataChanged(bool changed) = 0;
+
+    // The status bar: the resend counter, cleared (false) or advanced (true); the file names, shown
+    // again after a window renamed the document or the test file.
+    virtual void IncrementTestNumber(bool flag) = 0;
+    virtual void DisplayFilenames() = 0;
+    // The identity labels of the toolbar, from a modem's or the document's record.
+    virtual void ShowRadioIdentity(const VersionInfo& version, const TableParms& tables, bool showTables) = 0;
+};
+
+}  // namespace tgx

@@ -1,0 +1,124 @@
+// The tool windows as every window folder and the shell see them: the id, name and settings section
+// of each tool window (in the order the sections are read and written), the public variables an
+// opener sets before showing one, and the interface a tool window offers the shell and the other
+// windows. Each window folder registers the windows it builds (transfer/windowregistry.h); a window
+// no folder has registered yet has no factory, and its menu items stay visible but disabled.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tgx {
+
+enum class WindowId {
+    formRadioParms,
+    formVerReqst,
+    formListRequest,
+    formProgCommentID,
+    formPortSettings,
+    formComStats,
+    formLinkTst,
+    formOffLine,
+    formOnLine,
+    formDiagFilt,
+    formUserTest,
+    formPingTest,
+    terminalTextPrimary,
+    terminalTextSecondary,
+    terminalTextTcp,
+    terminalTextUdp,
+    terminalHexPrimary,
+    terminalHexSecondary,
+    terminalHexTcp,
+    terminalHexUdp,
+    formProgFlash,
+    formProdTest,
+    formProdFreqs,
+    formTune,
+    formDacVals,
+    formRxGain,
+    formProgRssi,
+    formProgPwr,
+    formTestLEDs,
+    formProgSN,
+    formEngTest,
+    formTempComp,
+    formMemRead,
+    formPacketTst,
+    formTstArray,
+    formDiagTst,
+    formPortTest,
+    formMicroScada,
+    formParmsRdWr,
+    formParmsGetCurrent,  // keeps no settings
+    Count,
+    None = Count
+};
+inline constexpr int kWindowCount = static_cast<int>(WindowId::Count);
+
+// What the flash window is told to do.
+struct FlashJob {
+    bool autoStart = false;
+    bool progBootCode = false;
+    bool progAppCode = false;
+    bool progChanTable = false;
+    bool progEraseParms = false;
+    bool checkExtTurnOn = false;
+    bool upgradeBootCode = false;
+    bool readBootCodeVerOnly = false;
+    bool operator==(const FlashJob&) const = default;
+};
+
+// The public variables that openers set before showing a window; each window reads the ones it has.
+struct WindowOptions {
+    int32_t parmMode = 0;
+    bool autoStart = false;
+    bool autoReset = false;
+    bool promptProgChans = false;
+    bool check4ParmChanges = false;
+    int32_t dstID = 0;
+    int32_t nvxShortID = 0;
+    FlashJob flash;
+};
+
+// A window that wants the modem's current parameters once a read ends.
+class ParmsReceiver {
+  public:
+    virtual ~ParmsReceiver() = default;
+    virtual void UpdateParms(bool& parmsWereFound, bool& typeMismatch) = 0;
+};
+
+// One tool window for the whole run. The object lives from start-up to shut-down and keeps the
+// window's restored settings; the widget itself exists only while the window is loaded.
+class ToolWindow {
+  public:
+    virtual ~ToolWindow() = default;
+    virtual bool loaded() const = 0;
+    // Loads the window when needed and shows it modeless, taking the options it knows.
+    virtual void show(const WindowOptions& options) = 0;
+    virtual void focus() = 0;   // brings a loaded window to the front
+    virtual void unload() = 0;  // closes it; a window whose unload refuses stays loaded
+    // True while the window runs a job that closing it would cut short.
+    virtual bool busy() const { return false; }
+    virtual int32_t parmMode() const { return 0; }
+    virtual std::string caption() const { return {}; }
+    virtual void RestoreFormParameters(const std::string& /*fileName*/, const std::string& /*sectionName*/) {}
+    virtual void SaveFormParameters(const std::string& /*fileName*/, const std::string& /*sectionName*/) {}
+    // The editors: refresh from the shared record, and commit into it (false: refused).
+    virtual void UpdateChanges() {}
+    virtual bool SaveChanges() { return true; }
+    virtual void RegisterForParms(ParmsReceiver* /*receiver*/) {}
+};
+
+struct ToolWindowEntry {
+    WindowId id;
+    const char* name;
+    const char* section;  // nullptr: keeps no settings
+};
+
+// Every tool window, in settings order.
+const std::array<ToolWindowEntry, kWindowCount>& ToolWindowTable();
+const ToolWindowEntry& ToolWindowInfo(WindowId id);
+
+}  // namespace tgx
