@@ -4,9 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "userlocale.h"
+
+namespace tgx {
+void PrintTo(const DiagValues& v, std::ostream* os) {
+    *os << "{unit " << v.unitId << ", fwd " << v.fwdPower << ", rev " << v.revPower << ", rssi " << v.rssi
+        << ", remote " << v.remoteRssi << ", temp " << v.temperature << ", supply " << v.supply << ", peak "
+        << v.peak << ", ext " << v.ext1 << "/" << v.ext2 << ", " << v.goodCount << "/" << v.totalCount << "}";
+}
+}  // namespace tgx
 
 using namespace tgx;
 

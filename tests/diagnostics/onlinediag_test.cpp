@@ -4,9 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <ostream>
 #include <string>
 
 #include "userlocale.h"
+
+namespace tgx {
+void PrintTo(const OnlineDiagRecord& r, std::ostream* os) {
+    *os << "{unit " << r.unitId << ", temp " << r.temperature << ", supply " << r.supply << ", remote "
+        << r.remoteRssi << ", local " << r.localRssi << ", fwd " << r.fwdPower << ", " << r.goodCount << "/"
+        << r.totalCount << ", alarms 0x" << std::hex << r.alarmBits << std::dec << ", at " << r.timeStamp
+        << "}";
+}
+}  // namespace tgx
 
 using namespace tgx;
 

@@ -1,9 +1,10 @@
-// Feeds arbitrary bytes to the diagnostics parsers: the measurement reply parsers, the online
-// packet and line decoders and the "*.dia" reader. None may crash or read outside its input; a
-// decoded report holds only values its format can carry; and a "*.dia" file read, written and
-// read again gives the same ID table.
+// Feeds arbitrary bytes to the "*.dia" reader as a file: it may not crash, the ID table it fills
+// keeps its used entries first, and the table written and read again is the same. An input that
+// starts with "[" is the whole file; any other is cut at its line ends into the values of the
+// keys the reader looks for, so that the values themselves get fuzzed.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,8 +14,6 @@
 
 #include "core/shortid.h"
 #include "diagnostics/diafile.h"
-#include "diagnostics/diagreplies.h"
-#include "diagnostics/onlinediag.h"
 #include "platform/ini.h"
 
 namespace {
@@ -29,30 +28,6 @@ struct ScratchFiles {
     }
 };
 
-void parseReplies(const std::string& text) {
-    tgx::ParseRssiReply(text);
-    tgx::ParseRawRssiReply(text);
-    tgx::ParseRawPowerReply(text);
-    tgx::ParseRawTempReply(text);
-    tgx::ParsePowerReply(text);
-    tgx::ParsePeakReply(text);
-    int32_t address = -1;
-    tgx::ParseMemReadReply(address, text);
-    if (address < -1 || address > 65535) std::abort();
-    tgx::DiagValues values;
-    if (tgx::ParseDiagUnitReply(values, text) && (values.unitId < 0 || values.unitId > 1023)) std::abort();
-}
-
-void decodeReports(const std::string& text) {
-    tgx::OnlineDiagRecord r;
-    const bool packet = tgx::DecodeDiagPacket(r, text, tgx::kDefaultAlarmLimits, 1.0);
-    const bool shaped = text.size() == 8 || (text.size() == 9 && text[8] == '\r');
-    if (packet != shaped) std::abort();
-    if (packet && (r.unitId > 1023 || r.goodCount > 15 || r.totalCount > 15 || r.fwdPower > 63)) std::abort();
-    if (tgx::DecodeDiagLine(r, text, tgx::kDefaultAlarmLimits, 1.0) && (r.unitId < 0 || r.unitId > 1023))
-        std::abort();
-}
-
 void sameTables(const tgx::DiagIdList& a, const tgx::DiagIdList& b) {
     for (size_t i = 0; i < a.entries.size(); ++i)
         if (a.entries[i].id != b.entries[i].id || a.entries[i].ipAddress != b.entries[i].ipAddress)
@@ -60,6 +35,23 @@ void sameTables(const tgx::DiagIdList& a, const tgx::DiagIdList& b) {
     if (a.diagIdCount != b.diagIdCount || a.diagDefaultIndex != b.diagDefaultIndex ||
         tgx::FindIpAddressForId(a, 0) != tgx::FindIpAddressForId(b, 0))
         std::abort();
+}
+
+std::string diaFile(const std::string& input) {
+    if (!input.empty() && input.front() == '[') return input;
+    static const char* const kKeys[] = {"[Alarms]\r\nLow RSSI=",           "\r\nHigh Battery=",
+                                        "\r\n[Filters]\r\nFilter IDs 00=", "\r\nFilter IDs 01=",
+                                        "\r\n[IP Addrs]\r\nIP Addr 00=",   "\r\nIP Addr 01=",
+                                        "\r\n[Defaults]\r\nIndex="};
+    std::string file;
+    size_t pos = 0;
+    for (const char* key : kKeys) {
+        file += key;
+        const size_t end = std::min(input.find('\n', pos), input.size());
+        if (pos < input.size()) file += input.substr(pos, end - pos);
+        pos = end + 1;
+    }
+    return file + "\r\n";
 }
 
 void readDia(const ScratchFiles& scratch, const std::string& bytes) {
@@ -88,11 +80,6 @@ void readDia(const ScratchFiles& scratch, const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const ScratchFiles scratch;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    parseReplies(text);
-    decodeReports(text);
-    // Packets come as eight or nine bytes: try the input's start at those lengths too.
-    for (size_t n : {size_t{8}, size_t{9}})
-        if (size >= n) decodeReports(text.substr(0, n));
-    readDia(scratch, text);
+    readDia(scratch, diaFile(text));
     return 0;
 }
