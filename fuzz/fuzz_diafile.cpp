@@ -1,0 +1,85 @@
+// Feeds arbitrary bytes to the "*.dia" reader as a file: it may not crash, the ID table it fills
+// keeps its used entries first, and the table written and read again is the same. An input that
+// starts with "[" is the whole file; any other is cut at its line ends into the values of the
+// keys the reader looks for, so that the values themselves get fuzzed.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/shortid.h"
+#include "diagnostics/diafile.h"
+#include "platform/ini.h"
+
+namespace {
+
+struct ScratchFiles {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("fuzz_diagnostics_" + std::to_string(getpid()));
+    ScratchFiles() { std::filesystem::create_directories(dir); }
+    ~ScratchFiles() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+void sameTables(const tgx::DiagIdList& a, const tgx::DiagIdList& b) {
+    for (size_t i = 0; i < a.entries.size(); ++i)
+        if (a.entries[i].id != b.entries[i].id || a.entries[i].ipAddress != b.entries[i].ipAddress)
+            std::abort();
+    if (a.diagIdCount != b.diagIdCount || a.diagDefaultIndex != b.diagDefaultIndex ||
+        tgx::FindIpAddressForId(a, 0) != tgx::FindIpAddressForId(b, 0))
+        std::abort();
+}
+
+std::string diaFile(const std::string& input) {
+    if (!input.empty() && input.front() == '[') return input;
+    static const char* const kKeys[] = {"[Alarms]\r\nLow RSSI=",           "\r\nHigh Battery=",
+                                        "\r\n[Filters]\r\nFilter IDs 00=", "\r\nFilter IDs 01=",
+                                        "\r\n[IP Addrs]\r\nIP Addr 00=",   "\r\nIP Addr 01=",
+                                        "\r\n[Defaults]\r\nIndex="};
+    std::string file;
+    size_t pos = 0;
+    for (const char* key : kKeys) {
+        file += key;
+        const size_t end = std::min(input.find('\n', pos), input.size());
+        if (pos < input.size()) file += input.substr(pos, end - pos);
+        pos = end + 1;
+    }
+    return file + "\r\n";
+}
+
+void readDia(const ScratchFiles& scratch, const std::string& bytes) {
+    const std::string file = (scratch.dir / "in.dia").string();
+    const std::string saved = (scratch.dir / "saved.dia").string();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    std::filesystem::remove(saved);
+    tgx::ini::ClearProfileCache();
+
+    tgx::DiagIdList table;
+    tgx::DiagAlarmLimits limits;
+    tgx::readDiaFile(file, table, limits);
+    if (table.diagIdCount < 0 || table.diagIdCount > tgx::kDiagIdEntries) std::abort();
+    for (int i = 0; i < tgx::kDiagIdEntries; ++i)
+        if (tgx::IsFreeEntry(table.entries[static_cast<size_t>(i)]) != (i >= table.diagIdCount)) std::abort();
+
+    if (!tgx::writeDiaFile(saved, table, limits)) std::abort();
+    tgx::ini::ClearProfileCache();
+    tgx::DiagIdList again;
+    tgx::readDiaFile(saved, again, limits);
+    sameTables(table, again);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const ScratchFiles scratch;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    readDia(scratch, diaFile(text));
+    return 0;
+}
