@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "diagnostics/rssiconv.h"
+#include "core/rssiconv.h"
 
 namespace tgx {
 

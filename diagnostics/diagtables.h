@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "diagnostics/diagidlist.h"
+#include "core/diagidlist.h"
 
 namespace tgx {
 
