@@ -1,0 +1,29 @@
+// The default DAC values: the DAC settings per tune point and the tuning adjusts that the tuning
+// and production test windows start a unit from. One program-wide record, all zero at start-up,
+// written by the DAC values editor and by those windows; always copied whole.
+#pragma once
+
+#include <cstdint>
+
+#include "core/transceiver.h"
+
+namespace tgx {
+
+// 26 signed 16-bit words, in this order.
+struct DacDefaults {
+    int16_t rssiCalAdj = 0;      // word 0
+    int16_t powerCalAdj = 0;     // word 1
+    Triple frontEndDac{};        // words 2..4: Low, Mid, High
+    Triple modulationDac{};      // words 5..7
+    Triple powerDac{};           // words 8..10
+    FcAdjustBlock fcAdjust{};    // words 11..22
+    int16_t rxGainAdj = 0;       // word 23
+    int16_t txDeviationAdj = 0;  // word 24
+    int16_t freqWarpAdj = 0;     // word 25
+    bool operator==(const DacDefaults&) const = default;
+};
+static_assert(sizeof(DacDefaults) == 26 * sizeof(int16_t), "the record is 26 words without padding");
+
+inline DacDefaults dacDefaults;
+
+}  // namespace tgx
