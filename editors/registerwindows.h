@@ -7,6 +7,9 @@ namespace tgx {
 
 class WindowRegistry;
 
+// The command that shows the radio-spec editor; the About window runs it on its key chord.
+inline constexpr const char* kRadioSpecsCommand = "formRadSpecs";
+
 void RegisterEditorWindows(WindowRegistry& registry);
 
 }  // namespace tgx

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "editors/registerwindows.h"
+#include "shell/toolwindows.h"
 #include "shell/version.h"
 
 namespace tgx {
@@ -97,7 +99,9 @@ formAboutMorl::formAboutMorl(QWidget* parent, bool splash) : QDialog(parent), ac
     auto* chord = new QShortcut(QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_F11), this);
     chord->setContext(Qt::WindowShortcut);
     connect(chord, &QShortcut::activated, this, [this] {
-        if (openRadioSpecs) openRadioSpecs(this);
+        auto* shell = dynamic_cast<ShellHost*>(parentWidget());
+        if (const MenuCommand* open = RegisteredMenuCommand(kRadioSpecsCommand); open && shell)
+            (*open)(*shell);
     });
 }
 

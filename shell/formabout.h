@@ -38,9 +38,6 @@ class formAboutMorl : public QDialog {
     QPushButton* buttonOk = nullptr;
     QTimer* timerUnload = nullptr;
 
-    // The editor of the default radio frequencies, shown on Alt+Shift+F11 once it exists.
-    static inline std::function<void(QWidget* over)> openRadioSpecs;
-
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
