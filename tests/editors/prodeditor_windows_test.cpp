@@ -25,6 +25,7 @@
 #include "editors/formradspecs.h"
 #include "shell/formabout.h"
 #include "shell/shell_fixture.h"
+#include "transfer/fielddrag.h"
 
 namespace tgx::test {
 namespace {
@@ -271,6 +272,32 @@ TEST_F(ProdEditors, RadioSpecEditorClosedByItsBoxDropsTheEditsWithoutAQuestion) 
     EXPECT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(workingRadioSpecs, before);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(RadioSpecsFileName())));
+}
+
+// Double-click starts the drag of that very field; the drop hands its text to the target, which takes
+// it under its own type, and the value goes with the target's entry.
+TEST_F(ProdEditors, DraggedFieldTextReachesTheTargetsEntry) {
+    std::vector<Spinval*> dragged;
+    FieldDragCopy::SetDragStarterForTests([&dragged](Spinval* f) { dragged.push_back(f); });
+    start();
+    QPointer<formRadSpecs> specs = formRadSpecs::Open(main.get());
+    Spinval* midTx = specs->field(RsColumn::TxFreq, 1);
+    Spinval* highRx = specs->field(RsColumn::RxFreq, 2);
+    Spinval* lowCn = specs->field(RsColumn::RxCN, 0);
+    typeInto(midTx, "456.25");
+    doubleClick(midTx->textDigits());
+    ASSERT_EQ(dragged, std::vector<Spinval*>{midTx});
+    ASSERT_TRUE(FieldDragCopy::dropOnto(highRx, midTx));
+    EXPECT_EQ(highRx->Text(), "456.250000");
+    EXPECT_EQ(specs->focusWidget(), highRx->textDigits());
+    ASSERT_TRUE(FieldDragCopy::dropOnto(lowCn, midTx));  // the MHz text, as a byte field holds it
+    const QString heldByCn = lowCn->Text();
+    boxes.queueAnswer(MsgResult::Ok);
+    specs->buttonOk->click();
+    ASSERT_TRUE(runEventsUntil([&] { return specs.isNull(); }));
+    EXPECT_EQ(entry(workingRadioSpecs, 0, 0, 2).rxFrequency, 456250000);
+    EXPECT_EQ(entry(workingRadioSpecs, 0, 0, 0).rxCn, heldByCn.toInt());
+    FieldDragCopy::SetDragStarterForTests({});
 }
 
 }  // namespace
