@@ -280,6 +280,9 @@ class RadioParmsEditor {
     void requestFocus(Fd id, bool selectAll = false);
     void requestFocus(Cb id);
     bool chanSelectChosen() const;
+    std::optional<int16_t> carriedFanTimeout() const;
+    std::optional<int16_t> carriedScanTime() const;
+    std::optional<int16_t> carriedSelectVoltage() const;
 };
 
 }  // namespace tgx

@@ -54,9 +54,6 @@ class EditorMap : public test::FreshDeckTables {
         p.RadioInfo.channelBandwidth = 1;
         SetDefaultFrequencies(p);
         p.Device0Parms.netBaudRate = m.type == 1 ? 3 : 7;
-        // The fan timeout and the select voltage are kept only while a line has that function.
-        p.Device0Parms.txControlledFanValue = 0;
-        p.Device0Parms.channelSelectVoltageValue = 0;
         SetBandwidthSelection(p);
         return p;
     }
@@ -514,7 +511,8 @@ TEST_F(EditorMap, OptionGroupHandlers) {
     EXPECT_EQ(readBack().Device0Parms.txControlledFanValue, 40);
     ed.selectOption(Op::Ext1Output);
     EXPECT_FALSE(ed.slider(Sl::TxFanCtrlValue).enabled);
-    EXPECT_EQ(readBack().Device0Parms.txControlledFanValue, 0);
+    EXPECT_EQ(label(Sl::TxFanCtrlValue), "0");
+    EXPECT_EQ(readBack().Device0Parms.txControlledFanValue, 40);  // kept for when the fan comes back
 
     // Firmware without fan control: the slider stays locked at "0".
     RadioParmsEditor fresh;
