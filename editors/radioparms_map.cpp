@@ -7,6 +7,7 @@
 #include "core/modes.h"
 #include "core/shortid.h"
 #include "core/specialfreqs.h"
+#include "core/util/cp1252.h"
 #include "core/util/numtext.h"
 #include "core/util/radioid.h"
 #include "deck/freqvalidate.h"
@@ -733,7 +734,7 @@ void RadioParmsEditor::ShowParameters(bool updateDependents) {
     setFieldNumVal(Fd::ShortID, d0.originAddress);
     const auto serial = static_cast<uint32_t>(static_cast<int64_t>(v.serialNumber));
     c.serNum = QString::number(serial) + " - " + QString::fromLatin1(IdToAlpha(serial).c_str());
-    c.comment = QString::fromLatin1(v.comment.c_str()).left(24);
+    c.comment = QString::fromStdU16String(Cp1252ToUtf16(v.comment)).left(24);
     selectCombo(Cb::TalvoraGCompatibility,
                 combo(Cb::ModemType).data() == 1 || p.Device0Parms.talvoraGCompatibility ? 1 : 0);
     selectCombo(Cb::DataDelivery, p.Device0Parms.selectiveDataDelivery ? 1 : 0);
@@ -920,7 +921,7 @@ void RadioParmsEditor::ReadParameters() {
             shortIdRejected = true;
         }
     }
-    p.VersionInfo.comment = c.comment.left(24).toLatin1().toStdString();
+    p.VersionInfo.comment = Utf16ToCp1252(c.comment.left(24).toStdU16String());
     d0.talvoraGCompatibility = combo(Cb::TalvoraGCompatibility).index > 0;
     d0.selectiveDataDelivery = combo(Cb::DataDelivery).index > 0;
     if (combo(Cb::NetBaudRate).index >= 0)

@@ -222,6 +222,40 @@ TEST_F(EditorWindow, ReopenedEditorShowsItsOwnRecord) {
     EXPECT_EQ(fan->text(), "60");
 }
 
+// Comments are Windows-1252 bytes: each shows as the character it stands for and goes back as the
+// same byte, undefined ones included; a character the code page lacks is visibly replaced.
+TEST_F(EditorWindow, CommentShowsWindows1252AndKeepsItsBytes) {
+    workingParms.VersionInfo.comment =
+        "\x80 \x93"
+        "Caf\xE9\x94 \x9F\x81\xFF";
+    form->show({});
+    EXPECT_EQ(view()->textComment->text(),
+              QStringLiteral(u"\u20AC \u201CCaf\u00E9\u201D \u0178\u0081\u00FF"));
+    view()->buttonOk->click();
+    EXPECT_EQ(workingParms.VersionInfo.comment,
+              "\x80 \x93"
+              "Caf\xE9\x94 \x9F\x81\xFF");
+
+    for (int first = 0x20; first < 0x100; first += 24) {
+        std::string bytes;
+        for (int b = first; b < std::min(first + 24, 0x100); ++b) bytes += static_cast<char>(b);
+        workingParms.VersionInfo.comment = bytes;
+        form->show({});
+        view()->buttonOk->click();
+        EXPECT_EQ(workingParms.VersionInfo.comment, bytes) << first;
+    }
+
+    form->show({});
+    view()->textComment->clear();
+    view()->textComment->setFocus();
+    keyClick(view()->textComment, Qt::Key_unknown, QStringLiteral(u"\u20AC"));
+    keyClick(view()->textComment, Qt::Key_unknown, QStringLiteral(u"\u03A9"));  // no Greek in the code page
+    view()->textComment->insert(QStringLiteral(u"x\U0001F600y"));
+    EXPECT_EQ(view()->textComment->text(), QStringLiteral(u"\u20AC?x?y"));
+    view()->buttonOk->click();
+    EXPECT_EQ(workingParms.VersionInfo.comment, "\x80?x?y");
+}
+
 TEST_F(EditorWindow, CancelAndCloseBoxCommitNothing) {
     const RadioParms before = workingParms;
     form->show({});
