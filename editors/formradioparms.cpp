@@ -571,7 +571,7 @@ bool formRadioParms::SaveChanges() {
 
 void formRadioParms::SelectFrequencyInError(int16_t freqIndex) {
     if (!loaded_) return;
-    editor_.SelectFrequencyInError(freqIndex);
+    editor_.ShowValidationFault(freqIndex);
     render();
 }
 

@@ -677,13 +677,17 @@ int RadioParmsEditor::Commit() {
     }
     const int16_t code = ValidateFrequencies(editParms, true, engineeringFlag);
     if (code == kFrequenciesValid) return kCommitted;
+    ShowValidationFault(code);
+    return code;
+}
+
+void RadioParmsEditor::ShowValidationFault(int16_t code) {
     if (code == kSpecialNeedsQuarter) {
         selectTab(static_cast<int>(Tab::Radio));
         requestFocus(Cb::ChanBandwidth);
-        return code;
+        return;
     }
     SelectFrequencyInError(code);
-    return code;
 }
 
 void RadioParmsEditor::SelectFrequencyInError(int16_t freqIndex) {

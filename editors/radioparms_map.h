@@ -230,6 +230,9 @@ class RadioParmsEditor {
     // controls already show the fault when it returns.
     int Commit();
     void SelectFrequencyInError(int16_t freqIndex);
+    // Shows what a validation code names: the bandwidth list for a special frequency that needs the
+    // quarter channel, else the frequency field.
+    void ShowValidationFault(int16_t code);
     void DefaultFrequencies();
     // Page Up (33) / Page Down (34) with the shift state; true when the key was used up here.
     bool PreviewKey(int keyCode, int shift);

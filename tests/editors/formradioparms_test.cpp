@@ -22,6 +22,7 @@
 #include "deck/radiogeneral.h"
 #include "platform/msgbox.h"
 #include "shell/shell_fixture.h"
+#include "transfer/formparmsrdwr.h"
 
 using namespace tgx;
 
@@ -384,6 +385,37 @@ TEST_F(EditorInShell, EditSetupOpensTheEditorAndMarksTheData) {
     EXPECT_FALSE(main->dataChanged);
     EXPECT_TRUE(editor->SaveChanges());
     editor->unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// With the editor closed, a program whose document fails the frequency check opens the editor on
+// the frequency at fault, not on its first tab.
+TEST_F(EditorInShell, ProgramOfABadFrequencyOpensTheEditorOnIt) {
+    start();
+    main->show();
+    RadioParms& p = workingParms;
+    p.RadioInfo.radioType = 0;
+    p.RadioInfo.radioRange = 5;
+    BuildDefaultParameters(p, true);
+    p.VersionInfo.modemTypeCode = 2;
+    p.VersionInfo.firmwareVersion = 221;
+    SetDefaultFrequencies(p);
+    p.RadioInfo.channels[5].txFrequency = 300000000;
+    main->RunCommand("menuEditProgram");
+    auto* transfer = static_cast<ParmsRdWrWindow*>(main->windows().get(WindowId::formParmsRdWr));
+    ASSERT_TRUE(transfer && transfer->loaded());
+    portPrimary().timerCtrl_Timer();  // the DSR line is seen on the port's tick
+    transfer->window()->buttonOk_Click();
+    ASSERT_FALSE(boxes.shown().empty());
+    EXPECT_EQ(boxes.shown()[0].title, "Frequency Out Of Range!");
+    auto* editor = static_cast<formRadioParms*>(main->windows().get(WindowId::formRadioParms));
+    ASSERT_TRUE(editor->loaded());
+    EXPECT_EQ(editor->view()->tabModemRadioParms->currentIndex(), 3);
+    EXPECT_EQ(editor->editor().slider(Sl::FreqChannels).value, 5);
+    EXPECT_EQ(editor->view()->focusWidget(),
+              editor->view()->fields[static_cast<int>(TxFreq(0))]->textDigits());
+    editor->unload();
+    transfer->unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -583,6 +583,14 @@ TEST_F(EditorMap, FrequencyInErrorScrollsAndFocuses) {
     ed.SelectFrequencyInError(255);
     EXPECT_EQ(ed.c.tab, 3);
     EXPECT_EQ(ed.focus.kind, FocusRequest::None);
+    // The fault as shown for a validation code: 255 is the bandwidth, not a field.
+    ed.ShowValidationFault(255);
+    EXPECT_EQ(ed.c.tab, 2);
+    EXPECT_EQ(ed.focus.kind, FocusRequest::Combo);
+    EXPECT_EQ(ed.focus.combo, Cb::ChanBandwidth);
+    ed.ShowValidationFault(17);
+    EXPECT_EQ(ed.c.tab, 3);
+    EXPECT_EQ(ed.focus.field, RxFreq(0));
 }
 
 TEST_F(EditorMap, CommitValidatesAndShowsTheFault) {
