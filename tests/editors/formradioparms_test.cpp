@@ -39,6 +39,21 @@ void keyClicks(QWidget* w, const QString& text) {
     for (QChar ch : text) keyClick(w, ch.isDigit() ? Qt::Key_0 + ch.digitValue() : Qt::Key_Period, ch);
 }
 
+// A current GX modem's document on a UHF deck whose channels pass the checks.
+RadioParms ValidDocument() {
+    RadioParms p;
+    p.RadioInfo.radioType = 0;
+    p.RadioInfo.radioRange = 5;
+    BuildDefaultParameters(p, true);
+    p.VersionInfo.modemTypeCode = 2;
+    p.VersionInfo.firmwareVersion = 221;
+    p.RadioInfo.channelBandwidth = 1;
+    p.Device0Parms.netBaudRate = 7;
+    SetDefaultFrequencies(p);
+    SetBandwidthSelection(p);
+    return p;
+}
+
 class EditorWindow : public test::FreshDeckTables {
   protected:
     ScriptedMessageBoxes boxes;
@@ -48,16 +63,7 @@ class EditorWindow : public test::FreshDeckTables {
         test::FreshDeckTables::SetUp();
         decimalSeparator = ".";
         InitRadioTables();
-        RadioParms& p = workingParms;
-        p.RadioInfo.radioType = 0;
-        p.RadioInfo.radioRange = 5;
-        BuildDefaultParameters(p, true);
-        p.VersionInfo.modemTypeCode = 2;
-        p.VersionInfo.firmwareVersion = 221;
-        p.RadioInfo.channelBandwidth = 1;
-        p.Device0Parms.netBaudRate = 7;
-        SetDefaultFrequencies(p);
-        SetBandwidthSelection(p);
+        workingParms = ValidDocument();
     }
     void TearDown() override {
         form.reset();
@@ -393,14 +399,8 @@ TEST_F(EditorInShell, EditSetupOpensTheEditorAndMarksTheData) {
 TEST_F(EditorInShell, ProgramOfABadFrequencyOpensTheEditorOnIt) {
     start();
     main->show();
-    RadioParms& p = workingParms;
-    p.RadioInfo.radioType = 0;
-    p.RadioInfo.radioRange = 5;
-    BuildDefaultParameters(p, true);
-    p.VersionInfo.modemTypeCode = 2;
-    p.VersionInfo.firmwareVersion = 221;
-    SetDefaultFrequencies(p);
-    p.RadioInfo.channels[5].txFrequency = 300000000;
+    workingParms = ValidDocument();
+    workingParms.RadioInfo.channels[5].txFrequency = 300000000;
     main->RunCommand("menuEditProgram");
     auto* transfer = static_cast<ParmsRdWrWindow*>(main->windows().get(WindowId::formParmsRdWr));
     ASSERT_TRUE(transfer && transfer->loaded());
