@@ -128,6 +128,8 @@ MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
 }
 
 MDIMain::~MDIMain() {
+    // A splash still up goes with this window; its end is no start-up any more.
+    if (splash_) splash_->disconnect(this);
     SetSwapPortsHooks({});
     // The port objects hold the controls by pointer; they go first.
     if (!unloaded_ && portsBound_) ReleaseCommPorts();
@@ -271,10 +273,15 @@ void MDIMain::changeEvent(QEvent* event) {
 }
 
 void MDIMain::Form_Activate() {
-    if (activatedOnce_ || atsRun || unloaded_) return;
+    if (activatedOnce_ || atsRun || unloaded_ || !isVisible()) return;
     activatedOnce_ = true;
     splash_ = formAboutMorl::Open(this, true);
-    connect(splash_, &QDialog::finished, this, [] { portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n"); });
+    // Opening the primary port belongs to start-up: a splash that ends because the program is
+    // quitting opens nothing, lest a port held elsewhere put up a box that keeps the process alive.
+    connect(splash_, &QDialog::finished, this, [this] {
+        if (unloaded_ || !isVisible()) return;
+        portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n");
+    });
 }
 
 bool MDIMain::QueryUnload() {
@@ -322,6 +329,7 @@ void MDIMain::Form_Unload() {
     WriteFileNames(ini, dataFileOpened, testFileInUse);
     ReleaseCommPorts();
     unloaded_ = true;
+    if (splash_) splash_->close();
 }
 
 void MDIMain::UpdateParms(bool& parmsWereFound, bool&) {

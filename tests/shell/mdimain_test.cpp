@@ -113,6 +113,7 @@ TEST_F(ShellTest, MenusFollowTheModeFlags) {
 
 TEST_F(ShellTest, FirstActivationShowsSplashThenForcesPrimaryPortOpen) {
     start();
+    main->show();
     main->Form_Activate();
     QPointer<formAboutMorl> splash = main->splash();
     ASSERT_TRUE(splash);
@@ -128,8 +129,46 @@ TEST_F(ShellTest, FirstActivationShowsSplashThenForcesPrimaryPortOpen) {
     EXPECT_EQ(main->splash(), nullptr);
 }
 
+// Opening the primary port belongs to start-up: a splash that ends because the program is quitting
+// opens nothing (a port held by another program would otherwise put up a box no one answers).
+TEST_F(ShellTest, QuittingWithTheSplashUpOpensNoPort) {
+    start();
+    main->show();
+    main->Form_Activate();
+    QPointer<formAboutMorl> splash = main->splash();
+    ASSERT_TRUE(splash);
+    ASSERT_TRUE(main->close());
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(splash->labelTitle, &press);
+    ASSERT_TRUE(runEventsUntil([&] { return splash.isNull(); }));
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_FALSE(portPrimary().GetCommPortOpen());
+
+    // The same when the program ends with the splash still up and the main window goes with it.
+    start();
+    main->show();
+    main->Form_Activate();
+    ASSERT_TRUE(main->splash());
+    main.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_FALSE(portPrimary().GetCommPortOpen());
+}
+
+// Nor does an activation of a main window that is not on the screen.
+TEST_F(ShellTest, HiddenMainWindowOpensNoPort) {
+    start();
+    main->Form_Activate();
+    EXPECT_EQ(main->splash(), nullptr);
+    EXPECT_FALSE(serialPrimary->isOpen());
+    main->show();
+    ASSERT_TRUE(runEventsUntil([&] { return main->splash() != nullptr; }));
+}
+
 TEST_F(ShellTest, SplashClosesItselfAfterItsTime) {
     start();
+    main->show();
     main->Form_Activate();
     QPointer<formAboutMorl> splash = main->splash();
     ASSERT_TRUE(splash);
