@@ -30,6 +30,7 @@
 #include "link/portswap.h"
 #include "platform/filedialog.h"
 #include "platform/help.h"
+#include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/serial.h"
 #include "platform/socket.h"
@@ -675,32 +676,35 @@ bool MDIMain::commitEditor() {
     return !(editor && editor->loaded()) || editor->SaveChanges();
 }
 
-bool MDIMain::saveDataFile() {
-    if (FileMissing(dataFileName)) return SaveFileAs();
-    if (!commitEditor()) return false;
-    if (!SaveDataFile(dataFileName, workingParms)) {
-        MsgBox("The data file " + dataFileName + " could not be written.", MsgButtons::Ok, MsgIcon::Critical,
-               kProgramTitle);
-        return false;
-    }
-    DisplayFilenames();
-    dataChanged = false;
-    return true;
+// A write that failed is told with the reason the settings layer gives, and changes no name or mark:
+// the document still differs from every file.
+void MDIMain::tellWriteFailure(const char* kind, const std::string& name) {
+    std::string text = std::string("The ") + kind + " file " + name + " could not be written.";
+    if (const std::string& reason = ini::LastWriteError(); !reason.empty()) text += "\r\n" + reason;
+    MsgBox(text, MsgButtons::Ok, MsgIcon::Critical, kProgramTitle);
 }
 
-bool MDIMain::SaveFileAs() {
-    const std::string name = AskFile(true, "Save User Data File As", kDataFilter, "dat", dataFileName);
-    if (name.empty()) return false;
+// An editor that refuses its values (a frequency that fails its checks) lets nothing be written.
+bool MDIMain::writeDataFile(const std::string& name) {
     if (!commitEditor()) return false;
     if (!SaveDataFile(name, workingParms)) {
-        MsgBox("The data file " + name + " could not be written.", MsgButtons::Ok, MsgIcon::Critical,
-               kProgramTitle);
+        tellWriteFailure("data", name);
         return false;
     }
     dataFileName = name;
     DisplayFilenames();
     dataChanged = false;
     return true;
+}
+
+bool MDIMain::saveDataFile() {
+    if (FileMissing(dataFileName)) return SaveFileAs();
+    return writeDataFile(dataFileName);
+}
+
+bool MDIMain::SaveFileAs() {
+    const std::string name = AskFile(true, "Save User Data File As", kDataFilter, "dat", dataFileName);
+    return !name.empty() && writeDataFile(name);
 }
 
 bool MDIMain::askToSaveBeforeReplacing() {
@@ -753,18 +757,22 @@ void MDIMain::openTestFile() {
 
 void MDIMain::saveTestFile() {
     if (FileMissing(testFileName)) return saveTestFileAs();
-    if (ToolWindow* editor = book_.get(WindowId::formProdFreqs)) editor->SaveChanges();
-    SaveTestFile(testFileName, testParms);
-    DisplayFilenames();
-    testFileInUse = true;
+    writeTestFile(testFileName);
 }
 
 void MDIMain::saveTestFileAs() {
     const std::string name = AskFile(true, "Save Test File As", kTestFilter, "tst", testFileName);
-    if (name.empty()) return;
-    testFileName = name;
+    if (!name.empty()) writeTestFile(name);
+}
+
+// Only a test file that was written becomes the one in use, to be named at shut-down.
+void MDIMain::writeTestFile(const std::string& name) {
     if (ToolWindow* editor = book_.get(WindowId::formProdFreqs)) editor->SaveChanges();
-    SaveTestFile(testFileName, testParms);
+    if (!SaveTestFile(name, testParms)) {
+        tellWriteFailure("test", name);
+        return;
+    }
+    testFileName = name;
     DisplayFilenames();
     testFileInUse = true;
 }
