@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -244,8 +245,14 @@ void MDIMain::RestoreFormParameters(const std::string& fileName, const std::stri
                                action("menuUtilsToolBar")->isChecked()};
     const MainWindowSettings s = ReadMainWindowSettings(fileName, current);
     // The stored placement stands behind a window that opens maximised, so restoring it goes there.
-    setGeometry(twipsToPixels(s.left, tpp), twipsToPixels(s.top, tpp), twipsToPixels(s.width, tpp),
-                twipsToPixels(s.height, tpp));
+    // It is applied only as far as it fits the screen there is now: a file from another display, or
+    // one edited by hand, must not put the window out of reach or make it larger than any screen.
+    const QRect stored(twipsToPixels(s.left, tpp), twipsToPixels(s.top, tpp), twipsToPixels(s.width, tpp),
+                       twipsToPixels(s.height, tpp));
+    QScreen* screen = QGuiApplication::screenAt(stored.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QSize least(twipsToPixels(kMinTrackWidthTwips, tpp), twipsToPixels(kMinTrackHeightTwips, tpp));
+    setGeometry(screen ? FitPlacement(stored, screen->availableGeometry(), least) : stored);
     if (s.maximized) setWindowState(windowState() | Qt::WindowMaximized);
     action("menuUtilsToolBar")->setChecked(s.toolBar);
     setToolBarEnabled(s.toolBar);
