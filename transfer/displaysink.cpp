@@ -125,7 +125,20 @@ void TerminalDisplaySink::flush() {
     timer_->stop();
     if (pending_.isEmpty()) return;
     if (box_) {
-        AppendToReceiveBox(box_, pending_, rules_, false);
+        // Lines too long are broken where they reach the longest line, counting from the box's last.
+        int run = std::max(0, box_->document()->lastBlock().length() - 1);
+        QString shown;
+        shown.reserve(pending_.size() + pending_.size() / kLongestLine + 1);
+        for (QChar c : std::as_const(pending_)) {
+            if (c == u'\n' || c == u'\r') {
+                run = 0;
+            } else if (++run > kLongestLine) {
+                shown += u'\n';
+                run = 1;
+            }
+            shown += c;
+        }
+        AppendToReceiveBox(box_, shown, rules_, false);
         ++updates_;
     }
     pending_.clear();

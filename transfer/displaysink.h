@@ -39,6 +39,10 @@ std::size_t AppendToReceiveBox(QPlainTextEdit* box, const QString& text, const R
 class TerminalDisplaySink : public QObject {
   public:
     static constexpr int kDefaultIntervalMs = 50;
+    // A stream without line ends is shown in lines of at most this many characters: the box lays out
+    // a whole line again at every change, so one endless line would make each tick slower than the
+    // last. The break is only shown; it is no received character.
+    static constexpr int kLongestLine = 1024;
 
     // The sink works on the box while both exist; the box's undo history is turned off, since a
     // receive box is never edited back.

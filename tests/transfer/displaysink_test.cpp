@@ -77,7 +77,7 @@ TEST(DisplaySink, ScrollbackLimitHoldsWithAndWithoutTrimming) {
         TerminalDisplaySink sink(&box, {1000, c.trim, false});
         std::string all;
         for (int i = 0; i < 30; ++i) {
-            std::string piece(100, static_cast<char>('a' + i % 26));
+            const std::string piece = std::string(99, static_cast<char>('a' + i % 26)) + "\n";
             all += piece;
             sink.append(piece);
             sink.flush();
@@ -169,6 +169,29 @@ TEST(DisplaySink, ScrollStaysUnlessTheViewWasAtTheEnd) {
     sink.flush();
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_TRUE(TopLine(box) != top);
+}
+
+// A stream without line ends is shown in lines of a bounded length, also across ticks; what was
+// received is all there, in order.
+TEST(DisplaySink, EndlessLineIsShownInBoundedLines) {
+    QPlainTextEdit box;
+    TerminalDisplaySink sink(&box);
+    const int longest = TerminalDisplaySink::kLongestLine;
+    std::string received;
+    for (int i = 0; i < 5; ++i) {
+        const std::string piece(700, static_cast<char>('a' + i));
+        received += piece;
+        sink.append(piece);
+        sink.flush();
+    }
+    sink.append("\r\nshort");
+    sink.flush();
+    int longestShown = 0;
+    for (QTextBlock b = box.document()->begin(); b.isValid(); b = b.next())
+        longestShown = std::max(longestShown, static_cast<int>(b.text().size()));
+    EXPECT_EQ(longestShown, longest);
+    EXPECT_EQ(box.document()->blockCount(), 3500 / longest + 1 + 1);
+    EXPECT_EQ(box.toPlainText().remove('\n'), QString::fromLatin1(received) + "short");
 }
 
 }  // namespace
