@@ -50,7 +50,8 @@ struct Scrollback {
 };
 
 // Args: baud rate, scrollback (0 a terminal pane without MaxLength, 1 a 32000-character box with
-// trimming, 2 the same without trimming), 1 for lines with CR LF or 0 for none.
+// trimming, 2 the same without trimming), 1 for lines with CR LF or 0 for none, and the millions
+// of characters the pane already shows when the stream starts.
 void BM_DisplaySinkStream(benchmark::State& state) {
     bench::EnsureApplication();
     const int baud = static_cast<int>(state.range(0));
@@ -68,6 +69,12 @@ void BM_DisplaySinkStream(benchmark::State& state) {
         QPlainTextEdit box;
         box.setReadOnly(true);
         box.resize(600, 400);
+        if (const auto millions = state.range(3)) {
+            QString before;
+            const QString line = QString::fromLatin1(Pattern(true).substr(0, 70)) + '\n';
+            while (before.size() < millions * 1000000) before += line;
+            box.setPlainText(before);
+        }
         box.show();
         TerminalDisplaySink sink(&box, scrollback.rules);
         QElapsedTimer clock;
@@ -129,8 +136,9 @@ void BM_DisplaySinkStream(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DisplaySinkStream)
-    ->ArgsProduct({{115200, 921600}, {0, 1, 2}, {1}})
-    ->Args({921600, 0, 0})
+    ->ArgsProduct({{115200, 921600}, {0, 1, 2}, {1}, {0}})
+    ->Args({921600, 0, 0, 0})
+    ->Args({921600, 0, 1, 4})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
