@@ -2,8 +2,9 @@
 // every modem reply takes.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <memory>
+
+#include "benchapp.h"
 
 #include "link/classcomm.h"
 #include "link/dmpframe.h"
@@ -22,9 +23,7 @@ struct CountingWindow : tgx::CommCallbacks {
 };
 
 void BM_DispatchDmpFrames(benchmark::State& state) {
-    int argc = 0;
-    static auto* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, nullptr);
-    (void)app;
+    tgx::bench::EnsureApplication();
     tgx::ScriptedMessageBoxes boxes;
     tgx::platform::FakeSerialPort fake;
     auto port = std::make_unique<tgx::classComm>();

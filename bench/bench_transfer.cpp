@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "benchapp.h"
 #include "core/defaults.h"
 #include "deck/radiotables.h"
 #include "link/classcomm.h"
@@ -73,11 +74,7 @@ void runToEnd(ParmsRdWrLogic& logic) {
 // One operation of the transfer window, with the modem on a paced line; the wire time is counted
 // from the bytes that crossed it. The time reported is the operation's alone.
 void runMode(benchmark::State& state, int mode) {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
+    bench::EnsureApplication();
     InitRadioTables();
     ScriptedMessageBoxes boxes;
     double taken = 0, wire = 0;

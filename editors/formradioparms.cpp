@@ -19,10 +19,12 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <cmath>
 
 #include "controls/numfield/spinval.h"
 #include "core/inifile.h"
+#include "core/util/cp1252.h"
 #include "core/util/numtext.h"
 
 namespace tgx {
@@ -51,6 +53,25 @@ struct FormRows {
         grid->addWidget(w, row, 1);
         if (extra) grid->addWidget(extra, row, 2);
         ++row;
+    }
+};
+
+// The comment goes to the file and the modem as Windows-1252 bytes: a character the code page does
+// not hold is replaced by "?" as it is typed or pasted, where the user sees it.
+class CodePageValidator final : public QValidator {
+  public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        const std::u16string text = input.toStdU16String();
+        bool replaced = false;
+        const std::string bytes = Utf16ToCp1252(text, '?', &replaced);
+        if (replaced) {
+            // Characters before the caret that were one pair of halves are now one character.
+            const std::string head = Utf16ToCp1252(std::u16string_view(text).substr(0, pos));
+            input = QString::fromStdU16String(Cp1252ToUtf16(bytes));
+            pos = static_cast<int>(head.size());
+        }
+        return Acceptable;
     }
 };
 
@@ -171,6 +192,7 @@ QWidget* RadioParmsView::buildModemTab() {
     rows.add("Serial No:", textSerNum);
     textComment = new QLineEdit;
     textComment->setMaxLength(24);
+    textComment->setValidator(new CodePageValidator(textComment));
     textComment->installEventFilter(this);
     QObject::connect(textComment, &QLineEdit::textChanged, textComment, [this](const QString& t) {
         if (!owner_.rendering()) owner_.commentChanged(t);
@@ -549,7 +571,7 @@ bool formRadioParms::SaveChanges() {
 
 void formRadioParms::SelectFrequencyInError(int16_t freqIndex) {
     if (!loaded_) return;
-    editor_.SelectFrequencyInError(freqIndex);
+    editor_.ShowValidationFault(freqIndex);
     render();
 }
 

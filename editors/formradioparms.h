@@ -91,7 +91,7 @@ class formRadioParms : public ToolWindow {
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void UpdateChanges() override;
     bool SaveChanges() override;
-    void SelectFrequencyInError(int16_t freqIndex);
+    void SelectFrequencyInError(int16_t freqIndex) override;
 
     RadioParmsEditor& editor() { return editor_; }
     RadioParmsView* view() const { return view_; }

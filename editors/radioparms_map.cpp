@@ -7,6 +7,7 @@
 #include "core/modes.h"
 #include "core/shortid.h"
 #include "core/specialfreqs.h"
+#include "core/util/cp1252.h"
 #include "core/util/numtext.h"
 #include "core/util/radioid.h"
 #include "deck/freqvalidate.h"
@@ -573,9 +574,8 @@ void RadioParmsEditor::UpdateSelectedChannel() {
 
 void RadioParmsEditor::UpdateChanScanTime() {
     SliderState& s = slider(Sl::ChanScanTime);
-    if (s.enabled && eventsEnabled)
-        if (auto v = LabelNumber(s.label))
-            editParms.Device0Parms.channelScanTimeValue = static_cast<int16_t>(*v / 20);
+    if (eventsEnabled)
+        if (auto v = carriedScanTime()) editParms.Device0Parms.channelScanTimeValue = *v;
     const bool locked = selected(Op::Master) || combo(Cb::SleepMode).index != 0 ||
                         slider(Sl::SuspendPeriod).value != 0 || chanSelectChosen();
     if (SupportsSixteenChannels(editParms.VersionInfo) && !locked) {
@@ -590,10 +590,8 @@ void RadioParmsEditor::UpdateChanScanTime() {
 
 void RadioParmsEditor::UpdateChanSelectVoltage() {
     SliderState& s = slider(Sl::ChanSelectVoltage);
-    if (s.enabled && eventsEnabled)
-        if (auto v = TextNumber(s.label))
-            if (auto tenths = RoundToInt<int16_t>(*v * 10))
-                editParms.Device0Parms.channelSelectVoltageValue = *tenths;
+    if (eventsEnabled)
+        if (auto v = carriedSelectVoltage()) editParms.Device0Parms.channelSelectVoltageValue = *v;
     if (SupportsSixteenChannels(editParms.VersionInfo) && chanSelectChosen()) {
         s.enabled = true;
         clampSlider(Sl::ChanSelectVoltage, editParms.Device0Parms.channelSelectVoltageValue);
@@ -604,6 +602,29 @@ void RadioParmsEditor::UpdateChanSelectVoltage() {
     EnableActiveTabFrames();
 }
 
+// A disabled slider, or a label that shows "0" because its line or the firmware has no such
+// setting, carries no value: the record keeps what it holds. The labels show the sliders' values
+// whenever they carry one.
+std::optional<int16_t> RadioParmsEditor::carriedFanTimeout() const {
+    if (!(selected(Op::Ext1FanCtrl) && SupportsFanControl(editParms.VersionInfo))) return std::nullopt;
+    return static_cast<int16_t>(c.sliders[static_cast<int>(Sl::TxFanCtrlValue)].value);
+}
+
+std::optional<int16_t> RadioParmsEditor::carriedScanTime() const {
+    const SliderState& s = c.sliders[static_cast<int>(Sl::ChanScanTime)];
+    if (!s.enabled) return std::nullopt;
+    if (s.value >= 3) return static_cast<int16_t>(s.value);
+    // The low end reads "0" (scanning off), which stands for every stored value below 3 alike.
+    const int16_t stored = editParms.Device0Parms.channelScanTimeValue;
+    return stored >= 0 && stored < 3 ? stored : int16_t{0};
+}
+
+std::optional<int16_t> RadioParmsEditor::carriedSelectVoltage() const {
+    const SliderState& s = c.sliders[static_cast<int>(Sl::ChanSelectVoltage)];
+    if (!s.enabled) return std::nullopt;
+    return static_cast<int16_t>(s.value);
+}
+
 void RadioParmsEditor::EnableActiveTabFrames() {
     for (int i = 0; i < 4; ++i) c.tabFrames[i] = i == c.tab;
 }
@@ -611,6 +632,9 @@ void RadioParmsEditor::EnableActiveTabFrames() {
 // ---- Window protocol --------------------------------------------------------------------------
 
 void RadioParmsEditor::Load() {
+    // The controls are created afresh at each load; nothing they showed last time may linger (a
+    // slider set to the value it already had runs no handler, so its label would stay stale).
+    c = RadioParmsEditor().c;
     eventsEnabled = false;
     slider(Sl::FreqChannels).value = 0;
     topChannelRow = shownTopChannelRow = 0;
@@ -653,13 +677,17 @@ int RadioParmsEditor::Commit() {
     }
     const int16_t code = ValidateFrequencies(editParms, true, engineeringFlag);
     if (code == kFrequenciesValid) return kCommitted;
+    ShowValidationFault(code);
+    return code;
+}
+
+void RadioParmsEditor::ShowValidationFault(int16_t code) {
     if (code == kSpecialNeedsQuarter) {
         selectTab(static_cast<int>(Tab::Radio));
         requestFocus(Cb::ChanBandwidth);
-        return code;
+        return;
     }
     SelectFrequencyInError(code);
-    return code;
 }
 
 void RadioParmsEditor::SelectFrequencyInError(int16_t freqIndex) {
@@ -710,7 +738,7 @@ void RadioParmsEditor::ShowParameters(bool updateDependents) {
     setFieldNumVal(Fd::ShortID, d0.originAddress);
     const auto serial = static_cast<uint32_t>(static_cast<int64_t>(v.serialNumber));
     c.serNum = QString::number(serial) + " - " + QString::fromLatin1(IdToAlpha(serial).c_str());
-    c.comment = QString::fromLatin1(v.comment.c_str()).left(24);
+    c.comment = QString::fromStdU16String(Cp1252ToUtf16(v.comment)).left(24);
     selectCombo(Cb::TalvoraGCompatibility,
                 combo(Cb::ModemType).data() == 1 || p.Device0Parms.talvoraGCompatibility ? 1 : 0);
     selectCombo(Cb::DataDelivery, p.Device0Parms.selectiveDataDelivery ? 1 : 0);
@@ -897,7 +925,7 @@ void RadioParmsEditor::ReadParameters() {
             shortIdRejected = true;
         }
     }
-    p.VersionInfo.comment = c.comment.left(24).toLatin1().toStdString();
+    p.VersionInfo.comment = Utf16ToCp1252(c.comment.left(24).toStdU16String());
     d0.talvoraGCompatibility = combo(Cb::TalvoraGCompatibility).index > 0;
     d0.selectiveDataDelivery = combo(Cb::DataDelivery).index > 0;
     if (combo(Cb::NetBaudRate).index >= 0)
@@ -905,12 +933,15 @@ void RadioParmsEditor::ReadParameters() {
     d0.txDiagnostics = check(Ck::TxOnlineDiag).checked;
     d0.masterMode = selected(Op::Master);
 
-    if (slider(Sl::CwidInterval).value > 0 && PrimarySupportsCwid(p.VersionInfo)) {
-        if (auto n = LabelNumber(slider(Sl::CwidInterval).label)) p.CwidInfo.interval = *n;
-    } else {
-        p.CwidInfo.interval = 0;
+    // Without station ID in the firmware its controls stand empty and carry nothing.
+    if (PrimarySupportsCwid(p.VersionInfo)) {
+        if (slider(Sl::CwidInterval).value > 0) {
+            if (auto n = LabelNumber(slider(Sl::CwidInterval).label)) p.CwidInfo.interval = *n;
+        } else {
+            p.CwidInfo.interval = 0;
+        }
+        p.CwidInfo.string = field(Fd::Cwid).text.toLatin1().toStdString();
     }
-    p.CwidInfo.string = field(Fd::Cwid).text.toLatin1().toStdString();
     d0.extendedTxTurnOn = static_cast<int16_t>(slider(Sl::ExtTxTurnOn).value * 5);
     if (auto n = LabelNumber(slider(Sl::SuspendPeriod).label))
         d0.suspendPeriod = static_cast<int16_t>(*n / 50);
@@ -926,16 +957,15 @@ void RadioParmsEditor::ReadParameters() {
     }
     d1.dataForwardTimer = combo(Cb::DataFwdTimerFast).index > 0 ? 5 : 15;
     d1.txBreakCharacter = combo(Cb::TxBreak).index > 0;
-    d1.deferredDataDelivery = SupportsDeferredDelivery(p.VersionInfo)
-                                  ? static_cast<int16_t>(slider(Sl::DeferredDelivery).value)
-                                  : 0;
+    if (SupportsDeferredDelivery(p.VersionInfo))
+        d1.deferredDataDelivery = static_cast<int16_t>(slider(Sl::DeferredDelivery).value);
 
     int16_t io = 0;
     for (Op id : {Op::Ext1ChanSelect, Op::Ext1Output, Op::Ext1FanCtrl, Op::Ext2ChanSelect, Op::Ext2Output,
                   Op::Ext2AntCtrl, Op::Ext2RxTpOutput})
         if (selected(id)) io = static_cast<int16_t>(io | ExternalIoBits(id));
     d0.externalIo = io;
-    if (auto n = LabelNumber(slider(Sl::TxFanCtrlValue).label)) d0.txControlledFanValue = *n;
+    if (auto n = carriedFanTimeout()) d0.txControlledFanValue = *n;
 
     if (combo(Cb::RadioType).index >= 0) p.RadioInfo.radioType = combo(Cb::RadioType).data();
     if (combo(Cb::RadioRange).index >= 0) p.RadioInfo.radioRange = combo(Cb::RadioRange).data();
@@ -945,8 +975,6 @@ void RadioParmsEditor::ReadParameters() {
     if (SupportsCsmaModes(p.VersionInfo)) {
         d0.csmaMode = !selected(Op::CsmaDisabled);
         d0.csmaDiscardMode = selected(Op::CsmaDiscard);
-    } else {
-        d0.csmaMode = d0.csmaDiscardMode = false;
     }
     d0.txOnly = selected(Op::TxOnly);
     d0.rxOnly = !d0.txOnly && selected(Op::RxOnly);
@@ -955,11 +983,10 @@ void RadioParmsEditor::ReadParameters() {
     p.RadioInfo.rssiThreshold = static_cast<int16_t>(slider(Sl::RssiThreshold).value);
     d0.txTimeout = static_cast<int16_t>(slider(Sl::TxTimeout).value);
     p.RadioInfo.sa7026Synth = selected(Op::Sa7026Synth);
-    d0.selectedChannelIndex = static_cast<int16_t>(combo(Cb::SelectedChan).index);
-    if (auto n = LabelNumber(slider(Sl::ChanScanTime).label))
-        d0.channelScanTimeValue = static_cast<int16_t>(*n / 20);
-    if (auto volts = TextNumber(slider(Sl::ChanSelectVoltage).label))
-        if (auto tenths = RoundToInt<int16_t>(*volts * 10)) d0.channelSelectVoltageValue = *tenths;
+    if (combo(Cb::SelectedChan).enabled)
+        d0.selectedChannelIndex = static_cast<int16_t>(combo(Cb::SelectedChan).index);
+    if (auto v = carriedScanTime()) d0.channelScanTimeValue = *v;
+    if (auto v = carriedSelectVoltage()) d0.channelSelectVoltageValue = *v;
 
     const int rows = multiChannelRows ? kFreqRows : 1;
     for (int r = 0; r < rows; ++r) {

@@ -230,6 +230,9 @@ class RadioParmsEditor {
     // controls already show the fault when it returns.
     int Commit();
     void SelectFrequencyInError(int16_t freqIndex);
+    // Shows what a validation code names: the bandwidth list for a special frequency that needs the
+    // quarter channel, else the frequency field.
+    void ShowValidationFault(int16_t code);
     void DefaultFrequencies();
     // Page Up (33) / Page Down (34) with the shift state; true when the key was used up here.
     bool PreviewKey(int keyCode, int shift);
@@ -280,6 +283,9 @@ class RadioParmsEditor {
     void requestFocus(Fd id, bool selectAll = false);
     void requestFocus(Cb id);
     bool chanSelectChosen() const;
+    std::optional<int16_t> carriedFanTimeout() const;
+    std::optional<int16_t> carriedScanTime() const;
+    std::optional<int16_t> carriedSelectVoltage() const;
 };
 
 }  // namespace tgx

@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -30,6 +31,7 @@
 #include "link/portswap.h"
 #include "platform/filedialog.h"
 #include "platform/help.h"
+#include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/serial.h"
 #include "platform/socket.h"
@@ -128,6 +130,8 @@ MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
 }
 
 MDIMain::~MDIMain() {
+    // A splash still up goes with this window; its end is no start-up any more.
+    if (splash_) splash_->disconnect(this);
     SetSwapPortsHooks({});
     // The port objects hold the controls by pointer; they go first.
     if (!unloaded_ && portsBound_) ReleaseCommPorts();
@@ -241,8 +245,14 @@ void MDIMain::RestoreFormParameters(const std::string& fileName, const std::stri
                                action("menuUtilsToolBar")->isChecked()};
     const MainWindowSettings s = ReadMainWindowSettings(fileName, current);
     // The stored placement stands behind a window that opens maximised, so restoring it goes there.
-    setGeometry(twipsToPixels(s.left, tpp), twipsToPixels(s.top, tpp), twipsToPixels(s.width, tpp),
-                twipsToPixels(s.height, tpp));
+    // It is applied only as far as it fits the screen there is now: a file from another display, or
+    // one edited by hand, must not put the window out of reach or make it larger than any screen.
+    const QRect stored(twipsToPixels(s.left, tpp), twipsToPixels(s.top, tpp), twipsToPixels(s.width, tpp),
+                       twipsToPixels(s.height, tpp));
+    QScreen* screen = QGuiApplication::screenAt(stored.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QSize least(twipsToPixels(kMinTrackWidthTwips, tpp), twipsToPixels(kMinTrackHeightTwips, tpp));
+    setGeometry(screen ? FitPlacement(stored, screen->availableGeometry(), least) : stored);
     if (s.maximized) setWindowState(windowState() | Qt::WindowMaximized);
     action("menuUtilsToolBar")->setChecked(s.toolBar);
     setToolBarEnabled(s.toolBar);
@@ -271,10 +281,15 @@ void MDIMain::changeEvent(QEvent* event) {
 }
 
 void MDIMain::Form_Activate() {
-    if (activatedOnce_ || atsRun || unloaded_) return;
+    if (activatedOnce_ || atsRun || unloaded_ || !isVisible()) return;
     activatedOnce_ = true;
     splash_ = formAboutMorl::Open(this, true);
-    connect(splash_, &QDialog::finished, this, [] { portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n"); });
+    // Opening the primary port belongs to start-up: a splash that ends because the program is
+    // quitting opens nothing, lest a port held elsewhere put up a box that keeps the process alive.
+    connect(splash_, &QDialog::finished, this, [this] {
+        if (unloaded_ || !isVisible()) return;
+        portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n");
+    });
 }
 
 bool MDIMain::QueryUnload() {
@@ -322,6 +337,7 @@ void MDIMain::Form_Unload() {
     WriteFileNames(ini, dataFileOpened, testFileInUse);
     ReleaseCommPorts();
     unloaded_ = true;
+    if (splash_) splash_->close();
 }
 
 void MDIMain::UpdateParms(bool& parmsWereFound, bool&) {
@@ -667,32 +683,35 @@ bool MDIMain::commitEditor() {
     return !(editor && editor->loaded()) || editor->SaveChanges();
 }
 
-bool MDIMain::saveDataFile() {
-    if (FileMissing(dataFileName)) return SaveFileAs();
-    if (!commitEditor()) return false;
-    if (!SaveDataFile(dataFileName, workingParms)) {
-        MsgBox("The data file " + dataFileName + " could not be written.", MsgButtons::Ok, MsgIcon::Critical,
-               kProgramTitle);
-        return false;
-    }
-    DisplayFilenames();
-    dataChanged = false;
-    return true;
+// A write that failed is told with the reason the settings layer gives, and changes no name or mark:
+// the document still differs from every file.
+void MDIMain::tellWriteFailure(const char* kind, const std::string& name) {
+    std::string text = std::string("The ") + kind + " file " + name + " could not be written.";
+    if (const std::string& reason = ini::LastWriteError(); !reason.empty()) text += "\r\n" + reason;
+    MsgBox(text, MsgButtons::Ok, MsgIcon::Critical, kProgramTitle);
 }
 
-bool MDIMain::SaveFileAs() {
-    const std::string name = AskFile(true, "Save User Data File As", kDataFilter, "dat", dataFileName);
-    if (name.empty()) return false;
+// An editor that refuses its values (a frequency that fails its checks) lets nothing be written.
+bool MDIMain::writeDataFile(const std::string& name) {
     if (!commitEditor()) return false;
     if (!SaveDataFile(name, workingParms)) {
-        MsgBox("The data file " + name + " could not be written.", MsgButtons::Ok, MsgIcon::Critical,
-               kProgramTitle);
+        tellWriteFailure("data", name);
         return false;
     }
     dataFileName = name;
     DisplayFilenames();
     dataChanged = false;
     return true;
+}
+
+bool MDIMain::saveDataFile() {
+    if (FileMissing(dataFileName)) return SaveFileAs();
+    return writeDataFile(dataFileName);
+}
+
+bool MDIMain::SaveFileAs() {
+    const std::string name = AskFile(true, "Save User Data File As", kDataFilter, "dat", dataFileName);
+    return !name.empty() && writeDataFile(name);
 }
 
 bool MDIMain::askToSaveBeforeReplacing() {
@@ -745,18 +764,22 @@ void MDIMain::openTestFile() {
 
 void MDIMain::saveTestFile() {
     if (FileMissing(testFileName)) return saveTestFileAs();
-    if (ToolWindow* editor = book_.get(WindowId::formProdFreqs)) editor->SaveChanges();
-    SaveTestFile(testFileName, testParms);
-    DisplayFilenames();
-    testFileInUse = true;
+    writeTestFile(testFileName);
 }
 
 void MDIMain::saveTestFileAs() {
     const std::string name = AskFile(true, "Save Test File As", kTestFilter, "tst", testFileName);
-    if (name.empty()) return;
-    testFileName = name;
+    if (!name.empty()) writeTestFile(name);
+}
+
+// Only a test file that was written becomes the one in use, to be named at shut-down.
+void MDIMain::writeTestFile(const std::string& name) {
     if (ToolWindow* editor = book_.get(WindowId::formProdFreqs)) editor->SaveChanges();
-    SaveTestFile(testFileName, testParms);
+    if (!SaveTestFile(name, testParms)) {
+        tellWriteFailure("test", name);
+        return;
+    }
+    testFileName = name;
     DisplayFilenames();
     testFileInUse = true;
 }

@@ -117,6 +117,9 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
 
     // File commands.
     bool saveDataFile();
+    bool writeDataFile(const std::string& name);
+    void writeTestFile(const std::string& name);
+    void tellWriteFailure(const char* kind, const std::string& name);
     void openDataFile();
     void openTalvoraFile();
     void openTestFile();

@@ -1,5 +1,8 @@
 #include "shell/settings.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/filenames.h"
 #include "core/inifile.h"
 #include "platform/progdir.h"
@@ -25,6 +28,21 @@ void WriteMainWindowSettings(const std::string& fileName, const MainWindowSettin
     WriteIniValue(fileName, section, "Width", s.width);
     WriteIniValue(fileName, section, "Height", s.height);
     WriteIniValue(fileName, section, "Tool Bar Enable", s.toolBar);
+}
+
+QRect FitPlacement(const QRect& wanted, const QRect& available, const QSize& least) {
+    if (available.isEmpty()) return wanted;
+    auto size = [](int64_t stored, int64_t low, int64_t room) {
+        return std::clamp(stored, std::min(low, room), room);
+    };
+    auto start = [](int64_t stored, int64_t from, int64_t room, int64_t length) {
+        return std::clamp(stored, from, from + room - length);
+    };
+    const int64_t w = size(wanted.width(), least.width(), available.width());
+    const int64_t h = size(wanted.height(), least.height(), available.height());
+    return {static_cast<int>(start(wanted.x(), available.x(), available.width(), w)),
+            static_cast<int>(start(wanted.y(), available.y(), available.height(), h)), static_cast<int>(w),
+            static_cast<int>(h)};
 }
 
 std::string DefaultFileName(const char* name) {

@@ -1,6 +1,7 @@
 // The main window's own settings section and the "Filenames" section.
 #pragma once
 
+#include <QRect>
 #include <string>
 
 namespace tgx {
@@ -21,6 +22,10 @@ struct MainWindowSettings {
 // Each key with the value passed in as its default.
 MainWindowSettings ReadMainWindowSettings(const std::string& fileName, MainWindowSettings current);
 void WriteMainWindowSettings(const std::string& fileName, const MainWindowSettings& settings);
+
+// A stored placement (pixels) kept on the screen that is there now: no larger than the available
+// area, no smaller than `least` where the area allows it, and wholly inside the area.
+QRect FitPlacement(const QRect& wanted, const QRect& available, const QSize& least);
 
 // The four file names of core/filenames.h: their defaults, and the "Filenames" section.
 std::string DefaultFileName(const char* name);  // in the program folder

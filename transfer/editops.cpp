@@ -13,6 +13,7 @@
 
 #include "core/util/text.h"
 #include "platform/clock.h"
+#include "transfer/displaysink.h"
 
 namespace tgx {
 
@@ -52,28 +53,6 @@ void replaceSelection(QWidget* control, const QString& with) {
         plain->textCursor().insertText(with);
 }
 
-void appendTrimmed(QPlainTextEdit* box, int maxLength, const QString& text, std::size_t lengthForTest,
-                   bool lines, bool trim) {
-    if (!box) return;
-    if (trim) {
-        const QString current = box->toPlainText();
-        const ReceiveBox info{static_cast<std::size_t>(current.size()), maxLength, box->width() * 15};
-        const std::size_t drop = ReceivedTextTrimCount(info, lengthForTest, lines);
-        if (drop > 0) {
-            QTextCursor cursor(box->document());
-            cursor.setPosition(0);
-            cursor.setPosition(
-                static_cast<int>(std::min<std::size_t>(drop, static_cast<std::size_t>(current.size()))),
-                QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
-        }
-    }
-    QTextCursor end(box->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(text);
-    box->setTextCursor(end);
-}
-
 }  // namespace
 
 void EditCopy(QWidget* window) {
@@ -98,14 +77,14 @@ void EditPaste(QWidget* window) {
 
 void AppendReceivedText(QPlainTextEdit* box, int maxLength, std::string_view text, bool trim) {
     const QString qtext = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-    appendTrimmed(box, maxLength, qtext, text.size(), false, trim);
+    AppendToReceiveBox(box, qtext, {maxLength, trim, false}, true);
 }
 
 void AppendReceivedLines(QPlainTextEdit* box, int maxLength, std::string_view text, bool normalise,
                          bool trim) {
     const std::string shown = normalise ? NormalizeLineEnds(text) : std::string(text);
     const QString qtext = QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size()));
-    appendTrimmed(box, maxLength, qtext, text.size(), true, trim);
+    AppendToReceiveBox(box, qtext, {maxLength, trim, true}, true, static_cast<std::ptrdiff_t>(text.size()));
 }
 
 Placement CenterPosition(int refLeft, int refTop, int refWidth, int refHeight, int width, int height,

@@ -17,8 +17,9 @@ void EditCopy(QWidget* window);
 void EditCut(QWidget* window);
 void EditPaste(QWidget* window);
 
-// Appends Latin-1 text at the end of the box, first dropping lines from the front when it is
-// nearly full. `maxLength` 0 means no limit.
+// Appends Latin-1 text at the end of the box at once, first dropping text from the front when it is
+// nearly full (with `trim`); the box never holds more than `maxLength` characters (0: the default
+// scrollback). A window that shows a stream appends through a TerminalDisplaySink (displaysink.h).
 void AppendReceivedText(QPlainTextEdit* box, int maxLength, std::string_view text, bool trim);
 void AppendReceivedLines(QPlainTextEdit* box, int maxLength, std::string_view text, bool normalise,
                          bool trim);

@@ -125,8 +125,11 @@ void formParmsRdWr::setStatus(const std::string& text) {
 bool formParmsRdWr::validateDocument() {
     ToolWindow* editor = shell_.toolWindow(WindowId::formRadioParms);
     if (editor && editor->loaded()) return editor->SaveChanges();
-    if (ValidateFrequencies(workingParms, true, engineeringFlag) == kFrequenciesValid) return true;
+    const int16_t code = ValidateFrequencies(workingParms, true, engineeringFlag);
+    if (code == kFrequenciesValid) return true;
     shell_.showOrFocus(WindowId::formRadioParms);
+    if (ToolWindow* opened = shell_.toolWindow(WindowId::formRadioParms))
+        opened->SelectFrequencyInError(code);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "transfer/querywindow.h"
 
 #include <QHBoxLayout>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -40,6 +41,13 @@ void ReadoutForm::buttonClose_Click() {
 void ReadoutForm::showText(const std::string& text, bool centred) {
     labelRead->setAlignment(centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
     SetLatin1Text(labelRead, text);
+    // The answer has more lines than the prompt the window was sized for: it grows to show them all
+    // (never shrinks, so a size the user chose stays).
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+        sub && !sub->isMaximized() && !sub->isMinimized()) {
+        if (QLayout* l = layout()) l->activate();
+        sub->resize(sub->size().expandedTo(sub->sizeHint()));
+    }
 }
 
 }  // namespace tgx

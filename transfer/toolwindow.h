@@ -108,6 +108,9 @@ class ToolWindow {
     // The editors: refresh from the shared record, and commit into it (false: refused).
     virtual void UpdateChanges() {}
     virtual bool SaveChanges() { return true; }
+    // The parameter editor: shows the field of a frequency that failed validation (the validation's
+    // code: 0 to 15 a channel's transmit frequency, 16 to 31 its receive frequency).
+    virtual void SelectFrequencyInError(int16_t /*freqIndex*/) {}
     virtual void RegisterForParms(ParmsReceiver* /*receiver*/) {}
 };
 

@@ -538,6 +538,11 @@ bool Spinval::handleKeyPress(QKeyEvent* event) {
     handleKeyDown(keyCode, shift);
     if (!preview) invokeHandler(KeyDown, keyCode, shift);
     if (!alive) return true;
+    // The key filter drops the character Ctrl+A types; the selection it stands for is made here.
+    if (keyCode != 0 && event->matches(QKeySequence::SelectAll)) {
+        selectAllText();
+        return true;
+    }
 
     // A character follows the key as Windows' WM_CHAR would: not for Delete, not with Alt held.
     const QString typed = event->text();

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <functional>
 
 #include "controls/numfield/spinval.h"
 #include "core/defaults.h"
@@ -21,6 +22,7 @@
 #include "deck/radiogeneral.h"
 #include "platform/msgbox.h"
 #include "shell/shell_fixture.h"
+#include "transfer/formparmsrdwr.h"
 
 using namespace tgx;
 
@@ -37,6 +39,21 @@ void keyClicks(QWidget* w, const QString& text) {
     for (QChar ch : text) keyClick(w, ch.isDigit() ? Qt::Key_0 + ch.digitValue() : Qt::Key_Period, ch);
 }
 
+// A current GX modem's document on a UHF deck whose channels pass the checks.
+RadioParms ValidDocument() {
+    RadioParms p;
+    p.RadioInfo.radioType = 0;
+    p.RadioInfo.radioRange = 5;
+    BuildDefaultParameters(p, true);
+    p.VersionInfo.modemTypeCode = 2;
+    p.VersionInfo.firmwareVersion = 221;
+    p.RadioInfo.channelBandwidth = 1;
+    p.Device0Parms.netBaudRate = 7;
+    SetDefaultFrequencies(p);
+    SetBandwidthSelection(p);
+    return p;
+}
+
 class EditorWindow : public test::FreshDeckTables {
   protected:
     ScriptedMessageBoxes boxes;
@@ -46,18 +63,7 @@ class EditorWindow : public test::FreshDeckTables {
         test::FreshDeckTables::SetUp();
         decimalSeparator = ".";
         InitRadioTables();
-        RadioParms& p = workingParms;
-        p.RadioInfo.radioType = 0;
-        p.RadioInfo.radioRange = 5;
-        BuildDefaultParameters(p, true);
-        p.VersionInfo.modemTypeCode = 2;
-        p.VersionInfo.firmwareVersion = 221;
-        p.RadioInfo.channelBandwidth = 1;
-        p.Device0Parms.netBaudRate = 7;
-        p.Device0Parms.txControlledFanValue = 0;
-        p.Device0Parms.channelSelectVoltageValue = 0;
-        SetDefaultFrequencies(p);
-        SetBandwidthSelection(p);
+        workingParms = ValidDocument();
     }
     void TearDown() override {
         form.reset();
@@ -97,6 +103,164 @@ TEST_F(EditorWindow, TypedFrequencyIsCommittedByOk) {
     RadioParms expected = before;
     expected.RadioInfo.channels[1].txFrequency = 455125000;
     EXPECT_TRUE(workingParms == expected);
+}
+
+// Opening the editor and pressing OK hands back the record it was given: a control that does not
+// carry a value (a slider disabled for this modem or line setting, a label that reads "0") leaves
+// that value as the document holds it, so a later Program writes nothing the user did not change.
+TEST_F(EditorWindow, OpenAndOkChangeNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(RadioParms&)> set;
+    };
+    auto firmware = [](double version) {
+        return [version](RadioParms& p) { p.VersionInfo.firmwareVersion = version; };
+    };
+    const Case cases[] = {
+        {"fan timeout, line 1 an input",
+         [](RadioParms& p) {
+             p.Device0Parms.externalIo = 0;
+             p.Device0Parms.txControlledFanValue = 60;
+         }},
+        {"fan timeout, fan control the firmware does not drive",
+         [&](RadioParms& p) {
+             firmware(203)(p);
+             p.Device0Parms.externalIo = 0x0A;
+             p.Device0Parms.txControlledFanValue = 60;
+         }},
+        {"fan timeout, fan control",
+         [](RadioParms& p) {
+             p.Device0Parms.externalIo = 0x0A;
+             p.Device0Parms.txControlledFanValue = 60;
+         }},
+        {"select voltage, no line selects channels",
+         [](RadioParms& p) {
+             p.Device0Parms.externalIo = 0;
+             p.Device0Parms.channelSelectVoltageValue = 35;
+         }},
+        {"select voltage, a line selects channels",
+         [](RadioParms& p) {
+             p.Device0Parms.externalIo = 0x80;
+             p.Device0Parms.channelSelectVoltageValue = 35;
+             p.Device0Parms.channelScanTimeValue = 30;
+         }},
+        {"scan time 2", [](RadioParms& p) { p.Device0Parms.channelScanTimeValue = 2; }},
+        {"scan time 0", [](RadioParms& p) { p.Device0Parms.channelScanTimeValue = 0; }},
+        {"scan time 12", [](RadioParms& p) { p.Device0Parms.channelScanTimeValue = 12; }},
+        {"scan time, master",
+         [](RadioParms& p) {
+             p.Device0Parms.masterMode = true;
+             p.Device0Parms.channelScanTimeValue = 30;
+         }},
+        {"scan time, sleep enabled",
+         [](RadioParms& p) {
+             p.Device0Parms.activityTimeout = 0;
+             p.Device0Parms.suspendPeriod = 2;
+             p.Device0Parms.channelScanTimeValue = 30;
+         }},
+        {"selected channel, a line selects channels",
+         [](RadioParms& p) {
+             p.Device0Parms.externalIo = 0x40;
+             p.Device0Parms.selectedChannelIndex = 5;
+             p.Device0Parms.channelSelectVoltageValue = 20;
+         }},
+        {"one-channel firmware",
+         [&](RadioParms& p) {
+             firmware(211)(p);
+             p.Device0Parms.selectedChannelIndex = 3;
+             p.Device0Parms.channelScanTimeValue = 10;
+             p.Device0Parms.channelSelectVoltageValue = 20;
+             p.Device0Parms.txControlledFanValue = 25;
+         }},
+        {"station ID the firmware does not send",
+         [&](RadioParms& p) {
+             firmware(203)(p);
+             p.CwidInfo.interval = 10;
+             p.CwidInfo.string = "KB1XYZ";
+         }},
+        {"deferred delivery and CSMA the firmware lacks",
+         [&](RadioParms& p) {
+             firmware(203)(p);
+             p.Device1Parms.port.deferredDataDelivery = 50;
+             p.Device0Parms.csmaMode = true;
+             p.Device0Parms.csmaDiscardMode = true;
+         }},
+    };
+    const RadioParms base = workingParms;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        workingParms = base;
+        c.set(workingParms);
+        const RadioParms before = workingParms;
+        form->show({});
+        ASSERT_TRUE(form->loaded());
+        view()->buttonOk->click();
+        ASSERT_FALSE(form->loaded());
+        const Device0Parms& d0 = workingParms.Device0Parms;
+        EXPECT_EQ(d0.txControlledFanValue, before.Device0Parms.txControlledFanValue);
+        EXPECT_EQ(d0.channelSelectVoltageValue, before.Device0Parms.channelSelectVoltageValue);
+        EXPECT_EQ(d0.channelScanTimeValue, before.Device0Parms.channelScanTimeValue);
+        EXPECT_EQ(d0.selectedChannelIndex, before.Device0Parms.selectedChannelIndex);
+        EXPECT_EQ(d0.csmaMode, before.Device0Parms.csmaMode);
+        EXPECT_EQ(workingParms.CwidInfo.interval, before.CwidInfo.interval);
+        EXPECT_EQ(workingParms.CwidInfo.string, before.CwidInfo.string);
+        EXPECT_EQ(workingParms.Device1Parms.port.deferredDataDelivery,
+                  before.Device1Parms.port.deferredDataDelivery);
+        EXPECT_TRUE(workingParms == before);
+        EXPECT_TRUE(boxes.shown().empty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The controls are new at every opening: a label from the last one does not stay behind when the
+// new record puts its slider where it already stood.
+TEST_F(EditorWindow, ReopenedEditorShowsItsOwnRecord) {
+    workingParms.Device0Parms.externalIo = 0x0A;
+    workingParms.Device0Parms.txControlledFanValue = 60;
+    workingParms.VersionInfo.firmwareVersion = 203;  // no fan control: the label reads "0"
+    form->show({});
+    QLabel* fan = view()->sliderLabels[static_cast<int>(Sl::TxFanCtrlValue)];
+    EXPECT_EQ(fan->text(), "0");
+    view()->buttonCancel->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    workingParms.VersionInfo.firmwareVersion = 221;
+    form->show({});
+    fan = view()->sliderLabels[static_cast<int>(Sl::TxFanCtrlValue)];
+    EXPECT_EQ(fan->text(), "60");
+}
+
+// Comments are Windows-1252 bytes: each shows as the character it stands for and goes back as the
+// same byte, undefined ones included; a character the code page lacks is visibly replaced.
+TEST_F(EditorWindow, CommentShowsWindows1252AndKeepsItsBytes) {
+    workingParms.VersionInfo.comment =
+        "\x80 \x93"
+        "Caf\xE9\x94 \x9F\x81\xFF";
+    form->show({});
+    EXPECT_EQ(view()->textComment->text(),
+              QStringLiteral(u"\u20AC \u201CCaf\u00E9\u201D \u0178\u0081\u00FF"));
+    view()->buttonOk->click();
+    EXPECT_EQ(workingParms.VersionInfo.comment,
+              "\x80 \x93"
+              "Caf\xE9\x94 \x9F\x81\xFF");
+
+    for (int first = 0x20; first < 0x100; first += 24) {
+        std::string bytes;
+        for (int b = first; b < std::min(first + 24, 0x100); ++b) bytes += static_cast<char>(b);
+        workingParms.VersionInfo.comment = bytes;
+        form->show({});
+        view()->buttonOk->click();
+        EXPECT_EQ(workingParms.VersionInfo.comment, bytes) << first;
+    }
+
+    form->show({});
+    view()->textComment->clear();
+    view()->textComment->setFocus();
+    keyClick(view()->textComment, Qt::Key_unknown, QStringLiteral(u"\u20AC"));
+    keyClick(view()->textComment, Qt::Key_unknown, QStringLiteral(u"\u03A9"));  // no Greek in the code page
+    view()->textComment->insert(QStringLiteral(u"x\U0001F600y"));
+    EXPECT_EQ(view()->textComment->text(), QStringLiteral(u"\u20AC?x?y"));
+    view()->buttonOk->click();
+    EXPECT_EQ(workingParms.VersionInfo.comment, "\x80?x?y");
 }
 
 TEST_F(EditorWindow, CancelAndCloseBoxCommitNothing) {
@@ -227,6 +391,31 @@ TEST_F(EditorInShell, EditSetupOpensTheEditorAndMarksTheData) {
     EXPECT_FALSE(main->dataChanged);
     EXPECT_TRUE(editor->SaveChanges());
     editor->unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// With the editor closed, a program whose document fails the frequency check opens the editor on
+// the frequency at fault, not on its first tab.
+TEST_F(EditorInShell, ProgramOfABadFrequencyOpensTheEditorOnIt) {
+    start();
+    main->show();
+    workingParms = ValidDocument();
+    workingParms.RadioInfo.channels[5].txFrequency = 300000000;
+    main->RunCommand("menuEditProgram");
+    auto* transfer = static_cast<ParmsRdWrWindow*>(main->windows().get(WindowId::formParmsRdWr));
+    ASSERT_TRUE(transfer && transfer->loaded());
+    portPrimary().timerCtrl_Timer();  // the DSR line is seen on the port's tick
+    transfer->window()->buttonOk_Click();
+    ASSERT_FALSE(boxes.shown().empty());
+    EXPECT_EQ(boxes.shown()[0].title, "Frequency Out Of Range!");
+    auto* editor = static_cast<formRadioParms*>(main->windows().get(WindowId::formRadioParms));
+    ASSERT_TRUE(editor->loaded());
+    EXPECT_EQ(editor->view()->tabModemRadioParms->currentIndex(), 3);
+    EXPECT_EQ(editor->editor().slider(Sl::FreqChannels).value, 5);
+    EXPECT_EQ(editor->view()->focusWidget(),
+              editor->view()->fields[static_cast<int>(TxFreq(0))]->textDigits());
+    editor->unload();
+    transfer->unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

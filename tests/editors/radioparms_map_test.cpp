@@ -54,9 +54,6 @@ class EditorMap : public test::FreshDeckTables {
         p.RadioInfo.channelBandwidth = 1;
         SetDefaultFrequencies(p);
         p.Device0Parms.netBaudRate = m.type == 1 ? 3 : 7;
-        // The fan timeout and the select voltage are kept only while a line has that function.
-        p.Device0Parms.txControlledFanValue = 0;
-        p.Device0Parms.channelSelectVoltageValue = 0;
         SetBandwidthSelection(p);
         return p;
     }
@@ -514,7 +511,8 @@ TEST_F(EditorMap, OptionGroupHandlers) {
     EXPECT_EQ(readBack().Device0Parms.txControlledFanValue, 40);
     ed.selectOption(Op::Ext1Output);
     EXPECT_FALSE(ed.slider(Sl::TxFanCtrlValue).enabled);
-    EXPECT_EQ(readBack().Device0Parms.txControlledFanValue, 0);
+    EXPECT_EQ(label(Sl::TxFanCtrlValue), "0");
+    EXPECT_EQ(readBack().Device0Parms.txControlledFanValue, 40);  // kept for when the fan comes back
 
     // Firmware without fan control: the slider stays locked at "0".
     RadioParmsEditor fresh;
@@ -585,6 +583,14 @@ TEST_F(EditorMap, FrequencyInErrorScrollsAndFocuses) {
     ed.SelectFrequencyInError(255);
     EXPECT_EQ(ed.c.tab, 3);
     EXPECT_EQ(ed.focus.kind, FocusRequest::None);
+    // The fault as shown for a validation code: 255 is the bandwidth, not a field.
+    ed.ShowValidationFault(255);
+    EXPECT_EQ(ed.c.tab, 2);
+    EXPECT_EQ(ed.focus.kind, FocusRequest::Combo);
+    EXPECT_EQ(ed.focus.combo, Cb::ChanBandwidth);
+    ed.ShowValidationFault(17);
+    EXPECT_EQ(ed.c.tab, 3);
+    EXPECT_EQ(ed.focus.field, RxFreq(0));
 }
 
 TEST_F(EditorMap, CommitValidatesAndShowsTheFault) {

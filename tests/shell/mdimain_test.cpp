@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolBar>
 #include <algorithm>
 
@@ -53,7 +54,7 @@ TEST_F(ShellTest, PopulatedSettingsAreAppliedBeforeAnyWindowLoads) {
     const std::string data = dir.path("site.dat");
     SaveDataFile(data, ParmsWithComment("From the site"));
     writeFile(ini(),
-              "[Main Window]\r\nMaximized=False\r\nLeft=1500\r\nTop=1200\r\nWidth=12000\r\nHeight=9000\r\n"
+              "[Main Window]\r\nMaximized=False\r\nLeft=1500\r\nTop=1200\r\nWidth=9600\r\nHeight=7800\r\n"
               "Tool Bar Enable=False\r\n[Filenames]\r\nData=" +
                   data +
                   "\r\nCode=/fw/x.bin\r\nBoot=/fw/boot.bin\r\n[Primary Port Settings]\r\nComm Port=3\r\n");
@@ -66,7 +67,7 @@ TEST_F(ShellTest, PopulatedSettingsAreAppliedBeforeAnyWindowLoads) {
     EXPECT_EQ(bootFileName, dir.root() + "/talvoraboot.bin");  // "Boot" needs the production flag
     EXPECT_FALSE(main->action("menuUtilsToolBar")->isChecked());
     EXPECT_TRUE(main->toolbar()->isHidden());
-    EXPECT_EQ(main->geometry(), QRect(100, 80, 800, 600));
+    EXPECT_EQ(main->geometry(), QRect(100, 80, 640, 520));
     EXPECT_FALSE(debugFlag);
     EXPECT_EQ(main->statusPanel(2), "Com3 / Com2");
 }
@@ -113,6 +114,7 @@ TEST_F(ShellTest, MenusFollowTheModeFlags) {
 
 TEST_F(ShellTest, FirstActivationShowsSplashThenForcesPrimaryPortOpen) {
     start();
+    main->show();
     main->Form_Activate();
     QPointer<formAboutMorl> splash = main->splash();
     ASSERT_TRUE(splash);
@@ -128,8 +130,46 @@ TEST_F(ShellTest, FirstActivationShowsSplashThenForcesPrimaryPortOpen) {
     EXPECT_EQ(main->splash(), nullptr);
 }
 
+// Opening the primary port belongs to start-up: a splash that ends because the program is quitting
+// opens nothing (a port held by another program would otherwise put up a box no one answers).
+TEST_F(ShellTest, QuittingWithTheSplashUpOpensNoPort) {
+    start();
+    main->show();
+    main->Form_Activate();
+    QPointer<formAboutMorl> splash = main->splash();
+    ASSERT_TRUE(splash);
+    ASSERT_TRUE(main->close());
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(splash->labelTitle, &press);
+    ASSERT_TRUE(runEventsUntil([&] { return splash.isNull(); }));
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_FALSE(portPrimary().GetCommPortOpen());
+
+    // The same when the program ends with the splash still up and the main window goes with it.
+    start();
+    main->show();
+    main->Form_Activate();
+    ASSERT_TRUE(main->splash());
+    main.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_FALSE(portPrimary().GetCommPortOpen());
+}
+
+// Nor does an activation of a main window that is not on the screen.
+TEST_F(ShellTest, HiddenMainWindowOpensNoPort) {
+    start();
+    main->Form_Activate();
+    EXPECT_EQ(main->splash(), nullptr);
+    EXPECT_FALSE(serialPrimary->isOpen());
+    main->show();
+    ASSERT_TRUE(runEventsUntil([&] { return main->splash() != nullptr; }));
+}
+
 TEST_F(ShellTest, SplashClosesItselfAfterItsTime) {
     start();
+    main->show();
     main->Form_Activate();
     QPointer<formAboutMorl> splash = main->splash();
     ASSERT_TRUE(splash);
@@ -209,16 +249,46 @@ TEST_F(ShellTest, ShutDownWritesEverySection) {
 
 TEST_F(ShellTest, MainWindowSettingsRoundTrip) {
     start();
-    main->setGeometry(120, 90, 900, 700);
+    main->setGeometry(60, 40, 660, 520);
     main->action("menuUtilsToolBar")->trigger();
     ASSERT_TRUE(main->close());
     const std::string first = readFile(ini());
     main.reset();
     start();
-    EXPECT_EQ(main->geometry(), QRect(120, 90, 900, 700));
+    EXPECT_EQ(main->geometry(), QRect(60, 40, 660, 520));
     EXPECT_FALSE(main->action("menuUtilsToolBar")->isChecked());
     ASSERT_TRUE(main->close());
     EXPECT_EQ(readFile(ini()), first);
+}
+
+// A stored placement is applied only as far as it fits the screen there is now.
+TEST_F(ShellTest, StoredPlacementIsKeptOnTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize least(twipsToPixels(kMinTrackWidthTwips, 15), twipsToPixels(kMinTrackHeightTwips, 15));
+    ASSERT_GE(screen.width(), 660);
+    ASSERT_GE(screen.height(), 520);
+    struct Case {
+        QRect stored;  // pixels; the file holds 15 twips a pixel
+        QRect expected;
+    };
+    const Case cases[] = {
+        {{-30584, 30583, 32767, 32767}, screen},
+        {{screen.right() - 100, 20, 660, 520}, {screen.right() + 1 - 660, 20, 660, 520}},
+        {{-200, -300, 660, 520}, {screen.left(), screen.top(), 660, 520}},
+        {{30, 20, 1, 1}, {30, 20, least.width(), least.height()}},
+        {{30, 20, 660, 520}, {30, 20, 660, 520}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored.x() << "," << c.stored.y() << " " << c.stored.width()
+                                        << "x" << c.stored.height());
+        writeFile(ini(), "[Main Window]\r\nLeft=" + std::to_string(c.stored.x() * 15) +
+                             "\r\nTop=" + std::to_string(c.stored.y() * 15) +
+                             "\r\nWidth=" + std::to_string(c.stored.width() * 15) +
+                             "\r\nHeight=" + std::to_string(c.stored.height() * 15) + "\r\n");
+        start();
+        EXPECT_EQ(main->geometry(), c.expected);
+        main.reset();
+    }
 }
 
 TEST_F(ShellTest, OpenDataFileAsksFirstAndStoresTheNameAtExit) {

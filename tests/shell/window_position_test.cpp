@@ -5,6 +5,9 @@
 
 #include "core/inifile.h"
 #include "shell_fixture.h"
+#include "transfer/listrequest_logic.h"
+#include "transfer/querywindow.h"
+#include "transfer/verreqst_logic.h"
 
 namespace tgx::test {
 namespace {
@@ -60,6 +63,40 @@ TEST_F(ShellTest, QueryWindowOpenAtShutDownSavesItsPlace) {
     ASSERT_TRUE(main->close());
     EXPECT_EQ(ReadIniValue(ini(), "List Info Window", "Left", ""), "12");
     EXPECT_EQ(ReadIniValue(ini(), "List Info Window", "Top", ""), "34");
+}
+
+// The version and list windows grow to show every line of their answer, first and last included.
+TEST_F(ShellTest, ReadoutWindowsShowEveryLineOfTheAnswer) {
+    VersionInfo v;
+    v.modemType = "Talvora-GX";
+    v.firmwareMajorVersion = 2;
+    v.firmwareMinorVersion = 21;
+    v.comment = "north ridge pump station";
+    ListInfo l;
+    l.subBandMaskFound = true;
+    const std::pair<WindowId, std::string> answers[] = {
+        {WindowId::formVerReqst, VerReqstLogic::ResultText(v)},
+        {WindowId::formListRequest, ListRequestLogic::ResultText(l)},
+    };
+    start();
+    main->show();
+    for (const auto& [id, text] : answers) {
+        SCOPED_TRACE(ToolWindowInfo(id).name);
+        ASSERT_TRUE(main->windows().showOrFocus(id));
+        QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
+        ASSERT_NE(sub, nullptr);
+        auto* form = dynamic_cast<ReadoutForm*>(sub->widget());
+        ASSERT_NE(form, nullptr);
+        QCoreApplication::processEvents();
+        const QSize before = sub->size();
+        form->showText(text, false);
+        QCoreApplication::processEvents();
+        EXPECT_GE(form->labelRead->height(), form->labelRead->sizeHint().height());
+        EXPECT_GE(form->labelRead->width(), form->labelRead->sizeHint().width());
+        EXPECT_GE(sub->width(), before.width());
+        EXPECT_GE(sub->height(), before.height());
+        main->windows().get(id)->unload();
+    }
 }
 
 }  // namespace

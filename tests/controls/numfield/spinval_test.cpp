@@ -84,6 +84,16 @@ TEST_F(SpinvalTest, TypingPassesTheKeyFilter) {
     EXPECT_EQ(field_->Text(), "F1");
 }
 
+// Ctrl+A selects the whole text, so what is typed next replaces it.
+TEST_F(SpinvalTest, CtrlASelectsTheText) {
+    field_->setText("42");
+    field_->setSelStart(2);
+    press(Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+    EXPECT_TRUE(wholeTextSelected());
+    type("7");
+    EXPECT_EQ(field_->Text(), "7");
+}
+
 TEST_F(SpinvalTest, HostKeyPressCanReplaceOrDropTheCharacter) {
     std::vector<int> seen;
     field_->KeyPress = [&seen](int& keyAscii) {

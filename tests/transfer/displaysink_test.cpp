@@ -1,0 +1,197 @@
+// The display sink of a receive box: appends batched into one edit per tick, the scrollback limit
+// with and without trimming, and the user's selection and scroll position kept.
+#include "transfer/displaysink.h"
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <string>
+
+#include "testsupport.h"
+#include "transfer/editops.h"
+
+using namespace tgx;
+
+namespace {
+
+QString Lines(int from, int count) {
+    QString text;
+    for (int i = from; i < from + count; ++i) text += QString("line %1\n").arg(i, 4, 10, QChar('0'));
+    return text;
+}
+
+std::string Bytes(const QString& text) {
+    return text.toLatin1().toStdString();
+}
+
+// The text of the first line in view.
+QString TopLine(QPlainTextEdit& box) {
+    return box.cursorForPosition(QPoint(4, 4)).block().text();
+}
+
+TEST(DisplaySink, ManyAppendsMakeOneEditPerTick) {
+    QPlainTextEdit box;
+    TerminalDisplaySink sink(&box);
+    int edits = 0;
+    QObject::connect(box.document(), &QTextDocument::contentsChange, [&](int, int, int) { ++edits; });
+    std::string all;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string piece = "piece " + std::to_string(i) + "\r\n";
+        sink.append(piece);
+        all += piece;
+    }
+    EXPECT_TRUE(box.toPlainText().isEmpty());  // nothing shown before the tick
+    EXPECT_EQ(sink.pendingLength(), all.size());
+    ASSERT_TRUE(test::runEventsUntil([&] { return sink.updates() == 1; }, 1000));
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(sink.pendingLength(), 0u);
+    EXPECT_EQ(box.toPlainText(), QString::fromLatin1(all).replace("\r\n", "\n"));  // CR LF: one line break
+    EXPECT_TRUE(box.toPlainText().endsWith("piece 999\n"));
+
+    sink.append("more");
+    sink.append(" text");
+    ASSERT_TRUE(test::runEventsUntil([&] { return sink.updates() == 2; }, 1000));
+    EXPECT_EQ(edits, 2);
+    EXPECT_TRUE(box.toPlainText().endsWith("more text"));
+    sink.appendLines("a\rb", true);
+    sink.flush();  // at once, for a window about to read the box
+    EXPECT_EQ(sink.updates(), 3);
+    EXPECT_TRUE(box.toPlainText().endsWith("more texta\nb"));
+}
+
+struct LimitCase {
+    bool trim;
+    int width;             // pixels: 60 gives 4 x 64 characters a trim
+    std::size_t expected;  // characters left after 3000 in pieces of 100 into a box of 1000
+};
+
+TEST(DisplaySink, ScrollbackLimitHoldsWithAndWithoutTrimming) {
+    for (const LimitCase& c :
+         {LimitCase{true, 60, 696}, LimitCase{false, 60, 1000}, LimitCase{true, 10, 1000}}) {
+        SCOPED_TRACE(testing::Message() << "trim " << c.trim << " width " << c.width);
+        QPlainTextEdit box;
+        box.resize(c.width, 100);
+        TerminalDisplaySink sink(&box, {1000, c.trim, false});
+        std::string all;
+        for (int i = 0; i < 30; ++i) {
+            const std::string piece = std::string(99, static_cast<char>('a' + i % 26)) + "\n";
+            all += piece;
+            sink.append(piece);
+            sink.flush();
+            ASSERT_LE(box.document()->characterCount() - 1, 1000);
+        }
+        const QString shown = box.toPlainText();
+        EXPECT_EQ(static_cast<std::size_t>(shown.size()), c.expected);
+        EXPECT_EQ(shown, QString::fromLatin1(all.substr(all.size() - c.expected)));
+    }
+    // A burst larger than the whole scrollback keeps its end only.
+    QPlainTextEdit box;
+    TerminalDisplaySink sink(&box, {100, false, false});
+    sink.append(std::string(150, 'x') + std::string(100, 'y'));
+    EXPECT_EQ(sink.pendingLength(), 100u);
+    sink.flush();
+    EXPECT_EQ(box.toPlainText(), QString(100, 'y'));
+}
+
+TEST(DisplaySink, PlainAppendAppliesTheLimitWithTrimmingOff) {
+    QPlainTextEdit box;
+    box.setPlainText(QString(900, 'a'));
+    AppendReceivedText(&box, 1000, std::string(200, 'b'), false);
+    EXPECT_EQ(box.toPlainText(), QString(800, 'a') + QString(200, 'b'));
+    AppendReceivedLines(&box, 1000, std::string(50, 'c'), false, false);
+    EXPECT_EQ(box.toPlainText().size(), 1000);
+    EXPECT_TRUE(box.toPlainText().endsWith(QString(50, 'c')));
+}
+
+TEST(DisplaySink, SelectionStaysOnItsText) {
+    QPlainTextEdit box;
+    box.resize(60, 100);  // a trim drops 256 characters
+    box.setPlainText(Lines(0, 100));
+    TerminalDisplaySink sink(&box, {1200, true, false});
+    QTextCursor select(box.document());
+    select.setPosition(400);
+    select.setPosition(420, QTextCursor::KeepAnchor);
+    box.setTextCursor(select);
+    const QString selected = box.textCursor().selectedText();
+    sink.append(Bytes(Lines(100, 5)));
+    sink.flush();
+    EXPECT_LT(box.document()->characterCount() - 1, 1000 + 50);  // the front went
+    EXPECT_EQ(box.textCursor().selectedText(), selected);
+    EXPECT_EQ(box.textCursor().anchor(), 400 - 256);
+
+    // A selection that reaches the end does not grow with the new text.
+    QTextCursor tail(box.document());
+    tail.movePosition(QTextCursor::End);
+    tail.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor, 5);
+    box.setTextCursor(tail);
+    const QString tailText = box.textCursor().selectedText();
+    sink.append("new");
+    sink.flush();
+    EXPECT_EQ(box.textCursor().selectedText(), tailText);
+
+    // A bare caret at the end follows the end.
+    box.moveCursor(QTextCursor::End);
+    sink.append("newer");
+    sink.flush();
+    EXPECT_TRUE(box.textCursor().atEnd());
+}
+
+TEST(DisplaySink, ScrollStaysUnlessTheViewWasAtTheEnd) {
+    QPlainTextEdit box;
+    box.resize(300, 200);
+    box.show();
+    box.setPlainText(Lines(0, 300));
+    TerminalDisplaySink sink(&box, {6000, true, true});  // about 2000 lines' worth of scrollback: no trim
+    QScrollBar* bar = box.verticalScrollBar();
+    bar->setValue(50);
+    const QString top = TopLine(box);
+    sink.append(Bytes(Lines(300, 20)));
+    sink.flush();
+    EXPECT_EQ(bar->value(), 50);
+    EXPECT_EQ(TopLine(box), top);
+
+    // Once the front is trimmed, the view stays on the same text.
+    box.resize(600, 200);  // 9000 twips: a trim drops 32 x 72 characters, 230 and a bit lines
+    sink.setRules({3400, true, true});
+    bar->setValue(250);
+    const QString kept = TopLine(box);
+    sink.append(Bytes(Lines(320, 10)));
+    sink.flush();
+    EXPECT_EQ(box.document()->blockCount(), 330 - 230 + 1);
+    EXPECT_EQ(bar->value(), 20);
+    EXPECT_EQ(TopLine(box), kept);
+
+    bar->setValue(bar->maximum());
+    sink.append(Bytes(Lines(330, 20)));
+    sink.flush();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(TopLine(box) != top);
+}
+
+// A stream without line ends is shown in lines of a bounded length, also across ticks; what was
+// received is all there, in order.
+TEST(DisplaySink, EndlessLineIsShownInBoundedLines) {
+    QPlainTextEdit box;
+    TerminalDisplaySink sink(&box);
+    const int longest = TerminalDisplaySink::kLongestLine;
+    std::string received;
+    for (int i = 0; i < 5; ++i) {
+        const std::string piece(700, static_cast<char>('a' + i));
+        received += piece;
+        sink.append(piece);
+        sink.flush();
+    }
+    sink.append("\r\nshort");
+    sink.flush();
+    int longestShown = 0;
+    for (QTextBlock b = box.document()->begin(); b.isValid(); b = b.next())
+        longestShown = std::max(longestShown, static_cast<int>(b.text().size()));
+    EXPECT_EQ(longestShown, longest);
+    EXPECT_EQ(box.document()->blockCount(), 3500 / longest + 1 + 1);
+    EXPECT_EQ(box.toPlainText().remove('\n'), QString::fromLatin1(received) + "short");
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include "transfer/displaysink.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+#include <algorithm>
+
+#include "core/util/text.h"
+
+namespace tgx {
+
+namespace {
+
+std::size_t limitOf(const ReceiveRules& rules) {
+    return rules.maxLength > 0 ? static_cast<std::size_t>(rules.maxLength) : kDefaultScrollback;
+}
+
+std::size_t lengthOf(const QTextDocument* doc) {
+    return static_cast<std::size_t>(std::max(0, doc->characterCount() - 1));
+}
+
+}  // namespace
+
+std::size_t AppendToReceiveBox(QPlainTextEdit* box, const QString& text, const ReceiveRules& rules,
+                               bool followEnd, std::ptrdiff_t lengthForTrim) {
+    if (!box) return 0;
+    QTextDocument* doc = box->document();
+    const std::size_t limit = limitOf(rules);
+    const std::size_t current = lengthOf(doc);
+    // Of text longer than the whole scrollback only its end can ever be seen.
+    const QStringView incoming = static_cast<std::size_t>(text.size()) > limit
+                                     ? QStringView(text).right(static_cast<qsizetype>(limit))
+                                     : QStringView(text);
+    const std::size_t added = static_cast<std::size_t>(incoming.size());
+    std::size_t drop = 0;
+    if (rules.trim) {
+        const ReceiveBox info{current, rules.maxLength, box->width() * 15};
+        const std::size_t declared = lengthForTrim >= 0 ? static_cast<std::size_t>(lengthForTrim) : added;
+        drop = std::min(current, ReceivedTextTrimCount(info, declared, rules.lines));
+    }
+    if (current - drop + added > limit) drop = current + added - limit;
+
+    // What the user looks at before the edit.
+    QScrollBar* vertical = box->verticalScrollBar();
+    QScrollBar* horizontal = box->horizontalScrollBar();
+    const bool viewAtEnd = vertical->value() >= vertical->maximum();
+    const int topLine = vertical->value();
+    const int left = horizontal->value();
+    // Positions, not the cursor: a cursor follows the edit by itself.
+    const int userAnchor = box->textCursor().anchor();
+    const int userPosition = box->textCursor().position();
+    const bool caretAtEnd = userAnchor == userPosition && static_cast<std::size_t>(userPosition) >= current;
+    const int droppedLines = drop > 0 ? doc->findBlock(static_cast<int>(drop)).firstLineNumber() : 0;
+
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    if (drop > 0) {
+        edit.setPosition(0);
+        edit.setPosition(static_cast<int>(drop), QTextCursor::KeepAnchor);
+        edit.removeSelectedText();
+    }
+    edit.movePosition(QTextCursor::End);
+    edit.insertText(incoming.toString());
+    edit.endEditBlock();
+
+    if (followEnd) {
+        box->setTextCursor(edit);
+        box->ensureCursorVisible();
+        return drop;
+    }
+    QTextCursor kept(doc);
+    if (caretAtEnd) {
+        kept.movePosition(QTextCursor::End);
+    } else {
+        auto shifted = [&](int position) { return std::max(0, position - static_cast<int>(drop)); };
+        kept.setPosition(shifted(userAnchor));
+        kept.setPosition(shifted(userPosition), QTextCursor::KeepAnchor);
+    }
+    // Setting the box's cursor scrolls to it, so it is set only when the edit moved it.
+    const QTextCursor now = box->textCursor();
+    if (now.anchor() != kept.anchor() || now.position() != kept.position()) box->setTextCursor(kept);
+    horizontal->setValue(left);
+    vertical->setValue(viewAtEnd ? vertical->maximum() : std::max(0, topLine - droppedLines));
+    return drop;
+}
+
+TerminalDisplaySink::TerminalDisplaySink(QPlainTextEdit* box, ReceiveRules rules, int intervalMs)
+    : box_(box), rules_(rules) {
+    timer_ = new QTimer(this);
+    timer_->setSingleShot(true);
+    timer_->setInterval(intervalMs);
+    connect(timer_, &QTimer::timeout, this, [this] { flush(); });
+    if (box_) box_->document()->setUndoRedoEnabled(false);
+}
+
+TerminalDisplaySink::~TerminalDisplaySink() = default;
+
+std::size_t TerminalDisplaySink::limit() const {
+    return limitOf(rules_);
+}
+
+void TerminalDisplaySink::queue(QString text) {
+    pending_ += text;
+    // What waits is never more than the box could show.
+    if (static_cast<std::size_t>(pending_.size()) > limit())
+        pending_.remove(0, pending_.size() - static_cast<qsizetype>(limit()));
+    if (!timer_->isActive()) timer_->start();
+}
+
+void TerminalDisplaySink::append(std::string_view bytes) {
+    if (bytes.empty()) return;
+    queue(QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+void TerminalDisplaySink::appendLines(std::string_view text, bool normalise) {
+    if (!normalise) return append(text);
+    const std::string shown = NormalizeLineEnds(text);
+    append(shown);
+}
+
+void TerminalDisplaySink::flush() {
+    timer_->stop();
+    if (pending_.isEmpty()) return;
+    if (box_) {
+        // Lines too long are broken where they reach the longest line, counting from the box's last.
+        int run = std::max(0, box_->document()->lastBlock().length() - 1);
+        QString shown;
+        shown.reserve(pending_.size() + pending_.size() / kLongestLine + 1);
+        for (QChar c : std::as_const(pending_)) {
+            if (c == u'\n' || c == u'\r') {
+                run = 0;
+            } else if (++run > kLongestLine) {
+                shown += u'\n';
+                run = 1;
+            }
+            shown += c;
+        }
+        AppendToReceiveBox(box_, shown, rules_, false);
+        ++updates_;
+    }
+    pending_.clear();
+}
+
+void TerminalDisplaySink::clear() {
+    timer_->stop();
+    pending_.clear();
+    if (box_) box_->clear();
+}
+
+void TerminalDisplaySink::setRules(const ReceiveRules& rules) {
+    rules_ = rules;
+}
+
+}  // namespace tgx

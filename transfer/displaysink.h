@@ -1,0 +1,81 @@
+// The display sink of a receive box: received text is collected and shown in batches on a short
+// timer, as one edit, so a fast stream costs a few redraws a second rather than one per piece. The
+// scrollback limit always holds, and the user's selection and scroll position stay where they were;
+// the view follows the end only while it was at the end.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <cstddef>
+#include <string_view>
+
+class QPlainTextEdit;
+class QTimer;
+
+namespace tgx {
+
+// How text goes into a receive box.
+struct ReceiveRules {
+    int maxLength = 0;  // the box's MaxLength; 0 or less: kDefaultScrollback
+    // Near the limit, drop a width-sized chunk from the front before appending (the receive boxes'
+    // own trimming); the limit itself holds either way.
+    bool trim = true;
+    bool lines = false;  // the chunk of AppendReceivedLines rather than AppendReceivedText
+};
+
+// What a box without a MaxLength keeps at the most, in characters.
+inline constexpr std::size_t kDefaultScrollback = 16777216;
+
+// Appends `text` to the box in one edit: the front is trimmed by the rules, then cut as far as the
+// limit needs. With `followEnd` the caret goes to the end and the newest text is shown (the plain
+// append); without, the selection and the scroll position stay with the text they were on, and
+// the view follows the end only when it was at the end. Returns the characters dropped.
+// `lengthForTrim` stands in for the text's length in the nearly-full test when given (the length
+// of a text before its line ends were normalised).
+std::size_t AppendToReceiveBox(QPlainTextEdit* box, const QString& text, const ReceiveRules& rules,
+                               bool followEnd, std::ptrdiff_t lengthForTrim = -1);
+
+class TerminalDisplaySink : public QObject {
+  public:
+    static constexpr int kDefaultIntervalMs = 50;
+    // A stream without line ends is shown in lines of at most this many characters: the box lays out
+    // a whole line again at every change, so one endless line would make each tick slower than the
+    // last. The break is only shown; it is no received character.
+    static constexpr int kLongestLine = 1024;
+
+    // The sink works on the box while both exist; the box's undo history is turned off, since a
+    // receive box is never edited back.
+    explicit TerminalDisplaySink(QPlainTextEdit* box, ReceiveRules rules = {},
+                                 int intervalMs = kDefaultIntervalMs);
+    ~TerminalDisplaySink() override;
+    TerminalDisplaySink(const TerminalDisplaySink&) = delete;
+    TerminalDisplaySink& operator=(const TerminalDisplaySink&) = delete;
+
+    // Received bytes (Latin-1), shown at the next tick.
+    void append(std::string_view bytes);
+    // Text whose line ends are first made CR LF when asked (NormalizeLineEnds).
+    void appendLines(std::string_view text, bool normalise);
+    // Shows what is pending now: before the window reads, saves or clears the box.
+    void flush();
+    // Empties the box and drops what is pending.
+    void clear();
+
+    void setRules(const ReceiveRules& rules);
+    const ReceiveRules& rules() const { return rules_; }
+    std::size_t pendingLength() const { return static_cast<std::size_t>(pending_.size()); }
+    int updates() const { return updates_; }  // edits made so far, one per tick with text
+    QPlainTextEdit* box() const { return box_; }
+
+  private:
+    void queue(QString text);
+    std::size_t limit() const;
+
+    QPointer<QPlainTextEdit> box_;
+    ReceiveRules rules_;
+    QTimer* timer_ = nullptr;
+    QString pending_;
+    int updates_ = 0;
+};
+
+}  // namespace tgx
