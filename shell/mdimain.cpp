@@ -22,6 +22,7 @@
 #include "core/importtvr.h"
 #include "core/inifile.h"
 #include "core/modes.h"
+#include "core/radiospecfile.h"
 #include "core/testfile.h"
 #include "core/transceiver.h"
 #include "deck/deckmodels.h"
@@ -170,7 +171,7 @@ void MDIMain::Form_Load(const std::string& commandLine) {
     RestoreFormParameters(ini, kMainWindowSection);
     book_.restoreAll(ini);
     ReadFileNames(ini, productionFlag);
-    InitRadioTables();
+    Taken(InitRadioTables(), "radio-spec file", RadioSpecsFileName());
     GetWorkingRadioSpecs(testParms);
     if (engineeringFlag) MarkAllDecksAvailable();
     workingParms.RadioInfo.radioType = workingRadioSpecs.radioType;

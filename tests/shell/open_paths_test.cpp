@@ -129,21 +129,21 @@ TEST_F(OpenPaths, ATestFileThatCannotBeTakenIsToldAndTheRecordStays) {
 TEST_F(OpenPaths, AtStartUpAFileThatCannotBeTakenIsToldAndTheDefaultsStand) {
     const std::string data = dir.path("site.dat");
     const std::string test = dir.path("site.tst");
+    const std::string plan = dir.path("radspecs.cfg");
     writeFile(data, Garbage());
     writeFile(test, "[Something Else]\r\nKey=1\r\n");
+    writeFile(plan, "");
     writeFile(ini(), "[Filenames]\r\nData=" + data + "\r\nTest=" + test + "\r\n");
     start();
-    ASSERT_EQ(boxes.shown().size(), 2u);
-    EXPECT_EQ(
-        boxes.shown()[0].text,
-        "The test file " + test + " could not be read.\r\nIt holds none of the sections of a test file.");
-    EXPECT_EQ(boxes.shown()[1].text,
-              "The data file " + data +
-                  " could not be read.\r\nIt holds none of the sections of a user data "
-                  "file.");
+    ASSERT_EQ(boxes.shown().size(), 3u);
+    const std::string none = " could not be read.\r\nIt holds none of the sections of ";
+    EXPECT_EQ(boxes.shown()[0].text, "The radio-spec file " + plan + none + "a radio-spec file.");
+    EXPECT_EQ(boxes.shown()[1].text, "The test file " + test + none + "a test file.");
+    EXPECT_EQ(boxes.shown()[2].text, "The data file " + data + none + "a user data file.");
     EXPECT_EQ(dataFileName, dir.root() + "/default.dat");
     EXPECT_EQ(testFileName, dir.root() + "/default.tst");
     EXPECT_EQ(workingParms.VersionInfo.comment, "Comment.");
+    EXPECT_EQ(workingRadioSpecs, defaultRadioSpecs);
     EXPECT_EQ(testParms, workingRadioSpecs);
 }
 
