@@ -3,6 +3,7 @@
 #include "core/features.h"
 #include "core/modes.h"
 #include "core/specialfreqs.h"
+#include "core/transceiver.h"
 
 namespace tgx {
 
@@ -103,7 +104,7 @@ std::string ApplyLoadedParms(RadioParms& target, const RadioParms& loaded) {
     target.VersionInfo.shortId = loaded.VersionInfo.shortId;
     target.VersionInfo.comment = loaded.VersionInfo.comment;
     copyCwid(target, loaded);
-    if (target.RadioInfo.radioType == 3 || target.RadioInfo.radioType == 4)
+    if (IsWideBandDeck(target.RadioInfo.radioType))
         target.RadioInfo.channelBandwidth = loaded.RadioInfo.channelBandwidth;
     target.RadioInfo.rssiThreshold = loaded.RadioInfo.rssiThreshold;
     target.RadioInfo.specialChanFreqWarp = loaded.RadioInfo.specialChanFreqWarp;
@@ -117,7 +118,7 @@ std::string ApplyLoadedParmsKeepId(RadioParms& target, const RadioParms& loaded)
     const std::string text = compatibilityMessages(target, loaded);
     const int count = channelsToCopy(target, loaded);
     copyCwid(target, loaded);
-    if (target.RadioInfo.radioType == 3 || target.RadioInfo.radioType == 4)
+    if (IsWideBandDeck(target.RadioInfo.radioType))
         target.RadioInfo.channelBandwidth = loaded.RadioInfo.channelBandwidth;
     target.RadioInfo.rssiThreshold = loaded.RadioInfo.rssiThreshold;
     target.RadioInfo.specialChanFreqWarp = loaded.RadioInfo.specialChanFreqWarp;
@@ -162,7 +163,7 @@ std::string ApplyLoadedParmsNvx(RadioParms& target, const RadioParms& loaded, bo
     target.VersionInfo.shortId = loaded.VersionInfo.shortId;
     if (!keepComment) target.VersionInfo.comment = loaded.VersionInfo.comment;
     copyCwid(target, loaded);
-    if (target.RadioInfo.radioType == 3 || target.RadioInfo.radioType == 4)
+    if (IsWideBandDeck(target.RadioInfo.radioType))
         target.RadioInfo.channelBandwidth = loaded.RadioInfo.channelBandwidth;
     target.RadioInfo.rssiThreshold = loaded.RadioInfo.rssiThreshold;
     const bool rolesDiffer = target.Device0Parms.masterMode != loaded.Device0Parms.masterMode;

@@ -5,8 +5,12 @@
 #include <QGuiApplication>
 #include <array>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 #include "core/filefields.h"
+#include "core/fileload.h"
+#include "core/transceiver.h"
 #include "core/util/radioid.h"
 
 namespace tgx {
@@ -198,10 +202,6 @@ const Triple& tripleOf(const RadioInfo& radio, const TripleSection& s) {
     return s.triple ? radio.*s.triple : radio.fcAdjust.*s.fc;
 }
 
-bool isWideBand(int32_t deckType) {
-    return deckType == 3 || deckType == 4;
-}
-
 // The arrow with hourglass while the file is written, where there is a screen to show it on.
 class BusyCursor {
   public:
@@ -245,7 +245,7 @@ void writeRadio(const std::string& f, const RadioInfo& r) {
     WriteIniValue(f, s, "Power Cal", r.powerCal);
     WriteRssiThreshold(f, s, "RSSI Threshold", r.rssiThreshold);
     WriteIniValue(f, s, "Special Chan Freq Warp", r.specialChanFreqWarp);
-    if (isWideBand(r.radioType)) {
+    if (IsWideBandDeck(r.radioType)) {
         WriteIniValue(f, s, "Q6x7 25kHz Available", r.q6x7Bw25kAvailable);
         WriteIniValue(f, s, "Q6x7 12_5kHz Available", r.q6x7Bw12p5kAvailable);
         WriteIniValue(f, s, "Q6x7 6_25kHz Available", r.q6x7Bw6p25kAvailable);
@@ -329,7 +329,7 @@ void readRadio(const std::string& f, RadioInfo& r) {
     ReadIniField(f, s, "Power Cal", r.powerCal);
     ReadRssiThreshold(f, s, "RSSI Threshold", r.rssiThreshold);
     ReadIniField(f, s, "Special Chan Freq Warp", r.specialChanFreqWarp);
-    if (isWideBand(r.radioType)) {
+    if (IsWideBandDeck(r.radioType)) {
         ReadIniField(f, s, "Q6x7 25kHz Available", r.q6x7Bw25kAvailable);
         ReadIniField(f, s, "Q6x7 12_5kHz Available", r.q6x7Bw12p5kAvailable);
         ReadIniField(f, s, "Q6x7 6_25kHz Available", r.q6x7Bw6p25kAvailable);
@@ -412,9 +412,27 @@ void readTables(const std::string& f, TableParms& t) {
     t.tablesValid = t.PwrTableID != 0 && t.RssiTableID != 0 && t.RssiTempTableID != 0;
 }
 
+// The sections the reader takes values from ("Radio Types" is a legend and "Tables" is not read).
+const std::vector<std::string>& dataFileSections() {
+    static const std::vector<std::string> sections = [] {
+        std::vector<std::string> names = {"Version Parameters", "List Parameters", "CWID Parameters",
+                                          kRadioSection};
+        for (const TripleSection& t : kTripleSections) names.emplace_back(t.section);
+        for (int i = 0; i < kChannelCount; ++i) names.push_back(channelSection(i));
+        for (const char* s : {"Device 0 Parameters", "Device 1 Parameters", "Device 2 Parameters"})
+            names.emplace_back(s);
+        for (const char* s : kTableSections)
+            if (std::string_view(s) != "Tables") names.emplace_back(s);
+        return names;
+    }();
+    return sections;
+}
+
 }  // namespace
 
 bool SaveDataFile(const std::string& fileName, const RadioParms& parms) {
+    // A file far larger than a data file is refused rather than read whole to keep its other keys.
+    ini::LoadProfile(fileName, kFormatFileMaxBytes);
     ini::WriteBatch batch(fileName);
     const std::string& f = fileName;
     BusyCursor busy;
@@ -440,8 +458,10 @@ bool SaveDataFile(const std::string& fileName, const RadioParms& parms) {
     return batch.commit();
 }
 
-bool LoadDataFile(RadioParms& parms, const std::string& fileName) {
-    if (!FileExists(fileName)) return false;
+FileLoadResult LoadDataFile(RadioParms& parms, const std::string& fileName) {
+    FileLoadResult result =
+        PrepareFileForReading(fileName, kFormatFileMaxBytes, dataFileSections(), "a user data file");
+    if (!result) return result;
     const std::string& f = fileName;
     readVersion(f, parms.VersionInfo);
     ReadKeys(f, "List Parameters", std::span<const Key<ListInfo>>(kListKeys), parms.ListInfo);
@@ -458,7 +478,7 @@ bool LoadDataFile(RadioParms& parms, const std::string& fileName) {
     ReadIniField(f, "Device 2 Parameters", "NVX Mode", d2.nvxMode);
     ReadIniField(f, "Device 2 Parameters", "Long Header Mode", d2.longHeaderMode);
     readTables(f, parms.TableParms);
-    return true;
+    return result;
 }
 
 }  // namespace tgx

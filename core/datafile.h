@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/fileload.h"
 #include "core/radioparms.h"
 
 namespace tgx {
@@ -13,7 +14,9 @@ namespace tgx {
 // False when the file could not be written (the file is stored once, whole, at the end).
 bool SaveDataFile(const std::string& fileName, const RadioParms& parms);
 
-// Reads the file over the record; False (the record untouched) when there is no such file.
-bool LoadDataFile(RadioParms& parms, const std::string& fileName);
+// Reads the file over the record. Missing when there is no such file; Refused when it cannot be
+// read, is far larger than a data file can be, or holds none of a data file's sections. Either
+// way the record is untouched.
+FileLoadResult LoadDataFile(RadioParms& parms, const std::string& fileName);
 
 }  // namespace tgx

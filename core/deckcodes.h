@@ -8,6 +8,9 @@
 
 namespace tgx {
 
+// A deck image is a 40-byte header block followed by one 40-byte synthesizer block per channel.
+inline constexpr int kDeckBlockBytes = 40;
+
 int16_t EncodeRadioTypeCode(int32_t deckType, int32_t bandwidth);
 void DecodeRadioTypeCode(RadioInfo& radio, int16_t code);
 int16_t EncodeRangeCode(int32_t deckType, int32_t range, bool highBand);

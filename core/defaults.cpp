@@ -1,6 +1,7 @@
 #include "core/defaults.h"
 
 #include "core/specialfreqs.h"
+#include "core/transceiver.h"
 
 namespace tgx {
 
@@ -49,7 +50,7 @@ void setRadioDefaults(RadioParms& parms) {
     radio.modAdj = specs.modDacAdj;
     radio.powerAdj = specs.powerDacAdj;
     radio.rssiThreshold = specs.rssiThreshold;
-    const bool wideBand = deckType == 3 || deckType == 4;
+    const bool wideBand = IsWideBandDeck(deckType);
     radio.q6x7Bw25kAvailable = false;
     radio.q6x7Bw12p5kAvailable = wideBand;
     radio.q6x7Bw6p25kAvailable = false;

@@ -1,7 +1,5 @@
 #include "core/filefields.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -78,12 +76,6 @@ void ReadRssiThreshold(const std::string& file, const std::string& section, cons
 void WriteRssiThreshold(const std::string& file, const std::string& section, const std::string& key,
                         int16_t raw) {
     WriteIniValue(file, section, key, RssiFromRaw(raw));
-}
-
-bool FileExists(const std::string& file) {
-    if (file.empty()) return false;
-    struct stat st {};
-    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace tgx::filefields

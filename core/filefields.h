@@ -83,7 +83,4 @@ void ReadRssiThreshold(const std::string& file, const std::string& section, cons
 void WriteRssiThreshold(const std::string& file, const std::string& section, const std::string& key,
                         int16_t raw);
 
-// True when the file exists (an empty name never does).
-bool FileExists(const std::string& file);
-
 }  // namespace tgx::filefields

@@ -8,6 +8,7 @@
 #include "core/deckcodes.h"
 #include "core/devicelists.h"
 #include "core/filefields.h"
+#include "core/fileload.h"
 #include "core/inifile.h"
 #include "core/rssiconv.h"
 #include "core/util/bytes.h"
@@ -283,8 +284,12 @@ void readTable(const std::string& f, const std::string& section, int32_t& id, st
 
 }  // namespace
 
-bool ImportSetupFile(RadioParms& parms, const std::string& fileName) {
-    if (!FileExists(fileName)) return false;
+FileLoadResult ImportSetupFile(RadioParms& parms, const std::string& fileName) {
+    static const std::string kSections[] = {kDefault, kSetup, "RSSI TABLE", "RSSI COMPENSATION TABLE",
+                                            "POWER TABLE"};
+    FileLoadResult result =
+        PrepareFileForReading(fileName, kFormatFileMaxBytes, kSections, "a Talvora setup export");
+    if (!result) return result;
     const std::string& f = fileName;
     readIdentity(f, parms.VersionInfo);
     readDeck(f, parms.RadioInfo);
@@ -298,7 +303,7 @@ bool ImportSetupFile(RadioParms& parms, const std::string& fileName) {
     readTable(f, "POWER TABLE", t.PwrTableID, t.PwrTable);
     t.tablesValid = t.RssiTableID != 0 && t.RssiTempTableID != 0 && t.PwrTableID != 0;
     SplitTxTurnOn(parms);
-    return true;
+    return result;
 }
 
 }  // namespace tgx

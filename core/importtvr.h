@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "core/fileload.h"
 #include "core/radioparms.h"
 
 namespace tgx {
 
-// False (the record unchanged) when the name is empty or names no file. Absent keys and values
-// that do not convert leave their fields as they were.
-bool ImportSetupFile(RadioParms& parms, const std::string& fileName);
+// Missing when the name is empty or names no file; Refused when the file cannot be read, is far
+// larger than an export can be, or holds none of an export's sections. Either way the record is
+// unchanged. Absent keys and values that do not convert leave their fields as they were.
+FileLoadResult ImportSetupFile(RadioParms& parms, const std::string& fileName);
 
 }  // namespace tgx

@@ -1,6 +1,9 @@
 #include "core/inifile.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <string_view>
 
 #include "core/modes.h"
 #include "core/util/crc32.h"
@@ -22,6 +25,12 @@ std::string readRaw(const std::string& fileName, const std::string& section, con
     if (const size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
     if (text.size() > ini::kMaxValueLength) text.resize(ini::kMaxValueLength);
     return text;
+}
+
+int digitOf(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
 }
 
 size_t lastSeparator(std::string_view path) {
@@ -110,8 +119,9 @@ void ReadIniField(const std::string& fileName, const std::string& section, const
 
 void ReadIniField(const std::string& fileName, const std::string& section, const std::string& key,
                   float& field) {
+    // A value beyond single precision does not fit: it would become infinity.
     if (auto v = TextToDouble(ReadIniValue(fileName, section, key, static_cast<double>(field))))
-        field = static_cast<float>(*v);
+        if (std::fabs(*v) <= std::numeric_limits<float>::max()) field = static_cast<float>(*v);
 }
 
 std::string GetIniFileName() {
@@ -151,13 +161,26 @@ std::string StripTrailingNull(std::string_view text) {
     return std::string(text);
 }
 
-void LoadRecordCrcStart(const std::string& settingsFile) {
+void PrepareSettingsFile(const std::string& settingsFile) {
+    ini::LoadProfile(settingsFile, kSettingsFileMaxBytes);
+}
+
+bool LoadRecordCrcStart(const std::string& settingsFile) {
+    PrepareSettingsFile(settingsFile);
     const std::string text = ReadIniValue(settingsFile, "Checksums", "Record CRC Start", "");
-    if (text.empty()) return;
-    char* end = nullptr;
+    if (text.empty()) return true;
+    // Digits only: no sign, blank or second prefix that strtoull would let through.
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const unsigned long long v = std::strtoull(text.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
-    if (end && *end == '\0' && v <= 0xFFFFFFFEull) SetRecordCrcStart(static_cast<uint32_t>(v));
+    const std::string_view digits = std::string_view(text).substr(hex ? 2 : 0);
+    const std::string_view allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
+    if (digits.empty() || digits.find_first_not_of(allowed) != std::string_view::npos) return false;
+    uint64_t v = 0;
+    for (char c : digits) {
+        v = v * (hex ? 16 : 10) + static_cast<uint64_t>(digitOf(c));
+        if (v > 0xFFFFFFFEull) return false;
+    }
+    SetRecordCrcStart(static_cast<uint32_t>(v));
+    return true;
 }
 
 }  // namespace tgx

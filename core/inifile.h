@@ -89,9 +89,18 @@ std::string ChangeFileExtension(std::string_view path, std::string_view extensio
 std::string StripAfterBar(std::string_view text);
 std::string StripTrailingNull(std::string_view text);
 
+// The most the settings file can need, with ample room for every window's section: a larger file
+// is neither read nor rewritten.
+inline constexpr std::uintmax_t kSettingsFileMaxBytes = std::uintmax_t{4} << 20;
+
+// Readies the settings file for the key-by-key reads of its readers, under kSettingsFileMaxBytes.
+// Readers of the settings file call it first; a file over the limit reads as empty.
+void PrepareSettingsFile(const std::string& settingsFile);
+
 // The start value of the CRC of the calibration-table and serial-number records. A modem must share
 // it, so an installation can set it in the settings file: section "Checksums", key "Record CRC Start"
-// (decimal or 0x-prefixed hex). Read once, at start-up.
-void LoadRecordCrcStart(const std::string& settingsFile);
+// (decimal digits, or "0x" and up to eight hex digits; all ones is not a start). Read once, at
+// start-up. False when the key holds something else: the value in force stays.
+bool LoadRecordCrcStart(const std::string& settingsFile);
 
 }  // namespace tgx

@@ -1,7 +1,10 @@
 #include "core/radiospecfile.h"
 #include "platform/ini.h"
 
+#include <vector>
+
 #include "core/filefields.h"
+#include "core/fileload.h"
 #include "platform/progdir.h"
 
 namespace tgx {
@@ -20,13 +23,24 @@ void forEachPoint(Visit visit) {
         }
 }
 
+const std::vector<std::string>& radioSpecSections() {
+    static const std::vector<std::string> sections = [] {
+        std::vector<std::string> names;
+        for (int t = 0; t < kDeckTypeCount; ++t)
+            for (int r = 0; r < kRangeCount; ++r)
+                names.push_back(RangeName(static_cast<int16_t>(t), static_cast<int16_t>(r)));
+        return names;
+    }();
+    return sections;
+}
+
 }  // namespace
 
 std::string RadioSpecsFileName() {
     return platform::ProgramFolder() + "/radspecs.cfg";
 }
 
-bool LoadRadioSpecs() {
+FileLoadResult LoadRadioSpecs() {
     return LoadRadioSpecs(workingRadioSpecs, RadioSpecsFileName());
 }
 
@@ -34,8 +48,10 @@ bool SaveRadioSpecs() {
     return SaveRadioSpecs(RadioSpecsFileName(), workingRadioSpecs);
 }
 
-bool LoadRadioSpecs(TransceiverParms& specs, const std::string& fileName) {
-    if (!FileExists(fileName)) return false;
+FileLoadResult LoadRadioSpecs(TransceiverParms& specs, const std::string& fileName) {
+    FileLoadResult result =
+        PrepareFileForReading(fileName, kFormatFileMaxBytes, radioSpecSections(), "a radio-spec file");
+    if (!result) return result;
     forEachPoint([&](const std::string& section, const std::string& point, int index) {
         RadioSpecPoint& e = specs.RadioSpecs[index];
         ReadFrequency(fileName, section, point + "Rx Frequency", e.rxFrequency);
@@ -47,10 +63,12 @@ bool LoadRadioSpecs(TransceiverParms& specs, const std::string& fileName) {
         ReadIniField(fileName, section, point + "Tx FC 8", e.txFc8);
         ReadIniField(fileName, section, point + "Tx FC 5", e.txFc5);
     });
-    return true;
+    return result;
 }
 
 bool SaveRadioSpecs(const std::string& fileName, const TransceiverParms& specs) {
+    // A file far larger than the plan is refused rather than read whole to keep its other keys.
+    ini::LoadProfile(fileName, kFormatFileMaxBytes);
     ini::WriteBatch batch(fileName);
     forEachPoint([&](const std::string& section, const std::string& point, int index) {
         const RadioSpecPoint& e = specs.RadioSpecs[index];

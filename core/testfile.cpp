@@ -1,7 +1,11 @@
 #include "core/testfile.h"
 #include "platform/ini.h"
 
+#include <vector>
+
 #include "core/filefields.h"
+#include "core/fileload.h"
+#include "core/transceiver.h"
 
 namespace tgx {
 
@@ -15,10 +19,6 @@ const char* const kPowerSection = "Power Tuning";
 const char* const kRssiSection = "RSSI Calibration";
 const char* const kTempCompSection = "RSSI Temp Comp";
 const char* const kTempTableSection = "RSSI Temp Table";
-
-bool isWideBand(int32_t deckType) {
-    return deckType == 3 || deckType == 4;
-}
 
 std::string numbered(const char* word, int n) {
     return std::string(word) + " " + std::to_string(n);
@@ -60,9 +60,25 @@ void forEachPlanPoint(Visit visit) {
         }
 }
 
+// The sections the reader takes values from ("Radio Types" is written only).
+const std::vector<std::string>& testFileSections() {
+    static const std::vector<std::string> sections = [] {
+        std::vector<std::string> names = {kTransceiverSection, kTuneSection,     kPowerSection,
+                                          kRssiSection,        kTempCompSection, kTempTableSection};
+        for (const TripleSection& t : kTripleSections) names.emplace_back(t.section);
+        for (int t = 0; t < kDeckTypeCount; ++t)
+            for (int r = 0; r < kRangeCount; ++r)
+                names.push_back(RangeName(static_cast<int16_t>(t), static_cast<int16_t>(r)));
+        return names;
+    }();
+    return sections;
+}
+
 }  // namespace
 
 bool SaveTestFile(const std::string& fileName, const TransceiverParms& record) {
+    // A file far larger than a test file is refused rather than read whole to keep its other keys.
+    ini::LoadProfile(fileName, kFormatFileMaxBytes);
     ini::WriteBatch batch(fileName);
     const std::string& f = fileName;
     static constexpr const char* kDeckNames[] = {"Q610", "Q620", "Q690", "Q657", "Q647"};
@@ -74,7 +90,7 @@ bool SaveTestFile(const std::string& fileName, const TransceiverParms& record) {
     WriteIniValue(f, s, "SA7026 Synthesizer", record.sa7026Synth);
     WriteIniValue(f, s, "Rx Offset", record.rxOffset);
     WriteIniValue(f, s, "Tx Offset", record.txOffset);
-    if (isWideBand(record.radioType)) {
+    if (IsWideBandDeck(record.radioType)) {
         WriteIniValue(f, s, "Q657 Wide Band", record.bw6p25kAvail ? 0 : 1);
         WriteIniValue(f, s, "Q657 Alt Dev Set", record.altDevSet);
         WriteIniValue(f, s, "Q657 Alt Gain Set", record.altGainSet);
@@ -118,8 +134,10 @@ bool SaveTestFile(const std::string& fileName, const TransceiverParms& record) {
     return batch.commit();
 }
 
-bool LoadTestFile(TransceiverParms& record, const std::string& fileName) {
-    if (!FileExists(fileName)) return false;
+FileLoadResult LoadTestFile(TransceiverParms& record, const std::string& fileName) {
+    FileLoadResult result =
+        PrepareFileForReading(fileName, kFormatFileMaxBytes, testFileSections(), "a test file");
+    if (!result) return result;
     const std::string& f = fileName;
 
     const std::string s = kTransceiverSection;
@@ -129,7 +147,7 @@ bool LoadTestFile(TransceiverParms& record, const std::string& fileName) {
     ReadIniField(f, s, "Rx Offset", record.rxOffset);
     ReadIniField(f, s, "Tx Offset", record.txOffset);
     record.bw25kAvail = record.bw12p5kAvail = record.bw6p25kAvail = false;
-    if (isWideBand(record.radioType)) {
+    if (IsWideBandDeck(record.radioType)) {
         int32_t wideBand = 0;
         ReadIniField(f, s, "Q657 Wide Band", wideBand);
         ReadIniField(f, s, "Q657 Alt Dev Set", record.altDevSet);
@@ -173,7 +191,7 @@ bool LoadTestFile(TransceiverParms& record, const std::string& fileName) {
         ReadFrequency(f, section, point + "Rx Frequency", record.RadioSpecs[index].rxFrequency);
         ReadFrequency(f, section, point + "Tx Frequency", record.RadioSpecs[index].txFrequency);
     });
-    return true;
+    return result;
 }
 
 }  // namespace tgx

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/fileload.h"
 #include "core/transceiver.h"
 
 namespace tgx {
@@ -12,7 +13,9 @@ namespace tgx {
 // False when the file could not be written (the file is stored once, whole, at the end).
 bool SaveTestFile(const std::string& fileName, const TransceiverParms& record);
 
-// Reads the file over the record; False (the record untouched) when there is no such file.
-bool LoadTestFile(TransceiverParms& record, const std::string& fileName);
+// Reads the file over the record. Missing when there is no such file; Refused when it cannot be
+// read, is far larger than a test file can be, or holds none of a test file's sections. Either
+// way the record is untouched.
+FileLoadResult LoadTestFile(TransceiverParms& record, const std::string& fileName);
 
 }  // namespace tgx

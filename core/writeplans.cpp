@@ -6,6 +6,7 @@
 #include "core/devicelists.h"
 #include "core/features.h"
 #include "core/specialfreqs.h"
+#include "core/transceiver.h"
 #include "core/util/numtext.h"
 
 namespace tgx {
@@ -211,7 +212,7 @@ void PrepareParmsForProgramming(RadioParms& record) {
         ChannelParms& ch = radio.channels[n];
         int16_t dev = ch.deviationAdjust;
         int16_t gain = ch.rxGainAdjust;
-        if ((radio.radioType == 3 || radio.radioType == 4) && radio.channelBandwidth != 1) {
+        if (IsWideBandDeck(radio.radioType) && radio.channelBandwidth != 1) {
             dev = radio.q657AltDevSet;
             gain = radio.q657AltGainSet;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "core/rssiconv.h"
@@ -20,8 +21,13 @@ int32_t today() {
     return platform::DaysSince2000(platform::Today());
 }
 
+// Saturates rather than wrap: a calibration point far outside any table (a power of 1e38 W read
+// from a test file) must stay out of reach, not land on some entry.
 int nearest(double value) {
-    return static_cast<int>(RoundHalfEven(value));
+    const double r = RoundHalfEven(value);
+    if (std::isnan(r)) return 0;
+    return static_cast<int>(std::clamp(r, static_cast<double>(std::numeric_limits<int>::min()),
+                                       static_cast<double>(std::numeric_limits<int>::max())));
 }
 
 // First index of a run of entries equal to the target (middle of the run), or the first entry

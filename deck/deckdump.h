@@ -7,12 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/deckcodes.h"
 #include "core/radioparms.h"
 
 namespace tgx {
-
-// One 40-byte header block and one 40-byte block per channel.
-inline constexpr int kDeckBlockBytes = 40;
 
 // linesFound: the number of the last channel line found complete (left as it was when none is).
 // minBytes: the least image size of a complete dump. sixteenChannels: 16 channel lines expected

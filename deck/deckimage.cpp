@@ -2,6 +2,7 @@
 
 #include "core/deckcodes.h"
 #include "core/rssiconv.h"
+#include "core/transceiver.h"
 #include "deck/synth.h"
 #include "deck/synthplan.h"
 
@@ -33,7 +34,7 @@ int16_t BuildDeckHeader(ByteSpan buffer, const TuneParms& tune) {
     const FcAdjustBlock& fc = tune.fcAdjust;
     for (const Triple* triple : {&fc.RxMod8, &fc.RxMod5, &fc.TxMod8, &fc.TxMod5})
         for (int16_t v : *triple) buffer[at++] = v;
-    const bool wide = tune.RadioType == 3 || tune.RadioType == 4;
+    const bool wide = IsWideBandDeck(tune.RadioType);
     buffer[at++] =
         static_cast<int16_t>(wide ? (tune.bwInfoQ65725kAvail ? 1 : 0) + (tune.bwInfoQ65712p5kAvail ? 2 : 0) +
                                         (tune.bwInfoQ6576p25kAvail ? 4 : 0)
@@ -46,7 +47,7 @@ int16_t BuildDeckHeader(ByteSpan buffer, const TuneParms& tune) {
 int16_t BuildDeckSynth(ByteSpan buffer, const TuneParms& tune, bool /*unused*/, bool fullPower,
                        bool engineering) {
     if (buffer.size() < static_cast<size_t>(kDeckBlockBytes)) return 0;
-    const int16_t halfBandwidth = (tune.RadioType == 3 || tune.RadioType == 4) && tune.ChanBW == 1 ? 1 : 0;
+    const int16_t halfBandwidth = IsWideBandDeck(tune.RadioType) && tune.ChanBW == 1 ? 1 : 0;
     SynthBytes synth{};
     int at = 0;
     FreqToSynth(synth, halfBandwidth, tune.RxFreq, tune.RadioType, tune.RadioRange, false, tune.Sa7026Synth,

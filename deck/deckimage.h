@@ -4,12 +4,11 @@
 
 #include <cstdint>
 
+#include "core/deckcodes.h"
 #include "core/tuneparms.h"
 #include "core/util/bytes.h"
 
 namespace tgx {
-
-inline constexpr int16_t kDeckBlockBytes = 40;
 
 // Each writes its block from index 0 (bytes past what it fills stay as the caller cleared them)
 // and returns 40; a buffer shorter than the block is left untouched and 0 is returned.

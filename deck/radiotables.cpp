@@ -86,7 +86,7 @@ void SetTempCompDeriver(TempCompDeriver deriver) {
     tempCompDeriver() = std::move(deriver);
 }
 
-void InitRadioTables() {
+FileLoadResult InitRadioTables() {
     buildFrequencyTables();
     setCalibrationDefaults(defaultRadioSpecs);
     setTempCompGrid(defaultRadioSpecs);
@@ -113,7 +113,7 @@ void InitRadioTables() {
     }
 
     workingRadioSpecs = defaultRadioSpecs;
-    LoadRadioSpecs();
+    return LoadRadioSpecs();
 }
 
 void GetWorkingRadioSpecs(TransceiverParms& specs) {

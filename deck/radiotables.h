@@ -7,13 +7,15 @@
 #include <string>
 
 #include "core/combolist.h"
+#include "core/fileload.h"
 #include "core/transceiver.h"
 
 namespace tgx {
 
 // Builds every table, defaultRadioSpecs with its calibration and temperature-compensation
 // defaults and the five deck plans, copies it into workingRadioSpecs and overlays "radspecs.cfg".
-void InitRadioTables();
+// Returns what became of "radspecs.cfg": a refused file left the built-in plan in force.
+FileLoadResult InitRadioTables();
 
 // The rest of the default temperature compensation (the delta points and the RSSI temperature
 // table) is derived from its grid once the grid is set: by DeriveDefaultTempComp of the

@@ -109,6 +109,8 @@ void SetFcCaptions(TuneParms& tune, std::string* caption, bool setFcValues, bool
 }
 
 int32_t GetChannelStep(const TuneParms& tune, int32_t frequency, int16_t& fcMode, bool engineering) {
+    // A mode of 0 or below is no fractional modulus (a comparison frequency of 0 or less): choose.
+    if (fcMode <= 0) fcMode = -1;
     const int32_t deckType = tune.RadioType;
     const int32_t range = tune.RadioRange;
     // Only the channel-step search gives the wide-band decks and unknown types the Q610's offset.
@@ -165,7 +167,6 @@ int32_t GetChannelStep(const TuneParms& tune, int32_t frequency, int16_t& fcMode
     // The comparison frequency and the quotient in 64 bits: a Q690 synthesizer frequency at the
     // 5 kHz step is more multiples of it than a 16-bit count holds.
     const int64_t m = int64_t{fcMode} * step;
-    if (m <= 0) return static_cast<int32_t>(static_cast<uint32_t>(int64_t{frequency} + step));
     const int64_t q = static_cast<int64_t>(RoundHalfEven(static_cast<double>(s) / static_cast<double>(m)));
     return static_cast<int32_t>(static_cast<uint32_t>(q * m + step - offset));
 }

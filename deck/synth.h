@@ -78,7 +78,7 @@ void SetFcCaptions(TuneParms& tune, std::string* caption, bool setFcValues, bool
 
 // The channel frequency one channel step above the multiple of the comparison frequency nearest to
 // the frequency's synthesizer frequency. `fcMode` -1 lets the routine choose and writes the choice
-// back; wide-band decks always run at mode 8.
+// back, as does any mode of 0 or below; wide-band decks always run at mode 8.
 int32_t GetChannelStep(const TuneParms& tune, int32_t frequency, int16_t& fcMode, bool engineering);
 
 // The receive offset of a deck type (0 for the wide-band decks and any other value).

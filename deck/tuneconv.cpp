@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/specialfreqs.h"
+#include "core/transceiver.h"
 #include "core/util/numtext.h"
 #include "deck/caltables.h"
 #include "deck/synth.h"
@@ -10,10 +11,6 @@
 namespace tgx {
 
 namespace {
-
-bool isWideBand(int32_t deckType) {
-    return deckType == 3 || deckType == 4;
-}
 
 // The share of the full-power DAC value that a user power setting 0..255 asks for.
 int16_t powerSet(int16_t userPower, int16_t fullPowerDac) {
@@ -47,7 +44,7 @@ void ParmsToTune(TuneParms& tune, const RadioParms& parms, int16_t channelIndex)
     tune.PwrAdj = radio.powerAdj;
     tune.fcAdjust = radio.fcAdjust;
 
-    const bool wide = isWideBand(radio.radioType);
+    const bool wide = IsWideBandDeck(radio.radioType);
     tune.bwInfoQ65725kAvail = wide && radio.q6x7Bw25kAvailable;
     tune.bwInfoQ65712p5kAvail = wide && radio.q6x7Bw12p5kAvailable;
     tune.bwInfoQ6576p25kAvail = wide && radio.q6x7Bw6p25kAvailable;
@@ -131,7 +128,7 @@ void ParmsToTestRecord(TransceiverParms& test, const RadioParms& parms) {
     test.radioType = radio.radioType;
     test.radioRange = radio.radioRange;
     test.sa7026Synth = radio.sa7026Synth;
-    const bool wide = isWideBand(radio.radioType);
+    const bool wide = IsWideBandDeck(radio.radioType);
     test.bw25kAvail = wide && radio.q6x7Bw25kAvailable;
     test.bw12p5kAvail = wide && radio.q6x7Bw12p5kAvailable;
     test.bw6p25kAvail = wide && radio.q6x7Bw6p25kAvailable;

@@ -14,6 +14,7 @@
 
 #include "core/shortid.h"
 #include "diagnostics/diafile.h"
+#include "fuzz/fuzzfiles.h"
 #include "platform/ini.h"
 
 namespace {
@@ -38,20 +39,10 @@ void sameTables(const tgx::DiagIdList& a, const tgx::DiagIdList& b) {
 }
 
 std::string diaFile(const std::string& input) {
-    if (!input.empty() && input.front() == '[') return input;
-    static const char* const kKeys[] = {"[Alarms]\r\nLow RSSI=",           "\r\nHigh Battery=",
-                                        "\r\n[Filters]\r\nFilter IDs 00=", "\r\nFilter IDs 01=",
-                                        "\r\n[IP Addrs]\r\nIP Addr 00=",   "\r\nIP Addr 01=",
-                                        "\r\n[Defaults]\r\nIndex="};
-    std::string file;
-    size_t pos = 0;
-    for (const char* key : kKeys) {
-        file += key;
-        const size_t end = std::min(input.find('\n', pos), input.size());
-        if (pos < input.size()) file += input.substr(pos, end - pos);
-        pos = end + 1;
-    }
-    return file + "\r\n";
+    return tgx::fuzz::FileFromInput(
+        input, {"[Alarms]\r\nLow RSSI=", "\r\nHigh Battery=", "\r\n[Filters]\r\nFilter IDs 00=",
+                "\r\nFilter IDs 01=", "\r\n[IP Addrs]\r\nIP Addr 00=", "\r\nIP Addr 01=",
+                "\r\n[Defaults]\r\nIndex="});
 }
 
 void readDia(const ScratchFiles& scratch, const std::string& bytes) {

@@ -1,14 +1,30 @@
 // Feeds arbitrary bytes to the INI reader and writer: parsing, look-ups, in-place writes and
 // section replacement must never crash, and an untouched document must serialise back unchanged.
+// The same bytes go to the parser of the serial line settings the settings file keeps
+// ("9600,n,8,1"): what it takes is a setting a line can have, and it reads back from its text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "platform/ini.h"
+#include "platform/serial.h"
+
+namespace {
+
+void lineSettings(const std::string& text) {
+    const auto s = tgx::platform::LineSettings::parse(text);
+    if (!s) return;
+    if (!s->invalidReason().empty()) std::abort();
+    const auto again = tgx::platform::LineSettings::parse(s->text());
+    if (!again || again->text() != s->text()) std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+    lineSettings(bytes);
     auto doc = tgx::ini::IniDocument::parse(bytes);
     if (doc.serialize() != bytes) std::abort();
     for (const auto& name : doc.sectionNames()) {

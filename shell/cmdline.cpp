@@ -1,5 +1,6 @@
 #include "shell/cmdline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -54,7 +55,8 @@ bool Is(const std::string& word, const char* name) {
 
 void ApplyValueSwitches(const std::string& word, CommandLineResult& result) {
     if (word.find("/DMP=") != std::string::npos || word.find("-DMP=") != std::string::npos) {
-        result.dmpBaudRate = LeadingNumber(word.substr(5));
+        // A rate below 1 baud is no rate: the ports keep their own, as for a value without a number.
+        result.dmpBaudRate = std::max(LeadingNumber(word.substr(5)), 0);
         MsgBox("DMP Baud Rate = " + std::to_string(result.dmpBaudRate) + "!", MsgButtons::Ok, MsgIcon::None,
                kProgramTitle);
     }

@@ -23,6 +23,7 @@
 #include "core/importtvr.h"
 #include "core/inifile.h"
 #include "core/modes.h"
+#include "core/radiospecfile.h"
 #include "core/testfile.h"
 #include "core/transceiver.h"
 #include "deck/deckmodels.h"
@@ -88,6 +89,13 @@ constexpr const char* kDataFilter = "Data Files (*.dat)|*.dat";
 constexpr const char* kTalvoraFilter = "Data Files (*.tvr)|*.tvr";
 constexpr const char* kTestFilter = "Test Files (*.tst)|*.tst";
 constexpr const char* kCodeFilter = "Program Files (*.bin)|*.bin";
+
+// A file that is there but could not be taken is told; a missing one passes silently, as before.
+bool Taken(const FileLoadResult& result, std::string_view kind, const std::string& name) {
+    if (result.refused())
+        MsgBox(FileRefusedText(kind, name, result), MsgButtons::Ok, MsgIcon::Critical, kProgramTitle);
+    return static_cast<bool>(result);
+}
 
 }  // namespace
 
@@ -167,16 +175,18 @@ void MDIMain::Form_Load(const std::string& commandLine) {
     RestoreFormParameters(ini, kMainWindowSection);
     book_.restoreAll(ini);
     ReadFileNames(ini, productionFlag);
-    InitRadioTables();
+    Taken(InitRadioTables(), "radio-spec file", RadioSpecsFileName());
     GetWorkingRadioSpecs(testParms);
     if (engineeringFlag) MarkAllDecksAvailable();
     workingParms.RadioInfo.radioType = workingRadioSpecs.radioType;
     workingParms.RadioInfo.radioRange = workingRadioSpecs.radioRange;
     BuildDefaultParameters(workingParms, true);
     testFileInUse = false;
-    if (!LoadTestFile(testParms, testFileName)) testFileName = DefaultFileName("default.tst");
+    if (!Taken(LoadTestFile(testParms, testFileName), "test file", testFileName))
+        testFileName = DefaultFileName("default.tst");
     dataFileOpened = false;
-    if (!LoadDataFile(workingParms, dataFileName)) dataFileName = DefaultFileName("default.dat");
+    if (!Taken(LoadDataFile(workingParms, dataFileName), "data file", dataFileName))
+        dataFileName = DefaultFileName("default.dat");
     DisplayFilenames();
     bindPorts(ini, cmd.dmpBaudRate);
     DisplayComPorts();
@@ -730,7 +740,7 @@ bool MDIMain::askToSaveBeforeReplacing() {
 void MDIMain::openDataFile() {
     if (!askToSaveBeforeReplacing()) return;
     const std::string name = AskFile(false, "Open User Data File", kDataFilter, "dat", dataFileName);
-    if (name.empty() || !LoadDataFile(workingParms, name)) return;
+    if (name.empty() || !Taken(LoadDataFile(workingParms, name), "data file", name)) return;
     dataFileName = name;
     DisplayFilenames();
     if (ToolWindow* editor = book_.get(WindowId::formRadioParms)) editor->UpdateChanges();
@@ -743,7 +753,7 @@ void MDIMain::openTalvoraFile() {
     if (!askToSaveBeforeReplacing()) return;
     const std::string start = GetFolderPart(dataFileName) + "/" + ChangeFileExtension(dataFileName, "tvr");
     const std::string name = AskFile(false, "Open User Talvora Data File", kTalvoraFilter, "tvr", start);
-    if (name.empty() || !ImportSetupFile(workingParms, name)) return;
+    if (name.empty() || !Taken(ImportSetupFile(workingParms, name), "Talvora data file", name)) return;
     // The document keeps the export's folder, so a later Save writes beside it rather than into
     // whatever the current folder happens to be.
     dataFileName = GetFolderPart(name) + "/" + ChangeFileExtension(name, "dat");
@@ -755,7 +765,7 @@ void MDIMain::openTalvoraFile() {
 
 void MDIMain::openTestFile() {
     const std::string name = AskFile(false, "Open Test File", kTestFilter, "tst", testFileName);
-    if (name.empty() || !LoadTestFile(testParms, name)) return;
+    if (name.empty() || !Taken(LoadTestFile(testParms, name), "test file", name)) return;
     testFileName = name;
     DisplayFilenames();
     if (ToolWindow* editor = book_.get(WindowId::formProdFreqs)) editor->UpdateChanges();

@@ -56,9 +56,26 @@ void SetDefaultFileNames() {
     bootFileName = DefaultFileName("talvoraboot.bin");
 }
 
+namespace {
+
+// A name the program can show and open: not empty, no control characters (they would garble the
+// status bar and the messages, and no file of the program has them), and not a folder.
+bool IsFileNameText(std::string_view name) {
+    if (name.empty() || name.back() == '/' || name.back() == '\\') return false;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+}  // namespace
+
 void ReadFileNames(const std::string& fileName, bool production) {
+    PrepareSettingsFile(fileName);
+    // A name that is no file name keeps the one in force (the program folder's default).
     auto read = [&](const char* key, std::string& name) {
-        name = StripTrailingNull(ReadIniValue(fileName, kFilenamesSection, key, std::string_view(name)));
+        std::string value =
+            StripTrailingNull(ReadIniValue(fileName, kFilenamesSection, key, std::string_view(name)));
+        if (IsFileNameText(value)) name = std::move(value);
     };
     read("Data", dataFileName);
     read("Test", testFileName);

@@ -30,7 +30,8 @@ QRect FitPlacement(const QRect& wanted, const QRect& available, const QSize& lea
 // The four file names of core/filenames.h: their defaults, and the "Filenames" section.
 std::string DefaultFileName(const char* name);  // in the program folder
 void SetDefaultFileNames();
-// "Boot" is read only under the production flag.
+// "Boot" is read only under the production flag. A value that is no file name (empty, holding
+// control characters, or ending in a folder separator) leaves the name as it was.
 void ReadFileNames(const std::string& fileName, bool production);
 // "Data" only when a data file was opened in this run, "Test" only when a test file is in use.
 void WriteFileNames(const std::string& fileName, bool dataFileOpened, bool testFileInUse);

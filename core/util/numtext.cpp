@@ -47,6 +47,11 @@ std::string LocalizeNumber(std::string_view text) {
         } else if (c == '-') {
             out += negativeSign;
             ++i;
+        } else if (c == '+' && i >= 2 && (text[i - 1] == 'E' || text[i - 1] == 'e') && text[i - 2] >= '0' &&
+                   text[i - 2] <= '9') {
+            // The sign of an exponent, as numbers of 1E+15 and more are written: no separator.
+            out += '+';
+            ++i;
         } else {
             // Any other mark is the separator of the locale the file was written under.
             out += decimalSeparator;

@@ -16,7 +16,7 @@ extern std::string negativeSign;
 // Rewrites a number read from a file into the user's format, so that a file written under one
 // decimal separator reads under another: "-" or the negative sign becomes `negativeSign`, "." ","
 // or the separator become `decimalSeparator`, a leading "+" and surrounding blanks are dropped;
-// letters and digits stay ("1e5" stays "1e5").
+// letters and digits stay ("1e5" stays "1e5"), and so does the "+" of an exponent ("1E+20").
 std::string LocalizeNumber(std::string_view text);
 
 // Text to number, accepting either "." or the user's separator as the decimal point, a leading

@@ -397,7 +397,8 @@ TEST_F(DataFile, BandwidthFromTheOlderFullChannelKey) {
         {"Channel Bandwidth=x\r\n", 2, 2},
     };
     for (const Case& c : cases) {
-        writeFile(file, std::string("[Radio Parameters]\r\n") + c.keys);
+        // A key of the section other than the two, so that a file without either is still a data file.
+        writeFile(file, std::string("[Radio Parameters]\r\nSpecial Chan Freq Warp=0\r\n") + c.keys);
         ini::ClearProfileCache();
         RadioParms parms;
         parms.RadioInfo.channelBandwidth = c.before;

@@ -57,7 +57,14 @@ TEST_F(IniAccess, WritesTextNumbersAndBooleans) {
 }
 
 TEST_F(IniAccess, FieldsKeepTheirValueWhenTheFileCannotSupplyOne) {
-    writeFile(file, "[S]\r\nByte=300\r\nWord=12.5\r\nFlag=false\r\nBad=abc\r\nText=hello\r\nLevel=0,25\r\n");
+    writeFile(file,
+              "[S]\r\nByte=300\r\nWord=12.5\r\nFlag=false\r\nBad=abc\r\nText=hello\r\nLevel=0,25\r\n"
+              "Huge=1e39\r\nWatts=-2.5\r\n");
+    float huge = 1.5f, watts = 0;
+    ReadIniField(file, "S", "Huge", huge);  // beyond single precision
+    ReadIniField(file, "S", "Watts", watts);
+    EXPECT_EQ(huge, 1.5f);
+    EXPECT_EQ(watts, -2.5f);
     uint8_t byte = 7;
     int16_t word = 1, missing = 42, bad = 3;
     bool flag = true;
@@ -87,6 +94,27 @@ TEST_F(IniAccess, RecordCrcStartComesFromTheSettingsFile) {
     writeFile(file, "[Checksums]\r\nRecord CRC Start=4294967295\r\n");  // all ones is not a record start
     LoadRecordCrcStart(file);
     EXPECT_EQ(RecordCrcStart(), 0x1234ABCDu);
+    SetRecordCrcStart(before);
+}
+
+TEST_F(IniAccess, RecordCrcStartRefusesWhatIsNoPlainNumber) {
+    const uint32_t before = RecordCrcStart();
+    SetRecordCrcStart(0x1234ABCDu);
+    for (const char* text : {"-1", "+5", "-0", "0x-1", "0x+5", "0x 5", "0x", "12abc", "1 2", "0x123456789",
+                             "4294967295", "99999999999999999999", "1e3"}) {
+        writeFile(file, std::string("[Checksums]\r\nRecord CRC Start=") + text + "\r\n");
+        ini::ClearProfileCache();
+        EXPECT_FALSE(LoadRecordCrcStart(file)) << text;
+        EXPECT_EQ(RecordCrcStart(), 0x1234ABCDu) << text;
+    }
+    writeFile(file, "[Checksums]\r\nRecord CRC Start=0XfffffffE\r\n");
+    ini::ClearProfileCache();
+    EXPECT_TRUE(LoadRecordCrcStart(file));
+    EXPECT_EQ(RecordCrcStart(), 0xFFFFFFFEu);
+    writeFile(file, "[Checksums]\r\nRecord CRC Start=0\r\n");
+    ini::ClearProfileCache();
+    EXPECT_TRUE(LoadRecordCrcStart(file));
+    EXPECT_EQ(RecordCrcStart(), 0u);
     SetRecordCrcStart(before);
 }
 

@@ -216,6 +216,11 @@ TEST(NumText, LocalizeNumberNeverFlipsSigns) {
         EXPECT_EQ(LocalizeNumber(c.in), c.out) << c.in;
     EXPECT_EQ(TextToDouble(LocalizeNumber("+5")), 5);
     EXPECT_EQ(TextToDouble(LocalizeNumber(".5")), 0.5);
+    // What FormatNumber writes for large values reads back.
+    for (double v : {1e308, -2.5e20, 1e15, 3e-7})
+        EXPECT_EQ(TextToDouble(LocalizeNumber(FormatNumber(v))), v) << v;
+    EXPECT_EQ(LocalizeNumber("1E+20"), "1E+20");
+    EXPECT_EQ(LocalizeNumber("E+2"), "E,2");  // no number before it: a separator as before
 }
 
 TEST(NumText, TextToNumberAndBack) {

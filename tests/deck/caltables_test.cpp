@@ -121,6 +121,11 @@ TEST_F(CalTables, TablesBackToPoints) {
     PowerTableToTestRecord(r, t);
     EXPECT_EQ(r.powerCalPoints.powerAd,
               (std::array<int16_t, 5>{100, 100, 0, 0, 0}));  // a jump takes the entry above
+    // Powers no table reaches, as a test file may hold them: never met, or met at the first entry.
+    r.powerCalPoints.powerW = {3e38f, -3e38f, 1e10f, 0.6f, 0.6f};
+    r.powerCalPoints.powerAd = {7, 7, 7, 7, 7};
+    PowerTableToTestRecord(r, t);
+    EXPECT_EQ(r.powerCalPoints.powerAd, (std::array<int16_t, 5>{7, 1, 7, 100, 100}));
 
     RssiCalPoints points;
     points.rssiLevel = {10, 20, 30, 40, 60, 70};

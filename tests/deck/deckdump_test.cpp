@@ -189,3 +189,42 @@ TEST_F(DeckDump, SpecialFrequencyWarpAndSa7026) {
     ASSERT_EQ(ParseRadioDeck(lines, radio, dump(1), 0, 40, false), "");
     EXPECT_TRUE(radio.sa7026Synth);
 }
+
+TEST_F(DeckDump, ADumpCutAnywhereReadsAsTheWholeOne) {
+    for (const char* separator : {"", " ", ","}) {
+        const std::string text = dump(16, separator) + "\n";
+        RadioInfo whole;
+        int16_t lines = 0;
+        ASSERT_EQ(ParseRadioDeck(lines, whole, text, 0, 40, true), "");
+        // From the first character on: an empty pending text has nothing to hold back, so it comes
+        // back empty and only the caller can tell that no reply arrived.
+        for (size_t i = 1; i <= text.size(); ++i) {
+            RadioInfo r;
+            lines = 0;
+            const std::string pending = ParseRadioDeck(lines, r, text.substr(0, i), 0, 40, true);
+            if (pending.empty()) {
+                // Only a dump whose last line has all its bytes may be taken before the rest.
+                EXPECT_EQ(r, whole) << "separator '" << separator << "' cut at " << i;
+                continue;
+            }
+            EXPECT_EQ(r, RadioInfo{}) << "cut at " << i;
+            EXPECT_EQ(ParseRadioDeck(lines, r, pending + text.substr(i), 0, 40, true), "") << "cut at " << i;
+            EXPECT_EQ(r, whole) << "separator '" << separator << "' cut at " << i;
+            EXPECT_EQ(lines, 16);
+        }
+    }
+}
+
+TEST_F(DeckDump, ALineOfMoreThanOneBlock) {
+    std::string text = dump(1);
+    // The channel line carries four bytes more than its block.
+    const size_t end = text.size() - 1;
+    text.insert(end, "DEADBEEF");
+    RadioInfo radio;
+    int16_t lines = 0;
+    const std::string pending = ParseRadioDeck(lines, radio, text, 0, 40, false);
+    EXPECT_EQ(pending, "");
+    RadioInfo plain;
+    ASSERT_EQ(ParseRadioDeck(lines, plain, dump(1), 0, 40, false), "");
+    EXPECT_EQ(radio, plain);
+}

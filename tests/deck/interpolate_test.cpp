@@ -175,6 +175,9 @@ TEST_F(TunePoints, ChannelStep) {
         {2, 5, true, false, 900005000, -1, 5, 900005000},
         {0, 5, true, false, 450002500, -1, 8, 450006250},
         {0, 5, true, true, 450002500, -1, 8, 450002500},
+        // A mode of 0 or below is none: the routine chooses, as for -1, rather than divide by it.
+        {1, 6, true, false, 173004000, 0, 5, 173004000},
+        {0, 5, false, false, 450003000, -7, 8, 450006250},
     };
     for (const Case& c : cases) {
         TuneParms tune;

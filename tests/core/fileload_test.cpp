@@ -1,0 +1,161 @@
+// The readers of files that come from outside (user data, test, radio-spec and the older setup
+// export) refuse what is not their format before they take a value from it, and say why.
+#include "core/fileload.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "core/datafile.h"
+#include "core/defaults.h"
+#include "core/importtvr.h"
+#include "core/radiospecfile.h"
+#include "core/testfile.h"
+#include "deck/deck_fixture.h"
+#include "deck/radiotables.h"
+#include "platform/ini.h"
+#include "testsupport.h"
+
+using namespace tgx;
+using test::writeFile;
+
+namespace {
+
+struct Reader {
+    const char* name;
+    const char* format;     // as the refusal names it
+    const char* smallFile;  // the least the reader takes: one key of one of its sections
+    std::function<FileLoadResult(RadioParms&, TransceiverParms&, const std::string&)> load;
+};
+
+const Reader kReaders[] = {
+    {"data file", "a user data file", "[Version Parameters]\r\nComment=kept\r\n",
+     [](RadioParms& p, TransceiverParms&, const std::string& f) { return LoadDataFile(p, f); }},
+    {"test file", "a test file", "[Tune Adjusts]\r\nRx Gain=17\r\n",
+     [](RadioParms&, TransceiverParms& t, const std::string& f) { return LoadTestFile(t, f); }},
+    {"setup export", "a Talvora setup export", "[Default Section]\r\nCOMMENT=kept\r\n",
+     [](RadioParms& p, TransceiverParms&, const std::string& f) { return ImportSetupFile(p, f); }},
+    {"radio-spec file", "a radio-spec file", "[Q620 Range 6]\r\nMid  Rx Frequency=162.5\r\n",
+     [](RadioParms&, TransceiverParms& t, const std::string& f) { return LoadRadioSpecs(t, f); }},
+};
+
+class FileLoad : public test::FreshDeckTables {
+  protected:
+    std::string file = dir.path("in.file");
+    RadioParms parms;
+    TransceiverParms specs;
+
+    void SetUp() override {
+        test::FreshDeckTables::SetUp();
+        InitRadioTables();
+        parms.RadioInfo.radioType = 1;
+        parms.RadioInfo.radioRange = 6;
+        BuildDefaultParameters(parms, true);
+        parms.RadioInfo.channels[0].rxFrequency = 150000000;  // one channel unlike the others
+        specs = workingRadioSpecs;
+    }
+
+    // Loads with every reader; each must refuse with the reason and leave both records alone.
+    void expectRefused(const std::string& name, const std::string& reason) {
+        for (const Reader& r : kReaders) {
+            const RadioParms parmsBefore = parms;
+            const TransceiverParms specsBefore = specs;
+            ini::ClearProfileCache();
+            const FileLoadResult result = r.load(parms, specs, name);
+            EXPECT_TRUE(result.refused()) << r.name;
+            EXPECT_FALSE(result) << r.name;
+            std::string expected = reason;
+            if (const size_t at = expected.find("%s"); at != std::string::npos)
+                expected.replace(at, 2, r.format);
+            EXPECT_EQ(result.reason, expected) << r.name;
+            EXPECT_EQ(parms, parmsBefore) << r.name;
+            EXPECT_EQ(specs, specsBefore) << r.name;
+        }
+    }
+};
+
+TEST_F(FileLoad, FilesWithNoneOfTheFormatsSectionsAreRefused) {
+    const std::string none = "It holds none of the sections of %s.";
+    writeFile(file, "");
+    expectRefused(file, none);
+    std::string garbage;
+    for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 7919) % 256);
+    writeFile(file, garbage);
+    expectRefused(file, none);
+    // Sections of another format; a legend the readers skip; a section of the format with no key.
+    writeFile(file,
+              "[Main Window]\r\nLeft=5\r\n[Radio Types]\r\nQ610=0\r\n[Version Parameters]\r\n; none\r\n");
+    expectRefused(file, none);
+}
+
+TEST_F(FileLoad, AFolderAndAHugeFileAreRefusedBeforeAnythingIsRead) {
+    expectRefused(dir.root(), "It is not a file but a device, a pipe or a folder.");
+    for (const Reader& r : kReaders) {
+        std::string huge = r.smallFile;
+        const std::string padding = "; " + std::string(1022, '-') + "\r\n";
+        while (huge.size() <= kFormatFileMaxBytes) huge += padding;
+        writeFile(file, huge);
+        const RadioParms parmsBefore = parms;
+        const TransceiverParms specsBefore = specs;
+        ini::ClearProfileCache();
+        const FileLoadResult result = r.load(parms, specs, file);
+        EXPECT_TRUE(result.refused()) << r.name;
+        EXPECT_EQ(result.reason, "The file is too large.") << r.name;
+        EXPECT_EQ(parms, parmsBefore) << r.name;
+        EXPECT_EQ(specs, specsBefore) << r.name;
+    }
+}
+
+TEST_F(FileLoad, AFileTheUserMayNotReadIsRefused) {
+    writeFile(file, "[Version Parameters]\r\nComment=x\r\n[Tune Adjusts]\r\nRx Gain=1\r\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(dir.root().c_str(), 0755), 0);
+    }
+    // The superuser reads anything: look from an unprivileged child.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        for (const Reader& r : kReaders) {
+            const RadioParms before = parms;
+            const FileLoadResult result = r.load(parms, specs, file);
+            if (!result.refused() || result.reason != "Permission denied." || !(parms == before)) ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::chmod(file.c_str(), 0644);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) {
+        GTEST_SKIP() << "cannot drop privileges here";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(FileLoad, AMissingFileIsNotRefusedAndOneSectionIsEnough) {
+    for (const Reader& r : kReaders) {
+        FileLoadResult result = r.load(parms, specs, dir.path("absent"));
+        EXPECT_EQ(result.status, FileLoadStatus::Missing) << r.name;
+        EXPECT_EQ(r.load(parms, specs, "").status, FileLoadStatus::Missing) << r.name;
+        writeFile(file, r.smallFile);
+        ini::ClearProfileCache();
+        result = r.load(parms, specs, file);
+        EXPECT_TRUE(result) << r.name;
+        EXPECT_TRUE(result.reason.empty()) << r.name;
+    }
+    EXPECT_EQ(specs.rxGain, 17);
+    EXPECT_EQ(specs.RadioSpecs[RadioSpecIndex(1, 6, 1)].rxFrequency, 162500000);
+    EXPECT_EQ(parms.VersionInfo.comment, "kept");
+}
+
+TEST(FileRefusedText, FirstLineNamesTheFileTheReasonFollows) {
+    EXPECT_EQ(FileRefusedText("data file", "/u/a.dat", {FileLoadStatus::Refused, "The file is too large."}),
+              "The data file /u/a.dat could not be read.\r\nThe file is too large.");
+    EXPECT_EQ(FileRefusedText("test file", "b.tst", {FileLoadStatus::Refused, ""}),
+              "The test file b.tst could not be read.");
+}
+
+}  // namespace
