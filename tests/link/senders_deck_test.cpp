@@ -56,14 +56,14 @@ class DeckSenders : public ::testing::Test {
 TEST_F(DeckSenders, TuneRecordBlocksAsPlainLines) {
     TuneParms tune;
     ParmsToTune(tune, parms, 3);
-    EXPECT_TRUE(SendDmpDeckHeader("DECK00SET 00:", tune, -1));
+    EXPECT_TRUE(SendDmpDeckHeader(portPrimary(), "DECK00SET 00:", tune, -1));
     const std::string header = sent();
     EXPECT_EQ(header, "DECK00SET 00:" + hexOf(BuildDeckHeader, tune) + "\r\n");
     EXPECT_EQ(header.size(), 13u + 80u + 2u);
     EXPECT_EQ(header.substr(13 + 2 * 17, 2), "6E");             // RSSI threshold 20 as 110
     EXPECT_EQ(header.substr(13 + 2 * 34, 12), "000000000000");  // the unused tail goes out as zeros
 
-    EXPECT_TRUE(SendDmpDeckSynth("TJDECK00SET 01:", tune, -1, true));
+    EXPECT_TRUE(SendDmpDeckSynth(portPrimary(), "TJDECK00SET 01:", tune, -1, true));
     const std::string synth = sent();
     EXPECT_EQ(synth, "TJDECK00SET 01:" + synthHex(tune, true) + "\r\n");
     EXPECT_EQ(synth.substr(15 + 2 * 29, 2), "FF");
@@ -72,7 +72,7 @@ TEST_F(DeckSenders, TuneRecordBlocksAsPlainLines) {
 TEST_F(DeckSenders, ParameterRecordBlocksAreNumberedByChannel) {
     TuneParms tune0;
     ParmsToTune(tune0, parms, 0);
-    EXPECT_TRUE(SendDmpParmsDeckHeader("DECK00NOVSET 00:", parms, -1));
+    EXPECT_TRUE(SendDmpParmsDeckHeader(portPrimary(), "DECK00NOVSET 00:", parms, -1));
     EXPECT_EQ(sent(), "DECK00NOVSET 00:" + hexOf(BuildDeckHeader, tune0) + "\r\n");
 
     struct Case {
@@ -82,21 +82,21 @@ TEST_F(DeckSenders, ParameterRecordBlocksAreNumberedByChannel) {
     for (const Case& c : {Case{0, "01"}, Case{9, "0A"}, Case{15, "10"}}) {
         TuneParms tune;
         ParmsToTune(tune, parms, c.channel);
-        EXPECT_TRUE(SendDmpParmsChannelSynth("DECK00NOVSET ", parms, c.channel, -1, false));
+        EXPECT_TRUE(SendDmpParmsChannelSynth(portPrimary(), "DECK00NOVSET ", parms, c.channel, -1, false));
         const std::string text = sent();
         EXPECT_EQ(text, std::string("DECK00NOVSET ") + c.number + ":" + synthHex(tune, false) + "\r\n");
         EXPECT_EQ(text.substr(16 + 2 * 29, 2),
                   ByteToHex(static_cast<int16_t>(100 + c.channel)));  // user power
     }
-    EXPECT_FALSE(SendDmpParmsChannelSynth("DECK00NOVSET ", parms, 16, -1, false));
-    EXPECT_FALSE(SendDmpParmsChannelSynth("DECK00NOVSET ", parms, -1, 0, false));
+    EXPECT_FALSE(SendDmpParmsChannelSynth(portPrimary(), "DECK00NOVSET ", parms, 16, -1, false));
+    EXPECT_FALSE(SendDmpParmsChannelSynth(portPrimary(), "DECK00NOVSET ", parms, -1, 0, false));
     EXPECT_TRUE(fake.writes.empty());
 }
 
 TEST_F(DeckSenders, FramedForAUnit) {
     TuneParms tune;
     ParmsToTune(tune, parms, 0);
-    EXPECT_TRUE(SendDmpParmsDeckHeader("DECK00NOVSET 00:", parms, 0));
+    EXPECT_TRUE(SendDmpParmsDeckHeader(portPrimary(), "DECK00NOVSET 00:", parms, 0));
     EXPECT_EQ(sent(), MessDmp("DECK00NOVSET 00:" + hexOf(BuildDeckHeader, tune), 0, 's', 0));
 }
 

@@ -28,6 +28,8 @@ namespace tgx::test {
 
 struct FakeHost : RdWrHost, GetCurrentHost {
     bool timerRunning = false;
+    int intervalMs = 0;
+    int tickMs = 0;
     bool active = true;
     bool closed = false;
     bool documentValid = true;
@@ -39,8 +41,13 @@ struct FakeHost : RdWrHost, GetCurrentHost {
     std::string status;
     std::vector<int> percents;
 
-    void startResponseTimer() override { timerRunning = true; }
+    void startResponseTimer(int ms) override {
+        timerRunning = true;
+        intervalMs = ms;
+    }
     void stopResponseTimer() override { timerRunning = false; }
+    void startTickTimer(int ms) override { tickMs = ms; }
+    void stopTickTimer() override { tickMs = 0; }
     void setPercent(int p) override {
         percent = p;
         percents.push_back(p);
@@ -154,7 +161,7 @@ class TransferTest : public ::testing::Test {
     SimModem modem;
     FakeHost host;
     DmpForwarder forwarder;
-    ParmsRdWrLogic rdwr{host};
+    ParmsRdWrLogic rdwr{host, portPrimary()};
 };
 
 }  // namespace tgx::test
