@@ -118,8 +118,11 @@ TEST(ParseKeyedValueReply, BoardRevisionOfTheAddressedUnit) {
     EXPECT_EQ(v.boardRev, 3);
     EXPECT_EQ(ParseKeyedValueReply(v, "001:\r\n12\r"), "");
     EXPECT_EQ(v.boardRev, 12);
-    EXPECT_EQ(ParseKeyedValueReply(v, "001:x\r"), "");
-    EXPECT_EQ(v.boardRev, -1);
+    // A line that holds no number is no revision: passed over, never read as -1.
+    EXPECT_EQ(ParseKeyedValueReply(v, "001:x\r"), "001:x\r");
+    EXPECT_EQ(v.boardRev, 12);
+    EXPECT_EQ(ParseKeyedValueReply(v, "001:VANTORELL v2.21 Talvora-GX\r\n002:4\r001:5\r"), "");
+    EXPECT_EQ(v.boardRev, 5);
 }
 
 TEST(ParseListInfoReply, FullReply) {
