@@ -93,6 +93,43 @@ TEST_F(DeckSenders, ParameterRecordBlocksAreNumberedByChannel) {
     EXPECT_TRUE(fake.writes.empty());
 }
 
+// A deck type outside 0..4, or a range its deck has no plan for, has no deck image: nothing is sent.
+TEST_F(DeckSenders, DeckWithoutAPlanSendsNothing) {
+    struct Case {
+        int32_t deckType, range;
+        bool sent;
+    };
+    for (const Case& c : {Case{7, 5, false}, Case{-1, 0, false}, Case{3, 0, false}, Case{0, 10, false},
+                          Case{3, 3, true}, Case{4, 5, true}}) {
+        SCOPED_TRACE(std::to_string(c.deckType) + "/" + std::to_string(c.range));
+        parms.RadioInfo.radioType = c.deckType;
+        parms.RadioInfo.radioRange = c.range;
+        TuneParms tune;
+        ParmsToTune(tune, parms, 0);
+        EXPECT_EQ(DeckImageBuildable(c.deckType, c.range), c.sent);
+        EXPECT_EQ(SendDmpDeckHeader(portPrimary(), "DECK00SET 00:", tune, -1), c.sent);
+        EXPECT_EQ(SendDmpDeckSynth(portPrimary(), "TJDECK00SET 01:", tune, -1, false), c.sent);
+        EXPECT_EQ(SendDmpParmsDeckHeader(portPrimary(), "DECK00NOVSET 00:", parms, -1), c.sent);
+        EXPECT_EQ(SendDmpParmsChannelSynth(portPrimary(), "DECK00NOVSET ", parms, 0, -1, false), c.sent);
+        EXPECT_EQ(fake.writes.size(), c.sent ? 4u : 0u);
+        fake.writes.clear();
+    }
+}
+
+// A block read from the modem goes back exactly as it came.
+TEST_F(DeckSenders, HeldBlockGoesOutAsItCame) {
+    std::vector<int16_t> image(17 * 40);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<int16_t>(i % 256);
+    const ConstByteSpan held(image);
+    EXPECT_TRUE(SendDmpDeckBlock(portPrimary(), "DECK00NOVSET ", 0, held.subspan(0, 40), -1));
+    EXPECT_EQ(sent(), "DECK00NOVSET 00:" + IntArrayToHexText(held.subspan(0, 40), 40) + "\r\n");
+    EXPECT_TRUE(SendDmpDeckBlock(portPrimary(), "DECK00NOVSET ", 16, held.subspan(640, 40), -1));
+    EXPECT_EQ(sent(), "DECK00NOVSET 10:" + IntArrayToHexText(held.subspan(640, 40), 40) + "\r\n");
+    EXPECT_FALSE(SendDmpDeckBlock(portPrimary(), "DECK00NOVSET ", 17, held.subspan(0, 40), -1));
+    EXPECT_FALSE(SendDmpDeckBlock(portPrimary(), "DECK00NOVSET ", 1, held.subspan(0, 39), -1));
+    EXPECT_TRUE(fake.writes.empty());
+}
+
 TEST_F(DeckSenders, FramedForAUnit) {
     TuneParms tune;
     ParmsToTune(tune, parms, 0);

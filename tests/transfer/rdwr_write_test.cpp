@@ -2,6 +2,7 @@
 // refusals that keep a modem untouched.
 #include "transfer_fixture.h"
 
+#include "core/modes.h"
 #include "core/writeplans.h"
 
 namespace tgx::test {
@@ -179,6 +180,29 @@ TEST_F(TransferTest, FailedWriteReportsTheStepAfterFourSends) {
     EXPECT_EQ(boxTexts(), "Unit not responding to Program Dev1!|");
     EXPECT_EQ(commandsStartingWith("DEV01NOVSET ").size(), 4u);
     EXPECT_EQ(commandsStartingWith("NOVSAVE").size(), 0u);
+}
+
+// A record whose deck type has no deck image (here through a production-mode copy that was told to
+// go on past the misfit) is refused before anything is written.
+TEST_F(TransferTest, DeckWithoutAPlanIsRefusedBeforeAnythingIsWritten) {
+    readModem(3);
+    currentParms = workingParms;
+    currentParms.RadioInfo.radioType = 7;
+    productionFlag = true;
+    boxes.queueAnswer(MsgResult::Ok);  // "Radio Type Settings are NOT Compatible." ... Proceed?
+    modem.commands.clear();
+    const SimModem::Memory before = modem.saved;
+    startRdWr(14);
+    runRdWr();
+    productionFlag = false;
+    ASSERT_EQ(boxes.shown().size(), 2u) << boxTexts();
+    EXPECT_NE(boxes.shown()[0].text.find("Radio Type Settings are NOT Compatible."), std::string::npos);
+    EXPECT_EQ(boxes.shown()[1].text,
+              "The Radio Type and Range have no frequency plan; the deck cannot be programmed.");
+    EXPECT_EQ(modem.commands.size(), 8u) << "only the read went out";
+    EXPECT_EQ(modem.saved, before);
+    EXPECT_TRUE(host.closed);
+    EXPECT_FALSE(rdwr.programmingDone);
 }
 
 }  // namespace tgx::test
