@@ -205,4 +205,78 @@ TEST_F(TransferTest, DeckWithoutAPlanIsRefusedBeforeAnythingIsWritten) {
     EXPECT_FALSE(rdwr.programmingDone);
 }
 
+// A modem whose deck image another tool built (its interpolated values rounded otherwise): the deck
+// is written whole, but every block the programmed record leaves as it is goes back as it was read.
+TEST_F(TransferTest, DeckBlocksGoBackAsTheModemHoldsThem) {
+    struct Case {
+        const char* name;
+        int mode;
+        int editedChannel;  // -1: no edit
+    };
+    for (const Case& c :
+         {Case{"copy production, no edit", 14, -1}, Case{"copy with channel 3 moved", 6, 3}}) {
+        SCOPED_TRACE(c.name);
+        modem.loadRecord(ModemRecord(), SimModem::DeckSource::Elsewhere);
+        const SimModem::Memory before = modem.saved;
+        readModem(3);
+        ASSERT_TRUE(rdwr.readSucceeded);
+        for (int ch = 0; ch < kChannelCount; ++ch)
+            ASSERT_EQ(workingParms.RadioInfo.channels[ch].rxFrequency,
+                      ModemRecord().RadioInfo.channels[ch].rxFrequency);
+        if (c.editedChannel >= 0) workingParms.RadioInfo.channels[c.editedChannel].rxFrequency += 12500;
+        modem.commands.clear();
+        startRdWr(c.mode);
+        runRdWr();
+        EXPECT_EQ(boxTexts(), "");
+        ASSERT_EQ(commandsStartingWith("DECK00NOVSET ").size(), 17u);
+        EXPECT_EQ(modem.saved.deckHeader, before.deckHeader);
+        for (int ch = 0; ch < kChannelCount; ++ch)
+            EXPECT_EQ(modem.saved.channelBlocks[ch] != before.channelBlocks[ch], ch == c.editedChannel)
+                << "channel " << ch + 1;
+    }
+}
+
+// The program's own image is a fixed point: programmed again after a read, every block goes out
+// byte for byte as the modem holds it, and a copy without an edit writes no deck at all. A channel on
+// a special frequency (whose warp programming derives) included.
+TEST_F(TransferTest, OwnDeckImageIsStableAcrossReadAndProgram) {
+    RadioParms special = ModemRecord();
+    special.RadioInfo.radioType = 1;
+    special.RadioInfo.radioRange = 6;
+    special.RadioInfo.channelBandwidth = 2;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        ChannelParms& channel = special.RadioInfo.channels[ch];
+        channel.rxFrequency = channel.txFrequency = 154450000 + 6250 * ch;
+    }
+    special.RadioInfo.channels[0].rxFrequency = special.RadioInfo.channels[0].txFrequency = 154456250;
+    special.RadioInfo.channels[3].rxFrequency = special.RadioInfo.channels[3].txFrequency = 154478750;
+    // The modem holds what programming this record leaves in it.
+    PrepareParmsForProgramming(special);
+    for (const RadioParms& record : {ModemRecord(), special}) {
+        SCOPED_TRACE(record.RadioInfo.radioType);
+        modem.loadRecord(record);
+        const SimModem::Memory held = modem.saved;
+        readModem(3);
+        modem.commands.clear();
+        startRdWr(6);
+        runRdWr();
+        EXPECT_TRUE(commandsStartingWith("DECK00NOVSET").empty()) << "nothing changed, no deck is written";
+
+        std::vector<std::string> firstDeck;
+        for (int round = 0; round < 2; ++round) {
+            readModem(3);
+            modem.commands.clear();
+            startRdWr(14);
+            runRdWr();
+            EXPECT_EQ(boxTexts(), "");
+            const auto deck = commandsStartingWith("DECK00NOVSET ");
+            ASSERT_EQ(deck.size(), 17u);
+            if (round == 0) firstDeck = deck;
+            EXPECT_EQ(deck, firstDeck);
+            EXPECT_EQ(modem.saved.deckHeader, held.deckHeader);
+            EXPECT_EQ(modem.saved.channelBlocks, held.channelBlocks);
+        }
+    }
+}
+
 }  // namespace tgx::test
