@@ -4,6 +4,7 @@
 
 #include "core/modes.h"
 #include "core/writeplans.h"
+#include "deck/caltables.h"
 
 namespace tgx::test {
 
@@ -78,6 +79,50 @@ TEST_F(TransferTest, IncompleteTablesAreNotWrittenAndTheUserIsTold) {
     EXPECT_TRUE(commandsStartingWith("DECK00NOVTABLESET").empty());
     EXPECT_NE(boxTexts().find("calibration tables are not complete"), std::string::npos);
     EXPECT_TRUE(rdwr.programmingDone);
+}
+
+// Tables that failed their check are not written either, complete as they may look.
+TEST_F(TransferTest, TablesThatFailedTheirCheckAreNotWritten) {
+    readModem(4);
+    ASSERT_TRUE(CalTablesComplete(workingParms.TableParms));
+    workingParms.TableParms.tablesValid = false;
+    workingParms.TableParms.RssiTable[7] = 99;
+    modem.commands.clear();
+    startRdWr(7);
+    runRdWr();
+    EXPECT_TRUE(commandsStartingWith("DECK00NOVTABLESET").empty());
+    EXPECT_NE(boxTexts().find("calibration tables are not complete and valid"), std::string::npos);
+    EXPECT_NE(modem.saved.tableBytes[1 + 6 + 7], 99);
+}
+
+// A production copy writes the tables it read from this modem in the same operation, so it is their
+// check that counts, not the document's.
+TEST_F(TransferTest, ProductionCopyWritesTheTablesItReadFromTheModem) {
+    struct Case {
+        const char* name;
+        bool documentTablesGood;
+        bool modemTablesGood;
+        size_t blocksWritten;
+    };
+    for (const Case& c : {Case{"document without tables", false, true, 25},
+                          Case{"modem tables that fail their check", true, false, 0}}) {
+        SCOPED_TRACE(c.name);
+        modem.loadRecord(ModemRecord());
+        readModem(4);
+        ASSERT_TRUE(workingParms.TableParms.tablesValid);
+        if (!c.documentTablesGood) workingParms.TableParms = TableParms{};
+        if (!c.modemTablesGood)
+            modem.live.tableBytes[20] = static_cast<int16_t>(modem.live.tableBytes[20] ^ 1);
+        const SimModem::Memory before = modem.live;
+        boxes.clear();
+        modem.commands.clear();
+        startRdWr(9);
+        runRdWr();
+        EXPECT_EQ(commandsStartingWith("DECK00NOVTABLESET ").size(), c.blocksWritten);
+        EXPECT_EQ(boxTexts().empty(), c.modemTablesGood) << boxTexts();
+        EXPECT_EQ(modem.live.tableBytes, before.tableBytes) << "the words go back as they were read";
+        EXPECT_TRUE(rdwr.programmingDone);
+    }
 }
 
 // Only nine characters of the CWID go out; the check compares what was sent.

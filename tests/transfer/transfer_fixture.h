@@ -14,6 +14,8 @@
 #include "core/defaults.h"
 #include "core/devicelists.h"
 #include "core/filenames.h"
+#include "core/startup.h"
+#include "core/util/crc32.h"
 #include "deck/radiotables.h"
 #include "link/classcomm.h"
 #include "link/commandsenders.h"
@@ -95,6 +97,8 @@ inline RadioParms ModemRecord() {
 class TransferTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The tables' check is real: the start procedure's CRC table, built as the program does.
+        BuildCrc32Table(kCrc32Polynomial);
         InitRadioTables();
         portPrimary().InitCommCtrl(&fake, 0, 1, nullptr);
         modem.loadRecord(ModemRecord());
