@@ -22,7 +22,7 @@ std::string num(long long value) {
 }  // namespace
 
 void ListRequestLogic::reset() {
-    requestState_ = 0;
+    requestState_ = Idle;
     engine_.cancel();
 }
 
@@ -30,12 +30,12 @@ void ListRequestLogic::ok() {
     classComm& port = engine_.port();
     if (!port.GetDSR()) {
         MsgBox(kNoDsrText);
-        requestState_ = 0;
+        requestState_ = Idle;
         host_.closeWindow();
         return;
     }
     host_.showText("\r\n\r\nReading Modem's List Info", true);
-    requestState_ = 1;
+    requestState_ = AwaitList;
     dstID_ = QueryUnitAddress(port);
     Request r;
     r.send = [this](classComm& p) { return SendDmpCommand(p, "LIST", dstID_, kTextOpcode); };
@@ -48,16 +48,16 @@ void ListRequestLogic::ok() {
 }
 
 void ListRequestLogic::RxDmpData(const DmpMessage& message) {
-    if (requestState_ != 1) return;
+    if (requestState_ != AwaitList) return;
     if (engine_.onMessage(message) != RequestEvent::Answered) return;
-    requestState_ = 0;
+    requestState_ = Idle;
     host_.showText(ResultText(listRecord_), false);
 }
 
 void ListRequestLogic::onResponseTimeout() {
-    if (requestState_ != 1) return;
+    if (requestState_ != AwaitList) return;
     if (engine_.onTimeout() != RequestEvent::Failed) return;
-    requestState_ = 0;
+    requestState_ = Idle;
     host_.closeWindow();
 }
 

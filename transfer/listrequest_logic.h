@@ -14,6 +14,8 @@ class ListRequestLogic {
   public:
     ListRequestLogic(QueryHost& host, classComm& port) : host_(host), engine_(host, port) {}
 
+    enum State { Idle = 0, AwaitList = 1 };
+
     void ok();
     void RxDmpData(const DmpMessage& message);
     void onResponseTimeout();
@@ -28,7 +30,7 @@ class ListRequestLogic {
   private:
     QueryHost& host_;
     RequestEngine engine_;
-    int requestState_ = 0;
+    int requestState_ = Idle;
     double dstID_ = 0;
     ListInfo listRecord_;
 };

@@ -363,4 +363,22 @@ TEST_F(RdWrWindowTest, DestroyedRegistrationIsSkipped) {
     delete stays->sub;
 }
 
+// The current-settings window likewise brings the last window registered with it to the front.
+TEST_F(RdWrWindowTest, CurrentSettingsBringsItsLastRegisteredWindowToTheFront) {
+    auto* first = new ReceiverWindow(calls, "first", main->mdiArea());
+    auto* last = new ReceiverWindow(calls, "last", main->mdiArea());
+    QCoreApplication::processEvents();
+    ToolWindow* fetch = main->windows().get(WindowId::formParmsGetCurrent);
+    fetch->RegisterForParms(first);
+    fetch->RegisterForParms(last);
+    WindowOptions options;
+    options.parmMode = 1;
+    fetch->show(options);
+    ASSERT_TRUE(runEventsUntil([&] { return !fetch->loaded(); }, 5000));
+    EXPECT_EQ(calls, (std::vector<std::string>{"first parms 1", "last parms 1"}));
+    EXPECT_EQ(main->mdiArea()->activeSubWindow(), last->sub);
+    delete first->sub;
+    delete last->sub;
+}
+
 }  // namespace tgx::test
