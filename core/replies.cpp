@@ -121,8 +121,15 @@ std::string ExtractReplySection(std::string_view reply, std::string_view keyword
 }
 
 std::string ParseVersionReply(VersionInfo& version, std::string_view reply) {
-    const std::string section = ExtractReplySection(reply, ":", "", 2);
+    std::string section = ExtractReplySection(reply, ":", "", 2);
     if (section.empty()) return std::string(reply);
+    // Lines of another reply ahead of the banner (a late answer to an earlier request) are no part
+    // of it: the banner is read from its own line, so that their text cannot pass for its fields.
+    if (const size_t at = reply.find(":VANTORELL v"); at != npos) {
+        size_t start = at;
+        while (start > 0 && isDigit(reply[start - 1])) --start;
+        if (start > 0) section = ExtractReplySection(reply.substr(start), ":", "", 2);
+    }
     const size_t banner = section.find(":VANTORELL v");
     if (banner == npos) return section;
     const size_t modelWord = section.find("Talvora-", banner + 1);
