@@ -23,7 +23,6 @@ namespace {
 using namespace tgx;
 
 constexpr int kLineBaud = 9600;
-constexpr int kResponseMs = 1500;  // the transfer window's response time-out
 
 // The window's side of a transfer: a real response timer, so that a lost reply ends in the
 // window's resend or failure instead of a wait without end.
@@ -34,8 +33,10 @@ struct BenchHost : RdWrHost {
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, [this] { logic->onResponseTimeout(); });
     }
-    void startResponseTimer() override { timer.start(kResponseMs); }
+    void startResponseTimer(int intervalMs) override { timer.start(intervalMs); }
     void stopResponseTimer() override { timer.stop(); }
+    void startTickTimer(int) override {}
+    void stopTickTimer() override {}
     void setPercent(int) override {}
     bool isActiveChild() const override { return true; }
     void incrementTestNumber(bool) override {}
@@ -85,7 +86,7 @@ void runMode(benchmark::State& state, int mode) {
         modem.loadRecord(modemRecord());
         modem.attach(fake);
         BenchHost host;
-        ParmsRdWrLogic logic(host);
+        ParmsRdWrLogic logic(host, portPrimary());
         host.logic = &logic;
         Forwarder forwarder;
         forwarder.logic = &logic;

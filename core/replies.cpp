@@ -121,8 +121,15 @@ std::string ExtractReplySection(std::string_view reply, std::string_view keyword
 }
 
 std::string ParseVersionReply(VersionInfo& version, std::string_view reply) {
-    const std::string section = ExtractReplySection(reply, ":", "", 2);
+    std::string section = ExtractReplySection(reply, ":", "", 2);
     if (section.empty()) return std::string(reply);
+    // Lines of another reply ahead of the banner (a late answer to an earlier request) are no part
+    // of it: the banner is read from its own line, so that their text cannot pass for its fields.
+    if (const size_t at = reply.find(":VANTORELL v"); at != npos) {
+        size_t start = at;
+        while (start > 0 && isDigit(reply[start - 1])) --start;
+        if (start > 0) section = ExtractReplySection(reply.substr(start), ":", "", 2);
+    }
     const size_t banner = section.find(":VANTORELL v");
     if (banner == npos) return section;
     const size_t modelWord = section.find("Talvora-", banner + 1);
@@ -213,27 +220,39 @@ std::string ParseVersionReply(VersionInfo& version, std::string_view reply) {
 }
 
 std::string ParseKeyedValueReply(VersionInfo& version, std::string_view reply) {
-    const std::string section = ExtractReplySection(reply, ":", "", 2);
-    if (section.empty()) return std::string(reply);
-    const size_t colon = section.find(':');
-    if (colon == npos) return section;
-    const auto unit = WireDecimal<int32_t>(std::string_view(section).substr(0, colon));
-    if (!unit || *unit != version.shortId) return section;
-    // The value is whole once the line that carries it has ended.
-    size_t valueStart = colon + 1;
-    while (valueStart < section.size() &&
-           (section[valueStart] == '\0' || section[valueStart] == '\r' || section[valueStart] == '\n'))
-        ++valueStart;
-    if (section.find('\r', valueStart) == npos) return section;
-    const std::string work = workingText(section);
-    version.boardRev = -1;
-    size_t from = colon + 1;
-    while (from < work.size() && (work[from] == '\0' || work[from] == '\r' || work[from] == '\n')) ++from;
-    // The revision ends at the line end; what follows it belongs to the next message.
-    std::string_view value = slice(work, from, work.size());
-    value = value.substr(0, value.find_first_of("\r\n"));
-    storeDecimal(value, version.boardRev);
-    return {};
+    // A whole line that is no revision of this unit (another unit's line, a repeated earlier reply,
+    // an error text) is passed over: the revision comes from the first line that is one, and until
+    // it has come the text is kept.
+    std::string pending;
+    for (size_t from = 0; from < reply.size();) {
+        const std::string_view rest = reply.substr(from);
+        const std::string section = ExtractReplySection(rest, ":", "", 2);
+        if (section.empty()) break;
+        const size_t colon = section.find(':');
+        if (colon == npos) break;
+        // Where the section starts in the text: at the unit number before the colon, else at once.
+        const size_t keyAt = rest.find(':');
+        const size_t sectionAt = keyAt > 0 && isDigit(rest[keyAt - 1]) ? keyAt - colon : 0;
+        if (pending.empty()) pending = std::string(rest.substr(sectionAt));
+        // The value is whole once the line that carries it has ended.
+        size_t valueStart = colon + 1;
+        while (valueStart < section.size() &&
+               (section[valueStart] == '\0' || section[valueStart] == '\r' || section[valueStart] == '\n'))
+            ++valueStart;
+        const size_t lineEnd = section.find('\r', valueStart);
+        if (lineEnd == npos) break;
+        const auto unit = WireDecimal<int32_t>(std::string_view(section).substr(0, colon));
+        std::string_view value = std::string_view(section).substr(valueStart, lineEnd - valueStart);
+        value = value.substr(0, value.find_first_of("\r\n"));
+        if (unit && *unit == version.shortId) {
+            if (const auto revision = WireDecimal<int16_t>(value)) {
+                version.boardRev = *revision;
+                return {};
+            }
+        }
+        from += sectionAt + lineEnd + 1;
+    }
+    return pending.empty() ? std::string(reply) : pending;
 }
 
 std::string ParseListInfoReply(ListInfo& list, std::string_view reply) {

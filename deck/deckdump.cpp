@@ -91,7 +91,7 @@ std::pair<size_t, size_t> lastHeader(std::string_view text, int16_t deckNumber) 
 }  // namespace
 
 std::string ParseRadioDeck(int16_t& linesFound, RadioInfo& radio, std::string_view reply, int16_t deckNumber,
-                           int16_t minBytes, bool sixteenChannels) {
+                           int16_t minBytes, bool sixteenChannels, ByteSpan image) {
     const int n = sixteenChannels ? 16 : 1;
     std::string section = ExtractReplySection(reply, ":", "", static_cast<int16_t>(n + 2));
     if (section.empty()) return std::string(reply);
@@ -141,6 +141,7 @@ std::string ParseRadioDeck(int16_t& linesFound, RadioInfo& radio, std::string_vi
         count += kDeckBlockBytes;
     }
     if (count < minBytes) return pending;
+    std::copy_n(bytes.begin(), std::min(image.size(), static_cast<size_t>(count)), image.begin());
 
     decodeHeader(radio, bytes);
     bool sa7026 = false;

@@ -4,6 +4,7 @@
 
 #include "core/modes.h"
 #include "deck/deckimage.h"
+#include "deck/synthplan.h"
 #include "deck/tuneconv.h"
 #include "link/classcomm.h"
 #include "link/dmpframe.h"
@@ -13,10 +14,10 @@ namespace tgx {
 namespace {
 
 constexpr int32_t kCommandTxMode = 8;
-constexpr int16_t kTextOpcode = 's';
+// The header and the sixteen channel blocks.
+constexpr int16_t kDeckImageBlocks = 1 + kChannelCount;
 
-bool sendCommandText(const std::string& text, double unitAddress, int16_t opcode) {
-    classComm& port = portPrimary();
+bool sendCommandText(classComm& port, const std::string& text, double unitAddress, int16_t opcode) {
     const bool nvx = port.GetWorkingTcpUseNvxPort();
     if (unitAddress == -1 || nvx) {
         // A line break inside the text would make the modem see two commands.
@@ -54,63 +55,89 @@ std::string ParmNumberText(int value) {
     return value < 0 ? "-" + digits : digits;
 }
 
-bool SendDmpCommand(const std::string& command, double unitAddress, int16_t opcode) {
-    return sendCommandText(command, unitAddress, opcode);
+bool SendDmpCommand(classComm& port, const std::string& command, double unitAddress, int16_t opcode) {
+    return sendCommandText(port, command, unitAddress, opcode);
 }
 
-bool SendDmpHexByte(const std::string& command, int16_t value, double unitAddress, int16_t opcode) {
+bool SendDmpHexByte(classComm& port, const std::string& command, int16_t value, double unitAddress,
+                    int16_t opcode) {
     static const char digits[] = "0123456789ABCDEF";
     std::string text = command;
     text += digits[(value / 16) & 15];
     text += digits[value & 15];
-    return sendCommandText(text, unitAddress, opcode);
+    return sendCommandText(port, text, unitAddress, opcode);
 }
 
-bool SendDmpDeckHeader(const std::string& command, const TuneParms& tune, double unitAddress) {
-    return sendCommandText(command + deckHeaderText(tune), unitAddress, kTextOpcode);
+bool DeckImageBuildable(int32_t deckType, int32_t range) {
+    if (!IsDeckType(deckType) || !IsRange(range)) return false;
+    for (int p = 0; p < kTunePointCount; ++p)
+        if (synthplan::TunePoint(deckType, range, p).rxFrequency <= 0) return false;
+    return true;
 }
 
-bool SendDmpDeckSynth(const std::string& command, const TuneParms& tune, double unitAddress,
+bool SendDmpDeckHeader(classComm& port, const std::string& command, const TuneParms& tune,
+                       double unitAddress) {
+    if (!DeckImageBuildable(tune.RadioType, tune.RadioRange)) return false;
+    return sendCommandText(port, command + deckHeaderText(tune), unitAddress, kTextOpcode);
+}
+
+bool SendDmpDeckSynth(classComm& port, const std::string& command, const TuneParms& tune, double unitAddress,
                       bool powerByteOff) {
-    return sendCommandText(command + deckSynthText(tune, powerByteOff), unitAddress, kTextOpcode);
+    if (!DeckImageBuildable(tune.RadioType, tune.RadioRange)) return false;
+    return sendCommandText(port, command + deckSynthText(tune, powerByteOff), unitAddress, kTextOpcode);
 }
 
-bool SendDmpParmsDeckHeader(const std::string& command, const RadioParms& parms, double unitAddress) {
+bool SendDmpParmsDeckHeader(classComm& port, const std::string& command, const RadioParms& parms,
+                            double unitAddress) {
     TuneParms tune;
     ParmsToTune(tune, parms, 0);
-    return SendDmpDeckHeader(command, tune, unitAddress);
+    return SendDmpDeckHeader(port, command, tune, unitAddress);
 }
 
-bool SendDmpParmsChannelSynth(const std::string& command, const RadioParms& parms, int16_t channelIndex,
-                              double unitAddress, bool powerByteOff) {
+bool SendDmpParmsChannelSynth(classComm& port, const std::string& command, const RadioParms& parms,
+                              int16_t channelIndex, double unitAddress, bool powerByteOff) {
     // A block number outside the sixteen channels would program a block the deck does not have.
     if (channelIndex < 0 || channelIndex >= kChannelCount) return false;
     TuneParms tune;
     ParmsToTune(tune, parms, channelIndex);
+    if (!DeckImageBuildable(tune.RadioType, tune.RadioRange)) return false;
     return sendCommandText(
+        port,
         command + ByteToHex(static_cast<int16_t>(channelIndex + 1)) + ":" + deckSynthText(tune, powerByteOff),
         unitAddress, kTextOpcode);
 }
 
-bool SendDmpParmValue(const std::string& command, int16_t parmNumber, int16_t value, double unitAddress) {
-    return sendCommandText(command + ParmNumberText(parmNumber) + ":" + ParmNumberText(value), unitAddress,
+bool SendDmpDeckBlock(classComm& port, const std::string& command, int16_t blockNumber, ConstByteSpan block,
+                      double unitAddress) {
+    if (blockNumber < 0 || blockNumber >= kDeckImageBlocks ||
+        block.size() < static_cast<size_t>(kDeckBlockBytes))
+        return false;
+    return sendCommandText(port,
+                           command + ByteToHex(blockNumber) + ":" + IntArrayToHexText(block, kDeckBlockBytes),
+                           unitAddress, kTextOpcode);
+}
+
+bool SendDmpParmValue(classComm& port, const std::string& command, int16_t parmNumber, int16_t value,
+                      double unitAddress) {
+    return sendCommandText(port, command + ParmNumberText(parmNumber) + ":" + ParmNumberText(value),
+                           unitAddress, kTextOpcode);
+}
+
+bool SendDmpTableGet(classComm& port, const std::string& command, int16_t blockNumber, double unitAddress) {
+    if (!validTableBlock(blockNumber)) return false;
+    return sendCommandText(port, command + WordToHex(blockNumber * kTableBlockBytes), unitAddress,
                            kTextOpcode);
 }
 
-bool SendDmpTableGet(const std::string& command, int16_t blockNumber, double unitAddress) {
-    if (!validTableBlock(blockNumber)) return false;
-    return sendCommandText(command + WordToHex(blockNumber * kTableBlockBytes), unitAddress, kTextOpcode);
-}
-
-bool SendDmpTableSet(const std::string& command, ConstByteSpan tableImage, int16_t blockNumber,
-                     double unitAddress) {
+bool SendDmpTableSet(classComm& port, const std::string& command, ConstByteSpan tableImage,
+                     int16_t blockNumber, double unitAddress) {
     if (!validTableBlock(blockNumber) || tableImage.size() < static_cast<size_t>(kTableImageBytes))
         return false;
     const int first = blockNumber * kTableBlockBytes;
     std::string text = command + WordToHex(first);
     for (int a = first; a < first + kTableBlockBytes && a < kTableImageBytes; ++a)
         text += ByteToHex(tableImage[a]);
-    return sendCommandText(text, unitAddress, kTextOpcode);
+    return sendCommandText(port, text, unitAddress, kTextOpcode);
 }
 
 }  // namespace tgx

@@ -11,7 +11,7 @@ class formListRequest : public ReadoutForm {
   public:
     formListRequest(ShellHost& shell, const WindowOptions& options);
 
-    ListRequestLogic logic{*this};
+    ListRequestLogic logic{*this, port()};
 
     void Form_Load(QMdiSubWindow* sub);
     void timerResponse_Timer();

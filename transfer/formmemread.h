@@ -15,7 +15,7 @@ class formMemRead : public QueryForm {
   public:
     formMemRead(ShellHost& shell, const WindowOptions& options);
 
-    MemReadLogic logic{*this};
+    MemReadLogic logic{*this, port()};
 
     Spinval* textAddress = nullptr;
     Spinval* textValue = nullptr;

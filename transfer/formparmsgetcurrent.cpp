@@ -6,7 +6,7 @@
 namespace tgx {
 
 formParmsGetCurrent::formParmsGetCurrent(ShellHost& shell, const WindowOptions& options,
-                                         std::vector<ParmsReceiver*> receivers)
+                                         Registrations<ParmsReceiver> receivers)
     : TransferForm(shell) {
     parmsForms_ = std::move(receivers);
     logic.parmMode = options.parmMode;
@@ -40,21 +40,19 @@ void formParmsGetCurrent::unloading() {
 void formParmsGetCurrent::unloaded() {
     bool found = logic.readSucceeded;
     bool mismatch = logic.modemTypeMismatch;
-    const std::vector<ParmsReceiver*> receivers = std::move(parmsForms_);
+    const Registrations<ParmsReceiver> receivers = std::move(parmsForms_);
     parmsForms_.clear();
-    for (ParmsReceiver* w : receivers) {
-        // A tool window that has closed meanwhile is not called; the main window has no such state.
-        if (auto* tool = dynamic_cast<ToolWindow*>(w); tool && !tool->loaded()) continue;
-        try {
-            w->UpdateParms(found, mismatch);
-        } catch (...) {
-        }
-    }
+    const auto last = receivers.last();
+    // A window that has closed meanwhile is not called; the main window cannot tell and is.
+    receivers.forEach([&](ParmsReceiver* w) {
+        if (LoadedState(w).value_or(true)) w->UpdateParms(found, mismatch);
+    });
+    if (ParmsReceiver* w = last.get()) ActivateIfLoaded(w);
 }
 
 void ParmsGetCurrentWindow::show(const WindowOptions& options) {
     auto* form = new formParmsGetCurrent(shell_, options, std::move(pending_));
-    pending_.clear();
+    pending_ = {};
     open(form);
 }
 
@@ -62,7 +60,7 @@ void ParmsGetCurrentWindow::RegisterForParms(ParmsReceiver* receiver) {
     if (loaded()) {
         window_->RegisterForParms(receiver);
     } else {
-        RegisterOnce(pending_, receiver);
+        pending_.add(receiver);
     }
 }
 

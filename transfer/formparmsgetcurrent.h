@@ -2,8 +2,6 @@
 // whatever reason, tells each window registered with it whether the parameters were found.
 #pragma once
 
-#include <vector>
-
 #include "transfer/parmsgetcurrent_logic.h"
 #include "transfer/transferform.h"
 
@@ -14,7 +12,7 @@ namespace tgx {
 class formParmsGetCurrent : public TransferForm<GetCurrentHost, ParmsGetCurrentLogic> {
   public:
     formParmsGetCurrent(ShellHost& shell, const WindowOptions& options,
-                        std::vector<ParmsReceiver*> receivers);
+                        Registrations<ParmsReceiver> receivers);
 
     QLabel* labelGetSettings = nullptr;
 
@@ -36,7 +34,7 @@ class ParmsGetCurrentWindow : public FormEntry<formParmsGetCurrent> {
     void RegisterForParms(ParmsReceiver* receiver) override;
 
   private:
-    std::vector<ParmsReceiver*> pending_;
+    Registrations<ParmsReceiver> pending_;
 };
 
 }  // namespace tgx

@@ -13,6 +13,7 @@
 #include "core/modes.h"
 #include "deck/freqvalidate.h"
 #include "link/classcomm.h"
+#include "transfer/editops.h"
 #include "transfer/fielddrag.h"
 
 namespace tgx {
@@ -20,6 +21,7 @@ namespace tgx {
 namespace {
 
 constexpr char kIdleCaption[] = "Connect Serial Cable to Setup Port and Supply Power";
+constexpr int kResetHelpContext = 231;
 
 QString latin1(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
@@ -100,11 +102,16 @@ void formParmsRdWr::Form_Load(QMdiSubWindow* sub) {
         return;
     }
     setWindowTitle(latin1(ParmsRdWrLogic::ModeCaption(mode)));
+    if (mode == 1) setProperty("HelpContextID", kResetHelpContext);
     if (mode == 11) {
         textShortID->setNumVal(workingParms.Device0Parms.originAddress);
         textComment->setText(latin1(workingParms.VersionInfo.comment));
         (workingParms.Device0Parms.masterMode ? optionMaster : optionRemote)->setChecked(true);
     }
+    // The window keeps no position: it is centred over the main window at every load, at the size
+    // its mode gives it.
+    sub->adjustSize();
+    CenterForm(shell_.mainWindow(), this);
     if (logic.autoStart) restartAutoStart();
 }
 
@@ -162,11 +169,11 @@ bool formParmsRdWr::masterSelected() const {
 }
 
 bool formParmsRdWr::RegisterForProgComplete(ProgCompleteReceiver* frm) {
-    return RegisterOnce(progCompleteForms_, frm);
+    return progCompleteForms_.add(frm);
 }
 
 bool formParmsRdWr::DeRegisterForProgComplete(ProgCompleteReceiver* frm) {
-    return DeRegisterFirst(progCompleteForms_, frm);
+    return progCompleteForms_.remove(frm);
 }
 
 void formParmsRdWr::unloaded() {
@@ -175,24 +182,23 @@ void formParmsRdWr::unloaded() {
     bool mismatch = logic.modemTypeMismatch;
     logic.parmMode = 0;
     logic.autoStart = false;
-    // A window that fails in its callback must not keep the others from hearing.
-    for (ProgCompleteReceiver* w : std::vector(progCompleteForms_)) {
-        try {
-            w->ProgrammingComplete(programmingDone);
-        } catch (...) {
-        }
-    }
-    for (ParmsReceiver* w : std::vector(parmsForms_)) {
-        try {
-            w->UpdateParms(readSucceeded, mismatch);
-        } catch (...) {
-        }
-    }
+    // The window that goes to the front afterwards: the last of the first list that holds one.
+    const bool progListed = !progCompleteForms_.empty();
+    const auto lastProg = progCompleteForms_.last();
+    const auto lastParms = parmsForms_.last();
+    progCompleteForms_.forEach([&](ProgCompleteReceiver* w) { w->ProgrammingComplete(programmingDone); });
+    parmsForms_.forEach([&](ParmsReceiver* w) { w->UpdateParms(readSucceeded, mismatch); });
     if (readSucceeded)
         shell_.ShowRadioIdentity(logic.transferParms().VersionInfo, logic.transferParms().TableParms,
                                  logic.includeTables());
     parmsForms_.clear();
     progCompleteForms_.clear();
+    // Asked afresh: a callback may have closed or destroyed it.
+    if (progListed) {
+        if (ProgCompleteReceiver* w = lastProg.get()) ActivateIfLoaded(w);
+    } else if (ParmsReceiver* w = lastParms.get()) {
+        ActivateIfLoaded(w);
+    }
 }
 
 std::string ParmsRdWrWindow::caption() const {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "transfer/parmsrdwr_logic.h"
 #include "transfer/transferform.h"
@@ -59,7 +58,7 @@ class formParmsRdWr : public TransferForm<RdWrHost, ParmsRdWrLogic> {
     void unloaded() override;
 
     std::string idleCaption_;
-    std::vector<ProgCompleteReceiver*> progCompleteForms_;
+    Registrations<ProgCompleteReceiver> progCompleteForms_;
 };
 
 // The tool-window entry: the window exists while it is loaded.

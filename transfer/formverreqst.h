@@ -11,7 +11,7 @@ class formVerReqst : public ReadoutForm {
   public:
     formVerReqst(ShellHost& shell, const WindowOptions& options);
 
-    VerReqstLogic logic{*this};
+    VerReqstLogic logic{*this, port()};
     bool autoStart = false;
 
     QTimer* timerAutoStart = nullptr;

@@ -8,14 +8,11 @@
 #include "link/classcomm.h"
 #include "link/commandsenders.h"
 #include "platform/msgbox.h"
-#include "transfer/parmsread.h"
 
 namespace tgx {
 
 namespace {
 
-constexpr int16_t kTextOpcode = 's';
-constexpr int16_t kOtherTextOpcode = 't';
 constexpr char kSep[] = "  /  ";
 
 std::string num(long long value) {
@@ -24,58 +21,44 @@ std::string num(long long value) {
 
 }  // namespace
 
+void ListRequestLogic::reset() {
+    requestState_ = Idle;
+    engine_.cancel();
+}
+
 void ListRequestLogic::ok() {
-    if (!portPrimary().GetDSR()) {
+    classComm& port = engine_.port();
+    if (!port.GetDSR()) {
         MsgBox(kNoDsrText);
-        requestState_ = 0;
+        requestState_ = Idle;
         host_.closeWindow();
         return;
     }
     host_.showText("\r\n\r\nReading Modem's List Info", true);
-    requestState_ = 1;
-    host_.stopResponseTimer();
-    dstID_ = QueryUnitAddress();
-    retryCount_ = 0;
-    sendList();
-    host_.startResponseTimer();
-}
-
-void ListRequestLogic::sendList() {
-    replyText_.clear();
-    SendDmpCommand("LIST", dstID_, kTextOpcode);
+    requestState_ = AwaitList;
+    dstID_ = QueryUnitAddress(port);
+    Request r;
+    r.send = [this](classComm& p) { return SendDmpCommand(p, "LIST", dstID_, kTextOpcode); };
+    r.reply = ParsedTextReply(
+        [this](const std::string& collected) { return ParseListInfoReply(listRecord_, collected); });
+    r.baudSearch = true;
+    r.failureText = "Unit not responding with List!";
+    engine_.cancel();
+    engine_.start(std::move(r));
 }
 
 void ListRequestLogic::RxDmpData(const DmpMessage& message) {
-    if (requestState_ != 1) return;
-    if (message.opCode != kTextOpcode && message.opCode != kOtherTextOpcode) return;
-    host_.stopResponseTimer();
-    replyText_ += message.data;
-    replyText_ = ParseListInfoReply(listRecord_, replyText_);
-    if (!replyText_.empty()) {
-        host_.startResponseTimer();
-        return;
-    }
-    requestState_ = 0;
+    if (requestState_ != AwaitList) return;
+    if (engine_.onMessage(message) != RequestEvent::Answered) return;
+    requestState_ = Idle;
     host_.showText(ResultText(listRecord_), false);
 }
 
 void ListRequestLogic::onResponseTimeout() {
-    host_.stopResponseTimer();
-    if (requestState_ != 1) return;
-    if (retryCount_ < kMaxResends) {
-        ++retryCount_;
-        sendList();
-        host_.startResponseTimer();
-        host_.incrementTestNumber(true);
-    } else if (portPrimary().FindNextDmpBaud() != 0) {
-        retryCount_ = 0;
-        sendList();
-        host_.startResponseTimer();
-    } else {
-        requestState_ = 0;
-        ShowTransferError("Unit not responding with List!");
-        host_.closeWindow();
-    }
+    if (requestState_ != AwaitList) return;
+    if (engine_.onTimeout() != RequestEvent::Failed) return;
+    requestState_ = Idle;
+    host_.closeWindow();
 }
 
 std::string ListRequestLogic::ResultText(const ListInfo& l) {

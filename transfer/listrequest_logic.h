@@ -1,4 +1,4 @@
-// The list information request as a plain state machine: "LIST" with its resends and the DMP
+// The list information request on the window's request engine: "LIST" with its resends and the DMP
 // baud-rate search, the reply joined across pieces and shown as up to nine lines.
 #pragma once
 
@@ -12,27 +12,26 @@ namespace tgx {
 
 class ListRequestLogic {
   public:
-    explicit ListRequestLogic(QueryHost& host) : host_(host) {}
+    ListRequestLogic(QueryHost& host, classComm& port) : host_(host), engine_(host, port) {}
+
+    enum State { Idle = 0, AwaitList = 1 };
 
     void ok();
     void RxDmpData(const DmpMessage& message);
     void onResponseTimeout();
-    void reset() { requestState_ = 0; }
+    void reset();
 
     int requestState() const { return requestState_; }
-    int retryCount() const { return retryCount_; }
+    int retryCount() const { return engine_.retryCount(); }
     const ListInfo& listRecord() const { return listRecord_; }
 
     static std::string ResultText(const ListInfo& l);
 
   private:
-    void sendList();
-
     QueryHost& host_;
-    int requestState_ = 0;
-    int retryCount_ = 0;
+    RequestEngine engine_;
+    int requestState_ = Idle;
     double dstID_ = 0;
-    std::string replyText_;
     ListInfo listRecord_;
 };
 

@@ -3,17 +3,14 @@
 #include <cctype>
 
 #include "core/util/bytes.h"
+#include "link/classcomm.h"
 #include "link/commandsenders.h"
 #include "link/dmpframe.h"
 #include "platform/msgbox.h"
-#include "transfer/parmsread.h"
 
 namespace tgx {
 
 namespace {
-
-constexpr int16_t kTextOpcode = 's';
-constexpr int16_t kOtherTextOpcode = 't';
 
 std::string upper(std::string_view text) {
     std::string out(text);
@@ -55,41 +52,63 @@ int16_t ParseMemReadReply(std::string& address, std::string_view text) {
     return static_cast<int16_t>(byte);
 }
 
+void MemReadLogic::reset() {
+    requestState_ = Idle;
+    engine_.cancel();
+}
+
+Request MemReadLogic::request(State state) {
+    Request r;
+    if (state == AwaitData) {
+        r.reply = [this](const DmpMessage& message, std::string&) {
+            if (!IsTextReply(message)) return ReplyVerdict::Ignored;
+            std::string address;
+            const int16_t byte = ParseMemReadReply(address, message.data);
+            uint32_t reported = 0;
+            // A late answer to an earlier read must not be shown as this address's byte.
+            if (!hexValue(address, reported) || static_cast<int32_t>(reported) != askedAddress_)
+                return ReplyVerdict::Ignored;
+            byte_ = byte;
+            return ReplyVerdict::Complete;
+        };
+    } else {
+        r.reply = OpcodeReply(kAck);
+    }
+    r.retries = 0;
+    r.failureText = "Unable to Complete Reading of Memory!";
+    r.failureBox = FailureBox::Plain;
+    return r;
+}
+
 bool MemReadLogic::readMemory(int32_t address) {
     if (requestState_ != Idle) return false;
-    host_.stopResponseTimer();
     askedAddress_ = address & 0xFFFF;
-    SendDmpCommand("MEM " + WordToHex(askedAddress_), QueryUnitAddress(), kTextOpcode);
-    requestState_ = PrimaryIsNvx() ? AwaitData : AwaitAck;
-    host_.startResponseTimer();
+    // No acknowledgement comes over an NVX link: the data reply itself answers.
+    requestState_ = IsNvxLink(engine_.port()) ? AwaitData : AwaitAck;
+    Request r = request(static_cast<State>(requestState_));
+    r.send = [this](classComm& port) {
+        return SendDmpCommand(port, "MEM " + WordToHex(askedAddress_), QueryUnitAddress(port), kTextOpcode);
+    };
+    engine_.cancel();
+    if (engine_.start(std::move(r)) == RequestEvent::Failed) requestState_ = Idle;
     return true;
 }
 
 int MemReadLogic::RxDmpData(const DmpMessage& message) {
+    if (requestState_ == Idle || engine_.onMessage(message) != RequestEvent::Answered) return -1;
     if (requestState_ == AwaitAck) {
-        if (message.opCode != kAck) return -1;
-        host_.stopResponseTimer();
+        // The data reply gets a fresh time-out of its own.
         requestState_ = AwaitData;
-        host_.startResponseTimer();
+        engine_.start(request(AwaitData));
         return -1;
     }
-    if (requestState_ != AwaitData) return -1;
-    if (message.opCode != kTextOpcode && message.opCode != kOtherTextOpcode) return -1;
-    std::string address;
-    const int16_t byte = ParseMemReadReply(address, message.data);
-    uint32_t reported = 0;
-    // A late answer to an earlier read must not be shown as this address's byte.
-    if (!hexValue(address, reported) || static_cast<int32_t>(reported) != askedAddress_) return -1;
     requestState_ = Idle;
-    host_.stopResponseTimer();
-    return byte;
+    return byte_;
 }
 
 void MemReadLogic::onResponseTimeout() {
-    host_.stopResponseTimer();
     if (requestState_ == Idle) return;
-    requestState_ = Idle;
-    MsgBox("Unable to Complete Reading of Memory!");
+    if (engine_.onTimeout() == RequestEvent::Failed) requestState_ = Idle;
 }
 
 }  // namespace tgx

@@ -1,6 +1,6 @@
-// The one-byte memory read as a plain state machine: "MEM " and the address, the acknowledgement
-// (none on an NVX port), then the data reply, which counts only when it reports the address asked
-// for. No resends: a time-out ends the read with a message.
+// The one-byte memory read on the window's request engine: "MEM " and the address, the
+// acknowledgement (none on an NVX port), then the data reply, which counts only when it reports the
+// address asked for. No resends: a time-out ends the read with a message.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@ int16_t ParseMemReadReply(std::string& address, std::string_view text);
 
 class MemReadLogic {
   public:
-    explicit MemReadLogic(QueryHost& host) : host_(host) {}
+    MemReadLogic(QueryHost& host, classComm& port) : engine_(host, port) {}
 
     enum State { Idle = 0, AwaitAck = 1, AwaitData = 2 };
 
@@ -27,14 +27,17 @@ class MemReadLogic {
     // The byte shown, or -1 when the reply is not the answer.
     int RxDmpData(const DmpMessage& message);
     void onResponseTimeout();
-    void reset() { requestState_ = Idle; }
+    void reset();
 
     int requestState() const { return requestState_; }
 
   private:
-    QueryHost& host_;
+    Request request(State state);
+
+    RequestEngine engine_;
     int requestState_ = Idle;
     int32_t askedAddress_ = 0;
+    int16_t byte_ = 0;
 };
 
 }  // namespace tgx

@@ -1,6 +1,6 @@
-// The base every modem window builds on: the window that owns its response timer and the gate that
-// lets the timer act only while the window is in front, the registration lists of the windows that
-// want to hear back, and the tool-window entry that puts a window into the main window's client area
+// The base every modem window builds on: the window that talks to a modem on one port object, owns
+// the response and poll timers of its request engine and the gate that lets them act only while the
+// window is in front; and the tool-window entry that puts a window into the main window's client area
 // while it is loaded.
 #pragma once
 
@@ -19,7 +19,9 @@
 #include "link/callbacks.h"
 #include "link/classcomm.h"
 #include "link/messagestores.h"
+#include "link/requestengine.h"
 #include "transfer/parmsread.h"
+#include "transfer/registrations.h"
 #include "transfer/shellhost.h"
 #include "transfer/toolwindow.h"
 
@@ -31,68 +33,81 @@ std::optional<DmpMessage> StoredDmpMessage(int rxDmpIndex);
 // Timers and the connect-wait dialog: a window's timers act only while it is at the front and no
 // connection is being waited for.
 bool ConnectWaitOpen();
-// Registration lists: a window is in a list once, and callbacks go in registration order.
-template <typename T>
-bool RegisterOnce(std::vector<T*>& list, T* item) {
-    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
-    return !list.empty();
-}
 
-template <typename T>
-bool DeRegisterFirst(std::vector<T*>& list, T* item) {
-    const auto it = std::find(list.begin(), list.end(), item);
-    if (it == list.end()) return false;
-    list.erase(it);
-    return true;
-}
-
-// The window base: `Host` is what the window's request logic asks of it.
+// The window base: `Host` is what the window's request logic asks of it (a RequestHost). The window
+// works with one port object, the primary one unless its opener says otherwise.
 template <typename Host>
-class ModemForm : public QWidget, public CommCallbacks, public Host {
+class ModemForm : public QWidget, public CommCallbacks, public Host, public LoadedWindow {
   public:
-    explicit ModemForm(ShellHost& shell) : shell_(shell) {
+    explicit ModemForm(ShellHost& shell, classComm& port = portPrimary()) : shell_(shell), port_(&port) {
         timerResponse = new QTimer(this);
         timerResponse->setInterval(kResponseTimeoutMs);
     }
     ~ModemForm() override {
-        if (loaded_) portPrimary().DeRegisterForAll(this);
+        if (loaded_ && port_) port_->DeRegisterForAll(this);
     }
 
     QTimer* timerResponse = nullptr;
 
-    bool loaded() const { return loaded_; }
+    // The port object; the port objects end before the windows at shut-down.
+    classComm& port() const { return *port_; }
+    bool loaded() const override { return loaded_; }
+    void activate() override {
+        if (sub_) shell_.mdiArea()->setActiveSubWindow(sub_);
+        setFocus();
+    }
     // Runs when the window unloads, with the window still in place.
     std::function<void()> onUnload;
 
     void Form_Activate() {
-        timerResponse->setInterval(ResponseIntervalMs());
-        portPrimary().OverrideDmpSettings();
+        if (!port_) return;
+        timerResponse->setInterval(ResponseIntervalMs(*port_));
+        port_->OverrideDmpSettings();
     }
     void Unload() {
         if (!loaded_) return;
         if (onUnload) onUnload();
         loaded_ = false;
         timerResponse->stop();
+        if (timerTick_) timerTick_->stop();
         unloading();
-        portPrimary().DeRegisterForAll(this);
+        if (port_) port_->DeRegisterForAll(this);
         unloaded();
         if (sub_) sub_->deleteLater();
     }
 
-    void startResponseTimer() override { timerResponse->start(); }
+    // RequestHost
+    void startResponseTimer(int intervalMs) override {
+        timerResponse->setInterval(intervalMs);
+        timerResponse->start();
+    }
     void stopResponseTimer() override { timerResponse->stop(); }
+    void requestResent() override { incrementTestNumber(true); }
+    void startTickTimer(int intervalMs) override {
+        if (!timerTick_) {
+            timerTick_ = new QTimer(this);
+            QObject::connect(timerTick_, &QTimer::timeout, this, [this] { timerTick_Timer(); });
+        }
+        timerTick_->start(intervalMs);
+    }
+    void stopTickTimer() override {
+        if (timerTick_) timerTick_->stop();
+    }
+
     void incrementTestNumber(bool advance) override { shell_.IncrementTestNumber(advance); }
     void closeWindow() override { Unload(); }
     bool isActiveChild() const override { return sub_ && shell_.mdiArea()->activeSubWindow() == sub_; }
 
   protected:
-    // Registers with the primary port; the derived Load runs after it.
+    // Registers with the port; the derived Load runs after it.
     void loadBase(QMdiSubWindow* sub) {
         sub_ = sub;
         loaded_ = true;
-        portPrimary().RegisterForDmpData(this, false);
+        if (port_) port_->RegisterForDmpData(this, false);
     }
     bool gateOpen() const { return isActiveChild() && !ConnectWaitOpen(); }
+    // A tick of the poll timer: a polling window hands it to its engine (after its gate).
+    virtual void timerTick_Timer() {}
     // Unload: before the window leaves the port, and after.
     virtual void unloading() {}
     virtual void unloaded() {}
@@ -102,7 +117,9 @@ class ModemForm : public QWidget, public CommCallbacks, public Host {
     }
 
     ShellHost& shell_;
+    QPointer<classComm> port_;
     QPointer<QMdiSubWindow> sub_;
+    QTimer* timerTick_ = nullptr;
     bool loaded_ = false;
 };
 

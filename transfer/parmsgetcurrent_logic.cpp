@@ -12,14 +12,13 @@ void ParmsGetCurrentLogic::reset() {
 
 void ParmsGetCurrentLogic::fail(const char* text) {
     reader_.stop();
-    host_.stopResponseTimer();
     ShowTransferError(text);
     host_.closeWindow();
 }
 
 void ParmsGetCurrentLogic::autoStart() {
-    dstID = PrimaryIsNvx() ? -1 : 0;
-    if (!portPrimary().GetDSR()) {
+    dstID = IsNvxLink(engine_.port()) ? -1 : 0;
+    if (!engine_.port().GetDSR()) {
         MsgBox("Make sure Modem is Connected to Serial Cable and Power is Applied!");
         reader_.stop();
         host_.closeWindow();
@@ -42,7 +41,6 @@ void ParmsGetCurrentLogic::RxDmpData(const DmpMessage& message) {
             break;
         case ReadEvent::TypeRefused:
             modemTypeMismatch = true;
-            host_.stopResponseTimer();
             host_.closeWindow();
             break;
         default:
@@ -56,7 +54,6 @@ void ParmsGetCurrentLogic::onResponseTimeout() {
 
 void ParmsGetCurrentLogic::cancel() {
     reader_.stop();
-    host_.stopResponseTimer();
 }
 
 }  // namespace tgx

@@ -16,7 +16,8 @@ class GetCurrentHost : public TransferHost {
 
 class ParmsGetCurrentLogic {
   public:
-    explicit ParmsGetCurrentLogic(GetCurrentHost& host) : host_(host), reader_(host) {}
+    ParmsGetCurrentLogic(GetCurrentHost& host, classComm& port)
+        : host_(host), engine_(host, port), reader_(host, engine_) {}
 
     int32_t parmMode = 0;
     double dstID = 0;
@@ -38,6 +39,7 @@ class ParmsGetCurrentLogic {
     void fail(const char* text);
 
     GetCurrentHost& host_;
+    RequestEngine engine_;
     ParmsReader reader_;
 };
 

@@ -15,20 +15,19 @@
 #include "core/writeplans.h"
 #include "deck/caltables.h"
 #include "deck/changelists.h"
+#include "deck/deckimage.h"
 #include "deck/tuneconv.h"
 #include "link/classcomm.h"
 #include "link/commandsenders.h"
 #include "link/dmpframe.h"
-#include "link/portfeatures.h"
 #include "platform/msgbox.h"
 
 namespace tgx {
 
 namespace {
 
-constexpr int16_t kTextOpcode = 's';
-constexpr int16_t kOtherTextOpcode = 't';
-constexpr int16_t kRestartOpcode = 'r';
+using S = TransferState;
+
 constexpr int kCwidSentChars = 9;
 constexpr int kDeckAlwaysWritten = 65535;
 // Time-outs allowed for the restart message after a reset, and for the enquiry after it.
@@ -40,35 +39,35 @@ constexpr int kDteCode19200 = 15;
 // The write groups in their fixed order.
 enum Group { kCwidGroup = 1, kDev0Group, kDev1Group, kDev2Group, kDeckGroup, kTableGroup, kSaveGroup };
 
-const char* writeFailure(int state, int32_t mode) {
+const char* writeFailure(S state, int32_t mode) {
     switch (state) {
-        case 12:
+        case S::Comment:
             return "Unit not responding to Program Comment!";
-        case 13:
+        case S::CommentSave:
             return "Unit not responding to Save Comment!";
-        case 14:
+        case S::CwidSet:
             return "Unit not responding to Save CWID Information!";
-        case 15:
+        case S::Dev0Set:
             return "Unit not responding to Program Dev0!";
-        case 17:
+        case S::Dev1Set:
             return "Unit not responding to Program Dev1!";
-        case 19:
+        case S::Dev2Set:
             return "Unit not responding to Program Dev2!";
-        case 21:
+        case S::DeckHeader:
             return "Unit not responding to Program Tune!";
-        case 22:
+        case S::DeckChannel:
             return "Unit not responding to Program Frequency!";
-        case 23:
+        case S::DeckSave:
             return "Unit not responding to Deck Save!";
-        case 24:
+        case S::TableSet:
             return "Unit not responding to Program Table!";
-        case 25:
+        case S::TableSave:
             return "Unit not responding to Table Save!";
-        case 26:
+        case S::ParmSave:
             return "Unit not responding to Parameter Save!";
-        case 27:
+        case S::FactoryDefaults:
             return "Unit not responding to Factory Defaults Command!";
-        case 28:
+        case S::Reset:
             return "Unit not responding to Talvora Reset!";
         default:
             return mode == 1 ? "Unit not responding to Talvora Reset!"
@@ -76,9 +75,22 @@ const char* writeFailure(int state, int32_t mode) {
     }
 }
 
-bool countingState(int state) {
-    return state == 12 || state == 15 || state == 17 || state == 19 || state == 21 || state == 22 ||
-           state == 24;
+// The steps whose confirmation moves the progress panel.
+bool countingState(S state) {
+    return state == S::Comment || state == S::Dev0Set || state == S::Dev1Set || state == S::Dev2Set ||
+           state == S::DeckHeader || state == S::DeckChannel || state == S::TableSet;
+}
+
+// A deck-image block of one channel (the header for -1) as the program builds it from a record.
+std::array<int16_t, kDeckBlockBytes> builtDeckBlock(const RadioParms& parms, int channel) {
+    std::array<int16_t, kDeckBlockBytes> block{};
+    TuneParms tune;
+    ParmsToTune(tune, parms, static_cast<int16_t>(channel < 0 ? 0 : channel));
+    if (channel < 0)
+        BuildDeckHeader(block, tune);
+    else
+        BuildDeckSynth(block, tune, true, false, engineeringFlag);
+    return block;
 }
 
 bool hasControlCharacter(const std::string& text) {
@@ -125,22 +137,24 @@ std::string ParmsRdWrLogic::ModeCaption(int32_t mode) {
 }
 
 void ParmsRdWrLogic::reset() {
-    reader_.stop();
-    state_ = 0;
+    stopSequence();
     readSucceeded = modemTypeMismatch = programmingDone = false;
     sixteenChannels_ = false;
-    replyText_.clear();
 }
 
-int ParmsRdWrLogic::transferState() const {
-    if (state_ != 0) return state_;
-    return reader_.step() == ReadStep::Idle ? 0 : static_cast<int>(reader_.step()) + 2;
+TransferState ParmsRdWrLogic::state() const {
+    if (state_ != S::Idle) return state_;
+    return reader_.step() == ReadStep::Idle ? S::Idle : static_cast<S>(static_cast<int>(reader_.step()) + 2);
+}
+
+void ParmsRdWrLogic::stopSequence() {
+    reader_.stop();
+    engine_.cancel();
+    state_ = S::Idle;
 }
 
 void ParmsRdWrLogic::stopAndClose() {
-    reader_.stop();
-    state_ = 0;
-    host_.stopResponseTimer();
+    stopSequence();
     host_.closeWindow();
 }
 
@@ -150,16 +164,14 @@ void ParmsRdWrLogic::invalidMode() {
 }
 
 void ParmsRdWrLogic::ok() {
-    dstID = PrimaryIsNvx() ? -1 : 0;
-    if (!portPrimary().GetDSR()) {
+    dstID = IsNvxLink(port()) ? -1 : 0;
+    if (!port().GetDSR()) {
         MsgBox("Make sure Modem is Connected to Serial Cable and Power is Applied!", MsgButtons::Ok,
                MsgIcon::None, "");
         return;
     }
     // OK during a sequence starts the operation over.
-    reader_.stop();
-    state_ = 0;
-    host_.stopResponseTimer();
+    stopSequence();
     const char* reading = nullptr;
     switch (parmMode) {
         case 0:
@@ -249,13 +261,13 @@ void ParmsRdWrLogic::StartReading() {
             invalidMode();
             return;
     }
-    state_ = 0;
+    state_ = S::Idle;
     reader_.start(currentParms, tables, dstID);
 }
 
 void ParmsRdWrLogic::RxDmpData(const DmpMessage& message) {
-    if (state_ >= 12) {
-        onWriteMessage(message);
+    if (state_ != S::Idle) {
+        if (engine_.onMessage(message) == RequestEvent::Answered) confirmed();
         return;
     }
     switch (reader_.onMessage(message)) {
@@ -272,22 +284,21 @@ void ParmsRdWrLogic::RxDmpData(const DmpMessage& message) {
 }
 
 void ParmsRdWrLogic::onResponseTimeout() {
-    if (state_ >= 12) {
-        onWriteTimeout();
+    if (state_ != S::Idle) {
+        if (engine_.onTimeout() == RequestEvent::Failed) FinishTransfer();
         return;
     }
     if (reader_.onTimeout() == ReadEvent::Failed) FinishTransfer();
 }
 
 void ParmsRdWrLogic::cancel() {
-    reader_.stop();
-    state_ = 0;
-    host_.stopResponseTimer();
+    stopSequence();
 }
 
 void ParmsRdWrLogic::ReadDone() {
     transferParms_ = reader_.record();
     tableWords_ = reader_.tableWords();
+    heldDeck_ = reader_.deckImage();
     sixteenChannels_ = reader_.sixteenChannels();
     includeTables_ = reader_.includeTables();
     if (parmMode >= 3 && parmMode <= 5)
@@ -327,7 +338,7 @@ bool ParmsRdWrLogic::sourceCheck(const std::string& misfits, bool offerCancel) {
 
 void ParmsRdWrLogic::StartProgramming() {
     host_.setPercent(0);
-    host_.stopResponseTimer();
+    engine_.cancel();
     RadioParms& t = transferParms_;
     if (!IsParmsVerSupported(t.VersionInfo, t.ListInfo) || !IsRadioVerSupported(t.VersionInfo, t.ListInfo)) {
         MsgBox("This Version of Programmer is NOT Compatible with the Version of Modem that is attached!",
@@ -407,8 +418,7 @@ void ParmsRdWrLogic::StartProgramming() {
         const int16_t limit = SupportsExtendedShortId(t.VersionInfo) ? 1023 : 254;
         if (!ValidateShortId(static_cast<int16_t>(id), limit, true)) {
             // The user corrects the ID and presses OK again, which reads the modem again.
-            reader_.stop();
-            state_ = 0;
+            stopSequence();
             return;
         }
         t.VersionInfo.shortId = id;
@@ -419,12 +429,12 @@ void ParmsRdWrLogic::StartProgramming() {
     dev0ChangeCount_ = BuildDev0ChangeList(dev0List_, t, modem);
     dev1ChangeCount_ = BuildDev1ChangeList(dev1List_, t, modem);
     dev2ChangeCount_ = BuildDev2ChangeList(dev2List_, t, modem);
-    std::string unused;
-    tuneChangeCount_ = parmMode >= 14 ? kDeckAlwaysWritten : (ListTuneChanges(t, modem, unused) ? 1 : 0);
+    planDeck(modem);
     includeTables_ = parmMode == 7 || parmMode == 8 || parmMode == 9 || parmMode == 15;
     if (parmMode == 15) EncodeTableRecord(tableWords_, t);
     if (includeTables_) {
         // Tables that are incomplete or failed their check would replace good ones in the modem.
+        // Mode 9 writes the words it read from this modem, the others the record they encoded.
         const TableParms& source = parmMode == 9    ? modem.TableParms
                                    : parmMode == 15 ? t.TableParms
                                                     : workingParms.TableParms;
@@ -436,20 +446,10 @@ void ParmsRdWrLogic::StartProgramming() {
     }
 
     writeComment_ = t.VersionInfo.comment != modem.VersionInfo.comment;
-    writeCwid_ = PrimarySupportsCwid(t.VersionInfo) && (t.CwidInfo.string != modem.CwidInfo.string ||
-                                                        t.CwidInfo.interval != modem.CwidInfo.interval);
-    // Checked before anything is sent, so that a refused text leaves the modem untouched.
-    if ((writeComment_ && !CommentTextSendable(t.VersionInfo.comment)) ||
-        (writeCwid_ && !CwidTextSendable(t.CwidInfo.string))) {
-        MsgBox(writeComment_ && !CommentTextSendable(t.VersionInfo.comment)
-                   ? "The Comment must not contain control characters."
-                   : "The CWID must not contain control characters or double quotes.",
-               MsgButtons::Ok, MsgIcon::Exclamation, "Programming Alert!");
-        reader_.stop();
-        state_ = 0;
-        if (parmMode != 11) host_.closeWindow();
-        return;
-    }
+    writeCwid_ =
+        SupportsCwid(t.VersionInfo, port().tcpUseNvxPort) &&
+        (t.CwidInfo.string != modem.CwidInfo.string || t.CwidInfo.interval != modem.CwidInfo.interval);
+    if (refuseUnsendable()) return;
 
     stepTotal_ =
         (writeComment_ ? 1 : 0) + (writeCwid_ ? 1 : 0) + (dev0ChangeCount_ ? dev0ChangeCount_ + 1 : 0) +
@@ -466,19 +466,49 @@ void ParmsRdWrLogic::StartProgramming() {
         AskForReset(true);
         return;
     }
-    if (writeComment_) {
-        setState(12);
-        sendWrite();
-    } else {
+    if (writeComment_)
+        setState(S::Comment);
+    else
         nextGroupFrom(kCwidGroup);
-    }
 }
 
-void ParmsRdWrLogic::setState(int state) {
+// The deck image goes out whole (header, every channel block, the save) once anything in it changed,
+// and always in modes 14 to 16. The modem record is compared as the programmed one is: with the
+// values derived for programming, which the image the modem holds was built with. A block the
+// programmed record leaves as it is goes back exactly as it was read, so that values the program
+// would compute differently (another tool's rounding) stay as the modem has them.
+void ParmsRdWrLogic::planDeck(const RadioParms& modem) {
+    const RadioParms& t = transferParms_;
+    RadioParms modemPrepared = modem;
+    PrepareParmsForProgramming(modemPrepared);
+    std::string unused;
+    tuneChangeCount_ =
+        parmMode >= 14 ? kDeckAlwaysWritten : (ListTuneChanges(t, modemPrepared, unused) ? 1 : 0);
+    for (int block = 0; block <= kChannelCount; ++block)
+        deckBlockHeld_[block] = builtDeckBlock(t, block - 1) == builtDeckBlock(modemPrepared, block - 1);
+}
+
+// Checked before anything is sent, so that a refused text or deck leaves the modem untouched.
+bool ParmsRdWrLogic::refuseUnsendable() {
+    const RadioParms& t = transferParms_;
+    const char* refusal = nullptr;
+    if (writeComment_ && !CommentTextSendable(t.VersionInfo.comment))
+        refusal = "The Comment must not contain control characters.";
+    else if (writeCwid_ && !CwidTextSendable(t.CwidInfo.string))
+        refusal = "The CWID must not contain control characters or double quotes.";
+    else if (tuneChangeCount_ && !DeckImageBuildable(t.RadioInfo.radioType, t.RadioInfo.radioRange))
+        refusal = "The Radio Type and Range have no frequency plan; the deck cannot be programmed.";
+    if (!refusal) return false;
+    MsgBox(refusal, MsgButtons::Ok, MsgIcon::Exclamation, "Programming Alert!");
+    stopSequence();
+    if (parmMode != 11) host_.closeWindow();
+    return true;
+}
+
+void ParmsRdWrLogic::setState(TransferState state) {
     state_ = state;
-    retryCount_ = 0;
-    replyText_.clear();
-    host_.startResponseTimer();
+    engine_.cancel();
+    if (engine_.start(writeRequest(state)) == RequestEvent::Failed) FinishTransfer();
 }
 
 std::string ParmsRdWrLogic::cwidCommand() const {
@@ -486,237 +516,222 @@ std::string ParmsRdWrLogic::cwidCommand() const {
     return "CWID " + std::to_string(c.interval) + ",\"" + c.string.substr(0, kCwidSentChars) + "\"";
 }
 
-void ParmsRdWrLogic::sendWrite() {
+bool ParmsRdWrLogic::sendWrite(classComm& port, TransferState state) {
     const RadioParms& t = transferParms_;
-    auto pair = [this](const ParmList& list, const char* command) {
+    auto pair = [&](const ParmList& list, const char* command) {
         const ParmPair p = listIndex_ < static_cast<int>(list.size()) ? list[listIndex_] : ParmPair{255, 0};
-        SendDmpParmValue(command, p.parmNumber, p.parmValue, dstID);
+        return SendDmpParmValue(port, command, p.parmNumber, p.parmValue, dstID);
     };
-    switch (state_) {
-        case 12:
-            SendDmpCommand("COMMENT:" + t.VersionInfo.comment, dstID, kTextOpcode);
-            break;
-        case 13:
-            SendDmpCommand("DEV00SAVE", dstID, kTextOpcode);
-            break;
-        case 14:
-            SendDmpCommand(cwidCommand(), dstID, kTextOpcode);
-            break;
-        case 15:
-            pair(dev0List_, "DEV00NOVSET ");
-            break;
-        case 17:
-            pair(dev1List_, "DEV01NOVSET ");
-            break;
-        case 19:
-            pair(dev2List_, "DEV02NOVSET ");
-            break;
-        case 21:
-            SendDmpParmsDeckHeader("DECK00NOVSET 00:", t, dstID);
-            break;
-        case 22:
-            SendDmpParmsChannelSynth("DECK00NOVSET ", t, static_cast<int16_t>(listIndex_), dstID, false);
-            break;
-        case 23:
-            SendDmpCommand("DECK00NOVSAVE", dstID, kTextOpcode);
-            break;
-        case 24:
-            SendDmpTableSet("DECK00NOVTABLESET ", tableWords_, static_cast<int16_t>(listIndex_), dstID);
-            break;
-        case 25:
-            SendDmpCommand("DECK00NOVTABLESAVE", dstID, kTextOpcode);
-            break;
-        case 26:
-            SendDmpCommand("NOVSAVE", dstID, kTextOpcode);
-            break;
-        case 27:
-            SendDmpCommand("FACTORYDEFAULTS", dstID, kTextOpcode);
-            break;
-        case 28: {
-            const bool extended = PrimarySupportsXStationReset(t.VersionInfo) && parmMode != 1;
-            SendDmpCommand(extended ? "XSTATIONRESET 00" : "STATIONRESET", dstID, kTextOpcode);
-            break;
+    auto deckBlock = [&](int block) {
+        if (deckBlockHeld_[block])
+            return SendDmpDeckBlock(
+                port, "DECK00NOVSET ", static_cast<int16_t>(block),
+                ConstByteSpan(heldDeck_).subspan(block * kHeldDeckBlockBytes, kHeldDeckBlockBytes), dstID);
+        return block == 0 ? SendDmpParmsDeckHeader(port, "DECK00NOVSET 00:", t, dstID)
+                          : SendDmpParmsChannelSynth(port, "DECK00NOVSET ", t,
+                                                     static_cast<int16_t>(block - 1), dstID, false);
+    };
+    switch (state) {
+        case S::Comment:
+            return SendDmpCommand(port, "COMMENT:" + t.VersionInfo.comment, dstID, kTextOpcode);
+        case S::CommentSave:
+            return SendDmpCommand(port, "DEV00SAVE", dstID, kTextOpcode);
+        case S::CwidSet:
+            return SendDmpCommand(port, cwidCommand(), dstID, kTextOpcode);
+        case S::Dev0Set:
+            return pair(dev0List_, "DEV00NOVSET ");
+        case S::Dev1Set:
+            return pair(dev1List_, "DEV01NOVSET ");
+        case S::Dev2Set:
+            return pair(dev2List_, "DEV02NOVSET ");
+        case S::DeckHeader:
+            return deckBlock(0);
+        case S::DeckChannel:
+            return deckBlock(listIndex_ + 1);
+        case S::DeckSave:
+            return SendDmpCommand(port, "DECK00NOVSAVE", dstID, kTextOpcode);
+        case S::TableSet:
+            return SendDmpTableSet(port, "DECK00NOVTABLESET ", tableWords_, static_cast<int16_t>(listIndex_),
+                                   dstID);
+        case S::TableSave:
+            return SendDmpCommand(port, "DECK00NOVTABLESAVE", dstID, kTextOpcode);
+        case S::ParmSave:
+            return SendDmpCommand(port, "NOVSAVE", dstID, kTextOpcode);
+        case S::FactoryDefaults:
+            host_.setPercent(50);
+            host_.setStatus("Sending Factory Defaults Command\n...Please Wait...");
+            return SendDmpCommand(port, "FACTORYDEFAULTS", dstID, kTextOpcode);
+        case S::Reset: {
+            host_.setStatus("Resetting Modem\n...Please Wait...");
+            const bool extended = SupportsXStationReset(t.VersionInfo, IsNvxLink(port)) && parmMode != 1;
+            retryLimit_ = extended ? kXResetRestartLimit : kResetRestartLimit;
+            const bool sent =
+                SendDmpCommand(port, extended ? "XSTATIONRESET 00" : "STATIONRESET", dstID, kTextOpcode);
+            // The setup port takes the rate just programmed once the reset command is on its way.
+            const bool movesPort = (parmMode >= 6 && parmMode <= 11) || (parmMode >= 14 && parmMode <= 16);
+            if (movesPort) {
+                const int32_t rate = t.Device2Parms.port.dteBaudRate == kDteCode19200 ? 19200 : 9600;
+                if (port.dmpBaudRate != rate) {
+                    port.dmpBaudRate = rate;
+                    port.OverrideDmpSettings();
+                }
+            }
+            return sent;
         }
+        default:
+            return true;
+    }
+}
+
+Request ParmsRdWrLogic::writeRequest(TransferState state) {
+    Request r;
+    r.send = [this, state](classComm& port) { return sendWrite(port, state); };
+    r.reply = ConfirmedTextReply(":Ok");
+    r.failureText = writeFailure(state, parmMode);
+    switch (state) {
+        case S::CwidSet:
+            // The modem answers with its CWID readout, which must hold what was sent.
+            r.reply = [this](const DmpMessage& message, std::string& collected) {
+                if (!IsTextReply(message)) return ReplyVerdict::Ignored;
+                collected += message.data;
+                CwidInfo check;
+                collected = ParseCwidReply(check, collected);
+                const CwidInfo& want = transferParms_.CwidInfo;
+                const bool same =
+                    check.interval == want.interval && check.string == want.string.substr(0, kCwidSentChars);
+                return collected.empty() && same ? ReplyVerdict::Complete : ReplyVerdict::Partial;
+            };
+            break;
+        case S::FactoryDefaults:
+            r.baudSearch = true;
+            break;
+        case S::Reset:
+            if (IsNvxLink(port())) {
+                // Without "250 OK" nobody knows whether the modem took the reset; the first time-out
+                // says so.
+                r.reply = TokenInAnyReply("250 OK");
+                r.retries = 0;
+            } else {
+                r.reply = OpcodeReply(kAck);
+                r.baudSearch = true;
+            }
+            break;
+        case S::RestartWait:
+        case S::EnquiryWait:
+            r.send = nullptr;
+            r.reply = OpcodeReply(state == S::RestartWait ? kRestartOpcode : kEnq);
+            r.resend = false;
+            r.retries = state == S::RestartWait ? retryLimit_ : kEnquiryLimit;
+            break;
         default:
             break;
     }
+    return r;
 }
 
 void ParmsRdWrLogic::nextGroupFrom(int group) {
     listIndex_ = 0;
-    int state = 26;
+    S state = S::ParmSave;
     for (int g = group; g <= kSaveGroup; ++g) {
         if (g == kCwidGroup && writeCwid_)
-            state = 14;
+            state = S::CwidSet;
         else if (g == kDev0Group && dev0ChangeCount_)
-            state = 15;
+            state = S::Dev0Set;
         else if (g == kDev1Group && dev1ChangeCount_)
-            state = 17;
+            state = S::Dev1Set;
         else if (g == kDev2Group && dev2ChangeCount_)
-            state = 19;
+            state = S::Dev2Set;
         else if (g == kDeckGroup && tuneChangeCount_)
-            state = 21;
+            state = S::DeckHeader;
         else if (g == kTableGroup && includeTables_)
-            state = 24;
+            state = S::TableSet;
         else if (g != kSaveGroup)
             continue;
         break;
     }
     setState(state);
-    sendWrite();
 }
 
-void ParmsRdWrLogic::onWriteMessage(const DmpMessage& message) {
-    if (state_ == 28) {
-        if (PrimaryIsNvx()) {
-            replyText_ += message.data;
-            if (replyText_.find("250 OK") != std::string::npos) completion();
-        } else if (message.opCode == kAck) {
-            setState(29);
-        }
-        return;
-    }
-    if (state_ == 29) {
-        if (message.opCode == kRestartOpcode) setState(30);
-        return;
-    }
-    if (state_ == 30) {
-        if (message.opCode == kEnq) completion();
-        return;
-    }
-    if (message.opCode != kTextOpcode && message.opCode != kOtherTextOpcode) return;
-
-    if (state_ == 14) {
-        host_.stopResponseTimer();
-        replyText_ += message.data;
-        CwidInfo check;
-        replyText_ = ParseCwidReply(check, replyText_);
-        // The modem holds what was sent: the first characters of the text only.
-        const CwidInfo& want = transferParms_.CwidInfo;
-        if (replyText_.empty() && check.interval == want.interval &&
-            check.string == want.string.substr(0, kCwidSentChars)) {
-            nextGroupFrom(kDev0Group);
-        } else {
-            host_.startResponseTimer();
-        }
-        return;
-    }
-
-    replyText_ += message.data;
-    if (replyText_.find(":Ok") == std::string::npos) return;
-    host_.stopResponseTimer();
+// The request of the current state was answered: its work, and the next request.
+void ParmsRdWrLogic::confirmed() {
     if (countingState(state_)) host_.setPercent(ProgressPercent(++stepCounter_, stepTotal_));
-    auto again = [this](int state) {
-        setState(state);
-        sendWrite();
-    };
     switch (state_) {
-        case 12:
-            again(13);
+        case S::Comment:
+            setState(S::CommentSave);
             break;
-        case 13:
+        case S::CommentSave:
             nextGroupFrom(kCwidGroup);
             break;
-        case 15:
-        case 17:
-        case 19: {
-            const int count = state_ == 15   ? dev0ChangeCount_
-                              : state_ == 17 ? dev1ChangeCount_
-                                             : dev2ChangeCount_;
+        case S::CwidSet:
+            nextGroupFrom(kDev0Group);
+            break;
+        case S::Dev0Set:
+        case S::Dev1Set:
+        case S::Dev2Set: {
+            const int count = state_ == S::Dev0Set   ? dev0ChangeCount_
+                              : state_ == S::Dev1Set ? dev1ChangeCount_
+                                                     : dev2ChangeCount_;
             if (++listIndex_ <= count)
-                again(state_);
+                setState(state_);
             else
-                nextGroupFrom(state_ == 15 ? kDev1Group : state_ == 17 ? kDev2Group : kDeckGroup);
+                nextGroupFrom(state_ == S::Dev0Set   ? kDev1Group
+                              : state_ == S::Dev1Set ? kDev2Group
+                                                     : kDeckGroup);
             break;
         }
-        case 21:
+        case S::DeckHeader:
             listIndex_ = 0;
-            again(22);
+            setState(S::DeckChannel);
             break;
-        case 22:
-            if (++listIndex_ > extraChannelBlocks_)
-                again(23);
-            else
-                again(22);
+        case S::DeckChannel:
+            setState(++listIndex_ > extraChannelBlocks_ ? S::DeckSave : S::DeckChannel);
             break;
-        case 23:
+        case S::DeckSave:
             listIndex_ = 0;
-            again(includeTables_ ? 24 : 26);
+            setState(includeTables_ ? S::TableSet : S::ParmSave);
             break;
-        case 24:
+        case S::TableSet:
             if (++listIndex_ >= kTableBlockCount) {
                 listIndex_ = 0;
-                again(25);
+                setState(S::TableSave);
             } else {
-                again(24);
+                setState(S::TableSet);
             }
             break;
-        case 25:
+        case S::TableSave:
             listIndex_ = 0;
-            again(26);
+            setState(S::ParmSave);
             break;
-        case 26:
-        case 27:
+        case S::ParmSave:
+        case S::FactoryDefaults:
             AskForReset(false);
+            break;
+        case S::Reset:
+            // On NVX "250 OK" ends it; no restart messages are awaited there.
+            if (IsNvxLink(port()))
+                completion();
+            else
+                setState(S::RestartWait);
+            break;
+        case S::RestartWait:
+            setState(S::EnquiryWait);
+            break;
+        case S::EnquiryWait:
+            completion();
             break;
         default:
             break;
     }
 }
 
-void ParmsRdWrLogic::onWriteTimeout() {
-    host_.stopResponseTimer();
-    const int state = state_;
-    if (state == 28 && PrimaryIsNvx()) {
-        // Without "250 OK" nobody knows whether the modem took the reset; say so.
-        ShowTransferError(writeFailure(28, parmMode));
-        FinishTransfer();
-        return;
-    }
-    if (state == 29 || state == 30) {
-        if (retryCount_ >= (state == 29 ? retryLimit_ : kEnquiryLimit)) {
-            ShowTransferError(writeFailure(state, parmMode));
-            FinishTransfer();
-        } else {
-            ++retryCount_;
-            host_.startResponseTimer();
-        }
-        return;
-    }
-    if (retryCount_ >= kMaxResends) {
-        if ((state == 27 || state == 28) && portPrimary().FindNextDmpBaud() != 0) {
-            state == 27 ? SendFactoryDefaults() : ResetModem();
-            return;
-        }
-        ShowTransferError(writeFailure(state, parmMode));
-        FinishTransfer();
-        return;
-    }
-    const int resends = retryCount_ + 1;
-    if (state == 27) {
-        SendFactoryDefaults();
-    } else if (state == 28) {
-        ResetModem();
-    } else {
-        replyText_.clear();
-        host_.startResponseTimer();
-        sendWrite();
-    }
-    retryCount_ = resends;
-    host_.incrementTestNumber(true);
-}
-
 void ParmsRdWrLogic::SendFactoryDefaults() {
-    host_.setPercent(50);
-    host_.setStatus("Sending Factory Defaults Command\n...Please Wait...");
-    setState(27);
-    sendWrite();
+    setState(S::FactoryDefaults);
 }
 
 void ParmsRdWrLogic::AskForReset(bool skipPrompt) {
     host_.setPercent(100);
-    host_.stopResponseTimer();
-    state_ = 0;
+    engine_.cancel();
+    state_ = S::Idle;
     MsgResult answer = MsgResult::Cancel;
     if (!skipPrompt) {
         answer = autoReset
@@ -735,24 +750,11 @@ void ParmsRdWrLogic::AskForReset(bool skipPrompt) {
 }
 
 void ParmsRdWrLogic::ResetModem() {
-    host_.setStatus("Resetting Modem\n...Please Wait...");
-    const bool extended = PrimarySupportsXStationReset(transferParms_.VersionInfo) && parmMode != 1;
-    retryLimit_ = extended ? kXResetRestartLimit : kResetRestartLimit;
-    setState(28);
-    sendWrite();
-    const bool movesPort = (parmMode >= 6 && parmMode <= 11) || (parmMode >= 14 && parmMode <= 16);
-    if (movesPort) {
-        const int32_t rate = transferParms_.Device2Parms.port.dteBaudRate == kDteCode19200 ? 19200 : 9600;
-        classComm& port = portPrimary();
-        if (port.dmpBaudRate != rate) {
-            port.dmpBaudRate = rate;
-            port.OverrideDmpSettings();
-        }
-    }
+    setState(S::Reset);
 }
 
 void ParmsRdWrLogic::completion() {
-    host_.stopResponseTimer();
+    engine_.cancel();
     if (parmMode != 1) {
         if (!autoStart && !autoReset)
             MsgBox("Programming Parameters Complete.", MsgButtons::Ok, MsgIcon::Information, "Complete");
@@ -765,9 +767,7 @@ void ParmsRdWrLogic::completion() {
 }
 
 void ParmsRdWrLogic::FinishTransfer() {
-    reader_.stop();
-    state_ = 0;
-    host_.stopResponseTimer();
+    stopSequence();
     if (parmMode != 11) {
         host_.closeWindow();
         return;

@@ -1,7 +1,7 @@
 // The Parms Read/Write window's sequences as a plain state machine: the read of a modem (shared
 // reader), the programming preparation, the write of comment, CWID, registers, deck image and
-// tables with their saves, the factory-defaults command and the reset, each request guarded by the
-// window's response timer. The window feeds it replies and time-outs and shows what it says.
+// tables with their saves, the factory-defaults command and the reset, each request one of the
+// window's request engine. The window feeds it replies and time-outs and shows what it says.
 #pragma once
 
 #include <array>
@@ -13,6 +13,36 @@
 #include "transfer/parmsread.h"
 
 namespace tgx {
+
+// The window's state: idle, the reading steps (the reader's), then the writing and reset steps.
+enum class TransferState {
+    Idle = 0,
+    Banner = 3,
+    BoardRev,
+    List,
+    Cwid,
+    Deck,
+    Dev0Dump,
+    Dev1Dump,
+    Dev2Dump,
+    TableGet,
+    Comment = 12,     // "COMMENT:" and the comment
+    CommentSave,      // "DEV00SAVE"
+    CwidSet,          // the CWID command, confirmed by the modem's readout
+    Dev0Set,          // each "DEV00NOVSET " pair
+    Dev1Set = 17,     // each "DEV01NOVSET " pair
+    Dev2Set = 19,     // each "DEV02NOVSET " pair
+    DeckHeader = 21,  // "DECK00NOVSET 00:" and the header block
+    DeckChannel,      // "DECK00NOVSET " and each channel block
+    DeckSave,         // "DECK00NOVSAVE"
+    TableSet,         // each "DECK00NOVTABLESET " block
+    TableSave,        // "DECK00NOVTABLESAVE"
+    ParmSave,         // "NOVSAVE"
+    FactoryDefaults,  // "FACTORYDEFAULTS"
+    Reset,            // the reset command: its acknowledgement, or "250 OK" on NVX
+    RestartWait,      // the modem's restart message
+    EnquiryWait,      // the modem's enquiry after the restart
+};
 
 // What the Read/Write sequences need of their window beyond the common host.
 class RdWrHost : public TransferHost {
@@ -35,7 +65,8 @@ class RdWrHost : public TransferHost {
 
 class ParmsRdWrLogic {
   public:
-    explicit ParmsRdWrLogic(RdWrHost& host) : host_(host), reader_(host) {}
+    ParmsRdWrLogic(RdWrHost& host, classComm& port)
+        : host_(host), engine_(host, port), reader_(host, engine_) {}
 
     // Public variables of the window, set by the opener.
     bool autoStart = false;
@@ -60,12 +91,14 @@ class ParmsRdWrLogic {
     // Cancel while a sequence runs.
     void cancel();
 
-    int transferState() const;
-    bool running() const { return transferState() != 0; }
+    TransferState state() const;
+    int transferState() const { return static_cast<int>(state()); }
+    bool running() const { return state() != TransferState::Idle; }
     const RadioParms& transferParms() const { return transferParms_; }
     bool includeTables() const { return includeTables_; }
-    int retryCount() const { return retryCount_; }
+    int retryCount() const { return engine_.retryCount(); }
     int stepTotal() const { return stepTotal_; }
+    classComm& port() const { return engine_.port(); }
 
     static std::string ModeCaption(int32_t mode);
 
@@ -76,9 +109,13 @@ class ParmsRdWrLogic {
     void ReadingComplete();
     void StartProgramming();
     bool sourceCheck(const std::string& misfits, bool offerCancel);
+    bool refuseUnsendable();
+    void planDeck(const RadioParms& modem);
     void nextGroupFrom(int group);
-    void sendWrite();
-    void setState(int state);
+    bool sendWrite(classComm& port, TransferState state);
+    Request writeRequest(TransferState state);
+    void setState(TransferState state);
+    void confirmed();
     void SendFactoryDefaults();
     void AskForReset(bool skipPrompt);
     void ResetModem();
@@ -86,14 +123,13 @@ class ParmsRdWrLogic {
     void FinishTransfer();
     void invalidMode();
     void stopAndClose();
-    void onWriteMessage(const DmpMessage& message);
-    void onWriteTimeout();
+    void stopSequence();
     std::string cwidCommand() const;
 
     RdWrHost& host_;
+    RequestEngine engine_;
     ParmsReader reader_;
-    int state_ = 0;  // 12 to 30 while writing; reading states come from the reader
-    int retryCount_ = 0;
+    TransferState state_ = TransferState::Idle;  // the writing states; reading ones come from the reader
     int retryLimit_ = 0;
     bool writeCwid_ = false;
     bool writeComment_ = false;
@@ -105,9 +141,12 @@ class ParmsRdWrLogic {
     int dev0ChangeCount_ = 0, dev1ChangeCount_ = 0, dev2ChangeCount_ = 0;
     int tuneChangeCount_ = 0;
     int extraChannelBlocks_ = 0;
-    std::string replyText_;
     ParmList dev0List_, dev1List_, dev2List_;
     std::array<int16_t, kTableWordCount> tableWords_{};
+    // The deck image read from the modem, and which of its blocks go back as they were read: those
+    // the programmed record leaves as the modem has them.
+    HeldDeckImage heldDeck_{};
+    std::array<bool, 1 + kChannelCount> deckBlockHeld_{};
     RadioParms transferParms_;
 };
 

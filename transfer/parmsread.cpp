@@ -9,15 +9,12 @@
 #include "deck/deckdump.h"
 #include "link/classcomm.h"
 #include "link/commandsenders.h"
-#include "link/portfeatures.h"
 #include "platform/msgbox.h"
 
 namespace tgx {
 
 namespace {
 
-constexpr int16_t kTextOpcode = 's';
-constexpr int16_t kOtherTextOpcode = 't';
 constexpr int kDeckHeaderBytes = 40;
 
 // Steps counted without tables and with them, before the banner adds the optional ones.
@@ -50,17 +47,28 @@ const char* failureText(ReadStep step) {
     return "";
 }
 
+const char* commandOf(ReadStep step) {
+    switch (step) {
+        case ReadStep::BoardRev:
+            return "GETRev";
+        case ReadStep::List:
+            return "LIST";
+        case ReadStep::Cwid:
+            return "CWID";
+        case ReadStep::Deck:
+            return "DECK00NOVPARD";
+        case ReadStep::Dev0:
+            return "DEV00NOVPARD";
+        case ReadStep::Dev1:
+            return "DEV01NOVPARD";
+        case ReadStep::Dev2:
+            return "DEV02NOVPARD";
+        default:
+            return "";
+    }
+}
+
 }  // namespace
-
-int ResponseIntervalMs() {
-    const classComm& port = portPrimary();
-    const bool ip = port.GetWorkingTcpUseIpPort() || port.GetWorkingTcpUseNvxPort();
-    return ip && port.ipResponseInterval > kResponseTimeoutMs ? port.ipResponseInterval : kResponseTimeoutMs;
-}
-
-bool PrimaryIsNvx() {
-    return portPrimary().GetWorkingTcpUseNvxPort();
-}
 
 int ProgressPercent(int32_t done, int32_t total) {
     if (total <= 0) return 100;
@@ -73,6 +81,7 @@ void ShowTransferError(const std::string& text) {
 }
 
 void ParmsReader::start(const RadioParms& base, bool includeTables, double dstID) {
+    engine_.cancel();
     includeTables_ = includeTables;
     dstID_ = dstID;
     stepTotal_ = includeTables ? kBaseStepsWithTables : kBaseSteps;
@@ -82,61 +91,80 @@ void ParmsReader::start(const RadioParms& base, bool includeTables, double dstID
     dev1List_.clear();
     dev2List_.clear();
     tableWords_.fill(0);
+    deckImage_.fill(0);
     host_.setPercent(0);
     host_.incrementTestNumber(false);
-    host_.stopResponseTimer();
     stepCounter_ = 0;
     deckChannelsParsed_ = 0;
     step_ = ReadStep::Banner;
-    retryCount_ = 0;
-    replyText_.clear();
-    host_.startResponseTimer();
     // Away from the front, the first time-out that finds the window active sends the banner.
-    if (host_.isActiveChild()) sendRequest();
+    engine_.start(request(ReadStep::Banner), host_.isActiveChild());
 }
 
-void ParmsReader::sendRequest() {
-    switch (step_) {
+void ParmsReader::stop() {
+    step_ = ReadStep::Idle;
+    engine_.cancel();
+}
+
+Request ParmsReader::request(ReadStep step) {
+    Request r;
+    r.send = [this, step](classComm& port) {
+        if (step == ReadStep::Banner)
+            return SendDmpCommand(port, IsNvxLink(port) ? "TVR_BANNER" : "", dstID_, kTextOpcode);
+        if (step == ReadStep::Table)
+            return SendDmpTableGet(port, "DECK00NOVTABLEGET ", static_cast<int16_t>(listIndex_), dstID_);
+        return SendDmpCommand(port, commandOf(step), dstID_, kTextOpcode);
+    };
+    r.reply = ParsedTextReply([this, step](const std::string& collected) { return parse(step, collected); });
+    r.baudSearch = step == ReadStep::Banner;
+    r.failureText = failureText(step);
+    if (step == ReadStep::Dev0 || step == ReadStep::Dev1 || step == ReadStep::Dev2) {
+        ParmList& list = step == ReadStep::Dev0 ? dev0List_ : step == ReadStep::Dev1 ? dev1List_ : dev2List_;
+        r.beforeResend = [&list] { list.clear(); };
+    }
+    return r;
+}
+
+std::string ParmsReader::parse(ReadStep step, const std::string& collected) {
+    switch (step) {
         case ReadStep::Banner:
-            SendDmpCommand(PrimaryIsNvx() ? "TVR_BANNER" : "", dstID_, kTextOpcode);
-            break;
+            return ParseVersionReply(record_.VersionInfo, collected);
         case ReadStep::BoardRev:
-            SendDmpCommand("GETRev", dstID_, kTextOpcode);
-            break;
+            return ParseKeyedValueReply(record_.VersionInfo, collected);
         case ReadStep::List:
-            SendDmpCommand("LIST", dstID_, kTextOpcode);
-            break;
+            return ParseListInfoReply(record_.ListInfo, collected);
         case ReadStep::Cwid:
-            SendDmpCommand("CWID", dstID_, kTextOpcode);
-            break;
-        case ReadStep::Deck:
-            SendDmpCommand("DECK00NOVPARD", dstID_, kTextOpcode);
-            break;
+            return ParseCwidReply(record_.CwidInfo, collected);
+        case ReadStep::Deck: {
+            // Each channel entry moves the panel as it arrives, also while the dump is incomplete.
+            const int16_t before = deckChannelsParsed_;
+            std::string rest = ParseRadioDeck(deckChannelsParsed_, record_.RadioInfo, collected, 0,
+                                              kDeckHeaderBytes, sixteenChannels_, deckImage_);
+            if (deckChannelsParsed_ != before) countStep(deckChannelsParsed_ - before);
+            return rest;
+        }
         case ReadStep::Dev0:
-            SendDmpCommand("DEV00NOVPARD", dstID_, kTextOpcode);
-            break;
+            return ParseDeviceDump(dev0List_, collected, 0, 36);
         case ReadStep::Dev1:
-            SendDmpCommand("DEV01NOVPARD", dstID_, kTextOpcode);
-            break;
+            return ParseDeviceDump(dev1List_, collected, 1, 26);
         case ReadStep::Dev2:
-            SendDmpCommand("DEV02NOVPARD", dstID_, kTextOpcode);
-            break;
+            return ParseDeviceDump(dev2List_, collected, 2, 25);
         case ReadStep::Table:
-            SendDmpTableGet("DECK00NOVTABLEGET ", static_cast<int16_t>(listIndex_), dstID_);
-            break;
+            return ParseDeckTableReply(tableWords_, collected, static_cast<int16_t>(listIndex_));
         case ReadStep::Idle:
             break;
     }
+    return collected;
 }
 
-// The state is set before the request goes out, so that an answer arriving at once finds it.
-void ParmsReader::next(ReadStep step) {
+ReadEvent ParmsReader::next(ReadStep step) {
     if (step <= ReadStep::Deck) deckChannelsParsed_ = 0;
     step_ = step;
-    retryCount_ = 0;
-    replyText_.clear();
-    host_.startResponseTimer();
-    sendRequest();
+    if (engine_.start(request(step)) == RequestEvent::Failed) {
+        step_ = ReadStep::Idle;
+        return ReadEvent::Failed;
+    }
+    return ReadEvent::Advanced;
 }
 
 void ParmsReader::countStep(int steps) {
@@ -146,7 +174,6 @@ void ParmsReader::countStep(int steps) {
 
 void ParmsReader::finish() {
     step_ = ReadStep::Idle;
-    host_.stopResponseTimer();
     ApplyDev0List(record_, dev0List_);
     ApplyDev1List(record_, dev1List_);
     ApplyDev2List(record_, dev2List_);
@@ -158,51 +185,12 @@ void ParmsReader::finish() {
 
 ReadEvent ParmsReader::onMessage(const DmpMessage& message) {
     if (step_ == ReadStep::Idle) return ReadEvent::Nothing;
-    if (message.opCode != kTextOpcode && message.opCode != kOtherTextOpcode) return ReadEvent::Nothing;
-    host_.stopResponseTimer();
-    replyText_ += message.data;
-    const ReadStep current = step_;
-    switch (current) {
-        case ReadStep::Banner:
-            replyText_ = ParseVersionReply(record_.VersionInfo, replyText_);
-            break;
-        case ReadStep::BoardRev:
-            replyText_ = ParseKeyedValueReply(record_.VersionInfo, replyText_);
-            break;
-        case ReadStep::List:
-            replyText_ = ParseListInfoReply(record_.ListInfo, replyText_);
-            break;
-        case ReadStep::Cwid:
-            replyText_ = ParseCwidReply(record_.CwidInfo, replyText_);
-            break;
-        case ReadStep::Deck: {
-            const int16_t before = deckChannelsParsed_;
-            replyText_ = ParseRadioDeck(deckChannelsParsed_, record_.RadioInfo, replyText_, 0,
-                                        kDeckHeaderBytes, sixteenChannels_);
-            if (deckChannelsParsed_ != before) countStep(deckChannelsParsed_ - before);
-            break;
-        }
-        case ReadStep::Dev0:
-            replyText_ = ParseDeviceDump(dev0List_, replyText_, 0, 36);
-            break;
-        case ReadStep::Dev1:
-            replyText_ = ParseDeviceDump(dev1List_, replyText_, 1, 26);
-            break;
-        case ReadStep::Dev2:
-            replyText_ = ParseDeviceDump(dev2List_, replyText_, 2, 25);
-            break;
-        case ReadStep::Table:
-            replyText_ = ParseDeckTableReply(tableWords_, replyText_, static_cast<int16_t>(listIndex_));
-            break;
-        case ReadStep::Idle:
-            return ReadEvent::Nothing;
-    }
-    if (!replyText_.empty()) {
-        host_.startResponseTimer();
-        return ReadEvent::Nothing;
-    }
+    if (engine_.onMessage(message) != RequestEvent::Answered) return ReadEvent::Nothing;
+    return stepDone();
+}
 
-    switch (current) {
+ReadEvent ParmsReader::stepDone() {
+    switch (step_) {
         case ReadStep::Banner: {
             VersionInfo& v = record_.VersionInfo;
             if (v.modemTypeCode != 1 && v.modemTypeCode != 2 && v.modemTypeCode != 4) {
@@ -214,7 +202,8 @@ ReadEvent ParmsReader::onMessage(const DmpMessage& message) {
                 ++stepTotal_;
             else
                 v.boardRev = 0;
-            if (PrimarySupportsCwid(v)) {
+            const bool cwid = SupportsCwid(v, engine_.port().tcpUseNvxPort);
+            if (cwid) {
                 ++stepTotal_;
             } else {
                 record_.CwidInfo.interval = 0;
@@ -223,32 +212,26 @@ ReadEvent ParmsReader::onMessage(const DmpMessage& message) {
             sixteenChannels_ = SupportsSixteenChannels(v);
             if (sixteenChannels_) stepTotal_ += 15;
             countStep(1);
-            next(SupportsGetRev(v) ? ReadStep::BoardRev : ReadStep::List);
-            break;
+            return next(SupportsGetRev(v) ? ReadStep::BoardRev : ReadStep::List);
         }
         case ReadStep::BoardRev:
             countStep(1);
-            next(ReadStep::List);
-            break;
+            return next(ReadStep::List);
         case ReadStep::List:
             countStep(1);
-            next(PrimarySupportsCwid(record_.VersionInfo) ? ReadStep::Cwid : ReadStep::Deck);
-            break;
+            return next(SupportsCwid(record_.VersionInfo, engine_.port().tcpUseNvxPort) ? ReadStep::Cwid
+                                                                                        : ReadStep::Deck);
         case ReadStep::Cwid:
             countStep(1);
-            next(ReadStep::Deck);
-            break;
+            return next(ReadStep::Deck);
         case ReadStep::Deck:
-            next(ReadStep::Dev0);
-            break;
+            return next(ReadStep::Dev0);
         case ReadStep::Dev0:
             countStep(1);
-            next(ReadStep::Dev1);
-            break;
+            return next(ReadStep::Dev1);
         case ReadStep::Dev1:
             countStep(1);
-            next(ReadStep::Dev2);
-            break;
+            return next(ReadStep::Dev2);
         case ReadStep::Dev2:
             if (!includeTables_) {
                 host_.setPercent(100);
@@ -257,44 +240,31 @@ ReadEvent ParmsReader::onMessage(const DmpMessage& message) {
             }
             countStep(1);
             listIndex_ = 0;
-            next(ReadStep::Table);
-            break;
+            return next(ReadStep::Table);
         case ReadStep::Table:
             countStep(1);
             if (++listIndex_ >= kTableBlockCount) {
                 finish();
                 return ReadEvent::Done;
             }
-            next(ReadStep::Table);
-            break;
+            return next(ReadStep::Table);
         case ReadStep::Idle:
             break;
     }
-    return ReadEvent::Advanced;
+    return ReadEvent::Nothing;
 }
 
 ReadEvent ParmsReader::onTimeout() {
     if (step_ == ReadStep::Idle) return ReadEvent::Nothing;
-    host_.stopResponseTimer();
-    if (retryCount_ >= kMaxResends) {
-        if (step_ == ReadStep::Banner && portPrimary().FindNextDmpBaud() != 0) {
-            next(ReadStep::Banner);
+    switch (engine_.onTimeout()) {
+        case RequestEvent::Resent:
             return ReadEvent::Resent;
-        }
-        const ReadStep failed = step_;
-        step_ = ReadStep::Idle;
-        ShowTransferError(failureText(failed));
-        return ReadEvent::Failed;
+        case RequestEvent::Failed:
+            step_ = ReadStep::Idle;
+            return ReadEvent::Failed;
+        default:
+            return ReadEvent::Nothing;
     }
-    if (step_ == ReadStep::Dev0) dev0List_.clear();
-    if (step_ == ReadStep::Dev1) dev1List_.clear();
-    if (step_ == ReadStep::Dev2) dev2List_.clear();
-    ++retryCount_;
-    replyText_.clear();
-    host_.startResponseTimer();
-    sendRequest();
-    host_.incrementTestNumber(true);
-    return ReadEvent::Resent;
 }
 
 }  // namespace tgx

@@ -29,12 +29,12 @@ ReadoutForm::ReadoutForm(ShellHost& shell, const char* caption, const char* prom
 
 void ReadoutForm::loadReadout(QMdiSubWindow* sub) {
     loadBase(sub);
-    savedDmpBaudRate_ = portPrimary().dmpBaudRate;
+    savedDmpBaudRate_ = port().dmpBaudRate;
     shell_.IncrementTestNumber(false);
 }
 
 void ReadoutForm::buttonClose_Click() {
-    if (requestRunning()) portPrimary().SetDmpBaudRate(savedDmpBaudRate_);
+    if (requestRunning() && port_) port_->SetDmpBaudRate(savedDmpBaudRate_);
     Unload();
 }
 

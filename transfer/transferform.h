@@ -17,21 +17,21 @@ class TransferForm : public ModemForm<Host> {
     using Base = ModemForm<Host>;
 
   public:
-    explicit TransferForm(ShellHost& shell) : Base(shell) {
+    explicit TransferForm(ShellHost& shell, classComm& port = portPrimary()) : Base(shell, port) {
         timerAutoStart = new QTimer(this);
         timerAutoStart->setInterval(kAutoStartIntervalMs);
         QObject::connect(timerAutoStart, &QTimer::timeout, this, [this] { timerAutoStart_Timer(); });
         QObject::connect(this->timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });
     }
 
-    Logic logic{*this};
+    Logic logic{*this, this->port()};
 
     QProgressBar* panelPercent = nullptr;
     QPushButton* buttonCancel = nullptr;
     QTimer* timerAutoStart = nullptr;
 
     void buttonCancel_Click() {
-        if (logic.transferState() != 0) portPrimary().SetDmpBaudRate(savedDmpBaudRate_);
+        if (logic.transferState() != 0 && this->port_) this->port_->SetDmpBaudRate(savedDmpBaudRate_);
         logic.cancel();
         timerAutoStart->stop();
         this->Unload();
@@ -42,8 +42,8 @@ class TransferForm : public ModemForm<Host> {
         logic.onResponseTimeout();
     }
 
-    bool RegisterForParms(ParmsReceiver* frm) { return RegisterOnce(parmsForms_, frm); }
-    bool DeRegisterForParms(ParmsReceiver* frm) { return DeRegisterFirst(parmsForms_, frm); }
+    bool RegisterForParms(ParmsReceiver* frm) { return parmsForms_.add(frm); }
+    bool DeRegisterForParms(ParmsReceiver* frm) { return parmsForms_.remove(frm); }
 
     void RxDmpData(int rxDmpIndex) override {
         if (auto message = StoredDmpMessage(rxDmpIndex)) logic.RxDmpData(*message);
@@ -61,7 +61,7 @@ class TransferForm : public ModemForm<Host> {
     void loadTransfer(QMdiSubWindow* sub) {
         this->loadBase(sub);
         logic.reset();
-        savedDmpBaudRate_ = portPrimary().dmpBaudRate;
+        savedDmpBaudRate_ = this->port().dmpBaudRate;
     }
     void restartAutoStart() {
         timerAutoStart->stop();
@@ -73,7 +73,7 @@ class TransferForm : public ModemForm<Host> {
     }
 
     int32_t savedDmpBaudRate_ = 0;
-    std::vector<ParmsReceiver*> parmsForms_;
+    Registrations<ParmsReceiver> parmsForms_;
 };
 
 }  // namespace tgx

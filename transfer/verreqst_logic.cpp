@@ -8,14 +8,10 @@
 #include "link/classcomm.h"
 #include "link/commandsenders.h"
 #include "platform/msgbox.h"
-#include "transfer/parmsread.h"
 
 namespace tgx {
 
 namespace {
-
-constexpr int16_t kTextOpcode = 's';
-constexpr int16_t kOtherTextOpcode = 't';
 
 std::string twoDigits(int value) {
     char text[16];
@@ -25,13 +21,19 @@ std::string twoDigits(int value) {
 
 }  // namespace
 
-double QueryUnitAddress() {
-    return PrimaryIsNvx() ? -1 : 0;
+double QueryUnitAddress(const classComm& port) {
+    return IsNvxLink(port) ? -1 : 0;
+}
+
+void VerReqstLogic::reset() {
+    requestState_ = Idle;
+    engine_.cancel();
 }
 
 void VerReqstLogic::ok() {
-    dstID = QueryUnitAddress();
-    if (!portPrimary().GetDSR()) {
+    classComm& port = engine_.port();
+    dstID = QueryUnitAddress(port);
+    if (!port.GetDSR()) {
         MsgBox(kNoDsrText);
         requestState_ = Idle;
         host_.closeWindow();
@@ -39,44 +41,35 @@ void VerReqstLogic::ok() {
     }
     host_.showText("\r\n\r\nReading Modem's Version", true);
     requestState_ = Banner;
-    host_.stopResponseTimer();
-    retryCount_ = 0;
-    sendBanner();
-    host_.startResponseTimer();
+    engine_.cancel();
+    engine_.start(request(Banner));
 }
 
-void VerReqstLogic::sendBanner() {
-    replyText_.clear();
-    SendDmpCommand(PrimaryIsNvx() ? "TVR_BANNER" : "", dstID, kTextOpcode);
-}
-
-void VerReqstLogic::sendBoardRev() {
-    replyText_.clear();
-    SendDmpCommand("GETRev", dstID, kTextOpcode);
-}
-
-void VerReqstLogic::fail(const char* text) {
-    requestState_ = Idle;
-    ShowTransferError(text);
-    host_.closeWindow();
+Request VerReqstLogic::request(State state) {
+    Request r;
+    if (state == Banner) {
+        r.send = [this](classComm& port) {
+            return SendDmpCommand(port, IsNvxLink(port) ? "TVR_BANNER" : "", dstID, kTextOpcode);
+        };
+        r.reply = ParsedTextReply(
+            [this](const std::string& collected) { return ParseVersionReply(versionRecord_, collected); });
+        r.baudSearch = true;
+        r.failureText = "Unit not responding with Version!";
+    } else {
+        r.send = [this](classComm& port) { return SendDmpCommand(port, "GETRev", dstID, kTextOpcode); };
+        r.reply = ParsedTextReply(
+            [this](const std::string& collected) { return ParseKeyedValueReply(versionRecord_, collected); });
+        r.failureText = "Unit not responding with Board Revision!";
+    }
+    return r;
 }
 
 void VerReqstLogic::RxDmpData(const DmpMessage& message) {
     if (requestState_ == Idle) return;
-    if (message.opCode != kTextOpcode && message.opCode != kOtherTextOpcode) return;
-    host_.stopResponseTimer();
-    replyText_ += message.data;
-    replyText_ = requestState_ == Banner ? ParseVersionReply(versionRecord_, replyText_)
-                                         : ParseKeyedValueReply(versionRecord_, replyText_);
-    if (!replyText_.empty()) {
-        host_.startResponseTimer();
-        return;
-    }
+    if (engine_.onMessage(message) != RequestEvent::Answered) return;
     if (requestState_ == Banner && SupportsGetRev(versionRecord_)) {
         requestState_ = BoardRev;
-        retryCount_ = 0;
-        sendBoardRev();
-        host_.startResponseTimer();
+        engine_.start(request(BoardRev));
         return;
     }
     if (requestState_ == Banner) versionRecord_.boardRev = 0;
@@ -85,30 +78,10 @@ void VerReqstLogic::RxDmpData(const DmpMessage& message) {
 }
 
 void VerReqstLogic::onResponseTimeout() {
-    host_.stopResponseTimer();
-    if (requestState_ == Banner) {
-        if (retryCount_ < kMaxResends) {
-            ++retryCount_;
-            sendBanner();
-            host_.startResponseTimer();
-            host_.incrementTestNumber(true);
-        } else if (portPrimary().FindNextDmpBaud() != 0) {
-            retryCount_ = 0;
-            sendBanner();
-            host_.startResponseTimer();
-        } else {
-            fail("Unit not responding with Version!");
-        }
-    } else if (requestState_ == BoardRev) {
-        if (retryCount_ < kMaxResends) {
-            ++retryCount_;
-            sendBoardRev();
-            host_.startResponseTimer();
-            host_.incrementTestNumber(true);
-        } else {
-            fail("Unit not responding with Board Revision!");
-        }
-    }
+    if (requestState_ == Idle) return;
+    if (engine_.onTimeout() != RequestEvent::Failed) return;
+    requestState_ = Idle;
+    host_.closeWindow();
 }
 
 std::string VerReqstLogic::ResultText(const VersionInfo& v) {

@@ -1,5 +1,6 @@
-// The version request as a plain state machine: the banner (with the DMP baud-rate search), then
-// the board revision where the firmware answers it, shown as five lines. Nothing is stored.
+// The version request as a plain state machine on the window's request engine: the banner (with the
+// DMP baud-rate search), then the board revision where the firmware answers it, shown as five lines.
+// Nothing is stored.
 #pragma once
 
 #include <string>
@@ -12,7 +13,7 @@ namespace tgx {
 
 class VerReqstLogic {
   public:
-    explicit VerReqstLogic(QueryHost& host) : host_(host) {}
+    VerReqstLogic(QueryHost& host, classComm& port) : host_(host), engine_(host, port) {}
 
     enum State { Idle = 0, Banner = 1, BoardRev = 2 };
 
@@ -21,23 +22,20 @@ class VerReqstLogic {
     void ok();
     void RxDmpData(const DmpMessage& message);
     void onResponseTimeout();
-    void reset() { requestState_ = Idle; }
+    void reset();
 
     int requestState() const { return requestState_; }
-    int retryCount() const { return retryCount_; }
+    int retryCount() const { return engine_.retryCount(); }
     const VersionInfo& versionRecord() const { return versionRecord_; }
 
     static std::string ResultText(const VersionInfo& v);
 
   private:
-    void sendBanner();
-    void sendBoardRev();
-    void fail(const char* text);
+    Request request(State state);
 
     QueryHost& host_;
+    RequestEngine engine_;
     int requestState_ = Idle;
-    int retryCount_ = 0;
-    std::string replyText_;
     VersionInfo versionRecord_;
 };
 

@@ -107,6 +107,16 @@ TEST(ParseVersionReply, ForeignTextIsKeptAndRecordUntouched) {
     EXPECT_EQ(r.comment, "keep");
 }
 
+// A late reply ahead of the banner lends it none of its text.
+TEST(ParseVersionReply, EarlierReplyAheadOfTheBanner) {
+    VersionInfo r;
+    EXPECT_EQ(ParseVersionReply(r, "001:Device  2\r001:VANTORELL v2.21.03 Talvora-GX AB \"c\"\r"), "");
+    EXPECT_EQ(r.firmwareMajorVersion, 2);
+    EXPECT_EQ(r.firmwareMinorVersion, 21);
+    EXPECT_EQ(r.shortId, 1);
+    EXPECT_EQ(r.comment, "c");
+}
+
 TEST(ParseKeyedValueReply, BoardRevisionOfTheAddressedUnit) {
     VersionInfo v;
     v.shortId = 1;
@@ -118,8 +128,11 @@ TEST(ParseKeyedValueReply, BoardRevisionOfTheAddressedUnit) {
     EXPECT_EQ(v.boardRev, 3);
     EXPECT_EQ(ParseKeyedValueReply(v, "001:\r\n12\r"), "");
     EXPECT_EQ(v.boardRev, 12);
-    EXPECT_EQ(ParseKeyedValueReply(v, "001:x\r"), "");
-    EXPECT_EQ(v.boardRev, -1);
+    // A line that holds no number is no revision: passed over, never read as -1.
+    EXPECT_EQ(ParseKeyedValueReply(v, "001:x\r"), "001:x\r");
+    EXPECT_EQ(v.boardRev, 12);
+    EXPECT_EQ(ParseKeyedValueReply(v, "001:VANTORELL v2.21 Talvora-GX\r\n002:4\r001:5\r"), "");
+    EXPECT_EQ(v.boardRev, 5);
 }
 
 TEST(ParseListInfoReply, FullReply) {

@@ -56,14 +56,14 @@ class DeckSenders : public ::testing::Test {
 TEST_F(DeckSenders, TuneRecordBlocksAsPlainLines) {
     TuneParms tune;
     ParmsToTune(tune, parms, 3);
-    EXPECT_TRUE(SendDmpDeckHeader("DECK00SET 00:", tune, -1));
+    EXPECT_TRUE(SendDmpDeckHeader(portPrimary(), "DECK00SET 00:", tune, -1));
     const std::string header = sent();
     EXPECT_EQ(header, "DECK00SET 00:" + hexOf(BuildDeckHeader, tune) + "\r\n");
     EXPECT_EQ(header.size(), 13u + 80u + 2u);
     EXPECT_EQ(header.substr(13 + 2 * 17, 2), "6E");             // RSSI threshold 20 as 110
     EXPECT_EQ(header.substr(13 + 2 * 34, 12), "000000000000");  // the unused tail goes out as zeros
 
-    EXPECT_TRUE(SendDmpDeckSynth("TJDECK00SET 01:", tune, -1, true));
+    EXPECT_TRUE(SendDmpDeckSynth(portPrimary(), "TJDECK00SET 01:", tune, -1, true));
     const std::string synth = sent();
     EXPECT_EQ(synth, "TJDECK00SET 01:" + synthHex(tune, true) + "\r\n");
     EXPECT_EQ(synth.substr(15 + 2 * 29, 2), "FF");
@@ -72,7 +72,7 @@ TEST_F(DeckSenders, TuneRecordBlocksAsPlainLines) {
 TEST_F(DeckSenders, ParameterRecordBlocksAreNumberedByChannel) {
     TuneParms tune0;
     ParmsToTune(tune0, parms, 0);
-    EXPECT_TRUE(SendDmpParmsDeckHeader("DECK00NOVSET 00:", parms, -1));
+    EXPECT_TRUE(SendDmpParmsDeckHeader(portPrimary(), "DECK00NOVSET 00:", parms, -1));
     EXPECT_EQ(sent(), "DECK00NOVSET 00:" + hexOf(BuildDeckHeader, tune0) + "\r\n");
 
     struct Case {
@@ -82,21 +82,58 @@ TEST_F(DeckSenders, ParameterRecordBlocksAreNumberedByChannel) {
     for (const Case& c : {Case{0, "01"}, Case{9, "0A"}, Case{15, "10"}}) {
         TuneParms tune;
         ParmsToTune(tune, parms, c.channel);
-        EXPECT_TRUE(SendDmpParmsChannelSynth("DECK00NOVSET ", parms, c.channel, -1, false));
+        EXPECT_TRUE(SendDmpParmsChannelSynth(portPrimary(), "DECK00NOVSET ", parms, c.channel, -1, false));
         const std::string text = sent();
         EXPECT_EQ(text, std::string("DECK00NOVSET ") + c.number + ":" + synthHex(tune, false) + "\r\n");
         EXPECT_EQ(text.substr(16 + 2 * 29, 2),
                   ByteToHex(static_cast<int16_t>(100 + c.channel)));  // user power
     }
-    EXPECT_FALSE(SendDmpParmsChannelSynth("DECK00NOVSET ", parms, 16, -1, false));
-    EXPECT_FALSE(SendDmpParmsChannelSynth("DECK00NOVSET ", parms, -1, 0, false));
+    EXPECT_FALSE(SendDmpParmsChannelSynth(portPrimary(), "DECK00NOVSET ", parms, 16, -1, false));
+    EXPECT_FALSE(SendDmpParmsChannelSynth(portPrimary(), "DECK00NOVSET ", parms, -1, 0, false));
+    EXPECT_TRUE(fake.writes.empty());
+}
+
+// A deck type outside 0..4, or a range its deck has no plan for, has no deck image: nothing is sent.
+TEST_F(DeckSenders, DeckWithoutAPlanSendsNothing) {
+    struct Case {
+        int32_t deckType, range;
+        bool sent;
+    };
+    for (const Case& c : {Case{7, 5, false}, Case{-1, 0, false}, Case{3, 0, false}, Case{0, 10, false},
+                          Case{3, 3, true}, Case{4, 5, true}}) {
+        SCOPED_TRACE(std::to_string(c.deckType) + "/" + std::to_string(c.range));
+        parms.RadioInfo.radioType = c.deckType;
+        parms.RadioInfo.radioRange = c.range;
+        TuneParms tune;
+        ParmsToTune(tune, parms, 0);
+        EXPECT_EQ(DeckImageBuildable(c.deckType, c.range), c.sent);
+        EXPECT_EQ(SendDmpDeckHeader(portPrimary(), "DECK00SET 00:", tune, -1), c.sent);
+        EXPECT_EQ(SendDmpDeckSynth(portPrimary(), "TJDECK00SET 01:", tune, -1, false), c.sent);
+        EXPECT_EQ(SendDmpParmsDeckHeader(portPrimary(), "DECK00NOVSET 00:", parms, -1), c.sent);
+        EXPECT_EQ(SendDmpParmsChannelSynth(portPrimary(), "DECK00NOVSET ", parms, 0, -1, false), c.sent);
+        EXPECT_EQ(fake.writes.size(), c.sent ? 4u : 0u);
+        fake.writes.clear();
+    }
+}
+
+// A block read from the modem goes back exactly as it came.
+TEST_F(DeckSenders, HeldBlockGoesOutAsItCame) {
+    std::vector<int16_t> image(17 * 40);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<int16_t>(i % 256);
+    const ConstByteSpan held(image);
+    EXPECT_TRUE(SendDmpDeckBlock(portPrimary(), "DECK00NOVSET ", 0, held.subspan(0, 40), -1));
+    EXPECT_EQ(sent(), "DECK00NOVSET 00:" + IntArrayToHexText(held.subspan(0, 40), 40) + "\r\n");
+    EXPECT_TRUE(SendDmpDeckBlock(portPrimary(), "DECK00NOVSET ", 16, held.subspan(640, 40), -1));
+    EXPECT_EQ(sent(), "DECK00NOVSET 10:" + IntArrayToHexText(held.subspan(640, 40), 40) + "\r\n");
+    EXPECT_FALSE(SendDmpDeckBlock(portPrimary(), "DECK00NOVSET ", 17, held.subspan(0, 40), -1));
+    EXPECT_FALSE(SendDmpDeckBlock(portPrimary(), "DECK00NOVSET ", 1, held.subspan(0, 39), -1));
     EXPECT_TRUE(fake.writes.empty());
 }
 
 TEST_F(DeckSenders, FramedForAUnit) {
     TuneParms tune;
     ParmsToTune(tune, parms, 0);
-    EXPECT_TRUE(SendDmpParmsDeckHeader("DECK00NOVSET 00:", parms, 0));
+    EXPECT_TRUE(SendDmpParmsDeckHeader(portPrimary(), "DECK00NOVSET 00:", parms, 0));
     EXPECT_EQ(sent(), MessDmp("DECK00NOVSET 00:" + hexOf(BuildDeckHeader, tune), 0, 's', 0));
 }
 

@@ -62,7 +62,13 @@ class SimModem : public QObject {
         DropOne,     // the next reply is lost, later ones come
         Late,        // every reply comes after lateMs
         ShortFrame,  // every reply is cut short: its frame never ends
+        Repeat,      // every answer goes out twice, all its messages again after the first time
     };
+
+    // Who built the deck image a loaded record leaves in the modem: this program's builders, or
+    // another tool that rounds the interpolated values (the DAC settings and the synthesizer's CN or
+    // FC value of every channel) one lower. Both images hold the same frequencies.
+    enum class DeckSource { Program, Elsewhere };
 
     // Whether a framed request is acknowledged with the one character ACK before its reply: always
     // (as the modem does), or only where a window waits for it (the memory read and the reset).
@@ -78,7 +84,7 @@ class SimModem : public QObject {
     static RadioParms DefaultRecord();
 
     // The modem's state from a parameter record, as the modem would hold it once programmed with it.
-    void loadRecord(const RadioParms& record);
+    void loadRecord(const RadioParms& record, DeckSource deckSource = DeckSource::Program);
     bool loadDataFile(const std::string& fileName);
 
     // Puts the modem on the far end of the fake control: what the program writes reaches the modem,
@@ -189,7 +195,8 @@ class SimModem : public QObject {
     std::string nvxLine_;
     // The request being handled.
     bool acked_ = false;
-    bool muted_ = false;  // the answer is lost (Fault::DropOne)
+    bool muted_ = false;                // the answer is lost (Fault::DropOne)
+    std::vector<std::string> repeats_;  // the answer's writes, to go again (Fault::Repeat)
 
     platform::FakeSerialPort* port_ = nullptr;
     platform::FakeSocket* socket_ = nullptr;

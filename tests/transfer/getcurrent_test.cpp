@@ -11,7 +11,7 @@ class GetCurrentTest : public TransferTest {
         fetch.autoStart();
         return run([this] { return fetch.transferState() != 0; }, [this] { fetch.onResponseTimeout(); });
     }
-    ParmsGetCurrentLogic fetch{host};
+    ParmsGetCurrentLogic fetch{host, portPrimary()};
 };
 
 TEST_F(GetCurrentTest, CompleteReadReplacesCurrentParmsOnly) {

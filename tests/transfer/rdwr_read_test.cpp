@@ -141,4 +141,29 @@ TEST_F(TransferTest, BaudSearchFindsModemAtAnotherRate) {
     EXPECT_EQ(portPrimary().dmpBaudRate, 19200);
 }
 
+// The board revision is taken only from a reply that holds one: a repeated banner arriving while
+// "GETRev" is awaited is passed over, and an answer that is no number is resent, then reported.
+TEST_F(TransferTest, BoardRevisionComesOnlyFromARevisionReply) {
+    readModem(3);
+    const RadioParms clean = workingParms;
+    ASSERT_EQ(clean.VersionInfo.boardRev, 3);
+
+    workingParms = currentParms = RadioParms{};
+    modem.fault = SimModem::Fault::Repeat;
+    readModem(3);
+    EXPECT_TRUE(rdwr.readSucceeded) << boxTexts();
+    EXPECT_EQ(workingParms.VersionInfo.boardRev, 3);
+    EXPECT_EQ(workingParms, clean);
+
+    modem.fault = SimModem::Fault::None;
+    modem.live.boardRev = -1;  // the firmware answers "GETRev" with an error text
+    modem.commands.clear();
+    workingParms = currentParms = RadioParms{};
+    readModem(3);
+    EXPECT_FALSE(rdwr.readSucceeded);
+    EXPECT_EQ(boxTexts(), "Unit not responding with Board Revision!|");
+    EXPECT_EQ(commandsStartingWith("GETRev").size(), 4u);
+    EXPECT_EQ(workingParms, RadioParms{});
+}
+
 }  // namespace tgx::test

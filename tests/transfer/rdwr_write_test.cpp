@@ -2,7 +2,9 @@
 // refusals that keep a modem untouched.
 #include "transfer_fixture.h"
 
+#include "core/modes.h"
 #include "core/writeplans.h"
+#include "deck/caltables.h"
 
 namespace tgx::test {
 
@@ -77,6 +79,50 @@ TEST_F(TransferTest, IncompleteTablesAreNotWrittenAndTheUserIsTold) {
     EXPECT_TRUE(commandsStartingWith("DECK00NOVTABLESET").empty());
     EXPECT_NE(boxTexts().find("calibration tables are not complete"), std::string::npos);
     EXPECT_TRUE(rdwr.programmingDone);
+}
+
+// Tables that failed their check are not written either, complete as they may look.
+TEST_F(TransferTest, TablesThatFailedTheirCheckAreNotWritten) {
+    readModem(4);
+    ASSERT_TRUE(CalTablesComplete(workingParms.TableParms));
+    workingParms.TableParms.tablesValid = false;
+    workingParms.TableParms.RssiTable[7] = 99;
+    modem.commands.clear();
+    startRdWr(7);
+    runRdWr();
+    EXPECT_TRUE(commandsStartingWith("DECK00NOVTABLESET").empty());
+    EXPECT_NE(boxTexts().find("calibration tables are not complete and valid"), std::string::npos);
+    EXPECT_NE(modem.saved.tableBytes[1 + 6 + 7], 99);
+}
+
+// A production copy writes the tables it read from this modem in the same operation, so it is their
+// check that counts, not the document's.
+TEST_F(TransferTest, ProductionCopyWritesTheTablesItReadFromTheModem) {
+    struct Case {
+        const char* name;
+        bool documentTablesGood;
+        bool modemTablesGood;
+        size_t blocksWritten;
+    };
+    for (const Case& c : {Case{"document without tables", false, true, 25},
+                          Case{"modem tables that fail their check", true, false, 0}}) {
+        SCOPED_TRACE(c.name);
+        modem.loadRecord(ModemRecord());
+        readModem(4);
+        ASSERT_TRUE(workingParms.TableParms.tablesValid);
+        if (!c.documentTablesGood) workingParms.TableParms = TableParms{};
+        if (!c.modemTablesGood)
+            modem.live.tableBytes[20] = static_cast<int16_t>(modem.live.tableBytes[20] ^ 1);
+        const SimModem::Memory before = modem.live;
+        boxes.clear();
+        modem.commands.clear();
+        startRdWr(9);
+        runRdWr();
+        EXPECT_EQ(commandsStartingWith("DECK00NOVTABLESET ").size(), c.blocksWritten);
+        EXPECT_EQ(boxTexts().empty(), c.modemTablesGood) << boxTexts();
+        EXPECT_EQ(modem.live.tableBytes, before.tableBytes) << "the words go back as they were read";
+        EXPECT_TRUE(rdwr.programmingDone);
+    }
 }
 
 // Only nine characters of the CWID go out; the check compares what was sent.
@@ -179,6 +225,103 @@ TEST_F(TransferTest, FailedWriteReportsTheStepAfterFourSends) {
     EXPECT_EQ(boxTexts(), "Unit not responding to Program Dev1!|");
     EXPECT_EQ(commandsStartingWith("DEV01NOVSET ").size(), 4u);
     EXPECT_EQ(commandsStartingWith("NOVSAVE").size(), 0u);
+}
+
+// A record whose deck type has no deck image (here through a production-mode copy that was told to
+// go on past the misfit) is refused before anything is written.
+TEST_F(TransferTest, DeckWithoutAPlanIsRefusedBeforeAnythingIsWritten) {
+    readModem(3);
+    currentParms = workingParms;
+    currentParms.RadioInfo.radioType = 7;
+    productionFlag = true;
+    boxes.queueAnswer(MsgResult::Ok);  // "Radio Type Settings are NOT Compatible." ... Proceed?
+    modem.commands.clear();
+    const SimModem::Memory before = modem.saved;
+    startRdWr(14);
+    runRdWr();
+    productionFlag = false;
+    ASSERT_EQ(boxes.shown().size(), 2u) << boxTexts();
+    EXPECT_NE(boxes.shown()[0].text.find("Radio Type Settings are NOT Compatible."), std::string::npos);
+    EXPECT_EQ(boxes.shown()[1].text,
+              "The Radio Type and Range have no frequency plan; the deck cannot be programmed.");
+    EXPECT_EQ(modem.commands.size(), 8u) << "only the read went out";
+    EXPECT_EQ(modem.saved, before);
+    EXPECT_TRUE(host.closed);
+    EXPECT_FALSE(rdwr.programmingDone);
+}
+
+// A modem whose deck image another tool built (its interpolated values rounded otherwise): the deck
+// is written whole, but every block the programmed record leaves as it is goes back as it was read.
+TEST_F(TransferTest, DeckBlocksGoBackAsTheModemHoldsThem) {
+    struct Case {
+        const char* name;
+        int mode;
+        int editedChannel;  // -1: no edit
+    };
+    for (const Case& c :
+         {Case{"copy production, no edit", 14, -1}, Case{"copy with channel 3 moved", 6, 3}}) {
+        SCOPED_TRACE(c.name);
+        modem.loadRecord(ModemRecord(), SimModem::DeckSource::Elsewhere);
+        const SimModem::Memory before = modem.saved;
+        readModem(3);
+        ASSERT_TRUE(rdwr.readSucceeded);
+        for (int ch = 0; ch < kChannelCount; ++ch)
+            ASSERT_EQ(workingParms.RadioInfo.channels[ch].rxFrequency,
+                      ModemRecord().RadioInfo.channels[ch].rxFrequency);
+        if (c.editedChannel >= 0) workingParms.RadioInfo.channels[c.editedChannel].rxFrequency += 12500;
+        modem.commands.clear();
+        startRdWr(c.mode);
+        runRdWr();
+        EXPECT_EQ(boxTexts(), "");
+        ASSERT_EQ(commandsStartingWith("DECK00NOVSET ").size(), 17u);
+        EXPECT_EQ(modem.saved.deckHeader, before.deckHeader);
+        for (int ch = 0; ch < kChannelCount; ++ch)
+            EXPECT_EQ(modem.saved.channelBlocks[ch] != before.channelBlocks[ch], ch == c.editedChannel)
+                << "channel " << ch + 1;
+    }
+}
+
+// The program's own image is a fixed point: programmed again after a read, every block goes out
+// byte for byte as the modem holds it, and a copy without an edit writes no deck at all. A channel on
+// a special frequency (whose warp programming derives) included.
+TEST_F(TransferTest, OwnDeckImageIsStableAcrossReadAndProgram) {
+    RadioParms special = ModemRecord();
+    special.RadioInfo.radioType = 1;
+    special.RadioInfo.radioRange = 6;
+    special.RadioInfo.channelBandwidth = 2;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        ChannelParms& channel = special.RadioInfo.channels[ch];
+        channel.rxFrequency = channel.txFrequency = 154450000 + 6250 * ch;
+    }
+    special.RadioInfo.channels[0].rxFrequency = special.RadioInfo.channels[0].txFrequency = 154456250;
+    special.RadioInfo.channels[3].rxFrequency = special.RadioInfo.channels[3].txFrequency = 154478750;
+    // The modem holds what programming this record leaves in it.
+    PrepareParmsForProgramming(special);
+    for (const RadioParms& record : {ModemRecord(), special}) {
+        SCOPED_TRACE(record.RadioInfo.radioType);
+        modem.loadRecord(record);
+        const SimModem::Memory held = modem.saved;
+        readModem(3);
+        modem.commands.clear();
+        startRdWr(6);
+        runRdWr();
+        EXPECT_TRUE(commandsStartingWith("DECK00NOVSET").empty()) << "nothing changed, no deck is written";
+
+        std::vector<std::string> firstDeck;
+        for (int round = 0; round < 2; ++round) {
+            readModem(3);
+            modem.commands.clear();
+            startRdWr(14);
+            runRdWr();
+            EXPECT_EQ(boxTexts(), "");
+            const auto deck = commandsStartingWith("DECK00NOVSET ");
+            ASSERT_EQ(deck.size(), 17u);
+            if (round == 0) firstDeck = deck;
+            EXPECT_EQ(deck, firstDeck);
+            EXPECT_EQ(modem.saved.deckHeader, held.deckHeader);
+            EXPECT_EQ(modem.saved.channelBlocks, held.channelBlocks);
+        }
+    }
 }
 
 }  // namespace tgx::test

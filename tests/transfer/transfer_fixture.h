@@ -14,6 +14,8 @@
 #include "core/defaults.h"
 #include "core/devicelists.h"
 #include "core/filenames.h"
+#include "core/startup.h"
+#include "core/util/crc32.h"
 #include "deck/radiotables.h"
 #include "link/classcomm.h"
 #include "link/commandsenders.h"
@@ -28,6 +30,8 @@ namespace tgx::test {
 
 struct FakeHost : RdWrHost, GetCurrentHost {
     bool timerRunning = false;
+    int intervalMs = 0;
+    int tickMs = 0;
     bool active = true;
     bool closed = false;
     bool documentValid = true;
@@ -39,8 +43,13 @@ struct FakeHost : RdWrHost, GetCurrentHost {
     std::string status;
     std::vector<int> percents;
 
-    void startResponseTimer() override { timerRunning = true; }
+    void startResponseTimer(int ms) override {
+        timerRunning = true;
+        intervalMs = ms;
+    }
     void stopResponseTimer() override { timerRunning = false; }
+    void startTickTimer(int ms) override { tickMs = ms; }
+    void stopTickTimer() override { tickMs = 0; }
     void setPercent(int p) override {
         percent = p;
         percents.push_back(p);
@@ -88,6 +97,8 @@ inline RadioParms ModemRecord() {
 class TransferTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The tables' check is real: the start procedure's CRC table, built as the program does.
+        BuildCrc32Table(kCrc32Polynomial);
         InitRadioTables();
         portPrimary().InitCommCtrl(&fake, 0, 1, nullptr);
         modem.loadRecord(ModemRecord());
@@ -154,7 +165,7 @@ class TransferTest : public ::testing::Test {
     SimModem modem;
     FakeHost host;
     DmpForwarder forwarder;
-    ParmsRdWrLogic rdwr{host};
+    ParmsRdWrLogic rdwr{host, portPrimary()};
 };
 
 }  // namespace tgx::test

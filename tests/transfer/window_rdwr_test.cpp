@@ -15,7 +15,9 @@
 #include "deck/radiotables.h"
 #include "shell/shell_fixture.h"
 #include "simmodem.h"
+#include "transfer/editops.h"
 #include "transfer/fielddrag.h"
+#include "transfer/formparmsgetcurrent.h"
 #include "transfer/formparmsrdwr.h"
 #include "transfer_fixture.h"
 
@@ -31,6 +33,24 @@ struct CallbackLog : ParmsReceiver, ProgCompleteReceiver {
         log.push_back(name + " parms " + std::to_string(found) + std::to_string(mismatch));
     }
     void ProgrammingComplete(bool& done) override { log.push_back(name + " prog " + std::to_string(done)); }
+};
+
+// A window of the client area that registers for the callbacks and can be brought to the front.
+struct ReceiverWindow : QWidget, ParmsReceiver, ProgCompleteReceiver, LoadedWindow {
+    std::vector<std::string>& log;
+    std::string name;
+    QMdiArea* area;
+    QMdiSubWindow* sub;
+    bool isLoaded = true;
+    ReceiverWindow(std::vector<std::string>& l, std::string n, QMdiArea* a)
+        : log(l), name(std::move(n)), area(a) {
+        sub = area->addSubWindow(this);
+        sub->show();
+    }
+    void UpdateParms(bool& found, bool&) override { log.push_back(name + " parms " + std::to_string(found)); }
+    void ProgrammingComplete(bool& done) override { log.push_back(name + " prog " + std::to_string(done)); }
+    bool loaded() const override { return isLoaded; }
+    void activate() override { area->setActiveSubWindow(sub); }
 };
 
 }  // namespace
@@ -236,6 +256,129 @@ TEST_F(RdWrWindowTest, ShortIdDragsAndTakesADroppedField) {
     EXPECT_EQ(w->textShortID->Text(), "77");
     EXPECT_EQ(w->shortIdField(), 77);
     EXPECT_EQ(w->focusWidget(), w->textShortID->textDigits());
+}
+
+// The window keeps no position: every load centres it over the main window at its mode's size.
+TEST_F(RdWrWindowTest, LoadCentresTheWindowOverTheMainWindow) {
+    for (int opening = 0; opening < 2; ++opening) {
+        main->RunCommand("menuEditReadParms");
+        ASSERT_TRUE(windowOpen());
+        auto* sub = qobject_cast<QMdiSubWindow*>(window()->parentWidget());
+        const QSize area = sub->parentWidget()->size();
+        const Placement centred =
+            CenterPosition(0, 0, area.width(), area.height(), sub->frameGeometry().width(),
+                           sub->frameGeometry().height(), true);
+        ASSERT_GT(centred.left + centred.top, 0) << "the client area is larger than the window";
+        EXPECT_EQ(sub->pos(), QPoint(centred.left, centred.top));
+        sub->move(0, 0);
+        window()->buttonCancel->click();
+        ASSERT_FALSE(windowOpen());
+    }
+}
+
+TEST_F(RdWrWindowTest, ResetModeOpensHelpAtItsOwnContext) {
+    writeFile(dir.path("TalvoraGX.html"), "<html></html>");
+    main->RunCommand("menuEditReadParms");
+    main->RunCommand("menuHelpContents");
+    window()->buttonCancel->click();
+    main->RunCommand("menuEditTalvoraReset");
+    ASSERT_TRUE(windowOpen());
+    ASSERT_EQ(window()->windowTitle(), "Apply Talvora Reset");
+    main->RunCommand("menuHelpContents");
+    ASSERT_EQ(helpUrls.size(), 2u);
+    EXPECT_EQ(helpUrls[0].find("#context-231"), std::string::npos);
+    EXPECT_NE(helpUrls[1].find("#context-231"), std::string::npos) << helpUrls[1];
+}
+
+// After the callbacks the last window of the first list that held one comes to the front, when it
+// is loaded.
+TEST_F(RdWrWindowTest, UnloadBringsTheLastRegisteredWindowToTheFront) {
+    struct Case {
+        bool progList;
+        bool lastLoaded;
+        const char* front;  // the receiver in front afterwards; "" where it is not up to the window
+    };
+    for (const Case& c : {Case{true, true, "b"}, Case{false, true, "c"}, Case{true, false, ""}}) {
+        SCOPED_TRACE(c.front);
+        // Each lives in a sub-window of the client area, which deletes it.
+        auto* a = new ReceiverWindow(calls, "a", main->mdiArea());
+        auto* b = new ReceiverWindow(calls, "b", main->mdiArea());
+        auto* cw = new ReceiverWindow(calls, "c", main->mdiArea());
+        QCoreApplication::processEvents();  // their activations settle before the transfer window opens
+        main->RunCommand("Read");
+        ASSERT_TRUE(windowOpen());
+        if (c.progList) {
+            window()->RegisterForProgComplete(a);
+            window()->RegisterForProgComplete(b);
+            b->isLoaded = c.lastLoaded;
+        }
+        window()->RegisterForParms(a);
+        window()->RegisterForParms(cw);
+        ASSERT_TRUE(runEventsUntil([&] { return !windowOpen(); }, 5000));
+        QMdiSubWindow* front = main->mdiArea()->activeSubWindow();
+        const std::string inFront = front == b->sub    ? "b"
+                                    : front == cw->sub ? "c"
+                                    : front == a->sub  ? "a"
+                                                       : "";
+        if (*c.front)
+            EXPECT_EQ(inFront, c.front);
+        else
+            EXPECT_NE(inFront, "b") << "a window that is not loaded is not brought to the front";
+        for (ReceiverWindow* w : {a, b, cw}) delete w->sub;
+    }
+}
+
+// A window that registered and was destroyed before the transfer window unloads is not called; the
+// others still are.
+TEST_F(RdWrWindowTest, DestroyedRegistrationIsSkipped) {
+    auto* gone = new ReceiverWindow(calls, "gone", main->mdiArea());
+    auto* stays = new ReceiverWindow(calls, "stays", main->mdiArea());
+    QCoreApplication::processEvents();
+    main->RunCommand("Read");
+    ASSERT_TRUE(windowOpen());
+    window()->RegisterForProgComplete(gone);
+    window()->RegisterForParms(gone);
+    window()->RegisterForParms(stays);
+    delete gone->sub;  // takes the window with it
+    activateTransfer();
+    ASSERT_TRUE(runEventsUntil([&] { return !windowOpen(); }, 5000));
+    EXPECT_EQ(calls, (std::vector<std::string>{"stays parms 1"}));
+
+    // The current-settings window, which its callers register with before it is shown.
+    calls.clear();
+    gone = new ReceiverWindow(calls, "gone", main->mdiArea());
+    QCoreApplication::processEvents();
+    ToolWindow* fetch = main->windows().get(WindowId::formParmsGetCurrent);
+    ASSERT_NE(fetch, nullptr);
+    fetch->RegisterForParms(gone);
+    fetch->RegisterForParms(stays);
+    WindowOptions options;
+    options.parmMode = 1;
+    fetch->show(options);
+    ASSERT_TRUE(fetch->loaded());
+    delete gone->sub;
+    fetch->focus();
+    ASSERT_TRUE(runEventsUntil([&] { return !fetch->loaded(); }, 5000));
+    EXPECT_EQ(calls, (std::vector<std::string>{"stays parms 1"}));
+    delete stays->sub;
+}
+
+// The current-settings window likewise brings the last window registered with it to the front.
+TEST_F(RdWrWindowTest, CurrentSettingsBringsItsLastRegisteredWindowToTheFront) {
+    auto* first = new ReceiverWindow(calls, "first", main->mdiArea());
+    auto* last = new ReceiverWindow(calls, "last", main->mdiArea());
+    QCoreApplication::processEvents();
+    ToolWindow* fetch = main->windows().get(WindowId::formParmsGetCurrent);
+    fetch->RegisterForParms(first);
+    fetch->RegisterForParms(last);
+    WindowOptions options;
+    options.parmMode = 1;
+    fetch->show(options);
+    ASSERT_TRUE(runEventsUntil([&] { return !fetch->loaded(); }, 5000));
+    EXPECT_EQ(calls, (std::vector<std::string>{"first parms 1", "last parms 1"}));
+    EXPECT_EQ(main->mdiArea()->activeSubWindow(), last->sub);
+    delete first->sub;
+    delete last->sub;
 }
 
 }  // namespace tgx::test

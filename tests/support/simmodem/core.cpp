@@ -12,9 +12,9 @@
 
 #include "core/caltable.h"
 #include "core/datafile.h"
-#include "deck/deckimage.h"
 #include "core/defaults.h"
 #include "core/devicelists.h"
+#include "deck/deckimage.h"
 #include "deck/tuneconv.h"
 #include "group.h"
 #include "platform/clock.h"
@@ -58,6 +58,31 @@ int hexDigit(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
+}
+
+// A byte in deck order holds the register byte with its bits the other way round.
+int16_t reversedBits(int16_t value) {
+    int16_t out = 0;
+    for (int b = 0; b < 8; ++b)
+        if (value & (1 << b)) out = static_cast<int16_t>(out | (1 << (7 - b)));
+    return out;
+}
+
+// One channel block as the other tool rounds it: the front-end, modulation and power DAC values and
+// each synthesizer word's interpolated CN (SA7025) or FC (SA7026) value one lower. The words are 13
+// bytes in reversed order, the receive word first and the transmit word from byte 15.
+void roundElsewhere(std::array<int16_t, 40>& block, const RadioInfo& radio) {
+    auto lower = [](int16_t& v) {
+        if (v > 0) --v;
+    };
+    for (const int at : {13, 28, 30}) lower(block[at]);
+    if (radio.radioType == 3 || radio.radioType == 4) return;
+    const int interpolated = 12 - (radio.sa7026Synth ? 6 : 5);
+    for (const int word : {0, 15}) {
+        int16_t value = reversedBits(block[word + interpolated]);
+        lower(value);
+        block[word + interpolated] = reversedBits(value);
+    }
 }
 
 // The short ID the registers of device 0 name; 0 when they name none.
@@ -196,7 +221,7 @@ RadioParms SimModem::DefaultRecord() {
     return record;
 }
 
-void SimModem::loadRecord(const RadioParms& record) {
+void SimModem::loadRecord(const RadioParms& record, DeckSource deckSource) {
     Memory m;
     const VersionInfo& v = record.VersionInfo;
     if (!v.modemType.empty()) m.modelWord = v.modemType;
@@ -229,6 +254,7 @@ void SimModem::loadRecord(const RadioParms& record) {
     for (int c = 0; c < kChannelCount; ++c) {
         ParmsToTune(tune, record, static_cast<int16_t>(c));
         BuildDeckSynth(m.channelBlocks[c], tune, true, false);
+        if (deckSource == DeckSource::Elsewhere) roundElsewhere(m.channelBlocks[c], record.RadioInfo);
     }
     EncodeTableRecord(m.tableBytes, record);
     live = saved = factory = m;
@@ -404,6 +430,9 @@ void SimModem::handleCommand(const std::string& received, int64_t unitAddress) {
     if (muted_) fault = Fault::None;
     (*handler)(SimRequest{text, args, unit});
     muted_ = false;
+    // Fault::Repeat: the whole answer once more, after the first.
+    for (std::string& bytes : repeats_) sendRaw(std::move(bytes));
+    repeats_.clear();
 }
 
 std::string SimModem::unitPrefix() const {
@@ -424,6 +453,7 @@ void SimModem::answer(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) text += line + end;
     if (nvx) {
         sendRaw(text);
+        if (fault == Fault::Repeat) repeats_.push_back(text);
         return;
     }
     if (ack == Ack::EveryRequest) acknowledge();
@@ -432,6 +462,7 @@ void SimModem::answer(const std::vector<std::string>& lines) {
         std::string bytes = frame(std::string_view(text).substr(at, step), 's');
         if (fault == Fault::ShortFrame) bytes.resize(bytes.size() / 2);
         sendRaw(bytes);
+        if (fault == Fault::Repeat) repeats_.push_back(bytes);
     }
 }
 

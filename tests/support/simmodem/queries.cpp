@@ -15,8 +15,10 @@ class QueryCommands : public SimModemGroup {
         const SimHandler banner = [this](const SimRequest&) { modem().answer(bannerText()); };
         table.exact("", banner);
         table.exact("TVR_BANNER", banner);
+        // A board revision below 0: the firmware knows the command but has no revision to give.
         table.exact("GETRev", [this](const SimRequest&) {
-            modem().answer(modem().unitPrefix() + std::to_string(modem().live.boardRev));
+            const int16_t rev = modem().live.boardRev;
+            modem().answer(modem().unitPrefix() + (rev < 0 ? std::string("Unknown") : std::to_string(rev)));
         });
         table.exact("LIST", [this](const SimRequest&) {
             const SimModem::Memory& m = modem().live;

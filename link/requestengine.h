@@ -1,0 +1,152 @@
+// The request engine: one request at a time to a modem on one port object. A request is data: what
+// to send, which reply answers it, its time-out, how many resends (or further waits) it is allowed,
+// whether the DMP baud rate is searched once those are spent, and the message shown when it fails.
+// The engine keeps the request in flight, the reply text collected for it and its retry count; the
+// window keeps the response timer, whose gate decides when a time-out counts, and feeds the engine
+// the port's messages and the time-outs. Every request ends either answered or with its failure
+// message; none waits without end, and no second request goes out while one is in flight.
+#pragma once
+
+#include <QPointer>
+#include <functional>
+#include <string>
+
+#include "link/classcomm.h"
+#include "link/commandsenders.h"
+#include "link/messagestores.h"
+
+namespace tgx {
+
+// The reply time-out of a request (milliseconds); an IP link may ask for longer.
+inline constexpr int kResponseTimeoutMs = 1500;
+// Resends of one request after its first send, before it fails.
+inline constexpr int kMaxResends = 3;
+
+// The reply time-out on the port's link: its IP response interval on a TCP/IP or NVX link when that
+// is longer than the usual one.
+int ResponseIntervalMs(const classComm& port);
+// The port carries plain text lines to an NVX modem (no frames, no acknowledgements).
+bool IsNvxLink(const classComm& port);
+
+// What one received message does to the request in flight.
+enum class ReplyVerdict {
+    Ignored,     // not for this request; the time-out runs on
+    Collecting,  // taken, the answer is not whole yet; the time-out runs on with the time left
+    Partial,     // taken, the answer is not whole yet; the time-out starts afresh
+    Complete,    // the request is answered
+};
+
+// A request's test of a received message. `collected` is the text gathered for the request since it
+// was (re)sent; the test appends to it, or replaces it with what is still to be completed.
+using ReplyTest = std::function<ReplyVerdict(const DmpMessage& message, std::string& collected)>;
+
+// A text reply (opcode "s" or "t") read by a parser of the pending-reply kind: the parser takes the
+// collected text and returns what is still to be completed, empty once the reply was taken. Each
+// piece restarts the time-out.
+ReplyTest ParsedTextReply(std::function<std::string(const std::string& collected)> parser);
+// A write confirmed when the collected text replies hold `token`; other text waits for the rest with
+// the time left.
+ReplyTest ConfirmedTextReply(std::string token = ":Ok");
+// Any message of this opcode answers (the acknowledgement, the restart message, the enquiry).
+ReplyTest OpcodeReply(int opCode);
+// Every message, whatever its opcode, collected until the text holds `token` ("250 OK" on NVX).
+ReplyTest TokenInAnyReply(std::string token);
+bool IsTextReply(const DmpMessage& message);
+
+enum class FailureBox {
+    Error,  // title "Error", critical icon
+    Plain,  // no icon, the program's title
+};
+
+struct Request {
+    // Sends the request on the port; false when the command could not be built and nothing was
+    // sent. Empty: nothing is sent and the engine only waits for the reply (a restart message).
+    std::function<bool(classComm& port)> send;
+    ReplyTest reply;
+    int timeoutMs = 0;  // 0: ResponseIntervalMs of the port
+    // Time-outs allowed before the request fails: each one resends it (`resend`) or only waits on.
+    int retries = kMaxResends;
+    bool resend = true;
+    // Once the retries are spent, move the port to its next DMP baud rate and start over there.
+    bool baudSearch = false;
+    std::string failureText;  // empty: the request ends silently
+    FailureBox failureBox = FailureBox::Error;
+    // Shown instead of the failure text when the command could not be built.
+    std::string unsentText = "The command could not be built from the parameters; nothing was sent.";
+    // Runs before each resend: what the collected reply left behind is dropped.
+    std::function<void()> beforeResend;
+};
+
+enum class RequestEvent {
+    None,      // nothing for the caller: ignored, still collecting, or refused while busy
+    Waiting,   // the request went out (or a wait goes on) and its time-out runs
+    Answered,  // the reply is whole; the engine is idle and the caller sends what follows
+    Resent,    // a time-out sent the request again (at the same or the next DMP baud rate)
+    Failed,    // the failure message was shown (or the request ended silently); the engine is idle
+};
+
+// What the engine needs of its window.
+class RequestHost {
+  public:
+    virtual ~RequestHost() = default;
+    // One full interval, restarted when already running; the window calls RequestEngine::onTimeout
+    // when it ends (while its gate is open).
+    virtual void startResponseTimer(int intervalMs) = 0;
+    virtual void stopResponseTimer() = 0;
+    // A time-out resent a request: the main window's status-bar counter advances.
+    virtual void requestResent() = 0;
+    // The poll timer: repeating, the window calls RequestEngine::onTick on each tick.
+    virtual void startTickTimer(int intervalMs) = 0;
+    virtual void stopTickTimer() = 0;
+};
+
+class RequestEngine {
+  public:
+    RequestEngine(RequestHost& host, classComm& port) : host_(host), port_(&port) {}
+    RequestEngine(const RequestEngine&) = delete;
+    RequestEngine& operator=(const RequestEngine&) = delete;
+
+    // The port the requests go to; held weakly, as the port objects end before the windows at
+    // shut-down (a request started after that fails at once).
+    classComm& port() const { return *port_; }
+    bool hasPort() const { return !port_.isNull(); }
+
+    // Sends the request and starts its time-out. With `sendNow` false only the time-out starts and its
+    // end sends the request, counted as a resend (a window away from the front sends nothing).
+    // Waiting, or Failed when the command could not be built; None (and nothing done) while another
+    // request is in flight: a caller that starts over cancels first.
+    RequestEvent start(Request request, bool sendNow = true);
+    RequestEvent onMessage(const DmpMessage& message);
+    RequestEvent onTimeout();
+    // Drops the request in flight; its time-out stops.
+    void cancel();
+
+    bool busy() const { return phase_ != Phase::Idle; }
+    int retryCount() const { return retryCount_; }
+    const std::string& collected() const { return collected_; }
+
+    // Calls `poll` on every tick of the host's poll timer while no request is in flight, so that a
+    // slow answer is never overtaken by the next poll.
+    void startPolling(int intervalMs, std::function<void()> poll);
+    void stopPolling();
+    bool polling() const { return static_cast<bool>(poll_); }
+    void onTick();
+
+  private:
+    enum class Phase { Idle, Awaiting };
+
+    int intervalMs() const;
+    bool sendRequest();
+    RequestEvent fail(const std::string& text);
+    RequestEvent resend(bool counted);
+
+    RequestHost& host_;
+    QPointer<classComm> port_;
+    Phase phase_ = Phase::Idle;
+    Request request_;
+    int retryCount_ = 0;
+    std::string collected_;
+    std::function<void()> poll_;
+};
+
+}  // namespace tgx

@@ -1,0 +1,277 @@
+// The request engine on a port object of its own: what a time-out does with each kind of request
+// (resend, DMP baud search, wait, fail with which box), how replies end a request, and the rules that
+// keep one request in flight.
+#include "link/requestengine.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "link/classcomm.h"
+#include "link/dmpframe.h"
+#include "platform/msgbox.h"
+#include "platform/serial.h"
+
+namespace tgx::test {
+namespace {
+
+struct RecordingHost : RequestHost {
+    bool timerRunning = false;
+    int timerStarts = 0;
+    int intervalMs = 0;
+    int resent = 0;
+    int tickMs = 0;
+    void startResponseTimer(int ms) override {
+        timerRunning = true;
+        ++timerStarts;
+        intervalMs = ms;
+    }
+    void stopResponseTimer() override { timerRunning = false; }
+    void requestResent() override { ++resent; }
+    void startTickTimer(int ms) override { tickMs = ms; }
+    void stopTickTimer() override { tickMs = 0; }
+};
+
+struct Listener : QObject, CommCallbacks {};
+
+DmpMessage text(const std::string& data, int opCode = kTextOpcode) {
+    DmpMessage m;
+    m.opCode = opCode;
+    m.data = data;
+    return m;
+}
+
+class RequestEngineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        port->InitCommCtrl(&fake, 0, 1, nullptr);
+        port->dmpBaudRate = 9600;
+        // A registration opens the port and sets up its cycle of DMP baud rates.
+        port->RegisterForDmpData(&listener, false);
+    }
+    void TearDown() override { port->DeRegisterForAll(&listener); }
+
+    // A request that counts its sends and notes the DMP rate each went out at.
+    Request counted(const std::string& failure = "Unit not responding!") {
+        Request r;
+        r.send = [this](classComm& p) {
+            ++sends;
+            rates.insert(p.dmpBaudRate);
+            return true;
+        };
+        r.reply = ConfirmedTextReply(":Ok");
+        r.failureText = failure;
+        return r;
+    }
+    ScriptedMessageBoxes boxes;
+    platform::FakeSerialPort fake;
+    std::unique_ptr<classComm> port = std::make_unique<classComm>();
+    Listener listener;
+    RecordingHost host;
+    RequestEngine engine{host, *port};
+    int sends = 0;
+    std::set<int32_t> rates;
+};
+
+// Time-outs without an answer, request by request: how often it goes out, how many resends the
+// status bar counts, at which time-out it fails and with which box.
+TEST_F(RequestEngineTest, RetryBaudSearchAndFailureTable) {
+    struct Case {
+        const char* name;
+        int retries;
+        bool resend;
+        bool baudSearch;
+        bool nvxLink;
+        const char* failure;
+        FailureBox box;
+        int sends, counted, failsAt;
+        size_t ratesTried;
+    };
+    const Case cases[] = {
+        {"three resends, then the message", 3, true, false, false, "Gone!", FailureBox::Error, 4, 3, 4, 1},
+        {"four sends at each of three rates", 3, true, true, false, "Gone!", FailureBox::Error, 12, 9, 12, 3},
+        {"an NVX link has no other rate", 3, true, true, true, "Gone!", FailureBox::Error, 4, 3, 4, 1},
+        {"a wait sends once and waits on", 4, false, false, false, "Gone!", FailureBox::Error, 1, 0, 5, 1},
+        {"no resend at all", 0, true, false, false, "Gone!", FailureBox::Plain, 1, 0, 1, 1},
+        {"a silent end", 1, true, false, false, "", FailureBox::Error, 2, 1, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        sends = 0;
+        rates.clear();
+        host.resent = 0;
+        port->SetDmpBaudRate(9600);
+        port->SetWorkingTcpUseNvxPort(c.nvxLink);
+        Request r = counted(c.failure);
+        r.retries = c.retries;
+        r.resend = c.resend;
+        r.baudSearch = c.baudSearch;
+        r.failureBox = c.box;
+        ASSERT_EQ(engine.start(std::move(r)), RequestEvent::Waiting);
+        int timeouts = 0;
+        RequestEvent last = RequestEvent::None;
+        while (engine.busy() && timeouts < 50) {
+            ASSERT_TRUE(host.timerRunning) << "a request in flight always has its time-out running";
+            ++timeouts;
+            last = engine.onTimeout();
+        }
+        port->SetWorkingTcpUseNvxPort(false);
+        EXPECT_EQ(last, RequestEvent::Failed);
+        EXPECT_EQ(timeouts, c.failsAt);
+        EXPECT_EQ(sends, c.sends);
+        EXPECT_EQ(host.resent, c.counted);
+        EXPECT_EQ(rates.size(), c.ratesTried);
+        EXPECT_FALSE(host.timerRunning);
+        if (*c.failure == 0) {
+            EXPECT_TRUE(boxes.shown().empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        const auto& box = boxes.shown()[0];
+        EXPECT_EQ(box.text, c.failure);
+        EXPECT_EQ(box.icon, c.box == FailureBox::Error ? MsgIcon::Critical : MsgIcon::None);
+        EXPECT_EQ(box.title, c.box == FailureBox::Error ? "Error" : "TalvoraGX");
+    }
+    // A search that found nothing leaves the port back at the first rate of its cycle.
+    EXPECT_EQ(port->dmpBaudRate, 9600);
+}
+
+TEST_F(RequestEngineTest, AnAnswerAtAnotherRateKeepsThatRate) {
+    Request r = counted();
+    r.baudSearch = true;
+    engine.start(std::move(r));
+    for (int i = 0; i < 4; ++i) engine.onTimeout();
+    ASSERT_EQ(port->dmpBaudRate, 19200);
+    EXPECT_EQ(engine.retryCount(), 0);
+    EXPECT_EQ(engine.onMessage(text("001:Ok\r")), RequestEvent::Answered);
+    EXPECT_FALSE(engine.busy());
+    EXPECT_EQ(port->dmpBaudRate, 19200);
+}
+
+// How replies end a request: the confirmation's pieces are collected with the time left, a parsed
+// reply's pieces each restart the time-out, and other opcodes change nothing.
+TEST_F(RequestEngineTest, RepliesEndTheRequestTheirTestAccepts) {
+    engine.start(counted());
+    const int starts = host.timerStarts;
+    EXPECT_EQ(engine.onMessage(text("001:O")), RequestEvent::None);
+    EXPECT_EQ(engine.onMessage(text("001:Ok", kAck)), RequestEvent::None);  // not a text reply
+    EXPECT_EQ(host.timerStarts, starts) << "a confirmation still arriving keeps the time it has left";
+    EXPECT_EQ(engine.onMessage(text("k\r")), RequestEvent::Answered);
+    EXPECT_FALSE(engine.busy());
+    EXPECT_FALSE(host.timerRunning);
+    EXPECT_EQ(engine.onMessage(text("001:Ok\r")), RequestEvent::None);  // nothing in flight
+
+    Request parsed = counted();
+    parsed.reply =
+        ParsedTextReply([](const std::string& t) { return t.find('\r') == std::string::npos ? t : ""; });
+    engine.start(std::move(parsed));
+    const int before = host.timerStarts;
+    EXPECT_EQ(engine.onMessage(text("001:3")), RequestEvent::None);
+    EXPECT_EQ(host.timerStarts, before + 1) << "each piece of a parsed reply starts the time-out afresh";
+    EXPECT_EQ(engine.collected(), "001:3");
+    EXPECT_EQ(engine.onMessage(text("\r")), RequestEvent::Answered);
+
+    Request anyOpcode = counted();
+    anyOpcode.reply = TokenInAnyReply("250 OK");
+    engine.start(std::move(anyOpcode));
+    EXPECT_EQ(engine.onMessage(text("250", 0)), RequestEvent::None);
+    EXPECT_EQ(engine.onMessage(text(" OK\r\n", 0)), RequestEvent::Answered);
+
+    Request ack = counted();
+    ack.reply = OpcodeReply(kAck);
+    engine.start(std::move(ack));
+    EXPECT_EQ(engine.onMessage(text("001:Ok\r")), RequestEvent::None);
+    EXPECT_EQ(engine.onMessage(text("", kAck)), RequestEvent::Answered);
+}
+
+// A resend drops what the earlier send collected, after the request's own clean-up.
+TEST_F(RequestEngineTest, ResendStartsTheCollectionAfresh) {
+    int cleared = 0;
+    Request r = counted();
+    r.beforeResend = [&cleared] { ++cleared; };
+    engine.start(std::move(r));
+    engine.onMessage(text("001:O"));
+    EXPECT_EQ(engine.onTimeout(), RequestEvent::Resent);
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(engine.collected(), "");
+    EXPECT_EQ(engine.onMessage(text("k\r")), RequestEvent::None)
+        << "the tail of the earlier answer is not one";
+}
+
+TEST_F(RequestEngineTest, OneRequestInFlightAndAClearEndForOneThatCannotBeSent) {
+    engine.start(counted());
+    EXPECT_EQ(engine.start(counted()), RequestEvent::None);
+    EXPECT_EQ(sends, 1) << "a second request does not go out while one is in flight";
+    engine.cancel();
+    EXPECT_FALSE(engine.busy());
+    EXPECT_FALSE(host.timerRunning);
+    EXPECT_EQ(engine.onTimeout(), RequestEvent::None);
+
+    Request unsent = counted();
+    unsent.send = [](classComm&) { return false; };
+    unsent.unsentText = "Nothing to send.";
+    EXPECT_EQ(engine.start(std::move(unsent)), RequestEvent::Failed);
+    EXPECT_FALSE(engine.busy());
+    EXPECT_FALSE(host.timerRunning);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "Nothing to send.");
+}
+
+// Held back (a window away from the front), the request goes out with the first time-out, counted
+// as a resend.
+TEST_F(RequestEngineTest, HeldRequestGoesOutWithTheFirstTimeOut) {
+    engine.start(counted(), false);
+    EXPECT_EQ(sends, 0);
+    EXPECT_TRUE(host.timerRunning);
+    EXPECT_EQ(engine.onTimeout(), RequestEvent::Resent);
+    EXPECT_EQ(sends, 1);
+    EXPECT_EQ(host.resent, 1);
+}
+
+TEST_F(RequestEngineTest, TimeOutOfTheRequestOrOfTheLink) {
+    Request slow = counted();
+    slow.timeoutMs = 4000;
+    engine.start(std::move(slow));
+    EXPECT_EQ(host.intervalMs, 4000);
+    engine.cancel();
+    engine.start(counted());
+    EXPECT_EQ(host.intervalMs, kResponseTimeoutMs);
+    engine.cancel();
+    port->ipResponseInterval = 4000;
+    port->SetWorkingTcpUseNvxPort(true);
+    engine.start(counted());
+    EXPECT_EQ(host.intervalMs, 4000);
+    port->ipResponseInterval = 1000;
+    engine.onTimeout();
+    EXPECT_EQ(host.intervalMs, kResponseTimeoutMs) << "an IP interval below the usual one is not taken";
+    port->SetWorkingTcpUseNvxPort(false);
+}
+
+// The poll timer's ticks start a poll only while nothing is in flight.
+TEST_F(RequestEngineTest, PollsNeverOvertakeAnAnswerStillAwaited) {
+    int polls = 0;
+    engine.startPolling(1250, [&] {
+        ++polls;
+        engine.start(counted());
+    });
+    EXPECT_EQ(host.tickMs, 1250);
+    engine.onTick();
+    engine.onTick();
+    EXPECT_EQ(polls, 1);
+    EXPECT_EQ(sends, 1);
+    engine.onMessage(text("001:Ok\r"));
+    engine.onTick();
+    EXPECT_EQ(polls, 2);
+    engine.stopPolling();
+    EXPECT_EQ(host.tickMs, 0);
+    engine.cancel();
+    engine.onTick();
+    EXPECT_EQ(polls, 2);
+}
+
+}  // namespace
+}  // namespace tgx::test
