@@ -28,7 +28,8 @@ namespace tgx::test {
 struct EmulatorStation : CommCallbacks, EmulatorLink {
     classComm& port;
     ModemEmulator emu{*this};
-    std::vector<std::string> heard;  // the command texts, in order (acknowledgements left out)
+    std::vector<std::string> heard;    // the command texts, in order (acknowledgements left out)
+    std::vector<DmpMessage> commands;  // the same messages whole
     bool box[3] = {false, false, false};
     bool pause = false;
     uint64_t traffic = 0;  // messages heard and transmissions completed
@@ -43,7 +44,10 @@ struct EmulatorStation : CommCallbacks, EmulatorLink {
     void RxDmpData(int index) override {
         ++traffic;
         const DmpMessage m = receivedMessageStores().dmpMessages[index];
-        if (m.opCode != 6) heard.push_back(m.data.substr(0, m.data.find('\r')));
+        if (m.opCode != 6) {
+            heard.push_back(m.data.substr(0, m.data.find('\r')));
+            commands.push_back(m);
+        }
         emu.RxDmpData(m);
     }
     void TxComplete() override {
