@@ -119,7 +119,7 @@ void OfflineLogic::arm(int32_t state) {
     requestState_ = state;
     retryCount_ = 0;
     replyText_.clear();
-    host_.startResponseTimer();
+    host_.startResponseTimer(intervalMs_);
 }
 
 // The command to the addressed unit: as a frame to its address, or on an NVX link as a line to the
@@ -163,6 +163,9 @@ bool OfflineLogic::activate() {
         parmsRequested_ = false;
     }
     if (nvxLink() && parmsRequested_) connectNvxUnit(0);
+    const bool ip = nvxLink() || port_->GetWorkingTcpUseIpPort();
+    intervalMs_ =
+        ip && port_->ipResponseInterval > kOfflineResponseMs ? port_->ipResponseInterval : kOfflineResponseMs;
     nvxUnitAddress_ = nvxLink() ? -1 : 0;
     if (!port_->GetDSR()) {
         MsgBox("Make sure Modem is Connected to Serial Cable and Power is Applied!");
@@ -210,7 +213,7 @@ void OfflineLogic::dsrChanged(bool on) {
     retryCount_ = 0;
     if (on) {
         requestState_ = kOffDsrOn;
-        host_.startResponseTimer();
+        host_.startResponseTimer(intervalMs_);
     } else {
         requestState_ = kOffDsrOff;
         host_.stopResponseTimer();
@@ -635,7 +638,7 @@ void OfflineLogic::levelReply(const std::string& data) {
             return;
         }
     }
-    host_.startResponseTimer();
+    host_.startResponseTimer(intervalMs_);
 }
 
 void OfflineLogic::ext1Clicked() {
@@ -739,7 +742,7 @@ void OfflineLogic::rxDmpData(const DmpMessage& m) {
             host_.stopResponseTimer();
             replyText_ = ParseVersionReply(remoteVersion_, replyText_ + m.data);
             if (!replyText_.empty()) {
-                host_.startResponseTimer();
+                host_.startResponseTimer(intervalMs_);
                 return;
             }
             records_[static_cast<size_t>(recordIndex_)].autoUnkey = SupportsAutoUnkey(remoteVersion_);
@@ -751,7 +754,7 @@ void OfflineLogic::rxDmpData(const DmpMessage& m) {
             host_.stopResponseTimer();
             replyText_ = ParseDeviceDump(device0List_, replyText_ + m.data, 0, 36);
             if (!replyText_.empty()) {
-                host_.startResponseTimer();
+                host_.startResponseTimer(intervalMs_);
                 return;
             }
             // A remote unit's settings go into a scratch record: the local modem's copy stays its own.
@@ -781,7 +784,7 @@ void OfflineLogic::rxDmpData(const DmpMessage& m) {
                 return;
             }
             ++requestState_;
-            host_.startResponseTimer();
+            host_.startResponseTimer(intervalMs_);
             return;
         }
         case kOffTxOffReply:
@@ -821,7 +824,7 @@ void OfflineLogic::rxDmpData(const DmpMessage& m) {
                 // Only the unit asked fills its record; another unit's answer is dropped.
                 if (v.unitId != askedUnitId() && m.unitAddress != askedUnitId()) {
                     replyText_.clear();
-                    host_.startResponseTimer();
+                    host_.startResponseTimer(intervalMs_);
                     return;
                 }
                 records_[static_cast<size_t>(recordIndex_)].diag = v;
@@ -843,7 +846,7 @@ void OfflineLogic::rxDmpData(const DmpMessage& m) {
                 }
                 return;
             }
-            host_.startResponseTimer();
+            host_.startResponseTimer(intervalMs_);
             return;
         }
         case kOffExt1Reply:
@@ -943,7 +946,7 @@ void OfflineLogic::responseTimeout() {
             if (recordIndex_ != 0) {
                 if (retryCount_ < remoteWaitTicks_ && !stopPending_) {
                     ++retryCount_;
-                    host_.startResponseTimer();
+                    host_.startResponseTimer(intervalMs_);
                 } else if (listPollActive_ && pollMode_ == 2) {
                     pollNextRemote(false);
                 } else {
@@ -977,7 +980,7 @@ void OfflineLogic::responseTimeout() {
             if (recordIndex_ != 0) {
                 if (retryCount_ < remoteWaitTicks_) {
                     ++retryCount_;
-                    host_.startResponseTimer();
+                    host_.startResponseTimer(intervalMs_);
                 } else {
                     runPendingRequests();
                 }
@@ -994,7 +997,7 @@ void OfflineLogic::responseTimeout() {
         case kOffDsrOn:
             if (retryCount_ < kDsrReturnTicks) {
                 ++retryCount_;
-                host_.startResponseTimer();
+                host_.startResponseTimer(intervalMs_);
             } else if (host_.isActiveChild()) {
                 fetchCurrentParms();
             } else {
@@ -1020,7 +1023,7 @@ void OfflineLogic::responseTimeout() {
             const int limit = requestState_ == kOffResetAcked ? resetWaitTicks_ : kEnquiryWaitTicks;
             if (retryCount_ < limit) {
                 ++retryCount_;
-                host_.startResponseTimer();
+                host_.startResponseTimer(intervalMs_);
                 return;
             }
             break;

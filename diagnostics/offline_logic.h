@@ -64,6 +64,8 @@ enum OfflineState : int32_t {
 
 // Resends of a request, and time-out ticks after a DSR return, before giving up.
 inline constexpr int kOfflineResends = 3;
+// The response time-out (milliseconds); an IP link's longer response interval takes its place.
+inline constexpr int kOfflineResponseMs = 2000;
 inline constexpr int kDsrReturnTicks = 5;
 // Ticks allowed for the restart message after "XSTATIONRESET 00" and after "STATIONRESET", and for
 // the enquiry after the restart message.
@@ -78,8 +80,8 @@ inline constexpr int32_t kAutoUnkeySeconds = 30;
 class OfflineHost {
   public:
     virtual ~OfflineHost() = default;
-    // The response timer, at the interval the window set at its activation.
-    virtual void startResponseTimer() = 0;
+    // The response timer, at the interval the logic chose at its activation.
+    virtual void startResponseTimer(int intervalMs) = 0;
     virtual void stopResponseTimer() = 0;
     virtual void startTxDisplayTimer(int64_t intervalMs) = 0;
     virtual void stopTxDisplayTimer() = 0;
@@ -190,6 +192,7 @@ class OfflineLogic {
 
     int32_t requestState_ = kOffIdle;
     int retryCount_ = 0;
+    int intervalMs_ = kOfflineResponseMs;
     int resetWaitTicks_ = kResetWaitTicks;
     int remoteWaitTicks_ = 3;
     int pollMode_ = 0;

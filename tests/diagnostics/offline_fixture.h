@@ -39,7 +39,7 @@ struct FakeOfflineHost : OfflineHost {
     int cleared = 0;
     int selected = -1;
 
-    void startResponseTimer() override { timerRunning = true; }
+    void startResponseTimer(int) override { timerRunning = true; }
     void stopResponseTimer() override { timerRunning = false; }
     void startTxDisplayTimer(int64_t ms) override { txDisplayMs = ms; }
     void stopTxDisplayTimer() override { txDisplayMs = 0; }
