@@ -97,6 +97,7 @@ class OfflineTest : public ::testing::Test {
         portPrimary().InitCommCtrl(&fake, 0, 1, nullptr);
         modem.loadRecord(OfflineModemRecord());
         modem.attach(fake);
+        modem.prefer("diagnostics");
         forwarder.logic = &logic;
         portPrimary().RegisterForDmpData(&forwarder, false);
         SetDiagIdList({7, 9, 12});

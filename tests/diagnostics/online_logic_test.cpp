@@ -49,6 +49,7 @@ class OnlineLogicTest : public ::testing::Test {
         portPrimary().InitCommCtrl(&fake, 0, 1, nullptr);
         modem.loadRecord(OfflineModemRecord());
         modem.attach(fake);
+        modem.prefer("diagnostics");
         forwarder.logic = &logic;
         diagAlarmLimits = kDefaultAlarmLimits;
         currentParms = OfflineModemRecord();
