@@ -38,6 +38,7 @@ class DiagnosticsWindowsTest : public ShellTest {
         engineeringFlag = true;
     }
     void TearDown() override {
+        *alive_ = false;  // bytes still on the cable go nowhere
         portPrimary().DeRegisterForAll(&collector);
         main.reset();
         ReleaseCommPorts();
@@ -66,8 +67,10 @@ class DiagnosticsWindowsTest : public ShellTest {
         join(*serialSecondary, *serialPrimary);
     }
     void join(platform::FakeSerialPort& from, platform::FakeSerialPort& to) {
-        from.responder = [&to](std::string_view written) {
-            QTimer::singleShot(0, [&to, bytes = std::string(written)] { to.receive(bytes); });
+        from.responder = [&to, alive = alive_](std::string_view written) {
+            QTimer::singleShot(0, [&to, alive, bytes = std::string(written)] {
+                if (*alive) to.receive(bytes);
+            });
             return std::string();
         };
     }
@@ -81,6 +84,7 @@ class DiagnosticsWindowsTest : public ShellTest {
 
     platform::FakeSerialPort* serialSecondary = nullptr;
     Collector collector;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace
