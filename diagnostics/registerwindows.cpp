@@ -1,10 +1,19 @@
 #include "diagnostics/registerwindows.h"
 
+#include <memory>
+
+#include "diagnostics/formdiagtst.h"
+#include "diagnostics/formmicroscada.h"
 #include "transfer/windowregistry.h"
 
 namespace tgx {
 
 // Adds each window as it is built: formOffLine, formOnLine, formDiagFilt, formMicroScada, formDiagTst.
-void RegisterDiagnosticsWindows(WindowRegistry& /*registry*/) {}
+void RegisterDiagnosticsWindows(WindowRegistry& registry) {
+    registry.addWindow(WindowId::formMicroScada,
+                       [](ShellHost& s) { return std::make_unique<MicroScadaWindow>(s, "Micro SCADA"); });
+    registry.addWindow(WindowId::formDiagTst,
+                       [](ShellHost& s) { return std::make_unique<DiagTstWindow>(s); });
+}
 
 }  // namespace tgx
