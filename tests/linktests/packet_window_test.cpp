@@ -109,6 +109,24 @@ TEST_F(PacketWindowTest, MenuOpensTheWindowOnceAndTheYCableRunCountsEveryPacket)
     EXPECT_TRUE(boxes.shown().empty());
 }
 
+TEST_F(PacketWindowTest, SevenBitNullModemRunUsesTheMaskedOpcodes) {
+    portPrimary().dataBits = portSecondary().dataBits = 7;
+    formPacketTst* w = open();
+    ASSERT_NE(w, nullptr);
+    nullModem();
+    w->optionHostRemote2Ports->setChecked(true);
+    w->textNbrOfPackets->setNumVal(30);
+    w->buttonStart->click();
+    ASSERT_TRUE(runUntilIdle(w));
+    EXPECT_EQ(text(w->labelHostPacketsRxed), "30");
+    EXPECT_EQ(text(w->labelRemotePacketsRxed), "30");
+    EXPECT_EQ(w->engine.hostOpcode, 73);
+    EXPECT_EQ(w->engine.remoteOpcode, 72);
+    ASSERT_FALSE(serialSecondary->writes.empty());
+    for (char c : serialPrimary->writes[0]) EXPECT_LT(static_cast<uint8_t>(c), 128);
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+}
+
 TEST_F(PacketWindowTest, NullModemBetweenTheTwoPortsCountsAllFour) {
     formPacketTst* w = open();
     ASSERT_NE(w, nullptr);

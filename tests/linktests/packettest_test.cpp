@@ -180,6 +180,7 @@ TEST_F(PacketEngineTest, AsciiModeLettersAndTheSevenBitZ) {
 TEST_F(PacketEngineTest, TurnAroundFillerAfterPacketAndAnswer) {
     engine.turnAround = true;
     engine.dataBytesPerPacket = 16;
+    engine.randomValue = [](int) { return 1; };
     echoBack(secondary);
     echoBack(primary);
     startSingle(PacketConfig::TwoPorts, 1);
