@@ -5,6 +5,7 @@
 #include "deck/radiotables.h"
 #include "diagnostics/microscada_logic.h"
 #include "platform/socket.h"
+#include "simmodem/diagnostics.h"
 #include "transfer/transfer_fixture.h"
 
 namespace tgx::test {
@@ -115,6 +116,9 @@ TEST_F(MicroScadaNvxTest, RemoteUnitIsReadOverPlainLinesWithoutAcknowledgement) 
     EXPECT_EQ(logic.nvxUnitAddress, -1);
     host.local = false;
     host.list.current = 0;  // ID 6
+    // The reply below is scripted: the simulated modem's own diagnostics answer nothing here.
+    modem.prefer("diagnostics");
+    for (int id : {1, 6}) modem.group<SimDiagnostics>()->unit(id).silent = true;
     logic.requestDiags(true);
     EXPECT_EQ(tcp.writes.back(), "DEV00NOVPARD\r\n");
     EXPECT_EQ(host.intervalMs, 3000);
