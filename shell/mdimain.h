@@ -75,7 +75,7 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     void ShowRadioIdentity(const VersionInfo& version, const TableParms& tables, bool showTables) override;
 
     void DisplayComPorts();
-    bool SaveFileAs();
+    bool SaveFileAs() override;
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
 
     // Runs once, on the first activation: the splash, then the primary port is opened for good.
