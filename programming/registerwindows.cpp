@@ -1,6 +1,8 @@
 #include "programming/registerwindows.h"
 
+#include "programming/formprogcommentid.h"
 #include "programming/formprogflash.h"
+#include "programming/formprogsn.h"
 #include "transfer/windowregistry.h"
 
 namespace tgx {
@@ -9,6 +11,12 @@ namespace tgx {
 void RegisterProgrammingWindows(WindowRegistry& registry) {
     registry.addWindow(WindowId::formProgFlash,
                        [](ShellHost& s) { return std::make_unique<ProgFlashWindow>(s); });
+    registry.addWindow(WindowId::formProgCommentID, [](ShellHost& s) {
+        return std::make_unique<ProgCommentIdWindow>(s, "Program Comment / ID");
+    });
+    registry.addWindow(WindowId::formProgSN, [](ShellHost& s) {
+        return std::make_unique<ProgSnWindow>(s, "Program Serial Number");
+    });
 }
 
 }  // namespace tgx
