@@ -76,7 +76,7 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     bool closingDown() const override { return closingDown_; }
 
     void DisplayComPorts();
-    bool SaveFileAs();
+    bool SaveFileAs() override;
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
 
     // Runs once, on the first activation: the splash, then the primary port is opened for good.
