@@ -169,4 +169,38 @@ TEST_F(DiagnosticsWindowsTest, OnlineTextPacketsGoBackToBackUntilTheCount) {
     EXPECT_FALSE(w->buttonStop->isEnabled());
 }
 
+TEST_F(DiagnosticsWindowsTest, PauseSilencesTheEmulatorAndTheDmpChoiceIsNotKept) {
+    writeSettings({{"Master ID", "1"}, {"Start ID", "5"}, {"End ID", "9"}, {"Secondary Port", "True"}});
+    startJoined();
+    main->RunCommand("menuEngDiagTest");
+    formDiagTst* w = emulatorWindow();
+    ASSERT_TRUE(w && w->loaded());
+    w->optionOnlineDmp->setChecked(true);
+    w->comboPacketDelay->setCurrentIndex(8);  // one packet a second: none due during the test
+    w->checkPause->setChecked(true);
+    w->buttonStart->click();
+    EXPECT_EQ(w->emulator.emuState, EmuTest::Online);
+    portPrimary().RegisterForDmpData(&collector, false);
+    SendDmpCommand(portPrimary(), "GETRev", 1, kTextOpcode);
+    runEventsUntil([] { return false; }, 150);
+    EXPECT_TRUE(collector.texts.empty());
+    EXPECT_EQ(w->labelPacketsTxed->text(), "0");
+    w->checkPause->setChecked(false);
+    SendDmpCommand(portPrimary(), "GETRev", 1, kTextOpcode);
+    ASSERT_TRUE(runEventsUntil([&] { return !collector.texts.empty(); }));
+    EXPECT_EQ(collector.texts[0].data.substr(0, 4), "001:");
+    // Clear starts the count and the ranges again, also during a test.
+    w->buttonClear->click();
+    EXPECT_EQ(w->labelPacketsTxed->text(), "0");
+    w->buttonClose->click();
+
+    main->RunCommand("menuEngDiagTest");
+    w = emulatorWindow();
+    ASSERT_TRUE(w && w->loaded());
+    EXPECT_TRUE(w->optionSecondaryComm->isChecked());
+    EXPECT_TRUE(w->optionOnlineStr->isChecked());
+    EXPECT_EQ(w->comboPacketDelay->currentText(), "1.000");
+    EXPECT_EQ(portSecondary().listCount(classComm::DmpData), 1);
+}
+
 }  // namespace tgx::test
