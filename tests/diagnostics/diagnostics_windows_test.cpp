@@ -203,4 +203,35 @@ TEST_F(DiagnosticsWindowsTest, PauseSilencesTheEmulatorAndTheDmpChoiceIsNotKept)
     EXPECT_EQ(portSecondary().listCount(classComm::DmpData), 1);
 }
 
+TEST_F(DiagnosticsWindowsTest, MicroScadaReadsTheLocalSettingsThenPollsDiag) {
+    startJoined();
+    // A simulated modem on the secondary port's control answers the settings read of the primary.
+    SimModem modem;
+    RadioParms record = SimModem::DefaultRecord();
+    record.VersionInfo.shortId = 7;
+    modem.loadRecord(record);
+    modem.unitId = 7;
+    serialPrimary->responder = nullptr;
+    modem.attach(*serialPrimary);
+    main->RunCommand("menuEngMicroScada");
+    auto* entry = static_cast<MicroScadaWindow*>(main->windows().get(WindowId::formMicroScada));
+    ASSERT_TRUE(entry && entry->window() && entry->window()->loaded());
+    formMicroScada* w = entry->window();
+    ASSERT_TRUE(runEventsUntil([&] { return w->logic.scadaParms.VersionInfo.shortId == 7; }, 8000))
+        << w->logic.requestState << boxes.shown().size();
+    EXPECT_EQ(w->logic.requestState, 0);
+    EXPECT_EQ(w->textLocalId->NumVal(), 7);
+    EXPECT_EQ(w->logic.scadaParms.VersionInfo.shortId, 7);
+    w->buttonDiagsRead->click();
+    EXPECT_EQ(w->logic.requestState, 4);
+    EXPECT_EQ(w->labelUnitId->text(), "-");
+    EXPECT_EQ(modem.commands.back(), "DIAG");
+    ASSERT_TRUE(runEventsUntil([&] { return w->logic.requestState == 0; }, 3000));
+    EXPECT_EQ(w->labelUnitId->text(), "7");
+    EXPECT_TRUE(w->labelExt1->text().endsWith(" V")) << w->labelExt1->text().toStdString();
+    EXPECT_FALSE(w->checkExt1OutputOn->isEnabled());  // the modem's lines are inputs
+    w->buttonClose->click();
+    EXPECT_FALSE(entry->loaded());
+}
+
 }  // namespace tgx::test
