@@ -5,7 +5,6 @@
 #include "deck/radiotables.h"
 #include "diagnostics/microscada_logic.h"
 #include "platform/socket.h"
-#include "simmodem/diagnostics.h"
 #include "transfer/transfer_fixture.h"
 
 namespace tgx::test {
@@ -116,9 +115,9 @@ TEST_F(MicroScadaNvxTest, RemoteUnitIsReadOverPlainLinesWithoutAcknowledgement) 
     EXPECT_EQ(logic.nvxUnitAddress, -1);
     host.local = false;
     host.list.current = 0;  // ID 6
-    // The reply below is scripted: the simulated modem's own diagnostics answer nothing here.
-    modem.prefer("diagnostics");
-    for (int id : {1, 6}) modem.group<SimDiagnostics>()->unit(id).silent = true;
+    // The DIAG reply is played here, so that the wait for it can be seen.
+    modem.faultFromCommand = "DIAG";
+    modem.faultFrom = SimModem::Fault::Silent;
     logic.requestDiags(true);
     EXPECT_EQ(tcp.writes.back(), "DEV00NOVPARD\r\n");
     EXPECT_EQ(host.intervalMs, 3000);
