@@ -74,7 +74,7 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     void DisplayFilenames() override;
     void ShowRadioIdentity(const VersionInfo& version, const TableParms& tables, bool showTables) override;
 
-    void DisplayComPorts();
+    void DisplayComPorts() override;
     bool SaveFileAs();
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
 
