@@ -60,7 +60,7 @@ std::optional<std::string_view> diagField(std::string_view s, std::string_view k
 
 void readLeading(std::string_view s, std::string_view key, int16_t& field) {
     if (const auto text = diagField(s, key))
-        if (const auto v = RoundToInt<int16_t>(LeadingNumber(*text))) field = *v;
+        if (const auto v = RoundToInt<int16_t>(LeadingWireNumber(*text))) field = *v;
 }
 
 void readTenths(std::string_view s, std::string_view key, int16_t& field) {
@@ -143,7 +143,7 @@ bool ParseDiagUnitReply(DiagValues& values, std::string_view reply) {
     readTenths(s, "RPWR=", values.revPower);
     readTenths(s, "FPWR=", values.fwdPower);
     if (const auto text = diagField(s, "UNIT ID="))
-        if (const auto id = RoundToInt<int32_t>(LeadingNumber(*text))) values.unitId = *id & 1023;
+        if (const auto id = RoundToInt<int32_t>(LeadingWireNumber(*text))) values.unitId = *id & 1023;
     return true;
 }
 

@@ -72,7 +72,7 @@ std::optional<int16_t> WireTenths(std::string_view text) {
     return RoundToInt<int16_t>(tenths);
 }
 
-double LeadingNumber(std::string_view text) {
+double LeadingWireNumber(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {

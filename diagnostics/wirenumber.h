@@ -26,6 +26,6 @@ std::optional<int16_t> WireTenths(std::string_view text);
 
 // The number a text starts with: leading blanks skipped, then an optional sign and digits with an
 // optional "." fraction, up to the first other character. No digits read as 0.
-double LeadingNumber(std::string_view text);
+double LeadingWireNumber(std::string_view text);
 
 }  // namespace tgx

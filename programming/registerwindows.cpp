@@ -1,10 +1,19 @@
 #include "programming/registerwindows.h"
 
+#include "programming/formprogcommentid.h"
+#include "programming/formprogsn.h"
 #include "transfer/windowregistry.h"
 
 namespace tgx {
 
 // Adds each window as it is built: formProgFlash, formProgCommentID, formProgSN.
-void RegisterProgrammingWindows(WindowRegistry& /*registry*/) {}
+void RegisterProgrammingWindows(WindowRegistry& registry) {
+    registry.addWindow(WindowId::formProgCommentID, [](ShellHost& s) {
+        return std::make_unique<ProgCommentIdWindow>(s, "Program Comment / ID");
+    });
+    registry.addWindow(WindowId::formProgSN, [](ShellHost& s) {
+        return std::make_unique<ProgSnWindow>(s, "Program Serial Number");
+    });
+}
 
 }  // namespace tgx

@@ -1,6 +1,7 @@
 #include "transfer/formparmsgetcurrent.h"
 
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tgx {
@@ -62,6 +63,23 @@ void ParmsGetCurrentWindow::RegisterForParms(ParmsReceiver* receiver) {
     } else {
         pending_.add(receiver);
     }
+}
+
+void FetchCurrentSettings(ShellHost& shell, ParmsReceiver* receiver, int32_t parmMode, int32_t dstID) {
+    // The receiver, when it is a widget, carries the queued call: destroyed meanwhile, it drops it.
+    QObject* context = dynamic_cast<QObject*>(receiver);
+    if (!context) context = shell.mainWindow();
+    QTimer::singleShot(0, context, [&shell, receiver, parmMode, dstID] {
+        if (!LoadedState(receiver).value_or(true)) return;
+        ToolWindow* fetch = shell.toolWindow(WindowId::formParmsGetCurrent);
+        if (!fetch) return;
+        fetch->unload();
+        WindowOptions options;
+        options.parmMode = parmMode;
+        options.dstID = dstID;
+        fetch->RegisterForParms(receiver);
+        fetch->show(options);
+    });
 }
 
 }  // namespace tgx

@@ -37,4 +37,12 @@ class ParmsGetCurrentWindow : public FormEntry<formParmsGetCurrent> {
     Registrations<ParmsReceiver> pending_;
 };
 
+// Reads the modem's current parameters for a window through the current-settings window, as the
+// windows that read the modem on activation do: a fetch under way is closed (its windows hear that
+// nothing was found) and the current-settings window is shown afresh for this one. It is shown once
+// the event that asked for it has run its course: shown from inside the receiver's activation it
+// would lose the front to the receiver again, and its read, which starts only in front, would never
+// start. Nothing is shown when the receiver has closed or gone meanwhile.
+void FetchCurrentSettings(ShellHost& shell, ParmsReceiver* receiver, int32_t parmMode = 1, int32_t dstID = 0);
+
 }  // namespace tgx

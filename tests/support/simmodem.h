@@ -163,6 +163,9 @@ class SimModem : public QObject {
     // Back to the saved state after a reset: memory, listening rate, unit number; every group hears
     // of it through its onRestart.
     void restartFromSaved();
+    // Where several groups answer one command, the named group answers (its registered name); ""
+    // goes back to the first group in name order.
+    void prefer(const std::string& group);
     // The group of that type, for tests that look at a group's own state.
     template <typename G>
     G* group() const {

@@ -53,6 +53,30 @@ struct ReceiverWindow : QWidget, ParmsReceiver, ProgCompleteReceiver, LoadedWind
     void activate() override { area->setActiveSubWindow(sub); }
 };
 
+// A window that reads the modem's current parameters when it first comes to the front, as the
+// identity and test windows do from their activation.
+struct FetchingWindow : QWidget, ParmsReceiver, LoadedWindow {
+    std::vector<std::string>& log;
+    QMdiArea* area;
+    QMdiSubWindow* sub;
+    bool isLoaded = true;
+    bool fetched = false;
+    FetchingWindow(std::vector<std::string>& l, ShellHost& shell, QMdiArea* a) : log(l), area(a) {
+        sub = area->addSubWindow(this);
+        QObject::connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                         [this, &shell](Qt::WindowStates, Qt::WindowStates now) {
+                             if (!(now & Qt::WindowActive) || fetched) return;
+                             fetched = true;
+                             FetchCurrentSettings(shell, this);
+                         });
+        sub->show();
+        area->setActiveSubWindow(sub);
+    }
+    void UpdateParms(bool& found, bool&) override { log.push_back("opener parms " + std::to_string(found)); }
+    bool loaded() const override { return isLoaded; }
+    void activate() override { area->setActiveSubWindow(sub); }
+};
+
 }  // namespace
 
 class RdWrWindowTest : public ShellTest {
@@ -379,6 +403,35 @@ TEST_F(RdWrWindowTest, CurrentSettingsBringsItsLastRegisteredWindowToTheFront) {
     EXPECT_EQ(main->mdiArea()->activeSubWindow(), last->sub);
     delete first->sub;
     delete last->sub;
+}
+
+// Asked for from the opener's activation, the current-settings window comes to the front once that
+// activation is over, reads the modem and hands the opener its parameters.
+TEST_F(RdWrWindowTest, FetchAskedForOnActivationReadsTheModem) {
+    currentParms = RadioParms{};
+    auto* opener = new FetchingWindow(calls, *main, main->mdiArea());
+    ASSERT_TRUE(opener->fetched);
+    ToolWindow* fetch = main->windows().get(WindowId::formParmsGetCurrent);
+    EXPECT_FALSE(fetch->loaded());  // not inside the activation
+    ASSERT_TRUE(runEventsUntil([&] { return !calls.empty(); }, 5000));
+    EXPECT_EQ(calls, (std::vector<std::string>{"opener parms 1"}));
+    EXPECT_EQ(currentParms.VersionInfo.serialNumber, ModemRecord().VersionInfo.serialNumber);
+    EXPECT_EQ(main->mdiArea()->activeSubWindow(), opener->sub);
+    delete opener->sub;
+}
+
+TEST_F(RdWrWindowTest, WindowClosedAtOnceGetsNoCurrentSettingsWindow) {
+    ToolWindow* fetch = main->windows().get(WindowId::formParmsGetCurrent);
+    auto* closed = new FetchingWindow(calls, *main, main->mdiArea());
+    closed->isLoaded = false;
+    auto* destroyed = new FetchingWindow(calls, *main, main->mdiArea());
+    ASSERT_TRUE(closed->fetched && destroyed->fetched);
+    delete destroyed->sub;
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_FALSE(fetch->loaded());
+    EXPECT_TRUE(modem.commands.empty());
+    EXPECT_TRUE(calls.empty());
+    delete closed->sub;
 }
 
 }  // namespace tgx::test

@@ -4,10 +4,11 @@
 
 #include <QElapsedTimer>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "deck/radiotables.h"
 #include "deck/freqvalidate.h"
+#include "deck/radiotables.h"
 #include "platform/msgbox.h"
 #include "platform/serial.h"
 #include "simmodem/group.h"
@@ -235,7 +236,8 @@ TEST_F(SimModemTest, CommandGroupsPlugInByRegistration) {
     ask("STATIONRESET");
     EXPECT_EQ(modem.group<EchoGroup>()->heard, "");
 
-    // Exact commands before prefixes, the longest prefix first; a second registration is refused.
+    // Exact commands before prefixes, the longest prefix first; a second registration by one group
+    // is refused, one by another group is an alternative answered when that group is preferred.
     SimCommandTable table;
     std::string hit;
     table.exact("CWID", [&](const SimRequest&) { hit = "exact"; });
@@ -252,6 +254,22 @@ TEST_F(SimModemTest, CommandGroupsPlugInByRegistration) {
     EXPECT_EQ(table.find("LIST", args), nullptr);
     EXPECT_THROW(table.exact("CWID", [](const SimRequest&) {}), std::logic_error);
     EXPECT_THROW(table.prefix("CW", [](const SimRequest&) {}), std::logic_error);
+
+    table.setInstallingGroup("other");
+    table.exact("CWID", [&](const SimRequest&) { hit = "other exact"; });
+    table.prefix("CW", [&](const SimRequest& r) { hit = "other short:" + r.args; });
+    for (const auto& [preferred, text, expected] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{{"", "CWID", "exact"},
+                                                                        {"other", "CWID", "other exact"},
+                                                                        {"other", "CWX", "other short:X"},
+                                                                        {"other", "CWID 1", "long:1"},
+                                                                        {"", "CWX", "short:X"}}) {
+        table.prefer(preferred);
+        const SimHandler* h = table.find(text, args);
+        ASSERT_NE(h, nullptr) << text;
+        (*h)(SimRequest{text, args});
+        EXPECT_EQ(hit, expected) << preferred << " " << text;
+    }
 }
 
 }  // namespace tgx::test

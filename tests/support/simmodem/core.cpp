@@ -98,31 +98,47 @@ int shortIdOf(const SimModem::Memory& m) {
 
 // ---- Command table and group registry ----
 
+void SimCommandTable::add(std::map<std::string, Alternatives>& into, const std::string& key,
+                          SimHandler handler, const char* what) {
+    auto& alternatives = into[key];
+    for (const auto& a : alternatives)
+        if (a.group == installing_)
+            throw std::logic_error(std::string("simulated modem: ") + what + " \"" + key +
+                                   "\" registered twice by group \"" + installing_ + "\"");
+    alternatives.push_back({installing_, std::move(handler)});
+}
+
 void SimCommandTable::exact(const std::string& command, SimHandler handler) {
-    if (!exact_.emplace(command, std::move(handler)).second)
-        throw std::logic_error("simulated modem: command \"" + command + "\" registered twice");
+    add(exact_, command, std::move(handler), "command");
 }
 
 void SimCommandTable::prefix(const std::string& prefix, SimHandler handler) {
-    if (prefix.empty() || !prefix_.emplace(prefix, std::move(handler)).second)
-        throw std::logic_error("simulated modem: prefix \"" + prefix + "\" empty or registered twice");
+    if (prefix.empty()) throw std::logic_error("simulated modem: empty prefix");
+    add(prefix_, prefix, std::move(handler), "prefix");
+}
+
+const SimHandler* SimCommandTable::choose(const Alternatives& alternatives) const {
+    for (const auto& a : alternatives)
+        if (!preferred_.empty() && a.group == preferred_) return &a.handler;
+    return &alternatives.front().handler;
 }
 
 const SimHandler* SimCommandTable::find(const std::string& text, std::string& args) const {
     if (const auto it = exact_.find(text); it != exact_.end()) {
         args.clear();
-        return &it->second;
+        return choose(it->second);
     }
-    const SimHandler* best = nullptr;
+    const Alternatives* best = nullptr;
     size_t bestLength = 0;
-    for (const auto& [prefix, handler] : prefix_) {
+    for (const auto& [prefix, alternatives] : prefix_) {
         if (prefix.size() > bestLength && text.compare(0, prefix.size(), prefix) == 0) {
-            best = &handler;
+            best = &alternatives;
             bestLength = prefix.size();
         }
     }
-    if (best) args = text.substr(bestLength);
-    return best;
+    if (!best) return nullptr;
+    args = text.substr(bestLength);
+    return choose(*best);
 }
 
 namespace {
@@ -190,11 +206,19 @@ std::string SimIdToAlpha(uint32_t id) {
 // ---- The modem ----
 
 SimModem::SimModem() : table_(std::make_unique<SimCommandTable>()) {
-    for (const auto& [name, make] : SimModemGroups()) groups_.push_back(make(*this));
-    for (const auto& g : groups_) g->install(*table_);
+    for (const auto& [name, make] : SimModemGroups()) {
+        groups_.push_back(make(*this));
+        table_->setInstallingGroup(name);
+        groups_.back()->install(*table_);
+    }
+    table_->setInstallingGroup({});
     pumpTimer_.setSingleShot(true);
     pumpTimer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&pumpTimer_, &QTimer::timeout, this, [this] { pump(); });
+}
+
+void SimModem::prefer(const std::string& group) {
+    table_->prefer(group);
 }
 
 SimModem::~SimModem() {

@@ -32,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "simmodem.h"
 
@@ -47,8 +48,11 @@ struct SimRequest {
 using SimHandler = std::function<void(const SimRequest&)>;
 
 // The commands the modem knows. A request matches its exact command first, else the longest
-// registered prefix it starts with; what matches nothing is ignored. A command registered twice
-// (by two groups) is a mistake caught when the modem is built.
+// registered prefix it starts with; what matches nothing is ignored. Several window groups answer
+// some commands alike (readings, keying, DIAG), each with its own state: a command may be
+// registered once by each group, and the table answers with the preferred group's handler
+// (`SimModem::prefer`), else with the first group's in name order. A group registering one command
+// twice is a mistake caught when the modem is built.
 class SimCommandTable {
   public:
     void exact(const std::string& command, SimHandler handler);
@@ -56,9 +60,25 @@ class SimCommandTable {
     // The handler for a request, with its arguments filled in; nullptr when nothing matches.
     const SimHandler* find(const std::string& text, std::string& args) const;
 
+    // The group whose registrations follow (set by the modem while a group installs itself).
+    void setInstallingGroup(std::string group) { installing_ = std::move(group); }
+    // Where two groups answer one command, this group's handler wins ("" for none).
+    void prefer(std::string group) { preferred_ = std::move(group); }
+
   private:
-    std::map<std::string, SimHandler> exact_;
-    std::map<std::string, SimHandler> prefix_;
+    struct Alternative {
+        std::string group;
+        SimHandler handler;
+    };
+    using Alternatives = std::vector<Alternative>;
+    void add(std::map<std::string, Alternatives>& into, const std::string& key, SimHandler handler,
+             const char* what);
+    const SimHandler* choose(const Alternatives& alternatives) const;
+
+    std::map<std::string, Alternatives> exact_;
+    std::map<std::string, Alternatives> prefix_;
+    std::string installing_;
+    std::string preferred_;
 };
 
 class SimModemGroup {

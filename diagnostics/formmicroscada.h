@@ -1,0 +1,104 @@
+// The Micro SCADA window: the two external I/O lines of the local modem or of a remote unit, each
+// shown as a level in volts (an input) or as grounded or open (an output), with a box per output
+// that switches it. The request cycle is microscada_logic.h.
+#pragma once
+
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "diagnostics/microscada_logic.h"
+#include "link/callbacks.h"
+#include "link/classcomm.h"
+#include "transfer/querywindow.h"
+#include "transfer/registrations.h"
+#include "transfer/shellhost.h"
+#include "transfer/toolwindow.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace tgx {
+
+class Spinval;
+class QIdComboList;
+
+class formMicroScada : public QWidget,
+                       public CommCallbacks,
+                       public MicroScadaHost,
+                       public ParmsReceiver,
+                       public LoadedWindow {
+  public:
+    formMicroScada(ShellHost& shell, const WindowOptions& options);
+    ~formMicroScada() override;
+
+    MicroScadaLogic logic{*this, portPrimary()};
+
+    QRadioButton* optionLocal = nullptr;
+    Spinval* textLocalId = nullptr;
+    QRadioButton* optionRemote = nullptr;
+    QComboBox* comboRemoteIDs = nullptr;
+    QLabel* labelUnitId = nullptr;
+    QLabel* labelExt1 = nullptr;
+    QLabel* labelExt2 = nullptr;
+    QCheckBox* checkExt1OutputOn = nullptr;
+    QCheckBox* checkExt2OutputOn = nullptr;
+    QPushButton* buttonDiagsRead = nullptr;
+    QPushButton* buttonClose = nullptr;
+    QTimer* timerResponse = nullptr;
+
+    void Form_Load(QMdiSubWindow* sub);
+    void Form_Activate();
+    void Unload();
+    void timerResponse_Timer();
+
+    // CommCallbacks
+    void RxDmpData(int rxDmpIndex) override;
+    void RxDsrChange(bool& dsrFlag) override { logic.rxDsrChange(dsrFlag); }
+    // ParmsReceiver
+    void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
+
+    // MicroScadaHost
+    void startResponseTimer(int intervalMs) override;
+    void stopResponseTimer() override;
+    bool isActiveChild() const override;
+    void incrementTestNumber(bool advance) override { shell_.IncrementTestNumber(advance); }
+    void requestCurrentSettings() override;
+    void closeWindow() override { Unload(); }
+    void activateAgain() override { Form_Activate(); }
+    void setBusyPointer(bool busy) override;
+    bool localSelected() const override;
+    IdComboList& remoteIds() override;
+    bool outputChecked(int line) const override;
+    int32_t localIdField() const override;
+    void showLocalId(const VersionInfo& version) override;
+    void showUnitId(const std::string& text) override;
+    void showExt(int line, const std::string& text) override;
+    void setOutputBox(int line, bool checked, bool enabled) override;
+
+    // LoadedWindow
+    bool loaded() const override { return loaded_; }
+    void activate() override;
+
+    // Runs when the window unloads, with the window still in place.
+    std::function<void()> onUnload;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    ShellHost& shell_;
+    QPointer<QMdiSubWindow> sub_;
+    std::unique_ptr<QIdComboList> remoteList_;
+    bool loaded_ = false;
+};
+
+using MicroScadaWindow = QueryWindow<formMicroScada>;
+
+}  // namespace tgx

@@ -1,0 +1,165 @@
+// The short ID and comment window, and the window half it shares with the serial-number window:
+// the fetch of current settings on activation, the gated response timer, F9, DSR and the port
+// registrations, and the tool-window entry that keeps the position and the port number last seen
+// from one opening to the next.
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QShortcut>
+#include <string>
+
+#include "controls/numfield/spinval.h"
+#include "core/inifile.h"
+#include "core/util/numtext.h"
+#include "programming/progcommentid_logic.h"
+#include "transfer/fielddrag.h"
+#include "transfer/formparmsgetcurrent.h"
+#include "transfer/modemform.h"
+
+namespace tgx {
+
+// What an identity window keeps for the whole run.
+struct IdentityMemory {
+    int16_t left = 0, top = 0;
+    bool wasLoaded = false;
+    int16_t lastPortNumber = 0;
+};
+
+// Text boxes whose whole text is selected when they get the focus.
+void SelectAllOnFocus(QLineEdit* box);
+QString Latin1ToQString(const std::string& text);
+std::string QStringToLatin1(const QString& text);
+
+template <typename Logic>
+class IdentityForm : public ModemForm<IdentityHost>, public ParmsReceiver {
+  protected:
+    // Before the logic, which keeps a reference into it.
+    IdentityMemory& memory_;
+
+  public:
+    IdentityForm(ShellHost& shell, IdentityMemory& memory) : ModemForm(shell), memory_(memory) {
+        connect(timerResponse, &QTimer::timeout, this, [this] {
+            if (gateOpen()) logic.onResponseTimeout();
+        });
+        auto* f9 = new QShortcut(QKeySequence(Qt::Key_F9), this);
+        f9->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(f9, &QShortcut::activated, this, [this] { logic.FetchCurrentParms(); });
+        drag_ = new FieldDragCopy(this);
+    }
+
+    Logic logic{*this, port(), memory_.lastPortNumber};
+
+    void Form_Load(QMdiSubWindow* sub) {
+        loadBase(sub);
+        memory_.wasLoaded = true;
+        port().RegisterForDsrChange(this, false);
+        timerResponse->stop();
+        logic.load();
+    }
+    void Form_Activate() {
+        if (!loaded()) return;
+        ModemForm::Form_Activate();
+        logic.activate();
+    }
+
+    // CommCallbacks
+    void RxDmpData(int rxDmpIndex) override {
+        if (auto message = StoredDmpMessage(rxDmpIndex)) logic.RxDmpData(*message);
+    }
+    void RxDsrChange(bool& dsrFlag) override { logic.RxDsrChange(dsrFlag); }
+
+    // ParmsReceiver
+    void UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/) override {
+        if (!logic.UpdateParms(parmsWereFound)) return;
+        ShowFields();
+        if (isActiveChild()) Form_Activate();
+    }
+
+    // IdentityHost
+    void fetchCurrentParms() override { FetchCurrentSettings(shell_, this, 1, 0); }
+
+  protected:
+    virtual void ShowFields() = 0;
+
+    FieldDragCopy* drag_ = nullptr;
+};
+
+class formProgCommentID : public IdentityForm<ProgCommentIdLogic> {
+  public:
+    formProgCommentID(ShellHost& shell, IdentityMemory& memory);
+
+    QLabel* labelProgress = nullptr;
+    QLineEdit* textSerNum = nullptr;
+    Spinval* textShortID = nullptr;
+    QPushButton* buttonProgShortId = nullptr;
+    QLineEdit* textComment = nullptr;
+    QPushButton* buttonProgCommentStr = nullptr;
+    QPushButton* buttonClose = nullptr;
+
+    void buttonProgShortId_Click();
+    void buttonProgCommentStr_Click();
+    void UpdateChanges();
+    void showProgress(const std::string& text) override;
+
+  protected:
+    void ShowFields() override;
+
+  private:
+    bool ReadFields();
+
+    QString idleCaption_;
+};
+
+// The tool-window entry of an identity window.
+template <typename Form>
+class IdentityWindow : public FormEntry<Form> {
+    using FormEntry<Form>::window_;
+
+  public:
+    IdentityWindow(ShellHost& shell, std::string caption)
+        : FormEntry<Form>(shell), caption_(std::move(caption)) {}
+    ~IdentityWindow() override { this->unload(); }
+    void show(const WindowOptions&) override {
+        if (this->loaded()) {
+            this->focus();
+            return;
+        }
+        auto* form = new Form(this->shell_, memory_);
+        this->open(form, [this, form](QMdiSubWindow* sub) {
+            form->onUnload = [this, sub] {
+                if (!sub->isMinimized()) {
+                    memory_.left = static_cast<int16_t>(sub->x());
+                    memory_.top = static_cast<int16_t>(sub->y());
+                }
+            };
+            sub->move(memory_.left, memory_.top);
+        });
+    }
+    std::string caption() const override { return caption_; }
+    void UpdateChanges() override {
+        if constexpr (requires(Form & f) { f.UpdateChanges(); })
+            if (this->loaded()) window_->UpdateChanges();
+    }
+    void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override {
+        if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Left", memory_.left)))
+            memory_.left = *v;
+        if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Top", memory_.top))) memory_.top = *v;
+    }
+    void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override {
+        if (!memory_.wasLoaded) return;
+        WriteIniValue(fileName, sectionName, "Left", memory_.left);
+        WriteIniValue(fileName, sectionName, "Top", memory_.top);
+    }
+    const IdentityMemory& memory() const { return memory_; }
+
+  private:
+    std::string caption_;
+    IdentityMemory memory_;
+};
+
+using ProgCommentIdWindow = IdentityWindow<formProgCommentID>;
+
+}  // namespace tgx

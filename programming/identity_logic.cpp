@@ -1,0 +1,160 @@
+#include "programming/identity_logic.h"
+
+#include "core/features.h"
+#include "link/commandsenders.h"
+#include "link/dmpframe.h"
+#include "platform/msgbox.h"
+#include "transfer/query_logic.h"
+
+namespace tgx {
+
+void IdentityLogic::load() {
+    engine_.cancel();
+    parmsFetched_ = false;
+    state_ = IdState::FetchingParms;
+}
+
+void IdentityLogic::activate() {
+    if (!engine_.hasPort()) return;
+    classComm& port = engine_.port();
+    if (port.portNumber != lastPortNumber_) {
+        lastPortNumber_ = port.portNumber;
+        parmsFetched_ = false;
+    }
+    if (!port.GetDSR()) {
+        MsgBox(kNoDsrText);
+        engine_.cancel();
+        state_ = IdState::Idle;
+        host_.closeWindow();
+        return;
+    }
+    if (!parmsFetched_)
+        FetchCurrentParms();
+    else if (state_ == IdState::ParmsReceived)
+        FinishRequest();
+}
+
+void IdentityLogic::FetchCurrentParms() {
+    engine_.cancel();
+    host_.fetchCurrentParms();
+    state_ = IdState::FetchingParms;
+    parmsFetched_ = true;
+}
+
+bool IdentityLogic::UpdateParms(bool parmsWereFound) {
+    if (parmsWereFound && (state_ == IdState::FetchingParms || state_ == IdState::ModemPoweredUp)) {
+        engine_.cancel();
+        record() = currentParms;
+        state_ = IdState::ParmsReceived;
+        return true;
+    }
+    FinishRequest();
+    return false;
+}
+
+void IdentityLogic::RxDmpData(const DmpMessage& message) {
+    // A restart nobody asked for: what was under way is lost, and the modem may now be another one.
+    if (message.opCode == kRestartOpcode && state_ != IdState::AwaitingRestart) {
+        if (host_.isActiveChild())
+            FetchCurrentParms();
+        else
+            parmsFetched_ = false;
+        return;
+    }
+    if (engine_.onMessage(message) != RequestEvent::Answered) return;
+    switch (state_) {
+        case IdState::Resetting:
+            if (nvxLink())
+                FinishRequest();
+            else
+                startRequest(IdState::AwaitingRestart, waitFor(kRestartOpcode, restartWaitLimit_,
+                                                               "Unit not responding to Program Complete!"));
+            break;
+        case IdState::AwaitingRestart:
+            startRequest(IdState::AwaitingReady,
+                         waitFor(kEnq, kReadyWaits, "Unit not responding to Program Complete!"));
+            break;
+        case IdState::AwaitingReady:
+            FinishRequest();
+            break;
+        default:
+            answered(state_);
+            break;
+    }
+}
+
+void IdentityLogic::RxDsrChange(bool dsrOn) {
+    engine_.cancel();
+    if (!dsrOn) {
+        state_ = IdState::ModemOff;
+        return;
+    }
+    state_ = IdState::ModemPoweredUp;
+    // The restart message ends this wait through the unsolicited-restart rule.
+    Request r;
+    r.reply = [](const DmpMessage&, std::string&) { return ReplyVerdict::Ignored; };
+    r.retries = kPowerUpWaits;
+    r.resend = false;
+    engine_.start(std::move(r));
+}
+
+void IdentityLogic::onResponseTimeout() {
+    if (engine_.onTimeout() != RequestEvent::Failed) return;
+    if (state_ == IdState::ModemPoweredUp)
+        FetchCurrentParms();
+    else
+        FinishRequest();
+}
+
+void IdentityLogic::FinishRequest() {
+    engine_.cancel();
+    state_ = IdState::Idle;
+    host_.showProgress("");
+}
+
+void IdentityLogic::startRequest(IdState state, Request request) {
+    engine_.cancel();
+    state_ = state;
+    const std::string text = stepText(state);
+    if (!text.empty()) host_.showProgress(text);
+    if (engine_.start(std::move(request)) == RequestEvent::Failed) FinishRequest();
+}
+
+Request IdentityLogic::textRequest(std::string text, std::string failureText) {
+    Request r;
+    r.send = [text = std::move(text)](classComm& port) { return SendDmpCommand(port, text, 0, kTextOpcode); };
+    r.reply = ConfirmedTextReply(":Ok");
+    r.failureText = std::move(failureText);
+    return r;
+}
+
+Request IdentityLogic::waitFor(int opCode, int waits, std::string failureText) {
+    Request r;
+    r.reply = OpcodeReply(opCode);
+    r.retries = waits;
+    r.resend = false;
+    r.failureText = std::move(failureText);
+    return r;
+}
+
+void IdentityLogic::SendStationReset() {
+    const bool extended = SupportsXStationReset(record().VersionInfo, nvxLink());
+    restartWaitLimit_ = extended ? kXResetRestartWaits : kResetRestartWaits;
+    Request r =
+        textRequest(extended ? "XSTATIONRESET 00" : "STATIONRESET", "Unit not responding to Talvora Reset!");
+    if (nvxLink()) {
+        // No acknowledgement, restart or enquiry comes over NVX: "250 OK" or the first time-out ends it.
+        r.reply = TokenInAnyReply("250 OK");
+        r.retries = 0;
+        r.failureText.clear();
+    } else {
+        r.reply = OpcodeReply(kAck);
+    }
+    startRequest(IdState::Resetting, std::move(r));
+}
+
+bool IdentityLogic::nvxLink() const {
+    return engine_.hasPort() && IsNvxLink(engine_.port());
+}
+
+}  // namespace tgx

@@ -1,0 +1,108 @@
+// The request pattern the two identity windows share (short ID and comment, serial number): the fetch
+// of the modem's current parameters on activation, one request at a time on the window's request
+// engine, the reset with its restart and ready waits, the modem restarting on its own, DSR lost and
+// back, and time-outs that count only while the window is in front (the window's gate).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/radioparms.h"
+#include "link/classcomm.h"
+#include "link/messagestores.h"
+#include "link/requestengine.h"
+
+namespace tgx {
+
+enum class IdState : int32_t {
+    Idle,
+    FetchingParms,
+    ParmsReceived,
+    ProgrammingShortId,
+    SavingShortId,
+    ProgrammingComment,
+    SavingComment,
+    InitSent,
+    ModemOff,
+    ModemPoweredUp,
+    Resetting,
+    AwaitingRestart,
+    AwaitingReady,
+};
+
+// Restart waits after each reset command (time-outs allowed), and the ready answer's.
+inline constexpr int kXResetRestartWaits = 4;
+inline constexpr int kResetRestartWaits = 10;
+inline constexpr int kReadyWaits = 4;
+// Time-outs after DSR comes back before the modem is read again without its restart message.
+inline constexpr int kPowerUpWaits = 5;
+
+class IdentityHost : public RequestHost {
+  public:
+    virtual bool isActiveChild() const = 0;
+    virtual void incrementTestNumber(bool advance) = 0;
+    void requestResent() override { incrementTestNumber(true); }
+    virtual void closeWindow() = 0;
+    // Shows the current-settings window for this window.
+    virtual void fetchCurrentParms() = 0;
+    // The status line: the step under way, "" for the window's idle text.
+    virtual void showProgress(const std::string& text) = 0;
+};
+
+class IdentityLogic {
+  public:
+    // `lastPortNumber` outlives the window: it is the port number of the previous activation in
+    // the run.
+    IdentityLogic(IdentityHost& host, classComm& port, int16_t& lastPortNumber)
+        : host_(host), engine_(host, port), lastPortNumber_(lastPortNumber) {}
+    virtual ~IdentityLogic() = default;
+    IdentityLogic(const IdentityLogic&) = delete;
+    IdentityLogic& operator=(const IdentityLogic&) = delete;
+
+    IdState requestState() const { return state_; }
+    int retryCount() const { return engine_.retryCount(); }
+    int restartWaitLimit() const { return restartWaitLimit_; }
+    bool parmsFetched() const { return parmsFetched_; }
+    bool requestInFlight() const { return engine_.busy(); }
+
+    virtual void load();
+    // The activation, after the port settings: a new port number, DSR, then the fetch or the end of
+    // one. The window may have closed on return (DSR off).
+    void activate();
+    void FetchCurrentParms();
+    // The end of the fetch: true when the modem's parameters were taken into the window's record;
+    // the window then shows them and, in front, runs its activation again.
+    bool UpdateParms(bool parmsWereFound);
+    void RxDmpData(const DmpMessage& message);
+    void RxDsrChange(bool dsrOn);
+    // A time-out of the response timer that passed the window's gate.
+    void onResponseTimeout();
+
+  protected:
+    virtual RadioParms& record() = 0;
+    // The window's own request answered in one of its states.
+    virtual void answered(IdState state) = 0;
+    // The status text of a step; "" leaves the status line as it is.
+    virtual std::string stepText(IdState state) const = 0;
+    virtual void FinishRequest();
+
+    // Drops what is in flight and starts the request in `state`.
+    void startRequest(IdState state, Request request);
+    // A command confirmed by ":Ok", with its failure message.
+    static Request textRequest(std::string text, std::string failureText);
+    void SendStationReset();
+    bool nvxLink() const;
+
+    IdentityHost& host_;
+    RequestEngine engine_;
+    IdState state_ = IdState::FetchingParms;
+
+  private:
+    static Request waitFor(int opCode, int waits, std::string failureText);
+
+    int16_t& lastPortNumber_;
+    int restartWaitLimit_ = kResetRestartWaits;
+    bool parmsFetched_ = false;
+};
+
+}  // namespace tgx

@@ -1,0 +1,69 @@
+#include "programming/progsn_logic.h"
+
+#include <cmath>
+
+#include "core/features.h"
+#include "core/shortid.h"
+#include "core/util/bytes.h"
+#include "core/util/crc32.h"
+
+namespace tgx {
+
+SerialInitRecord BuildSerialInitRecord(uint32_t serialNumber, int32_t shortId, bool extendedShortId) {
+    SerialInitRecord r{};
+    for (int i = 0; i < 4; ++i)
+        r[static_cast<size_t>(i)] = static_cast<int16_t>((serialNumber >> (8 * i)) & 255u);
+    r[4] = static_cast<int16_t>(shortId & 255);
+    r[5] = extendedShortId ? static_cast<int16_t>((shortId & 1023) / 256) : int16_t{0};
+    // UpdateCrc32 hands its register back byte-reversed: written most significant byte first, it
+    // lands least significant byte first.
+    const uint32_t crc = UpdateCrc32(r, 9, RecordCrcStart(), 0);
+    for (int i = 0; i < 4; ++i)
+        r[static_cast<size_t>(9 + i)] = static_cast<int16_t>((crc >> (24 - 8 * i)) & 255u);
+    return r;
+}
+
+std::string SerialInitCommand(const SerialInitRecord& record) {
+    return "INITTALVORA " + IntArrayToHexText(record, kSerialInitRecordBytes);
+}
+
+bool ProgSnLogic::BuildInitCommand(double serialNumber, double shortIdValue) {
+    const double rounded = std::nearbyint(shortIdValue);
+    const int16_t id = rounded < -32768 ? -32768 : rounded > 32767 ? 32767 : static_cast<int16_t>(rounded);
+    const bool extended = SupportsExtendedShortId(snParms.VersionInfo);
+    if (!ValidateShortId(id, extended ? 1023 : 254, true)) return false;
+    initCommand = SerialInitCommand(BuildSerialInitRecord(ToUint32(serialNumber), id, extended));
+    return true;
+}
+
+bool ProgSnLogic::Init(double serialNumber, double shortIdValue) {
+    if (!BuildInitCommand(serialNumber, shortIdValue)) return false;
+    SendInit();
+    return true;
+}
+
+void ProgSnLogic::SendInit() {
+    if (initCommand.empty()) return;
+    startRequest(IdState::InitSent, textRequest(initCommand, "Unit not responding to Init Command!"));
+}
+
+void ProgSnLogic::answered(IdState state) {
+    if (state == IdState::InitSent) SendStationReset();
+}
+
+std::string ProgSnLogic::stepText(IdState state) const {
+    switch (state) {
+        case IdState::InitSent:
+            return "Programming Serial Number.  Please Wait....";
+        case IdState::Resetting:
+            return "Resetting Modem.  Please Wait....";
+        case IdState::AwaitingRestart:
+            return "Waiting for Restart.  Please Wait....";
+        case IdState::AwaitingReady:
+            return "Restart Received.  Please Wait....";
+        default:
+            return {};
+    }
+}
+
+}  // namespace tgx

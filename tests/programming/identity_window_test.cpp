@@ -1,0 +1,183 @@
+// The two identity windows through the main window's menus, with the simulated modem on the primary
+// port's fake serial control or behind an NVX text link: the fetch on opening, programming from the
+// buttons, the serial-number fields and command, DSR lost and back.
+#include <QAction>
+#include <QMdiSubWindow>
+
+#include "core/modes.h"
+#include "core/util/radioid.h"
+#include "programming/formprogcommentid.h"
+#include "programming/formprogsn.h"
+#include "transfer/query_fixture.h"
+
+namespace tgx::test {
+
+class IdentityWindowTest : public QueryTest {
+  protected:
+    void SetUp() override {
+        QueryTest::SetUp();
+        BuildCrc32Table(kCrc32Polynomial);
+        currentParms = RadioParms{};
+    }
+    void TearDown() override {
+        QueryTest::TearDown();
+        currentParms = workingParms = RadioParms{};
+    }
+
+  public:
+    formProgCommentID* commentWindow() {
+        auto* w = static_cast<ProgCommentIdWindow*>(tool(WindowId::formProgCommentID));
+        return w ? w->window() : nullptr;
+    }
+    formProgSN* snWindow() {
+        auto* w = static_cast<ProgSnWindow*>(tool(WindowId::formProgSN));
+        return w ? w->window() : nullptr;
+    }
+
+  protected:
+    // Runs the menu command; the window fetches the modem's parameters and is idle in front.
+    template <typename Form>
+    Form* openAndFetch(const char* command, Form* (IdentityWindowTest::*get)()) {
+        EXPECT_TRUE(main->action(command)->isEnabled()) << command;
+        main->RunCommand(command);
+        Form* w = (this->*get)();
+        if (!w) return nullptr;
+        const bool idle = runEventsUntil(
+            [&] {
+                return (this->*get)() && w->logic.requestState() == IdState::Idle &&
+                       !w->logic.requestInFlight();
+            },
+            5000);
+        EXPECT_TRUE(idle) << boxTexts();
+        return idle ? w : nullptr;
+    }
+    bool ranToIdle(IdentityLogic& logic) {
+        return runEventsUntil(
+            [&] { return logic.requestState() == IdState::Idle && modem.pendingReplies() == 0; }, 5000);
+    }
+};
+
+class IdentityLinkTest : public IdentityWindowTest, public ::testing::WithParamInterface<Link> {};
+
+TEST_P(IdentityLinkTest, CommentIdWindowShowsTheModemAndProgramsBoth) {
+    useLink(GetParam());
+    formProgCommentID* w = openAndFetch("menuEditProgCommentID", &IdentityWindowTest::commentWindow);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Program Comment / ID");
+    EXPECT_EQ(w->textSerNum->text().toStdString(), "4660 - " + IdToAlpha(0x1234));
+    EXPECT_EQ(w->textShortID->Text(), "1");
+    EXPECT_EQ(w->textComment->text(), "Pump 4");
+    EXPECT_EQ(main->mdiArea()->activeSubWindow(), w->parentWidget());
+    const QString idle = w->labelProgress->text();
+
+    modem.commands.clear();
+    w->textShortID->setText("9");
+    w->textComment->setText("Tank 9");
+    w->buttonProgShortId->click();
+    EXPECT_EQ(w->labelProgress->text(), "Programming Short ID\r\n...Please Wait...");
+    w->buttonProgCommentStr->click();  // waits its turn
+    ASSERT_TRUE(ranToIdle(w->logic)) << boxTexts();
+    const std::string reset = GetParam() == Link::Nvx ? "STATIONRESET" : "XSTATIONRESET 00";
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"DEV00NOVSET 160:009", "DEV00NOVSAVE", reset,
+                                                        "COMMENT:Tank 9", "DEV00SAVE", reset}));
+    EXPECT_EQ(modem.saved.comment, "Tank 9");
+    EXPECT_EQ(modem.unitId, 9);
+    EXPECT_EQ(w->labelProgress->text(), idle);
+    EXPECT_EQ(boxTexts(), "");
+}
+
+TEST_P(IdentityLinkTest, SerialNumberWindowBuildsTheCommandFromItsFieldsAndInitialises) {
+    useLink(GetParam());
+    productionFlag = true;
+    main->ApplyMenuGating();
+    formProgSN* w = openAndFetch("menuTestProgSN", &IdentityWindowTest::snWindow);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->textDmpAlphaID->Text().toStdString(), IdToAlpha(0x1234));
+    EXPECT_EQ(w->textDecimalID->Text(), "4660");
+    EXPECT_EQ(w->textShortID->Text(), "1");
+    const bool extended = GetParam() == Link::Serial;  // the NVX modem's record has no extended IDs
+    EXPECT_EQ(w->textInitStr->text().toStdString(),
+              SerialInitCommand(BuildSerialInitRecord(0x1234, 1, extended)));
+
+    // The decimal field leads the alpha field, the alpha field the decimal one; the command follows.
+    w->textDecimalID->setText("1000");
+    EXPECT_EQ(w->textDmpAlphaID->Text().toStdString(), IdToAlpha(1000));
+    w->textDmpAlphaID->setText(QString::fromStdString(IdToAlpha(0xBEEF)));
+    EXPECT_EQ(w->textDecimalID->Text(), "48879");
+    w->textShortID->setText("12");
+    const std::string command = SerialInitCommand(BuildSerialInitRecord(0xBEEF, 12, extended));
+    EXPECT_EQ(w->textInitStr->text().toStdString(), command);
+
+    modem.commands.clear();
+    w->buttonInitTalvora->click();
+    EXPECT_EQ(w->labelProgram->text(), "Programming Serial Number.  Please Wait....");
+    ASSERT_TRUE(ranToIdle(w->logic)) << boxTexts();
+    EXPECT_EQ(modem.commands.front(), command);
+    EXPECT_EQ(modem.saved.serialNumber, 0xBEEFu);
+    EXPECT_EQ(w->labelProgram->text(), "");
+    EXPECT_EQ(boxTexts(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, IdentityLinkTest, ::testing::Values(Link::Serial, Link::Nvx), LinkName);
+
+TEST_F(IdentityWindowTest, CommentBoxHoldsTwentyFourCharactersAndRefusesControlCharacters) {
+    formProgCommentID* w = openAndFetch("menuEditProgCommentID", &IdentityWindowTest::commentWindow);
+    ASSERT_NE(w, nullptr);
+    w->textComment->setText(QString(30, u'A'));
+    EXPECT_EQ(w->textComment->text().size(), 24);
+    modem.commands.clear();
+    w->textComment->setText("one\ttwo");
+    w->buttonProgCommentStr->click();
+    settle();
+    EXPECT_TRUE(modem.commands.empty());
+    EXPECT_EQ(boxTexts(), "The Comment must not contain control characters.|");
+}
+
+// While a request waits, an edit rebuilds the command but the time-out keeps running.
+TEST_F(IdentityWindowTest, SerialNumberEditDuringARequestKeepsItsTimeout) {
+    productionFlag = true;
+    main->ApplyMenuGating();
+    formProgSN* w = openAndFetch("menuTestProgSN", &IdentityWindowTest::snWindow);
+    ASSERT_NE(w, nullptr);
+    modem.fault = SimModem::Fault::Silent;
+    w->buttonInitTalvora->click();
+    ASSERT_TRUE(w->timerResponse->isActive());
+    w->textShortID->setText("13");
+    EXPECT_TRUE(w->timerResponse->isActive());
+    EXPECT_EQ(w->logic.requestState(), IdState::InitSent);
+}
+
+// DSR lost stops the programming silently; back on, six quiet intervals bring a fresh fetch.
+TEST_F(IdentityWindowTest, DsrLostAndBack) {
+    formProgCommentID* w = openAndFetch("menuEditProgCommentID", &IdentityWindowTest::commentWindow);
+    ASSERT_NE(w, nullptr);
+    modem.fault = SimModem::Fault::Silent;
+    w->buttonProgCommentStr->click();
+    serialPrimary->dsrLine = false;
+    portPrimary().timerCtrl_Timer();
+    EXPECT_EQ(w->logic.requestState(), IdState::ModemOff);
+    EXPECT_FALSE(w->timerResponse->isActive());
+    serialPrimary->dsrLine = true;
+    portPrimary().timerCtrl_Timer();
+    EXPECT_EQ(w->logic.requestState(), IdState::ModemPoweredUp);
+    EXPECT_TRUE(w->timerResponse->isActive());
+    modem.fault = SimModem::Fault::None;
+    modem.live.comment = modem.saved.comment = "after";
+    for (int i = 0; i <= kPowerUpWaits; ++i) w->logic.onResponseTimeout();
+    EXPECT_EQ(w->logic.requestState(), IdState::FetchingParms);
+    ASSERT_TRUE(runEventsUntil([&] { return w->logic.requestState() == IdState::Idle; }, 5000)) << boxTexts();
+    EXPECT_EQ(w->textComment->text(), "after");
+    EXPECT_EQ(boxTexts(), "");
+}
+
+// Opened without DSR, the window says so and closes.
+TEST_F(IdentityWindowTest, OpenedWithoutDsrTellsAndCloses) {
+    serialPrimary->dsrLine = false;
+    portPrimary().timerCtrl_Timer();
+    main->RunCommand("menuEditProgCommentID");
+    EXPECT_TRUE(runEventsUntil([&] { return !tool(WindowId::formProgCommentID)->loaded(); }, 2000));
+    EXPECT_EQ(boxTexts(), std::string(kNoDsrText) + "|");
+    EXPECT_FALSE(tool(WindowId::formParmsGetCurrent)->loaded());
+}
+
+}  // namespace tgx::test
