@@ -75,7 +75,7 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     void ShowRadioIdentity(const VersionInfo& version, const TableParms& tables, bool showTables) override;
     bool closingDown() const override { return closingDown_; }
 
-    void DisplayComPorts();
+    void DisplayComPorts() override;
     bool SaveFileAs() override;
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
 
