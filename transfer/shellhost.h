@@ -37,6 +37,8 @@ class ShellHost {
     virtual void DisplayFilenames() = 0;
     // The identity labels of the toolbar, from a modem's or the document's record.
     virtual void ShowRadioIdentity(const VersionInfo& version, const TableParms& tables, bool showTables) = 0;
+    // The main window is closing and closes its tool windows: they ask nothing then.
+    virtual bool closingDown() const { return false; }
 };
 
 }  // namespace tgx

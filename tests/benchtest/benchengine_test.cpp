@@ -1,6 +1,6 @@
 // The bench test engine: the start of a test, the diagnostics poll and its displays, keying, the
 // DSR line and the end of the test.
-#include "bench_fixture.h"
+#include "benchengine_fixture.h"
 
 namespace tgx::test {
 
