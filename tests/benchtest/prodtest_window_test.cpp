@@ -129,3 +129,25 @@ TEST_F(ProdTestWindowTest, CloseResetsTheModemAndTheWindowGoes) {
 }
 
 }  // namespace tgx::test
+
+namespace tgx::test {
+
+// F10 stores the values of the point in use and has Parms Read/Write program them into the modem.
+TEST_F(ProdTestWindowTest, SavingProgramsTheTunedValues) {
+    openAndStart();
+    formProdTest* w = window();
+    w->adjust.optionAdjSelect[0]->setChecked(true);
+    const int16_t before = w->engine.tuneRecord().PwrAdj[1];
+    EXPECT_TRUE(w->Form_KeyDown(kKeyPageUp, 0));
+    idle();
+    const SimModem::Memory saved = modem.saved;
+    EXPECT_TRUE(w->Form_KeyDown(kKeyF10, 0));
+    ToolWindow* rdwr = tool(WindowId::formParmsRdWr);
+    ASSERT_TRUE(rdwr->loaded());
+    EXPECT_EQ(rdwr->parmMode(), 14);
+    EXPECT_EQ(currentParms.RadioInfo.powerAdj[1], WrapByteSetting(before + 1));
+    EXPECT_TRUE(runEventsUntil([&] { return !rdwr->loaded(); }, 15000)) << boxTexts();
+    EXPECT_NE(modem.saved.deckHeader, saved.deckHeader);
+}
+
+}  // namespace tgx::test
