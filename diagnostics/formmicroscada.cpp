@@ -18,6 +18,7 @@
 #include "controls/numfield/spinval.h"
 #include "core/shortid.h"
 #include "transfer/comboboxes.h"
+#include "transfer/fielddrag.h"
 #include "transfer/formparmsgetcurrent.h"
 #include "transfer/modemform.h"
 #include "transfer/querywindow.h"
@@ -40,6 +41,7 @@ formMicroScada::formMicroScada(ShellHost& shell, const WindowOptions&) : shell_(
     textLocalId->setNumIncPageUpDn(10);
     textLocalId->setText("1");
     textLocalId->setLocked(true);
+    FieldDragCopy::addSource(textLocalId);
     optionRemote = new QRadioButton("&Remote ID:", frameRadioModemSource);
     comboRemoteIDs = new QComboBox(frameRadioModemSource);
     comboRemoteIDs->setEnabled(false);

@@ -21,6 +21,7 @@
 #include "diagnostics/diagconv.h"
 #include "diagnostics/diagreports.h"
 #include "platform/progdir.h"
+#include "transfer/formparmsgetcurrent.h"
 
 namespace tgx {
 
@@ -278,18 +279,8 @@ void formOffLine::stopTxDisplayTimer() {
 }
 
 void formOffLine::fetchCurrentParms() {
-    ToolWindow* current = shell_.toolWindow(WindowId::formParmsGetCurrent);
-    if (!current) {
-        bool found = false, mismatch = false;
-        UpdateParms(found, mismatch);
-        return;
-    }
-    if (current->loaded()) current->unload();
-    WindowOptions o;
-    o.parmMode = 1;
-    o.dstID = 0;
-    current->RegisterForParms(this);
-    current->show(o);
+    // Shown once this activation is over, so that the read window keeps the front and reads.
+    FetchCurrentSettings(shell_, this, 1, 0);
 }
 
 void formOffLine::showUnit(const OfflineUnitRecord& record) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "linktests/formlinktst.h"
 #include "linktests/formpackettst.h"
 #include "linktests/formpingtest.h"
 #include "transfer/windowregistry.h"
@@ -11,6 +12,7 @@ namespace tgx {
 void RegisterLinkTestWindows(WindowRegistry& registry) {
     registry.addWindow(WindowId::formPacketTst,
                        [](ShellHost& s) { return std::make_unique<PacketWindow>(s); });
+    registry.addWindow(WindowId::formLinkTst, [](ShellHost& s) { return std::make_unique<LinkWindow>(s); });
     registry.addWindow(WindowId::formPingTest, [](ShellHost& s) { return std::make_unique<PingWindow>(s); });
 }
 

@@ -44,6 +44,10 @@ void FieldDragCopy::add(Spinval* field) {
     field->textDigits()->installEventFilter(this);
 }
 
+void FieldDragCopy::addSource(Spinval* field) {
+    field->DblClick = [field] { startDrag(field); };
+}
+
 bool FieldDragCopy::dropOnto(Spinval* target, QObject* source) {
     const auto* from = qobject_cast<Spinval*>(source);
     if (!target || !from) return false;

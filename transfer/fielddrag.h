@@ -18,6 +18,8 @@ class FieldDragCopy : public QObject {
 
     // Makes `field` a drag source and a drop target; its DblClick handler becomes the drag.
     void add(Spinval* field);
+    // Makes `field` a drag source only: a field whose window takes no drop.
+    static void addSource(Spinval* field);
     // The drop; false (and nothing changes) when the source is no numeric field.
     static bool dropOnto(Spinval* target, QObject* source);
 

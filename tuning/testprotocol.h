@@ -166,7 +166,6 @@ class TestModeProtocol {
     Reading reading_ = Reading::Diag;
     bool readingResent_ = false;
     bool txOn_ = false;
-    bool retuneNewDac_ = false;
     StationReset reset_;
 };
 

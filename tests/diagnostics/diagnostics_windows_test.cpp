@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -16,6 +17,7 @@
 #include "link/commandsenders.h"
 #include "shell/shell_fixture.h"
 #include "simmodem.h"
+#include "transfer/fielddrag.h"
 
 namespace tgx::test {
 
@@ -230,6 +232,12 @@ TEST_F(DiagnosticsWindowsTest, MicroScadaReadsTheLocalSettingsThenPollsDiag) {
     EXPECT_EQ(w->labelUnitId->text(), "7");
     EXPECT_TRUE(w->labelExt1->text().endsWith(" V")) << w->labelExt1->text().toStdString();
     EXPECT_FALSE(w->checkExt1OutputOn->isEnabled());  // the modem's lines are inputs
+    // A double click on the local ID drags it off to another window's field.
+    std::vector<Spinval*> dragged;
+    FieldDragCopy::SetDragStarterForTests([&dragged](Spinval* f) { dragged.push_back(f); });
+    doubleClick(w->textLocalId->textDigits());
+    FieldDragCopy::SetDragStarterForTests({});
+    EXPECT_EQ(dragged, std::vector<Spinval*>{w->textLocalId});
     w->buttonClose->click();
     EXPECT_FALSE(entry->loaded());
 }

@@ -98,6 +98,7 @@ class OfflineTest : public ::testing::Test {
         modem.loadRecord(OfflineModemRecord());
         modem.attach(fake);
         modem.prefer("diagnostics");
+        modem.group<SimDiagnostics>()->on = true;
         forwarder.logic = &logic;
         portPrimary().RegisterForDmpData(&forwarder, false);
         SetDiagIdList({7, 9, 12});

@@ -50,6 +50,7 @@ class OnlineLogicTest : public ::testing::Test {
         modem.loadRecord(OfflineModemRecord());
         modem.attach(fake);
         modem.prefer("diagnostics");
+        modem.group<SimDiagnostics>()->on = true;
         forwarder.logic = &logic;
         diagAlarmLimits = kDefaultAlarmLimits;
         currentParms = OfflineModemRecord();

@@ -42,19 +42,22 @@ TEST_F(SocketTerminalTest, ActivatingAConnectedTcpTerminalKeepsItsConnection) {
     w->buttonTcpUdp->click();
     ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetTcpConnected(); }, 3000));
     EXPECT_EQ(w->buttonTcpUdp->text().toStdString(), "Disc&onnect");
-    const int connects = count(tcpPrimary->calls, "connect");
-    const size_t calls = tcpPrimary->calls.size();
-    w->Form_Activate();
-    w->Form_Activate();
-    EXPECT_EQ(count(tcpPrimary->calls, "connect"), connects);
-    EXPECT_EQ(tcpPrimary->calls.size(), calls);
-    EXPECT_TRUE(portPrimary().GetTcpConnected());
-    EXPECT_EQ(w->buttonTcpUdp->text().toStdString(), "Disc&onnect");
-    EXPECT_EQ(w->textRemotePort->Text().toStdString(), "4001");
     // The nine characters after a connect to a port other than 23 are dropped.
     tcpPrimary->playData("12345", "127.0.0.1", 4001);
     tcpPrimary->playData("6789ABCDEF", "127.0.0.1", 4001);
     EXPECT_EQ(rx(w), "\n[127.0.0.1] - \nABCDEF");
+    ASSERT_TRUE(runEventsUntil([&] { return !w->timerTcpDelay->isActive(); }, 3000));
+
+    const int connects = count(tcpPrimary->calls, "connect");
+    w->Form_Activate();
+    w->Form_Activate();
+    EXPECT_EQ(count(tcpPrimary->calls, "connect"), connects);
+    EXPECT_TRUE(portPrimary().GetTcpConnected());
+    EXPECT_EQ(w->buttonTcpUdp->text().toStdString(), "Disc&onnect");
+    EXPECT_EQ(w->textRemotePort->Text().toStdString(), "4001");
+    // The connection goes on as it was: no new connect delay, no new peer header.
+    tcpPrimary->playData("more", "127.0.0.1", 4001);
+    EXPECT_EQ(rx(w), "\n[127.0.0.1] - \nABCDEFmore");
 }
 
 TEST_F(SocketTerminalTest, UdpTerminalSendsToItsHostUnlessToldToFollowTheSender) {

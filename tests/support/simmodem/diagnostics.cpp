@@ -57,32 +57,48 @@ bool SimDiagnostics::isLocal(int unitAddress) const {
 }
 
 void SimDiagnostics::install(SimCommandTable& table) {
-    table.exact("DIAG", [this](const SimRequest& r) { diag(r.unit); });
+    table.exact("DIAG", [this](const SimRequest& r) {
+        if (!on) return;
+        diag(r.unit);
+    });
     table.exact("GETRSSI", [this](const SimRequest&) {
+        if (!on) return;
         modem().answer(modem().unitPrefix() + "RSSI: " + std::to_string(localUnit().rssi) + " Dbm");
     });
     table.exact("GETPEAK", [this](const SimRequest&) {
+        if (!on) return;
         modem().answer(modem().unitPrefix() + "Peak: " + Tenths(localUnit().peak) + " Volts");
     });
     table.exact("GETFWPOWER", [this](const SimRequest&) {
+        if (!on) return;
         modem().answer(modem().unitPrefix() + "Forward Power: " + Tenths(localUnit().fwdPower) + " Watts");
     });
     table.exact("GETRVPOWER", [this](const SimRequest&) {
+        if (!on) return;
         modem().answer(modem().unitPrefix() + "Reverse Power: " + Tenths(localUnit().revPower) + " Watts");
     });
     table.exact("GETRawFWPOWER", [this](const SimRequest&) {
+        if (!on) return;
         char raw[8];
         std::snprintf(raw, sizeof raw, "%02X", localUnit().fwdPower & 0xFF);
         modem().answer(modem().unitPrefix() + "Raw_Forward Power: " + raw);
     });
-    table.prefix("TXON ", [this](const SimRequest& r) { key(r.unit, "TXON " + r.args, true); });
-    table.exact("TXOFF", [this](const SimRequest& r) { key(r.unit, "TXOFF", false); });
+    table.prefix("TXON ", [this](const SimRequest& r) {
+        if (!on) return;
+        key(r.unit, "TXON " + r.args, true);
+    });
+    table.exact("TXOFF", [this](const SimRequest& r) {
+        if (!on) return;
+        key(r.unit, "TXOFF", false);
+    });
     for (const char* line : {"EXT1", "EXT2"})
         for (const char* how : {"S", "C"})
             table.exact(std::string(line) + how, [this, line, how](const SimRequest& r) {
+                if (!on) return;
                 output(r.unit, line[3] - '0', how[0] == 'S');
             });
     table.exact("LOCKSTATE", [this](const SimRequest&) {
+        if (!on) return;
         ++lockStates;
         if (lockStateSilent) return;
         modem().answer(modem().unitPrefix() + "Lock State: Locked");

@@ -40,6 +40,9 @@ class SimDiagnostics : public SimModemGroup {
     // What an NVX modem answers a datagram to its diagnostics port ("start", "stop").
     std::string udpRequest(const std::string& datagram);
 
+    // The group answers once a test switches it on: until then the modem stays silent to these
+    // commands, as the tests of other windows that answer them by hand expect.
+    bool on = false;
     std::map<int, SimDiagUnit> units;
     std::vector<std::string> keyings;  // "unit:TXON 1", "unit:TXOFF"
     bool keyingSilent = false;

@@ -1,0 +1,358 @@
+#include "linktests/formlinktst.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTime>
+#include <QTimer>
+#include <algorithm>
+
+#include "controls/numfield/spinval.h"
+#include "core/modes.h"
+#include "core/shortid.h"
+#include "link/commandsenders.h"
+#include "linktests/packetrows.h"
+#include "linktests/reportfile.h"
+#include "platform/msgbox.h"
+#include "transfer/comboboxes.h"
+#include "transfer/fielddrag.h"
+#include "transfer/shellhost.h"
+
+namespace tgx {
+
+namespace {
+
+constexpr const char* kModemMissing = "Make sure Modem is Connected to Serial Cable and Power is Applied!";
+
+QString latin1(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string textOf(const QLabel* l) {
+    return l->text().toLatin1().toStdString();
+}
+
+}  // namespace
+
+formLinkTst::formLinkTst(ShellHost& shell, LinkSettings& settings, LinkTestLogic& logic)
+    : shell_(shell), settings_(settings), logic_(logic), port_(&portPrimary()) {
+    setWindowTitle("Offline Link Test");
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    auto caption = [&](const char* text) {
+        auto* l = new QLabel(QString::fromLatin1(text), this);
+        grid->addWidget(l, row, 0);
+        return l;
+    };
+    auto value = [&](const char* text) {
+        auto* l = new QLabel(QString::fromLatin1(text), this);
+        grid->addWidget(l, row++, 1);
+        return l;
+    };
+    auto number = [this](int type, double max, int length) {
+        auto* f = new Spinval(this);
+        f->setNumType(type);
+        f->setNumMin(0);
+        f->setNumMax(max);
+        f->setMaxLength(length);
+        return f;
+    };
+    QLabel* l = caption("&Local ID:");
+    textLocalId = number(numfield::DecimalInteger, 254, 3);
+    textLocalId->setNumMin(1);
+    textLocalId->setText("1");
+    textLocalId->setLocked(true);
+    grid->addWidget(textLocalId, row++, 1);
+    l = caption("&Remote ID:");
+    comboRemoteIDs = new QComboBox(this);
+    comboRemoteIDs->setEditable(true);
+    l->setBuddy(comboRemoteIDs);
+    grid->addWidget(comboRemoteIDs, row++, 1);
+    caption("# of Bloc&ks to Send:");
+    textNbrOfBlocks = number(numfield::DecimalLong, 4294967295.0, 10);
+    textNbrOfBlocks->setNumIncUpDn(1);
+    textNbrOfBlocks->setNumIncPageUpDn(10);
+    textNbrOfBlocks->setNumIncCtrlUpDn(100);
+    textNbrOfBlocks->setNumIncCtrlPageUpDn(1000);
+    textNbrOfBlocks->setText("0");
+    (new FieldDragCopy(this))->add(textNbrOfBlocks);
+    grid->addWidget(textNbrOfBlocks, row++, 1);
+    l = caption("Block &Delay (s):");
+    labelBlockDelay = value("0.00 S");
+    scrollBlockDelay = new QScrollBar(Qt::Horizontal, this);
+    scrollBlockDelay->setRange(0, 40);
+    scrollBlockDelay->setPageStep(10);
+    l->setBuddy(scrollBlockDelay);
+    grid->addWidget(scrollBlockDelay, row++, 0, 1, 2);
+    caption("Blocks Tx'ed to Remote:");
+    labelBlocksTxed = value("0");
+    caption("Responses from Remote:");
+    labelResponsesRxed = value("0");
+    caption("Blocks Rx'ed from Remote:");
+    labelBlocksRxed = value("0");
+    caption("Link Quality to Remote:");
+    labelLinkQualityToRemote = value("0.000 %");
+    caption("Link Quality from Remote:");
+    labelLinkQualityFromRemote = value("0.000 %");
+    caption("Overall Link Quality:");
+    labelOverallLinkQuality = value("0.000 %");
+    int b = 0;
+    for (auto [button, text] : {std::pair{&buttonStart, "&Start"}, std::pair{&buttonPause, "P&ause"},
+                                std::pair{&buttonClear, "C&lear"}, std::pair{&buttonSave, "Sa&ve"},
+                                std::pair{&buttonClose, "&Close"}}) {
+        *button = new QPushButton(QString::fromLatin1(text), this);
+        grid->addWidget(*button, b++, 2);
+    }
+    buttonStart->setDefault(true);
+    timerResponse = new QTimer(this);
+    timerResponse->setInterval(4000);
+    timerTestTx = new QTimer(this);
+    timerTestTx->setInterval(6000);
+    connect(timerResponse, &QTimer::timeout, this, [this] { logic_.onResponseTimer(); });
+    connect(timerTestTx, &QTimer::timeout, this, [this] { logic_.onTxTimer(); });
+    connect(buttonStart, &QPushButton::clicked, this, [this] { buttonStart_Click(); });
+    connect(buttonPause, &QPushButton::clicked, this, [this] { logic_.StopSendingBlocks(); });
+    connect(buttonClear, &QPushButton::clicked, this, [this] { logic_.Clear(); });
+    connect(buttonSave, &QPushButton::clicked, this, [this] { buttonSave_Click(); });
+    connect(buttonClose, &QPushButton::clicked, this, [this] { buttonClose_Click(); });
+    connect(scrollBlockDelay, &QScrollBar::valueChanged, this,
+            [this](int v) { labelBlockDelay->setText(latin1(FixedText(0.25 * v, 2) + " S")); });
+}
+
+formLinkTst::~formLinkTst() {
+    if (loaded_ && port_) port_->DeRegisterForAll(this);
+}
+
+void formLinkTst::activate() {
+    if (sub_) shell_.mdiArea()->setActiveSubWindow(sub_);
+}
+
+bool formLinkTst::isActiveChild() const {
+    return loaded_ && sub_ && shell_.mdiArea()->activeSubWindow() == sub_;
+}
+
+int32_t formLinkTst::blockDelayMs() const {
+    return 250 * scrollBlockDelay->value();
+}
+
+void formLinkTst::Form_Load(QMdiSubWindow* sub) {
+    sub_ = sub;
+    loaded_ = true;
+    logic_.reopen();
+    logic_.engineering = engineeringFlag;
+    logic_.settingsFetched = false;
+    logic_.testState = 1;
+    logic_.startPending = logic_.endPending = false;
+    enableTestControls(true);
+    logic_.Clear();
+    if (port_) {
+        port_->RegisterForDmpData(this, false);
+        port_->RegisterForDsrChange(this, false);
+    }
+    textNbrOfBlocks->setNumVal(settings_.blocks);
+    scrollBlockDelay->setValue(std::clamp<int>(settings_.blockDelay, 0, 40));
+}
+
+void formLinkTst::Form_Activate() {
+    if (!loaded_ || !port_) return;
+    port_->OverrideDmpSettings();
+    static int16_t lastPortNumber = 0;
+    if (port_->portNumber != lastPortNumber) {
+        lastPortNumber = port_->portNumber;
+        logic_.settingsFetched = false;
+    }
+    if (port_->GetWorkingTcpUseNvxPort()) {
+        MsgBox(
+            std::string(
+                "Make sure the Port Selection is set to Com Port in the Utilities->Port Settings Screen!") +
+            "\r\n" + kModemMissing);
+        logic_.testState = 0;
+        Unload();
+        return;
+    }
+    if (!port_->GetDSR()) {
+        MsgBox(kModemMissing);
+        logic_.testState = 0;
+        Unload();
+        return;
+    }
+    if (logic_.settingsFetched) {
+        logic_.PrepareTestRegisters();
+        enableTestControls(true);
+    } else {
+        fetchSettings();
+    }
+    FillRemoteIdList();
+}
+
+void formLinkTst::fetchSettings() {
+    ToolWindow* fetch = shell_.toolWindow(WindowId::formParmsGetCurrent);
+    if (!fetch) return;
+    if (fetch->loaded()) fetch->unload();
+    fetch->RegisterForParms(this);
+    WindowOptions options;
+    options.parmMode = 1;
+    options.dstID = 0;
+    logic_.testState = 1;
+    logic_.settingsFetched = true;
+    shell_.showOrFocus(WindowId::formParmsGetCurrent, options);
+}
+
+void formLinkTst::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/) {
+    if (!loaded_) return;
+    if (!logic_.UpdateParms(parmsWereFound, currentParms)) return;
+    SetupIdField(*textLocalId, logic_.modemParms.VersionInfo);
+    textLocalId->setNumVal(logic_.modemParms.VersionInfo.shortId);
+    if (isActiveChild()) Form_Activate();
+}
+
+void formLinkTst::FillRemoteIdList() {
+    const int remembered = comboRemoteIDs->currentIndex();
+    comboRemoteIDs->clear();
+    QIdComboList list(*comboRemoteIDs);
+    const auto local = static_cast<int32_t>(textLocalId->NumVal());
+    for (int i = 0; i < diagIdList.diagIdCount && i < kDiagIdEntries; ++i) {
+        const int32_t id = diagIdList.entries[static_cast<size_t>(i)].id;
+        if (id != local && id <= 32767) AddIdToCombo(list, static_cast<int16_t>(id), false);
+    }
+    if (comboRemoteIDs->count() > 0)
+        comboRemoteIDs->setCurrentIndex(std::clamp(remembered, 0, comboRemoteIDs->count() - 1));
+}
+
+void formLinkTst::Unload() {
+    if (!loaded_) return;
+    if (onUnload) onUnload();
+    loaded_ = false;
+    timerResponse->stop();
+    timerTestTx->stop();
+    if (port_) port_->DeRegisterForAll(this);
+    settings_.blocks = textNbrOfBlocks->NumVal();
+    settings_.blockDelay = static_cast<int16_t>(scrollBlockDelay->value());
+    if (sub_) sub_->deleteLater();
+}
+
+void formLinkTst::closeEvent(QCloseEvent* event) {
+    if (!loaded_) {
+        event->accept();
+        return;
+    }
+    // The close box ends the test the way Close does; the window closes when that is done.
+    event->ignore();
+    logic_.EndLinkTest();
+}
+
+void formLinkTst::buttonStart_Click() {
+    logic_.StartLinkTest(comboRemoteIDs->currentText().toLatin1().toStdString(), textNbrOfBlocks->NumVal(),
+                         blockDelayMs());
+}
+
+void formLinkTst::buttonClose_Click() {
+    logic_.testState = 0;
+    enableTestControls(true);
+    logic_.EndLinkTest();
+}
+
+void formLinkTst::buttonSave_Click() {
+    const std::string when = QTime::currentTime().toString("hh:mm:ss").toStdString() + "  " +
+                             QDate::currentDate().toString("MM/dd/yyyy").toStdString();
+    SaveReport("Save Link Test File As", settings_.linkTestFile,
+               {FormatLinkReportLine(
+                   FixedText(textLocalId->NumVal(), 0),
+                   comboRemoteIDs->currentText().toLatin1().toStdString(), textOf(labelBlocksTxed),
+                   textOf(labelResponsesRxed), textOf(labelBlocksRxed), textOf(labelLinkQualityToRemote),
+                   textOf(labelLinkQualityFromRemote), textOf(labelOverallLinkQuality), when)},
+               {LinkReportHeader()});
+}
+
+void formLinkTst::RxDmpData(int rxDmpIndex) {
+    const auto m = StoredDmpMessage(rxDmpIndex);
+    if (m) logic_.RxDmpData(m->opCode, m->unitAddress, m->data);
+}
+
+void formLinkTst::RxDsrChange(bool& dsrFlag) {
+    logic_.RxDsrChange(dsrFlag);
+}
+
+void formLinkTst::startResponseTimer(int intervalMs) {
+    timerResponse->stop();
+    timerResponse->setInterval(intervalMs);
+    timerResponse->start();
+}
+void formLinkTst::stopResponseTimer() {
+    timerResponse->stop();
+}
+void formLinkTst::startTxTimer(int intervalMs) {
+    timerTestTx->stop();
+    timerTestTx->setInterval(intervalMs);
+    timerTestTx->start();
+}
+void formLinkTst::stopTxTimer() {
+    timerTestTx->stop();
+}
+
+bool formLinkTst::sendCommand(const std::string& command, double unit, int16_t opcode) {
+    if (!port_) return false;
+    QPointer<classComm> port = port_;
+    const int32_t before = port->GetSendFailures();
+    const bool handed = SendDmpCommand(*port, command, unit, opcode);
+    return handed && port && port->GetSendFailures() == before;
+}
+
+bool formLinkTst::nvxPort() const {
+    return port_ && port_->GetWorkingTcpUseNvxPort();
+}
+
+void formLinkTst::showCounts(double txed, double responses, double rxed) {
+    labelBlocksTxed->setText(latin1(FixedText(txed, 0)));
+    labelResponsesRxed->setText(latin1(FixedText(responses, 0)));
+    labelBlocksRxed->setText(latin1(FixedText(rxed, 0)));
+}
+
+void formLinkTst::showQualities(const LinkQualities& q) {
+    labelLinkQualityToRemote->setText(latin1(QualityText(q.toRemote)));
+    labelLinkQualityFromRemote->setText(latin1(QualityText(q.fromRemote)));
+    labelOverallLinkQuality->setText(latin1(QualityText(q.overall)));
+}
+
+void formLinkTst::enableTestControls(bool enable) {
+    for (QWidget* w : {static_cast<QWidget*>(buttonStart), static_cast<QWidget*>(buttonSave),
+                       static_cast<QWidget*>(textNbrOfBlocks), static_cast<QWidget*>(scrollBlockDelay)})
+        w->setEnabled(enable);
+    buttonPause->setEnabled(!enable);
+    (enable ? buttonStart : buttonPause)->setFocus();
+}
+
+// ---- tool-window entry
+
+void LinkWindow::show(const WindowOptions&) {
+    if (loaded()) {
+        focus();
+        return;
+    }
+    auto* form = new formLinkTst(shell_, settings_, logic_);
+    open(form, [this, form](QMdiSubWindow* sub) {
+        form->onUnload = [this, sub] {
+            if (!sub->isMinimized()) {
+                settings_.left = static_cast<int16_t>(sub->x());
+                settings_.top = static_cast<int16_t>(sub->y());
+            }
+        };
+        sub->move(settings_.left, settings_.top);
+        opened_ = true;
+    });
+}
+
+void LinkWindow::RestoreFormParameters(const std::string& fileName, const std::string& sectionName) {
+    RestoreLinkSettings(settings_, fileName, sectionName);
+}
+
+void LinkWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
+    if (opened_) SaveLinkSettings(settings_, fileName, sectionName);
+}
+
+}  // namespace tgx

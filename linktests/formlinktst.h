@@ -1,0 +1,147 @@
+// The Offline Link Test window: test blocks to a remote modem over the radio through the local
+// modem on the primary port, with the counts, the three link qualities and a report. The logic does
+// the work; the window maps its controls onto it.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "link/callbacks.h"
+#include "link/classcomm.h"
+#include "linktests/linktest_logic.h"
+#include "transfer/modemform.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+
+namespace tgx {
+
+class Spinval;
+
+class formLinkTst : public QWidget,
+                    public CommCallbacks,
+                    public LinkHost,
+                    public LoadedWindow,
+                    public ParmsReceiver {
+  public:
+    formLinkTst(ShellHost& shell, LinkSettings& settings, LinkTestLogic& logic);
+    ~formLinkTst() override;
+
+    Spinval *textLocalId, *textNbrOfBlocks;
+    QComboBox* comboRemoteIDs;
+    QScrollBar* scrollBlockDelay;
+    QLabel *labelBlockDelay, *labelBlocksTxed, *labelResponsesRxed, *labelBlocksRxed;
+    QLabel *labelLinkQualityToRemote, *labelLinkQualityFromRemote, *labelOverallLinkQuality;
+    QPushButton *buttonStart, *buttonPause, *buttonClear, *buttonSave, *buttonClose;
+    QTimer *timerResponse, *timerTestTx;
+
+    bool loaded() const override { return loaded_; }
+    void activate() override;
+    void Form_Load(QMdiSubWindow* sub);
+    void Form_Activate();
+    void Unload();
+    // The settings fetch ended; a window closed meanwhile is no longer registered with it.
+    void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
+    void FillRemoteIdList();
+    void buttonStart_Click();
+    void buttonClose_Click();
+    void buttonSave_Click();
+    int32_t blockDelayMs() const;
+
+    void RxDmpData(int rxDmpIndex) override;
+    void RxDsrChange(bool& dsrFlag) override;
+
+    // LinkHost
+    bool isActiveChild() const override;
+    void startResponseTimer(int intervalMs) override;
+    void stopResponseTimer() override;
+    void startTxTimer(int intervalMs) override;
+    void stopTxTimer() override;
+    bool sendCommand(const std::string& command, double unit, int16_t opcode) override;
+    bool nvxPort() const override;
+    void fetchSettings() override;
+    void closeWindow() override { Unload(); }
+    void showCounts(double txed, double responses, double rxed) override;
+    void showQualities(const LinkQualities& q) override;
+    void enableTestControls(bool enable) override;
+    void incrementTestNumber() override { shell_.IncrementTestNumber(true); }
+
+    std::function<void()> onUnload;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    ShellHost& shell_;
+    LinkSettings& settings_;
+    LinkTestLogic& logic_;
+    QPointer<classComm> port_;
+    QPointer<QMdiSubWindow> sub_;
+    bool loaded_ = false;
+};
+
+// The tool-window entry: keeps the settings and the test's counts while the window is closed.
+class LinkWindow : public FormEntry<formLinkTst>, public LinkHost {
+  public:
+    explicit LinkWindow(ShellHost& shell) : FormEntry<formLinkTst>(shell) {}
+    ~LinkWindow() override { unload(); }
+    void show(const WindowOptions& options) override;
+    std::string caption() const override { return "Offline Link Test"; }
+    void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
+    void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
+    LinkSettings& settings() { return settings_; }
+    LinkTestLogic& logic() { return logic_; }
+
+    // While the window is closed the logic's host is this entry, which does nothing.
+    bool isActiveChild() const override { return false; }
+    void startResponseTimer(int) override {}
+    void stopResponseTimer() override {}
+    void startTxTimer(int) override {}
+    void stopTxTimer() override {}
+    bool sendCommand(const std::string&, double, int16_t) override { return false; }
+    bool nvxPort() const override { return false; }
+    void fetchSettings() override {}
+    void closeWindow() override {}
+    void showCounts(double, double, double) override {}
+    void showQualities(const LinkQualities&) override {}
+    void enableTestControls(bool) override {}
+    void incrementTestNumber() override {}
+
+  private:
+    LinkSettings settings_;
+    // Forwards to the open window, or to this entry while none is open.
+    class Relay : public LinkHost {
+      public:
+        explicit Relay(LinkWindow& w) : w_(w) {}
+        LinkHost& to() const {
+            if (w_.window_ && w_.window_->loaded()) return *w_.window_;
+            return w_;
+        }
+        bool isActiveChild() const override { return to().isActiveChild(); }
+        void startResponseTimer(int ms) override { to().startResponseTimer(ms); }
+        void stopResponseTimer() override { to().stopResponseTimer(); }
+        void startTxTimer(int ms) override { to().startTxTimer(ms); }
+        void stopTxTimer() override { to().stopTxTimer(); }
+        bool sendCommand(const std::string& c, double u, int16_t o) override {
+            return to().sendCommand(c, u, o);
+        }
+        bool nvxPort() const override { return to().nvxPort(); }
+        void fetchSettings() override { to().fetchSettings(); }
+        void closeWindow() override { to().closeWindow(); }
+        void showCounts(double a, double b, double c) override { to().showCounts(a, b, c); }
+        void showQualities(const LinkQualities& q) override { to().showQualities(q); }
+        void enableTestControls(bool e) override { to().enableTestControls(e); }
+        void incrementTestNumber() override { to().incrementTestNumber(); }
+
+      private:
+        LinkWindow& w_;
+    };
+    Relay relay_{*this};
+    LinkTestLogic logic_{relay_};
+    bool opened_ = false;
+};
+
+}  // namespace tgx

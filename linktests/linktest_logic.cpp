@@ -1,0 +1,437 @@
+#include "linktests/linktest_logic.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/features.h"
+#include "core/inifile.h"
+#include "core/replies.h"
+#include "core/shortid.h"
+#include "diagnostics/onlinediag.h"
+#include "linktests/packetrows.h"
+#include "platform/clock.h"
+#include "platform/msgbox.h"
+#include "platform/progdir.h"
+
+namespace tgx {
+
+namespace {
+
+constexpr int16_t kAck = 6, kEnq = 5, kRestart = 'r', kText = 's', kOtherText = 't', kDiag = 'g';
+constexpr double kCeiling = 2147483647.0;
+
+std::string rightAligned(const std::string& text, size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+}  // namespace
+
+std::string LinkTestCommand(int offset) {
+    const std::string pattern = kLinkTestPattern;
+    const auto k =
+        static_cast<size_t>(((offset % kLinkPatternLength) + kLinkPatternLength) % kLinkPatternLength);
+    return "LISTX " + pattern.substr(k) + pattern.substr(0, k);
+}
+
+LinkQualities ComputeLinkQualities(double remoteGood, double remoteTotal, double blocksRxed,
+                                   double blocksTxed) {
+    LinkQualities q;
+    q.toRemote = remoteTotal != 0 ? remoteGood / remoteTotal : 0;
+    q.fromRemote = blocksTxed != 0 ? blocksRxed / blocksTxed : 0;
+    q.overall = q.toRemote * q.fromRemote;
+    return q;
+}
+
+std::string QualityText(double fraction) {
+    return FixedText(fraction * 100, 3) + " %";
+}
+
+std::string LinkReportHeader() {
+    return "LocalID  RemoteID  BlocksTx'ed   Responses  BlocksRx'ed  ToRemote%  FromRemote%  Overall%      "
+           "Time        "
+           "Date";
+}
+
+std::string FormatLinkReportLine(const std::string& localId, const std::string& remoteId,
+                                 const std::string& txed, const std::string& responses,
+                                 const std::string& rxed, const std::string& toRemote,
+                                 const std::string& fromRemote, const std::string& overall,
+                                 const std::string& timeAndDate) {
+    auto cut = [](const std::string& q) { return q.size() >= 2 ? q.substr(0, q.size() - 2) : q; };
+    return rightAligned(localId, 7) + rightAligned(remoteId, 10) + rightAligned(txed, 13) +
+           rightAligned(responses, 12) + rightAligned(rxed, 13) + rightAligned(cut(toRemote), 11) +
+           rightAligned(cut(fromRemote), 13) + rightAligned(cut(overall), 10) + rightAligned(timeAndDate, 22);
+}
+
+void RestoreLinkSettings(LinkSettings& s, const std::string& f, const std::string& sec) {
+    ReadIniField(f, sec, "Left", s.left);
+    ReadIniField(f, sec, "Top", s.top);
+    ReadIniField(f, sec, "Blocks", s.blocks);
+    ReadIniField(f, sec, "Block Delay", s.blockDelay);
+    if (s.linkTestFile.empty()) s.linkTestFile = platform::ProgramFolder() + "/LinkTst.txt";
+    ReadIniField(f, sec, "Link Test File", s.linkTestFile);
+}
+
+void SaveLinkSettings(const LinkSettings& s, const std::string& f, const std::string& sec) {
+    WriteIniValue(f, sec, "Left", s.left);
+    WriteIniValue(f, sec, "Top", s.top);
+    WriteIniValue(f, sec, "Blocks", s.blocks);
+    WriteIniValue(f, sec, "Block Delay", s.blockDelay);
+    WriteIniValue(f, sec, "Link Test File", s.linkTestFile);
+}
+
+// ---- the state machine
+
+void LinkTestLogic::EnterIdleState() {
+    testState = 0;
+    if (endPending) {
+        endPending = false;
+        EndLinkTest();
+        if (testState != 0 || closed_) return;
+    }
+    if (startPending) {
+        startPending = false;
+        StartLinkTest(pendingRemote_, pendingBlocks_, pendingDelayMs_);
+    }
+}
+
+void LinkTestLogic::StartLinkTest(const std::string& remoteText, double blocksField, int32_t blockDelayMs) {
+    if (testState != 0) {
+        startPending = true;
+        pendingRemote_ = remoteText;
+        pendingBlocks_ = blocksField;
+        pendingDelayMs_ = blockDelayMs;
+        return;
+    }
+    char* end = nullptr;
+    const long id = std::strtol(remoteText.c_str(), &end, 10);
+    // A test to no unit, or to one no modem can have, would count nothing but time-outs.
+    if (end == remoteText.c_str() || id < 0 || id > 32767 ||
+        !ValidateShortId(static_cast<int16_t>(id), 1023, true))
+        return;
+    host_.enableTestControls(false);
+    blocksToSend = blocksField;
+    responseTimeout = blockDelayMs <= 6000 ? 6000 : blockDelayMs;
+    txInterval = blockDelayMs <= 250 ? 250 : blockDelayMs;
+    remoteId = static_cast<double>(id);
+    patternOffset = 0;
+    SendTestBlock();
+    startPending = false;
+}
+
+void LinkTestLogic::SendTestBlock() {
+    UpdateLinkQuality();
+    if (host_.isActiveChild()) {
+        if (blocksTxed >= kCeiling || (blocksToSend > 0 && blocksTxed >= blocksToSend)) {
+            StopSendingBlocks();
+            if (testState >= 8 && testState <= 10) host_.startResponseTimer(responseTimeout);
+            return;
+        }
+        if (!host_.sendCommand(LinkTestCommand(patternOffset), remoteId, kText)) {
+            // The port has said why; a block that never left is not counted.
+            StopSendingBlocks();
+            EnterIdleState();
+            return;
+        }
+        blocksTxed += 1;
+        host_.showCounts(blocksTxed, responsesRxed, blocksRxed);
+        patternOffset = (patternOffset + 1) % kLinkPatternLength;
+        testState = 5;
+        sendTime_ = platform::MonotonicSeconds();
+        rxText.clear();
+    } else {
+        testState = 4;
+    }
+    replyReceived = false;
+    host_.startTxTimer(txInterval);
+    host_.startResponseTimer(responseTimeout);
+}
+
+void LinkTestLogic::StopSendingBlocks() {
+    if (testState == 4)
+        EnterIdleState();
+    else if (testState >= 5 && testState <= 7)
+        testState += 3;
+    host_.enableTestControls(true);
+}
+
+void LinkTestLogic::Clear() {
+    blocksTxed = responsesRxed = blocksRxed = remoteGoodCount = remoteTotalCount = 0;
+    host_.showCounts(0, 0, 0);
+    host_.showQualities(LinkQualities{});
+}
+
+void LinkTestLogic::UpdateLinkQuality() {
+    host_.showQualities(ComputeLinkQualities(remoteGoodCount, remoteTotalCount, blocksRxed, blocksTxed));
+}
+
+bool LinkTestLogic::UpdateParms(bool parmsWereFound, const RadioParms& parms) {
+    if (parmsWereFound && (testState == 1 || testState == 12)) {
+        modemParms = parms;
+        testState = 2;
+        return true;
+    }
+    EnterIdleState();
+    return false;
+}
+
+void LinkTestLogic::PrepareTestRegisters() {
+    host_.stopResponseTimer();
+    // The test changes no register of the modem.
+    regLastIndex = -1;
+    EnterIdleState();
+}
+
+void LinkTestLogic::CountDiagPacket(int good, int total) {
+    if (!engineering) {
+        remoteGoodCount = good;
+        remoteTotalCount = total;
+    } else {
+        if (responsesRxed == 0) {
+            remoteTotalCount = 1;
+            remoteGoodCount = good == total ? 1 : 0;
+        } else {
+            remoteTotalCount += 1;
+            if (total - good == prevTotalNibble - prevGoodNibble || good == total) remoteGoodCount += 1;
+        }
+        prevGoodNibble = good;
+        prevTotalNibble = total;
+        if (remoteGoodCount >= kCeiling || remoteTotalCount >= kCeiling) StopSendingBlocks();
+    }
+}
+
+void LinkTestLogic::CountResponse() {
+    responsesRxed += 1;
+    host_.showCounts(blocksTxed, responsesRxed, blocksRxed);
+    if (responsesRxed >= kCeiling) StopSendingBlocks();
+}
+
+void LinkTestLogic::CountReceivedBlock(bool sendNext) {
+    roundTripSeconds = platform::MonotonicSeconds() - sendTime_;
+    // The block is answered even when Clear came in between; only the count waits for a block
+    // sent after it.
+    replyReceived = true;
+    if (blocksTxed > 0) {
+        blocksRxed += 1;
+        host_.showCounts(blocksTxed, responsesRxed, blocksRxed);
+        UpdateLinkQuality();
+    }
+    if (blocksRxed >= kCeiling)
+        StopSendingBlocks();
+    else if (roundTripSeconds * 1000 >= txInterval && sendNext)
+        SendTestBlock();
+}
+
+bool LinkTestLogic::takeReply(const std::string& data) {
+    host_.stopResponseTimer();
+    rxText += data;
+    ListInfo scratch{};
+    rxText = ParseListInfoReply(scratch, rxText);
+    if (!rxText.empty()) {
+        host_.startResponseTimer(responseTimeout);
+        return false;
+    }
+    return true;
+}
+
+void LinkTestLogic::RxDmpData(int opcode, double sender, const std::string& data) {
+    if (opcode == kRestart && testState != 14) {
+        if (host_.isActiveChild())
+            host_.fetchSettings();
+        else
+            settingsFetched = false;
+        return;
+    }
+    OnlineDiagRecord packet;
+    auto remotePacket = [&] {
+        return opcode == kDiag && sender == remoteId && DecodeDiagPacket(packet, data);
+    };
+    // Only the unit under test answers a block: a reply from any other unit is someone else's.
+    const bool fromRemote = sender == remoteId;
+    switch (testState) {
+        case 5:
+        case 8:
+            if (opcode == kAck) testState += 1;
+            break;
+        case 6:
+            if (remotePacket()) {
+                testState = 7;
+                CountDiagPacket(packet.goodCount, packet.totalCount);
+                CountResponse();
+            }
+            break;
+        case 9:
+            if (remotePacket()) {
+                testState = 10;
+                CountResponse();
+            }
+            break;
+        case 7:
+            if ((opcode == kText || opcode == kOtherText) && fromRemote && takeReply(data)) {
+                testState = 4;
+                CountReceivedBlock(true);
+            }
+            break;
+        case 10:
+            if ((opcode == kText || opcode == kOtherText) && fromRemote && takeReply(data)) {
+                CountReceivedBlock(false);
+                EnterIdleState();
+            }
+            break;
+        case 13:
+            if (host_.nvxPort() ? data.find("250 OK") != std::string::npos : opcode == kAck) {
+                host_.stopResponseTimer();
+                if (host_.nvxPort()) {
+                    testState = 0;
+                    close();
+                } else {
+                    testState = 14;
+                    retryCount = 0;
+                    host_.startResponseTimer(responseInterval);
+                }
+            }
+            break;
+        case 14:
+            if (opcode == kRestart) {
+                host_.stopResponseTimer();
+                testState = 15;
+                retryCount = 0;
+                host_.startResponseTimer(responseInterval);
+            }
+            break;
+        case 15:
+            if (opcode == kEnq) {
+                host_.stopResponseTimer();
+                testState = 0;
+                close();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void LinkTestLogic::RxDsrChange(bool dsrFlag) {
+    retryCount = 0;
+    if (dsrFlag) {
+        testState = 12;
+        responseInterval = 1500;
+        host_.startResponseTimer(responseInterval);
+    } else {
+        testState = 11;
+        host_.stopResponseTimer();
+    }
+}
+
+void LinkTestLogic::onTxTimer() {
+    if (!host_.isActiveChild()) return;
+    host_.stopTxTimer();
+    if (testState >= 4 && testState <= 7) {
+        if (replyReceived)
+            SendTestBlock();
+        else
+            host_.startTxTimer(txInterval);
+    }
+}
+
+void LinkTestLogic::failReset() {
+    MsgBox("Unit Not Responding to End Test!", MsgButtons::Ok, MsgIcon::Critical, "Error");
+    testState = 0;
+    close();
+}
+
+void LinkTestLogic::onResponseTimer() {
+    if (!host_.isActiveChild()) return;
+    host_.stopResponseTimer();
+    switch (testState) {
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+            SendTestBlock();
+            break;
+        case 8:
+        case 9:
+        case 10:
+            UpdateLinkQuality();
+            EnterIdleState();
+            break;
+        case 12:
+            if (retryCount >= 5) {
+                host_.fetchSettings();
+            } else {
+                responseInterval = 1500;
+                ++retryCount;
+                host_.startResponseTimer(responseInterval);
+            }
+            break;
+        case 13:
+            if (host_.nvxPort()) {
+                EnterIdleState();
+                close();
+            } else if (retryCount >= 3) {
+                failReset();
+            } else {
+                ++retryCount;
+                host_.sendCommand(resetCommand_, 0, kText);
+                host_.startResponseTimer(responseInterval);
+                host_.incrementTestNumber();
+            }
+            break;
+        case 14:
+            if (retryCount >= retryLimit) {
+                failReset();
+            } else {
+                ++retryCount;
+                host_.startResponseTimer(responseInterval);
+            }
+            break;
+        case 15:
+            if (retryCount >= 4) {
+                failReset();
+            } else {
+                ++retryCount;
+                host_.startResponseTimer(responseInterval);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void LinkTestLogic::EndLinkTest() {
+    if (host_.nvxPort()) {
+        host_.stopResponseTimer();
+        testState = 0;
+        close();
+    } else if (regLastIndex < 0) {
+        testState = 0;
+        close();
+    } else if (testState != 0) {
+        if (testState == 1 || testState == 2 || testState == 11 || testState == 12) {
+            testState = 0;
+            close();
+        } else {
+            endPending = true;
+        }
+    } else {
+        host_.stopResponseTimer();
+        const bool x = SupportsXStationReset(modemParms.VersionInfo, host_.nvxPort());
+        resetCommand_ = x ? "XSTATIONRESET 00" : "STATIONRESET";
+        retryLimit = x ? 4 : 10;
+        host_.sendCommand(resetCommand_, 0, kText);
+        testState = 13;
+        retryCount = 0;
+        host_.startResponseTimer(responseInterval);
+        endPending = false;
+    }
+}
+
+void LinkTestLogic::close() {
+    closed_ = true;
+    host_.stopResponseTimer();
+    host_.stopTxTimer();
+    host_.closeWindow();
+}
+
+}  // namespace tgx

@@ -1,0 +1,125 @@
+// The offline link test: "LISTX " blocks to a remote unit over the radio, acknowledged by the local
+// modem and answered by the remote's diagnostics packet and its list-style reply; the counts, the
+// three link qualities, the pauses, the restart and reset waits. The report line and the settings
+// section are here too. The logic knows its window through LinkHost.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/radioparms.h"
+
+namespace tgx {
+
+inline constexpr const char* kLinkTestPattern =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890abcdefghijklmnopqrstuvwxyz!@#$%^&*()-=}{[].,><?/;:`@!#$%^&12345";
+inline constexpr int kLinkPatternLength = 99;
+
+// "LISTX " and the pattern rotated left by `offset`.
+std::string LinkTestCommand(int offset);
+
+struct LinkQualities {
+    double toRemote = 0, fromRemote = 0, overall = 0;
+};
+LinkQualities ComputeLinkQualities(double remoteGood, double remoteTotal, double blocksRxed,
+                                   double blocksTxed);
+std::string QualityText(double fraction);  // "0.000 %"
+
+std::string LinkReportHeader();
+std::string FormatLinkReportLine(const std::string& localId, const std::string& remoteId,
+                                 const std::string& txed, const std::string& responses,
+                                 const std::string& rxed, const std::string& toRemote,
+                                 const std::string& fromRemote, const std::string& overall,
+                                 const std::string& timeAndDate);
+
+struct LinkSettings {
+    int16_t left = 0, top = 0;
+    double blocks = 0;
+    int16_t blockDelay = 0;
+    std::string linkTestFile;  // empty: the program folder's "LinkTst.txt"
+};
+void RestoreLinkSettings(LinkSettings& s, const std::string& fileName, const std::string& section);
+void SaveLinkSettings(const LinkSettings& s, const std::string& fileName, const std::string& section);
+
+class LinkHost {
+  public:
+    virtual ~LinkHost() = default;
+    virtual bool isActiveChild() const = 0;
+    virtual void startResponseTimer(int intervalMs) = 0;
+    virtual void stopResponseTimer() = 0;
+    virtual void startTxTimer(int intervalMs) = 0;
+    virtual void stopTxTimer() = 0;
+    // False when the port could not take the command.
+    virtual bool sendCommand(const std::string& command, double unit, int16_t opcode) = 0;
+    virtual bool nvxPort() const = 0;
+    virtual void fetchSettings() = 0;
+    virtual void closeWindow() = 0;
+    virtual void showCounts(double txed, double responses, double rxed) = 0;
+    virtual void showQualities(const LinkQualities& q) = 0;
+    virtual void enableTestControls(bool enable) = 0;
+    virtual void incrementTestNumber() = 0;
+};
+
+class LinkTestLogic {
+  public:
+    explicit LinkTestLogic(LinkHost& host) : host_(host) {}
+    // A new load of the window.
+    void reopen() { closed_ = false; }
+
+    bool engineering = false;
+
+    // Window actions.
+    // The remote ID is the number in the combo's text; Start refuses one that is no valid short ID.
+    void StartLinkTest(const std::string& remoteText, double blocksField, int32_t blockDelayMs);
+    void StopSendingBlocks();
+    void Clear();
+    void EndLinkTest();
+    void EnterIdleState();
+    // The settings fetch ended: whether it found them, and the record it read.
+    bool UpdateParms(bool parmsWereFound, const RadioParms& parms);
+    void PrepareTestRegisters();
+
+    // Port and timer events.
+    void RxDmpData(int opcode, double sender, const std::string& data);
+    void RxDsrChange(bool dsrFlag);
+    void onResponseTimer();
+    void onTxTimer();
+
+    int32_t testState = 1;
+    bool startPending = false, endPending = false;
+    bool settingsFetched = false;
+    bool replyReceived = false;
+    double blocksTxed = 0, responsesRxed = 0, blocksRxed = 0;
+    double remoteGoodCount = 0, remoteTotalCount = 0;
+    double blocksToSend = 0;
+    double remoteId = 0;
+    int32_t responseTimeout = 6000, txInterval = 250;
+    int32_t responseInterval = 4000;  // the response timer's interval when not given anew
+    int retryCount = 0, retryLimit = 10;
+    int regLastIndex = 0;
+    int patternOffset = 0;
+    double roundTripSeconds = 0;
+    std::string rxText;
+    RadioParms modemParms{};
+    int prevGoodNibble = 0, prevTotalNibble = 0;
+
+  private:
+    void SendTestBlock();
+    void CountDiagPacket(int good, int total);
+    void CountResponse();
+    void CountReceivedBlock(bool sendNext);
+    void UpdateLinkQuality();
+    bool takeReply(const std::string& data);
+    void failReset();
+    void close();
+
+    LinkHost& host_;
+    bool closed_ = false;
+    std::string pendingRemote_;
+    double pendingBlocks_ = 0;
+    int32_t pendingDelayMs_ = 0;
+    double sendTime_ = 0;
+    std::string resetCommand_;
+};
+
+}  // namespace tgx

@@ -1,0 +1,172 @@
+// The three diagnostics windows opened through the main window's Utilities menu, with the simulated
+// modem on the primary port's fake serial control: the offline window reads the local modem's
+// settings and polls it, the online window shows what the modem sends by itself, and the alarm window
+// edits and saves its file.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <filesystem>
+
+#include "controls/numfield/spinval.h"
+#include "diagnostics/diafile.h"
+#include "diagnostics/formdiagfilt.h"
+#include "diagnostics/formoffline.h"
+#include "diagnostics/formonline.h"
+#include "offline_fixture.h"
+#include "transfer/query_fixture.h"
+
+namespace tgx::test {
+
+namespace {
+
+template <typename Entry>
+auto* FormOf(ToolWindow* w) {
+    auto* e = dynamic_cast<Entry*>(w);
+    return e ? e->window() : nullptr;
+}
+
+}  // namespace
+
+class DiagWindowsTest : public QueryTest {
+  protected:
+    void SetUp() override {
+        QueryTest::SetUp();
+        modem.prefer("diagnostics");
+        diag().on = true;
+        modem.loadRecord(OfflineModemRecord());
+        diagAlarmLimits = kDefaultAlarmLimits;
+    }
+    void TearDown() override {
+        QueryTest::TearDown();
+        diagIdList = DiagIdList{};
+        diagAlarmLimits = DiagAlarmLimits{};
+    }
+    formOffLine* offline() { return FormOf<OfflineWindow>(tool(WindowId::formOffLine)); }
+    formOnLine* online() { return FormOf<OnlineWindow>(tool(WindowId::formOnLine)); }
+    formDiagFilt* alarms() { return FormOf<DiagFiltWindow>(tool(WindowId::formDiagFilt)); }
+    SimDiagnostics& diag() { return *modem.group<SimDiagnostics>(); }
+
+    // Opens the offline window and lets it read the local modem's settings.
+    void openOffline() {
+        main->RunCommand("menuUtilsOffLineDiags");
+        ASSERT_TRUE(offline() && offline()->loaded());
+        ASSERT_TRUE(
+            runEventsUntil([&] { return offline() && offline()->logic.requestState() == kOffIdle; }, 5000))
+            << offline()->logic.requestState();
+        settle();
+    }
+    void runOffline() {
+        for (int i = 0; i < 50 && offline() && offline()->logic.requestState() != kOffIdle; ++i) {
+            settle();
+            if (offline() && offline()->logic.requestState() != kOffIdle) offline()->timerResponse_Timer();
+        }
+    }
+};
+
+TEST_F(DiagWindowsTest, UtilitiesMenuOpensTheThreeWindows) {
+    for (const char* name : {"menuUtilsDiagFilter", "menuUtilsOffLineDiags", "menuUtilsOnLineDiags"})
+        EXPECT_TRUE(main->action(name)->isEnabled()) << name;
+    main->RunCommand("menuUtilsDiagFilter");
+    ASSERT_TRUE(alarms() && alarms()->loaded());
+    EXPECT_EQ(alarms()->windowTitle(), "Diagnostic IDs and Alarms");
+}
+
+TEST_F(DiagWindowsTest, OfflineWindowReadsTheLocalModemAndPollsIt) {
+    openOffline();
+    EXPECT_EQ(offline()->textLocalId->NumVal(), 1);
+    EXPECT_TRUE(offline()->logic.parmsRequested());
+    offline()->buttonDiagsRead->click();
+    runOffline();
+    EXPECT_EQ(offline()->labelUnitId->text(), "1");
+    EXPECT_EQ(offline()->labelRssiLevel->text(), "-85 dBm");
+    EXPECT_EQ(offline()->labelTxTimeout->text(), "45 S");
+    EXPECT_EQ(boxTexts(), "");
+}
+
+TEST_F(DiagWindowsTest, ClosingTheProgramWhileKeyedSendsTheKeyOff) {
+    openOffline();
+    offline()->keyF5();
+    runOffline();
+    ASSERT_TRUE(diag().unit(1).keyed);
+    modem.commands.clear();
+    main->close();
+    settle();
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXOFF"}));
+}
+
+TEST_F(DiagWindowsTest, OnlineWindowShowsTheModemsLinesInItsGrid) {
+    main->RunCommand("menuUtilsOnLineDiags");
+    ASSERT_TRUE(online() && online()->loaded());
+    ASSERT_TRUE(
+        runEventsUntil([&] { return online() && online()->logic.requestState() == kOnReceiving; }, 5000));
+    diag().sendOnlineLine("0005,+025,13.8,-085,-090,04.5,0,012,015");
+    diag().sendOnlineLine("0009,+025,13.8,-085,0,04.5,0,012,015");
+    ASSERT_TRUE(runEventsUntil([&] { return online()->store.rowsInUse() == 2; }));
+    online()->flushGrid();
+    QAbstractItemModel* m = online()->gridRxData->model();
+    EXPECT_EQ(m->rowCount(), kOnlineBaseRows);
+    EXPECT_EQ(m->columnCount(), kOnlineColumns);
+    EXPECT_EQ(m->index(0, 0).data().toString(), "5");
+    EXPECT_EQ(m->index(1, 5).data().toString(), "~");
+    EXPECT_EQ(m->index(1, 1).data().toString(), "+25");
+}
+
+TEST_F(DiagWindowsTest, AlarmWindowAsksNothingWhenTheProgramCloses) {
+    main->RunCommand("menuUtilsDiagFilter");
+    ASSERT_TRUE(alarms());
+    alarms()->textFilterID->setNumVal(7);
+    alarms()->buttonAdd_Click();
+    EXPECT_TRUE(alarms()->logic.dataChanged);
+    main->close();
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(diagIdList.diagIdCount, 0);  // nothing applied
+}
+
+TEST_F(DiagWindowsTest, ChangedMarkClearsOnlyAfterASuccessfulWrite) {
+    main->RunCommand("menuUtilsDiagFilter");
+    ASSERT_TRUE(alarms());
+    alarms()->textFilterID->setNumVal(7);
+    alarms()->buttonAdd_Click();
+    const std::string unwritable = dir.path("no folder/filter.dia");
+    dialogs.queueAnswer(unwritable);
+    EXPECT_FALSE(alarms()->buttonSave_Click());
+    EXPECT_EQ(boxTexts(), "Could not write " + unwritable + "!|");
+    EXPECT_TRUE(alarms()->logic.dataChanged);
+    EXPECT_FALSE(alarms()->buttonSaveAs_Click());  // cancelled
+    EXPECT_TRUE(alarms()->logic.dataChanged);
+    const std::string file = dir.path("site.dia");
+    dialogs.queueAnswer(file);
+    EXPECT_TRUE(alarms()->buttonSaveAs_Click());  // a new file is created
+    EXPECT_FALSE(alarms()->logic.dataChanged);
+    DiagIdList read;
+    DiagAlarmLimits limits;
+    readDiaFile(file, read, limits);
+    EXPECT_EQ(read.diagIdCount, 1);
+    EXPECT_EQ(read.entries[0].id, 7);
+}
+
+TEST_F(DiagWindowsTest, UserCloseAsksAndYesSavesTheEdits) {
+    const std::string file = dir.path("site.dia");
+    main->RunCommand("menuUtilsDiagFilter");
+    ASSERT_TRUE(alarms());
+    dialogs.queueAnswer(file);
+    ASSERT_TRUE(alarms()->buttonSaveAs_Click());
+    alarms()->textFilterID->setNumVal(9);
+    alarms()->buttonAdd_Click();
+    boxes.queueAnswer(MsgResult::Cancel);
+    alarms()->buttonOk_Click();
+    EXPECT_TRUE(alarms() && alarms()->loaded());
+    boxes.queueAnswer(MsgResult::Yes);
+    alarms()->buttonOk_Click();
+    EXPECT_TRUE(runEventsUntil([&] { return !alarms() || !alarms()->loaded(); }));
+    EXPECT_EQ(boxTexts(), "Save Data before closing?|Save Data before closing?|");
+    DiagIdList read;
+    DiagAlarmLimits limits;
+    readDiaFile(file, read, limits);
+    EXPECT_EQ(read.diagIdCount, 1);
+    EXPECT_EQ(read.entries[0].id, 9);
+}
+
+}  // namespace tgx::test

@@ -1,0 +1,287 @@
+// The offline link test: pattern rotation, link qualities, the report line, the state machine on a
+// fake window, and the window through the main window against the simulated modem.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "controls/numfield/spinval.h"
+#include "core/diagidlist.h"
+#include "linktests/formlinktst.h"
+#include "linktests/linktest_logic.h"
+#include "platform/clock.h"
+#include "platform/msgbox.h"
+#include "simmodem/linktest.h"
+#include "transfer/query_fixture.h"
+
+namespace tgx::test {
+
+TEST(LinkTestBlocks, PatternRotatesOverNinetyNinePositions) {
+    EXPECT_EQ(LinkTestCommand(0), std::string("LISTX ") + kLinkTestPattern);
+    EXPECT_EQ(LinkTestCommand(0).size(), 105u);
+    const std::string second = LinkTestCommand(1);
+    EXPECT_EQ(second.substr(6, 5), "BCDEF");
+    EXPECT_EQ(second.back(), 'A');
+    EXPECT_EQ(LinkTestCommand(99), LinkTestCommand(0));
+}
+
+TEST(LinkTestBlocks, QualitiesFromTheCounts) {
+    const LinkQualities q = ComputeLinkQualities(5, 8, 6, 8);
+    EXPECT_EQ(QualityText(q.toRemote), "62.500 %");
+    EXPECT_EQ(QualityText(q.fromRemote), "75.000 %");
+    EXPECT_EQ(QualityText(q.overall), "46.875 %");
+    EXPECT_EQ(QualityText(ComputeLinkQualities(3, 0, 0, 0).toRemote), "0.000 %");
+}
+
+TEST(LinkTestBlocks, ReportLine) {
+    EXPECT_EQ(LinkReportHeader().size(), 111u);
+    const std::string line = FormatLinkReportLine("12", "34", "100", "98", "97", "99.000 %", "97.000 %",
+                                                  "96.030 %", "10:11:12  03/04/2026");
+    EXPECT_EQ(line, std::string(5, ' ') + "12" + std::string(8, ' ') + "34" + std::string(10, ' ') + "100" +
+                        std::string(10, ' ') + "98" + std::string(11, ' ') + "97" + std::string(5, ' ') +
+                        "99.000" + std::string(7, ' ') + "97.000" + std::string(4, ' ') + "96.030" +
+                        "  10:11:12  03/04/2026");
+    EXPECT_EQ(line.size(), 111u);
+}
+
+// ---- the state machine on a fake window
+
+class FakeLinkHost : public LinkHost {
+  public:
+    bool active = true, sendOk = true, nvx = false;
+    int responseMs = -1, txMs = -1;
+    std::vector<std::string> sent;
+    bool controls = true, closed = false;
+    int fetches = 0;
+
+    bool isActiveChild() const override { return active; }
+    void startResponseTimer(int ms) override { responseMs = ms; }
+    void stopResponseTimer() override { responseMs = -1; }
+    void startTxTimer(int ms) override { txMs = ms; }
+    void stopTxTimer() override { txMs = -1; }
+    bool sendCommand(const std::string& c, double, int16_t) override {
+        if (!sendOk) return false;
+        sent.push_back(c);
+        return true;
+    }
+    bool nvxPort() const override { return nvx; }
+    void fetchSettings() override { ++fetches; }
+    void closeWindow() override { closed = true; }
+    void showCounts(double, double, double) override {}
+    void showQualities(const LinkQualities&) override {}
+    void enableTestControls(bool e) override { controls = e; }
+    void incrementTestNumber() override {}
+};
+
+class LinkLogicTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::SetMonotonicSource([this] { return now; });
+        logic.testState = 0;
+    }
+    void TearDown() override { platform::SetMonotonicSource({}); }
+    static std::string diag(int unit, int good, int total) {
+        std::string p(8, '\0');
+        p[0] = static_cast<char>(unit >> 8);
+        p[1] = static_cast<char>(unit & 0xFF);
+        p[2] = 25;
+        p[3] = 120;
+        p[7] = static_cast<char>(good << 4 | total);
+        return p;
+    }
+    // The whole answer to a block from `unit`, the list-style reply in two parts.
+    void answer(double unit = 34, double after = 0.1) {
+        now += after;
+        logic.RxDmpData(6, -1, "");
+        logic.RxDmpData('g', unit, diag(static_cast<int>(unit), 15, 15));
+        const std::string reply = listReply;
+        logic.RxDmpData('s', unit, reply.substr(0, 10));
+        logic.RxDmpData('s', unit, reply.substr(10));
+    }
+
+    double now = 10;
+    ScriptedMessageBoxes boxes;
+    FakeLinkHost host;
+    LinkTestLogic logic{host};
+    std::string listReply = ListReplyText();
+
+    static std::string ListReplyText() {
+        SimModem m;
+        m.loadRecord(ModemRecord());
+        char head[32];
+        std::snprintf(head, sizeof head, "034: V%d.%02d ", m.live.major, m.live.minor);
+        return head + m.live.listText + "\r";
+    }
+};
+
+TEST_F(LinkLogicTest, BlocksCountAndTheCountEndsTheTest) {
+    logic.StartLinkTest("34", 3, 0);
+    ASSERT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(host.responseMs, 6000);
+    EXPECT_EQ(host.txMs, 250);
+    answer(34, 0.3);  // a round trip of 250 ms or more sends the next block at once
+    EXPECT_EQ(host.sent.size(), 2u);
+    answer(34, 0.1);  // a quicker one waits for the interval
+    EXPECT_EQ(host.sent.size(), 2u);
+    logic.onTxTimer();
+    EXPECT_EQ(host.sent.size(), 3u);
+    answer();
+    logic.onTxTimer();
+    EXPECT_EQ(host.sent.size(), 3u);
+    EXPECT_EQ(logic.testState, 0);
+    EXPECT_TRUE(host.controls);
+    EXPECT_EQ(logic.blocksTxed, 3);
+    EXPECT_EQ(logic.responsesRxed, 3);
+    EXPECT_EQ(logic.blocksRxed, 3);
+    EXPECT_EQ(host.sent[1].substr(6, 5), "BCDEF");
+}
+
+TEST_F(LinkLogicTest, AnswersFromAnotherUnitAreNotCounted) {
+    logic.StartLinkTest("34", 0, 0);
+    answer(35);
+    EXPECT_EQ(logic.responsesRxed, 0);
+    EXPECT_EQ(logic.blocksRxed, 0);
+    // A reply from elsewhere while the remote's is awaited is not taken for it.
+    logic.RxDmpData('g', 34, diag(34, 15, 15));
+    logic.RxDmpData('s', 35, listReply);
+    EXPECT_EQ(logic.blocksRxed, 0);
+    EXPECT_EQ(logic.testState, 7);
+    logic.RxDmpData('s', 34, listReply);
+    EXPECT_EQ(logic.blocksRxed, 1);
+}
+
+TEST_F(LinkLogicTest, StartNeedsAValidRemoteShortId) {
+    for (const char* text : {"", "abc", "0", "255", "1024", "-3"}) {
+        logic.StartLinkTest(text, 0, 0);
+        EXPECT_TRUE(host.sent.empty()) << text;
+        EXPECT_EQ(logic.testState, 0) << text;
+        EXPECT_TRUE(host.controls) << text;
+    }
+    EXPECT_GE(boxes.shown().size(), 3u);
+    logic.StartLinkTest("1023", 0, 0);
+    EXPECT_EQ(host.sent.size(), 1u);
+}
+
+TEST_F(LinkLogicTest, ClearDuringAnOutstandingBlockDoesNotStallTheTest) {
+    logic.StartLinkTest("34", 0, 1000);
+    logic.RxDmpData(6, -1, "");
+    logic.Clear();
+    logic.RxDmpData('g', 34, diag(34, 15, 15));
+    logic.RxDmpData('s', 34, listReply);
+    EXPECT_EQ(logic.blocksRxed, 0);
+    logic.onTxTimer();
+    EXPECT_EQ(host.sent.size(), 2u);
+}
+
+TEST_F(LinkLogicTest, FailedSendsAreNotCounted) {
+    host.sendOk = false;
+    logic.StartLinkTest("34", 0, 0);
+    EXPECT_EQ(logic.blocksTxed, 0);
+    EXPECT_EQ(logic.testState, 0);
+    EXPECT_TRUE(host.controls);
+    host.sendOk = true;
+    logic.StartLinkTest("34", 0, 0);
+    EXPECT_EQ(logic.blocksTxed, 1);
+}
+
+TEST_F(LinkLogicTest, PauseLetsTheOutstandingReplyFinishTheBlock) {
+    logic.StartLinkTest("34", 0, 0);
+    logic.RxDmpData(6, -1, "");
+    logic.RxDmpData('g', 34, diag(34, 5, 8));
+    logic.StopSendingBlocks();
+    EXPECT_EQ(logic.testState, 10);
+    EXPECT_TRUE(host.controls);
+    logic.RxDmpData('s', 34, listReply);
+    EXPECT_EQ(logic.blocksRxed, 1);
+    EXPECT_EQ(logic.testState, 0);
+    EXPECT_EQ(logic.remoteGoodCount, 5);
+    EXPECT_EQ(logic.remoteTotalCount, 8);
+}
+
+TEST_F(LinkLogicTest, TimeOutGivesTheBlockUpAndClosingAfterTheSettingsNeedsNoReset) {
+    logic.StartLinkTest("34", 0, 0);
+    logic.onResponseTimer();
+    EXPECT_EQ(host.sent.size(), 2u);
+    EXPECT_EQ(logic.blocksRxed, 0);
+    logic.regLastIndex = -1;
+    logic.EndLinkTest();
+    EXPECT_TRUE(host.closed);
+    EXPECT_EQ(host.sent.size(), 2u);
+}
+
+// ---- the window against the simulated modem
+
+class LinkWindowTest : public QueryTest {
+  protected:
+    void SetUp() override {
+        QueryTest::SetUp();
+        diagIdList = DiagIdList{};
+        diagIdList.entries[0].id = 34;
+        diagIdList.entries[1].id = 1;  // the local unit is never offered
+        diagIdList.diagIdCount = 2;
+        modem.remoteUnits = {34, 35};
+    }
+    void TearDown() override {
+        diagIdList = DiagIdList{};
+        QueryTest::TearDown();
+    }
+    formLinkTst* open() {
+        main->action("menuUtilsLinkTst")->trigger();
+        auto* e = dynamic_cast<LinkWindow*>(tool(WindowId::formLinkTst));
+        return e ? e->window() : nullptr;
+    }
+    bool ready(formLinkTst* w) {
+        return runEventsUntil(
+            [w] { return w->buttonStart->isEnabled() && w->loaded() && w->isActiveChild(); }, 5000);
+    }
+    static std::string text(QLabel* l) { return l->text().toStdString(); }
+};
+
+TEST_F(LinkWindowTest, RunsBlocksAgainstTheRemoteAndWritesTheReport) {
+    ASSERT_TRUE(main->action("menuUtilsLinkTst")->isEnabled());
+    formLinkTst* w = open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return dynamic_cast<LinkWindow*>(tool(WindowId::formLinkTst))->logic().testState == 0; }, 8000))
+        << boxTexts();
+    settle();
+    EXPECT_EQ(w->textLocalId->NumVal(), 1);
+    ASSERT_EQ(w->comboRemoteIDs->count(), 1);
+    EXPECT_EQ(w->comboRemoteIDs->currentText().toStdString(), "34");
+    w->textNbrOfBlocks->setNumVal(3);
+    w->buttonStart->click();
+    ASSERT_TRUE(runEventsUntil([w] { return w->buttonStart->isEnabled(); }, 8000));
+    EXPECT_EQ(text(w->labelBlocksTxed), "3");
+    EXPECT_EQ(text(w->labelResponsesRxed), "3");
+    EXPECT_EQ(text(w->labelBlocksRxed), "3");
+    EXPECT_EQ(text(w->labelOverallLinkQuality), "100.000 %");
+    auto* group = modem.group<SimLinkTestCommands>();
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->blocks.size(), 3u);
+    EXPECT_EQ(group->blocks[1].substr(0, 5), "BCDEF");
+
+    const std::string file = dir.path("link.txt");
+    dialogs.queueAnswer(file);
+    w->buttonSave->click();
+    dialogs.queueAnswer(file);
+    boxes.queueAnswer(MsgResult::No);
+    w->buttonSave->click();
+    const std::string content = readFile(file);
+    ASSERT_EQ(content.size(), 3u * 113u);
+    EXPECT_EQ(content.substr(0, 111), LinkReportHeader());
+    EXPECT_EQ(content.substr(113, 17), std::string(6, ' ') + "1" + std::string(8, ' ') + "34");
+}
+
+TEST_F(LinkWindowTest, FailedReportWriteIsReported) {
+    formLinkTst* w = open();
+    ASSERT_NE(w, nullptr);
+    runEventsUntil(
+        [&] { return dynamic_cast<LinkWindow*>(tool(WindowId::formLinkTst))->logic().testState == 0; }, 8000);
+    boxes.clear();
+    dialogs.queueAnswer(dir.path("missing/folder/link.txt"));
+    w->buttonSave->click();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].title, "Save Link Test File As");
+}
+
+}  // namespace tgx::test
