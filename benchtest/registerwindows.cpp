@@ -1,10 +1,22 @@
 #include "benchtest/registerwindows.h"
 
+#include <memory>
+
+#include "benchtest/formengtest.h"
+#include "benchtest/formtestleds.h"
+#include "benchtest/formtstarray.h"
 #include "transfer/windowregistry.h"
 
 namespace tgx {
 
 // Adds each window as it is built: formEngTest, formProdTest, formUserTest, formTestLEDs, formTstArray.
-void RegisterBenchTestWindows(WindowRegistry& /*registry*/) {}
+void RegisterBenchTestWindows(WindowRegistry& registry) {
+    registry.addWindow(WindowId::formEngTest,
+                       [](ShellHost& s) { return std::make_unique<EngTestWindow>(s, "Engineer Test"); });
+    registry.addWindow(WindowId::formTestLEDs,
+                       [](ShellHost& s) { return std::make_unique<TestLedsWindow>(s, "Test LEDs"); });
+    registry.addWindow(WindowId::formTstArray,
+                       [](ShellHost& s) { return std::make_unique<TstArrayWindow>(s, "Array Test"); });
+}
 
 }  // namespace tgx

@@ -86,7 +86,7 @@ class classComm : public QObject {
     std::string parityStr = "n";
     int32_t txModeValue = 1;
     bool ignoreDCD = true;
-    int16_t ipResponseInterval = 1500;
+    int32_t ipResponseInterval = 1500;  // milliseconds; the settings dialog takes up to 600 s
     int32_t dmpBaudRate = 9600;
     double dcdTimeoutTime = 1.5;
     double ctsTimeoutTime = 1.0;
@@ -129,6 +129,9 @@ class classComm : public QObject {
 
     // Transmit path and line state.
     int32_t SendString(const std::string& tmpStr, int32_t tmpTxMode);
+    // How many sends found the serial port closed or had their write refused; SendString's count
+    // cannot tell such a send from one that was queued, so a caller compares this across it.
+    int32_t GetSendFailures() const { return sendFailures_; }
     int32_t SendBuffer(ConstByteSpan buf, int32_t length, int32_t tmpTxMode);
     void SendCharacter(int16_t dataChar, int32_t tmpTxMode);
     void SendBreak(bool action);
@@ -449,6 +452,7 @@ class classComm : public QObject {
     bool simulatedDmpProtocol_ = false;
     int16_t simulatedDmpFunction_ = 0;
     bool workingTcpUseIpPort_ = false, workingTcpUseNvxPort_ = false, workingUdpUseIpPort_ = false;
+    int32_t sendFailures_ = 0;
     int dispatchDepth_ = 0;
     // The serial device went away while open and was reported; until the next open the port keeps
     // quiet about it.

@@ -1,5 +1,6 @@
 #include "link/classcomm.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 
@@ -24,6 +25,8 @@ void readInRange(const std::string& f, const std::string& s, const char* key, T&
 constexpr int32_t kMaxBaudRate = 4000000;
 // Longer than anyone waits for a line; keeps the tick counts well inside their range.
 constexpr double kMaxLineTimeoutSeconds = 3600;
+// The longest reply interval the port settings offer.
+constexpr int32_t kMaxIpResponseIntervalMs = 600000;
 
 }  // namespace
 
@@ -49,8 +52,9 @@ void classComm::RestoreClassParameters(const std::string& fileName, const std::s
         readInRange<int16_t>(f, s, "Esc Char", escChar, 0, 255);
         readInRange(f, s, "CTS Timeout", ctsTimeoutTime, 0.0, kMaxLineTimeoutSeconds);
     }
-    ReadIniField(f, s, "IP Response Interval", ipResponseInterval);
-    if (ipResponseInterval < 1500) ipResponseInterval = 1500;
+    int32_t interval = ipResponseInterval;
+    ReadIniField(f, s, "IP Response Interval", interval);
+    if (interval <= kMaxIpResponseIntervalMs) ipResponseInterval = std::max(interval, 1500);
     readInRange<int32_t>(f, s, "DMP Baud Rate", dmpBaudRate, 1, kMaxBaudRate);
     ReadIniField(f, s, "Remote Host", tcpRemoteHost);
     udpRemoteHost = tcpRemoteHost;

@@ -47,6 +47,7 @@ bool classComm::flushTxQueue() {
 int32_t classComm::SendString(const std::string& tmpStr, int32_t tmpTxMode) {
     if (!onSerial()) return transmitNow(tmpStr);
     if (!GetCommPortOpen()) {
+        ++sendFailures_;
         // A device that went away was reported once; what the windows go on sending is dropped.
         if (!deviceLost_) reportError("Com Port " + std::to_string(portNumber) + " Not Open!!");
         return 0;
@@ -122,6 +123,7 @@ int32_t classComm::transmitNow(const std::string& text) {
     txQueue_ += t;
     addCounter(txBytes_, static_cast<uint32_t>(count));
     if (serial_.writeFailed()) {
+        ++sendFailures_;
         reportControlError("Could Not Send Data For Com Port ");
         return count;
     }

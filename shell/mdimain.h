@@ -73,9 +73,10 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     void IncrementTestNumber(bool flag) override;
     void DisplayFilenames() override;
     void ShowRadioIdentity(const VersionInfo& version, const TableParms& tables, bool showTables) override;
+    bool closingDown() const override { return closingDown_; }
 
-    void DisplayComPorts();
-    bool SaveFileAs();
+    void DisplayComPorts() override;
+    bool SaveFileAs() override;
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
 
     // Runs once, on the first activation: the splash, then the primary port is opened for good.
@@ -158,6 +159,7 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     WindowBook book_;
     bool activatedOnce_ = false;
     bool unloaded_ = false;
+    bool closingDown_ = false;
     bool portsBound_ = false;
 };
 

@@ -112,6 +112,9 @@ class ToolWindow {
     // code: 0 to 15 a channel's transmit frequency, 16 to 31 its receive frequency).
     virtual void SelectFrequencyInError(int16_t /*freqIndex*/) {}
     virtual void RegisterForParms(ParmsReceiver* /*receiver*/) {}
+    // The serial terminals: a text of another window's to show among what the port receives (the
+    // array test's separators between arrays).
+    virtual void RxSpecial(const std::string& /*text*/) {}
 };
 
 struct ToolWindowEntry {

@@ -185,7 +185,7 @@ TEST_F(SettingsTest, ValuesOutOfRangeKeepTheirDefaults) {
     writeFile(ini,
               "[Primary Port Settings]\r\nComm Port=0\r\nBaud Rate=-9600\r\nData Bits=9\r\nStop Bits=3\r\n"
               "Parity=x\r\nMode Value=13\r\nDCD Timeout=1E+30\r\nCTS Timeout=-1\r\nSync Char=256\r\n"
-              "Esc Char=-1\r\nDMP Baud Rate=0\r\nRemote Port=112537\r\n");
+              "Esc Char=-1\r\nDMP Baud Rate=0\r\nRemote Port=112537\r\nIP Response Interval=99999999\r\n");
     port->RestoreClassParameters(ini, "Primary Port Settings");
     EXPECT_EQ(port->portNumber, 1);
     EXPECT_EQ(port->baudRate, 9600);
@@ -199,6 +199,7 @@ TEST_F(SettingsTest, ValuesOutOfRangeKeepTheirDefaults) {
     EXPECT_EQ(port->escChar, 218);
     EXPECT_EQ(port->dmpBaudRate, 9600);
     EXPECT_EQ(port->tcpRemotePort, 23) << "not wrapped onto another port";
+    EXPECT_EQ(port->ipResponseInterval, 1500);
 
     writeFile(ini,
               "[Primary Port Settings]\r\nComm Port=32\r\nData Bits=5\r\nStop Bits=2\r\nParity=M\r\n"

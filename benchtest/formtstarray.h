@@ -1,0 +1,101 @@
+// The array test window: data type, packets per array, packet limit, delay and port, Start, Stop and
+// Pause, and the count of packets handed to the port.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+#include "benchtest/benchwindow.h"
+#include "benchtest/tstarray_logic.h"
+#include "controls/numfield/spinval.h"
+#include "link/callbacks.h"
+#include "transfer/fielddrag.h"
+
+namespace tgx {
+
+struct TstArrayMemory : BenchMemory {
+    int16_t dataType = 0;
+    int64_t packetsToSend = 0;
+    int16_t numPackets = 0;
+    int16_t packetDelay = 0;
+    bool secondaryPort = false;
+
+    void restore(const std::string& fileName, const std::string& section) override;
+    void save(const std::string& fileName, const std::string& section) const override;
+};
+
+class formTstArray : public QWidget, public CommCallbacks, public TstArrayHost, public LoadedWindow {
+  public:
+    formTstArray(ShellHost& shell, TstArrayMemory& memory);
+    ~formTstArray() override;
+
+    TstArrayLogic logic{*this};
+
+    QComboBox* comboArrayType = nullptr;
+    QLabel* labelPacketSize = nullptr;
+    QScrollBar* scrollNumPackets = nullptr;
+    QLabel* labelNumPackets = nullptr;
+    Spinval* textNbrOfPackets = nullptr;
+    QScrollBar* scrollPacketDelay = nullptr;
+    QLabel* labelPacketDelay = nullptr;
+    QLabel* labelPacketsTxed = nullptr;
+    QGroupBox* frameComPort = nullptr;
+    QRadioButton* optionPrimaryCom = nullptr;
+    QRadioButton* optionSecondaryCom = nullptr;
+    QCheckBox* checkPause = nullptr;
+    QCheckBox* checkTestDribbleBit = nullptr;
+    QPushButton* buttonStart = nullptr;
+    QPushButton* buttonStop = nullptr;
+    QPushButton* buttonClose = nullptr;
+    QTimer* timerTx = nullptr;
+    QTimer* timerActive = nullptr;
+
+    std::function<void()> onUnload;
+    void Form_Load(QMdiSubWindow* sub);
+    void Form_Activate();
+    void Unload();
+    bool loaded() const override { return loaded_; }
+    void activate() override;
+
+    // CommCallbacks
+    void TxComplete() override { logic.txComplete(); }
+    void TxCtsTimeout() override { logic.stop(); }
+
+    // TstArrayHost
+    bool isActiveChild() const override;
+    bool paused() const override { return checkPause->isChecked(); }
+    void sendBuffer(const ArrayTestBuffer& buffer, int length) override;
+    void showPacketsSent(int64_t count) override;
+    void markArray() override;
+    void runningChanged(bool running) override;
+    void startDelayTimer(int intervalMs) override { timerTx->start(intervalMs); }
+    void stopDelayTimer() override { timerTx->stop(); }
+    void startHoldTimer() override { timerActive->start(); }
+    void stopHoldTimer() override { timerActive->stop(); }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    classComm& selectedPort() const;
+    void selectPort(bool secondary);
+    void comboArrayType_Click();
+    void showDelay();
+
+    ShellHost& shell_;
+    TstArrayMemory& memory_;
+    QPointer<QMdiSubWindow> sub_;
+    bool loaded_ = false;
+};
+
+using TstArrayWindow = BenchWindow<formTstArray, TstArrayMemory>;
+
+}  // namespace tgx

@@ -1,0 +1,56 @@
+// The bench windows' logic on the real primary port object, bound to the fake serial control with the
+// simulated modem at its far end; the response timer is a fake, fired by hand once the modem has
+// nothing more on its way.
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <functional>
+
+#include "transfer/transfer_fixture.h"
+
+namespace tgx::test {
+
+// The timer and status-bar half every bench host shares.
+struct FakeTimers {
+    bool timerRunning = false;
+    int intervalMs = 0;
+    bool active = true;
+    int testNumber = 0;
+};
+
+class BenchTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InitRadioTables();
+        portPrimary().InitCommCtrl(&fake, 0, 1, nullptr);
+        modem.loadRecord(ModemRecord());
+        modem.attach(fake);
+        portPrimary().RegisterForDmpData(&forwarder, false);
+        portPrimary().OverrideDmpSettings();
+        currentParms = ModemRecord();
+    }
+    void TearDown() override {
+        portPrimary().DeRegisterForAll(&forwarder);
+        ReleaseCommPorts();
+        workingParms = currentParms = RadioParms{};
+    }
+    // Lets what the modem has on its way arrive, without time-outs.
+    void settle() {
+        for (int i = 0; i < 400 && modem.pendingReplies() > 0; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+    }
+    std::string boxTexts() const {
+        std::string all;
+        for (const auto& b : boxes.shown()) all += b.text + "|";
+        return all;
+    }
+
+    ScriptedMessageBoxes boxes;
+    platform::FakeSerialPort fake;
+    SimModem modem;
+    DmpForwarder forwarder;
+};
+
+}  // namespace tgx::test

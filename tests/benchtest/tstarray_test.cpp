@@ -1,0 +1,175 @@
+// The array test's patterns, stamping, limits and pacing, on a host that records what would go to
+// the port.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "benchtest/tstarray_logic.h"
+
+namespace tgx {
+
+namespace {
+
+std::string text(const ArrayTestBuffer& b, int from, int count) {
+    std::string s;
+    for (int i = from; i < from + count; ++i) s += static_cast<char>(b.cells[static_cast<size_t>(i)]);
+    return s;
+}
+
+struct FakeArrayHost : TstArrayHost {
+    bool active = true, pause = false;
+    std::vector<std::vector<int16_t>> sent;
+    int64_t shown = -1;
+    int marks = 0;
+    bool runningShown = false;
+    int delayTimer = 0;  // its interval while running, 0 when stopped
+    bool holdTimer = false;
+    std::function<void()> duringSend;  // what the port does while it takes an array
+
+    bool isActiveChild() const override { return active; }
+    bool paused() const override { return pause; }
+    void sendBuffer(const ArrayTestBuffer& buffer, int length) override {
+        sent.emplace_back(buffer.cells.begin(), buffer.cells.begin() + length);
+        if (duringSend) duringSend();
+    }
+    void showPacketsSent(int64_t count) override { shown = count; }
+    void markArray() override { ++marks; }
+    void runningChanged(bool running) override { runningShown = running; }
+    void startDelayTimer(int ms) override { delayTimer = ms; }
+    void stopDelayTimer() override { delayTimer = 0; }
+    void startHoldTimer() override { holdTimer = true; }
+    void stopHoldTimer() override { holdTimer = false; }
+};
+
+}  // namespace
+
+TEST(ArrayPatternTest, BasePatternsAndSizes) {
+    ArrayTestBuffer b;
+    b.fillPattern(AsciiPattern);
+    EXPECT_EQ(b.asciiPacketSize, 58);
+    EXPECT_EQ(text(b, 0, 58), "000 ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz\r\n");
+    EXPECT_EQ(text(b, 69 * 58, 58), text(b, 0, 58));  // 70 packets
+    EXPECT_EQ(b.cells[4060], 0);                      // the rest untouched
+    b.fillPattern(AsciiNumberPattern);
+    EXPECT_EQ(b.numberPacketSize, 54);
+    EXPECT_EQ(text(b, 0, 54), "000 00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF \r\n");
+    b.fillPattern(BinaryPattern);
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(b.cells[static_cast<size_t>(4080 + k)], 17 * k);
+
+    struct Case {
+        int type, requested, perArray, size;
+    };
+    FakeArrayHost host;
+    TstArrayLogic logic(host);
+    for (const Case c : {Case{AsciiPattern, 256, 70, 58}, Case{AsciiNumberPattern, 256, 75, 54},
+                         Case{BinaryPattern, 256, 256, 16}, Case{RandomBinaryData, 3, 3, 16}}) {
+        logic.selectDataType(c.type, c.requested);
+        EXPECT_EQ(logic.packetsPerArray, c.perArray);
+        EXPECT_EQ(logic.packetSize, c.size);
+    }
+}
+
+// Numbers go modulo their places: three digits for the ASCII types, one byte for the binary one,
+// also past 2^31 (the packet field goes to 4294967295).
+TEST(ArrayPatternTest, StampsNumbersModuloTheirPlaces) {
+    ArrayTestBuffer b;
+    std::mt19937 random(1);
+    b.fillPattern(AsciiPattern);
+    EXPECT_EQ(b.stamp(AsciiPattern, 3, 998, random), 3 * 58);
+    EXPECT_EQ(text(b, 0, 3) + text(b, 58, 3) + text(b, 116, 3), "998999000");
+    b.stamp(AsciiPattern, 1, 4294967295LL, random);
+    EXPECT_EQ(text(b, 0, 3), "295");
+    b.stamp(AsciiPattern, 1, 2147483648LL, random);
+    EXPECT_EQ(text(b, 0, 3), "648");
+    b.fillPattern(BinaryPattern);
+    b.stamp(BinaryPattern, 2, 255, random);
+    EXPECT_EQ(b.cells[0], 255);
+    EXPECT_EQ(b.cells[16], 0);
+    EXPECT_EQ(b.cells[17], 0x11);
+    EXPECT_EQ(b.stamp(RandomBinaryData, 256, 0, random), 4096);
+    for (int16_t c : b.cells) ASSERT_TRUE(c >= 1 && c <= 255);
+}
+
+TEST(ArrayLogicTest, LimitIsCheckedBeforeEachArray) {
+    FakeArrayHost host;
+    TstArrayLogic logic(host);
+    logic.selectDataType(AsciiPattern, 70);
+    logic.start(100, 0);
+    EXPECT_TRUE(host.runningShown);
+    logic.txComplete();
+    logic.txComplete();
+    EXPECT_EQ(host.sent.size(), 2u);
+    EXPECT_EQ(logic.packetsSent, 140);
+    EXPECT_EQ(host.shown, 140);
+    EXPECT_FALSE(logic.running());
+    EXPECT_FALSE(host.runningShown);
+    // The second array continued the numbering.
+    EXPECT_EQ(static_cast<char>(host.sent[1][0]), '0');
+    EXPECT_EQ(static_cast<char>(host.sent[1][1]), '7');
+    EXPECT_EQ(static_cast<char>(host.sent[1][2]), '0');
+}
+
+// A limit above 2^31 is kept as given, not cut to a signed 32-bit count.
+TEST(ArrayLogicTest, LimitsBeyondTwoToTheThirtyOneAreKept) {
+    FakeArrayHost host;
+    TstArrayLogic logic(host);
+    logic.start(3000000000LL, 0);
+    EXPECT_EQ(logic.packetsToSend, 3000000000LL);
+    logic.packetsSent = 2999999999LL;
+    logic.txComplete();
+    EXPECT_EQ(logic.packetsSent, 3000000000LL);
+    EXPECT_TRUE(logic.running());
+    logic.txComplete();
+    EXPECT_FALSE(logic.running());
+}
+
+TEST(ArrayLogicTest, DelayAndCompletionBothReleaseTheNextArray) {
+    FakeArrayHost host;
+    TstArrayLogic logic(host);
+    logic.start(0, 4);
+    EXPECT_EQ(host.delayTimer, 1000);
+    logic.txComplete();
+    EXPECT_EQ(host.sent.size(), 1u);
+    logic.delayTick();
+    EXPECT_EQ(host.sent.size(), 2u);
+    logic.delayTick();
+    EXPECT_EQ(host.sent.size(), 2u);
+    logic.txComplete();
+    EXPECT_EQ(host.sent.size(), 3u);
+    logic.stop();
+    EXPECT_EQ(host.delayTimer, 0);
+    logic.txComplete();
+    EXPECT_EQ(host.sent.size(), 3u);
+}
+
+TEST(ArrayLogicTest, HeldAwayFromTheFrontOrPausedUntilTheHoldTimerFindsItFree) {
+    FakeArrayHost host;
+    TstArrayLogic logic(host);
+    logic.start(0, 0);
+    host.pause = true;
+    logic.txComplete();
+    EXPECT_TRUE(host.holdTimer);
+    EXPECT_EQ(host.sent.size(), 1u);
+    host.pause = false;
+    host.active = false;
+    logic.holdTick();
+    EXPECT_EQ(host.sent.size(), 1u);
+    host.active = true;
+    logic.holdTick();
+    EXPECT_EQ(host.sent.size(), 2u);
+    EXPECT_FALSE(host.holdTimer);
+}
+
+// A port that reports a completion while it takes the array (a release still settling) must not
+// start the next array from inside this one.
+TEST(ArrayLogicTest, CompletionDuringTheSendDoesNotRecurse) {
+    FakeArrayHost host;
+    TstArrayLogic logic(host);
+    host.duringSend = [&] { logic.txComplete(); };
+    logic.start(0, 0);
+    EXPECT_EQ(host.sent.size(), 1u);
+    logic.txComplete();
+    EXPECT_EQ(host.sent.size(), 2u);
+}
+
+}  // namespace tgx
