@@ -2,12 +2,15 @@
 
 #include "benchtest/formtestleds.h"
 #include "benchtest/formtstarray.h"
+#include "benchtest/formusertest.h"
 #include "transfer/windowregistry.h"
 
 namespace tgx {
 
 // Adds each window as it is built: formEngTest, formProdTest, formUserTest, formTestLEDs, formTstArray.
 void RegisterBenchTestWindows(WindowRegistry& registry) {
+    registry.addWindow(WindowId::formUserTest,
+                       [](ShellHost& s) { return std::make_unique<UserTestWindow>(s, "User Test"); });
     registry.addWindow(WindowId::formTestLEDs,
                        [](ShellHost& s) { return std::make_unique<TestLedsWindow>(s, "Test LEDs"); });
     registry.addWindow(WindowId::formTstArray,

@@ -324,9 +324,11 @@ void MDIMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    closingDown_ = true;
     mdiArea_->closeAllSubWindows();
     for (const auto& entry : ToolWindowTable())
         if (ToolWindow* w = book_.get(entry.id); w && w->loaded()) w->unload();
+    closingDown_ = false;
     bool anyOpen = !mdiArea_->subWindowList().isEmpty();
     for (const auto& entry : ToolWindowTable()) anyOpen = anyOpen || book_.loaded(entry.id);
     if (anyOpen) {

@@ -70,6 +70,7 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     }
     bool userDataChanged() const override { return dataChanged; }
     void setUserDataChanged(bool changed) override { dataChanged = changed; }
+    bool closingDown() const override { return closingDown_; }
     void IncrementTestNumber(bool flag) override;
     void DisplayFilenames() override;
     void ShowRadioIdentity(const VersionInfo& version, const TableParms& tables, bool showTables) override;
@@ -158,6 +159,7 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     WindowBook book_;
     bool activatedOnce_ = false;
     bool unloaded_ = false;
+    bool closingDown_ = false;
     bool portsBound_ = false;
 };
 
