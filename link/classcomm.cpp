@@ -495,6 +495,7 @@ bool classComm::flushTxQueue() {
 int32_t classComm::SendString(const std::string& tmpStr, int32_t tmpTxMode) {
     if (!onSerial()) return transmitNow(tmpStr);
     if (!GetCommPortOpen()) {
+        ++sendFailures_;
         reportError("Com Port " + std::to_string(portNumber) + " Not Open!!");
         return 0;
     }
@@ -584,6 +585,7 @@ int32_t classComm::transmitNow(const std::string& text) {
     txQueue_ += t.substr(static_cast<size_t>(count));
     addCounter(txBytes_, static_cast<uint32_t>(count));
     if (!written) {
+        ++sendFailures_;
         reportControlError("Could Not Send Data For Com Port ");
         return count;
     }

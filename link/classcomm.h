@@ -117,6 +117,9 @@ class classComm : public QObject {
 
     // Transmit path and line state.
     int32_t SendString(const std::string& tmpStr, int32_t tmpTxMode);
+    // How many sends found the serial port closed or had their write refused; SendString's count
+    // cannot tell such a send from one that was queued, so a caller compares this across it.
+    int32_t GetSendFailures() const { return sendFailures_; }
     int32_t SendBuffer(ConstByteSpan buf, int32_t length, int32_t tmpTxMode);
     void SendCharacter(int16_t dataChar, int32_t tmpTxMode);
     void SendBreak(bool action);
@@ -409,6 +412,7 @@ class classComm : public QObject {
     bool workingTcpUseIpPort_ = false, workingTcpUseNvxPort_ = false, workingUdpUseIpPort_ = false;
     bool tcpConnected_ = false, tcpListening_ = false, tcpWasConnected_ = false, udpOpened_ = false;
     bool txCompletePending_ = false;
+    int32_t sendFailures_ = 0;
     int dispatchDepth_ = 0;
     std::string workingTcpRemoteHost_ = "127.0.0.1";
     int32_t workingTcpRemotePort_ = 23;

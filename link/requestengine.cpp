@@ -73,6 +73,24 @@ RequestEvent RequestEngine::start(Request request, bool sendNow) {
     return RequestEvent::Waiting;
 }
 
+RequestEvent RequestEngine::continueWith(Request request) {
+    const int kept = retryCount_;
+    cancel();
+    const RequestEvent event = start(std::move(request), false);
+    retryCount_ = kept;
+    if (!sendRequest()) return fail(request_.unsentText);
+    return event;
+}
+
+RequestEvent RequestEngine::resendAs(Request request) {
+    if (!busy()) return RequestEvent::None;
+    host_.stopResponseTimer();
+    if (retryCount_ >= request_.retries) return fail(request_.failureText);
+    ++retryCount_;
+    request_ = std::move(request);
+    return resend(request_.countResends);
+}
+
 RequestEvent RequestEngine::onMessage(const DmpMessage& message) {
     if (!busy() || !request_.reply) return RequestEvent::None;
     switch (request_.reply(message, collected_)) {
@@ -107,7 +125,7 @@ RequestEvent RequestEngine::onTimeout() {
             host_.startResponseTimer(intervalMs());
             return RequestEvent::Waiting;
         }
-        return resend(true);
+        return resend(request_.countResends);
     }
     // The modem may listen at another rate: the search's resend starts the count afresh.
     if (request_.baudSearch && port_ && port_->FindNextDmpBaud() != 0) {

@@ -75,6 +75,8 @@ struct Request {
     std::string unsentText = "The command could not be built from the parameters; nothing was sent.";
     // Runs before each resend: what the collected reply left behind is dropped.
     std::function<void()> beforeResend;
+    // Whether a resend advances the main window's resend counter.
+    bool countResends = true;
 };
 
 enum class RequestEvent {
@@ -116,6 +118,13 @@ class RequestEngine {
     // Waiting, or Failed when the command could not be built; None (and nothing done) while another
     // request is in flight: a caller that starts over cancels first.
     RequestEvent start(Request request, bool sendNow = true);
+    // The next request of a chain that shares one allowance of resends: sent like `start` (a request
+    // in flight is replaced), but the retry count runs on from the request it follows.
+    RequestEvent continueWith(Request request);
+    // A time-out whose resend is another request (a chain that must start over from its first
+    // command): counted as a resend of the request in flight, or its failure once the resends are
+    // spent.
+    RequestEvent resendAs(Request request);
     RequestEvent onMessage(const DmpMessage& message);
     RequestEvent onTimeout();
     // Drops the request in flight; its time-out stops.

@@ -1,10 +1,15 @@
 #include "linktests/registerwindows.h"
 
+#include <memory>
+
+#include "linktests/formpackettst.h"
 #include "transfer/windowregistry.h"
 
 namespace tgx {
 
-// Adds each window as it is built: formPacketTst, formLinkTst, formPingTest.
-void RegisterLinkTestWindows(WindowRegistry& /*registry*/) {}
+void RegisterLinkTestWindows(WindowRegistry& registry) {
+    registry.addWindow(WindowId::formPacketTst,
+                       [](ShellHost& s) { return std::make_unique<PacketWindow>(s); });
+}
 
 }  // namespace tgx

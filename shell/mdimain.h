@@ -70,10 +70,10 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     }
     bool userDataChanged() const override { return dataChanged; }
     void setUserDataChanged(bool changed) override { dataChanged = changed; }
-    bool closingDown() const override { return closingDown_; }
     void IncrementTestNumber(bool flag) override;
     void DisplayFilenames() override;
     void ShowRadioIdentity(const VersionInfo& version, const TableParms& tables, bool showTables) override;
+    bool closingDown() const override { return closingDown_; }
 
     void DisplayComPorts();
     bool SaveFileAs();

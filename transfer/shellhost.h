@@ -37,8 +37,7 @@ class ShellHost {
     virtual void DisplayFilenames() = 0;
     // The identity labels of the toolbar, from a modem's or the document's record.
     virtual void ShowRadioIdentity(const VersionInfo& version, const TableParms& tables, bool showTables) = 0;
-    // True while the main window closes its child windows on its way out: a window that would
-    // otherwise hold its close for a last exchange with the modem closes at once.
+    // The main window is closing and closes its tool windows: they ask nothing then.
     virtual bool closingDown() const { return false; }
 };
 

@@ -14,6 +14,10 @@ namespace tgx::test {
 
 class BenchWindowTest : public QueryTest {
   protected:
+    void SetUp() override {
+        QueryTest::SetUp();
+        modem.prefer("userbench");
+    }
     void TearDown() override {
         QueryTest::TearDown();
         currentParms = workingParms = RadioParms{};

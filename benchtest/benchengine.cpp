@@ -1,0 +1,123 @@
+#include "benchtest/benchengine.h"
+
+#include <cmath>
+
+#include "deck/tuneconv.h"
+#include "diagnostics/diagconv.h"
+#include "diagnostics/diagformat.h"
+
+namespace tgx {
+
+namespace {
+
+TestProtocolOptions benchOptions(bool engineering) {
+    TestProtocolOptions options;
+    if (engineering)
+        options.pendingOrder = {Pending::Retune, Pending::RetuneNewDac, Pending::ParameterBlock,
+                                Pending::TxOn,   Pending::TxOff,        Pending::Reading};
+    return options;
+}
+
+TestFrameOptions benchFrameOptions() {
+    TestFrameOptions options;
+    options.parmMode = 1;
+    options.takeParmsAfterDsrBack = true;
+    return options;
+}
+
+// Watts as whole tenths, nearest with halves to even, kept within the raw value's range.
+int16_t wattsToTenths(float watts) {
+    const double tenths = std::nearbyint(static_cast<double>(watts) * 10.0);
+    if (!(tenths > -32768.0)) return -32768;
+    if (tenths > 32767.0) return 32767;
+    return static_cast<int16_t>(tenths);
+}
+
+}  // namespace
+
+BenchTestEngine::BenchTestEngine(BenchHost& host, classComm& port, bool engineering)
+    : protocol(host, port, *this, benchOptions(engineering)),
+      frame(host, protocol, *this, benchFrameOptions()),
+      host_(host) {}
+
+void BenchTestEngine::load() {
+    diagToggle = false;
+    frame.load();
+}
+
+void BenchTestEngine::unload() {
+    protocol.stop();
+    protocol.clearTestModeList();
+}
+
+void BenchTestEngine::sendTxOn() {
+    protocol.txMode = host_.transmitMode();
+    protocol.sendTxOn();
+}
+
+void BenchTestEngine::onPoll() {
+    if (!host_.isActiveChild() || !host_.diagEnabled() || !protocol.idle()) return;
+    Reading reading = Reading::Diag;
+    if (diagToggle) {
+        if (protocol.txOn())
+            reading = host_.peakAndRevPwr() ? Reading::RvPower : Reading::FwPower;
+        else
+            reading = host_.peakAndRevPwr() ? Reading::Peak : Reading::Rssi;
+    }
+    diagToggle = !diagToggle;
+    if (host_.pollThroughLink(ReadingCommand(reading))) return;
+    protocol.requestReading(reading);
+}
+
+void BenchTestEngine::refreshTuneRecord(bool newDacValues) {
+    protocol.txMode = host_.transmitMode();
+    host_.fillTuneRecord(protocol.tuneRecord, newDacValues);
+    protocol.tuneRecord.TxSelected = protocol.txOn();
+    host_.showAdjustValues();
+}
+
+void BenchTestEngine::transmitterChanged(bool txOn) {
+    protocol.tuneRecord.TxSelected = txOn;
+    host_.showTransmitter(txOn);
+    host_.showAdjustValues();
+}
+
+void BenchTestEngine::readingTaken(Reading reading, const ReadingValue& value,
+                                   const std::string& messageText) {
+    switch (reading) {
+        case Reading::FwPower:
+        case Reading::RvPower: {
+            const int16_t percent = PowerPercent(value.value);
+            if (host_.dbmPwr()) {
+                const int16_t tenths = wattsToTenths(value.value);
+                host_.showLevel(FormatPowerDbm(tenths), percent);
+                host_.readingTaken(reading, PowerRawToDbm(tenths), messageText);
+            } else {
+                host_.showLevel(FormatPattern(value.value, "0.0 W"), percent);
+                host_.readingTaken(reading, value.value, messageText);
+            }
+            return;
+        }
+        case Reading::Rssi:
+            host_.showLevel(FormatPattern(value.value, "0 dBm"),
+                            RssiPercent(static_cast<int16_t>(value.value)));
+            host_.readingTaken(reading, value.value, messageText);
+            return;
+        case Reading::Peak:
+            host_.showLevel(FormatPattern(value.value, "0.0 V"), VppPercent(value.value));
+            return;
+        case Reading::Diag:
+            diagRecord = value.diag;
+            if (frame.parmsValid) host_.showDiagnostics(diagRecord);
+            return;
+        default:
+            return;
+    }
+}
+
+void BenchTestEngine::parmsTaken() {
+    ParmsToTune(protocol.tuneRecord, protocol.windowParms, 0);
+    host_.takeParms(protocol.tuneRecord, protocol.windowParms);
+}
+
+}  // namespace tgx

@@ -1,0 +1,88 @@
+// The bench test windows (engineering and production tests, and the user, LED and array tests).
+//
+// This header: the engine the engineering and production test windows share. It puts the modem
+// into test mode when the window comes to the front, reloads the deck, keys the transmitter, sends
+// adjustments, polls the diagnostic record alternating with the reading that fits the transmitter,
+// and ends the test with a station reset after which the window closes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tuning/testframe.h"
+#include "tuning/testprotocol.h"
+
+namespace tgx {
+
+// What the engine asks of its window.
+class BenchHost : public TestWindowHost {
+  public:
+    // The window's fields into the tune record before a deck block goes out (`newDacValues`:
+    // interpolate the DAC values for the frequencies).
+    virtual void fillTuneRecord(TuneParms& tune, bool newDacValues) = 0;
+    // The parameters arrived: the window's own values from them (frequencies, threshold, lists).
+    virtual void takeParms(TuneParms& tune, const RadioParms& parms) = 0;
+    virtual void showAdjustValues() = 0;
+    // The level display switches between the transmit and the receive side.
+    virtual void showTransmitter(bool txOn) = 0;
+    virtual void showDiagnostics(const DiagValues& diag) = 0;
+    virtual void showLevel(const std::string& text, int16_t percent) = 0;
+    virtual bool diagEnabled() const = 0;
+    virtual bool peakAndRevPwr() const = 0;
+    virtual bool dbmPwr() const = 0;
+    virtual int32_t transmitMode() const = 0;
+    // A power or RSSI reading for the remote-control partner: the value shown (watts or dBm) and
+    // the text of the message that completed it.
+    virtual void readingTaken(Reading /*reading*/, float /*shown*/, const std::string& /*messageText*/) {}
+    // A poll goes to the remote-control link instead of the modem; true when it was taken there.
+    virtual bool pollThroughLink(const char* /*command*/) { return false; }
+};
+
+class BenchTestEngine : private TestProtocolEvents, private TestFrameEvents {
+  public:
+    // `engineering`: the engineering window's two retunes (keeping and interpolating DAC values).
+    BenchTestEngine(BenchHost& host, classComm& port, bool engineering);
+
+    TestModeProtocol protocol;
+    TestFrame frame;
+    bool diagToggle = false;
+    DiagValues diagRecord;
+
+    TuneParms& tuneRecord() { return protocol.tuneRecord; }
+    bool txOn() const { return protocol.txOn(); }
+
+    void load();
+    void activate() { frame.activate(); }
+    void onMessage(const DmpMessage& message) { protocol.onMessage(message); }
+    void onTimeout() { protocol.onTimeout(); }
+    void onPoll();
+    void dsrChanged(bool dsr) { frame.dsrChanged(dsr); }
+    void updateParms(bool parmsWereFound) { frame.updateParms(parmsWereFound); }
+    void unload();
+
+    void retuneChannel(bool newDacValues = false) { protocol.retuneChannel(newDacValues); }
+    void sendParameterBlock(AdjustCommand command) { protocol.sendParameterBlock(command); }
+    void sendTxOn();
+    void sendTxOff() { protocol.sendTxOff(); }
+    void sendStationReset() { protocol.sendStationReset(); }
+    void fetchCurrentParms() { frame.fetchCurrentParms(); }
+    // A reading asked for over the remote-control link: sent when idle, else it follows the request
+    // in flight.
+    void remoteReading(Reading reading) { protocol.requestReading(reading); }
+
+  private:
+    // TestProtocolEvents
+    void refreshTuneRecord(bool newDacValues) override;
+    void transmitterChanged(bool txOn) override;
+    void readingTaken(Reading reading, const ReadingValue& value, const std::string& messageText) override;
+    void modemRestarted() override { frame.modemRestarted(); }
+    void testEnded() override { host_.closeWindow(); }
+    void servePending(Pending p) override { frame.servePending(p); }
+    // TestFrameEvents
+    void parmsTaken() override;
+    void startWork() override { protocol.sendDevSet(); }
+
+    BenchHost& host_;
+};
+
+}  // namespace tgx

@@ -1,0 +1,449 @@
+#include "diagnostics/formoffline.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <climits>
+
+#include "controls/numfield/spinval.h"
+#include "core/inifile.h"
+#include "core/modes.h"
+#include "core/shortid.h"
+#include "core/util/numtext.h"
+#include "diagnostics/diagconv.h"
+#include "diagnostics/diagreports.h"
+#include "platform/progdir.h"
+
+namespace tgx {
+
+namespace {
+
+QString Latin1(const std::string& s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QLabel* Reading(QWidget* parent, QGridLayout* grid, int row, const char* caption, const char* text) {
+    grid->addWidget(new QLabel(caption, parent), row, 0);
+    auto* label = new QLabel(text, parent);
+    grid->addWidget(label, row, 1);
+    return label;
+}
+
+}  // namespace
+
+formOffLine::formOffLine(ShellHost& shell, OfflineWindow& entry) : ModemForm(shell), entry_(entry) {
+    setWindowTitle("Offline Diagnostics");
+    auto* grid = new QGridLayout(this);
+
+    auto* frameSource = new QGroupBox("Modem Select", this);
+    auto* source = new QGridLayout(frameSource);
+    optionLocal = new QRadioButton("&Local ID:", frameSource);
+    textLocalId = new Spinval(frameSource);
+    textLocalId->setNumMin(1);
+    textLocalId->setNumMax(254);
+    textLocalId->setMaxLength(3);
+    textLocalId->setLocked(true);
+    textLocalId->setNumVal(1);
+    optionRemote = new QRadioButton("&Remote ID:", frameSource);
+    comboRemoteIDs = new QComboBox(frameSource);
+    comboRemoteIDs->setEnabled(false);
+    source->addWidget(optionLocal, 0, 0);
+    source->addWidget(textLocalId, 0, 1);
+    source->addWidget(optionRemote, 1, 0);
+    source->addWidget(comboRemoteIDs, 1, 1);
+    auto* frameRemoteSelection = new QGroupBox("Diagnostic Select:", frameSource);
+    auto* sel = new QVBoxLayout(frameRemoteSelection);
+    optionRemoteSelected = new QRadioButton("Selected Remote ID", frameRemoteSelection);
+    optionRemoteList = new QRadioButton("All Remotes in List", frameRemoteSelection);
+    optionRemoteSelected->setChecked(true);
+    sel->addWidget(optionRemoteSelected);
+    sel->addWidget(optionRemoteList);
+    source->addWidget(frameRemoteSelection, 2, 0, 1, 2);
+    grid->addWidget(frameSource, 0, 0);
+
+    auto* frameDiags = new QGroupBox("Diagnostics:", this);
+    auto* diags = new QGridLayout(frameDiags);
+    labelUnitId = Reading(frameDiags, diags, 0, "Unit ID:", "0");
+    labelRssiLevel = Reading(frameDiags, diags, 1, "RSSI Level:", "-130 dBm");
+    labelBatteryVoltage = Reading(frameDiags, diags, 2, "Battery Voltage:", "0.0 V");
+    labelTemperature = Reading(frameDiags, diags, 3, "Temperature:", "0 C");
+    labelFwdPwr = Reading(frameDiags, diags, 4, "Forward Power:", "0.0 W");
+    labelRevPwr = Reading(frameDiags, diags, 5, "Reverse Power:", "0.0 W");
+    labelPreambleGood = Reading(frameDiags, diags, 6, "Preamble Good:", "0");
+    labelPreambleTotal = Reading(frameDiags, diags, 7, "Preamble Total:", "0");
+    labelXcvrStatus = Reading(frameDiags, diags, 8, "XCVR Status:", "Rx'ing");
+    labelTxTimeout = Reading(frameDiags, diags, 9, "Tx Timeout:", "0 S");
+    labelExt1 = Reading(frameDiags, diags, 10, "External I/O 1:", "0.0 V");
+    labelExt2 = Reading(frameDiags, diags, 11, "External I/O 2:", "0.0 V");
+    checkExt1OutputOn = new QCheckBox("External I/O 1 ON (Grounded):", frameDiags);
+    checkExt2OutputOn = new QCheckBox("External I/O 2 ON (Grounded):", frameDiags);
+    diags->addWidget(checkExt1OutputOn, 12, 0, 1, 2);
+    diags->addWidget(checkExt2OutputOn, 13, 0, 1, 2);
+    grid->addWidget(frameDiags, 0, 1, 3, 1);
+
+    auto* level = new QGridLayout;
+    labelTitleLevel = new QLabel("RSSI", this);
+    labelCurrentLevel = new QLabel("---- dBm", this);
+    panelCurrentLevel = new QProgressBar(this);
+    panelCurrentLevel->setRange(0, 100);
+    panelCurrentLevel->setValue(0);
+    checkDbmPwr = new QCheckBox("Power in d&Bm", this);
+    checkPeakAndRevPwr = new QCheckBox("&Vpp", this);
+    checkDiagEn = new QCheckBox("Diag", this);
+    checkDiagEn->setChecked(true);
+    labelTxMode = new QLabel("Tx Mo&de:", this);
+    comboTransmitMode = new QComboBox(this);
+    labelTxMode->setBuddy(comboTransmitMode);
+    for (const auto& [text, data] : std::initializer_list<std::pair<const char*, int>>{
+             {"Tone", 1}, {"Mod Balance", 3}, {"Random Data", 4}, {"No Modulation", 5}})
+        comboTransmitMode->addItem(text, data);
+    labelHelpF5 = new QLabel("F5: Tx on Tx Freq", this);
+    labelHelpF6 = new QLabel("F6: Rx on Rx Freq", this);
+    level->addWidget(labelTitleLevel, 0, 0);
+    level->addWidget(labelCurrentLevel, 0, 1);
+    level->addWidget(panelCurrentLevel, 1, 0, 1, 2);
+    level->addWidget(checkDbmPwr, 2, 0);
+    level->addWidget(checkPeakAndRevPwr, 2, 1);
+    level->addWidget(checkDiagEn, 3, 0);
+    level->addWidget(labelTxMode, 4, 0);
+    level->addWidget(comboTransmitMode, 4, 1);
+    level->addWidget(labelHelpF5, 5, 0);
+    level->addWidget(labelHelpF6, 5, 1);
+    grid->addLayout(level, 1, 0);
+
+    auto* buttons = new QHBoxLayout;
+    buttonDiagsRead = new QPushButton("Get &Diags", this);
+    buttonDiagsStop = new QPushButton("St&op", this);
+    buttonSave = new QPushButton("Sa&ve", this);
+    buttonClose = new QPushButton("&Close", this);
+    for (QPushButton* b : {buttonDiagsRead, buttonDiagsStop, buttonSave, buttonClose}) buttons->addWidget(b);
+    grid->addLayout(buttons, 3, 0, 1, 2);
+    grid->addWidget(new QLabel("Progress:", this), 4, 0);
+    panelProgress = new QProgressBar(this);
+    panelProgress->setRange(0, 100);
+    grid->addWidget(panelProgress, 4, 1);
+
+    timerResponse->setInterval(kOfflineResponseMs);
+    timerDiagnostics = new QTimer(this);
+    timerDiagnostics->setInterval(1250);
+    timerTxDisplay = new QTimer(this);
+
+    connect(timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });
+    connect(timerDiagnostics, &QTimer::timeout, this, [this] {
+        if (!gateOpen()) return;
+        syncInputs();
+        logic.diagnosticsTick();
+    });
+    connect(timerTxDisplay, &QTimer::timeout, this, [this] { logic.txDisplayTick(); });
+    connect(optionLocal, &QRadioButton::clicked, this, [this] { optionsChanged(); });
+    connect(optionRemote, &QRadioButton::clicked, this, [this] { optionsChanged(); });
+    connect(optionRemoteSelected, &QRadioButton::clicked, this, [this] { syncInputs(); });
+    connect(optionRemoteList, &QRadioButton::clicked, this, [this] { syncInputs(); });
+    connect(comboRemoteIDs, &QComboBox::activated, this, [this] {
+        syncInputs();
+        logic.showCurrentUnit();
+    });
+    connect(checkDbmPwr, &QCheckBox::clicked, this, [this] {
+        syncInputs();
+        logic.showCurrentUnit();
+    });
+    connect(checkPeakAndRevPwr, &QCheckBox::clicked, this, [this] {
+        syncInputs();
+        resetLevelDisplay(logic.txDisplayOn());
+    });
+    connect(checkExt1OutputOn, &QCheckBox::clicked, this, [this] {
+        syncInputs();
+        logic.ext1Clicked();
+    });
+    connect(checkExt2OutputOn, &QCheckBox::clicked, this, [this] {
+        syncInputs();
+        logic.ext2Clicked();
+    });
+    connect(buttonDiagsRead, &QPushButton::clicked, this, [this] {
+        syncInputs();
+        logic.startDiagsPoll(true);
+    });
+    connect(buttonDiagsStop, &QPushButton::clicked, this, [this] { logic.stopPoll(); });
+    connect(buttonSave, &QPushButton::clicked, this, [this] { buttonSave_Click(); });
+    connect(buttonClose, &QPushButton::clicked, this, [this] { logic.endTestAndClose(); });
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, [this] {
+        syncInputs();
+        keyF5();
+    });
+    auto* f6 = new QShortcut(QKeySequence(Qt::Key_F6), this);
+    f6->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f6, &QShortcut::activated, this, [this] {
+        syncInputs();
+        keyF6();
+    });
+}
+
+void formOffLine::syncInputs() {
+    logic.localSelected = optionLocal->isChecked();
+    logic.listAll = optionRemoteList->isChecked();
+    logic.selectedIndex = comboRemoteIDs->currentIndex();
+    logic.txMode = comboTransmitMode->currentData().toInt();
+    logic.dbmPwr = checkDbmPwr->isChecked();
+    logic.peakAndRevPwr = checkPeakAndRevPwr->isChecked();
+    logic.ext1On = checkExt1OutputOn->isChecked();
+    logic.ext2On = checkExt2OutputOn->isChecked();
+    logic.diagEn = checkDiagEn->isChecked();
+}
+
+void formOffLine::optionsChanged() {
+    const bool remote = optionRemote->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{comboRemoteIDs, optionRemoteSelected, optionRemoteList})
+        w->setEnabled(remote);
+    syncInputs();
+    logic.showCurrentUnit();
+}
+
+void formOffLine::Form_Load(QMdiSubWindow* sub) {
+    loadBase(sub);
+    entry_.openedThisRun = true;
+    if (!port().GetCommPortOpen()) {
+        Unload();
+        return;
+    }
+    port().RegisterForDsrChange(this, false);
+    connect(sub, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates before, Qt::WindowStates now) {
+                if ((before & Qt::WindowActive) && !(now & Qt::WindowActive)) Form_Deactivate();
+            });
+    comboTransmitMode->setCurrentIndex(0);
+    checkDiagEn->setVisible(engineeringFlag);
+    optionLocal->setChecked(true);
+    optionsChanged();
+    logic.load();
+    timerDiagnostics->start();
+}
+
+void formOffLine::Form_Activate() {
+    if (!loaded()) return;
+    syncInputs();
+    if (!logic.activate()) return;
+    const bool nvx = logic.nvxLink();
+    for (QWidget* w : std::initializer_list<QWidget*>{labelHelpF5, labelHelpF6, labelTxMode,
+                                                      checkPeakAndRevPwr, comboTransmitMode}) {
+        w->setVisible(!nvx);
+        w->setEnabled(!nvx);
+    }
+}
+
+void formOffLine::Form_Deactivate() {
+    if (loaded()) logic.deactivate();
+}
+
+void formOffLine::timerResponse_Timer() {
+    if (!gateOpen()) return;
+    syncInputs();
+    logic.responseTimeout();
+}
+
+void formOffLine::RxDmpData(int rxDmpIndex) {
+    if (auto m = StoredDmpMessage(rxDmpIndex)) {
+        syncInputs();
+        logic.rxDmpData(*m);
+    }
+}
+
+void formOffLine::RxDsrChange(bool& dsrFlag) {
+    logic.dsrChanged(dsrFlag);
+}
+
+void formOffLine::UpdateParms(bool& parmsWereFound, bool&) {
+    if (!loaded()) return;
+    syncInputs();
+    logic.updateParms(parmsWereFound);
+    SetupIdField(*textLocalId, logic.offlineParms().VersionInfo);
+    textLocalId->setNumVal(logic.localId);
+}
+
+void formOffLine::startTxDisplayTimer(int64_t intervalMs) {
+    timerTxDisplay->start(static_cast<int>(std::min<int64_t>(intervalMs, INT_MAX)));
+}
+
+void formOffLine::stopTxDisplayTimer() {
+    timerTxDisplay->stop();
+}
+
+void formOffLine::fetchCurrentParms() {
+    ToolWindow* current = shell_.toolWindow(WindowId::formParmsGetCurrent);
+    if (!current) {
+        bool found = false, mismatch = false;
+        UpdateParms(found, mismatch);
+        return;
+    }
+    if (current->loaded()) current->unload();
+    WindowOptions o;
+    o.parmMode = 1;
+    o.dstID = 0;
+    current->RegisterForParms(this);
+    current->show(o);
+}
+
+void formOffLine::showUnit(const OfflineUnitRecord& record) {
+    if (!logic.parmsRequested()) return;
+    const OfflineUnitTexts t = OfflineUnitDisplay(record, checkDbmPwr->isChecked());
+    if (t.empty) {
+        clearUnitDisplay();
+        labelUnitId->setText(QString::number(record.diag.unitId));
+        return;
+    }
+    labelUnitId->setText(Latin1(t.unitId));
+    labelRssiLevel->setText(Latin1(t.rssi));
+    labelBatteryVoltage->setText(Latin1(t.battery));
+    labelTemperature->setText(Latin1(t.temperature));
+    labelFwdPwr->setText(Latin1(t.fwdPower));
+    labelRevPwr->setText(Latin1(t.revPower));
+    labelPreambleGood->setText(Latin1(t.good));
+    labelPreambleTotal->setText(Latin1(t.total));
+    labelTxTimeout->setText(Latin1(t.txTimeout));
+    labelExt1->setText(Latin1(t.ext1));
+    labelExt2->setText(Latin1(t.ext2));
+    checkExt1OutputOn->setChecked(t.ext1Checked);
+    checkExt1OutputOn->setEnabled(t.ext1Enabled);
+    checkExt2OutputOn->setChecked(t.ext2Checked);
+    checkExt2OutputOn->setEnabled(t.ext2Enabled);
+    if (logic.nvxLink()) showLevel(FormatPattern(record.diag.rssi, "0 dBm"), RssiPercent(record.diag.rssi));
+}
+
+void formOffLine::clearUnitDisplay() {
+    const OfflineUnitTexts t = OfflineClearedDisplay(checkDbmPwr->isChecked());
+    for (auto [label, text] :
+         std::initializer_list<std::pair<QLabel*, const std::string*>>{{labelUnitId, &t.unitId},
+                                                                       {labelRssiLevel, &t.rssi},
+                                                                       {labelBatteryVoltage, &t.battery},
+                                                                       {labelTemperature, &t.temperature},
+                                                                       {labelFwdPwr, &t.fwdPower},
+                                                                       {labelRevPwr, &t.revPower},
+                                                                       {labelPreambleGood, &t.good},
+                                                                       {labelPreambleTotal, &t.total},
+                                                                       {labelTxTimeout, &t.txTimeout},
+                                                                       {labelExt1, &t.ext1},
+                                                                       {labelExt2, &t.ext2}})
+        label->setText(Latin1(*text));
+    for (QCheckBox* c : {checkExt1OutputOn, checkExt2OutputOn}) {
+        c->setChecked(false);
+        c->setEnabled(false);
+    }
+    if (logic.nvxLink()) showLevel("---- dBm", 0);
+}
+
+void formOffLine::setProgress(int percent) {
+    panelProgress->setValue(percent);
+}
+
+void formOffLine::setBusy(bool busy) {
+    if (busy) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+void formOffLine::setXcvrStatus(const std::string& text) {
+    labelXcvrStatus->setText(Latin1(text));
+}
+
+void formOffLine::resetLevelDisplay(bool transmitting) {
+    const LevelDisplayTexts t =
+        IdleLevelDisplay(transmitting, checkPeakAndRevPwr->isChecked(), checkDbmPwr->isChecked());
+    labelXcvrStatus->setText(Latin1(t.xcvrStatus));
+    checkPeakAndRevPwr->setText(Latin1(t.peakAndRevCaption));
+    labelTitleLevel->setText(Latin1(t.title));
+    labelCurrentLevel->setText(Latin1(t.reading));
+    panelCurrentLevel->setValue(t.percent);
+}
+
+void formOffLine::showLevel(const std::string& reading, int percent) {
+    labelCurrentLevel->setText(Latin1(reading));
+    panelCurrentLevel->setValue(percent);
+}
+
+void formOffLine::remoteListChanged() {
+    const QSignalBlocker block(comboRemoteIDs);
+    comboRemoteIDs->clear();
+    for (int16_t id : logic.remoteIds()) comboRemoteIDs->addItem(QString::number(id), id);
+    comboRemoteIDs->setCurrentIndex(logic.selectedIndex);
+}
+
+void formOffLine::selectRemote(int index) {
+    const QSignalBlocker block(comboRemoteIDs);
+    comboRemoteIDs->setCurrentIndex(index);
+}
+
+void formOffLine::buttonSave_Click() {
+    if (!ChooseReportFile(ReportKind::Offline, entry_.offlineFileName)) {
+        panelProgress->setValue(0);
+        return;
+    }
+    setBusy(true);
+    WriteReportFile(ReportKind::Offline, entry_.offlineFileName,
+                    OfflineReportText(logic.records(), CurrentDiagDateTime(), UserDateTimeSeparators()));
+    if (loaded()) {
+        setBusy(logic.pollMode() != 0);
+        panelProgress->setValue(0);
+    }
+}
+
+void formOffLine::closeEvent(QCloseEvent* event) {
+    if (loaded() && !shell_.closingDown()) {
+        syncInputs();
+        logic.endTestAndClose();  // closes the window itself, at once or once the reset is done
+        if (loaded()) {
+            event->ignore();
+            return;
+        }
+    }
+    Unload();
+    event->accept();
+}
+
+void formOffLine::unloading() {
+    timerDiagnostics->stop();
+    logic.unloading();
+    if (sub_ && !sub_->isMinimized()) {
+        entry_.left = static_cast<int16_t>(sub_->x());
+        entry_.top = static_cast<int16_t>(sub_->y());
+    }
+    if (port_) {
+        port_->RestoreTcpUseNvxPort();
+        port_->DeRegisterForAll(this);
+    }
+}
+
+void OfflineWindow::show(const WindowOptions&) {
+    if (loaded()) {
+        focus();
+        return;
+    }
+    auto* form = new formOffLine(shell_, *this);
+    open(form, [this](QMdiSubWindow* sub) { sub->move(left, top); });
+}
+
+void OfflineWindow::RestoreFormParameters(const std::string& fileName, const std::string& sectionName) {
+    if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Left", left))) left = *v;
+    if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Top", top))) top = *v;
+    offlineFileName = ReadIniValue(fileName, sectionName, "Offline Diagnostics File",
+                                   platform::ProgramFolder() + "/" + kDefaultOfflineReport);
+}
+
+void OfflineWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
+    if (!openedThisRun) return;
+    WriteIniValue(fileName, sectionName, "Left", left);
+    WriteIniValue(fileName, sectionName, "Top", top);
+    WriteIniValue(fileName, sectionName, "Offline Diagnostics File", offlineFileName);
+}
+
+}  // namespace tgx

@@ -1,0 +1,107 @@
+// The Offline Diagnostics window: polls the local modem, a remote unit or the whole diagnostics ID
+// list for its readings, keys transmitters (F5, F6), shows the local level reading, switches a unit's
+// external outputs and saves a report. Thin over OfflineLogic.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "diagnostics/offline_logic.h"
+#include "link/requestengine.h"
+#include "transfer/modemform.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+namespace tgx {
+
+class Spinval;
+class OfflineWindow;
+
+struct OfflineFormHost : RequestHost, OfflineHost {};
+
+class formOffLine : public ModemForm<OfflineFormHost>, public ParmsReceiver {
+  public:
+    formOffLine(ShellHost& shell, OfflineWindow& entry);
+
+    OfflineLogic logic{*this, port()};
+
+    QRadioButton *optionLocal = nullptr, *optionRemote = nullptr, *optionRemoteSelected = nullptr,
+                 *optionRemoteList = nullptr;
+    Spinval* textLocalId = nullptr;
+    QComboBox* comboRemoteIDs = nullptr;
+    QPushButton *buttonDiagsRead = nullptr, *buttonDiagsStop = nullptr, *buttonSave = nullptr,
+                *buttonClose = nullptr;
+    QLabel *labelUnitId = nullptr, *labelRssiLevel = nullptr, *labelBatteryVoltage = nullptr,
+           *labelTemperature = nullptr, *labelFwdPwr = nullptr, *labelRevPwr = nullptr,
+           *labelPreambleGood = nullptr, *labelPreambleTotal = nullptr, *labelTxTimeout = nullptr,
+           *labelExt1 = nullptr, *labelExt2 = nullptr, *labelXcvrStatus = nullptr, *labelTitleLevel = nullptr,
+           *labelCurrentLevel = nullptr, *labelHelpF5 = nullptr, *labelHelpF6 = nullptr,
+           *labelTxMode = nullptr;
+    QCheckBox *checkExt1OutputOn = nullptr, *checkExt2OutputOn = nullptr, *checkDbmPwr = nullptr,
+              *checkPeakAndRevPwr = nullptr, *checkDiagEn = nullptr;
+    QComboBox* comboTransmitMode = nullptr;
+    QProgressBar *panelCurrentLevel = nullptr, *panelProgress = nullptr;
+    QTimer* timerDiagnostics = nullptr;
+    QTimer* timerTxDisplay = nullptr;
+
+    void Form_Load(QMdiSubWindow* sub);
+    void Form_Activate();
+    void Form_Deactivate();
+    void timerResponse_Timer();
+    void buttonSave_Click();
+    void keyF5() {
+        if (!logic.nvxLink()) logic.keyTransmitter();
+    }
+    void keyF6() {
+        if (!logic.nvxLink()) logic.unkeyTransmitter();
+    }
+
+    void RxDmpData(int rxDmpIndex) override;
+    void RxDsrChange(bool& dsrFlag) override;
+    void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
+
+    // OfflineHost
+    void startTxDisplayTimer(int64_t intervalMs) override;
+    void stopTxDisplayTimer() override;
+    void fetchCurrentParms() override;
+    void showUnit(const OfflineUnitRecord& record) override;
+    void clearUnitDisplay() override;
+    void setProgress(int percent) override;
+    void setBusy(bool busy) override;
+    void setXcvrStatus(const std::string& text) override;
+    void resetLevelDisplay(bool transmitting) override;
+    void showLevel(const std::string& reading, int percent) override;
+    void remoteListChanged() override;
+    void selectRemote(int index) override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void unloading() override;
+    void syncInputs();
+    void optionsChanged();
+
+    OfflineWindow& entry_;
+};
+
+class OfflineWindow : public FormEntry<formOffLine> {
+  public:
+    explicit OfflineWindow(ShellHost& shell) : FormEntry(shell) {}
+    ~OfflineWindow() override { unload(); }
+    void show(const WindowOptions& options) override;
+    std::string caption() const override { return "Offline Diagnostics"; }
+    void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
+    void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
+
+    std::string offlineFileName;
+    int16_t left = 0, top = 0;
+    bool openedThisRun = false;
+};
+
+}  // namespace tgx

@@ -1,0 +1,340 @@
+#include "diagnostics/formonline.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+
+#include "controls/numfield/spinval.h"
+#include "core/inifile.h"
+#include "core/modes.h"
+#include "core/shortid.h"
+#include "core/util/numtext.h"
+#include "diagnostics/diagreports.h"
+#include "platform/msgbox.h"
+#include "platform/progdir.h"
+#include "transfer/comboboxes.h"
+
+namespace tgx {
+
+namespace {
+
+QString Latin1(const std::string& s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+constexpr std::array<const char*, kOnlineColumns + 1> kHeadings{
+    "Short ID",     "Temp\n(C)", "",           "Batt\n(V)", "", "Local\nRSSI", "", "FwdP\n(W)", "", "RevP",
+    "Remote\nRSSI", "",          "Rx Quality", "Time",      ""};
+
+bool ReadBool(const std::string& file, const std::string& section, const char* key, bool fallback) {
+    const auto v = TextToInt16(ReadIniValue(file, section, key, fallback ? -1 : 0));
+    return v ? *v != 0 : fallback;
+}
+
+}  // namespace
+
+int OnlineGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : store_.gridRows();
+}
+
+int OnlineGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kOnlineColumns + (store_.engineering ? 1 : 0);
+}
+
+QVariant OnlineGridModel::data(const QModelIndex& index, int role) const {
+    if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole || index.row() >= store_.rowsInUse()) return {};
+    return Latin1(store_.rows()[static_cast<size_t>(index.row())][static_cast<size_t>(index.column())]);
+}
+
+QVariant OnlineGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section > kOnlineColumns)
+        return {};
+    return QString(kHeadings[static_cast<size_t>(section)]);
+}
+
+void OnlineGridModel::refresh() {
+    beginResetModel();
+    endResetModel();
+}
+
+formOnLine::formOnLine(ShellHost& shell, OnlineWindow& entry) : ModemForm(shell), entry_(entry) {
+    setWindowTitle("Online Diagnostics");
+    auto* grid = new QGridLayout(this);
+    store.engineering = engineeringFlag;
+    model = new OnlineGridModel(store, this);
+    gridRxData = new QTableView(this);
+    gridRxData->setModel(model);
+    gridRxData->verticalHeader()->hide();
+    gridRxData->setSelectionMode(QAbstractItemView::NoSelection);
+    gridRxData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->addWidget(gridRxData, 0, 0, 1, 4);
+
+    checkPause = new QCheckBox("P&ause", this);
+    checkDmpMode = new QCheckBox("DMP &Mode", this);
+    checkDmpMode->setVisible(false);
+    buttonStartOnlineNVX = new QPushButton("Start", this);
+    buttonStopOnlineNVX = new QPushButton("Stop", this);
+    grid->addWidget(checkPause, 1, 0);
+    grid->addWidget(checkDmpMode, 1, 1);
+    grid->addWidget(buttonStartOnlineNVX, 1, 2);
+    grid->addWidget(buttonStopOnlineNVX, 1, 3);
+
+    auto* frameFilter = new QGroupBox("F&ilter:", this);
+    auto* filter = new QVBoxLayout(frameFilter);
+    optionIdSelected = new QRadioButton("Selected ID", frameFilter);
+    optionIdList = new QRadioButton("ID List", frameFilter);
+    optionIdOff = new QRadioButton("Off (All IDs)", frameFilter);
+    optionIdOff->setChecked(true);
+    for (QRadioButton* o : {optionIdSelected, optionIdList, optionIdOff}) filter->addWidget(o);
+    grid->addWidget(frameFilter, 2, 0);
+    auto* frameDisplay = new QGroupBox("Displa&y:", this);
+    auto* display = new QVBoxLayout(frameDisplay);
+    optionDisplaySlot = new QRadioButton("Slotted (by ID)", frameDisplay);
+    optionDisplayScroll = new QRadioButton("Scroll (by Time)", frameDisplay);
+    optionDisplayScroll->setChecked(true);
+    display->addWidget(optionDisplaySlot);
+    display->addWidget(optionDisplayScroll);
+    grid->addWidget(frameDisplay, 2, 1);
+
+    auto* ids = new QGridLayout;
+    comboFilterIDs = new QComboBox(this);
+    auto* labelList = new QLabel("Filter ID Li&st:", this);
+    labelList->setBuddy(comboFilterIDs);
+    textLocalId = new Spinval(this);
+    textLocalId->setNumMin(1);
+    textLocalId->setNumMax(254);
+    textLocalId->setLocked(true);
+    textLocalId->setText("1");
+    auto* labelLocal = new QLabel("L&ocal ID:", this);
+    labelLocal->setBuddy(textLocalId->textDigits());
+    labelTestCount = new QLabel("0", this);
+    labelTestCount->setVisible(engineeringFlag);
+    ids->addWidget(labelLocal, 0, 0);
+    ids->addWidget(textLocalId, 0, 1);
+    ids->addWidget(labelList, 1, 0);
+    ids->addWidget(comboFilterIDs, 1, 1);
+    ids->addWidget(labelTestCount, 2, 1);
+    grid->addLayout(ids, 2, 2, 1, 2);
+
+    grid->addWidget(new QLabel("Progress:", this), 3, 0);
+    panelProgress = new QProgressBar(this);
+    panelProgress->setRange(0, 100);
+    grid->addWidget(panelProgress, 3, 1);
+    buttonClear = new QPushButton("C&lear", this);
+    buttonSave = new QPushButton("Sa&ve", this);
+    buttonClose = new QPushButton("&Close", this);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {buttonClear, buttonSave, buttonClose}) buttons->addWidget(b);
+    grid->addLayout(buttons, 3, 2, 1, 2);
+
+    timerResponse->setInterval(2000);
+    timerGrid = new QTimer(this);
+    timerGrid->setInterval(kOnlineGridFlushMs);
+    connect(timerGrid, &QTimer::timeout, this, [this] { flushGrid(); });
+    connect(timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });
+    connect(checkPause, &QCheckBox::toggled, this, [this](bool on) { logic.pause = on; });
+    connect(checkDmpMode, &QCheckBox::clicked, this, [this](bool on) { logic.dmpModeClicked(on); });
+    connect(buttonStartOnlineNVX, &QPushButton::clicked, this, [this] { logic.startNvx(this); });
+    connect(buttonStopOnlineNVX, &QPushButton::clicked, this, [this] { logic.stopNvx(); });
+    for (QRadioButton* o :
+         {optionIdSelected, optionIdList, optionIdOff, optionDisplaySlot, optionDisplayScroll})
+        connect(o, &QRadioButton::clicked, this, [this] { optionsChanged(); });
+    connect(comboFilterIDs, &QComboBox::activated, this, [this] {
+        if (optionIdSelected->isChecked()) optionsChanged();
+    });
+    connect(buttonClear, &QPushButton::clicked, this, [this] { buttonClear_Click(); });
+    connect(buttonSave, &QPushButton::clicked, this, [this] { buttonSave_Click(); });
+    connect(buttonClose, &QPushButton::clicked, this, [this] { Unload(); });
+}
+
+void formOnLine::optionsChanged() {
+    store.filter = optionIdSelected->isChecked() ? OnlineFilter::SelectedId
+                   : optionIdList->isChecked()   ? OnlineFilter::IdList
+                                                 : OnlineFilter::Off;
+    store.slotted = optionDisplaySlot->isChecked();
+    store.comboText = comboFilterIDs->currentText().toLatin1().toStdString();
+    setCursor(Qt::BusyCursor);
+    store.redisplay();
+    unsetCursor();
+    gridDirty_ = true;
+    flushGrid();
+    gridRxData->scrollToTop();
+}
+
+void formOnLine::flushGrid() {
+    if (!gridDirty_) return;
+    gridDirty_ = false;
+    model->refresh();
+    if (!store.slotted && store.rowsInUse() >= kOnlineBaseRows) gridRxData->scrollToBottom();
+}
+
+void formOnLine::Form_Load(QMdiSubWindow* sub) {
+    loadBase(sub);
+    entry_.openedThisRun = true;
+    checkDmpMode->setVisible(engineeringFlag);
+    checkDmpMode->setEnabled(engineeringFlag);
+    if (!logic.load(this)) {
+        Unload();
+        return;
+    }
+    buttonClear_Click();
+    if (entry_.filterIdSelected) optionIdSelected->setChecked(true);
+    if (entry_.filterIdList) optionIdList->setChecked(true);
+    if (entry_.slottedDisplay) optionDisplaySlot->setChecked(true);
+    store.filter = optionIdSelected->isChecked() ? OnlineFilter::SelectedId
+                   : optionIdList->isChecked()   ? OnlineFilter::IdList
+                                                 : OnlineFilter::Off;
+    store.slotted = optionDisplaySlot->isChecked();
+    for (int c = 0; c < model->columnCount(); ++c)
+        gridRxData->setColumnWidth(c, c == 13 ? 150 : (c % 2 == 0 && c < 12 && c != 0 ? 14 : 50));
+    timerGrid->start();
+}
+
+void formOnLine::Form_Activate() {
+    if (loaded()) logic.activate();
+}
+
+void formOnLine::timerResponse_Timer() {
+    if (!gateOpen()) return;
+    logic.responseTimeout();
+}
+
+void formOnLine::buttonClear_Click() {
+    store.clear();
+    labelTestCount->setText("0");
+    gridDirty_ = true;
+    flushGrid();
+}
+
+void formOnLine::buttonSave_Click() {
+    flushGrid();
+    if (ChooseReportFile(ReportKind::Online, entry_.onlineFileName)) {
+        if (store.rowsInUse() == 0) {
+            MsgBox("There is no Online Diagnostics to save yet!");
+        } else {
+            setCursor(Qt::BusyCursor);
+            WriteReportFile(ReportKind::Online, entry_.onlineFileName, OnlineReportText(store.rows()));
+            if (loaded()) unsetCursor();
+        }
+    }
+    if (loaded()) panelProgress->setValue(0);
+}
+
+void formOnLine::RxDmpData(int rxDmpIndex) {
+    if (auto m = StoredDmpMessage(rxDmpIndex)) logic.rxDmpData(*m);
+}
+
+void formOnLine::RxCrLfData(std::string rxStr) {
+    logic.rxCrLfData(rxStr);
+}
+
+void formOnLine::RxUdpData(std::string& rxStr, std::string tmpPeerAddrStr, int tmpPeerPort) {
+    logic.rxUdpData(rxStr, tmpPeerAddrStr, tmpPeerPort);
+}
+
+void formOnLine::UpdateParms(bool& parmsWereFound, bool&) {
+    if (loaded()) logic.updateParms(parmsWereFound);
+}
+
+void formOnLine::fetchCurrentParms() {
+    ToolWindow* current = shell_.toolWindow(WindowId::formParmsGetCurrent);
+    if (!current) {
+        bool found = false, mismatch = false;
+        UpdateParms(found, mismatch);
+        return;
+    }
+    if (current->loaded()) current->unload();
+    WindowOptions o;
+    o.parmMode = 1;
+    o.dstID = 0;
+    current->RegisterForParms(this);
+    current->show(o);
+}
+
+void formOnLine::showLocalId(const VersionInfo& version) {
+    SetupIdField(*textLocalId, version);
+    textLocalId->setNumVal(version.shortId);
+}
+
+void formOnLine::showNvxButtons(bool visible, bool enabled) {
+    for (QPushButton* b : {buttonStartOnlineNVX, buttonStopOnlineNVX}) {
+        b->setVisible(visible);
+        b->setEnabled(enabled);
+    }
+}
+
+void formOnLine::fillFilterCombo() {
+    const int remembered = comboFilterIDs->currentIndex();
+    {
+        const QSignalBlocker block(comboFilterIDs);
+        comboFilterIDs->clear();
+        QIdComboList list(*comboFilterIDs);
+        for (int i = 0; i < diagIdList.diagIdCount && i < kDiagIdEntries; ++i)
+            AddIdToCombo(list, DiagEntryId(diagIdList.entries[static_cast<size_t>(i)]), false);
+        const int n = comboFilterIDs->count();
+        comboFilterIDs->setCurrentIndex(n == 0 ? -1 : remembered < 0 ? 0 : std::min(remembered, n - 1));
+    }
+    store.comboText = comboFilterIDs->currentText().toLatin1().toStdString();
+    if (optionIdSelected->isChecked()) optionsChanged();
+}
+
+void formOnLine::recordDecoded(const OnlineDiagRecord& record) {
+    if (store.store(record)) gridDirty_ = true;
+}
+
+void formOnLine::decodeFailed() {
+    if (!engineeringFlag) return;
+    labelTestCount->setText(QString::number(labelTestCount->text().toLongLong() + 1));
+}
+
+void formOnLine::unloading() {
+    timerGrid->stop();
+    if (sub_ && !sub_->isMinimized()) {
+        entry_.left = static_cast<int16_t>(sub_->x());
+        entry_.top = static_cast<int16_t>(sub_->y());
+    }
+    entry_.filterIdSelected = optionIdSelected->isChecked();
+    entry_.filterIdList = optionIdList->isChecked();
+    entry_.slottedDisplay = optionDisplaySlot->isChecked();
+    logic.unload(this);
+}
+
+void OnlineWindow::show(const WindowOptions&) {
+    if (loaded()) {
+        focus();
+        return;
+    }
+    auto* form = new formOnLine(shell_, *this);
+    open(form, [this](QMdiSubWindow* sub) { sub->move(left, top); });
+}
+
+void OnlineWindow::RestoreFormParameters(const std::string& fileName, const std::string& sectionName) {
+    if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Left", left))) left = *v;
+    if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Top", top))) top = *v;
+    filterIdList = ReadBool(fileName, sectionName, "ID List", filterIdList);
+    filterIdSelected = ReadBool(fileName, sectionName, "ID Selected", filterIdSelected);
+    slottedDisplay = ReadBool(fileName, sectionName, "Slotted Display", slottedDisplay);
+    onlineFileName = ReadIniValue(fileName, sectionName, "Online Diagnostics File",
+                                  platform::ProgramFolder() + "/" + kDefaultOnlineReport);
+}
+
+void OnlineWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
+    if (!openedThisRun) return;
+    WriteIniValue(fileName, sectionName, "Left", left);
+    WriteIniValue(fileName, sectionName, "Top", top);
+    WriteIniValue(fileName, sectionName, "ID List", filterIdList ? -1 : 0);
+    WriteIniValue(fileName, sectionName, "ID Selected", filterIdSelected ? -1 : 0);
+    WriteIniValue(fileName, sectionName, "Slotted Display", slottedDisplay ? -1 : 0);
+    WriteIniValue(fileName, sectionName, "Online Diagnostics File", onlineFileName);
+}
+
+}  // namespace tgx

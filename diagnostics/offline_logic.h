@@ -1,0 +1,242 @@
+// The offline diagnostics request cycle: polls the local modem, one remote unit or every unit of the
+// diagnostics ID list with "DIAG", reads a remote unit's version and device 0 settings before its
+// first request, keys and unkeys a transmitter, reads the local level display, switches a unit's
+// external outputs and resets the local modem at the end of the test. One request is outstanding
+// at a time (`requestState`); requests asked for meanwhile wait in their pending flags and the
+// dispatcher starts them in order of priority once the outstanding one ends.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QPointer>
+
+#include "core/parmlists.h"
+#include "core/radioparms.h"
+#include "diagnostics/diagreplies.h"
+#include "link/classcomm.h"
+#include "link/messagestores.h"
+
+namespace tgx {
+
+// What the window keeps of one unit: its last complete diagnostics reply and what its settings say.
+struct OfflineUnitRecord {
+    DiagValues diag;
+    bool configKnown = false;  // version and device 0 settings read (always for the local modem)
+    bool autoUnkey = false;    // ends a transmission by itself even with its Tx time-out 0
+    int16_t ioConfig = 0;      // 16: external I/O 1 is an output, 32: I/O 2
+    int32_t txTimeout = 0;     // seconds, 0: disabled; the register is read as unsigned
+    bool operator==(const OfflineUnitRecord&) const = default;
+};
+
+inline constexpr int16_t kExt1IsOutput = 16;
+inline constexpr int16_t kExt2IsOutput = 32;
+
+// The request states; 0 is idle.
+enum OfflineState : int32_t {
+    kOffIdle = 0,
+    kOffReadingSettings = 1,
+    kOffSettingsArrived = 2,
+    kOffVersion = 4,
+    kOffDevice0 = 5,
+    kOffTxOffAck = 6,
+    kOffTxOffReply = 7,
+    kOffTxOnAck = 8,
+    kOffTxOnReply = 9,
+    kOffRawPower = 10,
+    kOffLevelPower = 11,
+    kOffLevelRssi = 12,
+    kOffLevelPeak = 13,
+    kOffDiagAck = 14,
+    kOffDiagReply = 15,
+    kOffExt1Ack = 16,
+    kOffExt1Reply = 17,
+    kOffExt2Ack = 18,
+    kOffExt2Reply = 19,
+    kOffDsrOff = 20,
+    kOffDsrOn = 21,
+    kOffResetSent = 22,
+    kOffResetAcked = 23,
+    kOffRestarted = 24,
+};
+
+// Resends of a request, and time-out ticks after a DSR return, before giving up.
+inline constexpr int kOfflineResends = 3;
+// The response time-out (milliseconds); an IP link's longer response interval takes its place.
+inline constexpr int kOfflineResponseMs = 2000;
+inline constexpr int kDsrReturnTicks = 5;
+// Ticks allowed for the restart message after "XSTATIONRESET 00" and after "STATIONRESET", and for
+// the enquiry after the restart message.
+inline constexpr int kXResetWaitTicks = 4;
+inline constexpr int kResetWaitTicks = 10;
+inline constexpr int kEnquiryWaitTicks = 4;
+// Transmit display: a Tx time-out above this is shown in two ticks of half its length; a unit that
+// unkeys by itself with its time-out disabled is taken to do so after the second value.
+inline constexpr int32_t kTxDisplaySplitSeconds = 60;
+inline constexpr int32_t kAutoUnkeySeconds = 30;
+
+class OfflineHost {
+  public:
+    virtual ~OfflineHost() = default;
+    // The response timer, at the interval the logic chose at its activation.
+    virtual void startResponseTimer(int intervalMs) = 0;
+    virtual void stopResponseTimer() = 0;
+    virtual void startTxDisplayTimer(int64_t intervalMs) = 0;
+    virtual void stopTxDisplayTimer() = 0;
+    virtual bool isActiveChild() const = 0;
+    virtual void incrementTestNumber(bool advance) = 0;
+    virtual void closeWindow() = 0;
+    // Opens the current-settings window for the local modem with this window registered.
+    virtual void fetchCurrentParms() = 0;
+    virtual void showUnit(const OfflineUnitRecord& record) = 0;
+    virtual void clearUnitDisplay() = 0;
+    virtual void setProgress(int percent) = 0;
+    virtual void setBusy(bool busy) = 0;
+    virtual void setXcvrStatus(const std::string& text) = 0;
+    virtual void resetLevelDisplay(bool transmitting) = 0;
+    virtual void showLevel(const std::string& reading, int percent) = 0;
+    // The remote list was rebuilt (remoteIds) or another of its items selected.
+    virtual void remoteListChanged() = 0;
+    virtual void selectRemote(int index) = 0;
+};
+
+class OfflineLogic {
+  public:
+    OfflineLogic(OfflineHost& host, classComm& port) : host_(host), port_(&port) {}
+
+    // What the window's controls say; the window keeps them up to date.
+    bool localSelected = true;   // optionLocal, else optionRemote
+    bool listAll = false;        // optionRemoteList, else optionRemoteSelected
+    int selectedIndex = -1;      // comboRemoteIDs
+    int16_t localId = 1;         // textLocalId
+    int txMode = 1;              // the selected item's data of comboTransmitMode
+    bool dbmPwr = false;         // checkDbmPwr
+    bool peakAndRevPwr = false;  // checkPeakAndRevPwr
+    bool ext1On = false, ext2On = false;
+    bool diagEn = true;
+
+    // Load, activation, deactivation (the window lost the front) and the current settings' arrival.
+    void load();
+    // False when the window closed itself (no DSR).
+    bool activate();
+    void deactivate();
+    void updateParms(bool parmsWereFound);
+    void dsrChanged(bool on);
+    void rxDmpData(const DmpMessage& message);
+    void responseTimeout();
+    void diagnosticsTick();
+    void txDisplayTick();
+
+    // The buttons and keys.
+    void startDiagsPoll(bool clearFirst);
+    void stopPoll();
+    void endTestAndClose();
+    void keyTransmitter();
+    void unkeyTransmitter();
+    void ext1Clicked();
+    void ext2Clicked();
+    // The window is going, for whatever reason: a keyed transmitter is unkeyed first.
+    void unloading();
+
+    // The remote list of the diagnostics ID list, without the local ID; rebuilt when either changed.
+    void refreshRemoteIdList();
+    const std::vector<int16_t>& remoteIds() const { return remoteIds_; }
+    // Record 0 is the local modem, record k the remote unit of list item k - 1.
+    const std::vector<OfflineUnitRecord>& records() const { return records_; }
+    const OfflineUnitRecord* currentRecord() const;
+    void showCurrentUnit();
+
+    int32_t requestState() const { return requestState_; }
+    int pollMode() const { return pollMode_; }
+    bool parmsRequested() const { return parmsRequested_; }
+    bool txDisplayOn() const { return txDisplayOn_; }
+    int retryCount() const { return retryCount_; }
+    int remoteWaitTicks() const { return remoteWaitTicks_; }
+    int16_t testListLast() const { return testListLast_; }
+    const RadioParms& offlineParms() const { return offlineParms_; }
+    // The unit last keyed and not unkeyed since (its address), if any.
+    std::optional<int32_t> keyedUnit() const { return keyedUnit_; }
+    bool nvxLink() const;
+
+  private:
+    bool idle() const { return requestState_ == kOffIdle; }
+    void send(const std::string& command, double address);
+    void sendToUnit(const std::string& command, int32_t state, int32_t nvxState);
+    void arm(int32_t state);
+    void runPendingRequests();
+    void takeLocalSettings();
+    void addressLocal();
+    void addressSelected();
+    bool connectNvxUnit(int32_t id);
+    double findNvxAddress(int32_t id) const;
+    void fetchCurrentParms();
+    void setupTestMode();
+    void requestUnitVersion();
+    void requestUnitDevice0();
+    void sendDiag();
+    void pollNextRemote(bool sameUnit);
+    void endPoll();
+    void setPollProgress();
+    void unitInfoFailed();
+    void sendExtOutput(int line);
+    void extHandled(int line);
+    void levelReply(const std::string& text);
+    void resendKeying(bool keying);
+    void sendReset();
+    int32_t askedUnitId() const;
+
+    OfflineHost& host_;
+    QPointer<classComm> port_;
+
+    int32_t requestState_ = kOffIdle;
+    int retryCount_ = 0;
+    int intervalMs_ = kOfflineResponseMs;
+    int resetWaitTicks_ = kResetWaitTicks;
+    int remoteWaitTicks_ = 3;
+    int pollMode_ = 0;
+    bool listPollActive_ = false;
+    int savedListIndex_ = -1;
+    int pollUnitCount_ = 1;
+    int pollProgressCount_ = 0;
+    int recordIndex_ = 0;
+    int32_t unitAddress_ = 0;
+    double nvxUnitAddress_ = 0;
+    std::string nvxHost_;
+    bool txDisplayOn_ = false;
+    int txDisplayExtraTicks_ = 0;
+    bool parmsRequested_ = false;
+    int16_t lastPortNumber_ = 0;
+    int16_t lastLocalId_ = 0;
+    bool diagPending_ = false, ext1Pending_ = false, ext2Pending_ = false, txOnPending_ = false,
+         txOffPending_ = false, nextRemotePending_ = false, stopPending_ = false, closePending_ = false;
+    bool keyingFailed_ = false;
+    RadioParms offlineParms_{};
+    VersionInfo remoteVersion_{};
+    ParmList device0List_;
+    int16_t testListLast_ = 0;
+    std::string replyText_;
+    std::vector<int16_t> remoteIds_;
+    std::vector<OfflineUnitRecord> records_{1};
+    std::optional<int32_t> keyedUnit_;
+};
+
+// What the unit panel of the window shows for a record; `dbm` shows powers in dBm.
+struct OfflineUnitTexts {
+    std::string unitId, rssi, battery, temperature, fwdPower, revPower, good, total, txTimeout, ext1, ext2;
+    bool ext1Checked = false, ext1Enabled = false, ext2Checked = false, ext2Enabled = false;
+    bool empty = false;  // nothing read yet: the "----" form
+};
+OfflineUnitTexts OfflineUnitDisplay(const OfflineUnitRecord& record, bool dbm);
+OfflineUnitTexts OfflineClearedDisplay(bool dbm);
+
+// The interval of the transmit display timer and the extra ticks for a Tx time-out of `seconds`
+// (a unit that unkeys by itself with 0 counts as kAutoUnkeySeconds); interval 0: no end.
+struct TxDisplayTiming {
+    int64_t intervalMs = 0;
+    int extraTicks = 0;
+};
+TxDisplayTiming TxDisplayTimer(int32_t seconds, bool autoUnkey);
+
+}  // namespace tgx

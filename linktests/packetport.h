@@ -1,0 +1,27 @@
+// The packet test's view of a port object.
+#pragma once
+
+#include <QPointer>
+
+#include "link/classcomm.h"
+#include "linktests/packettest_logic.h"
+
+namespace tgx {
+
+class ClassCommPacketPort : public PacketPort {
+  public:
+    explicit ClassCommPacketPort(classComm& port) : port_(&port) {}
+
+    int dataBits() const override;
+    int compensatedSyncChar() const override;
+    int compensatedEscChar() const override;
+    double bytesPerSecond() const override;
+    bool sendMessage(int16_t opcode, ConstByteSpan data, int32_t txMode) override;
+    bool sendText(const std::string& text, int32_t txMode) override;
+
+  private:
+    // The port objects end before the windows at shut-down.
+    QPointer<classComm> port_;
+};
+
+}  // namespace tgx

@@ -1,0 +1,411 @@
+// The offline diagnostics request cycle against the simulated modem and its remote units: polls of
+// one unit and of the list, unit information, the faults of remote units, keying, level readings,
+// external outputs and the end of the test.
+#include <algorithm>
+
+#include "diagnostics/diagconv.h"
+#include "offline_fixture.h"
+
+namespace tgx::test {
+
+namespace {
+
+DiagValues Expected(int unit) {
+    DiagValues v;
+    v.unitId = unit;
+    v.fwdPower = 45;
+    v.revPower = 2;
+    v.rssi = -85;
+    v.remoteRssi = -90;
+    v.temperature = 25;
+    v.supply = 138;
+    v.peak = 12;
+    v.ext1 = 4;
+    v.ext2 = 120;
+    v.goodCount = 12;
+    v.totalCount = 15;
+    return v;
+}
+
+}  // namespace
+
+TEST_F(OfflineTest, LocalPollShowsTheModemsReadings) {
+    start();
+    logic.startDiagsPoll(true);
+    EXPECT_TRUE(host.busy);
+    run();
+    ASSERT_FALSE(host.shown.empty());
+    EXPECT_EQ(host.shown.back().diag, Expected(1));
+    EXPECT_EQ(logic.records()[0].diag, Expected(1));
+    EXPECT_EQ(commandsOf("DIAG").size(), 1u);
+    EXPECT_FALSE(host.busy);
+    EXPECT_EQ(logic.pollMode(), 0);
+}
+
+// A reply cut into small frames is collected until it parses.
+TEST_F(OfflineTest, SplitReplyIsParsedOnceWhole) {
+    start();
+    modem.maxFrameData = 17;
+    logic.startDiagsPoll(true);
+    run();
+    EXPECT_EQ(logic.records()[0].diag, Expected(1));
+}
+
+TEST_F(OfflineTest, ListPollReadsEachUnitOnceItsInformationIsIn) {
+    start();
+    selectRemote(1, true);
+    host.progresses.clear();
+    logic.startDiagsPoll(true);
+    run();
+    EXPECT_EQ(host.progresses, (std::vector<int>{25, 50, 75, 100, 100, 0}));
+    EXPECT_EQ(host.selected, 1);  // the selection of the start
+    for (int i : {1, 2, 3})
+        EXPECT_EQ(logic.records()[static_cast<size_t>(i)].diag,
+                  Expected(logic.remoteIds()[static_cast<size_t>(i - 1)]));
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"DIAG", "", "DEV00NOVPARD", "DIAG", "",
+                                                        "DEV00NOVPARD", "DIAG", "", "DEV00NOVPARD", "DIAG"}));
+    modem.commands.clear();
+    logic.startDiagsPoll(true);
+    run();
+    EXPECT_EQ(modem.commands, (std::vector<std::string>(4, "DIAG")));
+}
+
+TEST_F(OfflineTest, AnswerOfAnotherUnitIsNotStoredForTheUnitAsked) {
+    start();
+    diag().unit(7).answerAs = 9;
+    diag().unit(9).temperature = 60;
+    selectRemote(0);
+    logic.startDiagsPoll(true);
+    run();
+    const OfflineUnitRecord& asked = logic.records()[1];
+    EXPECT_EQ(asked.diag.unitId, 7);
+    EXPECT_EQ(asked.diag.temperature, 0);
+    EXPECT_EQ(asked.diag.fwdPower, 0);
+    for (const auto& r : host.shown) EXPECT_NE(r.diag.temperature, 60);
+    EXPECT_EQ(logic.requestState(), kOffIdle);
+}
+
+TEST_F(OfflineTest, RemoteDeviceDumpStaysOutOfTheLocalSettings) {
+    start();
+    // The remote units answer with other settings than the local modem's.
+    modem.live.registers[0][31] = 90;
+    modem.live.registers[0][219] = 16;
+    selectRemote(0);
+    logic.startDiagsPoll(true);
+    run();
+    EXPECT_TRUE(logic.records()[1].configKnown);
+    EXPECT_EQ(logic.records()[1].txTimeout, 90);
+    EXPECT_EQ(logic.records()[1].ioConfig, 16);
+    EXPECT_EQ(logic.offlineParms().Device0Parms.txTimeout, 45);
+    EXPECT_EQ(logic.offlineParms().Device0Parms.externalIo, 48);
+    // A rebuild of the list takes the local modem's values again.
+    SetDiagIdList({7, 9});
+    logic.refreshRemoteIdList();
+    EXPECT_EQ(logic.records()[0].txTimeout, 45);
+    EXPECT_EQ(logic.records()[0].ioConfig, 48);
+}
+
+TEST_F(OfflineTest, InvalidCommandIsResentAsARetryAndThenGivenUp) {
+    start();
+    logic.startDiagsPoll(true);  // unit information of 7 first
+    selectRemote(0);
+    run();
+    diag().unit(7).invalidCommand = 1000;
+    modem.commands.clear();
+    host.testNumber = 0;
+    logic.startDiagsPoll(true);
+    run(10);
+    EXPECT_EQ(logic.requestState(), kOffIdle);
+    EXPECT_EQ(commandsOf("DIAG").size(), 4u);
+    EXPECT_EQ(host.testNumber, 3);
+    EXPECT_EQ(logic.records()[1].diag.fwdPower, 0);
+}
+
+TEST_F(OfflineTest, InvalidCommandOnceIsAnsweredByANewDiag) {
+    start();
+    diag().unit(1).invalidCommand = 1;
+    logic.startDiagsPoll(true);
+    run();
+    EXPECT_EQ(commandsOf("DIAG").size(), 2u);
+    EXPECT_EQ(logic.records()[0].diag, Expected(1));
+}
+
+// The local modem takes the message for the radio; the unit never answers: the window waits the
+// local modem's radio retries (Max Tx Retries 2 + 1 ticks) without resending, then gives up.
+TEST_F(OfflineTest, SilentRemoteIsWaitedForWithoutResending) {
+    start();
+    selectRemote(0);
+    logic.startDiagsPoll(true);
+    run();
+    diag().unit(7).silent = true;
+    modem.commands.clear();
+    const int timeouts = run(0);  // nothing yet
+    EXPECT_EQ(timeouts, 0);
+    logic.startDiagsPoll(true);
+    EXPECT_EQ(run(), 4);
+    EXPECT_EQ(commandsOf("DIAG").size(), 1u);
+    EXPECT_EQ(logic.remoteWaitTicks(), 3);
+}
+
+TEST_F(OfflineTest, UnitWithoutInformationIsSkippedWithOneMessage) {
+    modem.remoteUnits = {7, 12};  // 9 hears nothing
+    start();
+    selectRemote(0, true);
+    logic.startDiagsPoll(true);
+    run(40);
+    EXPECT_EQ(boxTexts(), "Unit not responding with Device 0!|");
+    EXPECT_EQ(logic.requestState(), kOffIdle);
+    EXPECT_EQ(logic.pollMode(), 0);
+    EXPECT_EQ(logic.records()[3].diag, Expected(12));  // the poll went on past unit 9
+    EXPECT_FALSE(logic.records()[2].configKnown);
+}
+
+TEST_F(OfflineTest, StopEndsAListPollAtItsNextStep) {
+    start();
+    selectRemote(2, true);
+    logic.startDiagsPoll(true);
+    logic.stopPoll();
+    run();
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"DIAG"}));
+    EXPECT_EQ(host.selected, 2);
+    EXPECT_EQ(host.progress, 0);
+    EXPECT_EQ(logic.pollMode(), 0);
+}
+
+TEST_F(OfflineTest, RequestsAskedWhileBusyWaitTheirTurn) {
+    start();
+    logic.startDiagsPoll(true);
+    logic.keyTransmitter();
+    logic.startDiagsPoll(true);  // pending
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"DIAG"}));
+    run();
+    // The DIAG asked meanwhile goes before the keying.
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"DIAG", "DIAG", "TXON 1", "GETRawFWPOWER"}));
+}
+
+TEST_F(OfflineTest, LocalKeyingReadsThePowerAndClosingUnkeysFirst) {
+    start();
+    logic.keyTransmitter();
+    EXPECT_TRUE(logic.txDisplayOn());
+    EXPECT_EQ(host.txDisplayMs, 45000);
+    run();
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXON 1", "GETRawFWPOWER"}));
+    EXPECT_TRUE(diag().unit(1).keyed);
+    logic.unloading();
+    settle();
+    EXPECT_EQ(modem.commands.back(), "TXOFF");
+    EXPECT_FALSE(diag().unit(1).keyed);
+}
+
+TEST_F(OfflineTest, UnkeyedTransmitterIsNotUnkeyedAgainAtClose) {
+    start();
+    logic.keyTransmitter();
+    run();
+    logic.unkeyTransmitter();
+    run();
+    modem.commands.clear();
+    logic.unloading();
+    settle();
+    EXPECT_TRUE(modem.commands.empty());
+}
+
+TEST_F(OfflineTest, KeyingGivenUpIsShownAsFailed) {
+    start();
+    diag().keyingSilent = true;
+    logic.keyTransmitter();
+    run();
+    EXPECT_EQ(commandsOf("TXON 1").size(), 4u);
+    EXPECT_EQ(host.xcvr, "Tx Failed");
+    EXPECT_FALSE(logic.txDisplayOn());
+    EXPECT_EQ(host.txDisplayMs, 0);
+}
+
+TEST_F(OfflineTest, RemoteKeyingNeedsTheUnitsTxTimeout) {
+    start();
+    selectRemote(0);
+    logic.keyTransmitter();
+    EXPECT_EQ(boxTexts(),
+              "You need to Get Diagnostics from Remote Modem 7 first,\r\nto determine if the Tx Timeout is "
+              "Disabled.|");
+    EXPECT_TRUE(modem.commands.empty());
+    modem.live.registers[0][31] = 0;
+    logic.startDiagsPoll(true);
+    run();
+    logic.keyTransmitter();
+    if (!logic.records()[1].autoUnkey) {
+        EXPECT_NE(
+            boxTexts().find("Remote Modem 7 has Tx Timeout Disabled!\r\nThe Remote Modem will not unkey"),
+            std::string::npos);
+        EXPECT_EQ(commandsOf("TXON 1").size(), 0u);
+    }
+    modem.live.registers[0][31] = 90;
+    logic.startDiagsPoll(true);  // the information stays as it was read
+    run();
+    EXPECT_EQ(logic.records()[1].txTimeout, 0);
+}
+
+TEST_F(OfflineTest, RemoteKeyingEndsWithTheAcknowledgementAndTheDisplayWithItsTimeout) {
+    modem.live.registers[0][31] = 90;
+    currentParms.Device0Parms.txTimeout = 45;
+    start();
+    selectRemote(0);
+    logic.startDiagsPoll(true);
+    run();
+    ASSERT_EQ(logic.records()[1].txTimeout, 90);
+    logic.keyTransmitter();
+    EXPECT_EQ(host.xcvr, "Tx'ing");
+    EXPECT_EQ(host.txDisplayMs, 45000);
+    run();
+    EXPECT_EQ(logic.requestState(), kOffIdle);
+    EXPECT_EQ(diag().keyings, (std::vector<std::string>{"7:TXON 1"}));
+    logic.txDisplayTick();  // the extra tick of the first half
+    EXPECT_EQ(host.xcvr, "Tx'ing");
+    logic.txDisplayTick();
+    EXPECT_EQ(host.xcvr, "Rx'ing");
+    EXPECT_FALSE(logic.keyedUnit());
+}
+
+TEST_F(OfflineTest, LongTxTimeoutKeepsItsLength) {
+    currentParms.Device0Parms.txTimeout = static_cast<int16_t>(40000);  // the register's 16 bits
+    start();
+    EXPECT_EQ(logic.records()[0].txTimeout, 40000);
+    logic.keyTransmitter();
+    EXPECT_EQ(host.txDisplayMs, 20000000);
+}
+
+TEST(TxDisplayTimerTest, HalvesLongTimeoutsAndCoversAutoUnkey) {
+    struct Case {
+        int32_t seconds;
+        bool autoUnkey;
+        int64_t ms;
+        int extra;
+    };
+    for (const Case& c : {Case{45, false, 45000, 0}, Case{60, false, 60000, 0}, Case{61, false, 30000, 1},
+                          Case{63, false, 32000, 1}, Case{90, false, 45000, 1}, Case{0, false, 0, 0},
+                          Case{0, true, 30000, 0}, Case{65535, false, 32768000, 1}}) {
+        const TxDisplayTiming t = TxDisplayTimer(c.seconds, c.autoUnkey);
+        EXPECT_EQ(t.intervalMs, c.ms) << c.seconds;
+        EXPECT_EQ(t.extraTicks, c.extra) << c.seconds;
+    }
+}
+
+TEST_F(OfflineTest, LevelReadingsFollowTheDisplayForm) {
+    start();
+    logic.diagnosticsTick();
+    run();
+    EXPECT_EQ(host.levelReading, "-85 dBm");
+    EXPECT_EQ(host.levelPercent, 56);
+    logic.peakAndRevPwr = true;
+    logic.diagnosticsTick();
+    run();
+    EXPECT_EQ(host.levelReading, "1.2 V");
+    EXPECT_EQ(host.levelPercent, 24);
+    logic.peakAndRevPwr = false;
+    diag().unit(1).fwdPower = 50;
+    logic.keyTransmitter();
+    run();
+    logic.dbmPwr = true;
+    logic.diagnosticsTick();
+    run();
+    EXPECT_EQ(host.levelReading, "37.0 dBm");
+    EXPECT_EQ(host.levelPercent, 79);
+    EXPECT_EQ(modem.commands,
+              (std::vector<std::string>{"GETRSSI", "GETPEAK", "TXON 1", "GETRawFWPOWER", "GETFWPOWER"}));
+}
+
+TEST_F(OfflineTest, LevelReadingWaitsForAnyOtherRequest) {
+    start();
+    logic.startDiagsPoll(true);
+    logic.diagnosticsTick();
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"DIAG"}));
+}
+
+TEST_F(OfflineTest, FirstOutputSwitchesTheSecondAndPollsTheUnit) {
+    start();
+    logic.ext1On = true;
+    logic.ext1Clicked();
+    run();
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"EXT1S", "EXT2C", "DIAG"}));
+    EXPECT_EQ(diag().unit(1).ext1, 0);
+    EXPECT_TRUE(IsAnalogInputGrounded(logic.records()[0].diag.ext1));
+}
+
+TEST_F(OfflineTest, NotAnOutputClearsTheUnitsFlag) {
+    start();
+    diag().unit(1).outputs = 32;
+    logic.ext1Clicked();
+    run();
+    EXPECT_EQ(logic.records()[0].ioConfig & kExt1IsOutput, 0);
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"EXT1C", "EXT2C", "DIAG"}));
+    modem.commands.clear();
+    logic.ext1Clicked();  // no longer an output: nothing is sent
+    EXPECT_TRUE(modem.commands.empty());
+}
+
+TEST_F(OfflineTest, ClosingAfterANormalStartClosesAtOnce) {
+    start();
+    logic.endTestAndClose();
+    EXPECT_TRUE(host.closed);
+    EXPECT_TRUE(modem.commands.empty());
+}
+
+TEST_F(OfflineTest, ClosingBeforeTheSetUpResetsTheModem) {
+    logic.load();
+    ASSERT_TRUE(logic.activate());
+    logic.updateParms(false);  // the settings read failed: no set-up
+    logic.endTestAndClose();
+    EXPECT_FALSE(host.closed);
+    run();
+    EXPECT_TRUE(host.closed);
+    EXPECT_EQ(modem.resets, 1);
+    EXPECT_EQ(boxTexts(), "");
+}
+
+TEST_F(OfflineTest, ResetThatNeverRestartsEndsWithItsMessage) {
+    logic.load();
+    ASSERT_TRUE(logic.activate());
+    logic.updateParms(false);
+    modem.answerReset = false;
+    logic.endTestAndClose();
+    run();
+    EXPECT_TRUE(host.closed);
+    EXPECT_EQ(boxTexts(), "Unit Not Responding to End Test!|");
+}
+
+TEST_F(OfflineTest, RestartMessageReadsTheSettingsAgain) {
+    start();
+    modem.group<SimDiagnostics>()->sendOnlinePacket("");  // a "g" frame is ignored
+    modem.sendFrame('r', "");
+    settle();
+    EXPECT_EQ(host.fetches, 2);
+    EXPECT_EQ(logic.requestState(), kOffReadingSettings);
+}
+
+TEST_F(OfflineTest, RemoteListLeavesOutTheLocalIdAndInvalidIds) {
+    SetDiagIdList({7, 1, 0, 255, 9, 7, 1024, 12});
+    start();
+    EXPECT_EQ(logic.remoteIds(), (std::vector<int16_t>{7, 9, 12}));
+    EXPECT_EQ(logic.records().size(), 4u);
+    EXPECT_EQ(logic.records()[2].ioConfig, 48);
+}
+
+TEST(OfflineDisplayTest, EmptyRecordShowsDashesAndOutputsFollowTheirFlags) {
+    OfflineUnitRecord r;
+    r.diag.unitId = 5;
+    EXPECT_TRUE(OfflineUnitDisplay(r, false).empty);
+    EXPECT_EQ(OfflineUnitDisplay(r, true).fwdPower, "---- dBm");
+    r.diag = Expected(5);
+    r.ioConfig = kExt1IsOutput;
+    r.txTimeout = 45;
+    const OfflineUnitTexts t = OfflineUnitDisplay(r, false);
+    EXPECT_EQ(t.unitId, "5");
+    EXPECT_EQ(t.rssi, "-85 dBm");
+    EXPECT_EQ(t.temperature, "25 C");
+    EXPECT_EQ(t.txTimeout, "45 S");
+    EXPECT_EQ(t.ext1, "ON (Grounded)");
+    EXPECT_TRUE(t.ext1Checked && t.ext1Enabled);
+    EXPECT_FALSE(t.ext2Enabled || t.ext2Checked);
+    EXPECT_EQ(OfflineUnitDisplay(r, true).fwdPower, "36.5 dBm");
+}
+
+}  // namespace tgx::test

@@ -1,0 +1,196 @@
+// The online diagnostics window's logic on the real primary port object with the simulated modem:
+// reports as "g" frames and CR LF lines, the LOCKSTATE check, the NVX datagrams and the stop exchange,
+// and what the window gives back to the port when it closes.
+#include "diagnostics/online_logic.h"
+#include "offline_fixture.h"
+
+namespace tgx::test {
+
+namespace {
+
+struct FakeOnlineHost : OnlineHost {
+    bool timerRunning = false;
+    bool active = true;
+    bool closed = false;
+    int fetches = 0;
+    int testNumber = 0;
+    int failures = 0;
+    std::vector<OnlineDiagRecord> records;
+    void startResponseTimer(int) override { timerRunning = true; }
+    void stopResponseTimer() override { timerRunning = false; }
+    bool isActiveChild() const override { return active; }
+    void incrementTestNumber(bool advance) override { testNumber = advance ? testNumber + 1 : 0; }
+    void closeWindow() override { closed = true; }
+    void fetchCurrentParms() override { ++fetches; }
+    void showLocalId(const VersionInfo&) override {}
+    void showNvxButtons(bool, bool) override {}
+    void fillFilterCombo() override {}
+    void recordDecoded(const OnlineDiagRecord& r) override { records.push_back(r); }
+    void decodeFailed() override { ++failures; }
+};
+
+struct OnlineForwarder : CommCallbacks {
+    OnlineLogic* logic = nullptr;
+    void RxDmpData(int index) override { logic->rxDmpData(receivedMessageStores().dmpMessages[index]); }
+    void RxCrLfData(std::string line) override { logic->rxCrLfData(line); }
+    void RxUdpData(std::string& data, std::string peer, int port) override {
+        logic->rxUdpData(data, peer, port);
+    }
+};
+
+const std::string kPacket("\x00\x05\x19\x8A\x55\x5A\x2D\xCF", 8);
+
+}  // namespace
+
+class OnlineLogicTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InitRadioTables();
+        portPrimary().InitCommCtrl(&fake, 0, 1, nullptr);
+        modem.loadRecord(OfflineModemRecord());
+        modem.attach(fake);
+        modem.prefer("diagnostics");
+        forwarder.logic = &logic;
+        diagAlarmLimits = kDefaultAlarmLimits;
+        currentParms = OfflineModemRecord();
+    }
+    void TearDown() override {
+        logic.unload(&forwarder);
+        ReleaseCommPorts();
+        currentParms = RadioParms{};
+        diagAlarmLimits = DiagAlarmLimits{};
+    }
+    void start() {
+        ASSERT_TRUE(logic.load(&forwarder));
+        ASSERT_TRUE(logic.activate());
+        ASSERT_EQ(host.fetches, 1);
+        logic.updateParms(true);
+    }
+    void settle() {
+        for (int i = 0; i < 30 && (modem.pendingReplies() > 0 || i < 5); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    SimDiagnostics& diag() { return *modem.group<SimDiagnostics>(); }
+
+    ScriptedMessageBoxes boxes;
+    platform::FakeSerialPort fake;
+    SimModem modem;
+    FakeOnlineHost host;
+    OnlineLogic logic{host, portPrimary()};
+    OnlineForwarder forwarder;
+};
+
+TEST_F(OnlineLogicTest, LinesAndFramesBecomeRecordsWhileReceiving) {
+    start();
+    ASSERT_EQ(logic.requestState(), kOnReceiving);
+    diag().sendOnlineLine("0005,+025,13.8,-085,-090,04.5,0,012,015");
+    diag().sendOnlinePacket(kPacket);
+    diag().sendOnlineLine("0009,+025,13.8");  // too few fields
+    settle();
+    ASSERT_EQ(host.records.size(), 2u);
+    for (const OnlineDiagRecord& r : host.records) {
+        EXPECT_EQ(r.unitId, 5);
+        EXPECT_EQ(r.supply, 138);
+        EXPECT_EQ(r.localRssi, -90);
+        EXPECT_EQ(r.totalCount, 15);
+    }
+    EXPECT_EQ(host.failures, 1);
+    logic.pause = true;
+    diag().sendOnlinePacket(kPacket);
+    settle();
+    EXPECT_EQ(host.records.size(), 2u);
+}
+
+TEST_F(OnlineLogicTest, NothingIsStoredWhileTheSettingsAreRead) {
+    ASSERT_TRUE(logic.load(&forwarder));
+    ASSERT_TRUE(logic.activate());
+    diag().sendOnlinePacket(kPacket);
+    diag().sendOnlineLine("0005,+025,13.8,-085,-090,04.5,0,012,015");
+    settle();
+    EXPECT_TRUE(host.records.empty());
+    EXPECT_EQ(host.failures, 0);
+}
+
+TEST_F(OnlineLogicTest, DmpModeChecksTheLinkWithLockState) {
+    start();
+    logic.dmpModeClicked(true);
+    EXPECT_EQ(logic.requestState(), kOnLockState);
+    settle();
+    EXPECT_EQ(diag().lockStates, 1);
+    EXPECT_EQ(logic.requestState(), kOnReceiving);
+    diag().lockStateSilent = true;
+    logic.dmpModeClicked(true);
+    for (int i = 0; i < 4; ++i) {
+        settle();
+        logic.responseTimeout();
+    }
+    EXPECT_EQ(diag().lockStates, 5);
+    EXPECT_EQ(host.testNumber, 3);
+    EXPECT_EQ(logic.requestState(), kOnReceiving);
+}
+
+TEST_F(OnlineLogicTest, RestartMessageReadsTheSettingsAgain) {
+    start();
+    modem.sendFrame('r', "");
+    settle();
+    EXPECT_EQ(host.fetches, 2);
+    EXPECT_EQ(logic.requestState(), kOnReadingSettings);
+}
+
+TEST_F(OnlineLogicTest, NvxDatagramsAreTakenOnlyFromTheModemAndWhole) {
+    start();
+    logic.startNvx(&forwarder);
+    ASSERT_EQ(logic.nvxHost(), "127.0.0.1");
+    std::string packet = kPacket;
+    logic.rxUdpData(packet, "127.0.0.1", kNvxDiagPort);
+    logic.rxUdpData(packet, "127.0.0.1", kNvxDiagPort - 65536);  // the port as a signed 16-bit value
+    logic.rxUdpData(packet, "10.0.0.9", kNvxDiagPort);           // another host
+    logic.rxUdpData(packet, "127.0.0.1", 47803);                 // another port
+    std::string twoPackets = kPacket + kPacket;
+    logic.rxUdpData(twoPackets, "127.0.0.1", kNvxDiagPort);
+    std::string withCr = kPacket + "\r";
+    logic.rxUdpData(withCr, "127.0.0.1", kNvxDiagPort);
+    EXPECT_EQ(host.records.size(), 2u);
+    EXPECT_EQ(host.failures, 2);
+}
+
+TEST_F(OnlineLogicTest, StopExchangeEndsOnTheModemsOkStop) {
+    start();
+    logic.startNvx(&forwarder);
+    logic.stopNvx();
+    EXPECT_EQ(logic.requestState(), kOnStopping);
+    std::string packet = kPacket;
+    logic.rxUdpData(packet, "127.0.0.1", kNvxDiagPort);
+    EXPECT_TRUE(host.records.empty());  // not while stopping
+    std::string noNul = "OK STOP";
+    logic.rxUdpData(noNul, "127.0.0.1", kNvxDiagPort);
+    EXPECT_EQ(logic.requestState(), kOnStopping);
+    std::string reply = diag().udpRequest("stop");
+    for (char& c : reply) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    logic.rxUdpData(reply, "127.0.0.1", kNvxDiagPort);
+    EXPECT_EQ(logic.requestState(), kOnReceiving);
+    // Unanswered, the stop is sent four times in all and given up.
+    logic.stopNvx();
+    for (int i = 0; i < 4; ++i) logic.responseTimeout();
+    EXPECT_EQ(logic.requestState(), kOnReceiving);
+    EXPECT_EQ(host.testNumber, 3);
+}
+
+TEST_F(OnlineLogicTest, UnloadGivesThePortBackItsUdpAndNvxSettings) {
+    classComm& port = portPrimary();
+    port.udpRemoteHost = "10.1.2.3";
+    port.udpRemotePort = 5000;
+    port.udpLocalPort = 5001;
+    port.ResetUdpWorkingHostAndPorts();
+    start();
+    logic.startNvx(&forwarder);
+    EXPECT_EQ(port.GetWorkingUdpRemotePort(), kNvxDiagPort);
+    EXPECT_TRUE(port.GetWorkingUdpUseIpPort());
+    logic.unload(&forwarder);
+    EXPECT_EQ(port.GetWorkingUdpRemoteHost(), "10.1.2.3");
+    EXPECT_EQ(port.GetWorkingUdpRemotePort(), 5000);
+    EXPECT_EQ(port.GetWorkingUdpLocalPort(), 5001);
+    EXPECT_FALSE(port.GetWorkingUdpUseIpPort());
+}
+
+}  // namespace tgx::test

@@ -1,0 +1,209 @@
+// The test-mode protocol on the real primary port object, bound to the fake serial control with a
+// simulated modem at its far end (or, for NVX, a fake TCP socket). The response timer is a fake:
+// it fires only once the modem has nothing more on its way, so time-outs cost no waiting.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/util/radioid.h"
+#include "deck/radiotables.h"
+#include "deck/tuneconv.h"
+#include "link/classcomm.h"
+#include "link/dmpframe.h"
+#include "platform/msgbox.h"
+#include "platform/serial.h"
+#include "platform/socket.h"
+#include "simmodem.h"
+#include "simmodem/testmode.h"
+#include "tuning/testprotocol.h"
+
+namespace tgx::test {
+
+// A test window's host: timers as flags, the window in front unless told otherwise.
+template <typename Base>
+struct FakeTestHostT : Base {
+    bool timerRunning = false;
+    int intervalMs = 0;
+    bool active = true;
+    bool closed = false;
+    int testNumber = 0;
+    int fetches = 0;
+    int32_t fetchMode = 0;
+    bool rdwrOpen = false;
+
+    void startResponseTimer(int ms) override {
+        timerRunning = true;
+        intervalMs = ms;
+    }
+    void stopResponseTimer() override { timerRunning = false; }
+    void startTickTimer(int) override {}
+    void stopTickTimer() override {}
+    bool isActiveChild() const override { return active; }
+    void incrementTestNumber(bool advance) override { testNumber = advance ? testNumber + 1 : 0; }
+    void closeWindow() override { closed = true; }
+    void fetchCurrentParms(int32_t parmMode) override {
+        ++fetches;
+        fetchMode = parmMode;
+    }
+    bool parmsRdWrOpen() const override { return rdwrOpen; }
+};
+using FakeTestHost = FakeTestHostT<TestWindowHost>;
+
+struct MessageForwarder : CommCallbacks {
+    std::function<void(const DmpMessage&)> to;
+    void RxDmpData(int index) override {
+        const DmpMessage m = receivedMessageStores().dmpMessages[index];
+        if (to) to(m);
+    }
+};
+
+// The frame of a test command to unit 0 as the port object builds it.
+inline std::string TestFrameBytes(const std::string& text) {
+    std::string frame = std::string(1, kSoh) + IdToAlpha(0) + ".0s" + std::string(1, kStx) + text + "\r" +
+                        std::string(1, kEot);
+    int check = 0;
+    for (char c : frame) check ^= static_cast<unsigned char>(c);
+    return frame + static_cast<char>(check);
+}
+
+class SimModemTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InitRadioTables();
+        // Other window groups answer readings and keying too; these tests look at this group's state.
+        modem.prefer("testmode");
+        portPrimary().InitCommCtrl(&fake, 0, 1, nullptr);
+        modem.attach(fake);
+        portPrimary().RegisterForDmpData(&forwarder, false);
+        portPrimary().OverrideDmpSettings();
+    }
+    void TearDown() override {
+        portPrimary().DeRegisterForAll(&forwarder);
+        if (nvx_) {
+            portPrimary().tcpUseNvxPort = false;
+            portPrimary().RestoreTcpUseNvxPort();
+            portPrimary().InitTcpCtrl(nullptr);
+        }
+        ReleaseCommPorts();
+    }
+    // The primary port on an NVX text link to the modem.
+    void useNvx() {
+        portPrimary().DeRegisterForAll(&forwarder);
+        portPrimary().InitTcpCtrl(&tcp);
+        tcp.connectAnswer = platform::FakeSocket::ConnectAnswer::Connect;
+        portPrimary().tcpRemoteHost = "127.0.0.1";
+        portPrimary().tcpUseNvxPort = true;
+        portPrimary().RestoreTcpUseNvxPort();
+        ASSERT_TRUE(portPrimary().GetWorkingTcpUseNvxPort());
+        modem.nvx = true;
+        modem.attach(tcp);
+        portPrimary().RegisterForDmpData(&forwarder, false);
+        portPrimary().OverrideDmpSettings();
+        nvx_ = true;
+    }
+    void pump() {
+        if (!nvx_) return;
+        while (forwarded_ < tcp.writes.size()) modem.receiveFromHost(tcp.writes[forwarded_++]);
+    }
+    // Runs the event loop while `running`; a quiet modem lets the response timer fire. The number of
+    // time-outs taken.
+    int run(const std::function<bool()>& running, const std::function<bool()>& timerOn,
+            const std::function<void()>& timeout, int maxTimeouts = 60) {
+        int timeouts = 0;
+        QElapsedTimer guard;
+        guard.start();
+        while (running() && guard.elapsed() < 20000) {
+            pump();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            pump();
+            if (modem.pendingReplies() > 0) continue;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            pump();
+            if (modem.pendingReplies() > 0 || !running()) continue;
+            if (!timerOn() || ++timeouts > maxTimeouts) break;
+            timeout();
+        }
+        return timeouts;
+    }
+    std::vector<std::string> commandsStartingWith(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const auto& c : modem.commands)
+            if (c.rfind(prefix, 0) == 0) out.push_back(c);
+        return out;
+    }
+    // The commands with their hex blocks cut off after the colon.
+    std::vector<std::string> commandWords() const {
+        std::vector<std::string> out;
+        for (const auto& c : modem.commands) {
+            const size_t colon = c.find(':');
+            out.push_back(c.rfind("DEV00SET", 0) == 0 || colon == std::string::npos ? c
+                                                                                    : c.substr(0, colon + 1));
+        }
+        return out;
+    }
+    std::string boxTexts() const {
+        std::string all;
+        for (const auto& b : boxes.shown()) all += b.text + "|";
+        return all;
+    }
+    TestModeCommands& testMode() { return *modem.group<TestModeCommands>(); }
+
+    ScriptedMessageBoxes boxes;
+    platform::FakeSerialPort fake;
+    platform::FakeSocket tcp;
+    SimModem modem;
+    MessageForwarder forwarder;
+    bool nvx_ = false;
+    size_t forwarded_ = 0;
+};
+
+// What the protocol told its window.
+struct RecordedEvents : TestProtocolEvents {
+    std::vector<std::string> log;
+    std::vector<float> readings;
+    std::string lastMessageText;
+    int refreshes = 0;
+    bool ended = false;
+    int restarts = 0;
+    std::vector<Pending> served;
+
+    void refreshTuneRecord(bool newDac) override {
+        ++refreshes;
+        log.push_back(newDac ? "refresh new" : "refresh");
+    }
+    void transmitterChanged(bool txOn) override { log.push_back(txOn ? "tx on" : "tx off"); }
+    void readingTaken(Reading, const ReadingValue& value, const std::string& text) override {
+        readings.push_back(value.value);
+        lastMessageText = text;
+    }
+    void modemRestarted() override { ++restarts; }
+    void testEnded() override { ended = true; }
+    void servePending(Pending p) override { served.push_back(p); }
+};
+
+class ProtocolTest : public SimModemTest {
+  protected:
+    void SetUp() override {
+        SimModemTest::SetUp();
+        forwarder.to = [this](const DmpMessage& m) { protocol.onMessage(m); };
+        protocol.windowParms = SimModem::DefaultRecord();
+        protocol.parmsArrived = true;
+        ParmsToTune(protocol.tuneRecord, protocol.windowParms, 0);
+    }
+    int runProtocol(int maxTimeouts = 60) {
+        return run([this] { return protocol.requestInFlight() || protocol.resetInProgress(); },
+                   [this] { return host.timerRunning; }, [this] { protocol.onTimeout(); }, maxTimeouts);
+    }
+
+    FakeTestHost host;
+    RecordedEvents events;
+    TestModeProtocol protocol{host, portPrimary(), events};
+};
+
+}  // namespace tgx::test

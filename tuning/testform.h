@@ -1,0 +1,94 @@
+// The window base of the test windows: a modem window on the primary port whose response and poll
+// ticks act only while it is the main window's active child (and, for some, while no connection is
+// being waited for), which fetches the modem's parameters through the current-settings window and
+// hands its logic the replies, the DSR line and the parameters.
+#pragma once
+
+#include <QTimer>
+
+#include "transfer/modemform.h"
+#include "tuning/testprotocol.h"
+
+namespace tgx {
+
+template <typename Host>
+class TestForm : public ModemForm<Host>, public ParmsReceiver {
+    using Base = ModemForm<Host>;
+
+  public:
+    explicit TestForm(ShellHost& shell) : Base(shell) {
+        timerDiagnostics = new QTimer(this);
+        timerDiagnostics->setInterval(kFirstPollIntervalMs);
+        QObject::connect(Base::timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });
+        QObject::connect(timerDiagnostics, &QTimer::timeout, this, [this] { timerDiagnostics_Timer(); });
+    }
+
+    QTimer* timerDiagnostics = nullptr;
+
+    void Form_Activate() {
+        if (!Base::loaded()) return;
+        Base::Form_Activate();
+        timerDiagnostics->setInterval(kPollIntervalMs);
+        activated();
+    }
+    void timerResponse_Timer() {
+        if (!timeGateOpen()) return;
+        responseTimeout();
+    }
+    void timerDiagnostics_Timer() {
+        if (!Base::isActiveChild()) return;
+        diagnosticsTick();
+    }
+
+    // CommCallbacks
+    void RxDmpData(int rxDmpIndex) override {
+        if (auto message = StoredDmpMessage(rxDmpIndex)) received(*message);
+    }
+    void RxDsrChange(bool& dsrFlag) override { dsrChanged(dsrFlag); }
+    // ParmsReceiver
+    void UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/) override {
+        if (Base::loaded()) parmsArrived(parmsWereFound);
+    }
+
+    // TestWindowHost
+    void fetchCurrentParms(int32_t parmMode) override {
+        ToolWindow* getCurrent = Base::shell_.toolWindow(WindowId::formParmsGetCurrent);
+        if (!getCurrent) return;
+        if (getCurrent->loaded()) getCurrent->unload();
+        getCurrent->RegisterForParms(this);
+        WindowOptions options;
+        options.parmMode = parmMode;
+        options.dstID = 0;
+        Base::shell_.showOrFocus(WindowId::formParmsGetCurrent, options);
+    }
+    bool parmsRdWrOpen() const override {
+        ToolWindow* rdwr = Base::shell_.toolWindow(WindowId::formParmsRdWr);
+        return rdwr && rdwr->loaded();
+    }
+
+  protected:
+    static constexpr int kFirstPollIntervalMs = 1000;
+    static constexpr int kPollIntervalMs = kTestPollIntervalMs;
+
+    // Registers for the replies (and the DSR line) and starts the poll.
+    void loadTest(QMdiSubWindow* sub, bool dsrEvents) {
+        Base::loadBase(sub);
+        if (dsrEvents && Base::port_) Base::port_->RegisterForDsrChange(this, false);
+        Base::timerResponse->stop();
+        timerDiagnostics->setInterval(kFirstPollIntervalMs);
+        timerDiagnostics->start();
+    }
+    // Time-outs also wait while a connection is being made (the calibration windows that say so).
+    bool waitForConnect = false;
+    bool timeGateOpen() const { return waitForConnect ? Base::gateOpen() : Base::isActiveChild(); }
+    void unloading() override { timerDiagnostics->stop(); }
+
+    virtual void activated() = 0;
+    virtual void responseTimeout() = 0;
+    virtual void diagnosticsTick() {}
+    virtual void received(const DmpMessage& message) = 0;
+    virtual void dsrChanged(bool /*dsr*/) {}
+    virtual void parmsArrived(bool found) = 0;
+};
+
+}  // namespace tgx

@@ -1,0 +1,70 @@
+// The frame every test window shares: the checks made each time the window comes to the front (DSR,
+// a changed port, whether the test may start now), the fetch of the modem's current parameters and
+// taking them, the DSR line and the modem's restart outside a reset. What differs between windows
+// is in TestFrameOptions; the window's own start is its logic's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tuning/testprotocol.h"
+
+namespace tgx {
+
+inline constexpr char kTestNoDsrText[] = "Make sure Modem is Connected to Serial Cable and Power is Applied!";
+inline constexpr char kTalvoraGRefusedText[] = "Talvora-G Modems Do Not Support this Test!";
+inline constexpr char kNoRadioPlanText[] =
+    "The modem reports a radio type or range this program has no radio plan for; the test cannot use its "
+    "parameters.";
+// Reply interval of the polls of the test windows.
+inline constexpr int kTestPollIntervalMs = 1250;
+
+struct TestFrameOptions {
+    int32_t parmMode = 1;  // 1: without the calibration tables, 2: with them
+    // The DSR check and the fetch after a change of the primary port on each activation.
+    bool checkDsr = true;
+    bool refuseTalvoraG = false;
+    // The result of a fetch is also taken after the DSR line came back (the bench windows).
+    bool takeParmsAfterDsrBack = false;
+};
+
+// What the frame asks of the window's logic.
+class TestFrameEvents {
+  public:
+    virtual ~TestFrameEvents() = default;
+    // The parameters arrived in the protocol's windowParms: build the tune record and labels.
+    virtual void parmsTaken() {}
+    // The activation passed its checks: the window's first request (the bench windows enter test
+    // mode).
+    virtual void startWork() = 0;
+};
+
+class TestFrame {
+  public:
+    TestFrame(TestWindowHost& host, TestModeProtocol& protocol, TestFrameEvents& events,
+              TestFrameOptions options);
+
+    // A fetch was started for the window (it does not say that it succeeded).
+    bool parmsValid = false;
+    // The primary port's number at the last activation; kept by the window entry across loads.
+    int16_t lastPortNumber = 0;
+
+    // Load: waiting for the parameters, nothing pending.
+    void load();
+    void activate();
+    void fetchCurrentParms();
+    void updateParms(bool parmsWereFound);
+    void dsrChanged(bool dsr);
+    // A restart message outside a reset: the parameters are read again (now when in front).
+    void modemRestarted();
+    // A fetch or an activation that waited for the request in flight.
+    void servePending(Pending p);
+
+  private:
+    TestWindowHost& host_;
+    TestModeProtocol& protocol_;
+    TestFrameEvents& events_;
+    TestFrameOptions options_;
+};
+
+}  // namespace tgx

@@ -1,0 +1,416 @@
+#include "tuning/testprotocol.h"
+
+#include <utility>
+
+#include "link/classcomm.h"
+#include "link/dmpframe.h"
+
+namespace tgx {
+
+namespace {
+
+constexpr char kDevSetFailure[] = "Unit Not Responding to Setting Test Parameters!";
+constexpr char kOntpFailure[] = "Unit Not Responding to ONTP Command!";
+constexpr char kResetFailure[] = "Unit Not Responding to End Test!";
+constexpr char kNvxResetDone[] = "250 OK";
+// Reply intervals to wait for the enquiry after the restart message, and for the restart after
+// the DSR line came back.
+constexpr int kEnqWaitLimit = 4;
+constexpr int kDsrBackWaitLimit = 5;
+
+}  // namespace
+
+TestModeProtocol::TestModeProtocol(TestWindowHost& host, classComm& port, TestProtocolEvents& events,
+                                   TestProtocolOptions options)
+    : host_(host), events_(events), options_(std::move(options)), engine_(host, port) {}
+
+void TestModeProtocol::setState(TestState state) {
+    engine_.cancel();
+    state_ = state;
+    if (state == TestState::DsrBack) {
+        Request wait;
+        wait.reply = OpcodeReply(kRestartOpcode);
+        wait.retries = kDsrBackWaitLimit;
+        wait.resend = false;
+        engine_.start(std::move(wait));
+    }
+}
+
+bool TestModeProtocol::requestInFlight() const {
+    return state_ >= TestState::DevSet && state_ <= TestState::Reading;
+}
+
+bool TestModeProtocol::resetInProgress() const {
+    return state_ >= TestState::Reset && state_ <= TestState::ResetEnq;
+}
+
+Request TestModeProtocol::commandRequest(std::function<bool(classComm&)> send, const char* failureText) {
+    Request r;
+    r.send = std::move(send);
+    r.reply = ConfirmedTextReply(":Ok");
+    r.failureText = failureText;
+    return r;
+}
+
+Request TestModeProtocol::pairRequest() {
+    const ParmPair pair = pairIndex_ < testModeList_.size() ? testModeList_[pairIndex_] : ParmPair{};
+    return commandRequest([pair](classComm& port) { return SendTestPair(port, pair); }, kDevSetFailure);
+}
+
+Request TestModeProtocol::retuneRequest(TestState step) {
+    switch (step) {
+        case TestState::RetuneHeader:
+            return commandRequest([this](classComm& port) {
+                return SendTestDeckHeader(port, kTestDeckHeaderCommand, tuneRecord);
+            });
+        case TestState::RetuneSynth:
+            return commandRequest([this](classComm& port) {
+                return SendTestDeckSynth(port, kTestDeckSynthCommand, tuneRecord);
+            });
+        default:
+            return commandRequest([](classComm& port) { return SendTestCommand(port, kTxOffCommand); });
+    }
+}
+
+Request TestModeProtocol::blockRequest() {
+    if (AdjustInfo(adjust_).headerBlock)
+        return commandRequest(
+            [this](classComm& port) { return SendTestDeckHeader(port, kDeckHeaderCommand, tuneRecord); });
+    return commandRequest(
+        [this](classComm& port) { return SendTestDeckSynth(port, kDeckSynthCommand, tuneRecord); });
+}
+
+Request TestModeProtocol::adjustRequest() {
+    const std::string text = AdjustInfo(adjust_).text;
+    return commandRequest([text](classComm& port) { return SendTestCommand(port, text); });
+}
+
+Request TestModeProtocol::txOnRequest() {
+    const std::string text = TxOnText(txMode);
+    return commandRequest([text](classComm& port) { return SendTestCommand(port, text); });
+}
+
+Request TestModeProtocol::keyedPowerRequest() {
+    Request r;
+    r.send = [](classComm& port) { return SendTestCommand(port, kKeyedPowerCommand); };
+    r.reply = [](const DmpMessage& message, std::string&) {
+        return IsTextReply(message) ? ReplyVerdict::Complete : ReplyVerdict::Ignored;
+    };
+    return r;
+}
+
+Request TestModeProtocol::readingRequest() {
+    Request r;
+    const Reading reading = reading_;
+    r.send = [reading](classComm& port) { return SendTestCommand(port, ReadingCommand(reading)); };
+    r.reply = [reading](const DmpMessage& message, std::string& collected) {
+        if (!IsTextReply(message)) return ReplyVerdict::Ignored;
+        collected += message.data;
+        return ParseReading(reading, collected) ? ReplyVerdict::Complete : ReplyVerdict::Partial;
+    };
+    r.retries = readingResent_ ? kMaxResends : 0;
+    return r;
+}
+
+Request TestModeProtocol::resetRequest() {
+    Request r;
+    const std::string command = reset_.command;
+    r.send = [command](classComm& port) { return SendTestCommand(port, command); };
+    // On NVX there is no acknowledgement: only "250 OK" tells that the reset was taken.
+    r.reply = IsNvxLink(engine_.port()) ? TokenInAnyReply(kNvxResetDone) : OpcodeReply(kAck);
+    r.failureText = kResetFailure;
+    return r;
+}
+
+Request TestModeProtocol::resetWaitRequest(int16_t opcode, int limit) {
+    Request r;
+    r.reply = OpcodeReply(opcode);
+    r.retries = limit;
+    r.resend = false;
+    r.failureText = kResetFailure;
+    return r;
+}
+
+void TestModeProtocol::enter(TestState state, Request request, bool continueChain) {
+    state_ = state;
+    RequestEvent event;
+    if (continueChain) {
+        event = engine_.continueWith(std::move(request));
+    } else {
+        engine_.cancel();
+        event = engine_.start(std::move(request));
+    }
+    if (event != RequestEvent::Failed) return;
+    // The command could not be built; the engine said so.
+    if (resetInProgress()) {
+        state_ = TestState::Idle;
+        events_.testEnded();
+        return;
+    }
+    endChain(state, false);
+}
+
+void TestModeProtocol::endChain(TestState last, bool answered) {
+    state_ = TestState::Idle;
+    events_.chainEnded(last, answered);
+    if (idle()) runPendingCommands();
+}
+
+bool TestModeProtocol::deckSenderMaySend(Pending flag) {
+    if (state_ == TestState::Fetching || state_ == TestState::Fetched || !parmsArrived) return false;
+    if (!idle()) {
+        setPending(flag);
+        return false;
+    }
+    return host_.isActiveChild();
+}
+
+void TestModeProtocol::sendDevSet() {
+    if (!parmsArrived || (state_ != TestState::Idle && state_ != TestState::Fetched)) return;
+    testModeList_ = TestModePairs(windowParms);
+    pairIndex_ = 0;
+    setPending(Pending::Activate, false);
+    if (testModeList_.empty()) {
+        enter(TestState::TestModeOn,
+              commandRequest([](classComm& port) { return SendTestCommand(port, kTestModeOnCommand); },
+                             kOntpFailure));
+        return;
+    }
+    enter(TestState::DevSet, pairRequest());
+}
+
+void TestModeProtocol::retuneChannel(bool newDacValues) {
+    const Pending flag = newDacValues ? Pending::RetuneNewDac : Pending::Retune;
+    if (!deckSenderMaySend(flag)) return;
+    setPending(flag, false);
+    events_.refreshTuneRecord(newDacValues);
+    const TestState first = options_.retuneTxOffFirst ? TestState::RetuneTxOff : TestState::RetuneHeader;
+    enter(first, retuneRequest(first));
+}
+
+void TestModeProtocol::sendParameterBlock(AdjustCommand command) {
+    adjust_ = command;
+    if (!deckSenderMaySend(Pending::ParameterBlock)) return;
+    setPending(Pending::ParameterBlock, false);
+    events_.refreshTuneRecord(false);
+    enter(AdjustInfo(command).headerBlock ? TestState::BlockHeader : TestState::BlockSynth, blockRequest());
+}
+
+void TestModeProtocol::sendTxOn() {
+    if (!txOn_) {
+        txOn_ = true;
+        events_.transmitterChanged(true);
+    }
+    if (!idle()) {
+        setPending(Pending::TxOn);
+        return;
+    }
+    setPending(Pending::TxOn, false);
+    enter(TestState::TxOn, txOnRequest());
+}
+
+void TestModeProtocol::sendTxOff() {
+    if (txOn_) {
+        txOn_ = false;
+        events_.transmitterChanged(false);
+    }
+    if (!idle()) {
+        setPending(Pending::TxOff);
+        return;
+    }
+    setPending(Pending::TxOff, false);
+    enter(TestState::TxOff,
+          commandRequest([](classComm& port) { return SendTestCommand(port, kTxOffCommand); }));
+}
+
+void TestModeProtocol::requestReading(Reading reading, bool resend) {
+    if (!idle()) {
+        reading_ = reading;
+        readingResent_ = resend;
+        setPending(Pending::Reading);
+        return;
+    }
+    if (!host_.isActiveChild()) return;
+    setPending(Pending::Reading, false);
+    reading_ = reading;
+    readingResent_ = resend;
+    enter(TestState::Reading, readingRequest());
+}
+
+void TestModeProtocol::sendStationReset() {
+    switch (state_) {
+        case TestState::Fetching:
+        case TestState::Fetched:
+        case TestState::DsrLost:
+        case TestState::DsrBack:
+            // No test run to end.
+            setState(TestState::Idle);
+            events_.testEnded();
+            return;
+        default:
+            break;
+    }
+    if (!idle()) {
+        setPending(Pending::Reset);
+        return;
+    }
+    setPending(Pending::Reset, false);
+    if (txOn_) {
+        txOn_ = false;
+        events_.transmitterChanged(false);
+    }
+    reset_ = StationResetFor(windowParms.VersionInfo, IsNvxLink(engine_.port()));
+    enter(TestState::Reset, resetRequest());
+}
+
+void TestModeProtocol::runPendingCommands() {
+    engine_.cancel();
+    state_ = TestState::Idle;
+    std::vector<Pending> order = {Pending::Reset, Pending::Fetch, Pending::Activate};
+    order.insert(order.end(), options_.pendingOrder.begin(), options_.pendingOrder.end());
+    for (Pending p : order) {
+        if (!pending(p)) continue;
+        setPending(p, false);
+        switch (p) {
+            case Pending::Reset:
+                sendStationReset();
+                break;
+            case Pending::Fetch:
+            case Pending::Activate:
+                events_.servePending(p);
+                break;
+            case Pending::Retune:
+                retuneChannel(false);
+                break;
+            case Pending::RetuneNewDac:
+                retuneChannel(true);
+                break;
+            case Pending::ParameterBlock:
+                sendParameterBlock(adjust_);
+                break;
+            case Pending::TxOn:
+                sendTxOn();
+                break;
+            case Pending::TxOff:
+                sendTxOff();
+                break;
+            case Pending::Reading:
+                requestReading(reading_, readingResent_);
+                break;
+        }
+    }
+}
+
+void TestModeProtocol::onMessage(const DmpMessage& message) {
+    if (message.opCode == kRestartOpcode && state_ != TestState::ResetRestart) {
+        if (state_ == TestState::Reset || state_ == TestState::ResetEnq) {
+            // The modem restarted: the reset was taken even if its acknowledgement was lost.
+            enter(TestState::ResetEnq, resetWaitRequest(kEnq, kEnqWaitLimit));
+            return;
+        }
+        events_.modemRestarted();
+        return;
+    }
+    if (!engine_.busy() || state_ == TestState::DsrLost) return;
+    if (engine_.onMessage(message) == RequestEvent::Answered) onAnswered(message);
+}
+
+void TestModeProtocol::onAnswered(const DmpMessage& message) {
+    switch (state_) {
+        case TestState::DevSet:
+            if (++pairIndex_ < testModeList_.size()) {
+                enter(TestState::DevSet, pairRequest());
+            } else {
+                enter(
+                    TestState::TestModeOn,
+                    commandRequest([](classComm& port) { return SendTestCommand(port, kTestModeOnCommand); },
+                                   kOntpFailure));
+            }
+            return;
+        case TestState::TestModeOn:
+            state_ = TestState::Idle;
+            retuneChannel(false);
+            if (idle()) endChain(TestState::TestModeOn, true);
+            return;
+        case TestState::RetuneTxOff:
+            enter(TestState::RetuneHeader, retuneRequest(TestState::RetuneHeader), true);
+            return;
+        case TestState::RetuneHeader:
+            enter(TestState::RetuneSynth, retuneRequest(TestState::RetuneSynth), true);
+            return;
+        case TestState::RetuneSynth:
+            if (txOn_) {
+                // Keyed again on the new frequencies.
+                state_ = TestState::Idle;
+                sendTxOn();
+                return;
+            }
+            endChain(TestState::RetuneSynth, true);
+            return;
+        case TestState::BlockHeader:
+        case TestState::BlockSynth:
+            enter(TestState::Adjust, adjustRequest());
+            return;
+        case TestState::TxOn:
+            enter(TestState::TxOnPower, keyedPowerRequest(), true);
+            return;
+        case TestState::Reading: {
+            const auto value = ParseReading(reading_, engine_.collected());
+            state_ = TestState::Idle;
+            if (value) events_.readingTaken(reading_, *value, message.data);
+            if (idle()) endChain(TestState::Reading, true);
+            return;
+        }
+        case TestState::Reset:
+            if (IsNvxLink(engine_.port())) {
+                state_ = TestState::Idle;
+                events_.testEnded();
+                return;
+            }
+            enter(TestState::ResetRestart, resetWaitRequest(kRestartOpcode, reset_.restartWaitLimit));
+            return;
+        case TestState::ResetRestart:
+            enter(TestState::ResetEnq, resetWaitRequest(kEnq, kEnqWaitLimit));
+            return;
+        case TestState::ResetEnq:
+            state_ = TestState::Idle;
+            events_.testEnded();
+            return;
+        default:
+            endChain(state_, true);
+            return;
+    }
+}
+
+void TestModeProtocol::onTimeout() {
+    if (!engine_.busy()) return;
+    const TestState was = state_;
+    RequestEvent event;
+    if (state_ == TestState::TxOnPower) {
+        // The keying is repeated, not its power reading.
+        event = engine_.resendAs(txOnRequest());
+        if (event == RequestEvent::Resent) state_ = TestState::TxOn;
+    } else {
+        event = engine_.onTimeout();
+    }
+    if (event != RequestEvent::Failed) return;
+    if (resetInProgress()) {
+        state_ = TestState::Idle;
+        events_.testEnded();
+        return;
+    }
+    if (was == TestState::DsrBack) {
+        state_ = TestState::Idle;
+        events_.modemRestarted();
+        return;
+    }
+    endChain(was, false);
+}
+
+void TestModeProtocol::stop() {
+    engine_.cancel();
+    state_ = TestState::Idle;
+    clearPending();
+}
+
+}  // namespace tgx

@@ -1,0 +1,173 @@
+// The request protocol of the test windows: one test-mode command in flight on the window's request
+// engine, requests asked for meanwhile kept as pending flags and served in the window's fixed order,
+// and the shared chains (test-mode pairs then "ONTP", the deck reload, deck block then adjust
+// command, keying then its power reading, readings collected in pieces, the station reset
+// handshake). What a window does between the chains is its own logic's, told through the events.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/radioparms.h"
+#include "core/tuneparms.h"
+#include "link/requestengine.h"
+#include "tuning/testcommands.h"
+
+namespace tgx {
+
+// What a test window gives its logic besides the response and poll timers.
+class TestWindowHost : public RequestHost {
+  public:
+    virtual bool isActiveChild() const = 0;
+    // The main window's status-bar counter of resends.
+    virtual void incrementTestNumber(bool advance) = 0;
+    void requestResent() override { incrementTestNumber(true); }
+    virtual void closeWindow() = 0;
+    // Starts the current-settings window for this window (a fetch for another window is abandoned).
+    virtual void fetchCurrentParms(int32_t parmMode) = 0;
+    // The Parms Read/Write window is open (it may be programming the modem).
+    virtual bool parmsRdWrOpen() const = 0;
+};
+
+// The states of a test window; which command's reply is awaited.
+enum class TestState {
+    Idle,
+    Fetching,      // the current parameters are being read
+    Fetched,       // the parameters arrived; the test run has not started
+    DevSet,        // a test-mode register pair
+    TestModeOn,    // "ONTP"
+    RetuneTxOff,   // "TXOFF" before the deck reload
+    RetuneHeader,  // "TJDECK00SET 00:"
+    RetuneSynth,   // "TJDECK00SET 01:"
+    BlockHeader,   // "DECK00SET 00:" before an adjust command
+    BlockSynth,    // "DECK00SET 01:" before an adjust command
+    Adjust,        // the adjust command
+    TxOff,
+    TxOn,
+    TxOnPower,  // "GETRawFWPOWER" after keying: any text reply ends it
+    Reading,
+    DsrLost,
+    DsrBack,       // waiting for the modem's restart
+    Reset,         // the reset command: ACK (or "250 OK" on NVX) awaited
+    ResetRestart,  // the restart message awaited
+    ResetEnq,      // the enquiry awaited
+};
+
+// Requests kept while another is in flight. Reset, Fetch and Activate are always served first, in
+// this order; the window gives the order of the rest.
+enum class Pending { Reset, Fetch, Activate, Retune, RetuneNewDac, ParameterBlock, TxOn, TxOff, Reading };
+inline constexpr int kPendingKinds = 9;
+
+// What the protocol tells the window's logic.
+class TestProtocolEvents {
+  public:
+    virtual ~TestProtocolEvents() = default;
+    // Before a deck block goes out: the window's current values into the tune record (only when
+    // the block is really sent).
+    virtual void refreshTuneRecord(bool /*newDacValues*/) {}
+    // The transmitter flag changed (recorded at once, whether the command goes out or waits).
+    virtual void transmitterChanged(bool /*txOn*/) {}
+    // A whole reading; `messageText` is the data text of the message that completed it.
+    virtual void readingTaken(Reading, const ReadingValue&, const std::string& /*messageText*/) {}
+    // A chain ended, answered or given up; the pending requests are served after this unless the
+    // logic started another request.
+    virtual void chainEnded(TestState /*last*/, bool /*answered*/) {}
+    // A restart message outside a reset.
+    virtual void modemRestarted() {}
+    // The station reset completed, was given up, or had nothing to end: the test is over.
+    virtual void testEnded() {}
+    // A pending fetch or activation is due (Fetch, Activate).
+    virtual void servePending(Pending) {}
+};
+
+struct TestProtocolOptions {
+    // Served after Reset, Fetch and Activate, in this order.
+    std::vector<Pending> pendingOrder = {Pending::Retune, Pending::ParameterBlock, Pending::TxOn,
+                                         Pending::TxOff, Pending::Reading};
+    // The deck reload begins with "TXOFF" (the windows that key the transmitter).
+    bool retuneTxOffFirst = true;
+};
+
+class TestModeProtocol {
+  public:
+    TestModeProtocol(TestWindowHost& host, classComm& port, TestProtocolEvents& events,
+                     TestProtocolOptions options = {});
+
+    RadioParms windowParms;  // the window's copy of the modem's parameters
+    TuneParms tuneRecord;    // what the deck blocks are built from
+    int32_t txMode = static_cast<int32_t>(TxMode::Tone);
+
+    classComm& port() const { return engine_.port(); }
+    TestState state() const { return state_; }
+    // The frame's own states (fetching, fetched, DSR); a request in flight is dropped.
+    void setState(TestState state);
+    bool idle() const { return state_ == TestState::Idle; }
+    // A request of the protocol is in flight (not a fetch, a DSR wait or a reset).
+    bool requestInFlight() const;
+    bool resetInProgress() const;
+    int retryCount() const { return engine_.retryCount(); }
+    bool txOn() const { return txOn_; }
+    bool pending(Pending p) const { return pending_[static_cast<size_t>(p)]; }
+    void setPending(Pending p, bool on = true) { pending_[static_cast<size_t>(p)] = on; }
+    void clearPending() { pending_.fill(false); }
+    AdjustCommand storedAdjust() const { return adjust_; }
+    const ParmList& testModeList() const { return testModeList_; }
+    void clearTestModeList() { testModeList_.clear(); }
+    // The modem's parameters really arrived: nothing is built from the record before.
+    bool parmsArrived = false;
+
+    // The senders. Each sends when idle, keeps its pending flag while another request is in flight.
+    // The deck senders send only while the window is in front and drop a request made before the
+    // test run started (while fetching or just fetched) or before the parameters arrived.
+    void sendDevSet();
+    void retuneChannel(bool newDacValues = false);
+    void sendParameterBlock(AdjustCommand command);
+    void sendTxOn();
+    void sendTxOff();
+    // `resend`: a reading repeated on time-outs like any request; otherwise a time-out drops it.
+    void requestReading(Reading reading, bool resend = false);
+    // The end of a test run; in the states without a run (fetching, fetched, DSR) it ends at once.
+    void sendStationReset();
+    void runPendingCommands();
+
+    void onMessage(const DmpMessage& message);
+    // A tick of the response timer that counts (the window is in front).
+    void onTimeout();
+    // Drops the request in flight and the pending requests (the window unloads).
+    void stop();
+
+  private:
+    Request commandRequest(std::function<bool(classComm&)> send, const char* failureText = "");
+    Request pairRequest();
+    Request retuneRequest(TestState step);
+    Request blockRequest();
+    Request adjustRequest();
+    Request txOnRequest();
+    Request keyedPowerRequest();
+    Request readingRequest();
+    Request resetRequest();
+    Request resetWaitRequest(int16_t opcode, int limit);
+    void enter(TestState state, Request request, bool continueChain = false);
+    bool deckSenderMaySend(Pending flag);
+    void endChain(TestState last, bool answered);
+    void onAnswered(const DmpMessage& message);
+
+    TestWindowHost& host_;
+    TestProtocolEvents& events_;
+    TestProtocolOptions options_;
+    RequestEngine engine_;
+    TestState state_ = TestState::Idle;
+    std::array<bool, kPendingKinds> pending_{};
+    ParmList testModeList_;
+    size_t pairIndex_ = 0;
+    AdjustCommand adjust_ = AdjustCommand::FreqWarp;
+    Reading reading_ = Reading::Diag;
+    bool readingResent_ = false;
+    bool txOn_ = false;
+    bool retuneNewDac_ = false;
+    StationReset reset_;
+};
+
+}  // namespace tgx
