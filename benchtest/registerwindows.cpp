@@ -1,5 +1,8 @@
 #include "benchtest/registerwindows.h"
 
+#include <memory>
+
+#include "benchtest/formengtest.h"
 #include "benchtest/formtestleds.h"
 #include "benchtest/formtstarray.h"
 #include "benchtest/formusertest.h"
@@ -9,6 +12,8 @@ namespace tgx {
 
 // Adds each window as it is built: formEngTest, formProdTest, formUserTest, formTestLEDs, formTstArray.
 void RegisterBenchTestWindows(WindowRegistry& registry) {
+    registry.addWindow(WindowId::formEngTest,
+                       [](ShellHost& s) { return std::make_unique<EngTestWindow>(s, "Engineer Test"); });
     registry.addWindow(WindowId::formUserTest,
                        [](ShellHost& s) { return std::make_unique<UserTestWindow>(s, "User Test"); });
     registry.addWindow(WindowId::formTestLEDs,

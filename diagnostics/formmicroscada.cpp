@@ -18,6 +18,7 @@
 #include "controls/numfield/spinval.h"
 #include "core/shortid.h"
 #include "transfer/comboboxes.h"
+#include "transfer/formparmsgetcurrent.h"
 #include "transfer/modemform.h"
 #include "transfer/querywindow.h"
 
@@ -156,14 +157,7 @@ bool formMicroScada::isActiveChild() const {
 }
 
 void formMicroScada::requestCurrentSettings() {
-    ToolWindow* fetch = shell_.toolWindow(WindowId::formParmsGetCurrent);
-    if (!fetch) return;
-    if (fetch->loaded()) fetch->unload();
-    fetch->RegisterForParms(this);
-    WindowOptions options;
-    options.parmMode = 1;
-    options.dstID = 0;
-    shell_.showOrFocus(WindowId::formParmsGetCurrent, options);
+    FetchCurrentSettings(shell_, this, 1, 0);
 }
 
 void formMicroScada::setBusyPointer(bool busy) {

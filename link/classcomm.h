@@ -74,7 +74,7 @@ class classComm : public QObject {
     std::string parityStr = "n";
     int32_t txModeValue = 1;
     bool ignoreDCD = true;
-    int16_t ipResponseInterval = 1500;
+    int32_t ipResponseInterval = 1500;  // milliseconds; the settings dialog takes up to 600 s
     int32_t dmpBaudRate = 9600;
     double dcdTimeoutTime = 1.5;
     double ctsTimeoutTime = 1.0;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "linktests/formpackettst.h"
+#include "linktests/formpingtest.h"
 #include "transfer/windowregistry.h"
 
 namespace tgx {
@@ -10,6 +11,7 @@ namespace tgx {
 void RegisterLinkTestWindows(WindowRegistry& registry) {
     registry.addWindow(WindowId::formPacketTst,
                        [](ShellHost& s) { return std::make_unique<PacketWindow>(s); });
+    registry.addWindow(WindowId::formPingTest, [](ShellHost& s) { return std::make_unique<PingWindow>(s); });
 }
 
 }  // namespace tgx

@@ -27,7 +27,8 @@ struct BusyPointer {
 }  // namespace
 
 ReportResult SaveReport(const std::string& title, std::string& fileName,
-                        const std::vector<std::string>& lines) {
+                        const std::vector<std::string>& lines,
+                        const std::vector<std::string>& newFileHeader) {
     FileDialogRequest request;
     request.save = true;
     request.title = title;
@@ -40,20 +41,23 @@ ReportResult SaveReport(const std::string& title, std::string& fileName,
     if (std::filesystem::path(chosen).extension().empty() && !std::filesystem::exists(chosen))
         chosen += ".txt";
     fileName = chosen;
-    return WriteReport(title, fileName, lines);
+    return WriteReport(title, fileName, lines, newFileHeader);
 }
 
 ReportResult WriteReport(const std::string& title, const std::string& fileName,
-                         const std::vector<std::string>& lines) {
+                         const std::vector<std::string>& lines,
+                         const std::vector<std::string>& newFileHeader) {
     std::ios::openmode mode = std::ios::binary | std::ios::out | std::ios::trunc;
     std::error_code ec;
+    bool appending = false;
     if (std::filesystem::exists(fileName, ec)) {
         const MsgResult answer =
             MsgBox(fileName +
                        " already exists!\r\nClick Yes to Over-Write.\r\nClick No to Append data to end of "
                        "file.\r\nClick Cancel to do nothing.",
                    MsgButtons::YesNoCancel, MsgIcon::None, title);
-        if (answer == MsgResult::No)
+        appending = answer == MsgResult::No;
+        if (appending)
             mode = std::ios::binary | std::ios::out | std::ios::app;
         else if (answer != MsgResult::Yes)
             return ReportResult::Cancelled;
@@ -62,6 +66,8 @@ ReportResult WriteReport(const std::string& title, const std::string& fileName,
     {
         BusyPointer busy;
         std::ofstream out(fileName, mode);
+        if (!appending)
+            for (const std::string& line : newFileHeader) out << line << "\r\n";
         for (const std::string& line : lines) out << line << "\r\n";
         out.flush();
         good = out.good();

@@ -68,17 +68,17 @@ void Socket::setHostAddress(const std::string& address) {
     hostName_ = address;
 }
 
-// ---- real sockets ---------------------------------------------------------------------------
-
-namespace {
-
-uint16_t internetChecksum(const uint8_t* p, size_t n) {
+uint16_t InternetChecksum(const uint8_t* p, size_t n) {
     uint32_t sum = 0;
     for (size_t i = 0; i + 1 < n; i += 2) sum += static_cast<uint32_t>(p[i] << 8 | p[i + 1]);
     if (n % 2) sum += static_cast<uint32_t>(p[n - 1] << 8);
     while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
     return static_cast<uint16_t>(~sum);
 }
+
+// ---- real sockets ---------------------------------------------------------------------------
+
+namespace {
 
 int mapError(QAbstractSocket::SocketError e, bool connecting) {
     switch (e) {
@@ -288,7 +288,7 @@ struct NetSocket::Impl {
                 packet[2] = static_cast<uint8_t>(total >> 8);
                 packet[3] = static_cast<uint8_t>(total & 0xFF);
                 packet[10] = packet[11] = 0;
-                const uint16_t sum = internetChecksum(packet.data(), 20);
+                const uint16_t sum = InternetChecksum(packet.data(), 20);
                 packet[10] = static_cast<uint8_t>(sum >> 8);
                 packet[11] = static_cast<uint8_t>(sum & 0xFF);
             }
@@ -299,7 +299,7 @@ struct NetSocket::Impl {
                 message[4] = static_cast<uint8_t>(lastEchoId >> 8);
                 message[5] = static_cast<uint8_t>(lastEchoId & 0xFF);
                 message[2] = message[3] = 0;
-                const uint16_t sum = internetChecksum(message.data(), message.size());
+                const uint16_t sum = InternetChecksum(message.data(), message.size());
                 message[2] = static_cast<uint8_t>(sum >> 8);
                 message[3] = static_cast<uint8_t>(sum & 0xFF);
             }
@@ -312,7 +312,7 @@ struct NetSocket::Impl {
             header[3] = static_cast<uint8_t>(total & 0xFF);
             std::memcpy(header + 12, &from.sin_addr, 4);
             std::memcpy(header + 16, &local.sin_addr, 4);
-            const uint16_t sum = internetChecksum(header, 20);
+            const uint16_t sum = InternetChecksum(header, 20);
             header[10] = static_cast<uint8_t>(sum >> 8);
             header[11] = static_cast<uint8_t>(sum & 0xFF);
             packet.assign(header, header + 20);

@@ -34,6 +34,10 @@ inline constexpr int kSocketTypeRaw = 3;
 
 // The control holds ports as signed 16-bit values: 32768..65535 become negative.
 int16_t ToControlPort(int32_t port);
+
+// The internet checksum (RFC 1071) of the bytes, as IP and ICMP headers carry it: the complement of
+// their one's complement sum as 16-bit words, high byte first, an odd last byte padded with 0.
+uint16_t InternetChecksum(const uint8_t* bytes, size_t count);
 int32_t FromControlPort(int16_t value);
 
 // Whether two textual addresses name the same host address ("127.0.0.1" and "::ffff:127.0.0.1"

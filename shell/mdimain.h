@@ -75,8 +75,8 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     void ShowRadioIdentity(const VersionInfo& version, const TableParms& tables, bool showTables) override;
     bool closingDown() const override { return closingDown_; }
 
-    void DisplayComPorts();
-    bool SaveFileAs();
+    void DisplayComPorts() override;
+    bool SaveFileAs() override;
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
 
     // Runs once, on the first activation: the splash, then the primary port is opened for good.

@@ -1,12 +1,29 @@
 #include "terminals/registerwindows.h"
 
+#include <memory>
+
+#include "terminals/formcomstats.h"
+#include "terminals/formhextext.h"
+#include "terminals/formportsettings.h"
+#include "terminals/formporttest.h"
 #include "transfer/windowregistry.h"
 
 namespace tgx {
 
-// Adds each window as it is built: terminalTextPrimary, terminalTextSecondary, terminalTextTcp,
-// terminalTextUdp, terminalHexPrimary, terminalHexSecondary, terminalHexTcp, terminalHexUdp,
-// formPortSettings, formComStats, formPortTest.
-void RegisterTerminalWindows(WindowRegistry& /*registry*/) {}
+void RegisterTerminalWindows(WindowRegistry& registry) {
+    using W = WindowId;
+    // The eight terminals, made at start-up in this order and kept for the whole run.
+    for (WindowId id : TerminalWindowOrder()) {
+        const int formType = TerminalKindOf(id)->formType;
+        registry.addWindow(
+            id, [formType](ShellHost& s) { return std::make_unique<TerminalWindow>(s, formType); });
+    }
+    registry.addWindow(W::formPortSettings,
+                       [](ShellHost& s) { return std::make_unique<PortSettingsWindow>(s, "Port Settings"); });
+    registry.addWindow(W::formComStats,
+                       [](ShellHost& s) { return std::make_unique<ComStatsWindow>(s, "Port Statistics"); });
+    registry.addWindow(W::formPortTest,
+                       [](ShellHost& s) { return std::make_unique<PortTestWindow>(s, "Port Test"); });
+}
 
 }  // namespace tgx

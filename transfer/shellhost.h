@@ -35,6 +35,10 @@ class ShellHost {
     // again after a window renamed the document or the test file.
     virtual void IncrementTestNumber(bool flag) = 0;
     virtual void DisplayFilenames() = 0;
+    // The Save As of the File menu: asks for a name and writes the document; false when not saved.
+    virtual bool SaveFileAs() = 0;
+    // The status bar's port panel, shown again after a window changed the port settings.
+    virtual void DisplayComPorts() = 0;
     // The identity labels of the toolbar, from a modem's or the document's record.
     virtual void ShowRadioIdentity(const VersionInfo& version, const TableParms& tables, bool showTables) = 0;
     // The main window is closing and closes its tool windows: they ask nothing then.

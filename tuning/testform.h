@@ -6,6 +6,7 @@
 
 #include <QTimer>
 
+#include "transfer/formparmsgetcurrent.h"
 #include "transfer/modemform.h"
 #include "tuning/testprotocol.h"
 
@@ -51,16 +52,7 @@ class TestForm : public ModemForm<Host>, public ParmsReceiver {
     }
 
     // TestWindowHost
-    void fetchCurrentParms(int32_t parmMode) override {
-        ToolWindow* getCurrent = Base::shell_.toolWindow(WindowId::formParmsGetCurrent);
-        if (!getCurrent) return;
-        if (getCurrent->loaded()) getCurrent->unload();
-        getCurrent->RegisterForParms(this);
-        WindowOptions options;
-        options.parmMode = parmMode;
-        options.dstID = 0;
-        Base::shell_.showOrFocus(WindowId::formParmsGetCurrent, options);
-    }
+    void fetchCurrentParms(int32_t parmMode) override { FetchCurrentSettings(Base::shell_, this, parmMode, 0); }
     bool parmsRdWrOpen() const override {
         ToolWindow* rdwr = Base::shell_.toolWindow(WindowId::formParmsRdWr);
         return rdwr && rdwr->loaded();

@@ -169,4 +169,69 @@ TEST_F(DiagnosticsWindowsTest, OnlineTextPacketsGoBackToBackUntilTheCount) {
     EXPECT_FALSE(w->buttonStop->isEnabled());
 }
 
+TEST_F(DiagnosticsWindowsTest, PauseSilencesTheEmulatorAndTheDmpChoiceIsNotKept) {
+    writeSettings({{"Master ID", "1"}, {"Start ID", "5"}, {"End ID", "9"}, {"Secondary Port", "True"}});
+    startJoined();
+    main->RunCommand("menuEngDiagTest");
+    formDiagTst* w = emulatorWindow();
+    ASSERT_TRUE(w && w->loaded());
+    w->optionOnlineDmp->setChecked(true);
+    w->comboPacketDelay->setCurrentIndex(8);  // one packet a second: none due during the test
+    w->checkPause->setChecked(true);
+    w->buttonStart->click();
+    EXPECT_EQ(w->emulator.emuState, EmuTest::Online);
+    portPrimary().RegisterForDmpData(&collector, false);
+    SendDmpCommand(portPrimary(), "GETRev", 1, kTextOpcode);
+    runEventsUntil([] { return false; }, 150);
+    EXPECT_TRUE(collector.texts.empty());
+    EXPECT_EQ(w->labelPacketsTxed->text(), "0");
+    w->checkPause->setChecked(false);
+    SendDmpCommand(portPrimary(), "GETRev", 1, kTextOpcode);
+    ASSERT_TRUE(runEventsUntil([&] { return !collector.texts.empty(); }));
+    EXPECT_EQ(collector.texts[0].data.substr(0, 4), "001:");
+    // Clear starts the count and the ranges again, also during a test.
+    w->buttonClear->click();
+    EXPECT_EQ(w->labelPacketsTxed->text(), "0");
+    w->buttonClose->click();
+
+    main->RunCommand("menuEngDiagTest");
+    w = emulatorWindow();
+    ASSERT_TRUE(w && w->loaded());
+    EXPECT_TRUE(w->optionSecondaryComm->isChecked());
+    EXPECT_TRUE(w->optionOnlineStr->isChecked());
+    EXPECT_EQ(w->comboPacketDelay->currentText(), "1.000");
+    EXPECT_EQ(portSecondary().listCount(classComm::DmpData), 1);
+}
+
+TEST_F(DiagnosticsWindowsTest, MicroScadaReadsTheLocalSettingsThenPollsDiag) {
+    startJoined();
+    // A simulated modem on the secondary port's control answers the settings read of the primary.
+    SimModem modem;
+    RadioParms record = SimModem::DefaultRecord();
+    record.VersionInfo.shortId = 7;
+    modem.loadRecord(record);
+    modem.unitId = 7;
+    serialPrimary->responder = nullptr;
+    modem.attach(*serialPrimary);
+    main->RunCommand("menuEngMicroScada");
+    auto* entry = static_cast<MicroScadaWindow*>(main->windows().get(WindowId::formMicroScada));
+    ASSERT_TRUE(entry && entry->window() && entry->window()->loaded());
+    formMicroScada* w = entry->window();
+    ASSERT_TRUE(runEventsUntil([&] { return w->logic.scadaParms.VersionInfo.shortId == 7; }, 8000))
+        << w->logic.requestState << boxes.shown().size();
+    EXPECT_EQ(w->logic.requestState, 0);
+    EXPECT_EQ(w->textLocalId->NumVal(), 7);
+    EXPECT_EQ(w->logic.scadaParms.VersionInfo.shortId, 7);
+    w->buttonDiagsRead->click();
+    EXPECT_EQ(w->logic.requestState, 4);
+    EXPECT_EQ(w->labelUnitId->text(), "-");
+    EXPECT_EQ(modem.commands.back(), "DIAG");
+    ASSERT_TRUE(runEventsUntil([&] { return w->logic.requestState == 0; }, 3000));
+    EXPECT_EQ(w->labelUnitId->text(), "7");
+    EXPECT_TRUE(w->labelExt1->text().endsWith(" V")) << w->labelExt1->text().toStdString();
+    EXPECT_FALSE(w->checkExt1OutputOn->isEnabled());  // the modem's lines are inputs
+    w->buttonClose->click();
+    EXPECT_FALSE(entry->loaded());
+}
+
 }  // namespace tgx::test

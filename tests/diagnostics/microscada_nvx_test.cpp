@@ -115,6 +115,9 @@ TEST_F(MicroScadaNvxTest, RemoteUnitIsReadOverPlainLinesWithoutAcknowledgement) 
     EXPECT_EQ(logic.nvxUnitAddress, -1);
     host.local = false;
     host.list.current = 0;  // ID 6
+    // The DIAG reply is played here, so that the wait for it can be seen.
+    modem.faultFromCommand = "DIAG";
+    modem.faultFrom = SimModem::Fault::Silent;
     logic.requestDiags(true);
     EXPECT_EQ(tcp.writes.back(), "DEV00NOVPARD\r\n");
     EXPECT_EQ(host.intervalMs, 3000);

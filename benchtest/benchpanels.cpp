@@ -1,0 +1,137 @@
+#include "benchtest/benchpanels.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QVBoxLayout>
+
+#include "diagnostics/diagconv.h"
+#include "diagnostics/diagformat.h"
+
+namespace tgx {
+
+void SetLabelText(QLabel* label, const std::string& text) {
+    if (label) label->setText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+}
+
+QGroupBox* DiagPanel::build(QWidget* parent) {
+    frameDiags = new QGroupBox("Diagnostics:", parent);
+    auto* grid = new QGridLayout(frameDiags);
+    int row = 0;
+    auto add = [&](const char* caption, QLabel*& value) {
+        grid->addWidget(new QLabel(caption, frameDiags), row, 0);
+        value = new QLabel(frameDiags);
+        grid->addWidget(value, row++, 1);
+    };
+    add("Unit ID:", labelUnitId);
+    add("RSSI Level:", labelRssiLevel);
+    add("Forward Power:", labelFwdPwr);
+    add("Reverse Power:", labelRevPwr);
+    add("Battery Voltage:", labelBatteryVoltage);
+    add("Temperature:", labelTemperature);
+    add("XCVR Status:", labelXcvrStatus);
+    add("External I/O 1:", labelAnalog1);
+    add("External I/O 2:", labelAnalog2);
+    add("Preamble Good:", labelPreambleGood);
+    add("Preamble Total:", labelPreambleTotal);
+    labelXcvrStatus->setText("Rx'ing");
+    return frameDiags;
+}
+
+void DiagPanel::show(const DiagValues& d, bool dbmPwr) {
+    SetLabelText(labelUnitId, std::to_string(d.unitId));
+    SetLabelText(labelRssiLevel, FormatPattern(d.rssi, "0 dBm"));
+    SetLabelText(labelBatteryVoltage, FormatBatteryVolts(d.supply));
+    SetLabelText(labelTemperature, FormatPattern(d.temperature, "0 C"));
+    SetLabelText(labelFwdPwr, dbmPwr ? FormatPowerDbm(d.fwdPower) : FormatPowerWatts(d.fwdPower));
+    SetLabelText(labelRevPwr, dbmPwr ? FormatPowerDbm(d.revPower) : FormatPowerWatts(d.revPower));
+    SetLabelText(labelAnalog1, FormatAnalogVolts(d.ext1));
+    SetLabelText(labelAnalog2, FormatAnalogVolts(d.ext2));
+    SetLabelText(labelPreambleGood, std::to_string(d.goodCount));
+    SetLabelText(labelPreambleTotal, std::to_string(d.totalCount));
+}
+
+QWidget* LevelPanel::build(QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    labelTitleLevel = new QLabel("RSSI", box);
+    labelCurrentLevel = new QLabel("---- dBm", box);
+    panelCurrentLevel = new QProgressBar(box);
+    panelCurrentLevel->setRange(0, 100);
+    panelCurrentLevel->setValue(0);
+    layout->addWidget(labelTitleLevel);
+    layout->addWidget(labelCurrentLevel);
+    layout->addWidget(panelCurrentLevel);
+    return box;
+}
+
+void LevelPanel::reset(bool transmitting, QCheckBox* peak, QCheckBox* dbm, QLabel* labelXcvrStatus) {
+    const LevelDisplayTexts t =
+        IdleLevelDisplay(transmitting, peak && peak->isChecked(), dbm && dbm->isChecked());
+    SetLabelText(labelXcvrStatus, t.xcvrStatus);
+    if (peak) peak->setText(QString::fromLatin1(t.peakAndRevCaption.c_str()));
+    SetLabelText(labelTitleLevel, t.title);
+    show(t.reading, t.percent);
+}
+
+void LevelPanel::show(const std::string& text, int16_t percent) {
+    SetLabelText(labelCurrentLevel, text);
+    panelCurrentLevel->setValue(percent);
+}
+
+QGroupBox* AdjustPanel::build(QWidget* parent) {
+    static constexpr const char* kCaptions[8] = {
+        "Power Adj:",   "Power Cal Adj:", "Mod Flatness Adj:", "Tx Deviation Adj:",
+        "Rx Gain Adj:", "RSSI Cal Adj:",  "Front-End Adj:",    "Freq Warp Adj:"};
+    frameAdjustments = new QGroupBox("Ad&justments:", parent);
+    auto* grid = new QGridLayout(frameAdjustments);
+    for (int i = 0; i < 8; ++i) {
+        optionAdjSelect[static_cast<size_t>(i)] = new QRadioButton(kCaptions[i], frameAdjustments);
+        grid->addWidget(optionAdjSelect[static_cast<size_t>(i)], i, 0);
+    }
+    optionCnFcAdjSelect = new QRadioButton("Rx CN Ad&j:", frameAdjustments);
+    grid->addWidget(optionCnFcAdjSelect, 8, 0);
+    for (int i = 0; i < kAdjustOptions; ++i) {
+        valueLabels[static_cast<size_t>(i)] = new QLabel("0", frameAdjustments);
+        grid->addWidget(valueLabels[static_cast<size_t>(i)], i, 1);
+    }
+    optionAdjSelect[0]->setChecked(true);
+    return frameAdjustments;
+}
+
+AdjustOption AdjustPanel::selected() const {
+    for (size_t i = 0; i < optionAdjSelect.size(); ++i)
+        if (optionAdjSelect[i]->isChecked()) return static_cast<AdjustOption>(i);
+    return AdjustOption::CnFc;
+}
+
+void AdjustPanel::setValue(AdjustOption option, int value) {
+    valueLabels[static_cast<size_t>(option)]->setText(QString::number(value));
+}
+
+void FillBenchRadioTypes(QComboBox* box) {
+    int32_t data = 0;
+    for (const char* name : {"Q610", "Q620", "Q690", "Q657", "Q647"}) box->addItem(name, data++);
+}
+
+void FillTransmitModes(QComboBox* box) {
+    box->addItem("Tone", 1);
+    box->addItem("Mod Balance", 3);
+    box->addItem("Random Data", 4);
+    box->addItem("No Modulation", 5);
+}
+
+void SelectItemData(QComboBox* box, int32_t data) {
+    for (int i = 0; i < box->count(); ++i) {
+        if (box->itemData(i).toInt() == data) {
+            box->setCurrentIndex(i);
+            return;
+        }
+    }
+    box->setCurrentIndex(box->count() - 1);
+}
+
+int32_t SelectedItemData(const QComboBox* box, int32_t otherwise) {
+    return box->currentIndex() < 0 ? otherwise : box->itemData(box->currentIndex()).toInt();
+}
+
+}  // namespace tgx

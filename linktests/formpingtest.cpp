@@ -1,0 +1,322 @@
+#include "linktests/formpingtest.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTime>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "controls/numfield/spinval.h"
+#include "linktests/packetrows.h"
+#include "linktests/reportfile.h"
+#include "transfer/fielddrag.h"
+#include "transfer/shellhost.h"
+
+namespace tgx {
+
+namespace {
+
+QString latin1(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+formPingTest::formPingTest(ShellHost& shell, PingSettings& settings)
+    : shell_(shell), settings_(settings), port_(&portPrimary()) {
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    auto caption = [&](const char* text) {
+        auto* l = new QLabel(QString::fromLatin1(text), this);
+        grid->addWidget(l, row, 0);
+        return l;
+    };
+    auto value = [&](const char* text) {
+        auto* l = new QLabel(QString::fromLatin1(text), this);
+        grid->addWidget(l, row++, 1);
+        return l;
+    };
+    QLabel* l = caption("&Remote:");
+    textRemoteAddr = new QLineEdit(this);
+    l->setBuddy(textRemoteAddr);
+    grid->addWidget(textRemoteAddr, row++, 1);
+    l = caption("&Type of Data:");
+    comboArrayType = new QComboBox(this);
+    comboArrayType->addItem("Binary Pattern", 0);
+    comboArrayType->addItem("Random Binary Data", 1);
+    comboArrayType->addItem("ASCII Pattern", 2);
+    comboArrayType->addItem("ASCII Number Pattern", 3);
+    l->setBuddy(comboArrayType);
+    grid->addWidget(comboArrayType, row++, 1);
+    l = caption("# of P&ackets/Block:");
+    labelNumPackets = value("1");
+    scrollNumPackets = new QScrollBar(Qt::Horizontal, this);
+    scrollNumPackets->setRange(1, 1024);
+    scrollNumPackets->setPageStep(16);
+    l->setBuddy(scrollNumPackets);
+    grid->addWidget(scrollNumPackets, row++, 0, 1, 2);
+    caption("Packet Size (Bytes):");
+    labelPacketSize = value("16");
+    caption("Total Bytes/Block:");
+    labelBlockSize = value("16");
+    l = caption("# of Bloc&ks to Send:");
+    textNbrOfBlocks = new Spinval(this);
+    textNbrOfBlocks->setNumType(numfield::DecimalLong);
+    textNbrOfBlocks->setNumMin(0);
+    textNbrOfBlocks->setNumMax(4294967295.0);
+    textNbrOfBlocks->setMaxLength(10);
+    textNbrOfBlocks->setNumIncUpDn(1);
+    textNbrOfBlocks->setNumIncPageUpDn(10);
+    textNbrOfBlocks->setNumIncCtrlUpDn(100);
+    textNbrOfBlocks->setNumIncCtrlPageUpDn(1000);
+    textNbrOfBlocks->setText("0");
+    (new FieldDragCopy(this))->add(textNbrOfBlocks);
+    grid->addWidget(textNbrOfBlocks, row++, 1);
+    l = caption("Block &Delay (s):");
+    labelBlockDelay = value("0.000 S");
+    scrollBlockDelay = new QScrollBar(Qt::Horizontal, this);
+    scrollBlockDelay->setRange(0, 80);
+    scrollBlockDelay->setPageStep(10);
+    l->setBuddy(scrollBlockDelay);
+    grid->addWidget(scrollBlockDelay, row++, 0, 1, 2);
+    caption("Minimum Time (mS):");
+    labelMinTime = value("0");
+    caption("Maximum Time (mS):");
+    labelMaxTime = value("0");
+    caption("Average Time (mS):");
+    labelAvgTime = value("0");
+    caption("Blocks Tx'ed to Remote:");
+    labelBlocksTxed = value("0");
+    caption("Blocks Rx'ed from Remote:");
+    labelBlocksRxed = value("0");
+    caption("Ping Quality:");
+    labelPingQuality = value("0.000 %");
+    buttonStart = new QPushButton("&Start", this);
+    buttonStop = new QPushButton("St&op", this);
+    buttonSave = new QPushButton("Sa&ve", this);
+    buttonClose = new QPushButton("&Close", this);
+    buttonStart->setDefault(true);
+    buttonStop->setEnabled(false);
+    int b = 0;
+    for (QPushButton* button : {buttonStart, buttonStop, buttonSave, buttonClose})
+        grid->addWidget(button, b++, 2);
+
+    timerResponse = new QTimer(this);
+    timerResponse->setInterval(4000);
+    timerTestTx = new QTimer(this);
+    timerTestTx->setInterval(6000);
+    connect(timerResponse, &QTimer::timeout, this, [this] { logic.onResponseTimer(); });
+    connect(timerTestTx, &QTimer::timeout, this, [this] { logic.onTxTimer(); });
+    connect(buttonStart, &QPushButton::clicked, this, [this] {
+        logic.blocksField = textNbrOfBlocks->NumVal();
+        logic.StartPingTest();
+    });
+    connect(buttonStop, &QPushButton::clicked, this, [this] { logic.StopPingTest(false); });
+    connect(buttonSave, &QPushButton::clicked, this, [this] { buttonSave_Click(); });
+    connect(buttonClose, &QPushButton::clicked, this, [this] { Unload(); });
+    connect(comboArrayType, &QComboBox::currentIndexChanged, this, [this] { comboArrayType_Click(); });
+    connect(scrollNumPackets, &QScrollBar::valueChanged, this, [this] { scrollNumPackets_Change(); });
+    connect(scrollBlockDelay, &QScrollBar::valueChanged, this, [this] { scrollBlockDelay_Change(); });
+}
+
+formPingTest::~formPingTest() {
+    logic.close();
+    if (loaded_ && port_) port_->DeRegisterForAllIcmp(this, false);
+}
+
+void formPingTest::activate() {
+    if (sub_) shell_.mdiArea()->setActiveSubWindow(sub_);
+}
+
+bool formPingTest::isActiveChild() const {
+    return sub_ && shell_.mdiArea()->activeSubWindow() == sub_;
+}
+
+void formPingTest::Form_Load(QMdiSubWindow* sub) {
+    sub_ = sub;
+    loaded_ = true;
+    logic.testState = 0;
+    logic.startPending = false;
+    logic.sequenceNumber = 0;
+    textRemoteAddr->setText(latin1(settings_.remoteAddress));
+    textNbrOfBlocks->setNumVal(settings_.blocks);
+    scrollBlockDelay->setValue(std::clamp<int>(settings_.blockDelay, 0, 80));
+    scrollBlockDelay_Change();
+    scrollNumPackets->setValue(std::clamp<int>(settings_.packets, 1, 1024));
+    // A stored type the list does not hold falls back to the first pattern.
+    comboArrayType->setCurrentIndex(PingDataType(settings_.dataType));
+    comboArrayType_Click();
+    if (port_) port_->RegisterForIcmpData(this, false, true);
+    setCaption(icmpLocalAddr(), icmpHostAddr());
+}
+
+void formPingTest::Form_Activate() {
+    if (port_) timerResponse->setInterval(std::max<int>(port_->ipResponseInterval, 4000));
+}
+
+void formPingTest::Unload() {
+    if (!loaded_) return;
+    if (onUnload) onUnload();
+    loaded_ = false;
+    logic.close();
+    settings_.remoteAddress = textRemoteAddr->text().toLatin1().toStdString();
+    settings_.blocks = textNbrOfBlocks->NumVal();
+    settings_.blockDelay = static_cast<int16_t>(scrollBlockDelay->value());
+    settings_.dataType = static_cast<int16_t>(comboArrayType->currentIndex());
+    settings_.packets = static_cast<int16_t>(scrollNumPackets->value());
+    if (port_) port_->DeRegisterForAllIcmp(this, false);
+    if (sub_) sub_->deleteLater();
+}
+
+void formPingTest::closeEvent(QCloseEvent* event) {
+    Unload();
+    event->accept();
+}
+
+void formPingTest::comboArrayType_Click() {
+    logic.dataType =
+        PingDataType(comboArrayType->currentIndex() >= 0 ? comboArrayType->currentData().toInt() : 0);
+    labelPacketSize->setText(QString::number(PingPacketSize(logic.dataType)));
+    scrollNumPackets_Change();
+}
+
+void formPingTest::scrollNumPackets_Change() {
+    logic.numPackets = std::min(scrollNumPackets->value(), PingMaxPackets(logic.dataType));
+    labelNumPackets->setText(QString::number(logic.numPackets));
+    labelBlockSize->setText(QString::number(logic.numPackets * PingPacketSize(logic.dataType)));
+}
+
+void formPingTest::scrollBlockDelay_Change() {
+    const int v = scrollBlockDelay->value();
+    logic.blockDelayMs = static_cast<int32_t>(std::nearbyint(125.0 * v));
+    labelBlockDelay->setText(latin1(FixedText(0.125 * v, 3) + " S"));
+}
+
+void formPingTest::RxIcmpData(std::string& rxStr, std::string tmpPeerAddrStr, int /*tmpPeerPort*/) {
+    if (loaded_) logic.ProcessIcmpReply(rxStr, tmpPeerAddrStr);
+}
+
+void formPingTest::IcmpLastError(int& /*errCode*/, std::string& /*errStr*/) {
+    logic.IcmpLastError();
+}
+
+void formPingTest::startResponseTimer(int intervalMs) {
+    timerResponse->stop();
+    timerResponse->setInterval(intervalMs);
+    timerResponse->start();
+}
+
+void formPingTest::stopResponseTimer() {
+    timerResponse->stop();
+}
+
+void formPingTest::startTxTimer(int intervalMs) {
+    timerTestTx->stop();
+    if (intervalMs <= 0) return;
+    timerTestTx->setInterval(intervalMs);
+    timerTestTx->start();
+}
+
+void formPingTest::stopTxTimer() {
+    timerTestTx->stop();
+}
+
+void formPingTest::showStats(const PingStats& stats, bool /*letEventsRun*/) {
+    const PingDisplay d = FormatPingDisplay(stats);
+    labelMinTime->setText(latin1(d.minTime));
+    labelMaxTime->setText(latin1(d.maxTime));
+    labelAvgTime->setText(latin1(d.avgTime));
+    labelBlocksTxed->setText(latin1(d.blocksTxed));
+    labelBlocksRxed->setText(latin1(d.blocksRxed));
+    labelPingQuality->setText(latin1(d.quality));
+}
+
+void formPingTest::enableControls(bool enable) {
+    for (QWidget* w : {static_cast<QWidget*>(buttonStart), static_cast<QWidget*>(buttonSave),
+                       static_cast<QWidget*>(textRemoteAddr), static_cast<QWidget*>(comboArrayType),
+                       static_cast<QWidget*>(scrollNumPackets), static_cast<QWidget*>(textNbrOfBlocks),
+                       static_cast<QWidget*>(scrollBlockDelay)})
+        w->setEnabled(enable);
+    buttonStop->setEnabled(!enable);
+    (enable ? buttonStart : buttonStop)->setFocus();
+}
+
+void formPingTest::setCaption(const std::string& local, const std::string& remote) {
+    setWindowTitle(latin1("Ping : " + local + " -> " + remote));
+}
+
+std::string formPingTest::remoteText() const {
+    return textRemoteAddr->text().toLatin1().toStdString();
+}
+
+void formPingTest::setIcmpHostName(const std::string& name) {
+    if (port_) port_->SetIcmpHostName(name);
+}
+std::string formPingTest::icmpHostName() const {
+    return port_ ? port_->GetIcmpHostName() : std::string();
+}
+std::string formPingTest::icmpHostAddr() const {
+    return port_ ? port_->GetIcmpHostAddr() : std::string();
+}
+std::string formPingTest::icmpPeerAddr() const {
+    return port_ ? port_->GetIcmpPeerAddr() : std::string();
+}
+std::string formPingTest::icmpLocalAddr() const {
+    return port_ ? port_->GetIcmpLocalAddr() : std::string();
+}
+
+void formPingTest::sendIcmp(const std::vector<int16_t>& request) {
+    if (port_) port_->SendBufIcmp(request, static_cast<int32_t>(request.size()));
+}
+
+void formPingTest::buttonSave_Click() {
+    if (labelBlocksTxed->text().toDouble() <= 0) return;
+    PingDisplay shown;
+    shown.minTime = labelMinTime->text().toLatin1().toStdString();
+    shown.maxTime = labelMaxTime->text().toLatin1().toStdString();
+    shown.avgTime = labelAvgTime->text().toLatin1().toStdString();
+    shown.blocksTxed = labelBlocksTxed->text().toLatin1().toStdString();
+    shown.blocksRxed = labelBlocksRxed->text().toLatin1().toStdString();
+    shown.quality = labelPingQuality->text().toLatin1().toStdString();
+    const std::string when = QTime::currentTime().toString("hh:mm:ss").toStdString() + "  " +
+                             QDate::currentDate().toString("MM/dd/yyyy").toStdString();
+    SaveReport("Save Ping Test File As", settings_.pingTestFile,
+               {FormatPingReportLine(remoteText(), labelBlockSize->text().toStdString(), shown, when)},
+               {PingReportHeader()});
+}
+
+void PingWindow::show(const WindowOptions&) {
+    if (loaded()) {
+        focus();
+        return;
+    }
+    auto* form = new formPingTest(shell_, settings_);
+    open(form, [this, form](QMdiSubWindow* sub) {
+        form->onUnload = [this, sub] {
+            if (!sub->isMinimized()) {
+                settings_.left = static_cast<int16_t>(sub->x());
+                settings_.top = static_cast<int16_t>(sub->y());
+            }
+        };
+        sub->move(settings_.left, settings_.top);
+        opened_ = true;
+    });
+}
+
+void PingWindow::RestoreFormParameters(const std::string& fileName, const std::string& sectionName) {
+    RestorePingSettings(settings_, fileName, sectionName);
+}
+
+void PingWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
+    if (opened_) SavePingSettings(settings_, fileName, sectionName);
+}
+
+}  // namespace tgx

@@ -1,0 +1,98 @@
+// The Ping Test window: echo requests to an IP host through the primary port's ICMP channel, with
+// the reply times, the blocks sent and answered and the ping quality. The logic does the work.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "link/callbacks.h"
+#include "link/classcomm.h"
+#include "linktests/pingtest_logic.h"
+#include "transfer/modemform.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+
+namespace tgx {
+
+class Spinval;
+
+class formPingTest : public QWidget, public CommCallbacks, public PingHost, public LoadedWindow {
+  public:
+    formPingTest(ShellHost& shell, PingSettings& settings);
+    ~formPingTest() override;
+
+    PingTestLogic logic{*this};
+
+    QLineEdit* textRemoteAddr;
+    QComboBox* comboArrayType;
+    QScrollBar *scrollNumPackets, *scrollBlockDelay;
+    QLabel *labelNumPackets, *labelPacketSize, *labelBlockSize, *labelBlockDelay;
+    QLabel *labelMinTime, *labelMaxTime, *labelAvgTime, *labelBlocksTxed, *labelBlocksRxed, *labelPingQuality;
+    Spinval* textNbrOfBlocks;
+    QPushButton *buttonStart, *buttonStop, *buttonSave, *buttonClose;
+    QTimer *timerResponse, *timerTestTx;
+
+    bool loaded() const override { return loaded_; }
+    void activate() override;
+    void Form_Load(QMdiSubWindow* sub);
+    void Form_Activate();
+    void Unload();
+    void comboArrayType_Click();
+    void scrollNumPackets_Change();
+    void scrollBlockDelay_Change();
+    void buttonSave_Click();
+
+    void RxIcmpData(std::string& rxStr, std::string tmpPeerAddrStr, int tmpPeerPort) override;
+    void IcmpLastError(int& errCode, std::string& errStr) override;
+
+    // PingHost
+    bool isActiveChild() const override;
+    void startResponseTimer(int intervalMs) override;
+    void stopResponseTimer() override;
+    void startTxTimer(int intervalMs) override;
+    void stopTxTimer() override;
+    void showStats(const PingStats& stats, bool letEventsRun) override;
+    void enableControls(bool enable) override;
+    void setCaption(const std::string& local, const std::string& remote) override;
+    std::string remoteText() const override;
+    void setIcmpHostName(const std::string& name) override;
+    std::string icmpHostName() const override;
+    std::string icmpHostAddr() const override;
+    std::string icmpPeerAddr() const override;
+    std::string icmpLocalAddr() const override;
+    void sendIcmp(const std::vector<int16_t>& request) override;
+
+    std::function<void()> onUnload;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    ShellHost& shell_;
+    PingSettings& settings_;
+    QPointer<classComm> port_;
+    QPointer<QMdiSubWindow> sub_;
+    bool loaded_ = false;
+};
+
+class PingWindow : public FormEntry<formPingTest> {
+  public:
+    explicit PingWindow(ShellHost& shell) : FormEntry<formPingTest>(shell) {}
+    ~PingWindow() override { unload(); }
+    void show(const WindowOptions& options) override;
+    std::string caption() const override { return "Ping Test"; }
+    void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
+    void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
+    PingSettings& settings() { return settings_; }
+
+  private:
+    PingSettings settings_;
+    bool opened_ = false;
+};
+
+}  // namespace tgx

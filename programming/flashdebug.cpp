@@ -1,0 +1,97 @@
+#include "programming/flashdebug.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "core/inifile.h"
+
+namespace tgx {
+
+namespace {
+
+std::string Hex(uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+std::string Path(const std::string& file) {
+    return FlashDebugFolder() + "/" + file;
+}
+
+}  // namespace
+
+std::string FlashDebugFolder() {
+    if (!flashDebugFolder.empty()) return flashDebugFolder;
+    std::error_code ec;
+    const auto tmp = std::filesystem::temp_directory_path(ec);
+    return ec ? std::string("/tmp") : tmp.string();
+}
+
+std::string FlashDebugFile(int32_t kind, const std::string& displayName) {
+    if (kind == kImageTable) return "ChanTable.txt";
+    return ChangeFileExtension(displayName, "txt");
+}
+
+void WriteImageDebug(int32_t kind, const std::string& displayName, const FlashImage& image,
+                     const ImageHeader& header) {
+    std::ofstream out(Path(FlashDebugFile(kind, displayName)), std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    out << "[Code File]\r\n";
+    const size_t rows = static_cast<size_t>(std::max<int>(0, 256 * header.banksForProgram));
+    for (size_t k = 0; k < rows && 128 * (k + 1) <= image.size(); ++k) {
+        out << Hex(static_cast<uint32_t>(128 * k), 4) << " = ";
+        for (size_t i = 0; i < 128; ++i) out << Hex(image[128 * k + i], 2) << ' ';
+        out << "\r\n";
+    }
+    out << "\r\n";
+}
+
+void AppendFlashStatsDebug(int32_t operation, const std::string& displayName, bool beginning,
+                           const FlashStats& stats, const BankStatsList& banks) {
+    if (operation < kImageBoot || operation > kImageTable) return;
+    std::ofstream out(Path(FlashDebugFile(operation, displayName)), std::ios::binary | std::ios::app);
+    if (!out) return;
+    const std::string when = beginning ? "Beginning" : "Ending";
+    out << "[" << when << " Flash Stats]\r\n";
+    out << "Product Code = " << stats.productCode << "\r\n";
+    out << "Boot Interface Version = " << stats.bootInterfaceVersion << "\r\n";
+    out << "Banks of Flash = " << stats.banksOfFlash << "\r\n";
+    out << "Sectors/Bank = " << stats.sectorsPerBank << "\r\n";
+    out << "Bytes/Sector = " << stats.bytesPerSector << "\r\n";
+    out << "Start Address = " << stats.startAddress << "\r\n";
+    out << "First Bank = " << stats.firstBank << "\r\n\r\n";
+    const int count = std::min<int>(stats.banksOfFlash, static_cast<int>(banks.size()));
+    for (int b = 0; b < count; ++b) {
+        const BankStats& k = banks[static_cast<size_t>(b)];
+        out << "[" << when << " Bank Stats " << b << "]\r\n";
+        out << "CRC Boot Calc = " << Hex(k.crcBootCalc, 8) << "\r\n";
+        out << "CRC Valid = " << k.crcValid << "\r\n";
+        out << "CRC Load Calc = " << Hex(k.crcLoadCalc, 8) << "\r\n";
+        out << "Code Length = " << Hex(static_cast<uint32_t>(k.codeLength), 4) << "\r\n";
+        for (int r = 0; r < 4; ++r)
+            out << "Bank " << r << " Rev = " << k.bankRev[static_cast<size_t>(r)] << "\r\n";
+        out << "EXE Start Address = " << Hex(static_cast<uint32_t>(k.exeStartAddress), 4) << "\r\n";
+        out << "NMI Vector Address = " << Hex(static_cast<uint32_t>(k.nmiVectorAddress), 4) << "\r\n";
+        out << "Banks For Program = " << k.banksForProgram << "\r\n";
+        out << "Logical Bank Number = " << k.logicalBankNumber << "\r\n";
+        out << "Product Code = " << k.productCode << "\r\n\r\n";
+    }
+}
+
+void WriteSectorDebug(const std::vector<SectorRecord>& records) {
+    std::ofstream out(Path("SectorInfo.txt"), std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    out << "[Code Sectors]\r\n";
+    for (size_t s = 0; s < records.size(); ++s) {
+        if (!records[s].send) continue;
+        out << Hex(static_cast<uint32_t>(s), 4) << " = ";
+        for (char c : records[s].data) out << Hex(static_cast<uint8_t>(c), 2) << ' ';
+        out << "\r\n";
+    }
+    out << "\r\n";
+}
+
+}  // namespace tgx

@@ -1,0 +1,286 @@
+#include "programming/formprogflash.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/inifile.h"
+#include "core/util/numtext.h"
+
+namespace tgx {
+
+namespace {
+
+constexpr int kAutoStartMs = 100;
+
+QString Latin1(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+formProgFlash::formProgFlash(ShellHost& shell, const FlashJob& job, classComm& port)
+    : shell_(shell), port_(&port), job_(job) {
+    setWindowTitle("Program Flash");
+    auto* layout = new QVBoxLayout(this);
+    labelBootInfo = new QLabel(ProgFlashLogic::kBootInfoCaption, this);
+    labelProgram = new QLabel(ProgFlashLogic::kProgramCaption, this);
+    labelBootInfo->setWordWrap(true);
+    labelProgram->setWordWrap(true);
+    panelPercent = new QProgressBar(this);
+    panelPercent->setRange(0, 100);
+    panelPercent->setValue(0);
+    buttonOk = new QPushButton("&OK", this);
+    buttonCancel = new QPushButton("&Cancel", this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(buttonOk);
+    buttons->addWidget(buttonCancel);
+    layout->addWidget(labelBootInfo);
+    layout->addWidget(labelProgram);
+    layout->addWidget(panelPercent);
+    layout->addLayout(buttons);
+
+    timerAutoStart = new QTimer(this);
+    timerAutoStart->setInterval(kAutoStartMs);
+    timerResponse = new QTimer(this);
+    timerResponse->setInterval(kFlashResponseMs);
+    connect(buttonOk, &QPushButton::clicked, this, [this] { buttonOk_Click(); });
+    connect(buttonCancel, &QPushButton::clicked, this, [this] { buttonCancel_Click(); });
+    connect(timerResponse, &QTimer::timeout, this, [this] { logic.onTimer(); });
+    connect(timerAutoStart, &QTimer::timeout, this, [this] {
+        if (!isActiveChild()) return;
+        timerAutoStart->stop();
+        if (logic.flashState() == 0) buttonOk_Click();
+    });
+}
+
+formProgFlash::~formProgFlash() {
+    if (loaded_ && port_) port_->DeRegisterForAll(this);
+}
+
+void formProgFlash::Form_Load(QMdiSubWindow* sub) {
+    sub_ = sub;
+    if (sub_) sub_->move(formLeft, formTop);
+    loaded_ = true;
+    logic.load(job_);
+    if (job_.autoStart) {
+        timerAutoStart->stop();
+        timerAutoStart->start();
+    }
+}
+
+void formProgFlash::Form_Activate() {
+    if (loaded_) logic.activate();
+}
+
+void formProgFlash::activate() {
+    if (sub_) shell_.mdiArea()->setActiveSubWindow(sub_);
+}
+
+void formProgFlash::Unload() {
+    if (!loaded_) return;
+    if (sub_ && !sub_->isMinimized()) {
+        formLeft = sub_->x();
+        formTop = sub_->y();
+    }
+    if (keepPosition) keepPosition(formLeft, formTop);
+    loaded_ = false;
+    timerResponse->stop();
+    timerAutoStart->stop();
+    if (port_) {
+        port_->DeRegisterForAll(this);
+        if (logic.runStarted()) {
+            port_->RestoreTcpUseNvxPort();
+            port_->RestoreTcpUseIpPort();
+        }
+    }
+    if (sub_) sub_->deleteLater();
+}
+
+void formProgFlash::closeEvent(QCloseEvent* event) {
+    Unload();
+    event->accept();
+}
+
+void formProgFlash::buttonOk_Click() {
+    logic.ok();
+}
+
+void formProgFlash::buttonCancel_Click() {
+    logic.cancel();
+}
+
+void formProgFlash::RxRawData(std::string& rxStr) {
+    logic.rxRawData(rxStr);
+}
+
+void formProgFlash::RxDsrChange(bool& dsrFlag) {
+    logic.rxDsrChange(dsrFlag);
+}
+
+void formProgFlash::RxDmpData(int rxDmpIndex) {
+    if (auto message = StoredDmpMessage(rxDmpIndex)) logic.rxDmpData(*message);
+}
+
+void formProgFlash::UpdateParms(bool& parmsWereFound, bool& typeMismatch) {
+    if (loaded_) logic.updateParms(parmsWereFound, typeMismatch);
+}
+
+void formProgFlash::ProgrammingComplete(bool& programCompleted) {
+    if (loaded_) logic.programmingComplete(programCompleted);
+}
+
+// ---- FlashHost
+
+void formProgFlash::sendToLoader(const std::string& bytes) {
+    if (port_) port_->SendString(bytes, 1);
+}
+
+bool formProgFlash::dsr() const {
+    return port_ && port_->GetDSR();
+}
+
+void formProgFlash::openPortForRun() {
+    if (!port_) return;
+    port_->CloseCommPort();
+    const std::string host = port_->tcpRemoteHost;
+    const int32_t remote = port_->tcpRemotePort;
+    port_->OverrideTcpUseNvxPort(host, remote, 23, false, true);
+    port_->OverrideTcpUseIpPort(host, remote, 23, false, true);
+    port_->OpenCommPort(true);
+}
+
+void formProgFlash::setLoaderLine() {
+    if (!port_) return;
+    port_->OverrideHandshaking(1, false, 0);
+    port_->OverrideSettings(38400, false, 8, 1, "n");
+}
+
+void formProgFlash::setDmpLine() {
+    if (port_) port_->OverrideDmpSettings();
+}
+
+void formProgFlash::listenToLoader() {
+    if (!port_) return;
+    port_->RegisterForRawData(this, false);
+    port_->RegisterForDsrChange(this, false);
+    port_->DeRegisterForDmpData(this);
+}
+
+void formProgFlash::stopDsr() {
+    if (port_) port_->DeRegisterForDsrChange(this);
+}
+
+void formProgFlash::listenToModem() {
+    if (!port_) return;
+    port_->RegisterForDmpData(this, false);
+    port_->DeRegisterForRawData(this);
+}
+
+void formProgFlash::deRegisterAll() {
+    if (port_) port_->DeRegisterForAll(this);
+}
+
+bool formProgFlash::isActiveChild() const {
+    return loaded_ && sub_ && shell_.mdiArea()->activeSubWindow() == sub_;
+}
+
+void formProgFlash::startResponseTimer(int ms) {
+    timerResponse->setInterval(ms);
+    timerResponse->start();
+}
+
+void formProgFlash::stopResponseTimer() {
+    timerResponse->stop();
+}
+
+void formProgFlash::startSettleDelay(int ms) {
+    QTimer::singleShot(ms, this, [this] { logic.onSettled(); });
+}
+
+void formProgFlash::setLabelProgram(const std::string& text) {
+    labelProgram->setText(Latin1(text));
+}
+
+void formProgFlash::setLabelBootInfo(const std::string& text) {
+    labelBootInfo->setText(Latin1(text));
+}
+
+void formProgFlash::setPercent(int percent) {
+    panelPercent->setValue(percent);
+}
+
+void formProgFlash::setOkEnabled(bool enabled) {
+    buttonOk->setEnabled(enabled);
+}
+
+void formProgFlash::readCurrentParameters(int parmMode) {
+    ToolWindow* w = shell_.toolWindow(WindowId::formParmsGetCurrent);
+    if (!w) return;
+    if (w->loaded()) w->unload();
+    WindowOptions o;
+    o.parmMode = parmMode;
+    o.dstID = 0;
+    w->RegisterForParms(this);
+    shell_.showOrFocus(WindowId::formParmsGetCurrent, o);
+}
+
+void formProgFlash::openParmsRdWr(int parmMode) {
+    ToolWindow* w = shell_.toolWindow(WindowId::formParmsRdWr);
+    if (!w) return;
+    if (w->loaded()) w->unload();
+    WindowOptions o;
+    o.autoStart = true;
+    o.autoReset = true;
+    o.promptProgChans = false;
+    o.check4ParmChanges = false;
+    o.parmMode = parmMode;
+    o.dstID = 0;
+    o.nvxShortID = workingParms.Device0Parms.originAddress;
+    shell_.showOrFocus(WindowId::formParmsRdWr, o);
+    if (auto* entry = dynamic_cast<ParmsRdWrWindow*>(w); entry && entry->window())
+        entry->window()->RegisterForProgComplete(this);
+}
+
+// ---- the tool-window entry
+
+ProgFlashWindow::~ProgFlashWindow() {
+    // The base unloads a window still open; this entry is gone by then.
+    if (window_) window_->keepPosition = nullptr;
+}
+
+void ProgFlashWindow::show(const WindowOptions& options) {
+    opened_ = true;
+    auto* form = new formProgFlash(shell_, options.flash);
+    form->formLeft = left_;
+    form->formTop = top_;
+    form->keepPosition = [this](int left, int top) {
+        left_ = left;
+        top_ = top;
+    };
+    open(form);
+}
+
+void ProgFlashWindow::RestoreFormParameters(const std::string& fileName, const std::string& sectionName) {
+    if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Left", left_))) left_ = *v;
+    if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Top", top_))) top_ = *v;
+}
+
+void ProgFlashWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
+    if (!opened_) return;
+    if (window_ && window_->loaded())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(window_->parentWidget()); sub && !sub->isMinimized()) {
+            left_ = sub->x();
+            top_ = sub->y();
+        }
+    WriteIniValue(fileName, sectionName, "Left", left_);
+    WriteIniValue(fileName, sectionName, "Top", top_);
+}
+
+}  // namespace tgx

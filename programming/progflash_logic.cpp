@@ -1,0 +1,791 @@
+#include "programming/progflash_logic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/filenames.h"
+#include "core/inifile.h"
+#include "core/modes.h"
+#include "core/writeplans.h"
+#include "deck/caltables.h"
+#include "deck/changelists.h"
+#include "platform/clock.h"
+#include "platform/msgbox.h"
+#include "programming/flashdebug.h"
+
+namespace tgx {
+
+namespace {
+
+constexpr char kPleaseWait[] = "\r\n...Please Wait...";
+constexpr int kRestartOpcode = 114;  // "r"
+
+bool IsImageOperation(int32_t operation) {
+    return operation >= kImageBoot && operation <= kImageTable;
+}
+
+// The image a boot code operation sends first.
+int32_t KindOf(int32_t operation) {
+    return operation == kImageBootUpgrade ? kImageBoot : operation;
+}
+
+}  // namespace
+
+// ---- the window's events
+
+void ProgFlashLogic::load(const FlashJob& job) {
+    job_ = job;
+    runStarted_ = false;
+    flashOperation_ = 0;
+    doFactoryDefaults_ = false;
+    restoreParameters_ = false;
+    errorCount_ = 0;
+    verifyFailCount_ = 0;
+    intervalMs_ = kFlashResponseMs;
+    keptParms_ = workingParms;
+    flashState_ = 0;
+    host_.setOkEnabled(true);
+}
+
+void ProgFlashLogic::ok() {
+    host_.setOkEnabled(false);
+    runStarted_ = true;
+    host_.openPortForRun();
+    powerPromptCount_ = 0;
+    verifyFailCount_ = 0;
+    // The modem of the last run may not be the one attached now: only this run's read names it.
+    connectedModemType_ = 0;
+    if (job_.progEraseParms || job_.readBootCodeVerOnly) {
+        fileModemType_ = 0;
+        host_.setLoaderLine();
+        promptPowerCycle(job_.progEraseParms ? 9 : 10);
+    } else {
+        tableOnly_ = job_.progChanTable && !job_.progBootCode && !job_.progAppCode;
+        fileModemType_ = tableOnly_ ? 3 : GetFileModemType(firmwareFileName);
+        flashOperation_ = 1;
+        flashState_ = 1;
+        host_.readCurrentParameters(tableOnly_ ? 1 : 2);
+    }
+    host_.incrementTestNumber(false);
+}
+
+void ProgFlashLogic::activate() {
+    if (flashState_ == 14)
+        host_.setDmpLine();
+    else
+        host_.setLoaderLine();
+    switch (flashState_) {
+        case 2:
+            if (flashOperation_ == 1 &&
+                (tableOnly_ || job_.progBootCode || job_.upgradeBootCode || job_.progAppCode)) {
+                // A No to the factory defaults question stands: the image follows at once.
+                if (doFactoryDefaults_)
+                    startFactoryDefaults();
+                else
+                    loadAndPrompt();
+            }
+            break;
+        case 10:
+            // A block still on its way is answered in time; sending it again would take its
+            // acknowledgement for the next one's.
+            if (!blockInFlight_) {
+                sendBlock();
+                retryCount_ = 0;
+            }
+            break;
+        case 12:
+            sendReset();
+            break;
+        case 16:
+            if (defaultsBeforeRestore_) {
+                defaultsBeforeRestore_ = false;
+                startParameterRestore();
+            } else {
+                loadAndPrompt();
+            }
+            break;
+        case 18:
+            parmsVerified_ = false;
+            flashOperation_ = 8;
+            flashState_ = 19;
+            host_.setLabelProgram(std::string("Verifying Parameters.") + kPleaseWait);
+            host_.readCurrentParameters(2);
+            break;
+        case 20:
+            if (parmsVerified_)
+                finishFlashProgramming();
+            else
+                startParameterRestore();
+            break;
+        case 22:
+            sendErase();
+            retryCount_ = 0;
+            break;
+        default:
+            break;
+    }
+}
+
+bool ProgFlashLogic::cancel() {
+    if (flashState_ >= 10 && flashState_ <= 20) return false;
+    resetAndClose();
+    return true;
+}
+
+void ProgFlashLogic::onTimer() {
+    if (!host_.isActiveChild() || settlePending_) return;
+    host_.stopResponseTimer();
+    switch (flashState_) {
+        case 5:
+            flashState_ = 6;
+            retryCount_ = 0;
+            rxBuffer_.clear();
+            sendStep(kWakeUpRequest);
+            break;
+        case 7:
+            flashState_ = 8;
+            retryCount_ = 0;
+            intervalMs_ = kFlashStatsMs;
+            rxBuffer_.clear();
+            host_.setLabelProgram(std::string("Waiting for Statistics.") + kPleaseWait);
+            sendStep(kStatsRequest);
+            break;
+        case 9:
+            prepareAndStartSending();
+            break;
+        case 13:
+            if (retryCount_ < kRestartTicks) {
+                ++retryCount_;
+                host_.startResponseTimer(intervalMs_);
+            } else {
+                promptPowerCycle(kImageFirmware);
+            }
+            break;
+        case 14:
+            if (retryCount_ < kRestartTicks) {
+                ++retryCount_;
+                host_.startResponseTimer(intervalMs_);
+            } else {
+                restartTimeout();
+            }
+            break;
+        case 21:
+            sendErase();
+            break;
+        case 6:
+        case 8:
+        case 10:
+        case 11:
+        case 22:
+            replyTimeout();
+            break;
+        default:
+            break;
+    }
+}
+
+void ProgFlashLogic::onSettled() {
+    if (!settlePending_) return;
+    settlePending_ = false;
+    host_.listenToModem();
+    host_.setDmpLine();
+    flashState_ = 14;
+    retryCount_ = 0;
+    host_.startResponseTimer(intervalMs_);
+}
+
+void ProgFlashLogic::rxRawData(const std::string& text) {
+    switch (flashState_) {
+        case 6: {
+            host_.stopResponseTimer();
+            append(text);
+            BootBanner banner;
+            rxBuffer_ = ParseBootBanner(banner, rxBuffer_, true);
+            if (!rxBuffer_.empty()) return keepWaiting();
+            modemBootBanner_ = banner;
+            const std::string line = BootVersionLine(banner);
+            host_.setLabelBootInfo(line);
+            if (flashOperation_ == 10) {
+                host_.setLabelProgram(line + "\r\n...Resetting Modem...");
+                intervalMs_ = kFlashResponseMs;
+                sendReset();
+                if (flashState_ == 12) host_.startResponseTimer(intervalMs_);
+            } else {
+                host_.setLabelProgram(line + "\r\n...Gathering Statistics...");
+                flashState_ = 7;
+                retryCount_ = 0;
+                host_.startResponseTimer(intervalMs_);
+            }
+            break;
+        }
+        case 8: {
+            host_.stopResponseTimer();
+            append(text);
+            rxBuffer_ = ParseFlashStats(flashStats_, bankStats_, rxBuffer_);
+            if (!rxBuffer_.empty()) return keepWaiting();
+            if (debugFlag)
+                AppendFlashStatsDebug(flashOperation_, nameOf(flashOperation_), true, flashStats_,
+                                      bankStats_);
+            if (flashOperation_ == 9) {
+                flashState_ = 21;
+                host_.setLabelProgram(std::string("Erasing Parameters.") + kPleaseWait);
+            } else {
+                if (job_.upgradeBootCode && powerPromptCount_ == 1 && flashOperation_ == kImageBootUpgrade)
+                    flashOperation_ =
+                        modemBootBanner_.version >= fileBootBanner_.version ? kImageFirmware : kImageBoot;
+                // Nothing goes out before the loader's flash is known to hold the image.
+                const int32_t kind = KindOf(flashOperation_);
+                std::string why = imageOf(kind) && !imageOf(kind)->empty()
+                                      ? GeometryFault(flashStats_, headerOf(kind), FirstBankOf(kind))
+                                      : std::string("No image is loaded.");
+                if (!why.empty()) {
+                    reportFlashError("The Boot Loader reports a Flash this Image does NOT fit:\r\n" + why,
+                                     true);
+                    return;
+                }
+                flashState_ = 9;
+                host_.setLabelProgram(std::string("Formatting the Flash Data to be Programmed.") +
+                                      kPleaseWait);
+            }
+            retryCount_ = 0;
+            intervalMs_ = kFlashResponseMs;
+            host_.startResponseTimer(intervalMs_);
+            break;
+        }
+        case 10: {
+            if (!blockInFlight_ || text.find(kBlockAck) == std::string::npos) return;
+            host_.stopResponseTimer();
+            blockInFlight_ = false;
+            ++sectorsAcked_;
+            if (sendSectorCount_ > 0)
+                host_.setPercent(std::min(
+                    100, static_cast<int>(std::nearbyint(sectorsAcked_ * 100.0 / sendSectorCount_))));
+            ++sendSector_;
+            while (sendSector_ <= lastSendSector_ && !sectorRecords_[static_cast<size_t>(sendSector_)].send)
+                ++sendSector_;
+            if (sendSector_ <= lastSendSector_) {
+                if (host_.isActiveChild()) {
+                    sendBlock();
+                    retryCount_ = 0;
+                }
+                return;
+            }
+            flashState_ = 11;
+            retryCount_ = 0;
+            intervalMs_ = kFlashStatsMs;
+            rxBuffer_.clear();
+            host_.setLabelProgram(std::string("Waiting for Statistics.") + kPleaseWait);
+            sendStep(kStatsRequest);
+            break;
+        }
+        case 11:
+            host_.stopResponseTimer();
+            append(text);
+            rxBuffer_ = ParseFlashStats(flashStats_, bankStats_, rxBuffer_);
+            if (!rxBuffer_.empty()) return keepWaiting();
+            if (debugFlag)
+                AppendFlashStatsDebug(flashOperation_, nameOf(flashOperation_), false, flashStats_,
+                                      bankStats_);
+            intervalMs_ = kFlashResponseMs;
+            sendReset();
+            break;
+        case 22: {
+            host_.stopResponseTimer();
+            append(text);
+            BootBanner banner;
+            rxBuffer_ = ParseBootBanner(banner, rxBuffer_, false);
+            if (!rxBuffer_.empty()) return keepWaiting();
+            finishFlashProgramming();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void ProgFlashLogic::rxDsrChange(bool dsr) {
+    if (flashState_ == 3 && !dsr) {
+        host_.setLabelProgram("Please Power ON the Modem....");
+        flashState_ = 4;
+    } else if (flashState_ == 4 && dsr) {
+        host_.stopResponseTimer();
+        host_.stopDsr();
+        // Another window may have moved the line since this one was last in front.
+        host_.setLoaderLine();
+        flashState_ = 5;
+        host_.setLabelProgram(std::string("Gathering Bootloader Info.") + kPleaseWait);
+        retryCount_ = 0;
+        host_.startResponseTimer(intervalMs_);
+    }
+}
+
+void ProgFlashLogic::rxDmpData(const DmpMessage& message) {
+    if (flashState_ != 14 || message.opCode != kRestartOpcode) return;
+    host_.stopResponseTimer();
+    switch (flashOperation_) {
+        case kImageFirmware:
+            if (job_.progChanTable && restoreParameters_) {
+                promptPowerCycle(kImageTable);
+            } else if (restoreParameters_) {
+                // The parameters are cleared once more before they go back, unless the user said No
+                // to the factory defaults.
+                if (doFactoryDefaults_) {
+                    defaultsBeforeRestore_ = true;
+                    startFactoryDefaults();
+                } else {
+                    startParameterRestore();
+                }
+            } else {
+                finishFlashProgramming();
+            }
+            break;
+        case kImageTable:
+            if (doFactoryDefaults_)
+                startFactoryDefaults();
+            else if (restoreParameters_)
+                startParameterRestore();
+            else
+                finishFlashProgramming();
+            break;
+        case 10:
+            flashState_ = 0;
+            flashOperation_ = 0;
+            host_.setOkEnabled(true);
+            host_.setLabelProgram(BootVersionLine(modemBootBanner_));
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- the loader's steps
+
+void ProgFlashLogic::promptPowerCycle(int32_t operation) {
+    if (!IsImageOperation(operation) && operation != 9 && operation != 10) return;
+    flashOperation_ = operation;
+    host_.listenToLoader();
+    host_.stopResponseTimer();
+    host_.setPercent(0);
+    bool cancelled = false;
+    // Only an image can be for the wrong modem; erasing and reading the version send none.
+    if (IsImageOperation(operation) && powerPromptCount_ == 0) {
+        if (!productionFlag && fileModemType_ != connectedModemType_) {
+            MsgBox("Modem Types are incompatible!\r\nMake sure that the File is for the Connected Modem!");
+            resetAndClose();
+            return;
+        }
+        if (fileModemType_ == 4 && connectedModemType_ == 4)
+            cancelled =
+                MsgBox("Make sure the Serial Cable is Connected to the Setup Port!\r\nHit OK when ready...",
+                       MsgButtons::OkCancel) == MsgResult::Cancel;
+    }
+    ++powerPromptCount_;
+    if (cancelled) return;
+    if (host_.dsr()) {
+        host_.setLabelProgram("Please Power OFF the Modem....");
+        flashState_ = 3;
+    } else {
+        host_.setLabelProgram("Please Power ON the Modem....");
+        flashState_ = 4;
+    }
+}
+
+FlashImage* ProgFlashLogic::imageOf(int32_t kind) {
+    switch (KindOf(kind)) {
+        case kImageBoot:
+            return &bootImage_;
+        case kImageFirmware:
+            return &appImage_;
+        case kImageTable:
+            return &tableImage_;
+        default:
+            return nullptr;
+    }
+}
+
+const ImageHeader& ProgFlashLogic::headerOf(int32_t kind) const {
+    switch (KindOf(kind)) {
+        case kImageBoot:
+            return bootHeader_;
+        case kImageFirmware:
+            return appHeader_;
+        default:
+            return tableHeader_;
+    }
+}
+
+std::string ProgFlashLogic::nameOf(int32_t kind) const {
+    switch (KindOf(kind)) {
+        case kImageBoot:
+            return GetFileNamePart(bootFileName);
+        case kImageFirmware:
+            return GetFileNamePart(firmwareFileName);
+        case kImageTable:
+            return "Table Information";
+        default:
+            return {};
+    }
+}
+
+bool ProgFlashLogic::loadImage(int32_t kind) {
+    host_.setLabelProgram("Reading: " + nameOf(kind) + kPleaseWait);
+    std::string error;
+    bool ok = true;
+    switch (kind) {
+        case kImageBoot:
+            ok = LoadBootImage(bootFileName, bootImage_, bootHeader_, fileBootBanner_, error);
+            break;
+        case kImageFirmware:
+            ok = LoadFirmwareImage(firmwareFileName, appImage_, appHeader_, error);
+            break;
+        default:
+            LoadTableImage(tableImage_, tableHeader_);
+            break;
+    }
+    if (!ok) {
+        imageOf(kind)->clear();
+        MsgBox(error, MsgButtons::Ok, MsgIcon::Critical);
+        resetAndClose();
+        return false;
+    }
+    if (debugFlag) WriteImageDebug(kind, nameOf(kind), *imageOf(kind), headerOf(kind));
+    return true;
+}
+
+bool ProgFlashLogic::loadImagesForOperation(int32_t operation) {
+    if (!IsImageOperation(operation)) return false;
+    host_.stopResponseTimer();
+    if (operation == kImageBoot || operation == kImageBootUpgrade) {
+        if (!loadImage(kImageBoot) || !loadImage(kImageFirmware)) return false;
+        return !(job_.progChanTable && restoreParameters_) || loadImage(kImageTable);
+    }
+    return loadImage(operation);
+}
+
+void ProgFlashLogic::loadAndPrompt() {
+    const int32_t operation = chosenOperation(false);
+    if (operation != 0 && loadImagesForOperation(operation)) promptPowerCycle(operation);
+}
+
+int32_t ProgFlashLogic::chosenOperation(bool withVersionRead) const {
+    if (withVersionRead && job_.readBootCodeVerOnly) return 10;
+    if (tableOnly_) return kImageTable;
+    if (job_.progBootCode) return kImageBoot;
+    if (job_.upgradeBootCode) return kImageBootUpgrade;
+    if (job_.progAppCode) return kImageFirmware;
+    return 0;
+}
+
+void ProgFlashLogic::prepareAndStartSending() {
+    const int32_t kind = KindOf(flashOperation_);
+    if (!IsImageOperation(kind)) return;
+    host_.stopResponseTimer();
+    sectorRecords_.assign(static_cast<size_t>(kFlashBanks * flashStats_.sectorsPerBank), SectorRecord{});
+    sectorsAcked_ = 0;
+    const SectorRange range =
+        FormatFlashData(flashStats_, *imageOf(kind), headerOf(kind), FirstBankOf(kind), sectorRecords_);
+    if (debugFlag) WriteSectorDebug(sectorRecords_);
+    host_.setLabelProgram(kind == kImageTable ? std::string("Sending Table Information")
+                                              : "Sending: " + nameOf(kind));
+    sendSectorCount_ = range.count;
+    lastSendSector_ = range.last;
+    sendSector_ = -1;
+    for (int32_t s = std::max(0, range.first); s <= range.last; ++s)
+        if (sectorRecords_[static_cast<size_t>(s)].send) {
+            sendSector_ = s;
+            break;
+        }
+    if (sendSector_ < 0) {
+        MsgBox("No Data to Send!  \r\n" + (kind == kImageTable ? std::string("Table Information is InValid!")
+                                                               : nameOf(kind) + " is not a Valid File!"));
+        resetAndClose();
+        return;
+    }
+    flashState_ = 10;
+    retryCount_ = 0;
+    sendBlock();
+}
+
+void ProgFlashLogic::sendBlock() {
+    if (sendSector_ < 0 || static_cast<size_t>(sendSector_) >= sectorRecords_.size()) return;
+    host_.sendToLoader(FlashBlockFrame(sendSector_, sectorRecords_[static_cast<size_t>(sendSector_)].data));
+    blockInFlight_ = true;
+    host_.startResponseTimer(intervalMs_);
+}
+
+void ProgFlashLogic::sendReset() {
+    if (!host_.isActiveChild()) {
+        flashState_ = 12;
+        return;
+    }
+    host_.stopResponseTimer();
+    host_.sendToLoader(kResetRequest);
+    flashState_ = 13;
+    host_.setLabelProgram(std::string("Resetting Modem.") + kPleaseWait);
+    if (flashOperation_ == kImageBoot || flashOperation_ == kImageBootUpgrade) {
+        retryCount_ = 0;
+        host_.startResponseTimer(intervalMs_);
+    } else {
+        // The loader needs a moment after "R" before the line goes back to the modem's settings.
+        settlePending_ = true;
+        host_.startSettleDelay(kResetSettleMs);
+    }
+}
+
+void ProgFlashLogic::sendErase() {
+    if (!host_.isActiveChild()) {
+        flashState_ = 21;
+        host_.startResponseTimer(intervalMs_);
+        return;
+    }
+    host_.stopResponseTimer();
+    flashState_ = 22;
+    retryCount_ = 0;
+    rxBuffer_.clear();
+    sendStep(kEraseRequest);
+}
+
+void ProgFlashLogic::sendStep(const std::string& request) {
+    host_.sendToLoader(request);
+    stepDeadline_ = platform::MonotonicSeconds() + intervalMs_ / 1000.0;
+    host_.startResponseTimer(intervalMs_);
+}
+
+// Part of a reply came: the wait goes on, but never past the step's deadline, so that a line
+// that keeps talking without ever giving the reply still ends the step.
+void ProgFlashLogic::keepWaiting() {
+    const double left = stepDeadline_ - platform::MonotonicSeconds();
+    host_.startResponseTimer(std::clamp(static_cast<int>(std::ceil(left * 1000)), 1, intervalMs_));
+}
+
+void ProgFlashLogic::append(const std::string& text) {
+    rxBuffer_ += text;
+    // A reply is a few hundred bytes; what is older than this is noise.
+    if (rxBuffer_.size() > kFlashRxLimit) rxBuffer_.erase(0, rxBuffer_.size() - kFlashRxLimit);
+}
+
+void ProgFlashLogic::replyTimeout() {
+    if (retryCount_ < kFlashRetries) {
+        ++retryCount_;
+        host_.incrementTestNumber(true);
+        switch (flashState_) {
+            case 6:
+                rxBuffer_.clear();
+                sendStep(kWakeUpRequest);
+                break;
+            case 8:
+            case 11:
+                rxBuffer_.clear();
+                sendStep(kStatsRequest);
+                break;
+            case 10:
+                sendBlock();
+                break;
+            case 22:
+                // A resend keeps the count, so that a loader that never answers ends the step.
+                rxBuffer_.clear();
+                sendStep(kEraseRequest);
+                break;
+            default:
+                break;
+        }
+        return;
+    }
+    switch (flashState_) {
+        case 6:
+            return reportFlashError("Modem not responding with Boot Information!", false);
+        case 8:
+            return reportFlashError("Modem not responding with Statistics!", false);
+        case 10:
+            return reportFlashError("Modem not responding to Program!", true);
+        case 11:
+            return reportFlashError("Modem not responding with Statistics!", true);
+        default:
+            return reportFlashError("Modem not responding to Erase Parameters!", false);
+    }
+}
+
+void ProgFlashLogic::restartTimeout() {
+    const std::string text =
+        "Modem did NOT Respond with Restart.\r\nMake sure Serial Cable is Connected to Correct Port.";
+    if (flashOperation_ == kImageFirmware && job_.progChanTable && restoreParameters_) {
+        promptPowerCycle(kImageTable);
+        return;
+    }
+    if (flashOperation_ == kImageFirmware || flashOperation_ == kImageTable) {
+        if (doFactoryDefaults_ || restoreParameters_) {
+            MsgBox(text, MsgButtons::Ok, MsgIcon::Information, "Error");
+            if (doFactoryDefaults_)
+                startFactoryDefaults();
+            else
+                startParameterRestore();
+        } else {
+            // The new image has not been seen running: that is no success.
+            reportFlashError(text, true);
+        }
+        return;
+    }
+    MsgBox(text, MsgButtons::Ok, MsgIcon::Information, "Error");
+}
+
+void ProgFlashLogic::finishFlashProgramming() {
+    if (!job_.autoStart)
+        MsgBox(job_.progEraseParms ? "Erasing Parameters Complete." : "Flash Programming Complete.",
+               MsgButtons::Ok, MsgIcon::Information, "Complete");
+    resetAndClose();
+}
+
+void ProgFlashLogic::reportFlashError(const std::string& message, bool parametersAtRisk) {
+    ++errorCount_;
+    intervalMs_ = kFlashResponseMs;
+    host_.stopResponseTimer();
+    MsgBox(message, MsgButtons::Ok, MsgIcon::Information, "Error");
+    if (job_.progEraseParms) return resetAndClose();
+    std::string question = "Do you want to try to Program the Flash Again?";
+    if (errorCount_ < 4) question += " (Recommended)?";
+    if (MsgBox(question, MsgButtons::OkCancel, MsgIcon::None, "Error") != MsgResult::Ok) {
+        if (parametersAtRisk && MsgBox("The Programmable Parameters may be lost in the Modem.\r\nDo you want "
+                                       "to save the Parameters for "
+                                       "a later attempt?",
+                                       MsgButtons::YesNo, MsgIcon::None, "Error") == MsgResult::Yes)
+            host_.saveFileAs();
+        return resetAndClose();
+    }
+    host_.deRegisterAll();
+    host_.setLoaderLine();
+    host_.setLabelProgram(kProgramCaption);
+    host_.setLabelBootInfo(kBootInfoCaption);
+    powerPromptCount_ = 0;
+    verifyFailCount_ = 0;
+    blockInFlight_ = false;
+    settlePending_ = false;
+    const int32_t operation = chosenOperation(true);
+    // A run that failed before its images were read (the factory defaults) reads them now.
+    if (IsImageOperation(operation)) {
+        const FlashImage* image = imageOf(operation);
+        if ((!image || image->empty()) && !loadImagesForOperation(operation)) return;
+    }
+    promptPowerCycle(operation);
+}
+
+void ProgFlashLogic::resetAndClose() {
+    flashState_ = 0;
+    settlePending_ = false;
+    blockInFlight_ = false;
+    host_.stopResponseTimer();
+    host_.closeWindow();
+}
+
+void ProgFlashLogic::continueIfActive() {
+    if (host_.isActiveChild()) activate();
+}
+
+// ---- the parameters kept across the run
+
+void ProgFlashLogic::updateParms(bool parmsWereFound, bool typeMismatch) {
+    if (flashState_ == 1 && flashOperation_ == 1) {
+        if (parmsWereFound) {
+            doFactoryDefaults_ = !tableOnly_;
+            restoreParameters_ = true;
+            workingParms = currentParms;
+            keptParms_ = currentParms;
+            connectedModemType_ = keptParms_.VersionInfo.modemTypeCode;
+            dataFileName = GetFolderPart(dataFileName) + "/prgflash.dat";
+            host_.displayFilenames();
+        } else {
+            doFactoryDefaults_ = false;
+            restoreParameters_ = false;
+            const std::string reason = typeMismatch ? "There is a Modem Type Mismatch."
+                                                    : "The Current Parameters could NOT be read.";
+            if (tableOnly_ && !(engineeringFlag && debugFlag)) {
+                MsgBox(reason + "\r\nTherefore, building the Channel Table can NOT be performed.",
+                       MsgButtons::OkCancel, MsgIcon::None, "Parameter Error");
+                return resetAndClose();
+            }
+            if (MsgBox(reason + "\r\nTherefore, restoring the Parameters may NOT work.\r\nDo you want to "
+                                "continue Flash "
+                                "Programming?",
+                       MsgButtons::YesNo, MsgIcon::None, "Parameter Error") != MsgResult::Yes)
+                return resetAndClose();
+            if (productionFlag) {
+                doFactoryDefaults_ =
+                    MsgBox("Do you want to Perform a Factory Defaults Command?", MsgButtons::YesNo,
+                           MsgIcon::None, "Parameter Error") == MsgResult::Yes;
+            } else {
+                doFactoryDefaults_ = true;
+            }
+            if (MsgBox("Do you want to Program the Current Programmable Parameters into the Attached Modem?",
+                       MsgButtons::YesNo, MsgIcon::None, "Parameter Error") == MsgResult::Yes) {
+                if (!productionFlag) doFactoryDefaults_ = true;
+                restoreParameters_ = true;
+                currentParms = workingParms;
+                keptParms_ = currentParms;
+                connectedModemType_ = keptParms_.VersionInfo.modemTypeCode;
+            }
+        }
+        flashState_ = 2;
+        continueIfActive();
+    } else if (flashState_ == 19 && flashOperation_ == 8) {
+        std::string lines;
+        parmsVerified_ = false;
+        if (parmsWereFound) {
+            int differences = ListDev0Changes(keptParms_, currentParms, lines);
+            differences += ListDev1Changes(keptParms_, currentParms, lines);
+            differences += ListDev2Changes(keptParms_, currentParms, lines);
+            differences += ListTuneChanges(keptParms_, currentParms, lines) ? 1 : 0;
+            differences += ListTableChanges(keptParms_.TableParms, currentParms.TableParms, lines) ? 1 : 0;
+            parmsVerified_ = differences == 0;
+        } else {
+            lines = "The Current Parameters could NOT be read.";
+        }
+        // A read-back that fails counts as well: restoring ends after the fifth failure either way.
+        if (!parmsVerified_ && ++verifyFailCount_ > kVerifyLimit) {
+            MsgBox("Parameters Failed to Verify:\r\n" + lines, MsgButtons::OkCancel, MsgIcon::None,
+                   "Parameter Error");
+            return resetAndClose();
+        }
+        flashState_ = 20;
+        continueIfActive();
+    }
+}
+
+void ProgFlashLogic::programmingComplete(bool programCompleted) {
+    if (flashState_ == 15 && flashOperation_ == 6) {
+        if (!programCompleted)
+            return reportFlashError("Modem not responding to Factory Defaults Command!", true);
+        flashState_ = 16;
+        continueIfActive();
+    } else if (flashState_ == 17 && flashOperation_ == 7) {
+        if (!programCompleted)
+            return reportFlashError("Modem not responding to Programming of Parameters!", true);
+        flashState_ = 18;
+        continueIfActive();
+    } else {
+        flashState_ = 0;
+    }
+}
+
+void ProgFlashLogic::startFactoryDefaults() {
+    flashOperation_ = 6;
+    flashState_ = 15;
+    host_.openParmsRdWr(2);
+}
+
+void ProgFlashLogic::startParameterRestore() {
+    flashOperation_ = 7;
+    workingParms = keptParms_;
+    int16_t& turnOn = workingParms.Device0Parms.extendedTxTurnOn;
+    if (job_.checkExtTurnOn && !IsQuarterBandwidth(workingParms) && turnOn < 5 &&
+        MsgBox("It is Recommended that the Extended Preamble be set to 5 mS for Best Performance.\r\nDo you "
+               "want this "
+               "to be done automatically?",
+               MsgButtons::YesNo, MsgIcon::None, "Extended Preamble") == MsgResult::Yes) {
+        turnOn = 5;
+        keptParms_.Device0Parms.extendedTxTurnOn = 5;
+    }
+    flashState_ = 17;
+    host_.setLabelProgram(std::string("Programming Parameters.") + kPleaseWait);
+    host_.openParmsRdWr(8);
+}
+
+}  // namespace tgx

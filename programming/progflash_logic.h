@@ -1,0 +1,161 @@
+// The flash programming run as a plain state machine: the power cycle seen on DSR, the boot
+// loader's dialogue (wake-up, statistics, one "W" block at a time, erase, reset), the restart of
+// the modem, and the modem's parameters read before, restored after and verified. It is fed the
+// loader's text, DSR changes, the restart message, the Parms windows' callbacks, response-timer
+// ticks and activations; everything it asks of its window goes through FlashHost.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/radioparms.h"
+#include "link/messagestores.h"
+#include "programming/bootloader.h"
+#include "programming/flashimage.h"
+#include "transfer/toolwindow.h"
+
+namespace tgx {
+
+inline constexpr int kFlashResponseMs = 1500;  // the response timer's interval
+inline constexpr int kFlashStatsMs = 5000;     // the wait for a statistics reply
+inline constexpr int kFlashRetries = 3;        // resends before a step fails
+inline constexpr int kRestartTicks = 13;       // ticks before the fourteenth ends a restart wait
+inline constexpr int kResetSettleMs = 100;     // after "R", before the port goes back to the modem
+inline constexpr size_t kFlashRxLimit = 4096;  // loader text kept while a reply is awaited
+inline constexpr int kVerifyLimit = 4;         // failed read-backs allowed before the run ends
+
+class FlashHost {
+  public:
+    virtual ~FlashHost() = default;
+    // The boot loader's line.
+    virtual void sendToLoader(const std::string& bytes) = 0;
+    virtual bool dsr() const = 0;
+    virtual void openPortForRun() = 0;  // serial line even where the port is set for TCP or NVX
+    virtual void setLoaderLine() = 0;   // 38400 baud, 8N1, transmit mode 1
+    virtual void setDmpLine() = 0;      // the device-management settings
+    virtual void listenToLoader() = 0;  // raw text and DSR changes, no device-management messages
+    virtual void stopDsr() = 0;
+    virtual void listenToModem() = 0;  // device-management messages, no raw text
+    virtual void deRegisterAll() = 0;
+    // The window.
+    virtual bool isActiveChild() const = 0;
+    virtual void startResponseTimer(int ms) = 0;
+    virtual void stopResponseTimer() = 0;
+    virtual void startSettleDelay(int ms) = 0;  // calls onSettled once
+    virtual void setLabelProgram(const std::string& text) = 0;
+    virtual void setLabelBootInfo(const std::string& text) = 0;
+    virtual void setPercent(int percent) = 0;
+    virtual void setOkEnabled(bool enabled) = 0;
+    virtual void closeWindow() = 0;
+    // The main window and the Parms windows.
+    virtual void incrementTestNumber(bool advance) = 0;
+    virtual void readCurrentParameters(int parmMode) = 0;
+    virtual void openParmsRdWr(int parmMode) = 0;
+    virtual void saveFileAs() = 0;
+    virtual void displayFilenames() = 0;
+};
+
+class ProgFlashLogic {
+  public:
+    static constexpr const char* kProgramCaption =
+        "Make sure Serial Cable is Connected to SETUP Port of Modem and Power is Available...";
+    static constexpr const char* kBootInfoCaption =
+        "Disconnect Any Cable From the Modem's COM Port and Disconnect the Antenna!!!";
+
+    explicit ProgFlashLogic(FlashHost& host) : host_(host) {}
+
+    // Events.
+    void load(const FlashJob& job);
+    void ok();
+    void activate();
+    bool cancel();  // false: Cancel does nothing in this state
+    void onTimer();
+    void onSettled();
+    void rxRawData(const std::string& text);
+    void rxDsrChange(bool dsr);
+    void rxDmpData(const DmpMessage& message);
+    void updateParms(bool parmsWereFound, bool typeMismatch);
+    void programmingComplete(bool programCompleted);
+
+    // What the window and the tests read.
+    const FlashJob& job() const { return job_; }
+    int32_t flashState() const { return flashState_; }
+    int32_t flashOperation() const { return flashOperation_; }
+    bool runStarted() const { return runStarted_; }
+    // A run the window should not give up on a whim: the loader is writing or restarting.
+    bool writing() const { return flashState_ >= 9 && flashState_ <= 13; }
+    const std::string& rxBuffer() const { return rxBuffer_; }
+    const BootBanner& modemBootBanner() const { return modemBootBanner_; }
+    const FlashStats& flashStats() const { return flashStats_; }
+    const BankStatsList& bankStats() const { return bankStats_; }
+    int32_t sectorsAcked() const { return sectorsAcked_; }
+    int32_t sendSectorCount() const { return sendSectorCount_; }
+    const RadioParms& keptParms() const { return keptParms_; }
+    bool doFactoryDefaults() const { return doFactoryDefaults_; }
+    bool restoreParameters() const { return restoreParameters_; }
+    int16_t verifyFailCount() const { return verifyFailCount_; }
+    int16_t errorCount() const { return errorCount_; }
+    int32_t connectedModemType() const { return connectedModemType_; }
+    int32_t fileModemType() const { return fileModemType_; }
+
+  private:
+    void promptPowerCycle(int32_t operation);
+    bool loadImagesForOperation(int32_t operation);
+    bool loadImage(int32_t kind);
+    void loadAndPrompt();
+    void prepareAndStartSending();
+    void sendBlock();
+    void sendReset();
+    void sendErase();
+    void sendStep(const std::string& request);
+    void keepWaiting();
+    void append(const std::string& text);
+    void replyTimeout();
+    void restartTimeout();
+    void finishFlashProgramming();
+    void reportFlashError(const std::string& message, bool parametersAtRisk);
+    void resetAndClose();
+    void continueIfActive();
+    void startFactoryDefaults();
+    void startParameterRestore();
+    int32_t chosenOperation(bool withVersionRead) const;
+    // The image an operation sends, its header and the bank it starts in.
+    FlashImage* imageOf(int32_t kind);
+    const ImageHeader& headerOf(int32_t kind) const;
+    std::string nameOf(int32_t kind) const;
+
+    FlashHost& host_;
+    FlashJob job_;
+    bool runStarted_ = false;
+    int32_t flashState_ = 0;
+    int32_t flashOperation_ = 0;
+    std::string rxBuffer_;
+    int intervalMs_ = kFlashResponseMs;
+    double stepDeadline_ = 0;  // monotonic seconds: when the awaited reply is late at the latest
+    bool settlePending_ = false;
+    int16_t retryCount_ = 0;
+    int16_t errorCount_ = 0;
+    int16_t powerPromptCount_ = 0;
+    int32_t fileModemType_ = 0;
+    int32_t connectedModemType_ = 0;
+
+    BootBanner fileBootBanner_, modemBootBanner_;
+    FlashStats flashStats_;
+    BankStatsList bankStats_{};
+    FlashImage bootImage_, appImage_, tableImage_;
+    ImageHeader bootHeader_, appHeader_, tableHeader_;
+    std::vector<SectorRecord> sectorRecords_;
+    int32_t sendSector_ = -1, lastSendSector_ = 0, sendSectorCount_ = 0, sectorsAcked_ = 0;
+    bool blockInFlight_ = false;
+
+    RadioParms keptParms_;
+    bool doFactoryDefaults_ = false;
+    bool restoreParameters_ = false;
+    bool tableOnly_ = false;
+    bool defaultsBeforeRestore_ = false;
+    bool parmsVerified_ = false;
+    int16_t verifyFailCount_ = 0;
+};
+
+}  // namespace tgx

@@ -1,0 +1,921 @@
+#include "terminals/formhextext.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "controls/numfield/spinval.h"
+#include "core/inifile.h"
+#include "core/modes.h"
+#include "core/util/numtext.h"
+#include "link/classcomm.h"
+#include "link/dmpframe.h"
+#include "link/syncframe.h"
+#include "platform/dde.h"
+#include "transfer/displaysink.h"
+#include "transfer/fielddrag.h"
+
+namespace tgx {
+
+namespace {
+
+constexpr int32_t kTcpDefaultPort = 23;
+constexpr int32_t kUdpDefaultPort = 56026;
+// The width a socket terminal opens at when it has none saved, in pixels.
+constexpr int kSocketDefaultWidth = 560;
+const char* const kConnect = "C&onnect";
+const char* const kDisconnect = "Disc&onnect";
+const char* const kDdeSourceItem = "labelDdeSrc";
+const char* const kPeerProgram = "Portlark";
+const char* const kPeerTopic = "VorErididev";
+
+QString latin1(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string bytesOf(const QString& text) {
+    return text.toLatin1().toStdString();
+}
+
+std::string firstNonEmpty(std::initializer_list<std::string> texts) {
+    for (const std::string& t : texts)
+        if (!t.empty()) return t;
+    return {};
+}
+
+int32_t firstNonZero(std::initializer_list<int32_t> ports) {
+    for (int32_t p : ports)
+        if (p != 0) return p;
+    return 0;
+}
+
+Spinval* portField(QWidget* parent) {
+    auto* f = new Spinval(parent);
+    f->setNumType(numfield::DecimalInteger);
+    f->setNumFormat("0");
+    f->setNumMin(0);
+    f->setNumMax(65535);
+    f->setMaxLength(5);
+    f->setNumIncUpDn(1);
+    f->setNumIncPageUpDn(10);
+    f->setText("23");
+    return f;
+}
+
+QPlainTextEdit* pane(QWidget* parent, const char* tip) {
+    auto* p = new QPlainTextEdit(parent);
+    p->setReadOnly(true);
+    p->setToolTip(tip);
+    QFont font("Fixedsys", 9);
+    font.setStyleHint(QFont::TypeWriter);
+    p->setFont(font);
+    p->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    return p;
+}
+
+}  // namespace
+
+std::string TerminalTopic(const TerminalKind& kind) {
+    return std::string(kPeerTopic) + kind.topicSuffix;
+}
+
+std::optional<DdePeerLink> ParseDdeLinkCommand(const std::string& command) {
+    const std::string c = command + " ";
+    auto value = [&](const char* key) -> std::optional<std::string> {
+        const size_t at = c.find(key);
+        if (at == std::string::npos) return std::nullopt;
+        const size_t start = at + std::string(key).size();
+        const size_t end = c.find(' ', start);
+        if (end == std::string::npos) return std::nullopt;
+        return c.substr(start, end - start);
+    };
+    const auto app = value("App="), topic = value("Topic="), item = value("Item=");
+    if (!app || !topic || !item || app->empty() || topic->empty() || item->empty()) return std::nullopt;
+    return DdePeerLink{*app, *topic, *item};
+}
+
+formHexText::formHexText(ShellHost& shell, int formType, TerminalFields& fields)
+    : PortToolForm(shell), kind_(TerminalKindOf(formType)), fields_(fields) {
+    setWindowTitle(kind_.caption);
+    auto* outer = new QHBoxLayout(this);
+    auto* main = new QVBoxLayout;
+    outer->addLayout(main, 1);
+    main->addWidget(new QLabel("Rx Data:", this));
+    textRxedData = pane(this, "Data that has been received");
+    main->addWidget(textRxedData, 3);
+    auto* modes = new QHBoxLayout;
+    checkSRecordTest = new QCheckBox("S-Record Test", this);
+    checkDmpTest = new QCheckBox("DMP Test", this);
+    checkPacketNumbers = new QCheckBox("Packet #'s", this);
+    for (QCheckBox* b : {checkSRecordTest, checkDmpTest, checkPacketNumbers}) {
+        b->setVisible(false);
+        b->setEnabled(false);
+        modes->addWidget(b);
+    }
+    checkDdeEnable = new QCheckBox("&DDE", this);
+    checkDdeEnable->setVisible(false);
+    checkDdeEnable->setEnabled(false);
+    modes->addWidget(checkDdeEnable);
+    checkRemoteControl = new QCheckBox("Re&mote Control", this);
+    checkRemoteControl->setToolTip("Let other programs of this user send lines through this window");
+    modes->addWidget(checkRemoteControl);
+    modes->addStretch();
+    main->addLayout(modes);
+    main->addWidget(new QLabel("Tx Data:", this));
+    textTxedData = pane(this, "Data that has been transmitted");
+    main->addWidget(textTxedData, 2);
+    textTxData = new QLineEdit(this);
+    textTxData->setFont(textRxedData->font());
+    main->addWidget(textTxData);
+    auto* strip = new QHBoxLayout;
+    checkPause = new QCheckBox("P&ause", this);
+    checkPause->setToolTip("Pause the Incoming Rx Data");
+    buttonSend = new QPushButton("&Send", this);
+    buttonSend->setToolTip("Send the Data from the Above Line");
+    buttonSend->setDefault(true);
+    buttonClearRx = new QPushButton("Clear &Rx", this);
+    buttonClearRx->setToolTip("Clear the Rx Data");
+    buttonClearTx = new QPushButton("Clear &Tx", this);
+    buttonClearTx->setToolTip("Clear the Tx Data");
+    buttonClose = new QPushButton("&Close", this);
+    buttonClose->setToolTip("Close the Window");
+    strip->addWidget(checkPause);
+    strip->addWidget(buttonSend);
+    strip->addWidget(buttonClearRx);
+    strip->addWidget(buttonClearTx);
+    strip->addStretch();
+    strip->addWidget(buttonClose);
+    main->addLayout(strip);
+
+    // The side column: the channel controls of the socket kinds, the test-mode station fields.
+    auto* column = new QVBoxLayout;
+    outer->addLayout(column);
+    auto labelled = [&](const char* caption, QWidget* control) {
+        auto* label = new QLabel(caption, this);
+        auto* field = qobject_cast<Spinval*>(control);
+        label->setBuddy(field ? static_cast<QWidget*>(field->textDigits()) : control);
+        column->addWidget(label);
+        column->addWidget(control);
+        return label;
+    };
+    textLocalAddr = new QLineEdit("127.0.0.1", this);
+    textLocalPort = portField(this);
+    textRemoteHost = new QLineEdit("127.0.0.1", this);
+    textRemotePort = portField(this);
+    buttonTcpUdp = new QPushButton(kConnect, this);
+    checkReplyToSender = new QCheckBox("Reply to Sender", this);
+    labelDestination = new QLabel(this);
+    std::vector<QWidget*> socketControls = {labelled("Local Address:", textLocalAddr),
+                                            textLocalAddr,
+                                            labelled("&Local Port:", textLocalPort),
+                                            textLocalPort,
+                                            labelled("Remote &Address:", textRemoteHost),
+                                            textRemoteHost,
+                                            labelled("Remote &Port:", textRemotePort),
+                                            textRemotePort,
+                                            buttonTcpUdp};
+    column->addWidget(buttonTcpUdp);
+    column->addWidget(checkReplyToSender);
+    column->addWidget(labelDestination);
+    const bool socket = socketKind();
+    for (QWidget* w : socketControls) w->setVisible(socket);
+    checkReplyToSender->setVisible(kind_.channel == TerminalChannel::Udp);
+    labelDestination->setVisible(kind_.channel == TerminalChannel::Udp);
+
+    textDmpID = new Spinval(this);
+    textDmpID->setNumType(numfield::AlphaAddress);
+    textDmpID->setNumFormat("P");
+    textDmpID->setNumMin(0);
+    textDmpID->setNumMax(4294967295.0);
+    textDmpID->setMaxLength(8);
+    textDmpID->setNumIncUpDn(1);
+    textDmpID->setNumIncPageUpDn(16);
+    textDmpID->setNumIncCtrlUpDn(256);
+    textDmpID->setNumIncCtrlPageUpDn(4096);
+    textDmpID->setText("P");
+    textDmpPort = new Spinval(this);
+    textDmpPort->setNumType(numfield::UserDecimal);
+    textDmpPort->setNumFormat("0");
+    textDmpPort->setNumMin(0);
+    textDmpPort->setNumMax(9);
+    textDmpPort->setMaxLength(1);
+    textDmpPort->setNumIncUpDn(1);
+    textDmpPort->setText("0");
+    textDmpFunc = new Spinval(this);
+    textDmpFunc->setNumType(numfield::ASCII);
+    textDmpFunc->setNumFormat("a");
+    textDmpFunc->setNumMin(97);
+    textDmpFunc->setNumMax(122);
+    textDmpFunc->setMaxLength(1);
+    textDmpFunc->setText("s");
+    std::vector<QWidget*> dmpControls = {labelled("Station:", textDmpID),    textDmpID,
+                                         labelled("Device:", textDmpPort),   textDmpPort,
+                                         labelled("Function:", textDmpFunc), textDmpFunc};
+    for (QWidget* w : dmpControls) {
+        w->setVisible(false);
+        w->setProperty("dmpColumn", true);
+    }
+    column->addStretch();
+
+    timerTcpDelay = new QTimer(this);
+    timerTcpDelay->setSingleShot(true);
+    timerTcpDelay->setInterval(ConnectDelay::kTimerMs);
+
+    rxSink_ = std::make_unique<TerminalDisplaySink>(textRxedData);
+    txSink_ = std::make_unique<TerminalDisplaySink>(textTxedData);
+
+    connect(buttonSend, &QPushButton::clicked, this, [this] { SendTxLine(); });
+    connect(buttonClearRx, &QPushButton::clicked, this, [this] { buttonClearRx_Click(); });
+    connect(buttonClearTx, &QPushButton::clicked, this, [this] { buttonClearTx_Click(); });
+    connect(buttonClose, &QPushButton::clicked, this, [this] { Unload(); });
+    connect(buttonTcpUdp, &QPushButton::clicked, this, [this] { ConnectOrSetPorts(); });
+    connect(checkDmpTest, &QCheckBox::clicked, this, [this] { checkDmpTest_Click(); });
+    connect(checkSRecordTest, &QCheckBox::clicked, this, [this] { checkSRecordTest_Click(); });
+    connect(checkRemoteControl, &QCheckBox::clicked, this, [this] { checkRemoteControl_Click(); });
+    connect(checkDdeEnable, &QCheckBox::clicked, this, [this] { checkDdeEnable_Click(); });
+    connect(textTxData, &QLineEdit::textChanged, this, [this] { hexLineChanged(); });
+    textTxData->installEventFilter(this);
+    for (QWidget* w : std::initializer_list<QWidget*>{textRemoteHost, textRemotePort->textDigits(),
+                                                      textLocalPort->textDigits()})
+        w->installEventFilter(this);
+    auto* escape = new QAction(this);
+    escape->setShortcut(Qt::Key_Escape);
+    escape->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QAction::triggered, this, [this] { Unload(); });
+    addAction(escape);
+    auto* drag = new FieldDragCopy(this);
+    for (Spinval* f : {textLocalPort, textRemotePort, textDmpID, textDmpPort, textDmpFunc}) drag->add(f);
+}
+
+formHexText::~formHexText() {
+    if (loaded_ && commPort_) {
+        commPort_->DeRegisterForAll(this);
+        commPort_->DeRegisterForAllTcp(this, true);
+        commPort_->DeRegisterForAllUdp(this, true);
+    }
+}
+
+void formHexText::load() {
+    TerminalCounters& counters = terminalCounters();
+    counters.rxLine = 0;
+    counters.txLine = 0;
+    fields_.openedThisRun = true;
+    commPort_ = kind_.secondary ? &portSecondary() : &portPrimary();
+    const bool testModes = kind_.ascii && productionFlag;
+    for (QCheckBox* b : {checkSRecordTest, checkDmpTest}) {
+        b->setVisible(testModes);
+        b->setEnabled(testModes);
+    }
+    const bool dde = kind_.ascii && productionFlag && debugFlag;
+    checkDdeEnable->setVisible(dde);
+    checkDdeEnable->setEnabled(dde);
+    checkPacketNumbers->setVisible(kind_.ascii || productionFlag);
+    checkPacketNumbers->setEnabled(kind_.ascii || productionFlag);
+    textTxData->setMaxLength(kind_.ascii ? kAsciiLineLimit : kHexLineLimit);
+    classComm& port = *commPort_;
+    if (kind_.channel == TerminalChannel::Tcp) {
+        buttonTcpUdp->setText(kConnect);
+        port.RegisterForTcpData(this, false, true);
+        port.RegisterForTcpConnect(this, false, true);
+        localAddrText_ = port.GetTcpLocalAddr();
+        QPointer<formHexText> self(this);
+        port.OpenTcp(fields_.remoteAddress, fields_.remotePort, fields_.localPort, true);
+        if (!self) return;
+    } else if (kind_.channel == TerminalChannel::Udp) {
+        buttonTcpUdp->setText("Set P&orts");
+        port.RegisterForUdpData(this, false, true);
+        localAddrText_ = port.GetUdpLocalAddr();
+        port.OpenUdp(fields_.remoteAddress, fields_.remotePort, fields_.localPort);
+    } else {
+        port.RegisterForRawData(this, false);
+        localAddrText_ = "127.0.0.1";
+    }
+    textLocalAddr->setText(latin1(localAddrText_));
+    textLocalPort->setNumVal(fields_.localPort);
+    textRemoteHost->setText(latin1(fields_.remoteAddress));
+    textRemotePort->setNumVal(fields_.remotePort);
+    UpdateCaptionAddresses();
+}
+
+void formHexText::unloaded() {
+    timerTcpDelay->stop();
+    closeDestination();
+    ddeSource_.reset();
+    rxSink_->flush();
+    txSink_->flush();
+    if (commPort_) {
+        commPort_->DeRegisterForAll(this);
+        commPort_->DeRegisterForAllTcp(this, true);
+        commPort_->DeRegisterForAllUdp(this, true);
+    }
+    commPort_ = nullptr;
+}
+
+void formHexText::Form_Activate() {
+    if (!loaded_ || !commPort_) return;
+    if (kind_.channel == TerminalChannel::Tcp) {
+        // A connected terminal keeps its connection: the fields show what it runs on, nothing more.
+        textLocalPort->setNumVal(fields_.localPort);
+        textRemotePort->setNumVal(fields_.remotePort);
+        textRemoteHost->setText(latin1(fields_.remoteAddress));
+        UpdateCaptionAddresses();
+    } else if (kind_.channel == TerminalChannel::Udp) {
+        ConnectOrSetPorts();
+    }
+    applyTestOverrides();
+}
+
+void formHexText::applyTestOverrides() {
+    if (!commPort_) return;
+    classComm& port = *commPort_;
+    if (checkDmpTest->isChecked()) {
+        port.OverrideHandshaking(8, false, 0);
+        port.OverrideSettings(port.dmpBaudRate, false, 8, 1, "n");
+        checkSRecordTest->setChecked(false);
+    } else if (checkSRecordTest->isChecked()) {
+        port.OverrideHandshaking(7, false, 0);
+        port.RestoreSettings(false);
+        checkDmpTest->setChecked(false);
+    } else if (kind_.channel == TerminalChannel::Serial) {
+        // A socket terminal leaves the primary port's serial line to the windows that use it.
+        port.RestoreHandshaking();
+        port.RestoreSettings(false);
+    }
+}
+
+bool formHexText::paused() const {
+    return checkPause->isChecked();
+}
+
+void formHexText::show(const PaneText& text) {
+    rxSink_->appendLines(text.text, text.normalise);
+}
+
+void formHexText::echo(const std::string& text, bool) {
+    txSink_->append(text);
+}
+
+void formHexText::RxSpecial(const std::string& text) {
+    if (paused()) return;
+    rxSink_->append(text);
+}
+
+void formHexText::buttonClearRx_Click() {
+    rxSink_->clear();
+    terminalCounters().rxLine = 0;
+}
+
+void formHexText::buttonClearTx_Click() {
+    txSink_->clear();
+    terminalCounters().txLine = 0;
+}
+
+void formHexText::RxDecodedData(int& rxOpCode, int& rxLength, std::vector<int16_t>& rxData) {
+    if (paused()) return;
+    show(DecodedDisplay(rxOpCode, rxData, rxLength, kind_.ascii));
+}
+
+void formHexText::RxDmpData(int rxDmpIndex) {
+    if (paused() || rxDmpIndex < 0 || rxDmpIndex >= kStoreSlots) return;
+    const DmpMessage m = receivedMessageStores().dmpMessages[static_cast<size_t>(rxDmpIndex)];
+    if (auto text = DmpDisplay(m, kind_.ascii, checkPacketNumbers->isChecked(), terminalCounters().rxLine))
+        show(*text);
+}
+
+void formHexText::RxSRecordData(int rxSRecordIndex) {
+    if (paused() || rxSRecordIndex < 0 || rxSRecordIndex >= kStoreSlots) return;
+    show(SRecordDisplay(receivedMessageStores().sRecordMessages[static_cast<size_t>(rxSRecordIndex)]));
+}
+
+void formHexText::RxRawData(std::string& rxStr) {
+    if (paused()) return;
+    show(RawDisplay(rxStr, kind_.ascii));
+}
+
+void formHexText::RxCrLfData(std::string rxStr) {
+    if (paused()) return;
+    show(CrLfLineDisplay(rxStr, kind_.ascii));
+}
+
+void formHexText::RxTcpData(std::string& rxStr, std::string tmpPeerAddrStr, int) {
+    if (paused() || rxStr.empty()) return;
+    if (tmpPeerAddrStr != lastShownPeer_) {
+        lastShownPeer_ = tmpPeerAddrStr;
+        rxSink_->append(PeerHeader(tmpPeerAddrStr));
+    }
+    if (tmpPeerAddrStr != currentPeerAddr_) {
+        currentPeerAddr_ = tmpPeerAddrStr;
+        UpdateCaptionAddresses();
+    }
+    const std::string left = connectDelay_.take(rxStr, timerTcpDelay->isActive());
+    if (!left.empty()) show(RawDisplay(left, kind_.ascii));
+}
+
+void formHexText::RxUdpData(std::string& rxStr, std::string tmpPeerAddrStr, int tmpPeerPort) {
+    if (paused() || rxStr.empty() || !commPort_) return;
+    const int32_t senderPort = tmpPeerPort < 0 ? tmpPeerPort + 65536 : tmpPeerPort;
+    if (tmpPeerAddrStr != lastShownPeer_) {
+        lastShownPeer_ = tmpPeerAddrStr;
+        rxSink_->append(PeerHeader(tmpPeerAddrStr));
+    }
+    // The terminal sends to the host it was set to; a sender becomes the destination only when the
+    // user asked for replies to go to the sender.
+    if (checkReplyToSender->isChecked() &&
+        (tmpPeerAddrStr != currentPeerAddr_ || senderPort != commPort_->GetUdpRemotePort())) {
+        currentPeerAddr_ = tmpPeerAddrStr;
+        commPort_->SetUdpRemotePort(senderPort);
+        commPort_->SetUdpHostAddr(currentPeerAddr_);
+        UpdateCaptionAddresses();
+    }
+    show(RawDisplay(rxStr, kind_.ascii));
+}
+
+void formHexText::TcpConnect(bool tmpConnected) {
+    if (!commPort_) return;
+    tcpConnected_ = tmpConnected;
+    if (tmpConnected) {
+        buttonTcpUdp->setText(kDisconnect);
+    } else {
+        QPointer<formHexText> self(this);
+        commPort_->OpenTcp(fields_.remoteAddress, fields_.remotePort, fields_.localPort, true);
+        if (!self || !commPort_) return;
+        buttonTcpUdp->setText(kConnect);
+    }
+    textLocalPort->setLocked(tmpConnected);
+    textRemotePort->setLocked(tmpConnected);
+    textRemoteHost->setReadOnly(tmpConnected);
+    UpdateCaptionAddresses();
+}
+
+void formHexText::takeFields() {
+    fields_.localPort = static_cast<int32_t>(textLocalPort->NumVal());
+    fields_.remoteAddress = bytesOf(textRemoteHost->text());
+    fields_.remotePort = static_cast<int32_t>(textRemotePort->NumVal());
+}
+
+void formHexText::ConnectOrSetPorts() {
+    if (!commPort_) return;
+    currentPeerAddr_.clear();
+    lastShownPeer_.clear();
+    takeFields();
+    classComm& port = *commPort_;
+    QPointer<formHexText> self(this);
+    if (kind_.channel == TerminalChannel::Tcp) {
+        if (buttonTcpUdp->text() == kConnect) {
+            port.ConnectTcp(fields_.remoteAddress, fields_.remotePort, fields_.localPort, true, true);
+            if (!self || !commPort_) return;
+            if (port.GetTcpConnected()) {
+                textLocalPort->setLocked(true);
+                buttonTcpUdp->setText(kDisconnect);
+                currentPeerAddr_ = port.GetTcpPeerAddr();
+            }
+            connectDelay_.connected(fields_.remotePort);
+            if (fields_.remotePort != 23) timerTcpDelay->start();
+        } else {
+            buttonTcpUdp->setText(kConnect);
+            textLocalPort->setLocked(false);
+            textRemotePort->setLocked(false);
+            textRemoteHost->setReadOnly(false);
+            if (port.GetTcpConnected()) {
+                port.OpenTcp(fields_.remoteAddress, fields_.remotePort, fields_.localPort, true);
+                if (!self || !commPort_) return;
+            }
+        }
+    } else if (kind_.channel == TerminalChannel::Udp) {
+        port.OpenUdp(fields_.remoteAddress, fields_.remotePort, fields_.localPort);
+        textLocalPort->setLocked(false);
+        textRemotePort->setLocked(false);
+        textRemoteHost->setReadOnly(false);
+    }
+    UpdateCaptionAddresses();
+}
+
+void formHexText::ReopenIpChannel() {
+    if (!commPort_ || textLocalPort->Locked()) return;
+    takeFields();
+    if (kind_.channel == TerminalChannel::Tcp)
+        commPort_->OpenTcp(fields_.remoteAddress, fields_.remotePort, fields_.localPort, true);
+    else if (kind_.channel == TerminalChannel::Udp)
+        commPort_->OpenUdp(fields_.remoteAddress, fields_.remotePort, fields_.localPort);
+}
+
+void formHexText::UpdateCaptionAddresses() {
+    if (!socketKind() || !commPort_) return;
+    const classComm& p = *commPort_;
+    int32_t localPort = 0, remotePort = 0;
+    std::string remote, host;
+    if (kind_.channel == TerminalChannel::Tcp) {
+        if (p.GetTcpConnected()) {
+            localPort = p.GetTcpLocalPort();
+            remote = p.GetTcpPeerAddr();
+            host = firstNonEmpty({p.GetTcpHostName(), remote, p.GetTcpPeerName()});
+            remotePort =
+                firstNonZero({p.GetTcpPeerPort(), p.GetTcpRemotePort(), p.GetWorkingTcpRemotePort()});
+        } else {
+            localPort = p.GetWorkingTcpLocalPort();
+            remote = p.GetTcpHostAddr();
+            host = firstNonEmpty({p.GetTcpHostName(), remote});
+            remotePort = firstNonZero({p.GetWorkingTcpRemotePort(), p.GetTcpRemotePort()});
+        }
+    } else {
+        // Where datagrams go: the destination, not the last sender.
+        localPort = p.GetUdpOpened() ? p.GetUdpLocalPort() : p.GetWorkingUdpLocalPort();
+        remote = firstNonEmpty({p.GetUdpHostAddr(), p.GetUdpLocalAddr()});
+        host = firstNonEmpty({p.GetUdpHostName(), remote});
+        remotePort = firstNonZero({p.GetUdpRemotePort(), p.GetWorkingUdpRemotePort()});
+        labelDestination->setText(latin1("Sends to " + remote + ":" + std::to_string(remotePort)));
+    }
+    setWindowTitle(latin1(std::string(kind_.caption) + " : " + localAddrText_ + ":" +
+                          std::to_string(localPort) + " -> " + remote + ":" + std::to_string(remotePort)));
+    const bool locked = textLocalPort->Locked();
+    textLocalPort->setLocked(true);
+    textLocalPort->setNumVal(localPort);
+    textLocalPort->setLocked(locked);
+    textRemoteHost->setText(latin1(host.empty() ? std::string("127.0.0.1") : host));
+    textRemotePort->setNumVal(remotePort);
+}
+
+void formHexText::SendTxLine() {
+    if (!commPort_) return;
+    const std::string line = bytesOf(textTxData->text());
+    const int32_t mode = checkDmpTest->isChecked() ? 8 : commPort_->txModeValue;
+    if (destinationLinked()) {
+        if (checkDdeEnable->isChecked()) {
+            DdeSendText(line);
+            return;
+        }
+        if (line.empty()) return;
+    }
+    if (kind_.ascii)
+        sendTextLine(line, mode);
+    else
+        sendHexLine(line, mode);
+}
+
+void formHexText::sendText(const std::string& text, int32_t mode) {
+    classComm& port = *commPort_;
+    if (kind_.channel == TerminalChannel::Serial) {
+        port.SendString(text, mode);
+    } else if (kind_.channel == TerminalChannel::Tcp) {
+        if (!port.GetTcpConnected()) {
+            QPointer<formHexText> self(this);
+            ConnectOrSetPorts();
+            if (!self || !commPort_) return;
+        }
+        std::string s = text;
+        commPort_->SendStrTcp(s, 0);
+    } else {
+        port.SendStrUdp(text, 0);
+    }
+}
+
+void formHexText::sendBytes(const std::string& bytes, int32_t mode) {
+    std::vector<int16_t> buffer(bytes.begin(), bytes.end());
+    for (int16_t& b : buffer) b &= 0xFF;
+    const auto length = static_cast<int32_t>(buffer.size());
+    classComm& port = *commPort_;
+    if (kind_.channel == TerminalChannel::Serial) {
+        port.SendBuffer(ConstByteSpan(buffer), length, mode);
+    } else if (kind_.channel == TerminalChannel::Tcp) {
+        if (!port.GetTcpConnected()) {
+            QPointer<formHexText> self(this);
+            ConnectOrSetPorts();
+            if (!self || !commPort_) return;
+        }
+        commPort_->SendBufTcp(buffer, length);
+    } else {
+        port.SendBufUdp(buffer, length);
+    }
+}
+
+void formHexText::sendTextLine(const std::string& line, int32_t configuredMode) {
+    const int32_t mode = TextLineMode(configuredMode);
+    if (mode == 8) {
+        const double station = textDmpID->NumVal();
+        const int device = static_cast<int>(textDmpPort->NumVal());
+        const std::string func = bytesOf(textDmpFunc->Text());
+        const int function = func.empty() ? 's' : static_cast<unsigned char>(func[0]);
+        const std::string frame =
+            MessDmp(line, station, function, device, commPort_->GetWorkingTcpUseNvxPort());
+        QPointer<formHexText> self(this);
+        sendText(frame, 8);
+        if (!self) return;
+        echo("\r\n" + DmpEchoLine(station, device, function, line), true);
+        return;
+    }
+    if (mode == 7) {
+        // A line that is no record is not sent as one.
+        const std::optional<std::string> record = SRecordTestLine(line);
+        if (!record) return;
+        QPointer<formHexText> self(this);
+        sendText(*record + "\r\n", 7);
+        if (!self) return;
+        echo("\r\n" + *record, true);
+        return;
+    }
+    const std::string numbered =
+        NumberedTextLine(line, checkPacketNumbers->isChecked(), terminalCounters().txLine);
+    QPointer<formHexText> self(this);
+    sendText(numbered + "\r\n", mode);
+    if (!self) return;
+    if (!numbered.empty()) echo("\r\n" + numbered, true);
+}
+
+void formHexText::sendHexLine(const std::string& line, int32_t mode) {
+    if (line.empty()) return;
+    std::vector<uint8_t> bytes = HexLineBytes(line);
+    if (bytes.empty()) return;
+    std::string wire;
+    if (mode == 0 || mode == 2 || mode == 4) {
+        const std::vector<int16_t> payload(bytes.begin(), bytes.end());
+        const SyncEscSettings settings{commPort_->dataBits, commPort_->syncChar, commPort_->escChar,
+                                       commPort_->GetExtendedLengthMode()};
+        wire = MessSyncEsc(ConstByteSpan(payload), settings);
+    } else {
+        if (checkPacketNumbers->isChecked()) NumberHexBlocks(bytes, terminalCounters().txLine);
+        wire.assign(bytes.begin(), bytes.end());
+    }
+    QPointer<formHexText> self(this);
+    sendBytes(wire, mode);
+    if (!self) return;
+    if (!wire.empty()) echo("\r\n" + line, false);
+}
+
+void formHexText::hexLineChanged() {
+    if (kind_.ascii || spacing_) return;
+    const std::string text = bytesOf(textTxData->text());
+    if (text.empty()) return;
+    const HexEntry spaced = SpaceHexEntry({text, textTxData->cursorPosition()});
+    if (spaced.text == text) return;
+    spacing_ = true;
+    textTxData->setText(latin1(spaced.text));
+    textTxData->setCursorPosition(spaced.caret);
+    spacing_ = false;
+}
+
+bool formHexText::hexKeyPress(int key, const QString& text) {
+    if (key == Qt::Key_Backspace) {
+        const auto out = HexBackspace({bytesOf(textTxData->text()), textTxData->cursorPosition()});
+        if (!out) return false;
+        spacing_ = true;
+        textTxData->setText(latin1(out->text));
+        spacing_ = false;
+        textTxData->setCursorPosition(out->caret);
+        return true;
+    }
+    if (text.isEmpty() || text.size() != 1) return false;
+    const auto accepted = HexKey(static_cast<char>(text[0].toLatin1()));
+    if (!accepted) return true;
+    textTxData->insert(QString(QChar(*accepted)));
+    return true;
+}
+
+bool formHexText::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return PortToolForm::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (watched == textTxData) {
+        if (enter) {
+            SendTxLine();
+            return true;
+        }
+        if (!kind_.ascii && (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0)
+            return hexKeyPress(key->key(), key->text());
+        return false;
+    }
+    if (enter) {
+        if (watched == textLocalPort->textDigits())
+            ReopenIpChannel();
+        else
+            ConnectOrSetPorts();
+        return true;
+    }
+    return false;
+}
+
+void formHexText::checkDmpTest_Click() {
+    if (!commPort_) return;
+    if (checkSRecordTest->isChecked()) {
+        checkDmpTest->setChecked(false);
+        return;
+    }
+    classComm& port = *commPort_;
+    port.DeRegisterForAll(this);
+    const bool on = checkDmpTest->isChecked();
+    if (on) {
+        port.RegisterForDmpData(this, false);
+        port.OverrideHandshaking(8, false, 0);
+        port.OverrideSettings(port.dmpBaudRate, false, 8, 1, "n");
+    } else {
+        // Back to what the kind receives on its own channel: a socket terminal's data keeps coming
+        // through its socket registration, so only a serial terminal takes raw data again.
+        if (kind_.channel == TerminalChannel::Serial) port.RegisterForRawData(this, false);
+        port.RestoreHandshaking();
+        port.RestoreSettings(false);
+    }
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->property("dmpColumn").toBool()) w->setVisible(on);
+}
+
+void formHexText::checkSRecordTest_Click() {
+    if (!commPort_) return;
+    if (checkDmpTest->isChecked()) {
+        checkSRecordTest->setChecked(false);
+        return;
+    }
+    classComm& port = *commPort_;
+    port.DeRegisterForAll(this);
+    if (checkSRecordTest->isChecked()) {
+        port.RegisterForSRecord(this, false);
+        port.OverrideHandshaking(7, false, 0);
+    } else {
+        if (kind_.channel == TerminalChannel::Serial) port.RegisterForRawData(this, false);
+        port.RestoreHandshaking();
+    }
+}
+
+void formHexText::checkRemoteControl_Click() {
+    if (!checkRemoteControl->isChecked()) {
+        closeDestination();
+        ddeSource_.reset();
+        return;
+    }
+    if (ddeSource_) return;
+    ddeSource_ = std::make_unique<platform::DdeSource>(TerminalTopic(kind_));
+    ddeSource_->setItem(kDdeSourceItem, lastDdeText_);
+    ddeSource_->onExecute = [this](const std::string& command) { return LinkExecute(command); };
+    ddeSource_->onConversationClosed = [this] { LinkClose(); };
+    if (!ddeSource_->offer()) {
+        ddeSource_.reset();
+        checkRemoteControl->setChecked(false);
+    }
+}
+
+bool formHexText::LinkExecute(const std::string& command) {
+    if (!ddeSource_) return false;
+    // A command naming a program to link back to makes that link and is no line for the port.
+    if (const auto link = ParseDdeLinkCommand(command)) {
+        if (!destinationLinked()) linkDestination(link->app, link->topic, link->item);
+        return true;
+    }
+    sendRemoteLine(command);
+    return true;
+}
+
+void formHexText::sendRemoteLine(const std::string& line) {
+    // Each command is one line for the port, sent as it comes; an empty one sends nothing.
+    if (line.empty() || !commPort_) return;
+    textTxData->setText(latin1(line));
+    SendTxLine();
+}
+
+bool formHexText::destinationLinked() const {
+    return ddeDst_ && ddeDst_->state() != platform::DdeClient::State::Closed;
+}
+
+void formHexText::closeDestination() {
+    if (ddeDst_) ddeDst_->close();
+    ddeDst_.reset();
+}
+
+void formHexText::linkDestination(const std::string& app, const std::string& topic, const std::string& item) {
+    closeDestination();
+    ddeDst_ = std::make_unique<platform::DdeClient>();
+    QPointer<formHexText> self(this);
+    ddeDst_->onData = [this, self](const std::string&, const std::string& value) {
+        // The peer's updates go to the port, unless this window sends its own lines to the peer.
+        if (self && !checkDdeEnable->isChecked()) sendRemoteLine(value);
+    };
+    ddeDst_->onClosed = [this, self] {
+        if (self) QTimer::singleShot(0, this, [this] { closeDestination(); });
+    };
+    ddeDst_->onError = [this, self](platform::DdeError, const std::string&) {
+        if (self) QTimer::singleShot(0, this, [this] { closeDestination(); });
+    };
+    if (!ddeDst_->linkAutomatic(app, topic, item)) ddeDst_.reset();
+}
+
+void formHexText::checkDdeEnable_Click() {
+    if (!checkDdeEnable->isChecked()) {
+        closeDestination();
+        return;
+    }
+    // The peer links back to this window's source item, which the service offers.
+    if (!ddeSource_) {
+        checkRemoteControl->setChecked(true);
+        checkRemoteControl_Click();
+    }
+    if (!ddeSource_) return;
+    linkDestination(kPeerProgram, kPeerTopic, kDdeSourceItem);
+    if (ddeDst_)
+        ddeDst_->execute(std::string("App=") + platform::kDdeApplicationName +
+                         " Topic=" + TerminalTopic(kind_) + " Item=" + kDdeSourceItem);
+}
+
+void formHexText::LinkClose() {
+    closeDestination();
+    checkDdeEnable->setChecked(false);
+}
+
+void formHexText::DdeSendText(const std::string& text) {
+    if (!ddeSource_) return;
+    // The same text twice is still two lines for a linked client: the item empties in between.
+    if (text == lastDdeText_) ddeSource_->setItem(kDdeSourceItem, "");
+    lastDdeText_ = text;
+    ddeSource_->setItem(kDdeSourceItem, text);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TerminalWindow::TerminalWindow(ShellHost& shell, int formType)
+    : shell_(shell), kind_(TerminalKindOf(formType)) {
+    if (kind_.channel == TerminalChannel::Udp) fields_.localPort = fields_.remotePort = kUdpDefaultPort;
+}
+
+TerminalWindow::~TerminalWindow() {
+    if (window_) window_->Unload();
+}
+
+void TerminalWindow::focus() {
+    if (!window_) return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window_->parentWidget()))
+        shell_.mdiArea()->setActiveSubWindow(sub);
+}
+
+void TerminalWindow::unload() {
+    if (window_) window_->Unload();
+}
+
+void TerminalWindow::show(const WindowOptions&) {
+    if (loaded()) {
+        focus();
+        return;
+    }
+    auto* form = new formHexText(shell_, kind_.formType, fields_);
+    QMdiSubWindow* sub = shell_.mdiArea()->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    window_ = form;
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, form,
+                     [form](Qt::WindowStates, Qt::WindowStates now) {
+                         if (now & Qt::WindowActive) form->Form_Activate();
+                     });
+    form->onUnload = [this, sub] {
+        if (sub->isMinimized()) return;
+        fields_.windowLeft = sub->x();
+        fields_.windowTop = sub->y();
+        fields_.windowWidth = sub->width();
+        fields_.windowHeight = sub->height();
+    };
+    sub->move(fields_.windowLeft, fields_.windowTop);
+    const int width = fields_.windowWidth > 0                    ? fields_.windowWidth
+                      : kind_.channel != TerminalChannel::Serial ? kSocketDefaultWidth
+                                                                 : sub->sizeHint().width();
+    const int height = fields_.windowHeight > 0 ? fields_.windowHeight : sub->sizeHint().height();
+    sub->resize(std::max(width, sub->minimumSizeHint().width()),
+                std::max(height, sub->minimumSizeHint().height()));
+    form->Form_Load(sub);
+    if (!window_ || !form->loaded()) return;
+    sub->show();
+    shell_.mdiArea()->setActiveSubWindow(sub);
+}
+
+void TerminalWindow::RestoreFormParameters(const std::string& fileName, const std::string& sectionName) {
+    auto read = [&](const char* key, int32_t& field) {
+        if (auto v = TextToInt32(ReadIniValue(fileName, sectionName, key, field))) field = *v;
+    };
+    read("Left", fields_.windowLeft);
+    read("Top", fields_.windowTop);
+    read("Width", fields_.windowWidth);
+    read("Height", fields_.windowHeight);
+    if (kind_.channel == TerminalChannel::Serial) return;
+    const int32_t defaultPort = kind_.channel == TerminalChannel::Tcp ? kTcpDefaultPort : kUdpDefaultPort;
+    fields_.localPort = fields_.remotePort = defaultPort;
+    read("Local Port", fields_.localPort);
+    fields_.remoteAddress = ReadIniValue(fileName, sectionName, "Remote Address", std::string("127.0.0.1"));
+    read("Remote Port", fields_.remotePort);
+}
+
+void TerminalWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
+    if (!fields_.openedThisRun) return;
+    WriteIniValue(fileName, sectionName, "Left", fields_.windowLeft);
+    WriteIniValue(fileName, sectionName, "Top", fields_.windowTop);
+    WriteIniValue(fileName, sectionName, "Width", fields_.windowWidth);
+    WriteIniValue(fileName, sectionName, "Height", fields_.windowHeight);
+    if (kind_.channel == TerminalChannel::Serial) return;
+    WriteIniValue(fileName, sectionName, "Local Port", fields_.localPort);
+    WriteIniValue(fileName, sectionName, "Remote Address", std::string_view(fields_.remoteAddress));
+    WriteIniValue(fileName, sectionName, "Remote Port", fields_.remotePort);
+}
+
+}  // namespace tgx

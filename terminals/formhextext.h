@@ -1,0 +1,188 @@
+// The terminal window, one class in eight kinds: an ASCII and a hex terminal for the primary and
+// secondary serial ports and for the primary port's TCP and UDP channels. The receive pane shows what
+// arrives through a display sink that batches appends and caps the scrollback; the entry line sends
+// text lines or hex bytes; the socket kinds carry their channel controls; the ASCII kinds offer the
+// device-management and S-record test modes in production mode.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "link/callbacks.h"
+#include "terminals/porttoolform.h"
+#include "terminals/terminal_logic.h"
+#include "transfer/toolwindow.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+namespace tgx {
+
+class Spinval;
+class TerminalDisplaySink;
+class classComm;
+namespace platform {
+class DdeClient;
+class DdeSource;
+}  // namespace platform
+
+// The remote-control topic of a kind: "VorErididev" and the channel word.
+std::string TerminalTopic(const TerminalKind& kind);
+// The link a peer's command names with "App=", "Topic=" and "Item="; nothing unless it names all three.
+struct DdePeerLink {
+    std::string app, topic, item;
+};
+std::optional<DdePeerLink> ParseDdeLinkCommand(const std::string& command);
+
+// What a terminal keeps from one opening to the next and in its settings section.
+struct TerminalFields {
+    int32_t windowLeft = 0, windowTop = 0, windowWidth = 0, windowHeight = 0;
+    bool openedThisRun = false;
+    int32_t localPort = 23;
+    std::string remoteAddress = "127.0.0.1";
+    int32_t remotePort = 23;
+};
+
+class formHexText : public PortToolForm, public CommCallbacks {
+  public:
+    formHexText(ShellHost& shell, int formType, TerminalFields& fields);
+    ~formHexText() override;
+
+    QPlainTextEdit* textRxedData = nullptr;
+    QPlainTextEdit* textTxedData = nullptr;
+    QLineEdit* textTxData = nullptr;
+    QCheckBox* checkPause = nullptr;
+    QPushButton* buttonSend = nullptr;
+    QPushButton* buttonClearRx = nullptr;
+    QPushButton* buttonClearTx = nullptr;
+    QPushButton* buttonClose = nullptr;
+    QCheckBox* checkSRecordTest = nullptr;
+    QCheckBox* checkDmpTest = nullptr;
+    QCheckBox* checkPacketNumbers = nullptr;
+    QLineEdit* textLocalAddr = nullptr;
+    Spinval* textLocalPort = nullptr;
+    QLineEdit* textRemoteHost = nullptr;
+    Spinval* textRemotePort = nullptr;
+    QPushButton* buttonTcpUdp = nullptr;
+    // UDP kinds: whether a datagram's sender becomes the destination.
+    QCheckBox* checkReplyToSender = nullptr;
+    QLabel* labelDestination = nullptr;
+    Spinval* textDmpID = nullptr;
+    Spinval* textDmpPort = nullptr;
+    Spinval* textDmpFunc = nullptr;
+    QTimer* timerTcpDelay = nullptr;
+    // The remote-control service: off until the user ticks it; then other programs of this user may
+    // send lines through the window.
+    QCheckBox* checkRemoteControl = nullptr;
+    // Production with debug: the window's own lines go to the peer program instead of the port.
+    QCheckBox* checkDdeEnable = nullptr;
+
+    const TerminalKind& kind() const { return kind_; }
+    classComm* commPort() const { return commPort_; }
+    TerminalDisplaySink* rxSink() const { return rxSink_.get(); }
+    TerminalDisplaySink* txSink() const { return txSink_.get(); }
+
+    void Form_Activate() override;
+    void SendTxLine();
+    void ConnectOrSetPorts();
+    void ReopenIpChannel();
+    void UpdateCaptionAddresses();
+    void checkDmpTest_Click();
+    void checkSRecordTest_Click();
+    void buttonClearRx_Click();
+    void buttonClearTx_Click();
+    // Another window writes into the receive pane.
+    void RxSpecial(const std::string& text);
+    void checkRemoteControl_Click();
+    void checkDdeEnable_Click();
+    // A peer's command on the window's topic; false: refused.
+    bool LinkExecute(const std::string& command);
+    void LinkClose();
+    void DdeSendText(const std::string& text);
+    platform::DdeSource* ddeSource() const { return ddeSource_.get(); }
+    platform::DdeClient* ddeDestination() const { return ddeDst_.get(); }
+
+    void RxDecodedData(int& rxOpCode, int& rxLength, std::vector<int16_t>& rxData) override;
+    void RxDmpData(int rxDmpIndex) override;
+    void RxSRecordData(int rxSRecordIndex) override;
+    void RxRawData(std::string& rxStr) override;
+    void RxCrLfData(std::string rxStr) override;
+    void RxTcpData(std::string& rxStr, std::string tmpPeerAddrStr, int tmpPeerPort) override;
+    void TcpConnect(bool tmpConnected) override;
+    void RxUdpData(std::string& rxStr, std::string tmpPeerAddrStr, int tmpPeerPort) override;
+
+  protected:
+    void load() override;
+    void unloaded() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    bool socketKind() const { return kind_.channel != TerminalChannel::Serial; }
+    bool paused() const;
+    void show(const PaneText& text);
+    void echo(const std::string& text, bool lines);
+    void takeFields();
+    void sendText(const std::string& text, int32_t mode);
+    void sendBytes(const std::string& bytes, int32_t mode);
+    void sendTextLine(const std::string& line, int32_t mode);
+    void sendHexLine(const std::string& line, int32_t mode);
+    void applyTestOverrides();
+    void hexLineChanged();
+    bool hexKeyPress(int key, const QString& text);
+
+    const TerminalKind& kind_;
+    TerminalFields& fields_;
+    QPointer<classComm> commPort_;
+    std::unique_ptr<TerminalDisplaySink> rxSink_;
+    std::unique_ptr<TerminalDisplaySink> txSink_;
+    std::string localAddrText_;
+    std::string currentPeerAddr_;
+    std::string lastShownPeer_;
+    void sendRemoteLine(const std::string& line);
+    bool destinationLinked() const;
+    void closeDestination();
+    void linkDestination(const std::string& app, const std::string& topic, const std::string& item);
+
+    std::unique_ptr<platform::DdeSource> ddeSource_;
+    std::unique_ptr<platform::DdeClient> ddeDst_;
+    std::string lastDdeText_;
+    ConnectDelay connectDelay_;
+    bool tcpConnected_ = false;
+    bool spacing_ = false;
+};
+
+// The tool-window entry of one terminal: it lives for the whole run and keeps the window's fields
+// while the window is closed.
+class TerminalWindow : public ToolWindow {
+  public:
+    TerminalWindow(ShellHost& shell, int formType);
+    ~TerminalWindow() override;
+
+    bool loaded() const override { return window_ && window_->loaded(); }
+    void show(const WindowOptions& options) override;
+    void focus() override;
+    void unload() override;
+    std::string caption() const override { return kind_.caption; }
+    void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
+    void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
+
+    int thisFormType() const { return kind_.formType; }
+    formHexText* window() const { return window_; }
+    const TerminalFields& fields() const { return fields_; }
+
+  private:
+    ShellHost& shell_;
+    const TerminalKind& kind_;
+    TerminalFields fields_;
+    QPointer<formHexText> window_;
+};
+
+}  // namespace tgx

@@ -1,0 +1,189 @@
+#include "terminals/portsettings_logic.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "link/classcomm.h"
+#include "platform/msgbox.h"
+
+namespace tgx {
+
+namespace {
+
+ChoiceList numbers(std::initializer_list<int32_t> values) {
+    ChoiceList list;
+    for (int32_t v : values) list.push_back({std::to_string(v), v});
+    return list;
+}
+
+int32_t lowerLetter(const std::string& text) {
+    return text.empty() ? 0 : std::tolower(static_cast<unsigned char>(text[0]));
+}
+
+PortKind kindOf(bool ip, bool nvx) {
+    return ip ? PortKind::Ip : nvx ? PortKind::Nvx : PortKind::Com;
+}
+
+// Writes into the port only what the user changed on this side.
+void applySide(classComm& port, const PortSide& shown, const PortSide& edited) {
+    if (edited.portNumber != shown.portNumber) port.portNumber = static_cast<int16_t>(edited.portNumber);
+    if (edited.baudRate != shown.baudRate) port.baudRate = edited.baudRate;
+    if (edited.dataBits != shown.dataBits) port.dataBits = static_cast<int16_t>(edited.dataBits);
+    if (edited.parity != shown.parity)
+        port.parityStr = std::string(1, static_cast<char>(std::toupper(edited.parity & 0xFF)));
+    if (edited.stopBits != shown.stopBits) port.stopBits = static_cast<int16_t>(edited.stopBits);
+    if (edited.dtrEnabled != shown.dtrEnabled) port.dtrEnabled = edited.dtrEnabled;
+    if (edited.txMode != shown.txMode) port.txModeValue = edited.txMode;
+    if (edited.host != shown.host) {
+        port.tcpRemoteHost = edited.host;
+        port.udpRemoteHost = edited.host;
+    }
+    if (edited.remotePort != shown.remotePort) port.tcpRemotePort = edited.remotePort;
+}
+
+void applyKind(classComm& port, const PortSide& shown, const PortSide& edited) {
+    if (edited.kind != shown.kind) port.tcpUseIpPort = edited.kind == PortKind::Ip;
+    port.RestoreTcpUseIpPort();
+    if (edited.kind != shown.kind) port.tcpUseNvxPort = edited.kind == PortKind::Nvx;
+    port.RestoreTcpUseNvxPort();
+}
+
+void applyAdvanced(classComm& port, const AdvancedSettings& shown, const AdvancedSettings& edited) {
+    if (edited.ignoreDcd != shown.ignoreDcd) port.ignoreDCD = edited.ignoreDcd;
+    if (edited.dcdTimeout != shown.dcdTimeout) port.dcdTimeoutTime = edited.dcdTimeout;
+    if (edited.syncChar != shown.syncChar) port.syncChar = static_cast<int16_t>(edited.syncChar);
+    if (edited.escChar != shown.escChar) port.escChar = static_cast<int16_t>(edited.escChar);
+    if (edited.ctsTimeout != shown.ctsTimeout) port.ctsTimeoutTime = edited.ctsTimeout;
+    if (edited.ipResponseMs != shown.ipResponseMs) port.ipResponseInterval = edited.ipResponseMs;
+    if (edited.dmpBaudRate != shown.dmpBaudRate) port.dmpBaudRate = edited.dmpBaudRate;
+}
+
+}  // namespace
+
+ChoiceList PortNumberChoices() {
+    ChoiceList list;
+    for (int32_t n = 1; n <= 32; ++n) list.push_back({"COM" + std::to_string(n), n});
+    return list;
+}
+
+ChoiceList BaudRateChoices(bool engineering) {
+    if (engineering)
+        return numbers({110, 300, 1200, 2400, 4800, 9600, 14400, 19200, 28800, 38400, 57600, 115200});
+    return numbers({1200, 2400, 4800, 9600, 19200, 38400, 115200});
+}
+
+ChoiceList DataBitsChoices(bool engineering) {
+    return engineering ? numbers({4, 5, 6, 7, 8}) : numbers({7, 8});
+}
+
+ChoiceList ParityChoices() {
+    return {{"None", 'n'}, {"Odd", 'o'}, {"Even", 'e'}};
+}
+
+ChoiceList StopBitsChoices() {
+    return numbers({1, 2});
+}
+
+ChoiceList DtrChoices() {
+    return {{"No", 0}, {"Yes", 1}};
+}
+
+ChoiceList TxModeChoices() {
+    return {{"Sync/Esc with No HS", 0},
+            {"Buffered with No HS", 1},
+            {"Sync/Esc with RTS/CTS HS", 2},
+            {"Buffered with RTS/CTS HS", 3},
+            {"Sync/Esc with Flow Control HS", 4},
+            {"Buffered with Flow Control HS", 5},
+            {"Vantorell NVX", 6}};
+}
+
+ChoiceList DmpBaudRateChoices() {
+    return BaudRateChoices(true);
+}
+
+int SelectChoice(ChoiceList& list, int32_t value, const std::string& extraText) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].value == value) return static_cast<int>(i);
+    list.push_back({extraText.empty() ? std::to_string(value) : extraText, value});
+    return static_cast<int>(list.size()) - 1;
+}
+
+PortSide ReadPortSide(const classComm& port) {
+    PortSide s;
+    s.portNumber = port.portNumber;
+    s.baudRate = port.baudRate;
+    s.dataBits = port.dataBits;
+    s.parity = lowerLetter(port.parityStr);
+    s.stopBits = port.stopBits;
+    s.dtrEnabled = port.dtrEnabled;
+    s.txMode = port.txModeValue;
+    s.host = port.tcpRemoteHost;
+    s.remotePort = port.tcpRemotePort;
+    s.kind = kindOf(port.tcpUseIpPort, port.tcpUseNvxPort);
+    return s;
+}
+
+AdvancedSettings ReadAdvancedSettings(const classComm& port) {
+    AdvancedSettings a;
+    a.ignoreDcd = port.ignoreDCD;
+    a.dcdTimeout = port.dcdTimeoutTime;
+    a.syncChar = port.syncChar;
+    a.escChar = port.escChar;
+    a.ctsTimeout = port.ctsTimeoutTime;
+    a.ipResponseMs = port.ipResponseInterval;
+    a.dmpBaudRate = port.dmpBaudRate;
+    return a;
+}
+
+PortSettingsValues ReadPortSettings(const classComm& primary, const classComm& secondary) {
+    return {ReadPortSide(primary), ReadPortSide(secondary), ReadAdvancedSettings(primary)};
+}
+
+int32_t ShownRemotePort(const PortSide& side) {
+    return side.kind == PortKind::Nvx ? kNvxRemotePort : side.remotePort;
+}
+
+int32_t IpResponseMsFromSeconds(double seconds) {
+    const double ms = std::nearbyint(seconds * 1000.0);
+    if (!(ms >= kMinIpResponseMs)) return kMinIpResponseMs;
+    if (ms > kMaxIpResponseMs) return kMaxIpResponseMs;
+    return static_cast<int32_t>(ms);
+}
+
+void SwapSides(PortSettingsValues& values) {
+    std::swap(values.primary, values.secondary);
+}
+
+bool PortInUse(classComm& port) {
+    return port.AnyCommFormRegistered() || port.comPortOpen ||
+           ((port.tcpUseIpPort || port.tcpUseNvxPort) && port.GetTcpWasConnected());
+}
+
+ApplyResult ApplyPortSettings(classComm& primary, classComm& secondary, const PortSettingsValues& shown,
+                              const PortSettingsValues& edited) {
+    if (edited.primary.portNumber == edited.secondary.portNumber) {
+        MsgBox("Primary and Secondary Com Ports must be different!", MsgButtons::Ok, MsgIcon::Exclamation,
+               "Port Number Error");
+        return ApplyResult::SamePortNumbers;
+    }
+    const bool primaryInUse = PortInUse(primary);
+    primary.CloseCommPort();
+    const bool secondaryInUse = PortInUse(secondary);
+    secondary.CloseCommPort();
+
+    applySide(primary, shown.primary, edited.primary);
+    applySide(secondary, shown.secondary, edited.secondary);
+    applyKind(primary, shown.primary, edited.primary);
+    applyKind(secondary, shown.secondary, edited.secondary);
+    applyAdvanced(primary, shown.advanced, edited.advanced);
+    applyAdvanced(secondary, shown.advanced, edited.advanced);
+
+    QPointer<classComm> second(&secondary);
+    if (primaryInUse) primary.OpenCommPort(true);
+    // Opening the first port may show a box, during which the program can be shutting down.
+    if (secondaryInUse && second) second->OpenCommPort(true);
+    return ApplyResult::Applied;
+}
+
+}  // namespace tgx

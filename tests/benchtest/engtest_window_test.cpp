@@ -1,0 +1,127 @@
+// The Engineer Test window through the main window against the simulated modem: its start into test
+// mode, the keys and the direct adjust, the end with the station reset, and its frequencies kept.
+#include <QPushButton>
+
+#include "benchtest/formengtest.h"
+#include "controls/numfield/spinval.h"
+#include "core/inifile.h"
+#include "core/modes.h"
+#include "simmodem/testmode.h"
+#include "transfer/query_fixture.h"
+
+namespace tgx::test {
+
+class EngTestWindowTest : public QueryTest {
+  protected:
+    void SetUp() override {
+        QueryTest::SetUp();
+        engineeringFlag = true;
+        modem.prefer("testmode");
+    }
+    void TearDown() override {
+        engineeringFlag = false;
+        QueryTest::TearDown();
+    }
+    formEngTest* window() {
+        auto* w = static_cast<EngTestWindow*>(tool(WindowId::formEngTest));
+        return w ? w->window() : nullptr;
+    }
+    bool open() { return window() && window()->loaded(); }
+    bool sent(const std::string& prefix) {
+        for (const auto& c : modem.commands)
+            if (c.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+    // Opens the window: the fetch of the parameters, test mode and the deck reload.
+    void openAndStart() {
+        main->RunCommand("menuEngTest");
+        ASSERT_TRUE(open());
+        ASSERT_TRUE(
+            runEventsUntil([&] { return sent("TJDECK00SET 01:") && window()->engine.protocol.idle(); }, 8000))
+            << boxTexts() << testing::PrintToString(modem.commands) << " state "
+            << static_cast<int>(window()->engine.protocol.state()) << " valid "
+            << window()->engine.frame.parmsValid;
+        settle();
+    }
+    // Lets the engine finish what it is doing.
+    void idle() {
+        runEventsUntil([&] { return !open() || window()->engine.protocol.idle(); }, 5000);
+        settle();
+    }
+    TestModeCommands& testMode() { return *modem.group<TestModeCommands>(); }
+};
+
+TEST_F(EngTestWindowTest, OpensIntoTestModeOnTheModemsParameters) {
+    openAndStart();
+    std::vector<std::string> words;
+    for (const auto& c : modem.commands) {
+        const size_t colon = c.find(':');
+        words.push_back(colon == std::string::npos ? c : c.substr(0, colon + 1));
+    }
+    const std::vector<std::string> tail = {"DEV00SET 019:", "DEV00SET 031:",   "ONTP",
+                                           "TXOFF",         "TJDECK00SET 00:", "TJDECK00SET 01:"};
+    ASSERT_GE(words.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(words.end() - static_cast<long>(tail.size()), words.end()), tail);
+    EXPECT_TRUE(testMode().testMode);
+    EXPECT_EQ(boxTexts(), "");
+    formEngTest* w = window();
+    EXPECT_EQ(w->comboRadioType->currentData().toInt(), ModemRecord().RadioInfo.radioType);
+    EXPECT_EQ(w->engine.tuneRecord().RxFreq, 450000000);
+}
+
+TEST_F(EngTestWindowTest, KeysStepTheSelectedValueAndKeyTheTransmitter) {
+    openAndStart();
+    formEngTest* w = window();
+    w->adjust.optionAdjSelect[5]->setChecked(true);  // RSSI cal
+    w->engine.tuneRecord().RssiCalAdj = 127;
+    modem.commands.clear();
+    EXPECT_TRUE(w->Form_KeyDown(kKeyPageUp, 0));
+    idle();
+    EXPECT_EQ(w->engine.tuneRecord().RssiCalAdj, -128);
+    EXPECT_EQ(testMode().adjusts, std::vector<std::string>{"CSSET"});
+    EXPECT_FALSE(w->Form_KeyDown(kKeyPageUp, 1));  // Shift: nothing
+    EXPECT_FALSE(w->Form_KeyDown(kKeyF5, 2));      // Ctrl+F5: nothing
+    EXPECT_TRUE(w->Form_KeyDown(kKeyF5, 0));
+    idle();
+    EXPECT_TRUE(testMode().keyed);
+    EXPECT_EQ(w->diags.labelXcvrStatus->text(), "Tx'ing");
+    EXPECT_TRUE(w->Form_KeyDown(kKeyF6, 0));
+    idle();
+    EXPECT_FALSE(testMode().keyed);
+    EXPECT_EQ(w->diags.labelXcvrStatus->text(), "Rx'ing");
+}
+
+TEST_F(EngTestWindowTest, ATypedValueIsClampedSentAndWrittenBack) {
+    openAndStart();
+    formEngTest* w = window();
+    const struct {
+        int option;
+        double typed;
+        int16_t stored;
+    } cases[] = {{0, 300, 255}, {0, -5, 0}, {5, 200, 127}, {7, -130, -128}};
+    for (const auto& c : cases) {
+        w->adjust.optionAdjSelect[static_cast<size_t>(c.option)]->setChecked(true);
+        w->textDirectDac->setNumVal(c.typed);
+        w->buttonDirectDac->click();
+        idle();
+        EXPECT_EQ(EngAdjustValue(w->engine.tuneRecord(), static_cast<AdjustOption>(c.option)), c.stored);
+        EXPECT_EQ(w->textDirectDac->NumVal(), c.stored);
+    }
+}
+
+TEST_F(EngTestWindowTest, CloseResetsTheModemThenTheWindowGoesAndKeepsItsFrequencies) {
+    openAndStart();
+    formEngTest* w = window();
+    w->textRxFreq->setNumVal(451250000);
+    w->buttonClose->click();
+    EXPECT_TRUE(runEventsUntil([&] { return !open(); }, 5000));
+    EXPECT_EQ(modem.resets, 1);
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(formEngTest::engTestRxFreq, 451250000);
+    const std::string settings = dir.path("settings.ini");
+    tool(WindowId::formEngTest)->SaveFormParameters(settings, "Engineer Window");
+    EXPECT_EQ(ReadIniValue(settings, "Engineer Window", "Rx Freq", std::string()), "451250000");
+    formEngTest::engTestRxFreq = 450000000;
+}
+
+}  // namespace tgx::test

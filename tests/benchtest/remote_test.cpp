@@ -1,0 +1,202 @@
+// The remote-control link of the Engineer Test window, driven by a small peer as test equipment
+// would drive it: the handshake and the link back, each command and its answer, refused arguments,
+// a remote reading behind a request, and a peer of another user kept out.
+#include <unistd.h>
+
+#include "benchtest/formengtest.h"
+#include "benchtest/remotecommands.h"
+#include "controls/numfield/spinval.h"
+#include "core/modes.h"
+#include "platform/dde.h"
+#include "simmodem/testmode.h"
+#include "transfer/query_fixture.h"
+
+namespace tgx::test {
+
+TEST(RemoteCommandTexts, ArgumentsOutsideTheRangesRefuseTheirCommand) {
+    struct Case {
+        const char* text;
+        std::optional<int32_t> freqHz;
+        std::optional<AdjustOption> option;
+        int16_t value;
+        std::optional<int32_t> mode;
+    };
+    const Case cases[] = {
+        {"Freq=450.125 ", 450125000, {}, 0, {}},
+        {"Freq=abc ", {}, {}, 0, {}},
+        {"Freq=1200 ", {}, {}, 0, {}},
+        {"Adjust5=-100 ", {}, AdjustOption::RssiCal, -100, {}},
+        {"Adjust5=-130 ", {}, {}, 0, {}},
+        {"Adjust0=256 ", {}, {}, 0, {}},
+        {"Adjust9=1 ", {}, {}, 0, {}},
+        {"Adjust8=x ", {}, {}, 0, {}},
+        {"TXON 3 ", {}, {}, 0, 3},
+        {"TXON 7 ", {}, {}, 0, {}},
+        {"TXON x ", {}, {}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const RemoteCommands r = ParseRemoteCommands(c.text);
+        EXPECT_TRUE(r.any());
+        EXPECT_EQ(r.freqHz, c.freqHz);
+        EXPECT_EQ(r.adjustOption, c.option);
+        if (c.option) {
+            EXPECT_EQ(r.adjustValue, c.value);
+        }
+        EXPECT_EQ(r.txMode, c.mode);
+    }
+    // Only the first reading of the three, in their order.
+    EXPECT_EQ(ParseRemoteCommands("GETRSSI DIAG ").reading, Reading::Rssi);
+    EXPECT_FALSE(ParseRemoteCommands("GETRVPOWER GETPEAK ").any());
+    const RemoteHandshake h = ParseRemoteHandshake("App=Peer Topic=Bench Item=cmd ");
+    EXPECT_EQ(h.app, "Peer");
+    EXPECT_EQ(h.topic, "Bench");
+    EXPECT_EQ(h.item, "cmd");
+}
+
+class RemoteLinkTest : public QueryTest {
+  protected:
+    void SetUp() override {
+        QueryTest::SetUp();
+        platform::SetDdeFolderForTests(scratch.path("dde"));
+        platform::SetDdeTimeoutForTests(1000);
+        engineeringFlag = true;
+        modem.prefer("testmode");
+        peerSource.setItem("cmd", "");
+        ASSERT_TRUE(peerSource.offer()) << peerSource.error();
+        answers.onData = [this](const std::string&, const std::string& value) { received.push_back(value); };
+        answers.onError = [this](platform::DdeError, const std::string&) { ++errors; };
+    }
+    void TearDown() override {
+        answers.close();
+        peerSource.withdraw();
+
+        platform::SetDdeFolderForTests("");
+        platform::SetDdePeerUidForTests({});
+        platform::SetDdeTimeoutForTests(0);
+        engineeringFlag = false;
+        QueryTest::TearDown();
+    }
+    formEngTest* window() {
+        auto* w = static_cast<EngTestWindow*>(tool(WindowId::formEngTest));
+        return w ? w->window() : nullptr;
+    }
+    void openWindow() {
+        main->RunCommand("menuEngTest");
+        ASSERT_TRUE(window() && window()->loaded());
+        ASSERT_TRUE(runEventsUntil(
+            [&] { return !modem.commands.empty() && window()->engine.protocol.idle(); }, 8000));
+        settle();
+        window()->checkDiagEn->setChecked(false);
+    }
+    // The peer links to the window's answers and tells it where to link back.
+    void handshake() {
+        ASSERT_TRUE(answers.linkAutomatic(platform::kDdeApplicationName, kEngTestTopic, kRemoteSourceItem));
+        answers.execute("App=TestPeer Topic=Bench Item=cmd");
+        ASSERT_TRUE(runEventsUntil(
+            [&] { return window()->link.linked() && peerSource.conversationCount() > 0; }, 3000));
+        ASSERT_TRUE(
+            runEventsUntil([&] { return answers.state() == platform::DdeClient::State::Connected; }, 3000));
+    }
+    // The peer writes a command; true when an answer came back.
+    bool command(const std::string& text) {
+        const size_t before = received.size();
+        peerSource.setItem("cmd", text);
+        const bool answered = runEventsUntil([&] { return received.size() > before; }, 1500);
+        runEventsUntil([&] { return window()->engine.protocol.idle(); }, 3000);
+        settle();
+        return answered;
+    }
+    TestModeCommands& testMode() { return *modem.group<TestModeCommands>(); }
+
+    ScratchDir scratch;
+    platform::DdeSource peerSource{"Bench", "TestPeer"};
+    platform::DdeClient answers;
+    std::vector<std::string> received;
+    int errors = 0;
+};
+
+TEST_F(RemoteLinkTest, APeerDrivesTheWindowAndReadsItsAnswers) {
+    openWindow();
+    handshake();
+    EXPECT_EQ(window()->link.statusText, "App=TestPeer Topic=Bench Item=cmd");
+
+    modem.commands.clear();
+    ASSERT_TRUE(command("Freq=450.125"));
+    EXPECT_EQ(received.back(), "OK Freq");
+    EXPECT_EQ(window()->textRxFreq->NumVal(), 450125000);
+    EXPECT_EQ(window()->engine.tuneRecord().TxFreq, 450125000);
+    EXPECT_FALSE(modem.commands.empty());
+
+    ASSERT_TRUE(command("Adjust5=-100"));
+    EXPECT_EQ(received.back(), "OK Adjust");
+    EXPECT_EQ(testMode().adjusts.back(), "CSSET");
+    EXPECT_EQ(window()->engine.tuneRecord().RssiCalAdj, -100);
+
+    ASSERT_TRUE(command("TXON 3"));
+    EXPECT_EQ(received.back(), "OK Tx");
+    EXPECT_EQ(testMode().txMode, "3");
+    ASSERT_TRUE(command("TXOFF"));
+    EXPECT_EQ(received.back(), "OK Rx");
+    EXPECT_FALSE(testMode().keyed);
+
+    ASSERT_TRUE(command("GETRSSI DIAG"));
+    EXPECT_EQ(received.back(), "ddeRSSI=-90");
+
+    // The same answer twice: the partner sees both.
+    const size_t before = received.size();
+    ASSERT_TRUE(command("Freq=450.2"));
+    ASSERT_TRUE(command("Freq=450.3"));
+    EXPECT_GE(received.size(), before + 3);
+}
+
+TEST_F(RemoteLinkTest, BadArgumentsAreNeitherExecutedNorAnswered) {
+    openWindow();
+    handshake();
+    modem.commands.clear();
+    const std::vector<std::string> refused = {"Freq=abc", "Freq=1200", "Adjust5=-130", "Adjust9=1", "TXON 7"};
+    for (const std::string& text : refused) EXPECT_FALSE(command(text)) << text;
+    EXPECT_TRUE(modem.commands.empty());
+    EXPECT_EQ(window()->engine.tuneRecord().RssiCalAdj, ModemRecord().RadioInfo.rssiCal);
+}
+
+// Before a partner said where to answer, commands do nothing.
+TEST_F(RemoteLinkTest, CommandsCountOnlyWhileTheLinkBackExists) {
+    openWindow();
+    modem.commands.clear();
+    ASSERT_TRUE(answers.linkAutomatic(platform::kDdeApplicationName, kEngTestTopic, kRemoteSourceItem));
+    answers.execute("TXON 1");
+    runEventsUntil([&] { return false; }, 300);
+    settle();
+    EXPECT_TRUE(modem.commands.empty());
+    EXPECT_FALSE(window()->engine.txOn());
+}
+
+// A remote reading during a request in flight follows it.
+TEST_F(RemoteLinkTest, ARemoteReadingWaitsForTheRequestInFlight) {
+    openWindow();
+    handshake();
+    modem.commands.clear();
+    modem.fault = SimModem::Fault::Late;
+    modem.lateMs = 300;
+    window()->engine.sendTxOff();
+    answers.execute("GETRSSI");
+    ASSERT_TRUE(runEventsUntil([&] { return window()->link.destinationText == "GETRSSI"; }, 3000));
+    EXPECT_EQ(window()->engine.protocol.state(), TestState::TxOff);
+    EXPECT_TRUE(window()->engine.protocol.pending(Pending::Reading));
+    ASSERT_TRUE(runEventsUntil([&] { return !received.empty() && received.back() == "ddeRSSI=-90"; }, 3000));
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXOFF", "GETRSSI"}));
+}
+
+TEST_F(RemoteLinkTest, APeerOfAnotherUserIsRefused) {
+    openWindow();
+    platform::SetDdePeerUidForTests([](int) { return std::optional<uid_t>(getuid() + 1); });
+    ASSERT_TRUE(answers.linkAutomatic(platform::kDdeApplicationName, kEngTestTopic, kRemoteSourceItem));
+    answers.execute("App=TestPeer Topic=Bench Item=cmd");
+    EXPECT_TRUE(runEventsUntil(
+        [&] { return errors > 0 || answers.state() == platform::DdeClient::State::Closed; }, 3000));
+    EXPECT_FALSE(window()->link.linked());
+    EXPECT_NE(answers.state(), platform::DdeClient::State::Connected);
+}
+
+}  // namespace tgx::test

@@ -1,0 +1,348 @@
+// The flash run's logic on the real primary port object: a fake window host, the fake serial
+// control (or a pseudo-terminal) with the simulated modem and its boot loader at the far end.
+// Time-outs are given by hand once nothing is on its way; the power is switched when the run asks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/filenames.h"
+#include "core/modes.h"
+#include "core/radioparms.h"
+#include "link/classcomm.h"
+#include "link/messagestores.h"
+#include "platform/clock.h"
+#include "platform/msgbox.h"
+#include "platform/serial.h"
+#include "programming/bootloader.h"
+#include "programming/flashimage.h"
+#include "programming/progflash_logic.h"
+#include "simmodem.h"
+#include "simmodem/bootloader.h"
+
+namespace tgx::test {
+
+// A firmware image as a build would leave it: code in two banks, each bank's CRC at 0xC00.
+inline std::string FirmwareFile(const std::string& model = "Talvora-GX", int banks = 2,
+                                int codeLength = 29691, size_t size = 65536) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    bytes.replace(0x2000, model.size() + 1, model + std::string(1, '\0'));
+    FlashImage image(kImageSize, 255);
+    std::copy(bytes.begin(), bytes.end(), image.begin());
+    for (int b = 0; b < banks && (b + 1) * kImageBankSize <= static_cast<int>(size); ++b) {
+        const int o = b * kImageBankSize;
+        image[static_cast<size_t>(o + 0xC04)] = static_cast<uint8_t>(codeLength & 255);
+        image[static_cast<size_t>(o + 0xC05)] = static_cast<uint8_t>(codeLength >> 8);
+        image[static_cast<size_t>(o + 0xC0E)] = static_cast<uint8_t>(banks);
+        const uint32_t crc = FlashBlockCrc(std::string_view(
+            reinterpret_cast<const char*>(image.data()) + o + 0xC04, static_cast<size_t>(codeLength)));
+        for (int k = 0; k < 4; ++k)
+            image[static_cast<size_t>(o + 0xC00 + k)] = static_cast<uint8_t>(crc >> (8 * k));
+    }
+    return std::string(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(size));
+}
+
+// Boot code: one bank, its banner near the end.
+inline std::string BootFile(const std::string& banner = "Bootloader v1.07 Feb 2005") {
+    std::string bytes = FirmwareFile("Talvora-GX", 1, 29691, 32768);
+    bytes.replace(0x7F00 - 64, 64, std::string(64, '\0'));  // no stray "B" in front of it
+    bytes.replace(0x7F00, banner.size() + 16, banner + std::string(16, '\0'));
+    // The banner lies inside the code: the CRC follows it.
+    const uint32_t crc = FlashBlockCrc(std::string_view(bytes).substr(0xC04, 29691));
+    for (int k = 0; k < 4; ++k)
+        bytes[static_cast<size_t>(0xC00 + k)] = static_cast<char>((crc >> (8 * k)) & 255);
+    return bytes;
+}
+
+inline std::string WriteTemp(const std::string& name, const std::string& bytes) {
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return path;
+}
+
+struct FakeFlashHost : FlashHost {
+    classComm* port = nullptr;
+    CommCallbacks* callbacks = nullptr;
+    bool active = true;
+    bool timerRunning = false;
+    int intervalMs = 0;
+    double timerStarted = 0;
+    bool settle = false;
+    bool closed = false;
+    bool okEnabled = true;
+    int testNumber = 0;
+    int percent = 0;
+    std::string labelProgram, labelBootInfo;
+    std::vector<int> reads, rdwrs;  // parameter modes asked of the Parms windows
+    int saves = 0;
+    std::vector<std::string> sent;
+
+    void sendToLoader(const std::string& bytes) override {
+        sent.push_back(bytes);
+        port->SendString(bytes, 1);
+    }
+    bool dsr() const override { return port->GetDSR(); }
+    void openPortForRun() override {
+        port->CloseCommPort();
+        port->OpenCommPort(true);
+    }
+    void setLoaderLine() override {
+        port->OverrideHandshaking(1, false, 0);
+        port->OverrideSettings(38400, false, 8, 1, "n");
+    }
+    void setDmpLine() override { port->OverrideDmpSettings(); }
+    void listenToLoader() override {
+        port->RegisterForRawData(callbacks, false);
+        port->RegisterForDsrChange(callbacks, false);
+        port->DeRegisterForDmpData(callbacks);
+    }
+    void stopDsr() override { port->DeRegisterForDsrChange(callbacks); }
+    void listenToModem() override {
+        port->RegisterForDmpData(callbacks, false);
+        port->DeRegisterForRawData(callbacks);
+    }
+    void deRegisterAll() override { port->DeRegisterForAll(callbacks); }
+    bool isActiveChild() const override { return active; }
+    void startResponseTimer(int ms) override {
+        timerRunning = true;
+        intervalMs = ms;
+        timerStarted = platform::MonotonicSeconds();
+    }
+    void stopResponseTimer() override { timerRunning = false; }
+    void startSettleDelay(int) override { settle = true; }
+    void setLabelProgram(const std::string& t) override { labelProgram = t; }
+    void setLabelBootInfo(const std::string& t) override { labelBootInfo = t; }
+    void setPercent(int p) override { percent = p; }
+    void setOkEnabled(bool e) override { okEnabled = e; }
+    void closeWindow() override { closed = true; }
+    void incrementTestNumber(bool advance) override { testNumber = advance ? testNumber + 1 : 0; }
+    void readCurrentParameters(int mode) override { reads.push_back(mode); }
+    void openParmsRdWr(int mode) override { rdwrs.push_back(mode); }
+    void saveFileAs() override { ++saves; }
+    void displayFilenames() override {}
+};
+
+// A pseudo-terminal has no DSR line: this control runs the termios port on one and lets DSR follow
+// the simulated power switch.
+class PowerDsrPort : public platform::SerialPort {
+  public:
+    PowerDsrPort() {
+        inner.onEvent = [this](platform::CommEvent e) { raise(e); };
+    }
+    bool setSettings(const platform::LineSettings& s) override {
+        return inner.setSettings(s) && acceptSettings(s);
+    }
+    bool open() override { return inner.open(); }
+    void close() override { inner.close(); }
+    bool isOpen() const override { return inner.isOpen(); }
+    void setRts(bool on) override { inner.setRts(on); }
+    void setDtr(bool on) override { inner.setDtr(on); }
+    void setHandshaking(int mode) override { inner.setHandshaking(mode); }
+    void setBreak(bool on) override { inner.setBreak(on); }
+    bool write(std::string_view bytes) override { return inner.write(bytes); }
+    int outputCount() const override { return inner.outputCount(); }
+    std::string readAll() override { return inner.readAll(); }
+    bool cts() const override { return inner.cts(); }
+    bool dsr() const override { return power; }
+    bool cd() const override { return inner.cd(); }
+    void poll() override {
+        inner.poll();
+        if (power != lastPower_) {
+            lastPower_ = power;
+            raise(platform::CommEvent::DsrChanged);
+        }
+    }
+
+    platform::TermiosSerialPort inner;
+    bool power = true;
+
+  private:
+    bool lastPower_ = true;
+};
+
+// Hands the port's callbacks to the logic, as the window does.
+struct FlashForwarder : CommCallbacks {
+    ProgFlashLogic* logic = nullptr;
+    void RxRawData(std::string& s) override { logic->rxRawData(s); }
+    void RxDsrChange(bool& f) override { logic->rxDsrChange(f); }
+    void RxDmpData(int index) override { logic->rxDmpData(receivedMessageStores().dmpMessages[index]); }
+};
+
+class FlashTest : public ::testing::Test {
+  protected:
+    virtual bool onPty() const { return false; }
+    void SetUp() override {
+        productionFlag = engineeringFlag = debugFlag = false;
+        if (onPty()) {
+            if (!modem.openPty()) GTEST_SKIP() << "no pseudo-terminal available";
+            pty.inner.setDeviceOverride(modem.ptySlaveName());
+            bind(pty);
+            ASSERT_TRUE(portPrimary().GetCommPortOpen()) << pty.inner.lastError();
+            loader.setDsr = [this](bool on) {
+                pty.power = on;
+                pty.poll();
+            };
+        } else {
+            bind(fake);
+            modem.attach(fake);
+            loader.setDsr = [this](bool on) {
+                fake.dsrLine = on;
+                fake.poll();
+            };
+        }
+        firmwareFileName = WriteTemp("flash_test_fw.bin", FirmwareFile());
+        bootFileName = WriteTemp("flash_test_boot.bin", BootFile());
+        modemParms.VersionInfo.modemTypeCode = ModemTypeCodeOf(modemParms.VersionInfo.modemType);
+        workingParms = currentParms = RadioParms{};
+        dataFileName = "/tmp/doc/site.dat";
+    }
+    void TearDown() override {
+        portPrimary().DeRegisterForAll(&forwarder);
+        ReleaseCommPorts();
+        productionFlag = engineeringFlag = debugFlag = false;
+        workingParms = currentParms = RadioParms{};
+    }
+    void bind(platform::SerialPort& control) {
+        portPrimary().DeRegisterForAll(&forwarder);
+        portPrimary().InitCommCtrl(&control, 0, 1, nullptr);
+        host.port = &portPrimary();
+        host.callbacks = &forwarder;
+        forwarder.logic = &logic;
+        portPrimary().RegisterForDmpData(&forwarder, false);
+        portPrimary().OverrideDmpSettings();
+    }
+
+    // What the Parms windows would do: read the modem (found or not), run the factory defaults or
+    // program the record.
+    bool answerParmsWindows() {
+        if (!host.reads.empty() && (logic.flashState() == 1 || logic.flashState() == 19)) {
+            host.reads.clear();
+            const bool found = logic.flashState() == 19 ? !failReadBacks : readsFail == 0;
+            if (logic.flashState() == 1 && readsFail > 0) --readsFail;
+            if (found) currentParms = modemParms;
+            logic.updateParms(found, false);
+            return true;
+        } else if (!host.rdwrs.empty() && (logic.flashState() == 15 || logic.flashState() == 17)) {
+            const int mode = host.rdwrs.back();
+            host.rdwrs.clear();
+            rdwrModes.push_back(mode);
+            if (mode == 2) {
+                RadioParms defaults;
+                defaults.VersionInfo = modemParms.VersionInfo;
+                modemParms = defaults;
+            }
+            if (mode == 8) modemParms = workingParms;
+            logic.programmingComplete(true);
+            return true;
+        }
+        return false;
+    }
+
+    // Runs until the window closes, goes idle again or reaches stopAt; a quiet line lets the response
+    // timer fire. Returns the ticks given.
+    int run(int maxTimeouts = 200, double seconds = 60) {
+        int timeouts = 0;
+        QElapsedTimer guard, still;
+        guard.start();
+        still.start();
+        uint64_t moved = 0;
+        while (!host.closed && guard.elapsed() < seconds * 1000 && logic.flashState() != stopAt) {
+            if (host.settle) {
+                host.settle = false;
+                logic.onSettled();
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (modem.pendingReplies() > 0) continue;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (modem.pendingReplies() > 0) continue;
+            if (onPty()) {
+                // Bytes cross the kernel: the line is quiet only once nothing has moved for a while.
+                const uint64_t now = modem.bytesIn + modem.bytesOut;
+                if (now != moved) {
+                    moved = now;
+                    still.restart();
+                    continue;
+                }
+                if (still.elapsed() < 300) continue;
+                still.restart();
+            }
+            if (logic.flashState() == 3 && loader.powered()) {
+                loader.powerOff();
+                continue;
+            }
+            if (logic.flashState() == 4 && !loader.powered()) {
+                loader.powerOn();
+                continue;
+            }
+            if (answerParmsWindows()) continue;
+            if (logic.flashState() == 0) break;
+            if (host.settle) continue;
+            if (!host.timerRunning) {
+                if (logic.flashState() == 2 || logic.flashState() == 16 || logic.flashState() == 18 ||
+                    logic.flashState() == 20) {
+                    logic.activate();
+                    continue;
+                }
+                break;
+            }
+            if (++timeouts > maxTimeouts) break;
+            logic.onTimer();
+        }
+        return timeouts;
+    }
+
+    void start(const FlashJob& job) {
+        host.closed = false;
+        logic.load(job);
+        logic.ok();
+    }
+    static FlashJob Firmware() {
+        FlashJob j;
+        j.progAppCode = true;
+        j.checkExtTurnOn = true;
+        return j;
+    }
+    std::string boxTexts() const {
+        std::string all;
+        for (const auto& b : boxes.shown()) all += b.text + "|";
+        return all;
+    }
+    std::string written() const {
+        std::string all;
+        for (const auto& w : fake.writes) all += w;
+        return all;
+    }
+    // The firmware as the loader must hold it: each bank's CRC over its code written at 0xC00.
+    std::string expectedFirmwareSectors() const {
+        FlashImage image(kImageSize, 255);
+        const std::string file = FirmwareFile();
+        std::copy(file.begin(), file.end(), image.begin());
+        std::string all;
+        for (int b = 0; b < 2; ++b)
+            all += std::string(reinterpret_cast<const char*>(image.data()) + b * 32768 + 24 * 128, 232 * 128);
+        return all;
+    }
+
+    platform::FakeSerialPort fake;
+    PowerDsrPort pty;
+    SimModem modem;
+    SimBootLoader loader{modem};
+    FakeFlashHost host;
+    ProgFlashLogic logic{host};
+    FlashForwarder forwarder;
+    ScriptedMessageBoxes boxes;
+    RadioParms modemParms = SimModem::DefaultRecord();
+    std::vector<int> rdwrModes;
+    int readsFail = 0;           // reads before the programming that find nothing
+    bool failReadBacks = false;  // every read after it finds nothing
+    int stopAt = -1;
+};
+
+}  // namespace tgx::test

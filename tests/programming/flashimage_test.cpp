@@ -1,0 +1,142 @@
+// Image files, their checks, the model word and the sector ranges.
+#include "flash_fixture.h"
+
+namespace tgx::test {
+
+TEST(FlashImageTest, SectorRanges) {
+    FlashStats stats;
+    ImageHeader header;
+    header.codeLength = 29691;
+    header.banksForProgram = 2;
+    SectorRange r = SectorRangeOf(stats, header, FirstBankOf(kImageFirmware));
+    EXPECT_EQ(r.first, 280);
+    EXPECT_EQ(r.last, 767);
+    EXPECT_EQ(r.count, 464);
+    header.banksForProgram = 1;
+    r = SectorRangeOf(stats, header, FirstBankOf(kImageBoot));
+    EXPECT_EQ(r.first, 792);
+    EXPECT_EQ(r.last, 1023);
+    // Code that ends inside a sector: that sector is sent too (its last byte is at 0xC00 + 1003).
+    header.codeLength = 1000;
+    r = SectorRangeOf(stats, header, 0);
+    EXPECT_EQ(r.first, 24);
+    EXPECT_EQ(r.last, 31);
+    header.codeLength = 1;  // CRC and one byte: 0xC00 to 0xC04, one sector
+    r = SectorRangeOf(stats, header, 0);
+    EXPECT_EQ(r.last, 24);
+    EXPECT_EQ(r.count, 1);
+}
+
+TEST(FlashImageTest, FormattingWritesEachBanksCrcAndMarksItsSectors) {
+    FlashImage image(kImageSize, 255);
+    const std::string file = FirmwareFile();
+    std::copy(file.begin(), file.end(), image.begin());
+    for (int k = 0; k < 4; ++k) image[static_cast<size_t>(0x8C00 + k)] = 0;  // the CRC is computed afresh
+    const ImageHeader header = ReadImageHeader(image);
+    FlashStats stats;
+    std::vector<SectorRecord> records(1024);
+    const SectorRange r = FormatFlashData(stats, image, header, 1, records);
+    EXPECT_EQ(r.count, 464);
+    EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const SectorRecord& s) { return s.send; }),
+              464);
+    EXPECT_FALSE(records[279].send);
+    EXPECT_TRUE(records[280].send);
+    EXPECT_TRUE(records[767].send);
+    EXPECT_FALSE(records[536 - 1].send);
+    EXPECT_EQ(records[536].data.substr(0, 4), file.substr(0x8C00, 4));
+    EXPECT_EQ(records[300].data, file.substr((300 - 256) * 128, 128));
+}
+
+TEST(FlashImageTest, ImagesWhoseHeaderOrCrcIsWrongAreRefused) {
+    FlashImage image;
+    ImageHeader header;
+    BootBanner banner;
+    std::string error;
+    const std::string good = FirmwareFile();
+    EXPECT_TRUE(LoadFirmwareImage(WriteTemp("fi_good.bin", good), image, header, error)) << error;
+    EXPECT_EQ(image.size(), static_cast<size_t>(kImageSize));
+    EXPECT_EQ(image[65536], 255);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string badCrc = good;
+    badCrc[0x1000] = static_cast<char>(badCrc[0x1000] ^ 1);
+    std::string threeBanks = good;
+    threeBanks[0xC0E] = 3;
+    std::string noBanks = good;
+    noBanks[0xC0E] = 0;
+    std::string erased = good;
+    erased.replace(0xC00, 17, std::string(17, '\xFF'));
+    const Case cases[] = {{"a byte of code changed", badCrc},
+                          {"banks beyond the flash", threeBanks},
+                          {"no banks", noBanks},
+                          {"an erased header", erased},
+                          {"a byte too long", good + "x"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = WriteTemp("fi_bad.bin", c.bytes);
+        EXPECT_FALSE(LoadFirmwareImage(path, image, header, error));
+        EXPECT_EQ(error.substr(0, error.find("\r\n", error.find("\r\n") + 2)),
+                  "The File, " + path + "\r\nis NOT a Valid Talvora Firmware File!");
+    }
+
+    // The boot code: its banner between 0x7000 and 0x7FFF, and the same header checks.
+    EXPECT_TRUE(LoadBootImage(WriteTemp("fi_boot.bin", BootFile()), image, header, banner, error)) << error;
+    EXPECT_DOUBLE_EQ(banner.version, 107);
+    std::string bootBadCrc = BootFile();
+    bootBadCrc[0x2000] = 'x';
+    std::string bootTwoBanks = BootFile();
+    bootTwoBanks[0xC0E] = 2;
+    for (const std::string& bytes : {bootBadCrc, bootTwoBanks, BootFile() + "x"}) {
+        const std::string path = WriteTemp("fi_boot_bad.bin", bytes);
+        EXPECT_FALSE(LoadBootImage(path, image, header, banner, error));
+        EXPECT_NE(error.find("is NOT a Valid Talvora Boot Code File!"), std::string::npos);
+    }
+}
+
+TEST(FlashImageTest, ModelWordIsComparedWhole) {
+    struct Case {
+        std::string text;
+        int32_t type;
+    };
+    const Case cases[] = {{"Talvora-GX", 2},  {"Talvora-G", 1},   {"Talvora-g ", 1}, {"Talvora-K", 3},
+                          {"Talvora-NVX", 4}, {"Talvora-GXT", 6}, {"Talvora-N", 6},  {"Talvora-", 6},
+                          {"nothing", 6},     {"Talvora-K2", 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string bytes(8192, '\0');
+        bytes.replace(100, c.text.size(), c.text);
+        EXPECT_EQ(FileModemTypeOf(bytes), c.type);
+    }
+    // A word cut by the end of a block of 4096 bytes names no model.
+    std::string cut(8192, '\0');
+    cut.replace(4096 - 8, 10, "Talvora-GX");
+    EXPECT_EQ(FileModemTypeOf(cut), 6);
+}
+
+TEST(FlashImageTest, GeometryFaults) {
+    ImageHeader header;
+    header.codeLength = 29691;
+    header.banksForProgram = 2;
+    struct Case {
+        int32_t sectors, bytes, start;
+        bool fits;
+    };
+    const Case cases[] = {{256, 128, 0xC00, true},  {512, 64, 0xC00, true},    {256, 254, 0xC00, true},
+                          {256, 255, 0xC00, false}, {256, 0, 0xC00, false},    {0, 128, 0xC00, false},
+                          {256, 128, -1, false},    {256, 128, 0x1000, false}, {128, 128, 0xC00, false},
+                          {16385, 2, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sectors) + "/" + std::to_string(c.bytes) + "/" +
+                     std::to_string(c.start));
+        FlashStats stats;
+        stats.sectorsPerBank = c.sectors;
+        stats.bytesPerSector = c.bytes;
+        stats.startAddress = c.start;
+        EXPECT_EQ(GeometryFault(stats, header, 1).empty(), c.fits);
+    }
+}
+
+}  // namespace tgx::test

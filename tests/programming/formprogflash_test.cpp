@@ -1,0 +1,89 @@
+// The flash programming window opened from the Program Code menu of a real main window: the current
+// settings read by their window, the factory defaults and the restore by the Parms Read/Write
+// window, the power cycle seen on DSR and the boot loader on the primary port's fake control.
+#include "programming/formprogflash.h"
+
+#include "flash_fixture.h"
+#include "transfer/query_fixture.h"
+
+namespace tgx::test {
+
+class FlashWindowTest : public QueryTest {
+  protected:
+    void SetUp() override {
+        QueryTest::SetUp();
+        firmwareFileName = WriteTemp("flash_window_fw.bin", FirmwareFile());
+        loader.setDsr = [this](bool on) { serialPrimary->dsrLine = on; };
+    }
+    formProgFlash* flash() {
+        auto* entry = dynamic_cast<ProgFlashWindow*>(tool(WindowId::formProgFlash));
+        return entry ? entry->window() : nullptr;
+    }
+    // Runs the window's run, switching the power when it asks, until it closes.
+    void runFlash(int seconds = 60) {
+        runEventsUntil(
+            [&] {
+                formProgFlash* w = flash();
+                if (!w || !w->loaded()) return true;
+                if (w->logic.flashState() == 3 && loader.powered()) loader.powerOff();
+                if (w->logic.flashState() == 4 && !loader.powered()) loader.powerOn();
+                return false;
+            },
+            seconds * 1000);
+    }
+
+    SimBootLoader loader{modem};
+};
+
+TEST_F(FlashWindowTest, ProgramFirmwareKeepsTheModemsParameters) {
+    RadioParms record = ModemRecord();
+    record.Device0Parms.extendedTxTurnOn = 6;
+    record.Device1Parms.port.dataForwardTimer =
+        static_cast<int16_t>(record.Device1Parms.port.dataForwardTimer + 3);
+    modem.loadRecord(record);
+    {
+        // The factory settings differ from the modem's own in the register changed above.
+        SimModem plain;
+        plain.loadRecord(SimModem::DefaultRecord());
+        modem.factory = plain.saved;
+    }
+    const SimModem::Memory before = modem.saved;
+    ASSERT_NE(modem.factory.registers, before.registers);
+
+    main->RunCommand("menuProgramFirmware");
+    ASSERT_TRUE(flash() && flash()->loaded());
+    EXPECT_TRUE(main->action("menuProgramFirmware")->isEnabled());
+    flash()->buttonOk_Click();
+    runFlash();
+
+    EXPECT_EQ(boxTexts(), "Flash Programming Complete.|");
+    EXPECT_EQ(loader.blocksWritten, 464);
+    EXPECT_EQ(loader.crcErrors, 0);
+    EXPECT_EQ(modem.saved.registers, before.registers);
+    EXPECT_EQ(dataFileName.substr(dataFileName.size() - 13), "/prgflash.dat");
+    // Read before, factory defaults twice, programmed back and read again.
+    int resets = 0, defaults = 0;
+    for (const std::string& c : modem.commands) defaults += c == "FACTORYDEFAULTS";
+    resets = modem.resets;
+    EXPECT_EQ(defaults, 2);
+    EXPECT_GE(resets, 1);
+}
+
+TEST_F(FlashWindowTest, ReadBootCodeVersionShowsItAndStaysOpen) {
+    main->RunCommand("menuProgramReadBootCodeVer");
+    ASSERT_TRUE(flash());
+    flash()->buttonOk_Click();
+    runEventsUntil(
+        [&] {
+            formProgFlash* w = flash();
+            if (w->logic.flashState() == 3 && loader.powered()) loader.powerOff();
+            if (w->logic.flashState() == 4 && !loader.powered()) loader.powerOn();
+            return w->logic.flashState() == 0 && w->buttonOk->isEnabled();
+        },
+        10000);
+    EXPECT_EQ(flash()->labelProgram->text().toStdString(), "Bootloader V1.05 Jan 2003");
+    EXPECT_TRUE(flash()->loaded());
+    EXPECT_EQ(boxTexts(), "");
+}
+
+}  // namespace tgx::test

@@ -1,0 +1,293 @@
+// The flash run end to end on the fake serial control against the simulated boot loader, and the
+// faults the run must end cleanly under.
+#include "flash_fixture.h"
+
+namespace tgx::test {
+
+namespace {
+
+FlashJob Erase() {
+    FlashJob j;
+    j.progEraseParms = true;
+    return j;
+}
+
+FlashJob VersionRead() {
+    FlashJob j;
+    j.readBootCodeVerOnly = true;
+    return j;
+}
+
+}  // namespace
+
+TEST_F(FlashTest, FirmwareIsWrittenByteForByteAndTheParametersAreKeptAcrossIt) {
+    modemParms.Device0Parms.extendedTxTurnOn = 2;
+    const RadioParms before = modemParms;
+    boxes.queueAnswer(MsgResult::Yes);  // the extended preamble
+    start(Firmware());
+    EXPECT_EQ(run(), 3) << boxTexts();  // the waits before "BOOT-ME!", "I" and the first block
+    EXPECT_TRUE(host.closed);
+    EXPECT_EQ(boxTexts(),
+              "It is Recommended that the Extended Preamble be set to 5 mS for Best Performance.\r\nDo you "
+              "want this "
+              "to be done automatically?|Flash Programming Complete.|");
+    EXPECT_EQ(loader.crcErrors, 0);
+    EXPECT_EQ(loader.blocksWritten, 464);
+    EXPECT_TRUE(loader.readBack(280, 232) + loader.readBack(536, 232) == expectedFirmwareSectors());
+    ASSERT_FALSE(loader.sectors.empty());
+    EXPECT_EQ(loader.sectors.begin()->first, 280);
+    EXPECT_EQ(loader.sectors.rbegin()->first, 767);
+    EXPECT_EQ(host.percent, 100);
+    // Read before, defaults, the image, defaults again, the kept record programmed and read back.
+    EXPECT_EQ(rdwrModes, (std::vector<int>{2, 2, 8}));
+    EXPECT_EQ(modemParms.Device0Parms.extendedTxTurnOn, 5);
+    RadioParms expected = before;
+    expected.Device0Parms.extendedTxTurnOn = 5;
+    EXPECT_EQ(modemParms.Device0Parms, expected.Device0Parms);
+    EXPECT_EQ(dataFileName, "/tmp/doc/prgflash.dat");
+    EXPECT_EQ(loader.resets, 1);
+    EXPECT_EQ(loader.wakeUps, 1);
+    EXPECT_EQ(loader.statsRequests, 2);
+}
+
+TEST_F(FlashTest, GeometryTheLoaderReportsIsCheckedBeforeABlockGoesOut) {
+    struct Case {
+        int sectorsPerBank, bytesPerSector, startAddress;
+    };
+    for (const Case c :
+         {Case{256, 0, 0xC00}, Case{256, 255, 0xC00}, Case{256, 300, 0xC00}, Case{0, 128, 0xC00},
+          Case{256, 128, 0x7000}, Case{64, 128, 0xC00}, Case{20000, 128, 0xC00}}) {
+        SCOPED_TRACE(std::to_string(c.sectorsPerBank) + "/" + std::to_string(c.bytesPerSector) + "/" +
+                     std::to_string(c.startAddress));
+        loader.sectorsPerBank = c.sectorsPerBank;
+        loader.bytesPerSector = c.bytesPerSector;
+        loader.startAddress = c.startAddress;
+        loader.blocksWritten = 0;
+        boxes.clear();
+        boxes.queueAnswer(MsgResult::Ok);      // the message
+        boxes.queueAnswer(MsgResult::Cancel);  // no retry
+        boxes.queueAnswer(MsgResult::No);      // no save
+        fake.writes.clear();
+        start(Firmware());
+        run();
+        EXPECT_TRUE(host.closed);
+        EXPECT_EQ(written().find('W'), std::string::npos);
+        EXPECT_EQ(loader.blocksWritten, 0);
+        ASSERT_FALSE(boxes.shown().empty());
+        EXPECT_NE(boxes.shown()[0].text.find("does NOT fit"), std::string::npos) << boxTexts();
+        loader.powerOn();
+    }
+}
+
+TEST_F(FlashTest, ModelCheckComparesTheModelExactly) {
+    // A Talvora-G modem and a file for the GX: the letter G alone does not make them match.
+    modemParms.VersionInfo.modemType = "Talvora-G";
+    modemParms.VersionInfo.modemTypeCode = 1;
+    start(Firmware());
+    run();
+    EXPECT_EQ(boxTexts(),
+              "Modem Types are incompatible!\r\nMake sure that the File is for the Connected Modem!|");
+    EXPECT_EQ(loader.blocksWritten, 0);
+
+    // The same modem with a file for the G goes ahead.
+    firmwareFileName = WriteTemp("flash_test_fw_g.bin", FirmwareFile("Talvora-G"));
+    boxes.clear();
+    modemParms.VersionInfo.modemTypeCode = 1;
+    start(Firmware());
+    run();
+    EXPECT_EQ(loader.blocksWritten, 464) << boxTexts();
+}
+
+TEST_F(FlashTest, ModelCheckSkippedWithoutAnImageAndForgottenAtOk) {
+    start(Firmware());
+    run();
+    ASSERT_EQ(logic.connectedModemType(), 2);
+    // The next run cannot read the modem: it is not taken for the last run's Talvora-GX.
+    boxes.clear();
+    readsFail = 1;
+    boxes.queueAnswer(MsgResult::Yes);  // go on
+    boxes.queueAnswer(MsgResult::No);   // keep the document out of it
+    loader.blocksWritten = 0;
+    start(Firmware());
+    run();
+    EXPECT_NE(boxTexts().find("Modem Types are incompatible!"), std::string::npos) << boxTexts();
+    EXPECT_EQ(loader.blocksWritten, 0);
+
+    // Erasing sends no image: nothing to compare, whatever the last run found.
+    boxes.clear();
+    start(Erase());
+    run();
+    EXPECT_EQ(boxTexts(), "Erasing Parameters Complete.|");
+    EXPECT_EQ(loader.erases, 1);
+}
+
+TEST_F(FlashTest, RestartTimeoutIsReportedAsAFailure) {
+    // Nothing kept: the modem's parameters could not be read and the document is not wanted.
+    productionFlag = true;
+    readsFail = 1;
+    boxes.queueAnswer(MsgResult::Yes);  // go on
+    boxes.queueAnswer(MsgResult::No);   // no factory defaults
+    boxes.queueAnswer(MsgResult::No);   // not the document's parameters
+    boxes.queueAnswer(MsgResult::Ok);
+    boxes.queueAnswer(MsgResult::Cancel);  // no retry
+    boxes.queueAnswer(MsgResult::Yes);     // save the document
+    loader.restarts = false;
+    start(Firmware());
+    run();
+    EXPECT_EQ(loader.blocksWritten, 464);
+    EXPECT_EQ(boxTexts().find("Flash Programming Complete."), std::string::npos) << boxTexts();
+    ASSERT_GE(boxes.shown().size(), 6u) << boxTexts();
+    EXPECT_EQ(boxes.shown()[3].text,
+              "Modem did NOT Respond with Restart.\r\nMake sure Serial Cable is Connected to Correct Port.");
+    EXPECT_EQ(boxes.shown()[4].text, "Do you want to try to Program the Flash Again? (Recommended)?");
+    EXPECT_EQ(boxes.shown()[5].title, "Error");
+    EXPECT_EQ(host.saves, 1);
+    EXPECT_TRUE(host.closed);
+}
+
+TEST_F(FlashTest, DeclinedFactoryDefaultsAreNeverSent) {
+    productionFlag = true;
+    readsFail = 1;
+    workingParms = SimModem::DefaultRecord();
+    workingParms.Device0Parms.extendedTxTurnOn = 7;
+    boxes.queueAnswer(MsgResult::Yes);  // go on
+    boxes.queueAnswer(MsgResult::No);   // no factory defaults
+    boxes.queueAnswer(MsgResult::Yes);  // program the document's parameters
+    start(Firmware());
+    run();
+    EXPECT_EQ(loader.blocksWritten, 464);
+    EXPECT_EQ(rdwrModes, (std::vector<int>{8})) << boxTexts();
+    EXPECT_EQ(modemParms.Device0Parms.extendedTxTurnOn, 7);
+    EXPECT_NE(boxTexts().find("Flash Programming Complete."), std::string::npos);
+}
+
+TEST_F(FlashTest, FailingReadBacksEndAfterTheFifth) {
+    failReadBacks = true;
+    start(Firmware());
+    run();
+    EXPECT_TRUE(host.closed);
+    EXPECT_EQ(boxTexts(), "Parameters Failed to Verify:\r\nThe Current Parameters could NOT be read.|");
+    EXPECT_EQ(logic.verifyFailCount(), 5);
+    EXPECT_EQ(rdwrModes, (std::vector<int>{2, 2, 8, 8, 8, 8, 8}));
+}
+
+TEST_F(FlashTest, ChatterEndsAtTheDeadlineAndTheBufferIsBounded) {
+    double now = 100;
+    platform::SetMonotonicSource([&now] { return now; });
+    boxes.queueAnswer(MsgResult::Ok);
+    boxes.queueAnswer(MsgResult::Cancel);
+    start(VersionRead());
+    loader.powerOff();
+    loader.powerOn();
+    ASSERT_EQ(logic.flashState(), 5);
+    loader.silent = true;
+    logic.onTimer();  // "BOOT-ME!"
+    ASSERT_EQ(logic.flashState(), 6);
+    // Text keeps coming, never the banner: the timer runs out at each step's deadline all the same.
+    int expiries = 0;
+    for (int i = 0; i < 400 && !host.closed; ++i) {
+        now += 0.5;
+        if (host.timerRunning && now >= host.timerStarted + host.intervalMs / 1000.0) {
+            ++expiries;
+            logic.onTimer();
+        }
+        logic.rxRawData(std::string(100, 'x'));
+        EXPECT_LE(logic.rxBuffer().size(), kFlashRxLimit);
+    }
+    platform::SetMonotonicSource({});
+    EXPECT_EQ(expiries, 4);
+    EXPECT_EQ(boxTexts(),
+              "Modem not responding with Boot Information!|Do you want to try to Program the Flash Again? "
+              "(Recommended)?|");
+    EXPECT_TRUE(host.closed);
+}
+
+TEST_F(FlashTest, ReceiveBufferKeepsOnlyTheNewestText) {
+    start(VersionRead());
+    loader.powerOff();
+    loader.powerOn();
+    loader.silent = true;
+    logic.onTimer();
+    logic.rxRawData(std::string(10000, 'x'));
+    EXPECT_EQ(logic.rxBuffer().size(), kFlashRxLimit);
+    logic.rxRawData("Bootloader v1.05 OK\r\n>");
+    EXPECT_EQ(logic.rxBuffer(), "");
+    EXPECT_EQ(host.labelBootInfo, "Bootloader V1.05 OK");
+}
+
+TEST_F(FlashTest, EraseResendsKeepTheirCountAndEndTheRun) {
+    loader.answersErase = false;
+    boxes.queueAnswer(MsgResult::Ok);
+    start(Erase());
+    run(50);
+    EXPECT_EQ(boxTexts(), "Modem not responding to Erase Parameters!|");
+    EXPECT_EQ(loader.erases, 4);
+    EXPECT_EQ(host.testNumber, 3);
+    EXPECT_TRUE(host.closed);
+}
+
+TEST_F(FlashTest, ABlockInFlightIsNotSentAgainOnActivation) {
+    start(Firmware());
+    // Runs up to the first block, then the window is activated while it is on its way.
+    stopAt = 10;
+    run();
+    stopAt = -1;
+    ASSERT_EQ(logic.flashState(), 10);
+    for (int i = 0; i < 5; ++i) {
+        logic.activate();
+        QCoreApplication::processEvents();
+    }
+    run();
+    EXPECT_EQ(boxTexts(), "Flash Programming Complete.|");
+    EXPECT_TRUE(loader.readBack(280, 232) + loader.readBack(536, 232) == expectedFirmwareSectors());
+    EXPECT_EQ(loader.blocksWritten, 464);
+}
+
+TEST_F(FlashTest, LostAndSplitAcknowledgementsAreResentByTheirTimeOut) {
+    loader.dropAcks = 2;
+    start(Firmware());
+    EXPECT_EQ(run(), 3 + 2);
+    EXPECT_EQ(host.testNumber, 2);
+    EXPECT_EQ(loader.blocksWritten, 466);
+    EXPECT_TRUE(loader.readBack(280, 232) + loader.readBack(536, 232) == expectedFirmwareSectors());
+    EXPECT_EQ(boxTexts(), "Flash Programming Complete.|");
+
+    // "0>" over two reads is not seen: after four sends of the first block the run stops.
+    loader.splitAck = true;
+    boxes.clear();
+    boxes.queueAnswer(MsgResult::Ok);
+    boxes.queueAnswer(MsgResult::Cancel);
+    boxes.queueAnswer(MsgResult::Yes);
+    start(Firmware());
+    run();
+    EXPECT_EQ(boxes.shown().at(0).text, "Modem not responding to Program!");
+    EXPECT_EQ(boxes.shown().at(2).text,
+              "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters "
+              "for a later "
+              "attempt?");
+    EXPECT_EQ(host.saves, 1);
+}
+
+TEST_F(FlashTest, ASilentLoaderEndsEachStepWithItsMessage) {
+    loader.silent = true;
+    boxes.queueAnswer(MsgResult::Ok);
+    boxes.queueAnswer(MsgResult::Cancel);
+    start(VersionRead());
+    EXPECT_EQ(run(), 1 + 4);
+    EXPECT_EQ(boxes.shown().at(0).text, "Modem not responding with Boot Information!");
+    EXPECT_EQ(host.testNumber, 3);
+}
+
+TEST_F(FlashTest, VersionReadShowsTheLoadersVersionAndWaitsForTheRestart) {
+    loader.bannerLine = "Bootloader v1.5.2 Jan";
+    start(VersionRead());
+    run();
+    EXPECT_EQ(logic.flashState(), 0);
+    EXPECT_FALSE(host.closed);
+    EXPECT_TRUE(host.okEnabled);
+    EXPECT_EQ(host.labelProgram, "Bootloader V1.05.02 Jan");
+    EXPECT_EQ(loader.resets, 1);
+    EXPECT_EQ(boxTexts(), "");
+}
+
+}  // namespace tgx::test

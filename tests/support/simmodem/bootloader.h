@@ -1,0 +1,63 @@
+// The modem's boot loader, beside the simulated modem: a power cycle (seen by the program on DSR)
+// wakes it; "BOOT-ME!" gets its banner, "I" its flash statistics, each "W" block is checked by its
+// CRC, written and acknowledged "0>", "EnVR" erases the stored parameters, and "R" restarts the
+// modem into its normal protocol. Faults: a dropped acknowledgement, "0>" split over two reads,
+// silence, and any flash geometry.
+#pragma once
+
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "simmodem.h"
+
+namespace tgx::test {
+
+class SimBootLoader {
+  public:
+    explicit SimBootLoader(SimModem& modem);
+    ~SimBootLoader();
+
+    // The power switch. While off the modem hears nothing; switching on wakes the loader, which
+    // listens at 38400 baud until "R".
+    void powerOff();
+    void powerOn();
+    bool powered() const { return powered_; }
+    // How the DSR line follows the power (a fake control's line, a pseudo-terminal wrapper's).
+    std::function<void(bool on)> setDsr;
+
+    // The geometry it reports.
+    int productCode = 0x80, bootInterfaceVersion = 3, banksOfFlash = 4;
+    int sectorsPerBank = 256, bytesPerSector = 128, startAddress = 0xC00, firstBank = 0;
+    std::string bannerLine = "Bootloader v1.05 Jan 2003";
+
+    // Faults.
+    int dropAcks = 0;          // the next n blocks are written but not acknowledged
+    bool splitAck = false;     // "0" and ">" arrive in two reads
+    bool silent = false;       // answers nothing at all
+    bool answersErase = true;  // false: erases, but says nothing
+    bool restarts = true;      // false: "R" leaves the modem without a restart message
+    int restartDelayMs = 200;  // from "R" to the modem's restart message
+
+    // What happened.
+    std::map<int, std::string> sectors;  // block number -> data written
+    int blocksWritten = 0, crcErrors = 0, wakeUps = 0, statsRequests = 0, erases = 0, resets = 0;
+    // The bytes of consecutive sectors as written, 0xFF where nothing was.
+    std::string readBack(int firstSector, int count) const;
+
+  private:
+    void receive(std::string_view bytes);
+    bool takeOne();  // false: wait for more bytes
+    void answer(const std::string& text, int delayMs = 0);
+    std::string statistics() const;
+
+    QPointer<SimModem> modem_;  // a test may end the modem first
+    bool powered_ = true;
+    bool awake_ = false;
+    std::string input_;
+};
+
+}  // namespace tgx::test

@@ -1,0 +1,160 @@
+// The modem-control line test: the Tx mode each item names, applying modes and lines to both ports,
+// continuous toggling from a timer per line, the progress count, the colours, and the drawing that
+// runs from a timer while the window stays usable.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include "controls/numfield/spinval.h"
+#include "terminals/formporttest.h"
+#include "terminals_fixture.h"
+
+namespace tgx::test {
+
+TEST(LineTestModes, TxModeItemsNameExactlyTheirModes) {
+    const std::pair<int32_t, std::optional<int>> cases[] = {{1, 0},
+                                                            {3, 1},
+                                                            {5, 2},
+                                                            {7, 3},
+                                                            {0, std::nullopt},
+                                                            {2, std::nullopt},
+                                                            {6, std::nullopt},
+                                                            {8, std::nullopt},
+                                                            {9, std::nullopt},
+                                                            {-1, std::nullopt}};
+    for (const auto& [mode, index] : cases) EXPECT_EQ(LineTestTxModeIndex(mode), index) << mode;
+}
+
+TEST(LineTestModes, PanelCountsToAHundredAndColoursCycle) {
+    LineTestState state;
+    LineTestLogic logic(portPrimary(), portSecondary(), state);
+    int last = -1;
+    for (int i = 0; i < 101; ++i) last = logic.StepTestPanel();
+    EXPECT_EQ(last, 100);
+    EXPECT_EQ(logic.StepTestPanel(), 0);
+    EXPECT_EQ(logic.nextColour(), 0x000080u);  // blue first
+    for (int i = 0; i < 14; ++i) logic.nextColour();
+    EXPECT_EQ(state.colorIndex, 15);
+    EXPECT_EQ(logic.nextColour(), 0x000000u);  // black after bright white
+    EXPECT_EQ(ToggleIntervalMs(0.25), 250);
+    EXPECT_EQ(ToggleIntervalMs(0.0004), 1);
+    ReleaseCommPorts();
+}
+
+class PortTestTest : public PortToolTest {
+  protected:
+    void SetUp() override {
+        PortToolTest::SetUp();
+        engineeringFlag = true;
+        lineTestState() = {};
+    }
+    formPortTest* open() {
+        main->RunCommand("menuEngPortTest");
+        formPortTest* w = form<PortTestWindow>(WindowId::formPortTest);
+        EXPECT_TRUE(w && w->loaded());
+        return w;
+    }
+    // The DTR events of a fake line since `from`.
+    static int count(const platform::FakeSerialPort* port, const std::string& event, size_t from = 0) {
+        int n = 0;
+        for (size_t i = from; i < port->lineEvents.size(); ++i) n += port->lineEvents[i] == event;
+        return n;
+    }
+    QCheckBox* box(formPortTest* w, TestLine line) { return w->checkLine[static_cast<size_t>(line)]; }
+    QPushButton* toggle(formPortTest* w, TestLine line) { return w->buttonToggle[static_cast<size_t>(line)]; }
+};
+
+TEST_F(PortTestTest, APortWithoutAChosenModeKeepsItsOwn) {
+    portPrimary().txModeValue = 0;
+    portSecondary().txModeValue = 3;
+    formPortTest* w = open();
+    ASSERT_TRUE(portPrimary().GetCommPortOpen());
+    EXPECT_EQ(w->comboPrimaryTxMode->currentIndex(), -1);
+    EXPECT_EQ(w->comboSecondaryTxMode->currentText().toStdString(), "RTS/CTS HS");
+    w->Form_Activate();
+    EXPECT_EQ(portPrimary().GetWorkingTxMode(), 0);
+    EXPECT_EQ(portSecondary().GetWorkingTxMode(), 3);
+    // Choosing an item applies it.
+    w->comboPrimaryTxMode->setCurrentIndex(3);
+    w->comboTxMode_Click();
+    EXPECT_EQ(portPrimary().GetWorkingTxMode(), 7);
+}
+
+TEST_F(PortTestTest, ContinuousTogglingRunsFromATimerPerLineAndStopsWithTheLineOff) {
+    formPortTest* w = open();
+    w->checkContinuousToggling->click();
+    w->textToggleTime->setText("0.0100");
+    const size_t from = serialPrimary->lineEvents.size();
+    toggle(w, TestLine::PrimaryDtr)->click();
+    EXPECT_TRUE(box(w, TestLine::PrimaryDtr)->isChecked());
+    EXPECT_EQ(w->timerToggle[0]->interval(), 10);
+    ASSERT_TRUE(runEventsUntil([&] { return count(serialPrimary, "DTR=1", from) >= 3; }, 2000));
+    EXPECT_GE(w->panelTest->value(), 4);
+    toggle(w, TestLine::SecondaryRts)->click();
+    ASSERT_TRUE(runEventsUntil([&] { return count(serialSecondary, "RTS=1") >= 2; }, 2000));
+    // Unticking continuous toggling stops every line and leaves it off.
+    w->checkContinuousToggling->click();
+    EXPECT_FALSE(w->timerToggle[0]->isActive());
+    EXPECT_FALSE(w->timerToggle[3]->isActive());
+    EXPECT_FALSE(box(w, TestLine::PrimaryDtr)->isChecked());
+    EXPECT_FALSE(box(w, TestLine::SecondaryRts)->isChecked());
+    EXPECT_EQ(serialPrimary->lineEvents.back(), "DTR=0");
+    EXPECT_EQ(serialSecondary->lineEvents.back(), "RTS=0");
+    EXPECT_FALSE(portPrimary().GetDTR());
+}
+
+TEST_F(PortTestTest, LineBoxesSetTheLinesAndFlowControlLeavesRtsAlone) {
+    formPortTest* w = open();
+    box(w, TestLine::PrimaryDtr)->click();
+    EXPECT_EQ(portPrimary().GetDTR(), box(w, TestLine::PrimaryDtr)->isChecked());
+    portPrimary().OverrideHandshaking(5, false, 0);  // the mode's own lines are the port's business
+    const bool rts = portPrimary().GetRTS();
+    w->comboPrimaryTxMode->setCurrentIndex(2);  // Flow Control HS
+    box(w, TestLine::PrimaryRts)->setChecked(!rts);
+    const size_t from = serialPrimary->lineEvents.size();
+    w->comboTxMode_Click();
+    EXPECT_EQ(count(serialPrimary, rts ? "RTS=0" : "RTS=1", from), 0);
+    box(w, TestLine::PrimaryRts)->click();
+    box(w, TestLine::PrimaryRts)->click();
+    EXPECT_EQ(portPrimary().GetRTS(), !rts);
+}
+
+TEST_F(PortTestTest, ASinglePulseInvertsTheLineAndSetsItBack) {
+    formPortTest* w = open();
+    w->textToggleTime->setText("0.0200");
+    const bool dtr = portPrimary().GetDTR();
+    const size_t from = serialPrimary->lineEvents.size();
+    toggle(w, TestLine::PrimaryDtr)->click();
+    EXPECT_EQ(portPrimary().GetDTR(), dtr);
+    EXPECT_EQ(std::vector<std::string>(serialPrimary->lineEvents.begin() + static_cast<long>(from),
+                                       serialPrimary->lineEvents.end()),
+              (std::vector<std::string>{dtr ? "DTR=0" : "DTR=1", dtr ? "DTR=1" : "DTR=0"}));
+}
+
+TEST_F(PortTestTest, TheDrawingRunsFromATimerAndEndsWithTheWindow) {
+    formPortTest* w = open();
+    w->resize(400, 400);
+    w->buttonTest->click();  // returns at once: no loop holds the thread
+    EXPECT_TRUE(w->drawingActive());
+    EXPECT_EQ(w->drawingColour(), 0x000080u);
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            const QImage& img = w->canvas->image();
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if ((img.pixel(x, y) & 0xFFFFFF) == 0x000080) return true;
+            return false;
+        },
+        2000));
+    w->buttonTest->click();
+    EXPECT_EQ(w->drawingColour(), 0x008000u);
+    QPointer<formPortTest> alive(w);
+    main->windows().get(WindowId::formPortTest)->unload();
+    EXPECT_FALSE(main->windows().get(WindowId::formPortTest)->loaded());
+    EXPECT_TRUE(alive.isNull() || !alive->timerDraw->isActive());
+    EXPECT_FALSE(portPrimary().AnyCommFormRegistered());
+}
+
+}  // namespace tgx::test

@@ -1,0 +1,123 @@
+// The terminals' remote-control service driven by a test peer over the local conversation service:
+// off until the user enables it, each command one line for the port, link commands that link back
+// and are never sent, and the window's own lines through its source item.
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include "platform/dde.h"
+#include "terminals/formhextext.h"
+#include "terminals_fixture.h"
+
+namespace tgx::test {
+
+TEST(TerminalRemote, TopicsAndLinkCommands) {
+    EXPECT_EQ(TerminalTopic(TerminalKindOf(4)), "VorErididevPrimary");
+    EXPECT_EQ(TerminalTopic(TerminalKindOf(7)), "VorErididevUdp");
+    const auto link = ParseDdeLinkCommand("App=X Topic=Y Item=Z");
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->app, "X");
+    EXPECT_EQ(link->topic, "Y");
+    EXPECT_EQ(link->item, "Z");
+    EXPECT_FALSE(ParseDdeLinkCommand("GETRev"));
+    EXPECT_FALSE(ParseDdeLinkCommand("App=X Topic=Y"));
+}
+
+class TerminalRemoteTest : public PortToolTest {
+  protected:
+    void SetUp() override {
+        PortToolTest::SetUp();
+        platform::SetDdeFolderForTests(dir.path("dde"));
+    }
+    void TearDown() override {
+        peer.reset();
+        PortToolTest::TearDown();
+        platform::SetDdeFolderForTests("");
+    }
+    formHexText* openPrimary() {
+        main->RunCommand("menuUtilsTextPrimary");
+        auto* entry = dynamic_cast<TerminalWindow*>(main->windows().get(WindowId::terminalTextPrimary));
+        return entry ? entry->window() : nullptr;
+    }
+    // Opens the test peer's conversation; whether it came up.
+    bool connectPeer(const std::string& topic) {
+        peer = std::make_unique<platform::DdeClient>();
+        bool up = false, failed = false;
+        peer->onConnected = [&] { up = true; };
+        peer->onError = [&](platform::DdeError, const std::string&) { failed = true; };
+        if (!peer->connectTo(platform::kDdeApplicationName, topic)) return false;
+        runEventsUntil([&] { return up || failed; }, 3000);
+        return up;
+    }
+    bool execute(const std::string& command) {
+        bool answered = false, accepted = false;
+        peer->execute(command, [&](bool ok, const std::string&) {
+            answered = true;
+            accepted = ok;
+        });
+        runEventsUntil([&] { return answered; }, 3000);
+        return accepted;
+    }
+    std::string written() const {
+        std::string all;
+        for (const auto& w : serialPrimary->writes) all += w;
+        return all;
+    }
+
+    std::unique_ptr<platform::DdeClient> peer;
+};
+
+TEST_F(TerminalRemoteTest, OffUntilTheUserEnablesIt) {
+    formHexText* w = openPrimary();
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->checkRemoteControl->isChecked());
+    EXPECT_FALSE(connectPeer("VorErididevPrimary"));
+    w->checkRemoteControl->click();
+    EXPECT_TRUE(connectPeer("VorErididevPrimary"));
+    w->checkRemoteControl->click();
+    EXPECT_FALSE(connectPeer("VorErididevPrimary"));
+}
+
+TEST_F(TerminalRemoteTest, EachCommandIsOneLineAndAnEmptyOneSendsNothing) {
+    formHexText* w = openPrimary();
+    w->checkRemoteControl->click();
+    ASSERT_TRUE(connectPeer("VorErididevPrimary"));
+    serialPrimary->writes.clear();
+    EXPECT_TRUE(execute("GETRev"));
+    EXPECT_TRUE(execute("GETRev"));
+    EXPECT_TRUE(execute(""));
+    EXPECT_EQ(written(), "GETRev\r\nGETRev\r\n");
+}
+
+TEST_F(TerminalRemoteTest, ALinkCommandLinksBackAndIsNeverSent) {
+    formHexText* w = openPrimary();
+    w->checkRemoteControl->click();
+    ASSERT_TRUE(connectPeer("VorErididevPrimary"));
+    // The peer offers a topic of its own, which the window links back to.
+    platform::DdeSource peerSource("PeerTopic", "PeerApp");
+    ASSERT_TRUE(peerSource.offer());
+    peerSource.setItem("Out", "");
+    serialPrimary->writes.clear();
+    EXPECT_TRUE(execute("App=PeerApp Topic=PeerTopic Item=Out"));
+    ASSERT_TRUE(runEventsUntil([&] { return peerSource.conversationCount() == 1; }, 3000));
+    EXPECT_EQ(written(), "");
+    // What the peer puts on its item reaches the port, once each.
+    peerSource.setItem("Out", "ATI");
+    ASSERT_TRUE(runEventsUntil([&] { return written() == "ATI\r\n"; }, 3000)) << written();
+}
+
+TEST_F(TerminalRemoteTest, TheSameLineTwiceReachesALinkedClientTwice) {
+    formHexText* w = openPrimary();
+    w->checkRemoteControl->click();
+    ASSERT_TRUE(connectPeer("VorErididevPrimary"));
+    std::vector<std::string> seen;
+    peer->onData = [&](const std::string&, const std::string& value) { seen.push_back(value); };
+    bool advised = false;
+    peer->advise("labelDdeSrc", [&](bool ok, const std::string&) { advised = ok; });
+    ASSERT_TRUE(runEventsUntil([&] { return advised; }, 3000));
+    w->DdeSendText("GO");
+    w->DdeSendText("GO");
+    ASSERT_TRUE(runEventsUntil([&] { return seen.size() >= 4; }, 3000));
+    EXPECT_EQ(seen, (std::vector<std::string>{"", "GO", "", "GO"}));
+}
+
+}  // namespace tgx::test

@@ -1,0 +1,148 @@
+// The TCP and UDP terminals: on fake sockets their activation and the destination of a UDP
+// terminal; on real sockets a TCP terminal against a loopback server and a UDP terminal against a
+// loopback peer.
+#include <QCheckBox>
+#include <QHostAddress>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+#include "controls/numfield/spinval.h"
+#include "terminals/formhextext.h"
+#include "terminals_fixture.h"
+#include "transfer/displaysink.h"
+
+namespace tgx::test {
+
+class SocketTerminalTest : public PortToolTest {
+  protected:
+    formHexText* open(WindowId id, const char* menu) {
+        main->RunCommand(menu);
+        auto* entry = dynamic_cast<TerminalWindow*>(main->windows().get(id));
+        EXPECT_TRUE(entry && entry->loaded());
+        return entry ? entry->window() : nullptr;
+    }
+    static std::string rx(formHexText* w) {
+        w->rxSink()->flush();
+        return w->textRxedData->toPlainText().toLatin1().toStdString();
+    }
+    static int count(const std::vector<std::string>& calls, const std::string& call) {
+        return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+    }
+};
+
+TEST_F(SocketTerminalTest, ActivatingAConnectedTcpTerminalKeepsItsConnection) {
+    tcpPrimary->connectAnswer = platform::FakeSocket::ConnectAnswer::Connect;
+    formHexText* w = open(WindowId::terminalTextTcp, "menuUtilsTextTcp");
+    ASSERT_TRUE(w);
+    w->textRemotePort->setText("4001");
+    w->buttonTcpUdp->click();
+    ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetTcpConnected(); }, 3000));
+    EXPECT_EQ(w->buttonTcpUdp->text().toStdString(), "Disc&onnect");
+    const int connects = count(tcpPrimary->calls, "connect");
+    const size_t calls = tcpPrimary->calls.size();
+    w->Form_Activate();
+    w->Form_Activate();
+    EXPECT_EQ(count(tcpPrimary->calls, "connect"), connects);
+    EXPECT_EQ(tcpPrimary->calls.size(), calls);
+    EXPECT_TRUE(portPrimary().GetTcpConnected());
+    EXPECT_EQ(w->buttonTcpUdp->text().toStdString(), "Disc&onnect");
+    EXPECT_EQ(w->textRemotePort->Text().toStdString(), "4001");
+    // The nine characters after a connect to a port other than 23 are dropped.
+    tcpPrimary->playData("12345", "127.0.0.1", 4001);
+    tcpPrimary->playData("6789ABCDEF", "127.0.0.1", 4001);
+    EXPECT_EQ(rx(w), "\n[127.0.0.1] - \nABCDEF");
+}
+
+TEST_F(SocketTerminalTest, UdpTerminalSendsToItsHostUnlessToldToFollowTheSender) {
+    formHexText* w = open(WindowId::terminalTextUdp, "menuUtilsTextUdp");
+    ASSERT_TRUE(w);
+    w->textRemoteHost->setText("127.0.0.1");
+    w->textRemotePort->setText("5001");
+    w->buttonTcpUdp->click();
+    EXPECT_EQ(portPrimary().GetUdpRemotePort(), 5001);
+    EXPECT_NE(w->windowTitle().toStdString().find("-> 127.0.0.1:5001"), std::string::npos)
+        << w->windowTitle().toStdString();
+    udpPrimary->playData("hi", "127.0.0.2", 6000);
+    EXPECT_EQ(rx(w), "\n[127.0.0.2] - \nhi");
+    EXPECT_EQ(portPrimary().GetUdpRemotePort(), 5001);  // still where it was told to send
+    EXPECT_NE(w->windowTitle().toStdString().find("-> 127.0.0.1:5001"), std::string::npos);
+    w->checkReplyToSender->setChecked(true);
+    udpPrimary->playData("again", "127.0.0.2", 6000);
+    EXPECT_EQ(portPrimary().GetUdpRemotePort(), 6000);
+    EXPECT_NE(w->windowTitle().toStdString().find("-> 127.0.0.2:6000"), std::string::npos)
+        << w->windowTitle().toStdString();
+}
+
+class LoopbackTerminalTest : public SocketTerminalTest {
+  protected:
+    bool realSockets() const override { return true; }
+};
+
+TEST_F(LoopbackTerminalTest, TcpTerminalAgainstALoopbackServer) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QTcpSocket* peer = nullptr;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] { peer = server.nextPendingConnection(); });
+    formHexText* w = open(WindowId::terminalTextTcp, "menuUtilsTextTcp");
+    ASSERT_TRUE(w);
+    w->textRemoteHost->setText("127.0.0.1");
+    w->textRemotePort->setText(QString::number(server.serverPort()));
+    w->textLocalPort->setText("0");
+    w->buttonTcpUdp->click();
+    ASSERT_TRUE(runEventsUntil([&] { return peer && portPrimary().GetTcpConnected(); }, 5000))
+        << boxes.shown().size();
+    w->textTxData->setText("hello");
+    w->buttonSend->click();
+    QByteArray got;
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            got += peer->readAll();
+            return got == "hello\r\n";
+        },
+        3000))
+        << got.toStdString();
+    // The first nine characters after a connect to a port other than 23 are dropped.
+    peer->write("123456789answer");
+    ASSERT_TRUE(runEventsUntil([&] { return rx(w).find("answer") != std::string::npos; }, 3000)) << rx(w);
+    EXPECT_EQ(rx(w).find("123"), std::string::npos);
+}
+
+TEST_F(LoopbackTerminalTest, UdpTerminalAgainstALoopbackPeer) {
+    QUdpSocket peer;
+    ASSERT_TRUE(peer.bind(QHostAddress::LocalHost, 0));
+    quint16 freePort = 0;
+    {
+        QUdpSocket probe;
+        ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+        freePort = probe.localPort();
+    }
+    formHexText* w = open(WindowId::terminalHexUdp, "menuUtilsHexUdp");
+    ASSERT_TRUE(w);
+    w->textRemoteHost->setText("127.0.0.1");
+    w->textRemotePort->setText(QString::number(peer.localPort()));
+    w->textLocalPort->setText(QString::number(freePort));
+    w->buttonTcpUdp->click();
+    ASSERT_TRUE(portPrimary().GetUdpOpened());
+    w->textTxData->setText("01 02 FF ");
+    w->buttonSend->click();
+    QByteArray got;
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            while (peer.hasPendingDatagrams()) {
+                QByteArray d(static_cast<int>(peer.pendingDatagramSize()), 0);
+                peer.readDatagram(d.data(), d.size());
+                got += d;
+            }
+            return got.size() >= 3;
+        },
+        3000));
+    EXPECT_EQ(got, QByteArray("\x01\x02\xff", 3));
+    peer.writeDatagram("AB", QHostAddress::LocalHost, freePort);
+    ASSERT_TRUE(runEventsUntil([&] { return rx(w).find("41 42 ") != std::string::npos; }, 3000)) << rx(w);
+}
+
+}  // namespace tgx::test

@@ -1,0 +1,196 @@
+// The terminal windows through the main window: the serial ASCII and hex kinds on the fake serial
+// control (receive display, text and hex lines, hex entry typed key by key), the test modes and
+// leaving them, the TCP and UDP kinds on fake sockets (activation, the destination of a UDP
+// terminal), and the placement kept in the settings section.
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "controls/numfield/spinval.h"
+#include "core/inifile.h"
+#include "link/dmpframe.h"
+#include "terminals/formhextext.h"
+#include "terminals_fixture.h"
+#include "transfer/displaysink.h"
+
+namespace tgx::test {
+
+class TerminalTest : public PortToolTest {
+  protected:
+    formHexText* open(WindowId id) {
+        main->RunCommand(menuOf(id));
+        auto* entry = dynamic_cast<TerminalWindow*>(main->windows().get(id));
+        EXPECT_TRUE(entry && entry->loaded());
+        return entry ? entry->window() : nullptr;
+    }
+    static const char* menuOf(WindowId id) {
+        switch (id) {
+            case WindowId::terminalTextPrimary:
+                return "menuUtilsTextPrimary";
+            case WindowId::terminalTextSecondary:
+                return "menuUtilsTextSecondary";
+            case WindowId::terminalTextTcp:
+                return "menuUtilsTextTcp";
+            case WindowId::terminalTextUdp:
+                return "menuUtilsTextUdp";
+            case WindowId::terminalHexPrimary:
+                return "menuUtilsHexPrimary";
+            case WindowId::terminalHexSecondary:
+                return "menuUtilsHexSecondary";
+            case WindowId::terminalHexTcp:
+                return "menuUtilsHexTcp";
+            default:
+                return "menuUtilsHexUdp";
+        }
+    }
+    static std::string rx(formHexText* w) {
+        w->rxSink()->flush();
+        return w->textRxedData->toPlainText().toLatin1().toStdString();
+    }
+    static std::string tx(formHexText* w) {
+        w->txSink()->flush();
+        return w->textTxedData->toPlainText().toLatin1().toStdString();
+    }
+    static void type(QWidget* target, const std::string& keys) {
+        for (char c : keys) {
+            const int key = c == '\b' ? Qt::Key_Backspace : c == '\r' ? Qt::Key_Return : std::toupper(c);
+            const QString text = c == '\b' || c == '\r' ? QString() : QString(QChar(c));
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+            QApplication::sendEvent(target, &press);
+        }
+    }
+    std::string written(platform::FakeSerialPort* port) {
+        std::string all;
+        for (const auto& w : port->writes) all += w;
+        return all;
+    }
+};
+
+TEST_F(TerminalTest, EachKindOpensOnItsPortWithItsCaption) {
+    formHexText* secondary = open(WindowId::terminalHexSecondary);
+    EXPECT_EQ(secondary->commPort(), &portSecondary());
+    EXPECT_EQ(secondary->windowTitle().toStdString(), "Secondary Hex Terminal");
+    EXPECT_TRUE(portSecondary().GetCommPortOpen());
+    formHexText* primary = open(WindowId::terminalTextPrimary);
+    EXPECT_EQ(primary->commPort(), &portPrimary());
+    EXPECT_TRUE(primary->checkPacketNumbers->isVisibleTo(primary));
+    EXPECT_FALSE(primary->checkDmpTest->isVisibleTo(primary));  // production mode only
+    EXPECT_EQ(primary->textTxData->maxLength(), 16384);
+    EXPECT_EQ(secondary->textTxData->maxLength(), 24576);
+    EXPECT_FALSE(secondary->checkPacketNumbers->isVisibleTo(secondary));
+}
+
+TEST_F(TerminalTest, SerialTerminalsShowAndSendInTheirForms) {
+    formHexText* ascii = open(WindowId::terminalTextPrimary);
+    formHexText* hex = open(WindowId::terminalHexPrimary);
+    serialPrimary->receive("AB\r\n");
+    ASSERT_TRUE(runEventsUntil([&] { return rx(hex) == "41 42 0D 0A "; }, 1000)) << rx(hex);
+    EXPECT_EQ(rx(ascii), "AB\n");
+
+    serialPrimary->writes.clear();
+    ascii->textTxData->setText("hello");
+    type(ascii->textTxData, "\r");
+    EXPECT_EQ(written(serialPrimary), "hello\r\n");
+    EXPECT_EQ(tx(ascii), "\nhello");
+    ascii->checkPacketNumbers->setChecked(true);
+    ascii->textTxData->clear();
+    ascii->buttonSend->click();
+    EXPECT_EQ(written(serialPrimary), "hello\r\n000 \r\n");
+    EXPECT_EQ(terminalCounters().txLine, 1);
+
+    serialPrimary->writes.clear();
+    hex->textTxData->setFocus();
+    type(hex->textTxData, "1a2bx-G");
+    EXPECT_EQ(hex->textTxData->text().toStdString(), "1A 2B ");
+    type(hex->textTxData, "\b");
+    EXPECT_EQ(hex->textTxData->text().toStdString(), "1A 2");
+    type(hex->textTxData, "\r");
+    EXPECT_EQ(written(serialPrimary), std::string("\x1A\x02", 2));
+    EXPECT_EQ(tx(hex), "\n1A 2");
+
+    ascii->checkPause->setChecked(true);
+    serialPrimary->receive("lost");
+    runEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(rx(ascii), "AB\n");
+    ascii->buttonClearRx->click();
+    EXPECT_EQ(rx(ascii), "");
+}
+
+TEST_F(TerminalTest, DmpTestModeSendsFramesAndLeavingItReRegistersEachKindForItsOwnChannelOnly) {
+    productionFlag = true;
+    formHexText* w = open(WindowId::terminalTextPrimary);
+    ASSERT_TRUE(w->checkDmpTest->isVisibleTo(w));
+    w->checkDmpTest->click();
+    EXPECT_EQ(portPrimary().listCount(classComm::DmpData), 1);
+    EXPECT_EQ(portPrimary().listCount(classComm::RawData), 0);
+    EXPECT_EQ(portPrimary().GetWorkingTxMode(), 8);
+    EXPECT_TRUE(w->textDmpID->isVisibleTo(w));
+    w->textDmpID->setText("B");
+    serialPrimary->writes.clear();
+    w->textTxData->setText("GETRev");
+    w->buttonSend->click();
+    EXPECT_EQ(written(serialPrimary), MessDmp("GETRev", 2, 's', 0));
+    EXPECT_EQ(tx(w), "\n       B 0 s GETRev");
+    w->checkDmpTest->click();
+    EXPECT_EQ(portPrimary().listCount(classComm::DmpData), 0);
+    EXPECT_EQ(portPrimary().listCount(classComm::RawData), 1);
+    EXPECT_FALSE(w->textDmpID->isVisibleTo(w));
+
+    // A socket terminal's test mode: leaving it takes no serial registration.
+    formHexText* tcp = open(WindowId::terminalTextTcp);
+    const int raw = portPrimary().listCount(classComm::RawData);
+    tcp->checkSRecordTest->click();
+    EXPECT_EQ(portPrimary().listCount(classComm::SRecord), 1);
+    tcp->checkSRecordTest->click();
+    EXPECT_EQ(portPrimary().listCount(classComm::SRecord), 0);
+    EXPECT_EQ(portPrimary().listCount(classComm::RawData), raw);
+    EXPECT_EQ(portPrimary().listCount(classComm::TcpData), 1);
+}
+
+TEST_F(TerminalTest, SRecordTestSendsOnlyRecords) {
+    productionFlag = true;
+    portPrimary().txModeValue = 7;
+    formHexText* w = open(WindowId::terminalTextPrimary);
+    serialPrimary->writes.clear();
+    w->textTxData->setText("1000");
+    w->buttonSend->click();
+    EXPECT_EQ(written(serialPrimary), "S1031000EC\r\n");
+    w->textTxData->setText("10ZZ");
+    w->buttonSend->click();
+    EXPECT_EQ(written(serialPrimary), "S1031000EC\r\n");
+    EXPECT_EQ(tx(w), "\nS1031000EC");
+}
+
+TEST_F(TerminalTest, ThePlacementIsKeptAndWrittenOnlyWhenOpened) {
+    writeFile(ini(),
+              "[Primary Text Window]\r\nLeft=40\r\nTop=50\r\nWidth=40000\r\nHeight=70000\r\n"
+              "[Small]\r\nWidth=300\r\nHeight=300\r\n[TCP Socket Text Window]\r\nLocal Port=1024\r\nRemote "
+              "Port=4001\r\nRemote Address=10.0.0.9\r\n");
+    auto* primary = dynamic_cast<TerminalWindow*>(main->windows().get(WindowId::terminalTextPrimary));
+    auto* tcp = dynamic_cast<TerminalWindow*>(main->windows().get(WindowId::terminalTextTcp));
+    auto* udp = dynamic_cast<TerminalWindow*>(main->windows().get(WindowId::terminalHexUdp));
+    ASSERT_TRUE(primary && tcp && udp);
+    primary->RestoreFormParameters(ini(), "Primary Text Window");
+    tcp->RestoreFormParameters(ini(), "TCP Socket Text Window");
+    udp->RestoreFormParameters(ini(), "UDP Socket Hex Window");
+    EXPECT_EQ(primary->fields().windowWidth, 40000);
+    EXPECT_EQ(primary->fields().windowHeight, 70000);
+    EXPECT_EQ(tcp->fields().localPort, 1024);
+    EXPECT_EQ(tcp->fields().remotePort, 4001);
+    EXPECT_EQ(tcp->fields().remoteAddress, "10.0.0.9");
+    EXPECT_EQ(udp->fields().localPort, 56026);
+    EXPECT_EQ(udp->fields().remotePort, 56026);
+    const std::string other = dir.path("other.ini");
+    primary->SaveFormParameters(other, "Primary Text Window");
+    EXPECT_EQ(ReadIniValue(other, "Primary Text Window", "Width", std::string("none")), "none");
+    primary->RestoreFormParameters(ini(), "Small");
+    primary->show({});
+    primary->unload();
+    primary->SaveFormParameters(other, "Primary Text Window");
+    EXPECT_NE(ReadIniValue(other, "Primary Text Window", "Width", std::string("none")), "none");
+}
+
+}  // namespace tgx::test

@@ -1,0 +1,75 @@
+// The port tools opened through the main window's commands, both ports on fake serial controls.
+#pragma once
+
+#include <QComboBox>
+#include <QCoreApplication>
+
+#include "link/classcomm.h"
+#include "shell/shell_fixture.h"
+
+namespace tgx::test {
+
+class PortToolTest : public ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        main = std::make_unique<MDIMain>("", [this](const std::string&) {
+            PortControls c;
+            auto primary = std::make_unique<platform::FakeSerialPort>();
+            serialPrimary = primary.get();
+            c.commPrimary = std::move(primary);
+            auto secondary = std::make_unique<platform::FakeSerialPort>();
+            serialSecondary = secondary.get();
+            c.commSecondary = std::move(secondary);
+            if (realSockets()) {
+                c.tcpPrimary = std::make_unique<platform::NetSocket>();
+                c.udpPrimary = std::make_unique<platform::NetSocket>();
+            } else {
+                auto tcp = std::make_unique<platform::FakeSocket>();
+                tcpPrimary = tcp.get();
+                c.tcpPrimary = std::move(tcp);
+                auto udp = std::make_unique<platform::FakeSocket>();
+                udpPrimary = udp.get();
+                c.udpPrimary = std::move(udp);
+            }
+            c.tcpSecondary = std::make_unique<platform::FakeSocket>();
+            c.udpSecondary = std::make_unique<platform::FakeSocket>();
+            c.icmpPrimary = std::make_unique<platform::FakeSocket>();
+            c.icmpSecondary = std::make_unique<platform::FakeSocket>();
+            return c;
+        });
+        main->show();
+    }
+    void TearDown() override {
+        main.reset();
+        ReleaseCommPorts();
+        ShellTest::TearDown();
+    }
+
+    template <typename Entry>
+    auto* form(WindowId id) {
+        auto* entry = static_cast<Entry*>(main->windows().get(id));
+        return entry ? entry->window() : nullptr;
+    }
+    // Selects the item of a list that stands for `value`, as a user's pick.
+    static void pick(QComboBox* combo, int value) {
+        const int i = combo->findData(value);
+        ASSERT_GE(i, 0) << "no item for " << value;
+        combo->setCurrentIndex(i);
+    }
+    static std::string selected(const QComboBox* combo) { return combo->currentText().toStdString(); }
+    static std::vector<std::string> items(const QComboBox* combo) {
+        std::vector<std::string> all;
+        for (int i = 0; i < combo->count(); ++i) all.push_back(combo->itemText(i).toStdString());
+        return all;
+    }
+
+    // The primary port's TCP and UDP channels on real sockets (loopback tests) instead of fakes.
+    virtual bool realSockets() const { return false; }
+
+    platform::FakeSerialPort* serialSecondary = nullptr;
+    platform::FakeSocket* tcpPrimary = nullptr;
+    platform::FakeSocket* udpPrimary = nullptr;
+};
+
+}  // namespace tgx::test
