@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <memory>
+#include <random>
 
 #include "controls/numfield/spinval.h"
 #include "linktests/formpackettst.h"
@@ -92,6 +94,11 @@ TEST_F(PacketWindowTest, MenuOpensTheWindowOnceAndTheYCableRunCountsEveryPacket)
     w->textNbrOfPackets->setNumVal(20);
     w->comboNumDataBytes->setCurrentIndex(4);
     w->comboNumDataBytes_Click();
+    // Data values from a fixed seed, so that a run is the same every time.
+    auto generator = std::make_shared<std::mt19937>(20261214u);
+    w->engine.randomValue = [generator](int range) {
+        return std::uniform_int_distribution<int>(0, range - 1)(*generator);
+    };
     serialPrimary->writes.clear();
     w->buttonStart->click();
     EXPECT_FALSE(w->buttonStart->isEnabled());
