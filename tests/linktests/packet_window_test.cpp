@@ -9,8 +9,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
-#include <memory>
-#include <random>
 
 #include "controls/numfield/spinval.h"
 #include "linktests/formpackettst.h"
@@ -70,10 +68,16 @@ class PacketWindowTest : public ShellTest {
     }
     static std::string text(QLabel* l) { return l->text().toStdString(); }
     // The characters of a frame on the wire, less the escape its checksum may need: escaped data
-    // values take the place of values left out, so they do not lengthen it.
+    // values take the place of values left out, so they do not lengthen it. The frame is walked
+    // value by value, as a data value 218 escaped in the last place ends a frame as an escaped
+    // checksum would.
     static size_t frameSize(const std::string& frame) {
-        const bool checksumEscaped = frame.size() > 2 && static_cast<uint8_t>(frame[frame.size() - 2]) == 218;
-        return frame.size() - (checksumEscaped ? 1 : 0);
+        bool lastEscaped = false;
+        for (size_t i = 1; i < frame.size(); ++i) {
+            lastEscaped = static_cast<uint8_t>(frame[i]) == 218 && i + 1 < frame.size();
+            if (lastEscaped) ++i;
+        }
+        return frame.size() - (lastEscaped ? 1 : 0);
     }
 
     platform::FakeSerialPort* serialSecondary = nullptr;
@@ -94,11 +98,6 @@ TEST_F(PacketWindowTest, MenuOpensTheWindowOnceAndTheYCableRunCountsEveryPacket)
     w->textNbrOfPackets->setNumVal(20);
     w->comboNumDataBytes->setCurrentIndex(4);
     w->comboNumDataBytes_Click();
-    // Data values from a fixed seed, so that a run is the same every time.
-    auto generator = std::make_shared<std::mt19937>(20261214u);
-    w->engine.randomValue = [generator](int range) {
-        return std::uniform_int_distribution<int>(0, range - 1)(*generator);
-    };
     serialPrimary->writes.clear();
     w->buttonStart->click();
     EXPECT_FALSE(w->buttonStart->isEnabled());
