@@ -50,9 +50,11 @@ formTestLEDs::formTestLEDs(ShellHost& shell, LedTestMemory& memory)
     optionLedTestGrn = new QRadioButton("Green", all);
     optionLedTestRed = new QRadioButton("Red", all);
     optionLedTestYel = new QRadioButton("Yellow", all);
-    for (auto [option, colour] :
+    for (const auto& entry :
          {std::pair{optionLedTestOff, LedOff}, std::pair{optionLedTestGrn, LedGreen},
           std::pair{optionLedTestRed, LedRed}, std::pair{optionLedTestYel, LedYellow}}) {
+        QRadioButton* option = entry.first;
+        const auto colour = entry.second;
         allRow->addWidget(option);
         connect(option, &QRadioButton::clicked, this, [this, colour] {
             if (!showing_) logic.setAll(colour);
