@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "deck/caltables.h"
+#include "transfer/shellhost.h"
 
 namespace tgx {
 
@@ -176,6 +177,29 @@ bool TempCompFinish(const AskYesNo& ask, const TempCompData& window, int32_t tod
     }
     CopyTempTableToParms(testRecord, tables);
     return true;
+}
+
+WindowOptions CalibrationProgramOptions(int32_t parmMode, int16_t originAddress) {
+    WindowOptions options;
+    options.parmMode = parmMode;
+    options.autoStart = true;
+    options.autoReset = true;
+    options.promptProgChans = false;
+    options.check4ParmChanges = false;
+    options.dstID = 0;
+    options.nvxShortID = originAddress;
+    return options;
+}
+
+bool ProgramThroughParmsRdWr(ShellHost& shell, const RadioParms& parms, int32_t parmMode) {
+    currentParms = parms;
+    ToolWindow* rdwr = shell.toolWindow(WindowId::formParmsRdWr);
+    if (!rdwr) return false;
+    if (rdwr->loaded()) rdwr->unload();
+    // A window still open would only come to the front and keep its old settings.
+    if (rdwr->loaded()) return false;
+    return shell.showOrFocus(WindowId::formParmsRdWr,
+                             CalibrationProgramOptions(parmMode, workingParms.Device0Parms.originAddress));
 }
 
 }  // namespace tgx

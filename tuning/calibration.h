@@ -11,6 +11,7 @@
 
 #include "core/radioparms.h"
 #include "core/transceiver.h"
+#include "transfer/toolwindow.h"
 
 namespace tgx {
 
@@ -125,5 +126,17 @@ bool TempCompSaveAfterLastSkip(const AskYesNo& ask, const TempCompData& window, 
 // been copied into `tables`.
 bool TempCompFinish(const AskYesNo& ask, const TempCompData& window, int32_t today, TableParms& tables,
                     TransceiverParms& testRecord);
+
+class ShellHost;
+
+// The Parms Read/Write window's settings for a calibration result: started at once, the modem reset
+// without asking, to the local modem under its own origin address. Every setting is given, so none
+// that the window's previous user left is used.
+WindowOptions CalibrationProgramOptions(int32_t parmMode, int16_t originAddress);
+
+// currentParms = `parms`, then the Parms Read/Write window (closed first when open) programs it
+// with the settings above and the origin address of workingParms. False when the window could not
+// be started afresh.
+bool ProgramThroughParmsRdWr(ShellHost& shell, const RadioParms& parms, int32_t parmMode);
 
 }  // namespace tgx

@@ -7,6 +7,7 @@
 
 #include "deck/caltables.h"
 #include "deck/radiotables.h"
+#include "transfer/shellhost.h"
 
 namespace tgx::test {
 
@@ -267,6 +268,72 @@ TEST(Calibration, FinishingQuestionPaths) {
         EXPECT_FALSE(TempCompFinish(a.fn(), captured, 9001, tables, record));
         EXPECT_EQ(record.tempComp.tableId, 9001);
     }
+}
+
+namespace {
+struct FakeRdWr : ToolWindow {
+    bool open = false;
+    bool refuseUnload = false;
+    int unloads = 0;
+    bool loaded() const override { return open; }
+    void show(const WindowOptions&) override { open = true; }
+    void focus() override {}
+    void unload() override {
+        ++unloads;
+        if (!refuseUnload) open = false;
+    }
+};
+struct FakeShell : ShellHost {
+    FakeRdWr rdwr;
+    std::vector<std::pair<WindowId, WindowOptions>> shown;
+    QWidget* mainWindow() override { return nullptr; }
+    QMdiArea* mdiArea() const override { return nullptr; }
+    ToolWindow* toolWindow(WindowId id) const override {
+        return id == WindowId::formParmsRdWr ? const_cast<FakeRdWr*>(&rdwr) : nullptr;
+    }
+    bool showOrFocus(WindowId id, const WindowOptions& options) override {
+        shown.emplace_back(id, options);
+        if (id == WindowId::formParmsRdWr) rdwr.show(options);
+        return true;
+    }
+    bool userDataChanged() const override { return false; }
+    void setUserDataChanged(bool) override {}
+    void IncrementTestNumber(bool) override {}
+    void DisplayFilenames() override {}
+    bool SaveFileAs() override { return false; }
+    void DisplayComPorts() override {}
+    void ShowRadioIdentity(const VersionInfo&, const TableParms&, bool) override {}
+};
+}  // namespace
+
+TEST(Calibration, ProgrammingSetsEveryOptionOfTheReadWriteWindow) {
+    workingParms = currentParms = RadioParms{};
+    workingParms.Device0Parms.originAddress = 1234;
+    RadioParms result;
+    result.TableParms.PwrTableID = 42;
+    FakeShell shell;
+    shell.rdwr.open = true;  // left open by another window with its own settings
+    ASSERT_TRUE(ProgramThroughParmsRdWr(shell, result, 15));
+    EXPECT_EQ(shell.rdwr.unloads, 1);
+    EXPECT_EQ(currentParms, result);
+    ASSERT_EQ(shell.shown.size(), 1u);
+    const WindowOptions& o = shell.shown[0].second;
+    EXPECT_EQ(o.parmMode, 15);
+    EXPECT_TRUE(o.autoStart);
+    EXPECT_TRUE(o.autoReset);
+    EXPECT_FALSE(o.promptProgChans);
+    EXPECT_FALSE(o.check4ParmChanges);
+    EXPECT_EQ(o.dstID, 0);
+    EXPECT_EQ(o.nvxShortID, 1234);
+    EXPECT_EQ(CalibrationProgramOptions(14, 7).parmMode, 14);
+
+    // A window that would not close is not merely brought to the front with its old settings.
+    FakeShell stuck;
+    stuck.rdwr.open = true;
+    stuck.rdwr.refuseUnload = true;
+    EXPECT_FALSE(ProgramThroughParmsRdWr(stuck, result, 15));
+    EXPECT_TRUE(stuck.shown.empty());
+    workingParms = currentParms = RadioParms{};
 }
 
 }  // namespace tgx::test
