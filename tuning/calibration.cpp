@@ -5,6 +5,7 @@
 
 #include "deck/caltables.h"
 #include "transfer/shellhost.h"
+#include "tuning/testprotocol.h"
 
 namespace tgx {
 
@@ -176,6 +177,15 @@ bool TempCompFinish(const AskYesNo& ask, const TempCompData& window, int32_t tod
         return false;
     }
     CopyTempTableToParms(testRecord, tables);
+    return true;
+}
+
+bool TransmitterOffOnLeave(TestModeProtocol& protocol, bool keyed) {
+    if (!keyed && !protocol.txOn()) return false;
+    protocol.stop();
+    protocol.sendTxOff();
+    // Nobody is left to hear the acknowledgement: the window is closing.
+    protocol.stop();
     return true;
 }
 

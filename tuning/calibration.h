@@ -128,6 +128,12 @@ bool TempCompFinish(const AskYesNo& ask, const TempCompData& window, int32_t tod
                     TransceiverParms& testRecord);
 
 class ShellHost;
+class TestModeProtocol;
+
+// A calibration window that keyed the transmitter is going away (Cancel, Clear, a close): what was
+// in flight is dropped and "TXOFF" goes out, so that the modem is not left transmitting. `keyed`:
+// the window sent a keying since its last acknowledged "TXOFF". True when "TXOFF" was sent.
+bool TransmitterOffOnLeave(TestModeProtocol& protocol, bool keyed);
 
 // The Parms Read/Write window's settings for a calibration result: started at once, the modem reset
 // without asking, to the local modem under its own origin address. Every setting is given, so none
