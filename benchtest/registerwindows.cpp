@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "benchtest/formengtest.h"
+#include "benchtest/formprodtest.h"
 #include "benchtest/formtestleds.h"
 #include "benchtest/formtstarray.h"
 #include "transfer/windowregistry.h"
@@ -13,6 +14,8 @@ namespace tgx {
 void RegisterBenchTestWindows(WindowRegistry& registry) {
     registry.addWindow(WindowId::formEngTest,
                        [](ShellHost& s) { return std::make_unique<EngTestWindow>(s, "Engineer Test"); });
+    registry.addWindow(WindowId::formProdTest,
+                       [](ShellHost& s) { return std::make_unique<ProdTestWindow>(s, "Production Test"); });
     registry.addWindow(WindowId::formTestLEDs,
                        [](ShellHost& s) { return std::make_unique<TestLedsWindow>(s, "Test LEDs"); });
     registry.addWindow(WindowId::formTstArray,

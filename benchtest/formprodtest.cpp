@@ -1,0 +1,496 @@
+#include "benchtest/formprodtest.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+
+#include "benchtest/benchkeys.h"
+#include "controls/numfield/numengine.h"
+#include "controls/numfield/spinval.h"
+#include "core/dacdefaults.h"
+#include "core/modes.h"
+#include "core/util/numtext.h"
+#include "deck/radiogeneral.h"
+#include "deck/radiotables.h"
+#include "deck/synth.h"
+#include "deck/tuneconv.h"
+#include "diagnostics/diagconv.h"
+#include "platform/msgbox.h"
+#include "transfer/comboboxes.h"
+
+namespace tgx {
+
+namespace {
+
+constexpr int kRssiThresholdMax = 90;
+constexpr int32_t kBlankPair = 255;
+constexpr int kWideBandEntry = 1;  // "12.5khz": the wide decks use their own settings elsewhere
+constexpr int32_t kParmsRdWrProductionMode = 14;
+
+Spinval* frequencyField(QWidget* parent) {
+    auto* f = new Spinval(parent);
+    f->setNumType(numfield::RadioFrequency);
+    f->setNumFormat("0.000000");
+    f->setNumMin(100);
+    f->setNumMax(999);
+    f->setMaxLength(10);
+    f->setLocked(true);
+    return f;
+}
+
+void fillOffsets(QComboBox* box) {
+    box->addItem("0 kHz", 0);
+    for (int k = 1; k <= 8; ++k) {
+        const int khz = 75 * k;
+        box->addItem(QString("-%1 kHz").arg(khz), -1000 * khz);
+        box->addItem(QString("+%1 kHz").arg(khz), 1000 * khz);
+    }
+}
+
+// A frequency plus an offset, kept within 32 bits.
+int32_t offsetFrequency(int32_t frequency, int32_t offset) {
+    const int64_t sum = static_cast<int64_t>(frequency) + offset;
+    return sum < INT32_MIN || sum > INT32_MAX ? frequency : static_cast<int32_t>(sum);
+}
+
+// The radio plan point of the production record, when type, range and point are in the table.
+const RadioSpecPoint* specPoint(int32_t type, int32_t range, int32_t point) {
+    if (type < 0 || type >= kDeckTypeCount || range < 0 || range >= kRangeCount || point < 0 ||
+        point >= kTunePointCount)
+        return nullptr;
+    return &testParms.RadioSpecs[static_cast<size_t>(RadioSpecIndex(type, range, point))];
+}
+
+}  // namespace
+
+formProdTest::formProdTest(ShellHost& shell, const WindowOptions&) : TestForm(shell) {
+    setWindowTitle("Production Test");
+    auto* grid = new QGridLayout(this);
+    comboRadioType = new QComboBox(this);
+    comboRadioRange = new QComboBox(this);
+    comboFreqPair = new QComboBox(this);
+    for (auto [text, data] : {std::pair{"  ", kBlankPair}, std::pair{"LOW", 0}, std::pair{"MID", 1},
+                              std::pair{"HIGH", 2}, std::pair{"  ", kBlankPair}})
+        comboFreqPair->addItem(text, data);
+    comboBandwidth = new QComboBox(this);
+    comboBandwidth->addItem("25.0khz", 0);
+    comboBandwidth->addItem("12.5khz", 1);
+    comboBandwidth->addItem("6.25khz", 2);
+    comboRxOffset = new QComboBox(this);
+    comboTxOffset = new QComboBox(this);
+    fillOffsets(comboRxOffset);
+    fillOffsets(comboTxOffset);
+    textRxFreq = frequencyField(this);
+    textTxFreq = frequencyField(this);
+    auto* synth = new QGroupBox("Synthesi&zer", this);
+    auto* synthLayout = new QHBoxLayout(synth);
+    optionSa7025Synth = new QRadioButton("SA7025", synth);
+    optionSa7026Synth = new QRadioButton("SA7026/SA8026", synth);
+    optionSa7025Synth->setChecked(true);
+    synthLayout->addWidget(optionSa7025Synth);
+    synthLayout->addWidget(optionSa7026Synth);
+    scrollRssiThreshold = new QScrollBar(Qt::Horizontal, this);
+    scrollRssiThreshold->setRange(0, kRssiThresholdMax);
+    scrollRssiThreshold->setPageStep(10);
+    labelRssiThreshold = new QLabel("-130 dBm", this);
+    comboTransmitMode = new QComboBox(this);
+    FillTransmitModes(comboTransmitMode);
+    textDirectDac = new Spinval(this);
+    textDirectDac->setNumType(numfield::SignedUserDecimal);
+    textDirectDac->setNumMin(-128);
+    textDirectDac->setNumMax(255);
+    textDirectDac->setMaxLength(4);
+    buttonDirectDac = new QPushButton("&Send", this);
+    buttonClose = new QPushButton("&Close", this);
+    checkDiagEn = new QCheckBox("Dia&g En:", this);
+    checkDiagEn->setChecked(true);
+    checkPeakAndRevPwr = new QCheckBox("&Vpp", this);
+    checkDbmPwr = new QCheckBox("Power in d&Bm:", this);
+
+    int row = 0;
+    auto addRow = [&](const char* caption, QWidget* w) {
+        grid->addWidget(new QLabel(caption, this), row, 0);
+        grid->addWidget(w, row++, 1);
+    };
+    addRow("Ra&dio:", comboRadioType);
+    addRow("R&ange:", comboRadioRange);
+    addRow("Fre&q Pair:", comboFreqPair);
+    addRow("Bandw:", comboBandwidth);
+    addRow("&Rx Offset:", comboRxOffset);
+    addRow("&Tx Offset:", comboTxOffset);
+    addRow("Rx Freq:", textRxFreq);
+    addRow("Tx Freq:", textTxFreq);
+    grid->addWidget(synth, row++, 0, 1, 2);
+    addRow("Carr&ier:", scrollRssiThreshold);
+    grid->addWidget(labelRssiThreshold, row++, 1);
+    addRow("T&x Mode:", comboTransmitMode);
+    grid->addWidget(adjust.build(this), row++, 0, 1, 2);
+    addRow("D&irect Adjust:", textDirectDac);
+    grid->addWidget(buttonDirectDac, row++, 1);
+    grid->addWidget(diags.build(this), 0, 2, 8, 1);
+    grid->addWidget(level.build(this), 8, 2, 2, 1);
+    grid->addWidget(diags.labelXcvrStatus, 10, 2);
+    for (QWidget* w : std::initializer_list<QWidget*>{checkDiagEn, checkPeakAndRevPwr, checkDbmPwr})
+        grid->addWidget(w, row++, 0);
+    grid->addWidget(
+        new QLabel("Pg Up/Dn: Adj Up/Dn x 1   Ctrl Pg Up/Dn: Adj Up/Dn x 10   F2: Edit DAC Values   "
+                   "F4: Auto Rx Gain Adjust   F5: Tx On Tx Frequency   F6: Goto Rx Frequency",
+                   this),
+        row++, 0, 1, 3);
+    grid->addWidget(
+        new QLabel("F7: Calibrate RSSI Table   F8: Calibrate Power Table   F9: Get Eeprom Settings   "
+                   "F10: Save Tune Settings",
+                   this),
+        row++, 0, 1, 3);
+    grid->addWidget(buttonClose, row++, 2);
+    // The remote-control labels below the Close button, shown in engineering mode only.
+    ddeStrip = new QWidget(this);
+    auto* strip = new QHBoxLayout(ddeStrip);
+    strip->addWidget(new QLabel("Source", ddeStrip));
+    strip->addWidget(new QLabel("Destination", ddeStrip));
+    grid->addWidget(ddeStrip, row, 0, 1, 3);
+
+    connect(buttonDirectDac, &QPushButton::clicked, this, [this] { buttonDirectDac_Click(); });
+    connect(buttonClose, &QPushButton::clicked, this, [this] { buttonClose_Click(); });
+    connect(comboFreqPair, &QComboBox::activated, this, [this] { comboFreqPair_Click(); });
+    connect(comboRadioType, &QComboBox::activated, this, [this] { comboRadioType_Click(); });
+    connect(comboRadioRange, &QComboBox::activated, this, [this] { comboRadioRange_Click(); });
+    connect(comboRxOffset, &QComboBox::activated, this, [this] { comboRxOffset_Click(); });
+    connect(comboTxOffset, &QComboBox::activated, this, [this] { comboTxOffset_Click(); });
+    connect(comboTransmitMode, &QComboBox::activated, this, [this] { comboTransmitMode_Click(); });
+    connect(optionSa7025Synth, &QRadioButton::clicked, this, [this] {
+        if (adjust.optionCnFcAdjSelect->isChecked()) adjust.optionAdjSelect[0]->setChecked(true);
+        adjust.optionCnFcAdjSelect->setEnabled(false);
+        retune();
+    });
+    connect(optionSa7026Synth, &QRadioButton::clicked, this, [this] {
+        adjust.optionCnFcAdjSelect->setEnabled(true);
+        retune();
+    });
+    connect(scrollRssiThreshold, &QScrollBar::valueChanged, this, [this](int value) {
+        SetLabelText(labelRssiThreshold, FormatRssiDbm(static_cast<int16_t>(value)));
+        retune();
+    });
+    connect(checkPeakAndRevPwr, &QCheckBox::clicked, this, [this] { showTransmitter(engine.txOn()); });
+}
+
+formProdTest::~formProdTest() {
+    qApp->removeEventFilter(this);
+}
+
+void formProdTest::Form_Load(QMdiSubWindow* sub) {
+    loadTest(sub, true);
+    engine.frame.lastPortNumber = lastPortNumber;
+    engine.load();
+    controlsReady = false;
+    showTransmitter(false);
+    comboFreqPair->setCurrentIndex(2);
+    pairIndex = static_cast<int16_t>(selectedPoint());
+    comboRxOffset->setCurrentIndex(std::clamp<int>(testParms.rxOffset, 0, comboRxOffset->count() - 1));
+    comboTxOffset->setCurrentIndex(std::clamp<int>(testParms.txOffset, 0, comboTxOffset->count() - 1));
+    rxOffsetHz = SelectedItemData(comboRxOffset, 0);
+    txOffsetHz = SelectedItemData(comboTxOffset, 0);
+    (testParms.sa7026Synth ? optionSa7026Synth : optionSa7025Synth)->setChecked(true);
+    comboTransmitMode->setCurrentIndex(0);
+    controlsReady = true;
+    QComboBoxList types(*comboRadioType);
+    FillRadioTypeCombo(types);
+    QComboBoxList ranges(*comboRadioRange);
+    FillRangeCombo(ranges, SelectedItemData(comboRadioType, 0));
+    ddeStrip->setVisible(engineeringFlag);
+    qApp->installEventFilter(this);
+}
+
+void formProdTest::unloading() {
+    qApp->removeEventFilter(this);
+    lastPortNumber = engine.frame.lastPortNumber;
+    engine.unload();
+    TestForm::unloading();
+}
+
+void formProdTest::closeEvent(QCloseEvent* event) {
+    if (!loaded_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    engine.sendStationReset();
+}
+
+bool formProdTest::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !loaded_) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || (widget != this && !isAncestorOf(widget))) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape) {
+        buttonClose_Click();
+        return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (widget == textDirectDac || textDirectDac->isAncestorOf(widget))) {
+        buttonDirectDac_Click();
+        return true;
+    }
+    const int code = BenchKeyCode(*key);
+    return code != 0 && Form_KeyDown(code, BenchShift(*key));
+}
+
+bool formProdTest::wide() const {
+    const QString type = comboRadioType->currentText();
+    return (type == "UHF-DB" || type == "VHF-DB") && comboBandwidth->currentIndex() != kWideBandEntry;
+}
+
+void formProdTest::retune() {
+    if (controlsReady) engine.retuneChannel(false);
+}
+
+void formProdTest::parameterBlock(AdjustCommand command) {
+    // A request made while the lists are being filled is dropped.
+    if (controlsReady) engine.sendParameterBlock(command);
+}
+
+void formProdTest::adjustSent(AdjustOption option) {
+    const AdjustSend send = AdjustSendFor(option);
+    if (send.retune)
+        retune();
+    else
+        parameterBlock(send.command);
+}
+
+bool formProdTest::Form_KeyDown(int keyCode, int shift) {
+    if (const auto step = AdjustKeyStep(keyCode, shift)) {
+        const AdjustOption option = adjust.selected();
+        TuneParms& t = engine.tuneRecord();
+        if (int16_t* value = ProdAdjustValue(t, option, selectedPoint(), wide())) {
+            if (option == AdjustOption::CnFc)
+                *value = WrapByteSetting((engine.txOn() ? t.TxFcSet : t.RxFcSet) + *step);
+            else
+                *value = SteppedSetting(option, *value, *step);
+        }
+        adjustSent(option);
+        showAdjustValues();
+        return true;
+    }
+    if ((shift & kShiftMask) != 0) return false;
+    switch (keyCode) {
+        case kKeyF2: {
+            const TuneParms& t = engine.tuneRecord();
+            dacDefaults.rssiCalAdj = t.RssiCalAdj;
+            dacDefaults.powerCalAdj = t.PwrCalAdj;
+            dacDefaults.frontEndDac = t.FrontAdj;
+            dacDefaults.modulationDac = t.ModAdj;
+            dacDefaults.powerDac = t.PwrAdj;
+            dacDefaults.fcAdjust = t.fcAdjust;
+            dacDefaults.rxGainAdj = t.GainAdj;
+            dacDefaults.txDeviationAdj = t.DevAdj;
+            dacDefaults.freqWarpAdj = t.FreqWarpAdj;
+            shell_.showOrFocus(WindowId::formDacVals);
+            return true;
+        }
+        case kKeyF4:
+        case kKeyF7:
+        case kKeyF8:
+            // The calibration windows these open are not built yet.
+            return true;
+        case kKeyF5:
+            engine.sendTxOn();
+            return true;
+        case kKeyF6:
+            engine.sendTxOff();
+            return true;
+        case kKeyF9:
+            engine.fetchCurrentParms();
+            return true;
+        case kKeyF10:
+            saveTuneSettings();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void formProdTest::buttonDirectDac_Click() {
+    const AdjustOption option = adjust.selected();
+    const int16_t value = ClampedSetting(option, textDirectDac->NumVal());
+    if (int16_t* target = ProdAdjustValue(engine.tuneRecord(), option, selectedPoint(), wide()))
+        *target = value;
+    adjustSent(option);
+    textDirectDac->setNumVal(value);
+}
+
+void formProdTest::storePointValues(int point) {
+    if (point < 0 || point >= kTunePointCount) return;
+    TuneParms& t = engine.tuneRecord();
+    const auto p = static_cast<size_t>(point);
+    t.FrontAdj[p] = t.FrontSet;
+    t.ModAdj[p] = t.ModSet;
+    t.PwrAdj[p] = t.PwrSet;
+}
+
+void formProdTest::comboFreqPair_Click() {
+    const int index = comboFreqPair->currentIndex();
+    if (index == 0) {
+        comboFreqPair->setCurrentIndex(3);
+        comboFreqPair_Click();
+        return;
+    }
+    if (index == comboFreqPair->count() - 1) {
+        comboFreqPair->setCurrentIndex(index - 3);
+        comboFreqPair_Click();
+        return;
+    }
+    storePointValues(pairIndex);
+    pairIndex = static_cast<int16_t>(selectedPoint());
+    retune();
+}
+
+void formProdTest::comboRadioType_Click() {
+    if (comboRadioRange->currentIndex() < 0) return;
+    const int32_t type = SelectedItemData(comboRadioType, 0);
+    QComboBoxList ranges(*comboRadioRange);
+    FillRangeCombo(ranges, type);
+    engine.tuneRecord().RadioRange = SelectedItemData(comboRadioRange, engine.tuneRecord().RadioRange);
+    engine.tuneRecord().RadioType = type;
+    retune();
+}
+
+void formProdTest::comboRadioRange_Click() {
+    engine.tuneRecord().RadioRange = SelectedItemData(comboRadioRange, 0);
+    retune();
+}
+
+void formProdTest::comboRxOffset_Click() {
+    rxOffsetHz = SelectedItemData(comboRxOffset, 0);
+    if (!engine.txOn()) retune();
+}
+
+void formProdTest::comboTxOffset_Click() {
+    txOffsetHz = SelectedItemData(comboTxOffset, 0);
+    if (engine.txOn()) retune();
+}
+
+void formProdTest::comboTransmitMode_Click() {
+    if (engine.txOn()) retune();
+}
+
+void formProdTest::UpdateDacValues() {
+    TuneParms& t = engine.tuneRecord();
+    t.RssiCalAdj = dacDefaults.rssiCalAdj;
+    t.PwrCalAdj = dacDefaults.powerCalAdj;
+    t.FrontAdj = dacDefaults.frontEndDac;
+    t.ModAdj = dacDefaults.modulationDac;
+    t.PwrAdj = dacDefaults.powerDac;
+    t.fcAdjust = dacDefaults.fcAdjust;
+    t.GainAdj = dacDefaults.rxGainAdj;
+    t.DevAdj = dacDefaults.txDeviationAdj;
+    t.FreqWarpAdj = dacDefaults.freqWarpAdj;
+}
+
+void formProdTest::saveTuneSettings() {
+    ToolWindow* rdwr = shell_.toolWindow(WindowId::formParmsRdWr);
+    if (rdwr && rdwr->loaded()) {
+        MsgBox("Must close " + rdwr->caption() + " before performing this operation.", MsgButtons::Ok,
+               MsgIcon::Critical);
+        return;
+    }
+    // Nothing is programmed from a record the modem never sent.
+    if (!engine.protocol.parmsArrived) return;
+    TuneParms& t = engine.tuneRecord();
+    const int32_t point = selectedPoint();
+    if (point >= 0 && point < kTunePointCount) {
+        const auto p = static_cast<size_t>(point);
+        t.FrontAdj[p] = t.FrontSet;
+        t.ModAdj[p] = t.ModSet;
+        t.PwrAdj[p] = t.PwrSet;
+        if (t.Sa7026Synth) {
+            FcAdjustBlock& fc = t.fcAdjust;
+            if (t.TxSelected)
+                (t.TxFcMode == 8 ? fc.TxMod8 : fc.TxMod5)[p] = t.TxFcSet;
+            else
+                (t.RxFcMode != 8 ? fc.RxMod5 : fc.RxMod8)[p] = t.RxFcSet;
+        }
+    }
+    TuneToParms(engine.protocol.windowParms, t);
+    currentParms = engine.protocol.windowParms;
+    WindowOptions options;
+    options.autoStart = true;
+    options.autoReset = true;
+    options.promptProgChans = false;
+    options.check4ParmChanges = false;
+    options.parmMode = kParmsRdWrProductionMode;
+    options.dstID = 0;
+    options.nvxShortID = workingParms.Device0Parms.originAddress;
+    shell_.showOrFocus(WindowId::formParmsRdWr, options);
+}
+
+void formProdTest::fillTuneRecord(TuneParms& tune, bool) {
+    tune.RadioType = SelectedItemData(comboRadioType, tune.RadioType);
+    tune.RadioRange = SelectedItemData(comboRadioRange, tune.RadioRange);
+    const int32_t point = selectedPoint();
+    tune.RssiThresh = static_cast<int16_t>(scrollRssiThreshold->value());
+    if (const RadioSpecPoint* spec = specPoint(tune.RadioType, tune.RadioRange, point)) {
+        tune.RxFreq = offsetFrequency(spec->rxFrequency, rxOffsetHz);
+        tune.TxFreq = offsetFrequency(spec->txFrequency, txOffsetHz);
+    }
+    if (point >= 0 && point < kTunePointCount) {
+        const auto p = static_cast<size_t>(point);
+        tune.FrontSet = tune.FrontAdj[p];
+        tune.ModSet = tune.ModAdj[p];
+        tune.PwrSet = tune.PwrAdj[p];
+    }
+    tune.GainSet = wide() ? tune.AltGainSet : tune.GainAdj;
+    tune.DevSet = wide() ? tune.AltDevSet : tune.DevAdj;
+    tune.UserPwrSet = 255;
+    tune.PwrMeter = 0;
+    tune.Sa7026Synth = optionSa7026Synth->isChecked();
+    tune.TxSelected = engine.txOn();
+    textTxFreq->setNumVal(tune.TxFreq);
+    textRxFreq->setNumVal(tune.RxFreq);
+    std::string caption;
+    SetFcCaptions(tune, &caption, true, true, static_cast<int16_t>(point >= 0 && point < 3 ? point : 0));
+    adjust.optionCnFcAdjSelect->setText(QString::fromLatin1(caption.c_str()));
+}
+
+void formProdTest::takeParms(TuneParms& tune, const RadioParms&) {
+    controlsReady = false;
+    const int32_t point = selectedPoint();
+    if (const RadioSpecPoint* spec = specPoint(tune.RadioType, tune.RadioRange, point)) {
+        tune.TxFreq = offsetFrequency(spec->txFrequency, txOffsetHz);
+        tune.RxFreq = offsetFrequency(spec->rxFrequency, rxOffsetHz);
+    }
+    tune.RssiThresh = testParms.rssiThreshold;
+    scrollRssiThreshold->setValue(std::clamp<int>(tune.RssiThresh, 0, kRssiThresholdMax));
+    SelectItemData(comboRadioType, tune.RadioType);
+    QComboBoxList ranges(*comboRadioRange);
+    FillRangeCombo(ranges, tune.RadioType);
+    SelectItemData(comboRadioRange, tune.RadioRange);
+    SelectItemData(comboBandwidth, tune.ChanBW);
+    const QString type = comboRadioType->currentText();
+    if (type == "UHF-DB" || type == "VHF-DB") optionSa7026Synth->setChecked(true);
+    controlsReady = true;
+}
+
+void formProdTest::showAdjustValues() {
+    const TuneParms& t = engine.tuneRecord();
+    adjust.setValue(AdjustOption::Power, t.PwrSet);
+    adjust.setValue(AdjustOption::PowerCal, t.PwrCalAdj);
+    adjust.setValue(AdjustOption::ModFlatness, t.ModSet);
+    adjust.setValue(AdjustOption::Deviation, wide() ? t.AltDevSet : t.DevAdj);
+    adjust.setValue(AdjustOption::RxGain, wide() ? t.AltGainSet : t.GainAdj);
+    adjust.setValue(AdjustOption::RssiCal, t.RssiCalAdj);
+    adjust.setValue(AdjustOption::FrontEnd, t.FrontSet);
+    adjust.setValue(AdjustOption::FreqWarp, t.FreqWarpAdj);
+    int cnFc = 0;
+    if (optionSa7026Synth->isChecked())
+        cnFc = engine.txOn() ? t.TxFcSet : t.RxFcSet;
+    else if (DeckImageBuildable(t.RadioType, t.RadioRange))
+        cnFc = engine.txOn() ? InterpolateSA7025Cn(t.TxFreq, t.RadioType, t.RadioRange, true)
+                             : InterpolateSA7025Cn(t.RxFreq, t.RadioType, t.RadioRange, false);
+    adjust.setValue(AdjustOption::CnFc, cnFc);
+}
+
+void formProdTest::showTransmitter(bool txOn) {
+    level.reset(txOn, checkPeakAndRevPwr, checkDbmPwr, diags.labelXcvrStatus);
+}
+
+}  // namespace tgx
