@@ -17,6 +17,7 @@
 #include "diagnostics/diagconv.h"
 #include "platform/msgbox.h"
 #include "transfer/comboboxes.h"
+#include "tuning/formprogpwr.h"
 
 namespace tgx {
 
@@ -287,9 +288,11 @@ bool formProdTest::Form_KeyDown(int keyCode, int shift) {
             shell_.showOrFocus(WindowId::formDacVals);
             return true;
         }
+        case kKeyF8:
+            OpenProgPwr(shell_, rxOffsetHz, txOffsetHz);
+            return true;
         case kKeyF4:
         case kKeyF7:
-        case kKeyF8:
             // The calibration windows these open are not built yet.
             return true;
         case kKeyF5:

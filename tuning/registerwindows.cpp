@@ -1,10 +1,17 @@
 #include "tuning/registerwindows.h"
 
+#include <memory>
+
 #include "transfer/windowregistry.h"
+#include "tuning/formprogpwr.h"
 
 namespace tgx {
 
 // Adds each window as it is built: formTune, formRxGain, formProgRssi, formProgPwr, formTempComp.
-void RegisterTuningWindows(WindowRegistry& /*registry*/) {}
+void RegisterTuningWindows(WindowRegistry& registry) {
+    registry.addWindow(WindowId::formProgPwr, [](ShellHost& s) {
+        return std::make_unique<ProgPwrWindow>(s, "Calibrate Power Table");
+    });
+}
 
 }  // namespace tgx
