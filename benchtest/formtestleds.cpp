@@ -50,13 +50,14 @@ formTestLEDs::formTestLEDs(ShellHost& shell, LedTestMemory& memory)
     optionLedTestGrn = new QRadioButton("Green", all);
     optionLedTestRed = new QRadioButton("Red", all);
     optionLedTestYel = new QRadioButton("Yellow", all);
-    for (const auto& entry :
-         {std::pair{optionLedTestOff, LedOff}, std::pair{optionLedTestGrn, LedGreen},
-          std::pair{optionLedTestRed, LedRed}, std::pair{optionLedTestYel, LedYellow}}) {
-        QRadioButton* option = entry.first;
-        const auto colour = entry.second;
-        allRow->addWidget(option);
-        connect(option, &QRadioButton::clicked, this, [this, colour] {
+    const std::pair<QRadioButton*, int> allOptions[] = {{optionLedTestOff, LedOff},
+                                                        {optionLedTestGrn, LedGreen},
+                                                        {optionLedTestRed, LedRed},
+                                                        {optionLedTestYel, LedYellow}};
+    for (const auto& entry : allOptions) {
+        const int colour = entry.second;
+        allRow->addWidget(entry.first);
+        connect(entry.first, &QRadioButton::clicked, this, [this, colour] {
             if (!showing_) logic.setAll(colour);
         });
     }

@@ -6,6 +6,7 @@
 #include "benchtest/formprodtest.h"
 #include "benchtest/formtestleds.h"
 #include "benchtest/formtstarray.h"
+#include "benchtest/formusertest.h"
 #include "transfer/windowregistry.h"
 
 namespace tgx {
@@ -16,6 +17,8 @@ void RegisterBenchTestWindows(WindowRegistry& registry) {
                        [](ShellHost& s) { return std::make_unique<EngTestWindow>(s, "Engineer Test"); });
     registry.addWindow(WindowId::formProdTest,
                        [](ShellHost& s) { return std::make_unique<ProdTestWindow>(s, "Production Test"); });
+    registry.addWindow(WindowId::formUserTest,
+                       [](ShellHost& s) { return std::make_unique<UserTestWindow>(s, "User Test"); });
     registry.addWindow(WindowId::formTestLEDs,
                        [](ShellHost& s) { return std::make_unique<TestLedsWindow>(s, "Test LEDs"); });
     registry.addWindow(WindowId::formTstArray,

@@ -2,6 +2,10 @@
 // plus the TCP, UDP and ICMP channels that windows use directly. Windows register for what they want and are
 // called back; the port opens with its first registration and closes with its last unless it was forced open.
 // Two exist for the whole run, portPrimary() and portSecondary().
+// The channels' internals live in their transports (link/transport.h); the members are spread over
+// classcomm.cpp (binding, open and close, overrides), classcomm_settings.cpp, classcomm_registration.cpp
+// (lists, dispatch, receive), classcomm_transmit.cpp (transmit path, lines, tick, timing, opcode
+// messages, file upload) and classcomm_ip.cpp (the TCP, UDP and ICMP members).
 #pragma once
 
 #include <QObject>
@@ -15,12 +19,20 @@
 
 #include "core/util/bytes.h"
 #include "link/callbacks.h"
+#include "link/datagramtransport.h"
 #include "link/framing.h"
+#include "link/serialtransport.h"
+#include "link/tcptransport.h"
 #include "platform/msgbox.h"
 #include "platform/serial.h"
 #include "platform/socket.h"
 
 namespace tgx {
+
+namespace platform {
+class ZmodemSender;
+class ZmodemTransferDialog;
+}  // namespace platform
 
 // The Tx modes in which RTS is raised for each transmission and dropped after it.
 bool IsKeyedTxMode(int32_t mode);
@@ -134,6 +146,23 @@ class classComm : public QObject {
     double GetDribbleBytes() const;
     bool ClearCommStats();
 
+    // Opcode messages: sync/escape frames at the port's working width, or RS485 frames to station
+    // `dstAddr` when it is 0 or more, sent with SendBuffer in `tmpTxMode`.
+    void SendOpcodeOnlyMessage(int16_t tmpOpCode, int32_t tmpTxMode, int32_t dstAddr);
+    void SendOpcodeAndByteMessage(int16_t tmpOpCode, int16_t tmpData, int32_t tmpTxMode, int32_t dstAddr);
+    void SendOpcodeAndIntegerMessage(int16_t tmpOpCode, int32_t tmpData, int32_t tmpTxMode, int32_t dstAddr);
+    // An unsigned 32-bit value held in a double.
+    void SendOpcodeAndLongMessage(int16_t tmpOpCode, double tmpData, int32_t tmpTxMode, int32_t dstAddr);
+    // The first `dataLen` values of `tmpData`; the result is SendBuffer's.
+    int32_t SendOpcodeAndDataMessage(int16_t tmpOpCode, ConstByteSpan tmpData, int16_t dataLen,
+                                     int32_t tmpTxMode, int32_t dstAddr);
+    // The frame of a payload (opcode first) at the port's settings, to send as it is.
+    std::string MessSyncEsc(ConstByteSpan srcBuf, int16_t messLen) const;
+    std::string MessSyncEscRS485(int16_t opCode, int32_t dstAddr, ConstByteSpan data) const;
+    int16_t GetCompensatedSyncChar() const;
+    int16_t GetCompensatedEscChar() const;
+    void SetExtendedLengthMode(bool tmpExtendedLengthMode) { extendedLengthMode_ = tmpExtendedLengthMode; }
+
     // The 50 ms tick and the serial control's events.
     void timerCtrl_Timer();
     void OnComm(platform::CommEvent event);
@@ -189,6 +218,14 @@ class classComm : public QObject {
     int32_t calcOutputCapacity() const;
     int32_t GetOutputCapacity() const { return outputCapacity_; }
 
+    // ZMODEM upload of a file over the open serial line: the lrzsz sender relays through the port,
+    // the line's input goes to it while it runs, and the transfer dialog follows it, centred over
+    // the main window. Nothing happens off the serial line or on a closed port.
+    void ZmodemUpload(const std::string& uploadFilename);
+    // The upload's status (platform::ZmodemStatus); 0 off the serial line.
+    int16_t GetZmodemStatus() const;
+    void SetZmodemStatus(int16_t /*statusFlag*/) {}
+
     // ---- TCP channel. The port runs over it while a working TCP/IP or NVX flag is on; windows
     // also use it directly. The socket control is not owned; a null one fails every open.
     void InitTcpCtrl(platform::Socket* newTcpCtrl);
@@ -201,8 +238,8 @@ class classComm : public QObject {
                     bool tmpBlocking, bool showErrors);
     void DisconnectTcp();
     bool GetTcpConnected() const;
-    bool GetTcpWasConnected() const { return tcpWasConnected_; }
-    bool GetTcpListening() const { return tcpListening_; }
+    bool GetTcpWasConnected() const { return tcp_.wasConnected(); }
+    bool GetTcpListening() const { return tcp_.listening(); }
     std::string GetTcpLocalName() const;
     std::string GetTcpLocalAddr() const;
     int32_t GetTcpLocalPort() const;
@@ -212,9 +249,9 @@ class classComm : public QObject {
     std::string GetTcpPeerAddr() const;
     std::string GetTcpHostName() const;
     std::string GetTcpHostAddr() const;
-    int32_t GetWorkingTcpLocalPort() const { return workingTcpLocalPort_; }
-    int32_t GetWorkingTcpRemotePort() const { return workingTcpRemotePort_; }
-    const std::string& GetWorkingTcpRemoteHost() const { return workingTcpRemoteHost_; }
+    int32_t GetWorkingTcpLocalPort() const { return tcp_.workingLocalPort(); }
+    int32_t GetWorkingTcpRemotePort() const { return tcp_.workingRemotePort(); }
+    const std::string& GetWorkingTcpRemoteHost() const { return tcp_.workingHost(); }
     bool GetWorkingTcpUseIpPort() const { return workingTcpUseIpPort_; }
     bool GetWorkingTcpUseNvxPort() const { return workingTcpUseNvxPort_; }
     void SetWorkingTcpUseNvxPort(bool on) { workingTcpUseNvxPort_ = on; }
@@ -245,7 +282,7 @@ class classComm : public QObject {
     void SetupUdpConnection();
     bool OpenUdp(const std::string& tmpRemoteHost, int32_t tmpRemotePort, int32_t tmpLocalPort);
     void CloseUdp();
-    bool GetUdpOpened() const { return udpOpened_; }
+    bool GetUdpOpened() const { return udp_.opened(); }
     std::string GetUdpLocalName() const;
     std::string GetUdpLocalAddr() const;
     int32_t GetUdpLocalPort() const;
@@ -255,9 +292,9 @@ class classComm : public QObject {
     std::string GetUdpHostName() const;
     std::string GetUdpHostAddr() const;
     int32_t GetUdpRemotePort() const;
-    int32_t GetWorkingUdpLocalPort() const { return workingUdpLocalPort_; }
-    int32_t GetWorkingUdpRemotePort() const { return workingUdpRemotePort_; }
-    const std::string& GetWorkingUdpRemoteHost() const { return workingUdpRemoteHost_; }
+    int32_t GetWorkingUdpLocalPort() const { return udp_.workingLocalPort(); }
+    int32_t GetWorkingUdpRemotePort() const { return udp_.workingRemotePort(); }
+    const std::string& GetWorkingUdpRemoteHost() const { return udp_.workingHost(); }
     bool GetWorkingUdpUseIpPort() const { return workingUdpUseIpPort_; }
     void SetUdpLocalPort(int32_t tmpPort);
     void SetUdpHostName(const std::string& tmpHost);
@@ -319,6 +356,12 @@ class classComm : public QObject {
     int16_t rxSlotBase() const { return rxSlotBase_; }
 
   private:
+    friend class SerialTransport;
+    friend class TcpTransport;
+    friend class DatagramTransport;
+    friend class UdpTransport;
+    friend class IcmpTransport;
+
     struct Entry {
         CommCallbacks* callbacks = nullptr;
         QPointer<QObject> guard;
@@ -326,13 +369,16 @@ class classComm : public QObject {
         bool alive() const { return !guarded || !guard.isNull(); }
     };
 
-    enum class Transport { Serial, Tcp, Udp };
-    Transport transport() const;
-    bool onSerial() const { return transport() == Transport::Serial; }
-    bool serialOpen() const { return onSerial() && comPortOpen && commCtrl_; }
+    // The channel the port runs over, as its working flags choose.
+    PortTransport& transport();
+    const PortTransport& transport() const;
+    bool onSerial() const { return transport().isSerialLine(); }
+    bool serialOpen() const { return onSerial() && comPortOpen && commCtrl(); }
+    platform::SerialPort* commCtrl() const { return serial_.ctrl(); }
 
     // Calls `call` on each live window of the list, by the dispatch rules: positions fixed at the
-    // start, a window past the current end skipped, a throwing window skipped.
+    // start, a window past the current end skipped, a throwing window skipped. Defined in
+    // classcomm_internal.h.
     template <typename Call>
     void dispatch(List list, Call&& call);
     bool anyAlive(List list) const;
@@ -361,23 +407,19 @@ class classComm : public QObject {
     void lineChanged(bool now, bool& stored, List list, void (CommCallbacks::*member)(bool&));
     void ctsArrived();
     void dcdArrived();
+    void deviceWentAway();
     void addCounter(double& counter, uint32_t count);
     void buildDmpBaudList();
+    SyncEscSettings syncEscSettings() const;
 
     // IP channel helpers.
     bool addToList(List list, CommCallbacks* frm);
     bool removeFromList(List list, CommCallbacks* frm);
-    void resetTcpSocket();
-    bool sameTcpTarget(const std::string& host, int32_t remotePort, int32_t localPort) const;
     void overrideTcp(bool nvx, const std::string& host, int32_t remotePort, int32_t localPort, bool newFlag);
     void restoreTcp(bool nvx);
-    bool peerIsTcpHost(const std::string& peerAddress) const;
-    void closeDatagram(platform::Socket* ctrl);
     // Shows a "Socket Error" box; false when the port object went away meanwhile.
     bool socketBox(const std::string& text, MsgIcon icon, const std::string& title);
-    bool relistenDatagram(platform::Socket* ctrl, bool& openFlag);
 
-    platform::SerialPort* commCtrl_ = nullptr;
     QPointer<QTimer> timerCtrl_;
     QTimer outputWatch_;
     QTimer settleTimer_;
@@ -410,22 +452,11 @@ class classComm : public QObject {
     bool simulatedDmpProtocol_ = false;
     int16_t simulatedDmpFunction_ = 0;
     bool workingTcpUseIpPort_ = false, workingTcpUseNvxPort_ = false, workingUdpUseIpPort_ = false;
-    bool tcpConnected_ = false, tcpListening_ = false, tcpWasConnected_ = false, udpOpened_ = false;
-    bool txCompletePending_ = false;
     int32_t sendFailures_ = 0;
     int dispatchDepth_ = 0;
-    std::string workingTcpRemoteHost_ = "127.0.0.1";
-    int32_t workingTcpRemotePort_ = 23;
-    int32_t workingTcpLocalPort_ = 0;
-    std::string workingUdpRemoteHost_;
-    int32_t workingUdpRemotePort_ = 0;
-    int32_t workingUdpLocalPort_ = 0;
-    std::string workingIcmpRemoteHost_;
-    int32_t workingIcmpRemotePort_ = 0;
-    int32_t workingIcmpLocalPort_ = 0;
-    platform::Socket* tcpCtrl_ = nullptr;
-    platform::Socket* udpCtrl_ = nullptr;
-    platform::Socket* icmpCtrl_ = nullptr;
+    // The serial device went away while open and was reported; until the next open the port keeps
+    // quiet about it.
+    bool deviceLost_ = false;
 
     // The transmission in flight on the serial line: whether its RTS was keyed for it, and when to
     // stop waiting for a drain that makes no progress.
@@ -440,6 +471,16 @@ class classComm : public QObject {
     std::unique_ptr<SyncEscRS485Decoder> rs485Decoder_;
     std::unique_ptr<SRecordDecoder> sRecordDecoder_;
     CrLfDecoder crLfDecoder_;
+
+    // The channels.
+    SerialTransport serial_{*this};
+    TcpTransport tcp_{*this};
+    UdpTransport udp_{*this};
+    IcmpTransport icmp_{*this, icmpIsOpen, icmpWasOpen};
+
+    // The file upload over the serial line, made on first use.
+    std::unique_ptr<platform::ZmodemSender> zmodem_;
+    QPointer<platform::ZmodemTransferDialog> zmodemDialog_;
 };
 
 // The two port objects of the run, created on first use.

@@ -5,6 +5,7 @@ namespace tgx {
 DecodeResult CrLfDecoder::feed(std::string_view chunk) {
     DecodeResult result{index_, 0, 0};
     for (const char ch : chunk) {
+        ++result.consumed;
         const int c = static_cast<unsigned char>(ch);
         const bool lineEnd = c == '\r' || c == '\n';
         if (!lineEnd && (c < 32 || c > 126)) {

@@ -76,12 +76,14 @@ DecodeResult DmpDecoder::feedSimulated(std::string_view chunk, int function) {
     slot.transparent = false;
     slot.data.assign(chunk);
     ring_.advance();
+    result.consumed = chunk.size();
     return result;
 }
 
 DecodeResult DmpDecoder::feed(std::string_view chunk) {
     DecodeResult result{ring_.index(), 0, 0};
     for (const char ch : chunk) {
+        ++result.consumed;
         const int v = static_cast<unsigned char>(ch);
         bool abandon = false;
         switch (state_) {

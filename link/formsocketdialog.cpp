@@ -1,5 +1,7 @@
 #include "link/formsocketdialog.h"
 
+#include <QFontMetrics>
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -65,7 +67,11 @@ void formSocketDialog::Show(int32_t socketType, bool blocking, int16_t comIntfcI
     dialog.port_ = port ? port : (comIntfcId == 1 ? &portSecondary() : &portPrimary());
     dialog.labelText_ = labelText;
     QString shown = QString::fromLatin1(labelText.data(), static_cast<qsizetype>(labelText.size()));
-    dialog.labelDialog->setText(shown.remove(QLatin1Char('\r')));
+    // A host name longer than the window shows with its middle left out, on its own line.
+    QStringList lines = shown.remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+    const QFontMetrics metrics(dialog.labelDialog->font());
+    for (QString& line : lines) line = metrics.elidedText(line, Qt::ElideMiddle, dialog.labelDialog->width());
+    dialog.labelDialog->setText(lines.join(QLatin1Char('\n')));
 
     formSocketDialog* outer = innermost;
     innermost = &dialog;

@@ -16,8 +16,8 @@ inline constexpr int kRingSize = 32;
 inline constexpr int kPrimarySlotBase = 0;
 inline constexpr int kSecondarySlotBase = 32;
 
-// A decoder completes at most this many messages per chunk, so none is overwritten before the
-// port has handed it on.
+// A decoder completes at most this many messages per feed, so none is overwritten before the
+// port has handed it on. It stops there; the port feeds it the rest of the chunk next.
 inline constexpr int kMaxMessagesPerChunk = 32;
 
 // The most data values a sync/escape or RS485 message carries; a frame announcing more is dropped.
@@ -74,6 +74,9 @@ struct DecodeResult {
     int first = 0;
     int count = 0;
     uint32_t dribble = 0;
+    // How many characters of the chunk the feed took; fewer than all once it has completed
+    // kMaxMessagesPerChunk messages.
+    size_t consumed = 0;
 
     // The port's traditional packed form: 0, or count * 256 + first.
     int packed() const { return count == 0 ? 0 : count * 256 + first; }

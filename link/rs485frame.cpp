@@ -34,6 +34,7 @@ DecodeResult SyncEscRS485Decoder::feed(std::string_view chunk, const SyncEscSett
     const SyncEscChars chars = CompensatedChars(settings);
     DecodeResult result{ring_.index(), 0, 0};
     for (const char c : chunk) {
+        ++result.consumed;
         const int v = static_cast<unsigned char>(c);
         if (!frame_.accept(v, chars, settings.extendedLength, result.dribble)) continue;
 

@@ -50,6 +50,7 @@ SRecordBody MessSRecord(int32_t address, ConstByteSpan data) {
 DecodeResult SRecordDecoder::feed(std::string_view chunk) {
     DecodeResult result{ring_.index(), 0, 0};
     for (const char ch : chunk) {
+        ++result.consumed;
         const int c = static_cast<unsigned char>(ch);
         if (!printable(c) && c != '\r' && c != '\n') {
             state_ = 0;

@@ -142,17 +142,30 @@ struct NetSocket::Impl {
             deliver();
     }
 
-    void drainReads(const std::function<qint64()>& available) {
-        // One read per event, as the channels make; more data waiting raises the event again.
-        for (int guard = 0; guard < 1024; ++guard) {
+    // A few reads per turn of the event loop, so that a flooding peer leaves the loop its turns
+    // (timers, the other windows); what is left is read on the next turn. `current` says whether
+    // the socket read from is still this one's.
+    static constexpr int kReadsPerTurn = 2;
+    bool drainPosted = false;
+    void drainReads(const std::function<qint64()>& available, const std::function<bool()>& current) {
+        for (int i = 0; i < kReadsPerTurn; ++i) {
             const qint64 before = available();
             if (before <= 0 || !owner->onRead) return;
             owner->onRead();
-            if (available() >= before) return;  // the handler did not read
+            if (!current() || available() >= before) return;  // gone, or the handler did not read
         }
+        if (available() <= 0 || drainPosted) return;
+        drainPosted = true;
+        post([this, available, current] {
+            drainPosted = false;
+            if (current()) drainReads(available, current);
+        });
     }
 
     void wireTcp(QTcpSocket* s) {
+        // What the owner has not read stays bounded; beyond it the socket stops reading and TCP's
+        // own flow control holds the peer back.
+        s->setReadBufferSize(NetSocket::kReceiveLimit);
         QObject::connect(s, &QTcpSocket::connected, &context, [this] {
             connecting = false;
             if (owner->onConnect) owner->onConnect();
@@ -170,7 +183,7 @@ struct NetSocket::Impl {
             raiseError(mapError(e, wasConnecting), fromQ(s->errorString()));
         });
         QObject::connect(s, &QTcpSocket::readyRead, &context, [this, s] {
-            if (tcp == s) drainReads([s] { return s->bytesAvailable(); });
+            if (tcp == s) drainReads([s] { return s->bytesAvailable(); }, [this, s] { return tcp == s; });
         });
         QObject::connect(s, &QTcpSocket::bytesWritten, &context, [this, s] {
             if (tcp == s && s->bytesToWrite() == 0 && owner->onWrite) owner->onWrite();
@@ -424,7 +437,8 @@ void NetSocket::accept(int id) {
     d->post([this, s] {
         if (d->tcp != s) return;
         if (onConnect) onConnect();
-        if (d->tcp == s && s->bytesAvailable() > 0) d->drainReads([s] { return s->bytesAvailable(); });
+        if (d->tcp == s && s->bytesAvailable() > 0)
+            d->drainReads([s] { return s->bytesAvailable(); }, [this, s] { return d->tcp == s; });
     });
 }
 
@@ -508,7 +522,8 @@ int NetSocket::openDatagram() {
     d->udp = s;
     QObject::connect(s, &QUdpSocket::readyRead, &d->context, [this, s] {
         if (d->udp != s) return;
-        d->drainReads([s] { return s->hasPendingDatagrams() ? s->pendingDatagramSize() + 1 : 0; });
+        d->drainReads([s] { return s->hasPendingDatagrams() ? s->pendingDatagramSize() + 1 : 0; },
+                      [this, s] { return d->udp == s; });
     });
     QObject::connect(s, &QUdpSocket::errorOccurred, &d->context, [this, s](QAbstractSocket::SocketError e) {
         if (d->udp == s) d->raiseError(mapError(e, false), fromQ(s->errorString()));

@@ -120,6 +120,10 @@ class Socket {
 // followed by the ICMP message.
 class NetSocket : public Socket {
   public:
+    // Received bytes of a TCP connection the owner has not read yet; beyond this the socket stops
+    // reading until the owner reads.
+    static constexpr int64_t kReceiveLimit = int64_t{1} << 20;
+
     NetSocket();
     ~NetSocket() override;
     NetSocket(const NetSocket&) = delete;

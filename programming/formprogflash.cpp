@@ -201,7 +201,9 @@ void formProgFlash::stopResponseTimer() {
 }
 
 void formProgFlash::startSettleDelay(int ms) {
-    QTimer::singleShot(ms, this, [this] { logic.onSettled(); });
+    QTimer::singleShot(ms, this, [this] {
+        if (loaded_) logic.onSettled();
+    });
 }
 
 void formProgFlash::setLabelProgram(const std::string& text) {

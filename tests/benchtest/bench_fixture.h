@@ -25,6 +25,7 @@ class BenchTest : public ::testing::Test {
         InitRadioTables();
         portPrimary().InitCommCtrl(&fake, 0, 1, nullptr);
         modem.loadRecord(ModemRecord());
+        modem.prefer("userbench");
         modem.attach(fake);
         portPrimary().RegisterForDmpData(&forwarder, false);
         portPrimary().OverrideDmpSettings();

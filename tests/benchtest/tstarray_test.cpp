@@ -170,6 +170,14 @@ TEST(ArrayLogicTest, CompletionDuringTheSendDoesNotRecurse) {
     EXPECT_EQ(host.sent.size(), 1u);
     logic.txComplete();
     EXPECT_EQ(host.sent.size(), 2u);
+
+    // With a delay, that early completion does not count for the array just handed over: the delay
+    // tick alone releases nothing.
+    logic.stop();
+    host.sent.clear();
+    logic.start(0, 4);
+    logic.delayTick();
+    EXPECT_EQ(host.sent.size(), 1u);
 }
 
 }  // namespace tgx

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -52,6 +54,25 @@ TEST_F(ConnectWaitTest, CancelEndsTheWaitAndTheOpenerReportsTheFailure) {
     // The dialog left the port's TCP lists again.
     EXPECT_EQ(port->listCount(classComm::TcpData), 0);
     EXPECT_EQ(port->listCount(classComm::TcpConnectList), 0);
+}
+
+TEST_F(ConnectWaitTest, AHostNameLongerThanTheWindowIsShortenedToFit) {
+    const std::string host(5000, 'h');
+    QStringList shown;
+    int width = 0;
+    QString font;
+    whileWaiting(30, [&](formSocketDialog& d) {
+        shown = d.labelDialog->text().split(QLatin1Char('\n'));
+        width = d.labelDialog->width();
+        const QFontMetrics metrics(d.labelDialog->font());
+        for (const QString& line : shown) EXPECT_LE(metrics.horizontalAdvance(line), width) << line.size();
+        d.buttonCancel->click();
+    });
+    EXPECT_FALSE(port->ConnectTcp(host, 4001, 0, true, false));
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[1].startsWith("Address: hhh"));
+    EXPECT_LT(shown[1].size(), 200);
+    EXPECT_EQ(shown[2], "Port: 4001");
 }
 
 TEST_F(ConnectWaitTest, OtherErrorsAndADisconnectDoNotEndTheWait) {

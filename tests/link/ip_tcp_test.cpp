@@ -134,15 +134,44 @@ TEST_F(TcpLoopbackTest, RefusedConnectEndsTheWaitWithItsErrorAndStaysClosed) {
     EXPECT_LT(elapsed.elapsed(), 5000);  // the error ended the wait, not the 50 s limit
     EXPECT_TRUE(window.saw("TcpError:" + std::to_string(platform::kSocketErrorConnectFailed)));
 
-    ASSERT_EQ(boxes.shown().size(), 2u) << shownTexts();
-    EXPECT_EQ(boxes.shown()[0].text.rfind("24053 - ", 0), 0u);
-    EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
-    EXPECT_EQ(boxes.shown()[1].text, "Unable to Connect to the Remote Host!");
-    EXPECT_EQ(boxes.shown()[1].title, "Socket Error");
-    EXPECT_EQ(boxes.shown()[1].icon, MsgIcon::None);
+    // One failure, one box: the opener's verdict with the socket's reason.
+    ASSERT_EQ(boxes.shown().size(), 1u) << shownTexts();
+    EXPECT_EQ(boxes.shown()[0].text.rfind("Unable to Connect to the Remote Host!\r\n24053 - ", 0), 0u)
+        << shownTexts();
+    EXPECT_EQ(boxes.shown()[0].title, "Socket Error");
+    EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::None);
     // Not put back to listening behind the user's back.
     EXPECT_FALSE(port->GetTcpListening());
     EXPECT_FALSE(port->GetTcpConnected());
+}
+
+// A port set to a TCP modem that refuses: opening at start-up, the windows' opens and their
+// resends tell the refusal once; once a connection was made, a new refusal is told again.
+TEST_F(TcpLoopbackTest, ARefusedModemIsToldOnceHoweverOftenThePortTriesAgain) {
+    const quint16 modemPort = freeTcpPort();
+    ASSERT_NE(modemPort, 0);
+    port->tcpRemoteHost = "127.0.0.1";
+    port->tcpRemotePort = modemPort;
+    port->tcpUseIpPort = true;
+    port->RestoreTcpUseIpPort();
+    port->ForceCommPortOpen(1, 9600, 8, 1, "n");
+    ASSERT_EQ(boxes.shown().size(), 1u) << shownTexts();
+    EXPECT_EQ(boxes.shown()[0].text.rfind("24053 - ", 0), 0u) << shownTexts();
+    EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
+    port->RegisterForDmpData(&window);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(port->SendString("GETRev\r", 1), 0);
+    EXPECT_EQ(boxes.shown().size(), 1u) << shownTexts();
+    EXPECT_FALSE(port->GetCommPortOpen());
+
+    ASSERT_TRUE(modem.listen(modemPort));
+    EXPECT_EQ(port->SendString("GETRev\r", 1), 7);
+    ASSERT_TRUE(runEventsUntil([&] { return modem.received == "GETRev\r"; }));
+    modem.server.close();
+    modem.peers.back()->abort();
+    ASSERT_TRUE(runEventsUntil([&] { return !port->GetCommPortOpen(); }));
+    port->SendString("GETRev\r", 1);
+    port->SendString("GETRev\r", 1);
+    EXPECT_EQ(boxes.shown().size(), 2u) << shownTexts();
 }
 
 TEST_F(TcpLoopbackTest, ListeningOpenTakesOnlyTheConfiguredHost) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "link/dmpframe.h"
@@ -58,18 +59,45 @@ TEST_F(ReceiveTest, AcknowledgementRules) {
     EXPECT_EQ(receivedMessageStores().dmpMessages[7].data, "250 OK\r\n");
 }
 
-TEST_F(ReceiveTest, SecondaryPortUsesTheUpperSlotsAndAtMost32PerChunk) {
+TEST_F(ReceiveTest, SecondaryPortUsesTheUpperSlotsAndHandsOnEveryMessagePast32) {
     platform::FakeSerialPort fake2;
     classComm secondary;
     secondary.InitCommCtrl(&fake2, 1, 2, nullptr);
     secondary.RegisterForDmpData(&w);
     fake2.receive(std::string(40, kNak));
-    ASSERT_EQ(w.log.size(), 32u);
+    ASSERT_EQ(w.log.size(), 40u);
     EXPECT_EQ(w.log.front(), "Dmp:32");
-    EXPECT_EQ(w.log.back(), "Dmp:63");
-    w.log.clear();
-    fake2.receive(std::string(1, kNak));
-    EXPECT_EQ(w.log, std::vector<std::string>{"Dmp:32"});  // the 33rd reuses the first slot
+    EXPECT_EQ(w.log[31], "Dmp:63");
+    EXPECT_EQ(w.log[32], "Dmp:32") << "the 33rd reuses the first slot";
+    EXPECT_EQ(w.log.back(), "Dmp:39");
+}
+
+// A decoder stops after 32 messages in one pass; the rest of the chunk waits for the next pass
+// rather than being dropped, so a reply behind a burst of acknowledgements still arrives.
+TEST_F(ReceiveTest, AReplyBehindFortyAcknowledgementsInOneReadArrives) {
+    RecordingWindow lines, sync;
+    port->RegisterForDmpData(&w);
+    port->RegisterForRxCrLf(&lines);
+    port->RegisterForDecodedData(&sync);
+    std::vector<std::string> replies;
+    w.onCall = [&](const std::string& what) {
+        const auto& m = receivedMessageStores().dmpMessages[std::atoi(what.c_str() + 4)];
+        if (m.opCode == 's') replies.push_back(m.data);
+    };
+    const SyncEscSettings settings;
+    const int16_t payload[] = {7, 1};
+    std::string frames;
+    for (int i = 0; i < 40; ++i) frames += MessSyncEsc(payload, settings);
+    std::string manyLines;
+    for (int i = 0; i < 40; ++i) manyLines += "L\r\n";
+    receive(std::string(40, kAck) + MessDmp("Rev 3.12:Ok", 0, 's', 0) + frames + manyLines + "last\r\n");
+    EXPECT_EQ(w.log.size(), 41u);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].rfind("Rev 3.12:Ok", 0), 0u);
+    EXPECT_EQ(sync.log.size(), 40u);
+    EXPECT_EQ(std::count(lines.log.begin(), lines.log.end(), "Line:L\r\n"), 40);
+    ASSERT_FALSE(lines.log.empty());
+    EXPECT_EQ(lines.log.back(), "Line:last\r\n");
 }
 
 TEST_F(ReceiveTest, EachFramingReachesItsOwnWindows) {

@@ -179,6 +179,41 @@ TEST_F(SettingsTest, RestoreReadsKeysWithTheirRules) {
     EXPECT_EQ(port->syncChar, 170);
 }
 
+// Values outside what a line or a socket can take keep the defaults, each on its own.
+TEST_F(SettingsTest, ValuesOutOfRangeKeepTheirDefaults) {
+    engineeringFlag = true;
+    writeFile(ini,
+              "[Primary Port Settings]\r\nComm Port=0\r\nBaud Rate=-9600\r\nData Bits=9\r\nStop Bits=3\r\n"
+              "Parity=x\r\nMode Value=13\r\nDCD Timeout=1E+30\r\nCTS Timeout=-1\r\nSync Char=256\r\n"
+              "Esc Char=-1\r\nDMP Baud Rate=0\r\nRemote Port=112537\r\nIP Response Interval=99999999\r\n");
+    port->RestoreClassParameters(ini, "Primary Port Settings");
+    EXPECT_EQ(port->portNumber, 1);
+    EXPECT_EQ(port->baudRate, 9600);
+    EXPECT_EQ(port->dataBits, 8);
+    EXPECT_EQ(port->stopBits, 1);
+    EXPECT_EQ(port->parityStr, "n");
+    EXPECT_EQ(port->txModeValue, 1);
+    EXPECT_EQ(port->dcdTimeoutTime, 1.5);
+    EXPECT_EQ(port->ctsTimeoutTime, 1.0);
+    EXPECT_EQ(port->syncChar, 186);
+    EXPECT_EQ(port->escChar, 218);
+    EXPECT_EQ(port->dmpBaudRate, 9600);
+    EXPECT_EQ(port->tcpRemotePort, 23) << "not wrapped onto another port";
+    EXPECT_EQ(port->ipResponseInterval, 1500);
+
+    writeFile(ini,
+              "[Primary Port Settings]\r\nComm Port=32\r\nData Bits=5\r\nStop Bits=2\r\nParity=M\r\n"
+              "Mode Value=12\r\nDCD Timeout=0\r\nRemote Port=65535\r\n");
+    port->RestoreClassParameters(ini, "Primary Port Settings");
+    EXPECT_EQ(port->portNumber, 32);
+    EXPECT_EQ(port->dataBits, 5);
+    EXPECT_EQ(port->stopBits, 2);
+    EXPECT_EQ(port->parityStr, "m");
+    EXPECT_EQ(port->txModeValue, 12);
+    EXPECT_EQ(port->dcdTimeoutTime, 0);
+    EXPECT_EQ(port->tcpRemotePort, 65535);
+}
+
 TEST_F(SettingsTest, SaveWritesEngineeringKeysOnlyInEngineeringMode) {
     port->baudRate = 4800;
     port->tcpUseNvxPort = true;

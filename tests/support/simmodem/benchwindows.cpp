@@ -65,7 +65,9 @@ class BenchCommands : public SimModemGroup {
     }
 };
 
-const SimModemGroupRegistration registration{"benchwindows",
+// Named to sort after the diagnostics group, which answers the readings and keying too: tests of the
+// bench windows choose this one with prefer("userbench").
+const SimModemGroupRegistration registration{"userbench",
                                              [](SimModem& m) { return std::make_unique<BenchCommands>(m); }};
 
 }  // namespace

@@ -1,0 +1,232 @@
+#include "benchtest/formusertest.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "core/modes.h"
+#include "diagnostics/diagconv.h"
+#include "diagnostics/diagformat.h"
+#include "transfer/formparmsgetcurrent.h"
+
+namespace tgx {
+
+namespace {
+
+QString text(const std::string& s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+Spinval* frequencyField(QWidget* parent) {
+    auto* f = new Spinval(parent);
+    f->setNumType(numfield::RadioFrequency);
+    f->setNumFormat("0.000000");
+    f->setNumMin(100);
+    f->setNumMax(999);
+    f->setMaxLength(10);
+    f->setNumIncUpDn(0.01);
+    f->setNumIncPageUpDn(0.1);
+    f->setNumIncCtrlUpDn(1);
+    f->setNumIncCtrlPageUpDn(10);
+    f->setLocked(true);
+    return f;
+}
+
+}  // namespace
+
+formUserTest::formUserTest(ShellHost& shell, UserTestMemory& memory) : ModemForm(shell), memory_(memory) {
+    setWindowTitle("User Test");
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    comboSelectedChan = new QComboBox(this);
+    for (int i = 1; i <= 16; ++i) comboSelectedChan->addItem(QString::number(i));
+    textRxFreq = frequencyField(this);
+    textTxFreq = frequencyField(this);
+    auto* drag = new FieldDragCopy(this);
+    drag->add(textRxFreq);
+    drag->add(textTxFreq);
+    comboTransmitMode = new QComboBox(this);
+    comboTransmitMode->addItem("Tone", 1);
+    comboTransmitMode->addItem("Mod Balance", 3);
+    comboTransmitMode->addItem("Random Data", 4);
+    comboTransmitMode->addItem("No Modulation", 5);
+    int row = 0;
+    for (auto [caption, field] : {std::pair<const char*, QWidget*>{"Se&lected Channel:", comboSelectedChan},
+                                  {"Rx Frequency:", textRxFreq},
+                                  {"Tx Frequency:", textTxFreq},
+                                  {"Tx Mo&de:", comboTransmitMode}}) {
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(field);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(field, row++, 1);
+    }
+    layout->addLayout(grid);
+
+    auto* level = new QGridLayout;
+    checkDbmPwr = new QCheckBox("Power in d&Bm", this);
+    checkPeakAndRevPwr = new QCheckBox("&Vpp", this);
+    labelXcvrStatus = new QLabel("Rx'ing", this);
+    labelTitleLevel = new QLabel("RSSI", this);
+    labelCurrentLevel = new QLabel("---- dBm", this);
+    panelCurrentLevel = new QProgressBar(this);
+    panelCurrentLevel->setRange(0, 100);
+    level->addWidget(checkDbmPwr, 0, 0);
+    level->addWidget(checkPeakAndRevPwr, 0, 1);
+    level->addWidget(labelXcvrStatus, 1, 0);
+    level->addWidget(labelTitleLevel, 1, 1);
+    level->addWidget(labelCurrentLevel, 1, 2);
+    level->addWidget(panelCurrentLevel, 2, 0, 1, 3);
+    layout->addLayout(level);
+
+    auto* frameDiags = new QGroupBox("Diagnostics:", this);
+    auto* diags = new QGridLayout(frameDiags);
+    const std::pair<const char*, QLabel**> rows[] = {{"Unit ID:", &labelUnitId},
+                                                     {"RSSI Level:", &labelRssiLevel},
+                                                     {"Battery Voltage:", &labelBatteryVoltage},
+                                                     {"Temperature:", &labelTemperature},
+                                                     {"Forward Power:", &labelFwdPwr},
+                                                     {"Reverse Power:", &labelRevPwr},
+                                                     {"External I/O 1:", &labelAnalog1},
+                                                     {"External I/O 2:", &labelAnalog2},
+                                                     {"Preamble Good:", &labelPreambleGood},
+                                                     {"Preamble Total:", &labelPreambleTotal}};
+    const char* const initial[] = {"0",     "-130 dBm", "0.0 V", "0 C", "0.0 W",
+                                   "0.0 W", "0.0 V",    "0.0 V", "0",   "0"};
+    row = 0;
+    for (const auto& [caption, label] : rows) {
+        diags->addWidget(new QLabel(caption, frameDiags), row, 0);
+        *label = new QLabel(initial[row], frameDiags);
+        diags->addWidget(*label, row++, 1);
+    }
+    diags->addWidget(new QLabel("XCVR Status:", frameDiags), row, 0);
+    layout->addWidget(frameDiags);
+    layout->addWidget(new QLabel("F5: Tx on Tx Freq", this));
+    layout->addWidget(new QLabel("F6: Rx on Rx Freq", this));
+    auto* buttons = new QHBoxLayout;
+    buttonProgSelectedChan = new QPushButton("&Program Selected Chan", this);
+    buttonClose = new QPushButton("&Close", this);
+    buttons->addWidget(buttonProgSelectedChan);
+    buttons->addWidget(buttonClose);
+    layout->addLayout(buttons);
+
+    timerDiagnostics = new QTimer(this);
+    timerDiagnostics->setInterval(1000);
+    connect(timerDiagnostics, &QTimer::timeout, this, [this] {
+        if (isActiveChild()) logic.poll();
+    });
+    connect(timerResponse, &QTimer::timeout, this, [this] {
+        if (isActiveChild()) logic.onResponseTimeout();
+    });
+    connect(comboSelectedChan, &QComboBox::activated, this, [this](int index) {
+        if (!logic.sixteenChannels || filling_) return;
+        showFrequencies(index);
+        logic.selectChannel();
+    });
+    connect(buttonProgSelectedChan, &QPushButton::clicked, this, [this] {
+        if (logic.sixteenChannels) logic.saveSelectedChannel();
+    });
+    connect(buttonClose, &QPushButton::clicked, this, [this] { logic.endTest(); });
+    connect(checkPeakAndRevPwr, &QCheckBox::clicked, this, [this] { resetLevelDisplay(logic.txKeyed); });
+    const std::pair<Qt::Key, std::function<void()>> keys[] = {
+        {Qt::Key_F5, [this] { logic.transmitOn(); }},
+        {Qt::Key_F6, [this] { logic.transmitOff(); }},
+        {Qt::Key_F7,
+         [this] {
+             if (engineeringFlag) logic.pollingEnabled = !logic.pollingEnabled;
+         }},
+        {Qt::Key_F9, [this] { logic.requestCurrentParms(); }},
+    };
+    for (const auto& [key, action] : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    }
+}
+
+void formUserTest::Form_Load(QMdiSubWindow* sub) {
+    loadBase(sub);
+    port().RegisterForDsrChange(this, false);
+    comboTransmitMode->setCurrentIndex(0);
+    comboSelectedChan->setEnabled(false);
+    buttonProgSelectedChan->setEnabled(false);
+    logic.load();
+    timerResponse->stop();
+    timerDiagnostics->start();
+}
+
+void formUserTest::Form_Activate() {
+    if (!loaded()) return;
+    ModemForm::Form_Activate();
+    timerDiagnostics->setInterval(1250);
+    logic.activate();
+}
+
+void formUserTest::RxDmpData(int rxDmpIndex) {
+    if (auto message = StoredDmpMessage(rxDmpIndex)) logic.RxDmpData(*message);
+}
+
+void formUserTest::UpdateParms(bool& parmsWereFound, bool&) {
+    if (logic.UpdateParms(parmsWereFound) && isActiveChild()) Form_Activate();
+}
+
+void formUserTest::fetchCurrentParms() {
+    FetchCurrentSettings(shell_, this, 1, 0);
+}
+
+void formUserTest::showChannel(int index, const RadioParms& parms, bool sixteenChannels) {
+    filling_ = true;
+    comboSelectedChan->setCurrentIndex(index >= 0 && index < 16 ? index : -1);
+    filling_ = false;
+    showFrequencies(index);
+    (void)parms;
+    comboSelectedChan->setEnabled(sixteenChannels);
+    buttonProgSelectedChan->setEnabled(sixteenChannels);
+}
+
+void formUserTest::showFrequencies(int index) {
+    if (index < 0 || index >= 16) return;
+    const auto& channel = logic.modemParms.RadioInfo.channels[static_cast<size_t>(index)];
+    textTxFreq->setNumVal(channel.txFrequency);
+    textRxFreq->setNumVal(channel.rxFrequency);
+}
+
+void formUserTest::resetLevelDisplay(bool transmitting) {
+    const LevelDisplayTexts t =
+        IdleLevelDisplay(transmitting, checkPeakAndRevPwr->isChecked(), checkDbmPwr->isChecked());
+    labelXcvrStatus->setText(text(t.xcvrStatus));
+    checkPeakAndRevPwr->setText(text(t.peakAndRevCaption));
+    labelTitleLevel->setText(text(t.title));
+    labelCurrentLevel->setText(text(t.reading));
+    panelCurrentLevel->setValue(t.percent);
+}
+
+void formUserTest::showLevel(const std::string& reading, int16_t percent) {
+    labelCurrentLevel->setText(text(reading));
+    panelCurrentLevel->setValue(percent);
+}
+
+void formUserTest::showDiagValues(const DiagValues& v) {
+    const bool dbm = checkDbmPwr->isChecked();
+    labelUnitId->setText(text(FormatPattern(v.unitId, "0")));
+    labelRssiLevel->setText(text(FormatPattern(v.rssi, "0 dBm")));
+    labelBatteryVoltage->setText(text(FormatBatteryVolts(v.supply)));
+    labelTemperature->setText(text(FormatPattern(v.temperature, "0 C")));
+    labelFwdPwr->setText(text(dbm ? FormatPowerDbm(v.fwdPower) : FormatPowerWatts(v.fwdPower)));
+    labelRevPwr->setText(text(dbm ? FormatPowerDbm(v.revPower) : FormatPowerWatts(v.revPower)));
+    labelAnalog1->setText(text(FormatAnalogVolts(v.ext1)));
+    labelAnalog2->setText(text(FormatAnalogVolts(v.ext2)));
+    labelPreambleGood->setText(QString::number(v.goodCount));
+    labelPreambleTotal->setText(QString::number(v.totalCount));
+}
+
+void formUserTest::closeEvent(QCloseEvent* event) {
+    if (shell_.closingDown()) {
+        ModemForm::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    logic.endTest();
+}
+
+}  // namespace tgx

@@ -1,0 +1,409 @@
+#include "benchtest/usertest_logic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/features.h"
+#include "diagnostics/diagconv.h"
+#include "diagnostics/diagformat.h"
+#include "link/commandsenders.h"
+#include "link/dmpframe.h"
+#include "platform/msgbox.h"
+#include "transfer/query_logic.h"
+
+namespace tgx {
+
+namespace {
+
+using S = UserTestState;
+
+constexpr int kReadyWaits = 4;
+constexpr int kPowerUpWaits = 5;
+
+}  // namespace
+
+void UserTestLogic::load() {
+    engine_.cancel();
+    parmsRequested = false;
+    txKeyed = false;
+    host_.resetLevelDisplay(false);
+    pendingEnd = pendingSelect = pendingSave = pendingTxOn = pendingTxOff = false;
+    pollingEnabled = true;
+    sixteenChannels = false;
+    state_ = S::FetchingParms;
+}
+
+void UserTestLogic::activate() {
+    if (!engine_.hasPort()) return;
+    classComm& port = engine_.port();
+    if (port.portNumber != lastPortNumber_) {
+        lastPortNumber_ = port.portNumber;
+        parmsRequested = false;
+    }
+    if (!port.GetDSR()) {
+        MsgBox(kNoDsrText);
+        engine_.cancel();
+        state_ = S::Idle;
+        host_.closeWindow();
+        return;
+    }
+    if (!parmsRequested) {
+        requestCurrentParms();
+    } else if (state_ != S::ParmsReceived) {
+        runPendingRequests();
+    } else if (sixteenChannels) {
+        state_ = S::Idle;
+        selectChannel();
+    } else {
+        runPendingRequests();
+    }
+}
+
+void UserTestLogic::requestCurrentParms() {
+    engine_.cancel();
+    host_.fetchCurrentParms();
+    state_ = S::FetchingParms;
+    parmsRequested = true;
+}
+
+bool UserTestLogic::UpdateParms(bool parmsWereFound) {
+    if (!parmsWereFound || (state_ != S::FetchingParms && state_ != S::ModemPoweredUp)) {
+        runPendingRequests();
+        return false;
+    }
+    engine_.cancel();
+    modemParms = currentParms;
+    sixteenChannels = SupportsSixteenChannels(modemParms.VersionInfo);
+    const int index = sixteenChannels ? modemParms.Device0Parms.selectedChannelIndex : 0;
+    host_.showChannel(index, modemParms, sixteenChannels);
+    state_ = S::ParmsReceived;
+    return true;
+}
+
+bool UserTestLogic::nvx() const {
+    return engine_.hasPort() && IsNvxLink(engine_.port());
+}
+
+void UserTestLogic::start(UserTestState state, Request request) {
+    engine_.cancel();
+    state_ = state;
+    if (engine_.start(std::move(request)) == RequestEvent::Failed) runPendingRequests();
+}
+
+Request UserTestLogic::command(std::string text) {
+    Request r;
+    r.send = [text = std::move(text)](classComm& port) { return SendDmpCommand(port, text, 0, kTextOpcode); };
+    r.reply = ConfirmedTextReply(":Ok");
+    return r;
+}
+
+Request UserTestLogic::waitFor(int opCode, int waits, const char* failure) {
+    Request r;
+    r.reply = OpcodeReply(opCode);
+    r.retries = waits;
+    r.resend = false;
+    r.failureText = failure;
+    return r;
+}
+
+Request UserTestLogic::resetRequest(bool endOfTest) {
+    const bool extended = SupportsXStationReset(modemParms.VersionInfo, nvx());
+    resetWaitLimit_ = extended ? 4 : 10;
+    Request r = command(extended ? "XSTATIONRESET 00" : "STATIONRESET");
+    if (nvx()) {
+        r.reply = TokenInAnyReply("250 OK");
+        r.retries = 0;
+    } else {
+        r.reply = OpcodeReply(kAck);
+        r.failureText =
+            endOfTest ? "Unit Not Responding to End Test!" : "Unit Not Responding with Reset ACK!";
+    }
+    return r;
+}
+
+// A poll's reply may come in pieces: each piece restarts the time-out until the reading is whole.
+Request UserTestLogic::pollRequest(std::function<bool(const std::string& collected)> complete) {
+    Request r;
+    r.send = nullptr;
+    r.reply = [complete = std::move(complete)](const DmpMessage& message, std::string& collected) {
+        if (!IsTextReply(message)) return ReplyVerdict::Ignored;
+        collected += message.data;
+        return complete(collected) ? ReplyVerdict::Complete : ReplyVerdict::Partial;
+    };
+    r.retries = 0;
+    return r;
+}
+
+void UserTestLogic::sendChannel(UserTestState state, const char* text, const char* failure) {
+    const int16_t index = static_cast<int16_t>(host_.selectedChannel());
+    Request r;
+    r.send = [text, index](classComm& port) {
+        return SendDmpParmValue(port, text, kSelectedChannelParm, index, 0);
+    };
+    r.reply = ConfirmedTextReply(":Ok");
+    r.failureText = failure;
+    start(state, std::move(r));
+}
+
+void UserTestLogic::selectChannel() {
+    if (state_ == S::Idle) {
+        if (!host_.isActiveChild()) return;
+        pendingSelect = false;
+        sendChannel(S::SelectingChannel, "DEV00SET ", "");
+    } else if (state_ != S::FetchingParms && state_ != S::ParmsReceived) {
+        pendingSelect = true;
+    }
+}
+
+void UserTestLogic::saveSelectedChannel() {
+    if (state_ == S::Idle) {
+        if (!host_.isActiveChild()) return;
+        pendingSave = false;
+        sendChannel(S::StoringChannel, "DEV00NOVSET ", "Unit not responding to Program Selected Channel!");
+    } else if (state_ != S::FetchingParms && state_ != S::ParmsReceived) {
+        pendingSave = true;
+    }
+}
+
+void UserTestLogic::sendTxOn() {
+    start(S::TxOnSent, [&] {
+        Request r = command("TXON " + std::to_string(host_.transmitMode()));
+        r.retries = 0;  // resent here, with the power reading that follows it
+        return r;
+    }());
+}
+
+void UserTestLogic::transmitOn() {
+    if (!txKeyed) {
+        txKeyed = true;
+        host_.resetLevelDisplay(true);
+    }
+    if (state_ == S::Idle) {
+        pendingTxOn = false;
+        txOnTries_ = 0;
+        sendTxOn();
+    } else {
+        pendingTxOn = true;
+    }
+}
+
+void UserTestLogic::transmitOff() {
+    if (txKeyed) {
+        txKeyed = false;
+        host_.resetLevelDisplay(false);
+    }
+    if (state_ == S::Idle) {
+        pendingTxOff = false;
+        start(S::TxOffSent, command("TXOFF"));
+    } else {
+        pendingTxOff = true;
+    }
+}
+
+void UserTestLogic::endTest() {
+    switch (state_) {
+        case S::FetchingParms:
+        case S::ParmsReceived:
+        case S::ModemOff:
+        case S::ModemPoweredUp:
+            state_ = S::Idle;
+            unload();
+            return;
+        case S::Idle:
+            start(S::EndResetting, resetRequest(true));
+            txKeyed = false;
+            host_.resetLevelDisplay(false);
+            pendingEnd = false;
+            return;
+        default:
+            pendingEnd = true;
+    }
+}
+
+void UserTestLogic::unkeyBeforeClosing() {
+    if (!txKeyed || !engine_.hasPort()) return;
+    engine_.cancel();
+    txKeyed = false;
+    SendDmpCommand(engine_.port(), "TXOFF", 0, kTextOpcode);
+}
+
+void UserTestLogic::unload() {
+    engine_.cancel();
+    host_.closeWindow();
+}
+
+void UserTestLogic::runPendingRequests() {
+    engine_.cancel();
+    state_ = S::Idle;
+    if (pendingEnd) {
+        pendingEnd = false;
+        endTest();
+    }
+    if (pendingSelect) {
+        pendingSelect = false;
+        selectChannel();
+    }
+    if (pendingSave) {
+        pendingSave = false;
+        saveSelectedChannel();
+    }
+    if (pendingTxOn) {
+        pendingTxOn = false;
+        transmitOn();
+    }
+    if (pendingTxOff) {
+        pendingTxOff = false;
+        transmitOff();
+    }
+}
+
+void UserTestLogic::poll() {
+    if (!pollingEnabled || state_ != S::Idle) return;
+    Request r;
+    UserTestState state;
+    if (!pollLevelNext) {
+        state = S::PollingDiag;
+        r = pollRequest([this](const std::string& collected) {
+            if (!ParseDiagUnitReply(lastDiag, collected)) return false;
+            if (parmsRequested) host_.showDiagValues(lastDiag);
+            return true;
+        });
+        r.send = [](classComm& port) { return SendDmpCommand(port, "DIAG", 0, kTextOpcode); };
+    } else if (txKeyed) {
+        state = S::PollingPower;
+        const char* text = host_.peakAndRevPwr() ? "GETRVPOWER" : "GETFWPOWER";
+        r = pollRequest([this](const std::string& collected) {
+            const float watts = ParsePowerReply(collected);
+            if (watts == -1) return false;
+            const auto tenths =
+                static_cast<int16_t>(std::clamp(std::nearbyint(watts * 10.0), -32768.0, 32767.0));
+            host_.showLevel(host_.dbmPwr() ? FormatPattern(PowerRawToDbm(tenths), "0.0 dBm")
+                                           : FormatPattern(watts, "0.0 W"),
+                            PowerPercent(watts));
+            return true;
+        });
+        r.send = [text](classComm& port) { return SendDmpCommand(port, text, 0, kTextOpcode); };
+    } else if (host_.peakAndRevPwr()) {
+        state = S::PollingPeak;
+        r = pollRequest([this](const std::string& collected) {
+            const float volts = ParsePeakReply(collected);
+            if (volts == -1) return false;
+            host_.showLevel(FormatPattern(volts, "0.0 V"), VppPercent(volts));
+            return true;
+        });
+        r.send = [](classComm& port) { return SendDmpCommand(port, "GETPEAK", 0, kTextOpcode); };
+    } else {
+        state = S::PollingRssi;
+        r = pollRequest([this](const std::string& collected) {
+            const int16_t dbm = ParseRssiReply(collected);
+            if (dbm == 0) return false;
+            host_.showLevel(FormatPattern(dbm, "0 dBm"), RssiPercent(dbm));
+            return true;
+        });
+        r.send = [](classComm& port) { return SendDmpCommand(port, "GETRSSI", 0, kTextOpcode); };
+    }
+    pollLevelNext = !pollLevelNext;
+    start(state, std::move(r));
+}
+
+void UserTestLogic::RxDmpData(const DmpMessage& message) {
+    if (message.opCode == kRestartOpcode && state_ != S::AwaitingRestart && state_ != S::EndAwaitingRestart) {
+        if (host_.isActiveChild())
+            requestCurrentParms();
+        else
+            parmsRequested = false;
+        return;
+    }
+    if (engine_.onMessage(message) != RequestEvent::Answered) return;
+    switch (state_) {
+        case S::TxOnSent: {
+            Request r = pollRequest([](const std::string&) { return true; });
+            r.send = [](classComm& port) { return SendDmpCommand(port, "GETRawFWPOWER", 0, kTextOpcode); };
+            start(S::RawPowerSent, std::move(r));
+            break;
+        }
+        case S::StoringChannel: {
+            Request r = command("NOVSAVE");
+            r.failureText = "Unit not responding to Save Selected Channel!";
+            start(S::SavingChannel, std::move(r));
+            break;
+        }
+        case S::SavingChannel:
+            start(S::Resetting, resetRequest(false));
+            break;
+        case S::Resetting:
+            if (nvx())
+                runPendingRequests();
+            else
+                start(S::AwaitingRestart,
+                      waitFor(kRestartOpcode, resetWaitLimit_, "Unit Not Responding with Reset Restart!"));
+            break;
+        case S::AwaitingRestart:
+            start(S::AwaitingReady, waitFor(kEnq, kReadyWaits, "Unit Not Responding with Reset ENQ!"));
+            break;
+        case S::EndResetting:
+            if (nvx()) {
+                state_ = S::Idle;
+                unload();
+            } else {
+                start(S::EndAwaitingRestart,
+                      waitFor(kRestartOpcode, resetWaitLimit_, "Unit Not Responding to End Test!"));
+            }
+            break;
+        case S::EndAwaitingRestart:
+            start(S::EndAwaitingReady, waitFor(kEnq, kReadyWaits, "Unit Not Responding to End Test!"));
+            break;
+        case S::EndAwaitingReady:
+            state_ = S::Idle;
+            unload();
+            break;
+        default:
+            runPendingRequests();
+            break;
+    }
+}
+
+void UserTestLogic::RxDsrChange(bool dsrOn) {
+    engine_.cancel();
+    if (!dsrOn) {
+        state_ = S::ModemOff;
+        return;
+    }
+    state_ = S::ModemPoweredUp;
+    Request r;
+    r.reply = [](const DmpMessage&, std::string&) { return ReplyVerdict::Ignored; };
+    r.retries = kPowerUpWaits;
+    r.resend = false;
+    engine_.start(std::move(r));
+}
+
+void UserTestLogic::onResponseTimeout() {
+    const RequestEvent event = engine_.onTimeout();
+    if (event != RequestEvent::Failed) return;
+    switch (state_) {
+        case S::TxOnSent:
+        case S::RawPowerSent:
+            if (txOnTries_ >= kMaxResends) {
+                runPendingRequests();
+            } else {
+                ++txOnTries_;
+                sendTxOn();
+                host_.incrementTestNumber(true);
+            }
+            break;
+        case S::ModemPoweredUp:
+            requestCurrentParms();
+            break;
+        case S::EndResetting:
+        case S::EndAwaitingRestart:
+        case S::EndAwaitingReady:
+            state_ = S::Idle;
+            unload();
+            break;
+        default:
+            runPendingRequests();
+            break;
+    }
+}
+
+}  // namespace tgx

@@ -1,0 +1,228 @@
+#include "link/classcomm.h"
+
+#include "link/classcomm_internal.h"
+
+namespace tgx {
+
+using namespace detail;
+
+// ---- registration ---------------------------------------------------------------------------
+
+bool classComm::anyAlive(List list) const {
+    const auto& l = lists_[list];
+    return std::any_of(l.begin(), l.end(), [](const Entry& e) { return e.alive(); });
+}
+
+void classComm::pruneDead(List list) {
+    // Inside a dispatch loop the positions must stay as they are.
+    if (dispatchDepth_ > 0) return;
+    auto& l = lists_[list];
+    l.erase(std::remove_if(l.begin(), l.end(), [](const Entry& e) { return !e.alive(); }), l.end());
+}
+
+bool classComm::Register(List list, CommCallbacks* frm, bool tmpClosePort1st) {
+    if (list == DmpData) buildDmpBaudList();
+    bool accepted = frm != nullptr;
+    if (tmpClosePort1st) CloseCommPort();
+    if (!GetCommPortOpen()) {
+        QPointer<classComm> self(this);
+        if (!OpenCommPort(true)) accepted = false;
+        if (!self) return false;
+    }
+    pruneDead(list);
+    auto& l = lists_[list];
+    if (std::any_of(l.begin(), l.end(), [frm](const Entry& e) { return e.callbacks == frm; }))
+        accepted = false;
+    if (accepted) {
+        Entry e;
+        e.callbacks = frm;
+        if (auto* object = dynamic_cast<QObject*>(frm)) {
+            e.guard = object;
+            e.guarded = true;
+        }
+        l.push_back(e);
+    }
+    return !l.empty();
+}
+
+bool classComm::DeRegister(List list, CommCallbacks* frm) {
+    auto& l = lists_[list];
+    const auto it = std::find_if(l.begin(), l.end(), [frm](const Entry& e) { return e.callbacks == frm; });
+    const bool found = it != l.end();
+    if (found) l.erase(it);
+    pruneDead(list);
+    if (!AnyCommFormRegistered()) CloseCommPort();
+    return found;
+}
+
+void classComm::DeRegisterForAll(CommCallbacks* frm) {
+    for (int list = DecodedData; list <= CtsTimeout; ++list) DeRegister(static_cast<List>(list), frm);
+}
+
+bool classComm::AnyCommFormRegistered() {
+    for (int list = DecodedData; list <= RxCrLf; ++list)
+        if (anyAlive(static_cast<List>(list))) return true;
+    if (forcedOpen_) {
+        OverrideHandshaking(forcedTxMode_, false, 0);
+        OverrideSettings(forcedBaudRate_, false, forcedDataBits_, forcedStopBits_, forcedParityStr_);
+        return true;
+    }
+    return false;
+}
+
+void classComm::ForceCommPortOpen(int32_t tmpTxModeVal, int32_t tmpBaudRate, int16_t tmpDataBits,
+                                  int16_t tmpStopBits, const std::string& tmpParityStr) {
+    forcedOpen_ = true;
+    forcedTxMode_ = tmpTxModeVal;
+    forcedBaudRate_ = tmpBaudRate;
+    forcedDataBits_ = tmpDataBits;
+    forcedStopBits_ = tmpStopBits;
+    forcedParityStr_ = tmpParityStr;
+    if (!GetCommPortOpen()) OpenCommPort(true);
+}
+
+bool classComm::addToList(List list, CommCallbacks* frm) {
+    pruneDead(list);
+    auto& l = lists_[list];
+    if (frm && std::none_of(l.begin(), l.end(), [frm](const Entry& e) { return e.callbacks == frm; })) {
+        Entry e;
+        e.callbacks = frm;
+        if (auto* object = dynamic_cast<QObject*>(frm)) {
+            e.guard = object;
+            e.guarded = true;
+        }
+        l.push_back(e);
+    }
+    return !l.empty();
+}
+
+bool classComm::removeFromList(List list, CommCallbacks* frm) {
+    auto& l = lists_[list];
+    const auto it = std::find_if(l.begin(), l.end(), [frm](const Entry& e) { return e.callbacks == frm; });
+    const bool found = it != l.end();
+    if (found) l.erase(it);
+    pruneDead(list);
+    return found;
+}
+
+// ---- receive dispatch -----------------------------------------------------------------------
+
+const std::string& classComm::crLfLine(int ringIndex) const {
+    return crLfDecoder_.line(ringIndex);
+}
+
+namespace {
+
+// Feeds `decode` the chunk from `offset` on, again and again while it stops at its message limit,
+// so that nothing that arrived waits for another chunk (or is lost) for want of a pass; `deliver`
+// hands on each pass's messages and says false when the port object went away.
+template <typename Decode, typename Deliver>
+bool feedAll(const std::string& chunk, Decode&& decode, Deliver&& deliver) {
+    size_t offset = 0;
+    for (;;) {
+        const DecodeResult r = decode(std::string_view(chunk).substr(offset));
+        if (!deliver(r)) return false;
+        offset += r.consumed;
+        if (r.count < kMaxMessagesPerChunk || r.consumed == 0 || offset >= chunk.size()) return true;
+    }
+}
+
+}  // namespace
+
+void classComm::ProcessRx(std::string& rxStr) {
+    if (rxStr.empty() || !dmpDecoder_) return;
+    QPointer<classComm> self(this);
+    auto& stores = receivedMessageStores();
+    const SyncEscSettings sync = syncEscSettings();
+
+    if (anyAlive(RawData)) {
+        dispatch(RawData, [&](CommCallbacks& w) { w.RxRawData(rxStr); });
+        if (!self) return;
+    }
+    // What the raw windows leave is what the decoders see.
+    const std::string& chunk = rxStr;
+    if (anyAlive(DecodedData)) {
+        const bool alive = feedAll(
+            chunk, [&](std::string_view part) { return syncDecoder_->feed(part, sync); },
+            [&](const DecodeResult& r) {
+                addCounter(dribbleBytes_, r.dribble);
+                for (int k = 0; k < r.count; ++k) {
+                    auto& m = stores.decodedMessages[syncDecoder_->ring().slotIndex(r.ringIndex(k))];
+                    dispatch(DecodedData,
+                             [&](CommCallbacks& w) { w.RxDecodedData(m.opCode, m.dataCount, m.data); });
+                    if (!self) return false;
+                }
+                return true;
+            });
+        if (!alive) return;
+    }
+    if (anyAlive(DecodedDataRS485)) {
+        const bool alive = feedAll(
+            chunk, [&](std::string_view part) { return rs485Decoder_->feed(part, sync); },
+            [&](const DecodeResult& r) {
+                addCounter(dribbleBytes_, r.dribble);
+                for (int k = 0; k < r.count; ++k) {
+                    auto& m = stores.decodedMessagesRS485[rs485Decoder_->ring().slotIndex(r.ringIndex(k))];
+                    if (m.srcAddr == kOwnStationAddress ||
+                        (m.dstAddr != kOwnStationAddress && m.dstAddr != kBroadcastStationAddress))
+                        continue;
+                    dispatch(DecodedDataRS485, [&](CommCallbacks& w) {
+                        w.RxDecodedDataRS485(m.opCode, m.dataCount, m.data, m.srcAddr);
+                    });
+                    if (!self) return false;
+                }
+                return true;
+            });
+        if (!alive) return;
+    }
+    if (anyAlive(DmpData)) {
+        const bool alive = feedAll(
+            chunk,
+            [&](std::string_view part) {
+                return simulatedDmpProtocol_ ? dmpDecoder_->feedSimulated(part, simulatedDmpFunction_)
+                                             : dmpDecoder_->feed(part);
+            },
+            [&](const DecodeResult& r) {
+                for (int k = 0; k < r.count; ++k) {
+                    const int slot = dmpDecoder_->ring().slotIndex(r.ringIndex(k));
+                    const int op = stores.dmpMessages[slot].opCode;
+                    if ((op == 'q' || op == 's' || op == 't' || op == kEnq || op == 'g') &&
+                        !simulatedDmpProtocol_ && !workingTcpUseNvxPort_) {
+                        SendCharacter(kAck, workingTxMode_);
+                        if (!self) return false;
+                    }
+                    dispatch(DmpData, [slot](CommCallbacks& w) { w.RxDmpData(slot); });
+                    if (!self) return false;
+                }
+                return true;
+            });
+        if (!alive) return;
+    }
+    if (anyAlive(RxCrLf)) {
+        const bool alive = feedAll(
+            chunk, [&](std::string_view part) { return crLfDecoder_.feed(part); },
+            [&](const DecodeResult& r) {
+                for (int k = 0; k < r.count; ++k) {
+                    const std::string line = crLfDecoder_.line(r.ringIndex(k)) + "\r\n";
+                    dispatch(RxCrLf, [&](CommCallbacks& w) { w.RxCrLfData(line); });
+                    if (!self) return false;
+                }
+                return true;
+            });
+        if (!alive) return;
+    }
+    if (anyAlive(SRecord)) {
+        feedAll(
+            chunk, [&](std::string_view part) { return sRecordDecoder_->feed(part); },
+            [&](const DecodeResult& r) {
+                for (int k = 0; k < r.count; ++k) {
+                    const int slot = sRecordDecoder_->ring().slotIndex(r.ringIndex(k));
+                    dispatch(SRecord, [slot](CommCallbacks& w) { w.RxSRecordData(slot); });
+                    if (!self) return false;
+                }
+                return true;
+            });
+    }
+}
+
+}  // namespace tgx

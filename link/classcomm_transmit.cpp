@@ -1,0 +1,550 @@
+#include "link/classcomm.h"
+
+#include <QEventLoop>
+#include <algorithm>
+#include <cmath>
+
+#include <QApplication>
+#include <QMainWindow>
+
+#include "link/classcomm_internal.h"
+#include "link/opcodemessages.h"
+#include "platform/clock.h"
+#include "platform/zmodem.h"
+
+namespace tgx {
+
+using namespace detail;
+
+namespace {
+
+constexpr int kOutputBufferSize = 16384;
+// Slack on top of the line time of the bytes still queued before a drain counts as stalled.
+constexpr double kDrainSlackSeconds = 1.0;
+
+}  // namespace
+
+// ---- transmit path ----------------------------------------------------------------------------
+
+int classComm::ticksFor(double seconds) {
+    return static_cast<int>(std::nearbyint(seconds * 20.0));
+}
+
+std::string classComm::takeTxQueue() {
+    std::string out;
+    out.swap(txQueue_);
+    return out;
+}
+
+bool classComm::flushTxQueue() {
+    ctsOnWaitTicks_ = 0;
+    ctsOffWaitTicks_ = 0;
+    if (txQueue_.empty()) return true;
+    transmitNow(std::string());
+    return false;
+}
+
+int32_t classComm::SendString(const std::string& tmpStr, int32_t tmpTxMode) {
+    if (!onSerial()) return transmitNow(tmpStr);
+    if (!GetCommPortOpen()) {
+        ++sendFailures_;
+        // A device that went away was reported once; what the windows go on sending is dropped.
+        if (!deviceLost_) reportError("Com Port " + std::to_string(portNumber) + " Not Open!!");
+        return 0;
+    }
+    if (tmpStr.empty()) return 0;
+    if (!workingIgnoreDCD_ && dcdState_) {
+        dcdWaitTicks_ = ticksFor(dcdTimeoutTime);
+        appendTxQueue(tmpStr);
+        pendingTxMode_ = tmpTxMode;
+        return 0;
+    }
+    if (!IsKeyedTxMode(tmpTxMode)) return transmitNow(tmpStr);
+    if (!rtsState_ && ctsState_) {
+        ctsOffWaitTicks_ = ticksFor(ctsTimeoutTime);
+        appendTxQueue(tmpStr);
+        return 0;
+    }
+    return keyRtsAndSend(tmpStr);
+}
+
+int32_t classComm::SendBuffer(ConstByteSpan buf, int32_t length, int32_t tmpTxMode) {
+    std::string text;
+    const auto n = std::min<size_t>(buf.size(), static_cast<size_t>(std::max(length, 0)));
+    text.reserve(n);
+    for (size_t i = 0; i < n; ++i) text.push_back(static_cast<char>(buf[i] & 0xFF));
+    return SendString(text, tmpTxMode);
+}
+
+void classComm::SendCharacter(int16_t dataChar, int32_t tmpTxMode) {
+    SendString(std::string(1, static_cast<char>(dataChar & 0xFF)), tmpTxMode);
+}
+
+void classComm::SendBreak(bool action) {
+    if (serialOpen()) commCtrl()->setBreak(action);
+}
+
+int32_t classComm::keyRtsAndSend(const std::string& text) {
+    ctsOffWaitTicks_ = 0;
+    if (!onSerial()) return transmitNow(text);
+    if (!serialOpen()) return 0;
+    // A new transmission keys RTS again: a release still settling must not drop it under the new
+    // data, but the completion it owed is still due.
+    if (settleTimer_.isActive()) {
+        settleTimer_.stop();
+        if (settleOwesCompletion_) {
+            settleOwesCompletion_ = false;
+            QPointer<classComm> self(this);
+            ProcessTxComplete();
+            if (!self) return 0;
+        }
+    }
+    commCtrl()->setRts(true);
+    rtsState_ = commCtrl()->rts();
+    commCtrl()->setHandshaking(2);
+    txKeyed_ = true;
+    if (commCtrl()->cts()) {
+        ctsOnWaitTicks_ = 0;
+        ctsOffWaitTicks_ = 0;
+        return transmitNow(text);
+    }
+    ctsOnWaitTicks_ = ticksFor(ctsTimeoutTime);
+    appendTxQueue(text);
+    return 0;
+}
+
+int32_t classComm::transmitNow(const std::string& text) {
+    std::string t = takeTxQueue();
+    t += text;
+    PortTransport& channel = transport();
+    if (!channel.isSerialLine()) return channel.transmit(t);
+    if (!serialOpen()) return 0;
+    const int32_t count = serial_.transmit(t);
+    txQueue_ += t;
+    addCounter(txBytes_, static_cast<uint32_t>(count));
+    if (serial_.writeFailed()) {
+        ++sendFailures_;
+        reportControlError("Could Not Send Data For Com Port ");
+        return count;
+    }
+    if (count > 0 || !txQueue_.empty()) {
+        txInFlight_ = true;
+        lastOutputCount_ = commCtrl()->outputCount();
+        const double outstanding = lastOutputCount_ + static_cast<double>(txQueue_.size());
+        drainDeadline_ = platform::MonotonicSeconds() + kDrainSlackSeconds +
+                         (bytesPerSecond_ > 0 ? outstanding / bytesPerSecond_ : 0.0);
+        if (!outputWatch_.isActive()) outputWatch_.start();
+    }
+    return count;
+}
+
+void classComm::stopOutputWatch() {
+    outputWatch_.stop();
+    txInFlight_ = false;
+}
+
+// Stands in for the control's "output low" event: moves the rest of a long text into the output
+// as it makes room, and completes the transmission once the output has really drained.
+void classComm::watchOutput() {
+    if (!txInFlight_ || !serialOpen()) {
+        stopOutputWatch();
+        return;
+    }
+    const int queued = commCtrl()->outputCount();
+    const double now = platform::MonotonicSeconds();
+    const bool waiting = dcdWaitTicks_ != 0 || ctsOnWaitTicks_ != 0 || ctsOffWaitTicks_ != 0;
+    if (queued < lastOutputCount_) {
+        const double outstanding = queued + static_cast<double>(txQueue_.size());
+        drainDeadline_ =
+            now + kDrainSlackSeconds + (bytesPerSecond_ > 0 ? outstanding / bytesPerSecond_ : 0.0);
+    }
+    lastOutputCount_ = queued;
+    if (!txQueue_.empty() && !waiting && queued < outputCapacity_) {
+        flushTxQueue();
+        return;
+    }
+    if (queued > 0 || (!txQueue_.empty() && !waiting)) {
+        if (now <= drainDeadline_) return;
+        // The output made no progress for longer than its bytes take on the line: stop keying
+        // rather than hold RTS up for ever. The windows get no TxComplete for data that never left.
+        stopOutputWatch();
+        if (txKeyed_) {
+            txKeyed_ = false;
+            commCtrl()->setRts(false);
+            rtsState_ = commCtrl()->rts();
+            commCtrl()->setHandshaking(0);
+        }
+        return;
+    }
+    stopOutputWatch();
+    if (txKeyed_)
+        releaseRtsAfterSettle(true, true);
+    else
+        ProcessTxComplete();
+}
+
+void classComm::releaseRtsAfterSettle(bool thenComplete, bool handshakingOff) {
+    settleOwesCompletion_ = thenComplete;
+    settleTimer_.disconnect();
+    connect(&settleTimer_, &QTimer::timeout, this, [this, handshakingOff] {
+        const bool complete = settleOwesCompletion_;
+        settleOwesCompletion_ = false;
+        txKeyed_ = false;
+        if (serialOpen()) {
+            commCtrl()->setRts(false);
+            rtsState_ = commCtrl()->rts();
+            if (handshakingOff) commCtrl()->setHandshaking(0);
+        }
+        if (complete) ProcessTxComplete();
+    });
+    settleTimer_.start(static_cast<int>(std::lround(settleDelay() * 1000.0)));
+}
+
+void classComm::ProcessTxComplete() {
+    dispatch(TxCompleteList, [](CommCallbacks& w) { w.TxComplete(); });
+}
+// ---- line state and the tick ----------------------------------------------------------------
+
+bool classComm::GetDCD() const {
+    return onSerial() ? comPortOpen && dcdState_ : true;
+}
+bool classComm::GetCTS() const {
+    return onSerial() ? comPortOpen && ctsState_ : true;
+}
+bool classComm::GetDSR() const {
+    return onSerial() ? comPortOpen && dsrState_ : true;
+}
+bool classComm::GetRTS() const {
+    return onSerial() ? comPortOpen && rtsState_ : true;
+}
+bool classComm::GetDTR() const {
+    return onSerial() ? comPortOpen && dtrState_ : true;
+}
+double classComm::GetTxBytes() const {
+    return GetCommPortOpen() ? txBytes_ : 0;
+}
+double classComm::GetRxBytes() const {
+    return GetCommPortOpen() ? rxBytes_ : 0;
+}
+double classComm::GetFramingErrors() const {
+    return GetCommPortOpen() ? framingErrors_ : 0;
+}
+double classComm::GetDribbleBytes() const {
+    return GetCommPortOpen() ? dribbleBytes_ : 0;
+}
+
+bool classComm::ClearCommStats() {
+    txBytes_ = rxBytes_ = framingErrors_ = dribbleBytes_ = 0;
+    return GetCommPortOpen();
+}
+
+void classComm::addCounter(double& counter, uint32_t count) {
+    counter = std::min(kMaxCounter, counter + count);
+}
+
+void classComm::lineChanged(bool now, bool& stored, List list, void (CommCallbacks::*member)(bool&)) {
+    bool state = now;
+    if (state != stored && anyAlive(list)) dispatch(list, [&](CommCallbacks& w) { (w.*member)(state); });
+    stored = state;
+}
+
+void classComm::ctsArrived() {
+    if (ctsOnWaitTicks_ > 0 && ctsState_) {
+        if (flushTxQueue()) releaseRtsAfterSettle(false, true);
+    } else if (ctsOffWaitTicks_ >= 1 && !ctsState_) {
+        keyRtsAndSend(takeTxQueue());
+    }
+}
+
+void classComm::dcdArrived() {
+    if (dcdWaitTicks_ != 0 && !dcdState_) {
+        dcdWaitTicks_ = 0;
+        SendString(takeTxQueue(), pendingTxMode_);
+    }
+}
+
+void classComm::timerCtrl_Timer() {
+    if (!onSerial()) {
+        transport().tick();
+        return;
+    }
+    if (!GetCommPortOpen() || !commCtrl()) return;
+    QPointer<classComm> self(this);
+
+    lineChanged(commCtrl()->cts(), ctsState_, CtsChange, &CommCallbacks::RxCtsChange);
+    if (!self || !comPortOpen) return;
+    lineChanged(commCtrl()->cd(), dcdState_, DcdChange, &CommCallbacks::RxDcdChange);
+    if (!self || !comPortOpen) return;
+    lineChanged(commCtrl()->dsr(), dsrState_, DsrChange, &CommCallbacks::RxDsrChange);
+    if (!self || !comPortOpen) return;
+
+    if (dcdWaitTicks_ != 0) {
+        if (dcdState_) {
+            if (--dcdWaitTicks_ < 1) {
+                dcdWaitTicks_ = 0;
+                clearTxQueue();
+                if (!reportError("DCD Timeout.  Can Not Transmit Data while Receiving Data (DCD is active)."))
+                    return;
+            }
+        } else {
+            dcdWaitTicks_ = 0;
+            SendString(takeTxQueue(), pendingTxMode_);
+            if (!self) return;
+        }
+    }
+
+    if (ctsOnWaitTicks_ != 0) {
+        if (ctsState_) {
+            if (flushTxQueue()) releaseRtsAfterSettle(false, false);
+        } else if (--ctsOnWaitTicks_ < 1) {
+            ctsOnWaitTicks_ = 0;
+            txKeyed_ = false;
+            commCtrl()->setRts(false);
+            rtsState_ = commCtrl()->rts();
+            clearTxQueue();
+            if (!reportError("CTS Timeout.  Make sure RTS and CTS are connected.")) return;
+            ResetPort();
+            dispatch(CtsTimeout, [](CommCallbacks& w) { w.TxCtsTimeout(); });
+            return;
+        }
+    }
+
+    if (ctsOffWaitTicks_ != 0) {
+        if (ctsState_) {
+            if (--ctsOffWaitTicks_ < 1) {
+                ctsOffWaitTicks_ = 0;
+                clearTxQueue();
+                ResetPort();
+                if (!reportError("CTS Timeout.  Make sure RTS and CTS are connected.")) return;
+                // The windows waiting on this transmission learn of it as for the CTS-on wait.
+                dispatch(CtsTimeout, [](CommCallbacks& w) { w.TxCtsTimeout(); });
+            }
+        } else {
+            keyRtsAndSend(takeTxQueue());
+        }
+    }
+}
+
+void classComm::deviceWentAway() {
+    // The control has closed itself. The port lets go of the line as a close would, so that the
+    // next open (a Read, a port swap, the port settings) opens the device afresh.
+    stopOutputWatch();
+    settleTimer_.stop();
+    txKeyed_ = false;
+    clearTxQueue();
+    dcdWaitTicks_ = ctsOnWaitTicks_ = ctsOffWaitTicks_ = 0;
+    if (zmodem_ && zmodem_->running()) zmodem_->cancel();
+    comPortOpen = false;
+    if (deviceLost_) return;
+    deviceLost_ = true;
+    reportError("Lost Com Port " + std::to_string(portNumber) + "\r\n" + serial_.lastError());
+}
+
+void classComm::OnComm(platform::CommEvent event) {
+    if (!comPortOpen || !commCtrl()) return;
+    using platform::CommEvent;
+    switch (event) {
+        case CommEvent::OutputLow:
+            if (txInFlight_) watchOutput();
+            break;
+        case CommEvent::Received: {
+            std::string text = commCtrl()->readAll();
+            addCounter(rxBytes_, static_cast<uint32_t>(text.size()));
+            // While an upload runs the line speaks ZMODEM: what arrives is the receiver's.
+            if (zmodem_ && zmodem_->running())
+                zmodem_->feed(text);
+            else
+                ProcessRx(text);
+            break;
+        }
+        case CommEvent::CtsChanged: {
+            QPointer<classComm> self(this);
+            lineChanged(commCtrl()->cts(), ctsState_, CtsChange, &CommCallbacks::RxCtsChange);
+            if (self && comPortOpen) ctsArrived();
+            break;
+        }
+        case CommEvent::DsrChanged:
+            lineChanged(commCtrl()->dsr(), dsrState_, DsrChange, &CommCallbacks::RxDsrChange);
+            break;
+        case CommEvent::CdChanged: {
+            QPointer<classComm> self(this);
+            lineChanged(commCtrl()->cd(), dcdState_, DcdChange, &CommCallbacks::RxDcdChange);
+            if (self && comPortOpen) dcdArrived();
+            break;
+        }
+        case CommEvent::Break:
+            dispatch(RxBreak, [](CommCallbacks& w) { w.RxBreakSignal(); });
+            break;
+        case CommEvent::FramingError:
+        case CommEvent::ParityError:
+            addCounter(framingErrors_, 1);
+            break;
+        case CommEvent::DeviceLost:
+            deviceWentAway();
+            break;
+    }
+}
+// ---- modem-control lines and timing ---------------------------------------------------------
+
+void classComm::SetRtsSignal(bool tmpFlag) {
+    if (!onSerial() || !commCtrl()) return;
+    commCtrl()->setRts(tmpFlag);
+    rtsState_ = commCtrl()->rts();
+}
+
+void classComm::SetDtrSignal(bool tmpFlag) {
+    if (!onSerial() || !commCtrl()) return;
+    commCtrl()->setDtr(tmpFlag);
+    dtrState_ = commCtrl()->dtr();
+}
+
+void classComm::pulseLine(bool rts, double tmpDelay) {
+    if (!onSerial() || !commCtrl()) return;
+    const bool level = !(rts ? commCtrl()->rts() : commCtrl()->dtr());
+    rts ? SetRtsSignal(level) : SetDtrSignal(level);
+    // The pulse lets events run, as a person watching the port test expects the window to stay live.
+    QPointer<classComm> self(this);
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(std::lround(std::max(0.0, tmpDelay) * 1000.0)), &loop,
+                       &QEventLoop::quit);
+    loop.exec();
+    if (!self || !commCtrl()) return;
+    rts ? SetRtsSignal(!level) : SetDtrSignal(!level);
+}
+
+void classComm::ToggleRtsSignal(double tmpDelay) {
+    pulseLine(true, tmpDelay);
+}
+void classComm::ToggleDtrSignal(double tmpDelay) {
+    pulseLine(false, tmpDelay);
+}
+
+double classComm::GetBytesPerSecond() const {
+    if (GetCommPortOpen())
+        return bytesPerSecondOf(workingBaudRate_, workingDataBits_, workingStopBits_, workingParityStr_);
+    return bytesPerSecondOf(baudRate, dataBits, stopBits, parityStr);
+}
+
+int16_t classComm::GetTxTimeInTicks(int16_t tmpBytesSent) const {
+    const double bps = GetBytesPerSecond();
+    int ticks = bps > 0 ? static_cast<int>(std::floor(static_cast<int32_t>(tmpBytesSent) * 20 / bps)) : 0;
+    if (tmpBytesSent < 150)
+        ticks += 2;
+    else if (tmpBytesSent < 220)
+        ticks += 1;
+    return static_cast<int16_t>(std::clamp(ticks, -32768, 32767));
+}
+
+int32_t classComm::GetMaxBytes2Tx() const {
+    const auto n = static_cast<int32_t>(std::nearbyint(0.92 * 10 * GetBytesPerSecond()));
+    return std::min(n, kOutputBufferSize);
+}
+
+double classComm::settleDelay() const {
+    if (workingBaudRate_ <= 110) return 0.2;
+    if (workingBaudRate_ <= 4800) return 0.1;
+    return 0.075;
+}
+
+int32_t classComm::calcOutputCapacity() const {
+    auto n = static_cast<int32_t>(std::nearbyint(0.92 * 10 * GetBytesPerSecond()));
+    const int32_t step = n < 100 ? 5 : n < 1000 ? 25 : n < 2500 ? 50 : 250;
+    n -= n % step;
+    if (n > kOutputBufferSize) {
+        n = kOutputBufferSize - kOutputBufferSize % 250;
+        if (n == 0) n = kOutputBufferSize;
+    }
+    return n;
+}
+
+// ---- opcode messages ------------------------------------------------------------------------
+
+SyncEscSettings classComm::syncEscSettings() const {
+    return SyncEscSettings{workingDataBits_, syncChar, escChar, extendedLengthMode_};
+}
+
+void classComm::SendOpcodeOnlyMessage(int16_t tmpOpCode, int32_t tmpTxMode, int32_t dstAddr) {
+    SendString(OpcodeOnlyMessage(tmpOpCode, dstAddr, syncEscSettings()), tmpTxMode);
+}
+
+void classComm::SendOpcodeAndByteMessage(int16_t tmpOpCode, int16_t tmpData, int32_t tmpTxMode,
+                                         int32_t dstAddr) {
+    SendString(OpcodeAndByteMessage(tmpOpCode, tmpData, dstAddr, syncEscSettings()), tmpTxMode);
+}
+
+void classComm::SendOpcodeAndIntegerMessage(int16_t tmpOpCode, int32_t tmpData, int32_t tmpTxMode,
+                                            int32_t dstAddr) {
+    SendString(OpcodeAndIntegerMessage(tmpOpCode, tmpData, dstAddr, syncEscSettings()), tmpTxMode);
+}
+
+void classComm::SendOpcodeAndLongMessage(int16_t tmpOpCode, double tmpData, int32_t tmpTxMode,
+                                         int32_t dstAddr) {
+    SendString(OpcodeAndLongMessage(tmpOpCode, tmpData, dstAddr, syncEscSettings()), tmpTxMode);
+}
+
+int32_t classComm::SendOpcodeAndDataMessage(int16_t tmpOpCode, ConstByteSpan tmpData, int16_t dataLen,
+                                            int32_t tmpTxMode, int32_t dstAddr) {
+    const auto n = std::min(tmpData.size(), static_cast<size_t>(std::max<int16_t>(dataLen, 0)));
+    return SendString(OpcodeAndDataMessage(tmpOpCode, tmpData.first(n), dstAddr, syncEscSettings()),
+                      tmpTxMode);
+}
+
+std::string classComm::MessSyncEsc(ConstByteSpan srcBuf, int16_t messLen) const {
+    const auto n = std::min(srcBuf.size(), static_cast<size_t>(std::max<int16_t>(messLen, 0)));
+    return tgx::MessSyncEsc(srcBuf.first(n), syncEscSettings());
+}
+
+std::string classComm::MessSyncEscRS485(int16_t opCode, int32_t dstAddr, ConstByteSpan data) const {
+    return tgx::MessSyncEscRS485(opCode, dstAddr, data, syncEscSettings());
+}
+
+int16_t classComm::GetCompensatedSyncChar() const {
+    return static_cast<int16_t>(tgx::GetCompensatedSyncChar(syncEscSettings()));
+}
+
+int16_t classComm::GetCompensatedEscChar() const {
+    return static_cast<int16_t>(tgx::GetCompensatedEscChar(syncEscSettings()));
+}
+
+// ---- file upload ----------------------------------------------------------------------------
+
+namespace {
+
+QWidget* mainWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w) && w->isVisible()) return w;
+    return QApplication::activeWindow();
+}
+
+}  // namespace
+
+void classComm::ZmodemUpload(const std::string& uploadFilename) {
+    if (!serialOpen()) return;
+    if (!zmodem_) {
+        zmodem_ = std::make_unique<platform::ZmodemSender>();
+        zmodem_->onWrite = [this](std::string_view bytes) {
+            // Straight onto the line: the port's queue holds what its output cannot take yet.
+            if (serialOpen()) transmitNow(std::string(bytes));
+        };
+    }
+    if (zmodem_->running()) return;
+    zmodem_->start(uploadFilename);
+    // The dialog tells the outcome too when the upload could not even begin.
+    QWidget* main = mainWindow();
+    if (!zmodemDialog_) zmodemDialog_ = new platform::ZmodemTransferDialog(main);
+    zmodemDialog_->follow(zmodem_.get());
+    zmodemDialog_->adjustSize();
+    if (main) {
+        const QRect m = main->frameGeometry();
+        const QSize d = zmodemDialog_->frameGeometry().size();
+        zmodemDialog_->move(m.x() + (m.width() - d.width()) / 2, m.y() + (m.height() - d.height()) / 2);
+    }
+    zmodemDialog_->show();
+}
+
+int16_t classComm::GetZmodemStatus() const {
+    if (!onSerial() || !zmodem_) return 0;
+    return zmodem_->statusCode();
+}
+
+}  // namespace tgx

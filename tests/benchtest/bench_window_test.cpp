@@ -1,0 +1,190 @@
+// The bench windows through the main window's menus with the simulated modem on the primary port's
+// fake serial control (and an NVX link for the user test): the user test's main road and its ways
+// out, the LED options and sweep, and the array test's run and kept settings.
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+
+#include "benchtest/formtestleds.h"
+#include "benchtest/formtstarray.h"
+#include "benchtest/formusertest.h"
+#include "core/modes.h"
+#include "transfer/query_fixture.h"
+
+namespace tgx::test {
+
+class BenchWindowTest : public QueryTest {
+  protected:
+    void SetUp() override {
+        QueryTest::SetUp();
+        modem.prefer("userbench");
+    }
+    void TearDown() override {
+        QueryTest::TearDown();
+        currentParms = workingParms = RadioParms{};
+    }
+    template <typename Entry>
+    auto* form(WindowId id) {
+        auto* w = static_cast<Entry*>(tool(id));
+        return w ? w->window() : nullptr;
+    }
+    formUserTest* userTest() { return form<UserTestWindow>(WindowId::formUserTest); }
+    formTestLEDs* leds() { return form<TestLedsWindow>(WindowId::formTestLEDs); }
+    formTstArray* array() { return form<TstArrayWindow>(WindowId::formTstArray); }
+    // Opens the user test and waits until it has read the modem and selected its channel again.
+    formUserTest* openUserTest() {
+        EXPECT_TRUE(main->action("menuUtilsUserTest")->isEnabled());
+        main->RunCommand("menuUtilsUserTest");
+        formUserTest* w = userTest();
+        if (!w) return nullptr;
+        const bool ready = runEventsUntil(
+            [&] {
+                return userTest() && w->logic.parmsRequested &&
+                       w->logic.requestState() == UserTestState::Idle && modem.pendingReplies() == 0;
+            },
+            5000);
+        EXPECT_TRUE(ready) << boxTexts();
+        return ready ? w : nullptr;
+    }
+    bool idle(UserTestLogic& logic) {
+        return runEventsUntil(
+            [&] { return logic.requestState() == UserTestState::Idle && modem.pendingReplies() == 0; }, 5000);
+    }
+};
+
+class UserWindowLinkTest : public BenchWindowTest, public ::testing::WithParamInterface<Link> {};
+
+TEST_P(UserWindowLinkTest, ShowsTheChannelKeysAndEndsTheTestWithAReset) {
+    useLink(GetParam());
+    formUserTest* w = openUserTest();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->comboSelectedChan->currentText(), "1");
+    const RadioParms record = ModemRecord();
+    const auto& channel = record.RadioInfo.channels[0];
+    EXPECT_EQ(w->textTxFreq->NumVal(), channel.txFrequency);
+    EXPECT_EQ(w->textRxFreq->NumVal(), channel.rxFrequency);
+    EXPECT_EQ(modem.commands.back(), "DEV00SET 221:000");
+
+    modem.commands.clear();
+    w->comboTransmitMode->setCurrentIndex(1);
+    w->logic.transmitOn();
+    EXPECT_EQ(w->labelXcvrStatus->text(), "Tx'ing");
+    ASSERT_TRUE(idle(w->logic));
+    w->logic.poll();
+    ASSERT_TRUE(idle(w->logic));
+    w->logic.poll();
+    ASSERT_TRUE(idle(w->logic));
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXON 3", "GETRawFWPOWER", "DIAG", "GETFWPOWER"}));
+    EXPECT_EQ(w->labelCurrentLevel->text(), "2.5 W");
+    EXPECT_EQ(w->labelBatteryVoltage->text(), "13.8 V");
+
+    // The close box ends the test: the reset first, the window closes once it is done.
+    modem.commands.clear();
+    w->parentWidget()->close();
+    EXPECT_TRUE(tool(WindowId::formUserTest)->loaded());
+    ASSERT_TRUE(runEventsUntil([&] { return !tool(WindowId::formUserTest)->loaded(); }, 5000)) << boxTexts();
+    const std::string reset = GetParam() == Link::Nvx ? "STATIONRESET" : "XSTATIONRESET 00";
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{reset}));
+    EXPECT_EQ(boxTexts(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, UserWindowLinkTest, ::testing::Values(Link::Serial, Link::Nvx), LinkName);
+
+// Closed by the main window while keyed: the transmitter is turned off on the way out.
+TEST_F(BenchWindowTest, UnloadWhileKeyedTurnsTheTransmitterOff) {
+    formUserTest* w = openUserTest();
+    ASSERT_NE(w, nullptr);
+    w->logic.transmitOn();
+    ASSERT_TRUE(idle(w->logic));
+    modem.commands.clear();
+    tool(WindowId::formUserTest)->unload();
+    settle();
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXOFF"}));
+}
+
+// The main window closing closes the user test at once: no end-of-test reset holds the shut-down,
+// and a keyed transmitter is turned off.
+TEST_F(BenchWindowTest, ClosingTheProgramClosesTheUserTestAtOnce) {
+    formUserTest* w = openUserTest();
+    ASSERT_NE(w, nullptr);
+    w->logic.transmitOn();
+    ASSERT_TRUE(idle(w->logic));
+    modem.commands.clear();
+    EXPECT_TRUE(main->close());
+    EXPECT_TRUE(main->unloaded());
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXOFF"}));
+}
+
+TEST_F(BenchWindowTest, LedOptionsAndSweepReachTheModem) {
+    productionFlag = true;
+    main->ApplyMenuGating();
+    ASSERT_TRUE(main->action("menuTestLEDs")->isEnabled());
+    main->RunCommand("menuTestLEDs");
+    formTestLEDs* w = leds();
+    ASSERT_NE(w, nullptr);
+    QCoreApplication::processEvents();
+    w->Form_Activate();
+    EXPECT_TRUE(w->optionLed[0][LedGreen]->isChecked());
+    w->optionLedTestOff->click();
+    ASSERT_TRUE(runEventsUntil([&] { return !w->logic.busy() && modem.pendingReplies() == 0; }, 3000));
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"LED FC"}));
+    EXPECT_TRUE(w->optionLed[3][LedOff]->isChecked());
+    w->optionLed[3][LedYellow]->click();
+    ASSERT_TRUE(runEventsUntil([&] { return !w->logic.busy() && modem.pendingReplies() == 0; }, 3000));
+    EXPECT_EQ(modem.commands.back(), "LED FF");
+
+    modem.commands.clear();
+    w->buttonLedStart->click();
+    ASSERT_TRUE(runEventsUntil([&] { return modem.commands.size() >= 3; }, 5000));
+    w->buttonLedStop->click();
+    EXPECT_EQ(
+        std::vector<std::string>(modem.commands.begin(), modem.commands.begin() + 3),
+        (std::vector<std::string>{"LED BC", "LED AC", "LED A8"}));  // "Off" chosen last: the green sweep
+}
+
+TEST_F(BenchWindowTest, ArrayRunSendsItsArraysAndStopsAtTheLimit) {
+    ASSERT_TRUE(main->action("menuUtilsArrayTest")->isEnabled());
+    main->RunCommand("menuUtilsArrayTest");
+    formTstArray* w = array();
+    ASSERT_NE(w, nullptr);
+    QCoreApplication::processEvents();
+    w->comboArrayType->setCurrentIndex(BinaryPattern);
+    w->scrollNumPackets->setValue(2);
+    w->textNbrOfPackets->setText("6");
+    serialPrimary->writes.clear();
+    w->buttonStart->click();
+    ASSERT_TRUE(runEventsUntil([&] { return !w->logic.running(); }, 5000));
+    EXPECT_EQ(w->labelPacketsTxed->text(), "6");
+    std::string sent;
+    for (const auto& chunk : serialPrimary->writes) sent += chunk;
+    ASSERT_EQ(sent.size(), 3u * 32u);
+    for (int packet = 0; packet < 6; ++packet) {
+        EXPECT_EQ(static_cast<uint8_t>(sent[static_cast<size_t>(16 * packet)]), packet);
+        EXPECT_EQ(static_cast<uint8_t>(sent[static_cast<size_t>(16 * packet + 15)]), 0xFF);
+    }
+    EXPECT_TRUE(w->buttonStart->isEnabled());
+}
+
+TEST_F(BenchWindowTest, SettingsKeepTheWholeRangeOfThePacketLimit) {
+    main->RunCommand("menuUtilsArrayTest");
+    formTstArray* w = array();
+    ASSERT_NE(w, nullptr);
+    w->textNbrOfPackets->setText("4000000000");
+    w->comboArrayType->setCurrentIndex(AsciiNumberPattern);
+    w->optionSecondaryCom->click();
+    tool(WindowId::formTstArray)->unload();
+    const std::string file = dir.path("array.ini");
+    tool(WindowId::formTstArray)->SaveFormParameters(file, "Test Array Window");
+    TstArrayMemory read;
+    read.restore(file, "Test Array Window");
+    EXPECT_EQ(read.packetsToSend, 4000000000LL);
+    EXPECT_EQ(read.dataType, AsciiNumberPattern);
+    EXPECT_TRUE(read.secondaryPort);
+
+    main->RunCommand("menuUtilsArrayTest");
+    w = array();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->textNbrOfPackets->Text(), "4000000000");
+    EXPECT_TRUE(w->optionSecondaryCom->isChecked());
+}
+
+}  // namespace tgx::test

@@ -1,0 +1,303 @@
+// The user test's request cycle against the simulated modem: channel switch and store, the
+// transmitter keyed and released, the polls and their displays, the end of test, the queue of
+// actions, the restart and DSR rules, and the transmitter turned off on every way out.
+#include "bench_fixture.h"
+#include "benchtest/usertest_logic.h"
+
+namespace tgx::test {
+
+struct FakeUserHost : UserTestHost, FakeTimers {
+    int fetches = 0;
+    bool closed = false;
+    int channel = 0;
+    int mode = 1;
+    bool peak = false, dbm = false;
+    std::string level;
+    int16_t percent = -1;
+    std::vector<bool> displays;  // each level display reset: transmitting or not
+    DiagValues diag;
+    int diagShown = 0;
+    int channelShown = -1;
+
+    void startResponseTimer(int ms) override {
+        timerRunning = true;
+        intervalMs = ms;
+    }
+    void stopResponseTimer() override { timerRunning = false; }
+    void startTickTimer(int) override {}
+    void stopTickTimer() override {}
+    bool isActiveChild() const override { return active; }
+    void incrementTestNumber(bool advance) override { testNumber = advance ? testNumber + 1 : 0; }
+    void closeWindow() override { closed = true; }
+    void fetchCurrentParms() override { ++fetches; }
+    int selectedChannel() const override { return channel; }
+    int transmitMode() const override { return mode; }
+    bool peakAndRevPwr() const override { return peak; }
+    bool dbmPwr() const override { return dbm; }
+    void showChannel(int index, const RadioParms&, bool) override { channelShown = index; }
+    void resetLevelDisplay(bool transmitting) override { displays.push_back(transmitting); }
+    void showLevel(const std::string& reading, int16_t p) override {
+        level = reading;
+        percent = p;
+    }
+    void showDiagValues(const DiagValues& values) override {
+        diag = values;
+        ++diagShown;
+    }
+};
+
+class UserTest : public BenchTest {
+  protected:
+    void SetUp() override {
+        BenchTest::SetUp();
+        forwarder.to = [this](const DmpMessage& m) { logic.RxDmpData(m); };
+        portPrimary().RegisterForDsrChange(&dsr, false);
+        dsr.logic = &logic;
+        currentParms.VersionInfo.firmwareVersion = 221.03;  // as the fetch reads it: sixteen channels
+        currentParms.Device0Parms.selectedChannelIndex = 7;
+        logic.load();
+        logic.activate();
+        EXPECT_EQ(host.fetches, 1);
+        EXPECT_TRUE(logic.UpdateParms(true));
+        EXPECT_EQ(host.channelShown, 7);
+        host.channel = 7;
+        logic.activate();  // selects the modem's channel again
+        run();
+        EXPECT_EQ(modem.commands, (std::vector<std::string>{"DEV00SET 221:007"}));
+        modem.commands.clear();
+    }
+    struct DsrForwarder : CommCallbacks {
+        UserTestLogic* logic = nullptr;
+        void RxDsrChange(bool& on) override { logic->RxDsrChange(on); }
+    } dsr;
+    // Runs the event loop while a request is out; a quiet modem gets the time-out.
+    int run(int maxTimeouts = 100) {
+        int timeouts = 0;
+        QElapsedTimer guard;
+        guard.start();
+        while (logic.requestInFlight() && guard.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (modem.pendingReplies() > 0) continue;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (modem.pendingReplies() > 0 || !logic.requestInFlight()) continue;
+            if (host.timerRunning) {
+                if (++timeouts > maxTimeouts) break;
+                logic.onResponseTimeout();
+            }
+        }
+        return timeouts;
+    }
+    static DmpMessage opcode(int op, std::string data = "") {
+        DmpMessage m;
+        m.opCode = op;
+        m.data = std::move(data);
+        return m;
+    }
+
+    FakeUserHost host;
+    int16_t lastPortNumber = 0;
+    UserTestLogic logic{host, portPrimary(), lastPortNumber};
+};
+
+TEST_F(UserTest, TransmitterOnReadsRawPowerThenOff) {
+    host.mode = 3;
+    logic.transmitOn();
+    EXPECT_EQ(run(), 0);
+    logic.transmitOff();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXON 3", "GETRawFWPOWER", "TXOFF"}));
+    EXPECT_EQ(host.displays, (std::vector<bool>{false, true, false}));
+    EXPECT_FALSE(logic.txKeyed);
+}
+
+TEST_F(UserTest, UnansweredTxOnIsSentFourTimesThenDroppedSilently) {
+    modem.fault = SimModem::Fault::Silent;
+    logic.transmitOn();
+    EXPECT_EQ(run(), 4);
+    EXPECT_EQ(modem.commands, std::vector<std::string>(4, "TXON 1"));
+    EXPECT_EQ(host.testNumber, 3);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(logic.requestState(), UserTestState::Idle);
+}
+
+// Polls alternate diagnostics and a level reading; each reading goes to its display.
+TEST_F(UserTest, PollsAlternateDiagnosticsAndLevels) {
+    struct Step {
+        bool keyed, peak, dbm;
+        const char* command;
+        const char* level;
+    };
+    const Step steps[] = {
+        {false, false, false, "GETRSSI", "-85 dBm"}, {false, true, false, "GETPEAK", "1.2 V"},
+        {true, false, false, "GETFWPOWER", "2.5 W"}, {true, false, true, "GETFWPOWER", "34.0 dBm"},
+        {true, true, false, "GETRVPOWER", "0.3 W"},
+    };
+    for (const Step& s : steps) {
+        if (s.keyed && !logic.txKeyed) {
+            logic.transmitOn();
+            run();
+        }
+        host.peak = s.peak;
+        host.dbm = s.dbm;
+        modem.commands.clear();
+        logic.poll();  // diagnostics
+        run();
+        logic.poll();  // the level
+        run();
+        ASSERT_EQ(modem.commands.size(), 2u);
+        EXPECT_EQ(modem.commands[0], "DIAG");
+        EXPECT_EQ(modem.commands[1], s.command);
+        EXPECT_EQ(host.level, s.level) << s.command;
+    }
+    EXPECT_EQ(host.diag.unitId, 1);
+    EXPECT_EQ(host.diag.supply, 138);
+    EXPECT_EQ(host.diag.fwdPower, 25);
+}
+
+TEST_F(UserTest, ReadingInPiecesWaitsAndAZeroRssiNeverCompletes) {
+    modem.fault = SimModem::Fault::Silent;
+    logic.pollLevelNext = true;
+    logic.poll();
+    ASSERT_EQ(logic.requestState(), UserTestState::PollingRssi);
+    logic.RxDmpData(opcode('s', "001:RSSI: -9"));
+    EXPECT_EQ(logic.requestState(), UserTestState::PollingRssi);
+    logic.RxDmpData(opcode('s', "7 Dbm"));
+    EXPECT_EQ(host.level, "-97 dBm");
+    EXPECT_EQ(logic.requestState(), UserTestState::Idle);
+
+    host.level.clear();
+    logic.poll();  // DIAG
+    logic.onResponseTimeout();
+    logic.poll();
+    logic.RxDmpData(opcode('s', "001:RSSI: 0 Dbm"));
+    EXPECT_EQ(logic.requestState(), UserTestState::PollingRssi);
+    logic.onResponseTimeout();  // given up at the first time-out, no message
+    EXPECT_EQ(logic.requestState(), UserTestState::Idle);
+    EXPECT_EQ(host.level, "");
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(UserTest, StoringTheChannelSavesAndResetsTheModem) {
+    host.channel = 2;
+    logic.saveSelectedChannel();
+    EXPECT_EQ(run(), 0) << boxTexts();
+    EXPECT_EQ(modem.commands,
+              (std::vector<std::string>{"DEV00NOVSET 221:002", "NOVSAVE", "XSTATIONRESET 00"}));
+    EXPECT_EQ(modem.saved.registers[0][221], 2);
+    EXPECT_EQ(logic.requestState(), UserTestState::Idle);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(UserTest, EachStoreStepReportsItsFailure) {
+    struct Case {
+        const char* silentFrom;
+        const char* message;
+    };
+    for (const Case& c : {Case{"DEV00NOVSET 221:007", "Unit not responding to Program Selected Channel!"},
+                          Case{"NOVSAVE", "Unit not responding to Save Selected Channel!"},
+                          Case{"XSTATIONRESET 00", "Unit Not Responding with Reset ACK!"}}) {
+        modem.fault = SimModem::Fault::None;
+        modem.faultFromCommand = c.silentFrom;
+        modem.faultFrom = SimModem::Fault::Silent;
+        boxes.clear();
+        logic.saveSelectedChannel();
+        EXPECT_EQ(run(), 4) << c.silentFrom;
+        EXPECT_EQ(boxTexts(), std::string(c.message) + "|");
+        EXPECT_EQ(logic.requestState(), UserTestState::Idle);
+    }
+    modem.fault = SimModem::Fault::None;
+    modem.answerReset = false;
+    boxes.clear();
+    logic.saveSelectedChannel();
+    EXPECT_EQ(run(), 5);
+    EXPECT_EQ(boxTexts(), "Unit Not Responding with Reset Restart!|");
+}
+
+// Actions during a request wait their turn: end of test first, then select, store, on, off.
+TEST_F(UserTest, ActionsDuringARequestRunInTheirOrder) {
+    logic.poll();
+    logic.transmitOff();
+    logic.transmitOn();
+    logic.selectChannel();
+    EXPECT_TRUE(logic.pendingTxOff && logic.pendingTxOn && logic.pendingSelect);
+    for (int i = 0; i < 5; ++i) run();
+    EXPECT_EQ(modem.commands,
+              (std::vector<std::string>{"DIAG", "DEV00SET 221:007", "TXON 1", "GETRawFWPOWER", "TXOFF"}));
+}
+
+TEST_F(UserTest, EndOfTestWaitsForTheRequestThenResetsAndCloses) {
+    logic.selectChannel();
+    logic.endTest();
+    EXPECT_TRUE(logic.pendingEnd);
+    EXPECT_FALSE(host.closed);
+    run();
+    run();
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"DEV00SET 221:007", "XSTATIONRESET 00"}));
+    EXPECT_TRUE(host.closed);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(UserTest, EndOfTestClosesAnywayWhenTheModemDoesNotAnswer) {
+    modem.fault = SimModem::Fault::Silent;
+    logic.endTest();
+    EXPECT_EQ(run(), 4);
+    EXPECT_EQ(boxTexts(), "Unit Not Responding to End Test!|");
+    EXPECT_TRUE(host.closed);
+}
+
+// Keyed, a window closed any other way than by its end of test turns the transmitter off first.
+TEST_F(UserTest, UnloadWhileKeyedTurnsTheTransmitterOff) {
+    logic.transmitOn();
+    run();
+    modem.commands.clear();
+    logic.unkeyBeforeClosing();
+    settle();
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXOFF"}));
+    EXPECT_FALSE(logic.txKeyed);
+    // Not keyed: nothing goes.
+    modem.commands.clear();
+    logic.unkeyBeforeClosing();
+    settle();
+    EXPECT_TRUE(modem.commands.empty());
+}
+
+TEST_F(UserTest, RestartRereadsInFrontAndMarksTheNextActivationElsewhere) {
+    modem.fault = SimModem::Fault::Silent;
+    logic.poll();
+    logic.RxDmpData(opcode(kRestartOpcode));
+    EXPECT_EQ(logic.requestState(), UserTestState::FetchingParms);
+    EXPECT_EQ(host.fetches, 2);
+    host.active = false;
+    logic.RxDmpData(opcode(kRestartOpcode));
+    EXPECT_FALSE(logic.parmsRequested);
+}
+
+TEST_F(UserTest, DsrLostStopsAndBackRereadsAfterSixIntervals) {
+    logic.poll();
+    fake.dsrLine = false;
+    portPrimary().timerCtrl_Timer();
+    EXPECT_EQ(logic.requestState(), UserTestState::ModemOff);
+    EXPECT_FALSE(host.timerRunning);
+    logic.endTest();  // closes at once, no reset
+    EXPECT_TRUE(host.closed);
+    host.closed = false;
+    fake.dsrLine = true;
+    portPrimary().timerCtrl_Timer();
+    EXPECT_EQ(logic.requestState(), UserTestState::ModemPoweredUp);
+    for (int i = 0; i < 5; ++i) logic.onResponseTimeout();
+    EXPECT_EQ(host.fetches, 1);
+    logic.onResponseTimeout();
+    EXPECT_EQ(host.fetches, 2);
+    settle();
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"DIAG"}));
+}
+
+TEST_F(UserTest, ActivationWithoutDsrTellsAndCloses) {
+    fake.dsrLine = false;
+    portPrimary().timerCtrl_Timer();
+    logic.activate();
+    EXPECT_EQ(boxTexts(), "Make sure Modem is Connected to Serial Cable and Power is Applied!|");
+    EXPECT_TRUE(host.closed);
+}
+
+}  // namespace tgx::test
