@@ -17,6 +17,7 @@
 #include "link/commandsenders.h"
 #include "shell/shell_fixture.h"
 #include "simmodem.h"
+#include "simmodem/diagnostics.h"
 #include "transfer/fielddrag.h"
 
 namespace tgx::test {
@@ -213,6 +214,8 @@ TEST_F(DiagnosticsWindowsTest, MicroScadaReadsTheLocalSettingsThenPollsDiag) {
     record.VersionInfo.shortId = 7;
     modem.loadRecord(record);
     modem.unitId = 7;
+    modem.prefer("diagnostics");
+    modem.group<SimDiagnostics>()->on = true;
     serialPrimary->responder = nullptr;
     modem.attach(*serialPrimary);
     main->RunCommand("menuEngMicroScada");
