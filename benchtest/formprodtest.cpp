@@ -18,6 +18,7 @@
 #include "platform/msgbox.h"
 #include "transfer/comboboxes.h"
 #include "tuning/formprogpwr.h"
+#include "tuning/formrxgain.h"
 
 namespace tgx {
 
@@ -292,6 +293,8 @@ bool formProdTest::Form_KeyDown(int keyCode, int shift) {
             OpenProgPwr(shell_, rxOffsetHz, txOffsetHz);
             return true;
         case kKeyF4:
+            OpenRxGain(shell_, rxOffsetHz, txOffsetHz, testParms.rxGainVpp);
+            return true;
         case kKeyF7:
             // The calibration windows these open are not built yet.
             return true;

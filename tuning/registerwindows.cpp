@@ -4,11 +4,14 @@
 
 #include "transfer/windowregistry.h"
 #include "tuning/formprogpwr.h"
+#include "tuning/formrxgain.h"
 
 namespace tgx {
 
 // Adds each window as it is built: formTune, formRxGain, formProgRssi, formProgPwr, formTempComp.
 void RegisterTuningWindows(WindowRegistry& registry) {
+    registry.addWindow(WindowId::formRxGain,
+                       [](ShellHost& s) { return std::make_unique<RxGainWindow>(s, "Auto Rx Gain Adjust"); });
     registry.addWindow(WindowId::formProgPwr, [](ShellHost& s) {
         return std::make_unique<ProgPwrWindow>(s, "Calibrate Power Table");
     });
