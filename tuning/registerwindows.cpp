@@ -5,6 +5,7 @@
 #include "transfer/windowregistry.h"
 #include "tuning/formprogpwr.h"
 #include "tuning/formrxgain.h"
+#include "tuning/formtempcomp.h"
 
 namespace tgx {
 
@@ -12,6 +13,8 @@ namespace tgx {
 void RegisterTuningWindows(WindowRegistry& registry) {
     registry.addWindow(WindowId::formRxGain,
                        [](ShellHost& s) { return std::make_unique<RxGainWindow>(s, "Auto Rx Gain Adjust"); });
+    registry.addWindow(WindowId::formTempComp,
+                       [](ShellHost& s) { return std::make_unique<TempCompWindow>(s, "RSSI Temp Comp"); });
     registry.addWindow(WindowId::formProgPwr, [](ShellHost& s) {
         return std::make_unique<ProgPwrWindow>(s, "Calibrate Power Table");
     });
