@@ -18,6 +18,7 @@
 #include "platform/msgbox.h"
 #include "transfer/comboboxes.h"
 #include "tuning/formprogpwr.h"
+#include "tuning/formprogrssi.h"
 #include "tuning/formrxgain.h"
 
 namespace tgx {
@@ -296,7 +297,7 @@ bool formProdTest::Form_KeyDown(int keyCode, int shift) {
             OpenRxGain(shell_, rxOffsetHz, txOffsetHz, testParms.rxGainVpp);
             return true;
         case kKeyF7:
-            // The calibration windows these open are not built yet.
+            OpenProgRssi(shell_, rxOffsetHz, txOffsetHz);
             return true;
         case kKeyF5:
             engine.sendTxOn();

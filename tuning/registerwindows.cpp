@@ -4,6 +4,7 @@
 
 #include "transfer/windowregistry.h"
 #include "tuning/formprogpwr.h"
+#include "tuning/formprogrssi.h"
 #include "tuning/formrxgain.h"
 #include "tuning/formtempcomp.h"
 
@@ -15,6 +16,9 @@ void RegisterTuningWindows(WindowRegistry& registry) {
                        [](ShellHost& s) { return std::make_unique<RxGainWindow>(s, "Auto Rx Gain Adjust"); });
     registry.addWindow(WindowId::formTempComp,
                        [](ShellHost& s) { return std::make_unique<TempCompWindow>(s, "RSSI Temp Comp"); });
+    registry.addWindow(WindowId::formProgRssi, [](ShellHost& s) {
+        return std::make_unique<ProgRssiWindow>(s, "Calibrate RSSI Table");
+    });
     registry.addWindow(WindowId::formProgPwr, [](ShellHost& s) {
         return std::make_unique<ProgPwrWindow>(s, "Calibrate Power Table");
     });
