@@ -68,10 +68,16 @@ class PacketWindowTest : public ShellTest {
     }
     static std::string text(QLabel* l) { return l->text().toStdString(); }
     // The characters of a frame on the wire, less the escape its checksum may need: escaped data
-    // values take the place of values left out, so they do not lengthen it.
+    // values take the place of values left out, so they do not lengthen it. The frame is walked
+    // value by value, as a data value 218 escaped in the last place ends a frame as an escaped
+    // checksum would.
     static size_t frameSize(const std::string& frame) {
-        const bool checksumEscaped = frame.size() > 2 && static_cast<uint8_t>(frame[frame.size() - 2]) == 218;
-        return frame.size() - (checksumEscaped ? 1 : 0);
+        bool lastEscaped = false;
+        for (size_t i = 1; i < frame.size(); ++i) {
+            lastEscaped = static_cast<uint8_t>(frame[i]) == 218 && i + 1 < frame.size();
+            if (lastEscaped) ++i;
+        }
+        return frame.size() - (lastEscaped ? 1 : 0);
     }
 
     platform::FakeSerialPort* serialSecondary = nullptr;
