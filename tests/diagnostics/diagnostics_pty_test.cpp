@@ -3,9 +3,11 @@
 // current-settings window does it, DIAG polls of the local modem and of a remote unit, and online
 // reports as "g" frames and CR LF lines.
 #include <functional>
+#include <memory>
 
 #include "diagnostics/online_logic.h"
 #include "offline_fixture.h"
+#include "testsupport.h"
 #include "transfer/parmsgetcurrent_logic.h"
 
 namespace tgx::test {
@@ -71,12 +73,16 @@ class DiagnosticsPtyTest : public ::testing::Test {
         modem.remoteUnits = {7, 9, 12};
         SetDiagIdList({7, 9, 12});
         currentParms = RadioParms{};
-        termios.setDeviceOverride(modem.ptySlaveName());
-        portPrimary().InitCommCtrl(&termios, 0, 1, nullptr);
+        // The program finds the pseudo-terminal as a user's COM3, through the settings file's map.
+        const std::string ini = scratch.path("talvoragx.ini");
+        writeFile(ini, "[Serial Devices]\r\nCOM3=" + modem.ptySlaveName() + "\r\n");
+        termios = std::make_unique<platform::TermiosSerialPort>(ini);
+        portPrimary().InitCommCtrl(termios.get(), 0, 3, nullptr);
         // The port opens once a window registers with it; the settings read keeps this one for good.
         portPrimary().RegisterForDmpData(&fetchForwarder, false);
         portPrimary().OverrideDmpSettings();
-        ASSERT_TRUE(portPrimary().GetCommPortOpen()) << termios.lastError();
+        ASSERT_TRUE(portPrimary().GetCommPortOpen()) << termios->lastError();
+        ASSERT_EQ(termios->portNumber(), 3);
     }
     void TearDown() override {
         portPrimary().DeRegisterForAll(&fetchForwarder);
@@ -109,14 +115,6 @@ class DiagnosticsPtyTest : public ::testing::Test {
         }
         return timeouts;
     }
-    // Runs the event loop until `done` holds, or the guard ends.
-    bool waitFor(const std::function<bool()>& done) {
-        QElapsedTimer guard;
-        guard.start();
-        while (!done() && guard.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
-    }
-
     // The current settings read from the modem into currentParms, as the window's fetch does.
     void readSettings() {
         ParmsGetCurrentLogic fetch{fetchHost, portPrimary()};
@@ -137,8 +135,9 @@ class DiagnosticsPtyTest : public ::testing::Test {
     }
 
     ScriptedMessageBoxes boxes;
+    ScratchDir scratch;
     platform::FakeSerialPort fake;
-    platform::TermiosSerialPort termios;
+    std::unique_ptr<platform::TermiosSerialPort> termios;
     SimModem modem;
     FetchHost fetchHost;
     DmpTo fetchForwarder;
@@ -198,8 +197,10 @@ TEST_F(DiagnosticsPtyTest, OfflineSettingsThenLocalAndRemotePolls) {
     EXPECT_EQ(host.shown.back().diag, l);
     EXPECT_EQ(modem.commands, (std::vector<std::string>{"DIAG"}));
 
-    // Unit 9, the second of the list: its information first, then its readings.
+    // Unit 9, the second of the list: its information first, then its readings, the replies cut
+    // into small frames that the kernel may hand over in any pieces.
     modem.live.registers[0][31] = 90;
+    modem.maxFrameData = 17;
     modem.commands.clear();
     logic.localSelected = false;
     logic.listAll = false;
@@ -239,7 +240,8 @@ TEST_F(DiagnosticsPtyTest, OnlineFramesAndLinesBecomeRecords) {
     diag().sendOnlineLine("0005,+025,13.8,-085,-090,04.5,0,012,015");
     diag().sendOnlinePacket(std::string("\x00\x05\x19\x8A\x55\x5A\x2D\xCF", 8));
     diag().sendOnlineLine("0017,-001,12.1,-101,-097,02.0,0,003,010");
-    ASSERT_TRUE(waitFor([&] { return host.records.size() >= 3 && modem.pendingReplies() == 0; }));
+    ASSERT_TRUE(
+        runEventsUntil([&] { return host.records.size() >= 3 && modem.pendingReplies() == 0; }, 30000));
     ASSERT_EQ(host.records.size(), 3u);
     EXPECT_EQ(host.failures, 0);
     for (size_t i = 0; i < 2; ++i) {
