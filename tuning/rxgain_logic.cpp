@@ -10,7 +10,6 @@ namespace tgx {
 namespace {
 
 constexpr int16_t kMidTunePoint = 1;
-constexpr int32_t kProgramWithoutTables = 14;
 
 TestProtocolOptions rxGainOptions() {
     TestProtocolOptions options;

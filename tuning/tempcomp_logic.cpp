@@ -13,7 +13,6 @@ namespace tgx {
 namespace {
 
 constexpr int16_t kTempCompPair = 1;
-constexpr int32_t kProgramWithTables = 15;
 
 TestProtocolOptions tempCompOptions() {
     TestProtocolOptions options;
