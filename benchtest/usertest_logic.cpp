@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/features.h"
 #include "diagnostics/diagconv.h"
@@ -232,25 +233,16 @@ void UserTestLogic::unload() {
 void UserTestLogic::runPendingRequests() {
     engine_.cancel();
     state_ = S::Idle;
-    if (pendingEnd) {
-        pendingEnd = false;
-        endTest();
-    }
-    if (pendingSelect) {
-        pendingSelect = false;
-        selectChannel();
-    }
-    if (pendingSave) {
-        pendingSave = false;
-        saveSelectedChannel();
-    }
-    if (pendingTxOn) {
-        pendingTxOn = false;
-        transmitOn();
-    }
-    if (pendingTxOff) {
-        pendingTxOff = false;
-        transmitOff();
+    // In this order; a request run here may leave the later ones waiting again.
+    using Pending = std::pair<bool*, void (UserTestLogic::*)()>;
+    for (const Pending& p : {Pending{&pendingEnd, &UserTestLogic::endTest},
+                             Pending{&pendingSelect, &UserTestLogic::selectChannel},
+                             Pending{&pendingSave, &UserTestLogic::saveSelectedChannel},
+                             Pending{&pendingTxOn, &UserTestLogic::transmitOn},
+                             Pending{&pendingTxOff, &UserTestLogic::transmitOff}}) {
+        if (!*p.first) continue;
+        *p.first = false;
+        (this->*p.second)();
     }
 }
 
