@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/features.h"
 #include "diagnostics/diagconv.h"
@@ -134,7 +135,15 @@ Request UserTestLogic::pollRequest(std::function<bool(const std::string& collect
     return r;
 }
 
-void UserTestLogic::sendChannel(UserTestState state, const char* text, const char* failure) {
+// A channel command waits while another request runs (not while the settings are being fetched); it
+// goes out only when the window is the active one.
+void UserTestLogic::sendChannel(bool& pending, UserTestState state, const char* text, const char* failure) {
+    if (state_ != S::Idle) {
+        if (state_ != S::FetchingParms && state_ != S::ParmsReceived) pending = true;
+        return;
+    }
+    if (!host_.isActiveChild()) return;
+    pending = false;
     const int16_t index = static_cast<int16_t>(host_.selectedChannel());
     Request r;
     r.send = [text, index](classComm& port) {
@@ -146,23 +155,12 @@ void UserTestLogic::sendChannel(UserTestState state, const char* text, const cha
 }
 
 void UserTestLogic::selectChannel() {
-    if (state_ == S::Idle) {
-        if (!host_.isActiveChild()) return;
-        pendingSelect = false;
-        sendChannel(S::SelectingChannel, "DEV00SET ", "");
-    } else if (state_ != S::FetchingParms && state_ != S::ParmsReceived) {
-        pendingSelect = true;
-    }
+    sendChannel(pendingSelect, S::SelectingChannel, "DEV00SET ", "");
 }
 
 void UserTestLogic::saveSelectedChannel() {
-    if (state_ == S::Idle) {
-        if (!host_.isActiveChild()) return;
-        pendingSave = false;
-        sendChannel(S::StoringChannel, "DEV00NOVSET ", "Unit not responding to Program Selected Channel!");
-    } else if (state_ != S::FetchingParms && state_ != S::ParmsReceived) {
-        pendingSave = true;
-    }
+    sendChannel(pendingSave, S::StoringChannel, "DEV00NOVSET ",
+                "Unit not responding to Program Selected Channel!");
 }
 
 void UserTestLogic::sendTxOn() {
@@ -235,25 +233,16 @@ void UserTestLogic::unload() {
 void UserTestLogic::runPendingRequests() {
     engine_.cancel();
     state_ = S::Idle;
-    if (pendingEnd) {
-        pendingEnd = false;
-        endTest();
-    }
-    if (pendingSelect) {
-        pendingSelect = false;
-        selectChannel();
-    }
-    if (pendingSave) {
-        pendingSave = false;
-        saveSelectedChannel();
-    }
-    if (pendingTxOn) {
-        pendingTxOn = false;
-        transmitOn();
-    }
-    if (pendingTxOff) {
-        pendingTxOff = false;
-        transmitOff();
+    // In this order; a request run here may leave the later ones waiting again.
+    using Pending = std::pair<bool*, void (UserTestLogic::*)()>;
+    for (const Pending& p : {Pending{&pendingEnd, &UserTestLogic::endTest},
+                             Pending{&pendingSelect, &UserTestLogic::selectChannel},
+                             Pending{&pendingSave, &UserTestLogic::saveSelectedChannel},
+                             Pending{&pendingTxOn, &UserTestLogic::transmitOn},
+                             Pending{&pendingTxOff, &UserTestLogic::transmitOff}}) {
+        if (!*p.first) continue;
+        *p.first = false;
+        (this->*p.second)();
     }
 }
 

@@ -112,7 +112,7 @@ class UserTestLogic {
     Request resetRequest(bool endOfTest);
     Request waitFor(int opCode, int waits, const char* failure);
     Request pollRequest(std::function<bool(const std::string& collected)> complete);
-    void sendChannel(UserTestState state, const char* command, const char* failure);
+    void sendChannel(bool& pending, UserTestState state, const char* command, const char* failure);
     void sendTxOn();
     bool nvx() const;
     void unload();

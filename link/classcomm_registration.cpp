@@ -29,28 +29,11 @@ bool classComm::Register(List list, CommCallbacks* frm, bool tmpClosePort1st) {
         if (!OpenCommPort(true)) accepted = false;
         if (!self) return false;
     }
-    pruneDead(list);
-    auto& l = lists_[list];
-    if (std::any_of(l.begin(), l.end(), [frm](const Entry& e) { return e.callbacks == frm; }))
-        accepted = false;
-    if (accepted) {
-        Entry e;
-        e.callbacks = frm;
-        if (auto* object = dynamic_cast<QObject*>(frm)) {
-            e.guard = object;
-            e.guarded = true;
-        }
-        l.push_back(e);
-    }
-    return !l.empty();
+    return addToList(list, accepted ? frm : nullptr);
 }
 
 bool classComm::DeRegister(List list, CommCallbacks* frm) {
-    auto& l = lists_[list];
-    const auto it = std::find_if(l.begin(), l.end(), [frm](const Entry& e) { return e.callbacks == frm; });
-    const bool found = it != l.end();
-    if (found) l.erase(it);
-    pruneDead(list);
+    const bool found = removeFromList(list, frm);
     if (!AnyCommFormRegistered()) CloseCommPort();
     return found;
 }

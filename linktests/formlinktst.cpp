@@ -1,14 +1,11 @@
 #include "linktests/formlinktst.h"
 
 #include <QComboBox>
-#include <QDate>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTime>
 #include <QTimer>
 #include <algorithm>
 
@@ -18,9 +15,9 @@
 #include "link/commandsenders.h"
 #include "linktests/packetrows.h"
 #include "linktests/reportfile.h"
+#include "linktests/windowparts.h"
 #include "platform/msgbox.h"
 #include "transfer/comboboxes.h"
-#include "transfer/fielddrag.h"
 #include "transfer/shellhost.h"
 
 namespace tgx {
@@ -28,10 +25,6 @@ namespace tgx {
 namespace {
 
 constexpr const char* kModemMissing = "Make sure Modem is Connected to Serial Cable and Power is Applied!";
-
-QString latin1(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string textOf(const QLabel* l) {
     return l->text().toLatin1().toStdString();
@@ -42,18 +35,7 @@ std::string textOf(const QLabel* l) {
 formLinkTst::formLinkTst(ShellHost& shell, LinkSettings& settings, LinkTestLogic& logic)
     : shell_(shell), settings_(settings), logic_(logic), port_(&portPrimary()) {
     setWindowTitle("Offline Link Test");
-    auto* grid = new QGridLayout(this);
-    int row = 0;
-    auto caption = [&](const char* text) {
-        auto* l = new QLabel(QString::fromLatin1(text), this);
-        grid->addWidget(l, row, 0);
-        return l;
-    };
-    auto value = [&](const char* text) {
-        auto* l = new QLabel(QString::fromLatin1(text), this);
-        grid->addWidget(l, row++, 1);
-        return l;
-    };
+    FormRows rows(this);
     auto number = [this](int type, double max, int length) {
         auto* f = new Spinval(this);
         f->setNumType(type);
@@ -62,51 +44,39 @@ formLinkTst::formLinkTst(ShellHost& shell, LinkSettings& settings, LinkTestLogic
         f->setMaxLength(length);
         return f;
     };
-    QLabel* l = caption("&Local ID:");
+    QLabel* l = rows.caption("&Local ID:");
     textLocalId = number(numfield::DecimalInteger, 254, 3);
     textLocalId->setNumMin(1);
     textLocalId->setText("1");
     textLocalId->setLocked(true);
-    grid->addWidget(textLocalId, row++, 1);
-    l = caption("&Remote ID:");
+    rows.field(textLocalId);
+    l = rows.caption("&Remote ID:");
     comboRemoteIDs = new QComboBox(this);
     comboRemoteIDs->setEditable(true);
     l->setBuddy(comboRemoteIDs);
-    grid->addWidget(comboRemoteIDs, row++, 1);
-    caption("# of Bloc&ks to Send:");
-    textNbrOfBlocks = number(numfield::DecimalLong, 4294967295.0, 10);
-    textNbrOfBlocks->setNumIncUpDn(1);
-    textNbrOfBlocks->setNumIncPageUpDn(10);
-    textNbrOfBlocks->setNumIncCtrlUpDn(100);
-    textNbrOfBlocks->setNumIncCtrlPageUpDn(1000);
-    textNbrOfBlocks->setText("0");
-    (new FieldDragCopy(this))->add(textNbrOfBlocks);
-    grid->addWidget(textNbrOfBlocks, row++, 1);
-    l = caption("Block &Delay (s):");
-    labelBlockDelay = value("0.00 S");
-    scrollBlockDelay = new QScrollBar(Qt::Horizontal, this);
-    scrollBlockDelay->setRange(0, 40);
-    scrollBlockDelay->setPageStep(10);
-    l->setBuddy(scrollBlockDelay);
-    grid->addWidget(scrollBlockDelay, row++, 0, 1, 2);
-    caption("Blocks Tx'ed to Remote:");
-    labelBlocksTxed = value("0");
-    caption("Responses from Remote:");
-    labelResponsesRxed = value("0");
-    caption("Blocks Rx'ed from Remote:");
-    labelBlocksRxed = value("0");
-    caption("Link Quality to Remote:");
-    labelLinkQualityToRemote = value("0.000 %");
-    caption("Link Quality from Remote:");
-    labelLinkQualityFromRemote = value("0.000 %");
-    caption("Overall Link Quality:");
-    labelOverallLinkQuality = value("0.000 %");
+    rows.field(comboRemoteIDs);
+    rows.caption("# of Bloc&ks to Send:");
+    textNbrOfBlocks = NewSendCountField(this);
+    rows.field(textNbrOfBlocks);
+    scrollBlockDelay = rows.scrollRow("Block &Delay (s):", "0.00 S", 40, labelBlockDelay);
+    rows.caption("Blocks Tx'ed to Remote:");
+    labelBlocksTxed = rows.value("0");
+    rows.caption("Responses from Remote:");
+    labelResponsesRxed = rows.value("0");
+    rows.caption("Blocks Rx'ed from Remote:");
+    labelBlocksRxed = rows.value("0");
+    rows.caption("Link Quality to Remote:");
+    labelLinkQualityToRemote = rows.value("0.000 %");
+    rows.caption("Link Quality from Remote:");
+    labelLinkQualityFromRemote = rows.value("0.000 %");
+    rows.caption("Overall Link Quality:");
+    labelOverallLinkQuality = rows.value("0.000 %");
     int b = 0;
     for (auto [button, text] : {std::pair{&buttonStart, "&Start"}, std::pair{&buttonPause, "P&ause"},
                                 std::pair{&buttonClear, "C&lear"}, std::pair{&buttonSave, "Sa&ve"},
                                 std::pair{&buttonClose, "&Close"}}) {
         *button = new QPushButton(QString::fromLatin1(text), this);
-        grid->addWidget(*button, b++, 2);
+        rows.grid()->addWidget(*button, b++, 2);
     }
     buttonStart->setDefault(true);
     timerResponse = new QTimer(this);
@@ -121,7 +91,7 @@ formLinkTst::formLinkTst(ShellHost& shell, LinkSettings& settings, LinkTestLogic
     connect(buttonSave, &QPushButton::clicked, this, [this] { buttonSave_Click(); });
     connect(buttonClose, &QPushButton::clicked, this, [this] { buttonClose_Click(); });
     connect(scrollBlockDelay, &QScrollBar::valueChanged, this,
-            [this](int v) { labelBlockDelay->setText(latin1(FixedText(0.25 * v, 2) + " S")); });
+            [this](int v) { labelBlockDelay->setText(Latin1Text(FixedText(0.25 * v, 2) + " S")); });
 }
 
 formLinkTst::~formLinkTst() {
@@ -129,11 +99,11 @@ formLinkTst::~formLinkTst() {
 }
 
 void formLinkTst::activate() {
-    if (sub_) shell_.mdiArea()->setActiveSubWindow(sub_);
+    ActivateSubWindow(shell_, sub_);
 }
 
 bool formLinkTst::isActiveChild() const {
-    return loaded_ && sub_ && shell_.mdiArea()->activeSubWindow() == sub_;
+    return loaded_ && IsActiveSubWindow(shell_, sub_);
 }
 
 int32_t formLinkTst::blockDelayMs() const {
@@ -258,8 +228,7 @@ void formLinkTst::buttonClose_Click() {
 }
 
 void formLinkTst::buttonSave_Click() {
-    const std::string when = QTime::currentTime().toString("hh:mm:ss").toStdString() + "  " +
-                             QDate::currentDate().toString("MM/dd/yyyy").toStdString();
+    const std::string when = ReportStamp();
     SaveReport("Save Link Test File As", settings_.linkTestFile,
                {FormatLinkReportLine(
                    FixedText(textLocalId->NumVal(), 0),
@@ -279,17 +248,13 @@ void formLinkTst::RxDsrChange(bool& dsrFlag) {
 }
 
 void formLinkTst::startResponseTimer(int intervalMs) {
-    timerResponse->stop();
-    timerResponse->setInterval(intervalMs);
-    timerResponse->start();
+    RestartTimer(*timerResponse, intervalMs);
 }
 void formLinkTst::stopResponseTimer() {
     timerResponse->stop();
 }
 void formLinkTst::startTxTimer(int intervalMs) {
-    timerTestTx->stop();
-    timerTestTx->setInterval(intervalMs);
-    timerTestTx->start();
+    RestartTimer(*timerTestTx, intervalMs);
 }
 void formLinkTst::stopTxTimer() {
     timerTestTx->stop();
@@ -308,15 +273,15 @@ bool formLinkTst::nvxPort() const {
 }
 
 void formLinkTst::showCounts(double txed, double responses, double rxed) {
-    labelBlocksTxed->setText(latin1(FixedText(txed, 0)));
-    labelResponsesRxed->setText(latin1(FixedText(responses, 0)));
-    labelBlocksRxed->setText(latin1(FixedText(rxed, 0)));
+    labelBlocksTxed->setText(Latin1Text(FixedText(txed, 0)));
+    labelResponsesRxed->setText(Latin1Text(FixedText(responses, 0)));
+    labelBlocksRxed->setText(Latin1Text(FixedText(rxed, 0)));
 }
 
 void formLinkTst::showQualities(const LinkQualities& q) {
-    labelLinkQualityToRemote->setText(latin1(QualityText(q.toRemote)));
-    labelLinkQualityFromRemote->setText(latin1(QualityText(q.fromRemote)));
-    labelOverallLinkQuality->setText(latin1(QualityText(q.overall)));
+    labelLinkQualityToRemote->setText(Latin1Text(QualityText(q.toRemote)));
+    labelLinkQualityFromRemote->setText(Latin1Text(QualityText(q.fromRemote)));
+    labelOverallLinkQuality->setText(Latin1Text(QualityText(q.overall)));
 }
 
 void formLinkTst::enableTestControls(bool enable) {
@@ -336,13 +301,7 @@ void LinkWindow::show(const WindowOptions&) {
     }
     auto* form = new formLinkTst(shell_, settings_, logic_);
     open(form, [this, form](QMdiSubWindow* sub) {
-        form->onUnload = [this, sub] {
-            if (!sub->isMinimized()) {
-                settings_.left = static_cast<int16_t>(sub->x());
-                settings_.top = static_cast<int16_t>(sub->y());
-            }
-        };
-        sub->move(settings_.left, settings_.top);
+        KeepWindowPlace(form->onUnload, sub, settings_);
         opened_ = true;
     });
 }

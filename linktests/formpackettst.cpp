@@ -2,18 +2,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDate>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -22,7 +19,7 @@
 #include "controls/numfield/spinval.h"
 #include "core/modes.h"
 #include "linktests/reportfile.h"
-#include "transfer/fielddrag.h"
+#include "linktests/windowparts.h"
 #include "transfer/shellhost.h"
 
 namespace tgx {
@@ -94,18 +91,8 @@ formPacketTst::formPacketTst(ShellHost& shell, PacketSettings& settings)
     grid->addWidget(shapeRemoteRx, 1, 2);
     grid->addWidget(shapeHostRx, 4, 2);
 
-    textNbrOfPackets = new Spinval(this);
-    textNbrOfPackets->setNumType(numfield::DecimalLong);
-    textNbrOfPackets->setNumMin(0);
-    textNbrOfPackets->setNumMax(4294967295.0);
-    textNbrOfPackets->setMaxLength(10);
-    textNbrOfPackets->setNumIncUpDn(1);
-    textNbrOfPackets->setNumIncPageUpDn(10);
-    textNbrOfPackets->setNumIncCtrlUpDn(100);
-    textNbrOfPackets->setNumIncCtrlPageUpDn(1000);
-    textNbrOfPackets->setText("0");
+    textNbrOfPackets = NewSendCountField(this);
     labelGeneral[7]->setBuddy(textNbrOfPackets->textDigits());
-    (new FieldDragCopy(this))->add(textNbrOfPackets);
     grid->addWidget(textNbrOfPackets, 7, 1);
     comboNumDataBytes = new QComboBox(this);
     for (int v : {4, 8, 16, 32, 64, 128, 256}) comboNumDataBytes->addItem(QString::number(v), v);
@@ -226,11 +213,11 @@ formPacketTst::~formPacketTst() {
 }
 
 void formPacketTst::activate() {
-    if (sub_) shell_.mdiArea()->setActiveSubWindow(sub_);
+    ActivateSubWindow(shell_, sub_);
 }
 
 bool formPacketTst::isActiveChild() const {
-    return sub_ && shell_.mdiArea()->activeSubWindow() == sub_;
+    return IsActiveSubWindow(shell_, sub_);
 }
 
 // ---- load, activation, unload
@@ -606,9 +593,7 @@ void formPacketTst::buttonSave_Click() {
             l.txModeValue = p->txModeValue;
             return l;
         };
-        lines = PacketReportHeader(QTime::currentTime().toString("hh:mm:ss").toStdString(),
-                                   QDate::currentDate().toString("MM/dd/yyyy").toStdString(), line(primary_),
-                                   line(secondary_));
+        lines = PacketReportHeader(ReportTime(), ReportDate(), line(primary_), line(secondary_));
     }
     lines.push_back(PacketReportColumns(engineeringFlag));
     if (optionMultipleTest->isChecked() && engine.resultsValid) {
@@ -633,13 +618,7 @@ void PacketWindow::show(const WindowOptions&) {
     }
     auto* form = new formPacketTst(shell_, settings_);
     open(form, [this, form](QMdiSubWindow* sub) {
-        form->onUnload = [this, sub] {
-            if (!sub->isMinimized()) {
-                settings_.left = static_cast<int16_t>(sub->x());
-                settings_.top = static_cast<int16_t>(sub->y());
-            }
-        };
-        sub->move(settings_.left, settings_.top);
+        KeepWindowPlace(form->onUnload, sub, settings_);
         opened_ = true;
     });
 }

@@ -1,15 +1,12 @@
 #include "linktests/formpingtest.h"
 
 #include <QComboBox>
-#include <QDate>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTime>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -17,88 +14,53 @@
 #include "controls/numfield/spinval.h"
 #include "linktests/packetrows.h"
 #include "linktests/reportfile.h"
-#include "transfer/fielddrag.h"
+#include "linktests/windowparts.h"
 #include "transfer/shellhost.h"
 
 namespace tgx {
 
-namespace {
-
-QString latin1(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
 formPingTest::formPingTest(ShellHost& shell, PingSettings& settings)
     : shell_(shell), settings_(settings), port_(&portPrimary()) {
-    auto* grid = new QGridLayout(this);
-    int row = 0;
-    auto caption = [&](const char* text) {
-        auto* l = new QLabel(QString::fromLatin1(text), this);
-        grid->addWidget(l, row, 0);
-        return l;
-    };
-    auto value = [&](const char* text) {
-        auto* l = new QLabel(QString::fromLatin1(text), this);
-        grid->addWidget(l, row++, 1);
-        return l;
-    };
-    QLabel* l = caption("&Remote:");
+    FormRows rows(this);
+    QLabel* l = rows.caption("&Remote:");
     textRemoteAddr = new QLineEdit(this);
     l->setBuddy(textRemoteAddr);
-    grid->addWidget(textRemoteAddr, row++, 1);
-    l = caption("&Type of Data:");
+    rows.field(textRemoteAddr);
+    l = rows.caption("&Type of Data:");
     comboArrayType = new QComboBox(this);
     comboArrayType->addItem("Binary Pattern", 0);
     comboArrayType->addItem("Random Binary Data", 1);
     comboArrayType->addItem("ASCII Pattern", 2);
     comboArrayType->addItem("ASCII Number Pattern", 3);
     l->setBuddy(comboArrayType);
-    grid->addWidget(comboArrayType, row++, 1);
-    l = caption("# of P&ackets/Block:");
-    labelNumPackets = value("1");
+    rows.field(comboArrayType);
+    l = rows.caption("# of P&ackets/Block:");
+    labelNumPackets = rows.value("1");
     scrollNumPackets = new QScrollBar(Qt::Horizontal, this);
     scrollNumPackets->setRange(1, 1024);
     scrollNumPackets->setPageStep(16);
     l->setBuddy(scrollNumPackets);
-    grid->addWidget(scrollNumPackets, row++, 0, 1, 2);
-    caption("Packet Size (Bytes):");
-    labelPacketSize = value("16");
-    caption("Total Bytes/Block:");
-    labelBlockSize = value("16");
-    l = caption("# of Bloc&ks to Send:");
-    textNbrOfBlocks = new Spinval(this);
-    textNbrOfBlocks->setNumType(numfield::DecimalLong);
-    textNbrOfBlocks->setNumMin(0);
-    textNbrOfBlocks->setNumMax(4294967295.0);
-    textNbrOfBlocks->setMaxLength(10);
-    textNbrOfBlocks->setNumIncUpDn(1);
-    textNbrOfBlocks->setNumIncPageUpDn(10);
-    textNbrOfBlocks->setNumIncCtrlUpDn(100);
-    textNbrOfBlocks->setNumIncCtrlPageUpDn(1000);
-    textNbrOfBlocks->setText("0");
-    (new FieldDragCopy(this))->add(textNbrOfBlocks);
-    grid->addWidget(textNbrOfBlocks, row++, 1);
-    l = caption("Block &Delay (s):");
-    labelBlockDelay = value("0.000 S");
-    scrollBlockDelay = new QScrollBar(Qt::Horizontal, this);
-    scrollBlockDelay->setRange(0, 80);
-    scrollBlockDelay->setPageStep(10);
-    l->setBuddy(scrollBlockDelay);
-    grid->addWidget(scrollBlockDelay, row++, 0, 1, 2);
-    caption("Minimum Time (mS):");
-    labelMinTime = value("0");
-    caption("Maximum Time (mS):");
-    labelMaxTime = value("0");
-    caption("Average Time (mS):");
-    labelAvgTime = value("0");
-    caption("Blocks Tx'ed to Remote:");
-    labelBlocksTxed = value("0");
-    caption("Blocks Rx'ed from Remote:");
-    labelBlocksRxed = value("0");
-    caption("Ping Quality:");
-    labelPingQuality = value("0.000 %");
+    rows.wide(scrollNumPackets);
+    rows.caption("Packet Size (Bytes):");
+    labelPacketSize = rows.value("16");
+    rows.caption("Total Bytes/Block:");
+    labelBlockSize = rows.value("16");
+    l = rows.caption("# of Bloc&ks to Send:");
+    textNbrOfBlocks = NewSendCountField(this);
+    rows.field(textNbrOfBlocks);
+    scrollBlockDelay = rows.scrollRow("Block &Delay (s):", "0.000 S", 80, labelBlockDelay);
+    rows.caption("Minimum Time (mS):");
+    labelMinTime = rows.value("0");
+    rows.caption("Maximum Time (mS):");
+    labelMaxTime = rows.value("0");
+    rows.caption("Average Time (mS):");
+    labelAvgTime = rows.value("0");
+    rows.caption("Blocks Tx'ed to Remote:");
+    labelBlocksTxed = rows.value("0");
+    rows.caption("Blocks Rx'ed from Remote:");
+    labelBlocksRxed = rows.value("0");
+    rows.caption("Ping Quality:");
+    labelPingQuality = rows.value("0.000 %");
     buttonStart = new QPushButton("&Start", this);
     buttonStop = new QPushButton("St&op", this);
     buttonSave = new QPushButton("Sa&ve", this);
@@ -107,7 +69,7 @@ formPingTest::formPingTest(ShellHost& shell, PingSettings& settings)
     buttonStop->setEnabled(false);
     int b = 0;
     for (QPushButton* button : {buttonStart, buttonStop, buttonSave, buttonClose})
-        grid->addWidget(button, b++, 2);
+        rows.grid()->addWidget(button, b++, 2);
 
     timerResponse = new QTimer(this);
     timerResponse->setInterval(4000);
@@ -133,11 +95,11 @@ formPingTest::~formPingTest() {
 }
 
 void formPingTest::activate() {
-    if (sub_) shell_.mdiArea()->setActiveSubWindow(sub_);
+    ActivateSubWindow(shell_, sub_);
 }
 
 bool formPingTest::isActiveChild() const {
-    return sub_ && shell_.mdiArea()->activeSubWindow() == sub_;
+    return IsActiveSubWindow(shell_, sub_);
 }
 
 void formPingTest::Form_Load(QMdiSubWindow* sub) {
@@ -146,7 +108,7 @@ void formPingTest::Form_Load(QMdiSubWindow* sub) {
     logic.testState = 0;
     logic.startPending = false;
     logic.sequenceNumber = 0;
-    textRemoteAddr->setText(latin1(settings_.remoteAddress));
+    textRemoteAddr->setText(Latin1Text(settings_.remoteAddress));
     textNbrOfBlocks->setNumVal(settings_.blocks);
     scrollBlockDelay->setValue(std::clamp<int>(settings_.blockDelay, 0, 80));
     scrollBlockDelay_Change();
@@ -197,7 +159,7 @@ void formPingTest::scrollNumPackets_Change() {
 void formPingTest::scrollBlockDelay_Change() {
     const int v = scrollBlockDelay->value();
     logic.blockDelayMs = static_cast<int32_t>(std::nearbyint(125.0 * v));
-    labelBlockDelay->setText(latin1(FixedText(0.125 * v, 3) + " S"));
+    labelBlockDelay->setText(Latin1Text(FixedText(0.125 * v, 3) + " S"));
 }
 
 void formPingTest::RxIcmpData(std::string& rxStr, std::string tmpPeerAddrStr, int /*tmpPeerPort*/) {
@@ -209,9 +171,7 @@ void formPingTest::IcmpLastError(int& /*errCode*/, std::string& /*errStr*/) {
 }
 
 void formPingTest::startResponseTimer(int intervalMs) {
-    timerResponse->stop();
-    timerResponse->setInterval(intervalMs);
-    timerResponse->start();
+    RestartTimer(*timerResponse, intervalMs);
 }
 
 void formPingTest::stopResponseTimer() {
@@ -220,9 +180,7 @@ void formPingTest::stopResponseTimer() {
 
 void formPingTest::startTxTimer(int intervalMs) {
     timerTestTx->stop();
-    if (intervalMs <= 0) return;
-    timerTestTx->setInterval(intervalMs);
-    timerTestTx->start();
+    if (intervalMs > 0) RestartTimer(*timerTestTx, intervalMs);
 }
 
 void formPingTest::stopTxTimer() {
@@ -231,12 +189,12 @@ void formPingTest::stopTxTimer() {
 
 void formPingTest::showStats(const PingStats& stats, bool /*letEventsRun*/) {
     const PingDisplay d = FormatPingDisplay(stats);
-    labelMinTime->setText(latin1(d.minTime));
-    labelMaxTime->setText(latin1(d.maxTime));
-    labelAvgTime->setText(latin1(d.avgTime));
-    labelBlocksTxed->setText(latin1(d.blocksTxed));
-    labelBlocksRxed->setText(latin1(d.blocksRxed));
-    labelPingQuality->setText(latin1(d.quality));
+    labelMinTime->setText(Latin1Text(d.minTime));
+    labelMaxTime->setText(Latin1Text(d.maxTime));
+    labelAvgTime->setText(Latin1Text(d.avgTime));
+    labelBlocksTxed->setText(Latin1Text(d.blocksTxed));
+    labelBlocksRxed->setText(Latin1Text(d.blocksRxed));
+    labelPingQuality->setText(Latin1Text(d.quality));
 }
 
 void formPingTest::enableControls(bool enable) {
@@ -250,7 +208,7 @@ void formPingTest::enableControls(bool enable) {
 }
 
 void formPingTest::setCaption(const std::string& local, const std::string& remote) {
-    setWindowTitle(latin1("Ping : " + local + " -> " + remote));
+    setWindowTitle(Latin1Text("Ping : " + local + " -> " + remote));
 }
 
 std::string formPingTest::remoteText() const {
@@ -286,8 +244,7 @@ void formPingTest::buttonSave_Click() {
     shown.blocksTxed = labelBlocksTxed->text().toLatin1().toStdString();
     shown.blocksRxed = labelBlocksRxed->text().toLatin1().toStdString();
     shown.quality = labelPingQuality->text().toLatin1().toStdString();
-    const std::string when = QTime::currentTime().toString("hh:mm:ss").toStdString() + "  " +
-                             QDate::currentDate().toString("MM/dd/yyyy").toStdString();
+    const std::string when = ReportStamp();
     SaveReport("Save Ping Test File As", settings_.pingTestFile,
                {FormatPingReportLine(remoteText(), labelBlockSize->text().toStdString(), shown, when)},
                {PingReportHeader()});
@@ -300,13 +257,7 @@ void PingWindow::show(const WindowOptions&) {
     }
     auto* form = new formPingTest(shell_, settings_);
     open(form, [this, form](QMdiSubWindow* sub) {
-        form->onUnload = [this, sub] {
-            if (!sub->isMinimized()) {
-                settings_.left = static_cast<int16_t>(sub->x());
-                settings_.top = static_cast<int16_t>(sub->y());
-            }
-        };
-        sub->move(settings_.left, settings_.top);
+        KeepWindowPlace(form->onUnload, sub, settings_);
         opened_ = true;
     });
 }

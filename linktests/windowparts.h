@@ -1,0 +1,70 @@
+// Pieces the link-test windows share: their place on the desktop, the count field of blocks or
+// packets to send, the timers they restart and the time stamp of their reports.
+#pragma once
+
+#include <QMdiSubWindow>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QGridLayout;
+class QLabel;
+class QScrollBar;
+class QTimer;
+class QWidget;
+
+namespace tgx {
+
+class ShellHost;
+class Spinval;
+
+QString Latin1Text(const std::string& text);
+
+// The window's grid of captions and their values or fields, filled a row at a time.
+class FormRows {
+  public:
+    explicit FormRows(QWidget* form);
+    QGridLayout* grid() const { return grid_; }
+    // The caption in the left cell of the current row.
+    QLabel* caption(const char* text);
+    // The right cell of the current row, which then ends.
+    QLabel* value(const char* text);
+    void field(QWidget* widget);
+    // A row across both cells.
+    void wide(QWidget* widget);
+    // A caption with its shown value, and the scroll bar of 0 to `max` it names on the row below.
+    QScrollBar* scrollRow(const char* captionText, const char* shown, int max, QLabel*& shownLabel);
+
+  private:
+    QWidget* form_;
+    QGridLayout* grid_;
+    int row_ = 0;
+};
+
+// The field of how many to send: 0 to 2^32-1, stepped by 1/10/100/1000, and draggable.
+Spinval* NewSendCountField(QWidget* form);
+
+void ActivateSubWindow(ShellHost& shell, QMdiSubWindow* sub);
+bool IsActiveSubWindow(ShellHost& shell, const QMdiSubWindow* sub);
+
+void RestartTimer(QTimer& timer, int intervalMs);
+
+// "hh:mm:ss" and "MM/dd/yyyy" of now, and both as a report line shows them.
+std::string ReportTime();
+std::string ReportDate();
+std::string ReportStamp();
+
+// Puts the window where it was last and remembers where it is when it closes (not when minimized).
+template <class Settings>
+void KeepWindowPlace(std::function<void()>& onUnload, QMdiSubWindow* sub, Settings& settings) {
+    onUnload = [&settings, sub] {
+        if (!sub->isMinimized()) {
+            settings.left = static_cast<int16_t>(sub->x());
+            settings.top = static_cast<int16_t>(sub->y());
+        }
+    };
+    sub->move(settings.left, settings.top);
+}
+
+}  // namespace tgx
