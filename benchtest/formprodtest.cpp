@@ -17,6 +17,9 @@
 #include "diagnostics/diagconv.h"
 #include "platform/msgbox.h"
 #include "transfer/comboboxes.h"
+#include "tuning/formprogpwr.h"
+#include "tuning/formprogrssi.h"
+#include "tuning/formrxgain.h"
 
 namespace tgx {
 
@@ -287,10 +290,14 @@ bool formProdTest::Form_KeyDown(int keyCode, int shift) {
             shell_.showOrFocus(WindowId::formDacVals);
             return true;
         }
-        case kKeyF4:
-        case kKeyF7:
         case kKeyF8:
-            // The calibration windows these open are not built yet.
+            OpenProgPwr(shell_, rxOffsetHz, txOffsetHz);
+            return true;
+        case kKeyF4:
+            OpenRxGain(shell_, rxOffsetHz, txOffsetHz, testParms.rxGainVpp);
+            return true;
+        case kKeyF7:
+            OpenProgRssi(shell_, rxOffsetHz, txOffsetHz);
             return true;
         case kKeyF5:
             engine.sendTxOn();

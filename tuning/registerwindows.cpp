@@ -1,10 +1,27 @@
 #include "tuning/registerwindows.h"
 
+#include <memory>
+
 #include "transfer/windowregistry.h"
+#include "tuning/formprogpwr.h"
+#include "tuning/formprogrssi.h"
+#include "tuning/formrxgain.h"
+#include "tuning/formtempcomp.h"
 
 namespace tgx {
 
 // Adds each window as it is built: formTune, formRxGain, formProgRssi, formProgPwr, formTempComp.
-void RegisterTuningWindows(WindowRegistry& /*registry*/) {}
+void RegisterTuningWindows(WindowRegistry& registry) {
+    registry.addWindow(WindowId::formRxGain,
+                       [](ShellHost& s) { return std::make_unique<RxGainWindow>(s, "Auto Rx Gain Adjust"); });
+    registry.addWindow(WindowId::formTempComp,
+                       [](ShellHost& s) { return std::make_unique<TempCompWindow>(s, "RSSI Temp Comp"); });
+    registry.addWindow(WindowId::formProgRssi, [](ShellHost& s) {
+        return std::make_unique<ProgRssiWindow>(s, "Calibrate RSSI Table");
+    });
+    registry.addWindow(WindowId::formProgPwr, [](ShellHost& s) {
+        return std::make_unique<ProgPwrWindow>(s, "Calibrate Power Table");
+    });
+}
 
 }  // namespace tgx

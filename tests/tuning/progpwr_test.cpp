@@ -1,0 +1,150 @@
+// The power-table calibration on the simulated modem: the five points, the questions at the end and
+// Clear, and the transmitter left off when the window goes.
+#include "testmode_fixture.h"
+#include "tuning/progpwr_logic.h"
+
+namespace tgx::test {
+
+namespace {
+using PowerTable = std::array<int16_t, 256>;
+struct FakeProgPwrHost : FakeTestHostT<ProgPwrHost> {
+    std::string level;
+    int16_t dac = -1;
+    int16_t a2d = -1;
+    bool okEnabled = true;
+    int programs = 0;
+    RadioParms programmed;
+    void showStatus(const std::string&, const std::string&, const std::string& l) override { level = l; }
+    void showLevel(const std::string& l) override { level = l; }
+    void showPowerAdjust(int16_t v) override { dac = v; }
+    void showPowerA2D(int16_t v) override { a2d = v; }
+    void enableOk(bool e) override { okEnabled = e; }
+    bool programParms(const RadioParms& parms) override {
+        ++programs;
+        programmed = parms;
+        currentParms = parms;
+        return true;
+    }
+};
+}  // namespace
+
+class ProgPwrTest : public SimModemTest {
+  protected:
+    void SetUp() override {
+        SimModemTest::SetUp();
+        forwarder.to = [this](const DmpMessage& m) { logic.onMessage(m); };
+        testParms = TransceiverParms{};
+        testParms.powerCalPoints.powerW = {0.5f, 1.0f, 2.0f, 3.5f, 5.0f};
+        testParms.powerCalPoints.powerAd = {1, 2, 3, 4, 5};
+        currentParms = SimModem::DefaultRecord();
+        logic.load();
+        logic.activate();  // the first activation fetches the parameters
+        logic.updateParms(true);
+        runLogic();
+    }
+    void TearDown() override {
+        testParms = TransceiverParms{};
+        currentParms = RadioParms{};
+        SimModemTest::TearDown();
+    }
+    int runLogic() {
+        return run([this] { return logic.protocol.requestInFlight(); }, [this] { return host.timerRunning; },
+                   [this] { logic.onTimeout(); });
+    }
+    // OK (keys), OK (collect) and four readings of `raw`.
+    void measure(int raw) {
+        logic.buttonOk();
+        runLogic();
+        logic.buttonOk();
+        testMode().rawForward = raw;
+        for (int i = 0; i < 4; ++i) {
+            logic.onPoll();
+            runLogic();
+        }
+    }
+
+  public:
+    void leaveWindow() { logic.leave(); }
+    void clearWithYes() {
+        boxes.queueAnswer(MsgResult::Yes);
+        logic.buttonClear();
+    }
+
+  protected:
+    FakeProgPwrHost host;
+    ProgPwrLogic logic{host, portPrimary()};
+};
+
+TEST_F(ProgPwrTest, FivePointsRiseAndAreSavedAndProgrammed) {
+    ASSERT_FALSE(modem.commands.empty()) << boxTexts() << static_cast<int>(logic.protocol.state());
+    EXPECT_EQ(commandWords().front(), "TXOFF");  // the first retune
+    EXPECT_EQ(host.level, kHitOkToStartTx);
+    const int raws[] = {0x40, 0x40, 0x30, 0x90, 0xA0};
+    boxes.queueAnswer(MsgResult::Yes);
+    for (int raw : raws) {
+        logic.buttonOk();
+        EXPECT_NE(host.level.find("Adjust Power (Page Up/Dn) for "), std::string::npos);
+        runLogic();
+        EXPECT_TRUE(testMode().keyed);
+        logic.buttonOk();
+        EXPECT_FALSE(host.okEnabled);
+        testMode().rawForward = raw;
+        for (int i = 0; i < 4; ++i) {
+            logic.onPoll();
+            runLogic();
+        }
+        EXPECT_FALSE(testMode().keyed);
+    }
+    EXPECT_EQ(boxTexts(), std::string(kSavePowerTableQuestion) + "|");
+    EXPECT_EQ(testParms.powerCalPoints.powerAd, (std::array<int16_t, 5>{0x40, 0x41, 0x42, 0x90, 0xA0}));
+    EXPECT_EQ(host.programs, 1);
+    EXPECT_EQ(host.programmed.RadioInfo.powerCal, 200);
+    EXPECT_NE(host.programmed.TableParms.PwrTable, PowerTable{});
+    EXPECT_TRUE(host.closed);
+}
+
+TEST_F(ProgPwrTest, NoAtTheEndSavesNothing) {
+    const TransceiverParms before = testParms;
+    const RadioParms current = currentParms;
+    boxes.queueAnswer(MsgResult::No);
+    for (int raw : {10, 20, 30, 40, 50}) measure(raw);
+    EXPECT_EQ(boxTexts(), std::string(kSavePowerTableQuestion) + "|");
+    EXPECT_EQ(testParms, before);
+    EXPECT_EQ(currentParms, current);
+    EXPECT_EQ(host.programs, 0);
+    EXPECT_TRUE(host.closed);
+}
+
+TEST_F(ProgPwrTest, PowerDacKeysWrapAndRetune) {
+    logic.tuneRecord().PwrSet = 0;
+    logic.stepPowerDac(255);
+    EXPECT_EQ(logic.tuneRecord().PwrSet, 255);
+    logic.tuneRecord().PwrSet = 250;
+    logic.stepPowerDac(10);
+    EXPECT_EQ(logic.tuneRecord().PwrSet, 4);
+    runLogic();
+    EXPECT_EQ(commandWords().back(), "TJDECK00SET 01:");
+}
+
+TEST_F(ProgPwrTest, CancelClearOrCloseTurnsTheTransmitterOff) {
+    struct Case {
+        const char* name;
+        std::function<void(ProgPwrTest&)> act;
+    } cases[] = {{"cancel", [](ProgPwrTest& t) { t.leaveWindow(); }},
+                 {"clear", [](ProgPwrTest& t) { t.clearWithYes(); }}};
+    for (const auto& c : cases) {
+        logic.buttonOk();
+        runLogic();
+        ASSERT_TRUE(testMode().keyed) << c.name;
+        c.act(*this);
+        runLogic();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(testMode().keyed) << c.name;
+        EXPECT_EQ(commandWords().back(), "TXOFF") << c.name;
+    }
+    EXPECT_EQ(host.programs, 1);  // Clear programmed the cleared table
+    EXPECT_EQ(host.programmed.TableParms.PwrTableID, 0);
+    EXPECT_EQ(host.programmed.TableParms.PwrTable, PowerTable{});
+}
+
+}  // namespace tgx::test

@@ -1,0 +1,215 @@
+#include "tuning/calibration.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "deck/caltables.h"
+#include "transfer/shellhost.h"
+#include "tuning/testprotocol.h"
+
+namespace tgx {
+
+int16_t AverageOfFour(const std::array<int16_t, 4>& readings) {
+    int32_t sum = 0;
+    for (int16_t r : readings) {
+        sum += r;
+    }
+    return static_cast<int16_t>(std::nearbyint(static_cast<double>(sum) / 4.0));
+}
+
+int16_t RisingPoint(int16_t average, int16_t previous) {
+    if (average > previous) {
+        return average;
+    }
+    return static_cast<int16_t>(previous + 1);
+}
+
+int16_t StoreRisingPoint(std::span<int16_t> adPoints, int index, int16_t average) {
+    if (index < 0 || index >= static_cast<int>(adPoints.size())) {
+        return average;
+    }
+    int16_t value = index > 0 ? RisingPoint(average, adPoints[static_cast<size_t>(index - 1)]) : average;
+    adPoints[static_cast<size_t>(index)] = value;
+    return value;
+}
+
+bool PointReadings::add(int16_t value) {
+    if (!collecting()) {
+        return false;
+    }
+    readings_[static_cast<size_t>(count_)] = value;
+    ++count_;
+    return count_ == 4;
+}
+
+bool CapturePowerPoint(TablePointRun<PowerCalPoints, 5>& run, int16_t average) {
+    if (run.done()) {
+        return false;
+    }
+    StoreRisingPoint(run.points.powerAd, run.calPointIndex, average);
+    ++run.calPointIndex;
+    return !run.done();
+}
+
+bool CaptureRssiPoint(TablePointRun<RssiCalPoints, 6>& run, int16_t average) {
+    if (run.done()) {
+        return false;
+    }
+    StoreRisingPoint(run.points.rssiAd, run.calPointIndex, average);
+    ++run.calPointIndex;
+    return !run.done();
+}
+
+void RxGainSolver::start() {
+    running_ = true;
+    awaitingRetune_ = false;
+    count_ = 0;
+    limitHitCount_ = 0;
+}
+
+void RxGainSolver::retuneConfirmed() {
+    if (running_ && awaitingRetune_) {
+        awaitingRetune_ = false;
+        count_ = 0;
+    }
+}
+
+void RxGainSolver::retuneGivenUp() {
+    if (awaitingRetune_) {
+        awaitingRetune_ = false;
+        running_ = false;
+        count_ = 4;
+    }
+}
+
+RxGainSolver::Result RxGainSolver::addReading(float volts, int& gain) {
+    if (!running_ || awaitingRetune_ || count_ >= 4) {
+        return Result::Collecting;
+    }
+    readings_[static_cast<size_t>(count_)] = volts;
+    ++count_;
+    if (count_ < 4) {
+        return Result::Collecting;
+    }
+    const float average = (readings_[0] + readings_[1] + readings_[2] + readings_[3]) / 4.0f;
+    const float delta = goalVpp - average;
+    if (deltaVpp >= std::fabs(delta)) {
+        running_ = false;
+        return Result::Complete;
+    }
+    // The factor and the gap are bounded by their fields; the clamp keeps the cast defined anyway.
+    double next =
+        std::nearbyint(adjustFactor * static_cast<double>(delta) + std::nearbyint(static_cast<double>(gain)));
+    if (!(next >= 0.0)) {
+        next = 0.0;
+        ++limitHitCount_;
+    } else if (next > 255.0) {
+        next = 255.0;
+        ++limitHitCount_;
+    }
+    gain = static_cast<int>(next);
+    if (limitHitCount_ >= 3) {
+        running_ = false;
+        return Result::NoSolution;
+    }
+    awaitingRetune_ = true;
+    return Result::Retune;
+}
+
+bool TempCompGrid::capture(int16_t average) {
+    auto& ad = data.adPoints;
+    const auto i = static_cast<size_t>(level);
+    const auto j = static_cast<size_t>(temp);
+    ad[i][j] = i >= 1 ? RisingPoint(average, ad[i - 1][j]) : average;
+    return advance();
+}
+
+bool TempCompGrid::advance() {
+    if (temp >= 6) {
+        return true;
+    }
+    ++level;
+    if (level < 6) {
+        return false;
+    }
+    level = 0;
+    ++temp;
+    if (temp < 6) {
+        return false;
+    }
+    // Past the end: stay on the last point so the grid is never indexed out of range.
+    level = 5;
+    temp = 5;
+    return true;
+}
+
+void BuildTempCompFromPoints(TempCompData window, int32_t today, TableParms& tables,
+                             TransceiverParms& testRecord) {
+    window.tableId = today;
+    testRecord.tempComp = window;
+    SortTempCompPoints(tables, testRecord);
+    BuildRssiTempTable(tables, testRecord);
+}
+
+void CopyTempTableToParms(const TransceiverParms& testRecord, TableParms& tables) {
+    tables.RssiTempTable = testRecord.tempComp.rssiTempTable;
+    tables.RssiTempTableID = testRecord.tempComp.tableId;
+}
+
+bool TempCompSaveAfterLastSkip(const AskYesNo& ask, const TempCompData& window, int32_t today,
+                               TableParms& tables, TransceiverParms& testRecord) {
+    if (!ask(kSaveTempCompQuestion)) {
+        return false;
+    }
+    // Built as finishing builds it: points in order and deltas from them, never stale ones.
+    BuildTempCompFromPoints(window, today, tables, testRecord);
+    return true;
+}
+
+bool TempCompFinish(const AskYesNo& ask, const TempCompData& window, int32_t today, TableParms& tables,
+                    TransceiverParms& testRecord) {
+    if (ask(kBuildFromPointsQuestion)) {
+        BuildTempCompFromPoints(window, today, tables, testRecord);
+    } else if (ask(kBuildFromFileQuestion)) {
+        BuildRssiTempTable(tables, testRecord);
+    }
+    if (!ask(kProgramTempCompQuestion)) {
+        return false;
+    }
+    CopyTempTableToParms(testRecord, tables);
+    return true;
+}
+
+bool TransmitterOffOnLeave(TestModeProtocol& protocol, bool keyed) {
+    if (!keyed && !protocol.txOn()) return false;
+    protocol.stop();
+    protocol.sendTxOff();
+    // Nobody is left to hear the acknowledgement: the window is closing.
+    protocol.stop();
+    return true;
+}
+
+WindowOptions CalibrationProgramOptions(int32_t parmMode, int16_t originAddress) {
+    WindowOptions options;
+    options.parmMode = parmMode;
+    options.autoStart = true;
+    options.autoReset = true;
+    options.promptProgChans = false;
+    options.check4ParmChanges = false;
+    options.dstID = 0;
+    options.nvxShortID = originAddress;
+    return options;
+}
+
+bool ProgramThroughParmsRdWr(ShellHost& shell, const RadioParms& parms, int32_t parmMode) {
+    currentParms = parms;
+    ToolWindow* rdwr = shell.toolWindow(WindowId::formParmsRdWr);
+    if (!rdwr) return false;
+    if (rdwr->loaded()) rdwr->unload();
+    // A window still open would only come to the front and keep its old settings.
+    if (rdwr->loaded()) return false;
+    return shell.showOrFocus(WindowId::formParmsRdWr,
+                             CalibrationProgramOptions(parmMode, workingParms.Device0Parms.originAddress));
+}
+
+}  // namespace tgx

@@ -1,0 +1,165 @@
+#include "tuning/progpwr_logic.h"
+
+#include <cstdio>
+
+#include "core/radioparms.h"
+
+#include "core/freqtext.h"
+#include "deck/caltables.h"
+#include "deck/tuneconv.h"
+#include "platform/msgbox.h"
+
+namespace tgx {
+
+namespace {
+
+TestFrameOptions progPwrFrameOptions() {
+    TestFrameOptions options;
+    options.parmMode = 2;
+    options.refuseTalvoraG = true;
+    return options;
+}
+
+constexpr int16_t kMidTunePoint = 1;
+constexpr int16_t kPowerCalDone = 200;
+
+std::string adjustText(float watts) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.1f W", static_cast<double>(watts));
+    return std::string("Adjust Power (Page Up/Dn) for ") + text;
+}
+
+}  // namespace
+
+ProgPwrLogic::ProgPwrLogic(ProgPwrHost& host, classComm& port)
+    : protocol(host, port, *this), frame(host, protocol, *this, progPwrFrameOptions()), host_(host) {
+    protocol.txMode = static_cast<int32_t>(TxMode::NoModulation);
+}
+
+void ProgPwrLogic::load() {
+    run = {};
+    run.points = testParms.powerCalPoints;
+    readings.stop();
+    keyed_ = false;
+    finalTxOff_ = false;
+    frame.load();
+}
+
+void ProgPwrLogic::parmsTaken() {
+    TuneParms& tune = protocol.tuneRecord;
+    ParmsToTune(tune, protocol.windowParms, 0);
+    const int index = tune.RadioType + 5 * tune.RadioRange + 50 * kMidTunePoint;
+    if (index >= 0 && index < kRadioSpecCount) {
+        const RadioSpecPoint& point = testParms.RadioSpecs[static_cast<size_t>(index)];
+        const int32_t tx = static_cast<int32_t>(static_cast<int64_t>(point.txFrequency) + txFreqOffset);
+        const int32_t rx = static_cast<int32_t>(static_cast<int64_t>(point.rxFrequency) + rxFreqOffset);
+        tune.TxFreq = tx;
+        tune.RxFreq = rx;
+        SetTuneFrequency(tune, rx, tx, kMidTunePoint);
+    }
+    host_.showStatus("Modem will Transmit on", FormatFreqMHz(tune.TxFreq), kHitOkToStartTx);
+}
+
+void ProgPwrLogic::refreshTuneRecord(bool) {
+    protocol.tuneRecord.TxSelected = protocol.txOn();
+    host_.showPowerAdjust(protocol.tuneRecord.PwrSet);
+}
+
+void ProgPwrLogic::transmitterChanged(bool txOn) {
+    if (txOn) keyed_ = true;
+}
+
+void ProgPwrLogic::onPoll() {
+    if (!host_.isActiveChild()) return;
+    protocol.requestReading(Reading::RawFwPower);
+}
+
+void ProgPwrLogic::readingTaken(Reading reading, const ReadingValue& value, const std::string&) {
+    if (reading != Reading::RawFwPower) return;
+    // A raw count: anything out of range is held to it rather than cast undefined.
+    const float v = value.value;
+    const auto raw = static_cast<int16_t>(!(v > 0.0f) ? 0.0f : v > 32767.0f ? 32767.0f : v);
+    host_.showPowerA2D(raw);
+    if (readings.add(raw)) pointComplete();
+}
+
+void ProgPwrLogic::pointComplete() {
+    host_.enableOk(true);
+    CapturePowerPoint(run, readings.average());
+    if (!run.done()) {
+        host_.showLevel(kHitOkToStartTx);
+        protocol.sendTxOff();
+        return;
+    }
+    finalTxOff_ = true;
+    protocol.sendTxOff();
+}
+
+void ProgPwrLogic::chainEnded(TestState last, bool answered) {
+    if (last == TestState::TxOff && answered && !protocol.txOn()) keyed_ = false;
+    if (last == TestState::Reading && !answered) host_.enableOk(true);
+    if (finalTxOff_ && last == TestState::TxOff) {
+        if (answered) {
+            finalTxOff_ = false;
+            finish();
+        } else {
+            host_.enableOk(true);
+        }
+    }
+}
+
+void ProgPwrLogic::buttonOk() {
+    if (run.done()) {
+        // The final "TXOFF" went unanswered: the points are asked about now rather than lost.
+        finalTxOff_ = false;
+        TransmitterOffOnLeave(protocol, keyed_);
+        finish();
+        return;
+    }
+    if (!protocol.txOn()) {
+        protocol.sendTxOn();
+        host_.showLevel(adjustText(run.points.powerW[static_cast<size_t>(run.calPointIndex)]));
+        return;
+    }
+    readings.start();
+    host_.enableOk(false);
+}
+
+void ProgPwrLogic::stepPowerDac(int step) {
+    TuneParms& tune = protocol.tuneRecord;
+    tune.PwrSet = static_cast<int16_t>(((tune.PwrSet + step) % 256 + 256) % 256);
+    host_.showPowerAdjust(tune.PwrSet);
+    protocol.retuneChannel();
+}
+
+void ProgPwrLogic::finish() {
+    if (MsgBox(kSavePowerTableQuestion, MsgButtons::YesNo) == MsgResult::Yes) {
+        testParms.powerCalPoints = run.points;
+        BuildPowerTable(protocol.windowParms.TableParms, run.points);
+        protocol.windowParms.RadioInfo.powerCal = kPowerCalDone;
+        host_.programParms(protocol.windowParms);
+    }
+    close();
+}
+
+void ProgPwrLogic::buttonClear() {
+    if (MsgBox(kClearPowerTableQuestion, MsgButtons::YesNo) != MsgResult::Yes) return;
+    TransmitterOffOnLeave(protocol, keyed_);
+    keyed_ = false;
+    ClearCalTable(protocol.windowParms.TableParms, 2);
+    host_.programParms(protocol.windowParms);
+    close();
+}
+
+void ProgPwrLogic::leave() {
+    TransmitterOffOnLeave(protocol, keyed_);
+    keyed_ = false;
+    protocol.stop();
+}
+
+void ProgPwrLogic::close() {
+    protocol.stop();
+    host_.closeWindow();
+}
+
+}  // namespace tgx

@@ -1,0 +1,131 @@
+#include "tuning/rxgain_logic.h"
+
+#include "core/freqtext.h"
+#include "core/radioparms.h"
+#include "deck/tuneconv.h"
+#include "platform/msgbox.h"
+
+namespace tgx {
+
+namespace {
+
+constexpr int16_t kMidTunePoint = 1;
+constexpr int32_t kProgramWithoutTables = 14;
+
+TestProtocolOptions rxGainOptions() {
+    TestProtocolOptions options;
+    options.pendingOrder = {Pending::Retune, Pending::Reading};
+    options.retuneTxOffFirst = false;
+    return options;
+}
+
+TestFrameOptions rxGainFrameOptions() {
+    TestFrameOptions options;
+    options.parmMode = 1;
+    return options;
+}
+
+}  // namespace
+
+RxGainLogic::RxGainLogic(RxGainHost& host, classComm& port)
+    : protocol(host, port, *this, rxGainOptions()),
+      frame(host, protocol, *this, rxGainFrameOptions()),
+      host_(host) {}
+
+void RxGainLogic::load() {
+    solver = RxGainSolver{};
+    solver.goalVpp = testParms.rxGainVpp;
+    frame.load();
+    host_.enableFields(engineering);
+}
+
+void RxGainLogic::setFrequencies() {
+    TuneParms& tune = protocol.tuneRecord;
+    const int index = tune.RadioType + 5 * tune.RadioRange + 50 * kMidTunePoint;
+    if (index < 0 || index >= kRadioSpecCount) return;
+    const RadioSpecPoint& point = testParms.RadioSpecs[static_cast<size_t>(index)];
+    tune.TxFreq = static_cast<int32_t>(static_cast<int64_t>(point.txFrequency) + txFreqOffset);
+    tune.RxFreq = static_cast<int32_t>(static_cast<int64_t>(point.rxFrequency) + rxFreqOffset);
+}
+
+void RxGainLogic::parmsTaken() {
+    TuneParms& tune = protocol.tuneRecord;
+    ParmsToTune(tune, protocol.windowParms, 0);
+    setFrequencies();
+    gainAdj = tune.GainAdj;
+    host_.showGain(gainAdj);
+    host_.showStatus("Set Signal Generator to", FormatFreqMHz(tune.RxFreq));
+}
+
+void RxGainLogic::refreshTuneRecord(bool) {
+    TuneParms& tune = protocol.tuneRecord;
+    setFrequencies();
+    tune.GainAdj = static_cast<int16_t>(gainAdj);
+    SetTuneFrequency(tune, tune.RxFreq, tune.TxFreq, kMidTunePoint);
+}
+
+void RxGainLogic::onPoll() {
+    if (!host_.isActiveChild()) return;
+    protocol.requestReading(Reading::Peak);
+}
+
+void RxGainLogic::buttonOk() {
+    solver.start();
+    host_.enableOk(false);
+    host_.enableFields(false);
+}
+
+void RxGainLogic::readingTaken(Reading reading, const ReadingValue& value, const std::string&) {
+    if (reading != Reading::Peak) return;
+    host_.showPeak(value.value);
+    int gain = gainAdj;
+    switch (solver.addReading(value.value, gain)) {
+        case RxGainSolver::Result::Collecting:
+            return;
+        case RxGainSolver::Result::Complete:
+            complete();
+            return;
+        case RxGainSolver::Result::Retune:
+            gainAdj = gain;
+            host_.showGain(gainAdj);
+            protocol.retuneChannel();
+            return;
+        case RxGainSolver::Result::NoSolution:
+            gainAdj = gain;
+            host_.showGain(gainAdj);
+            MsgBox(kNoRxGainSolutionText);
+            close();
+            return;
+    }
+}
+
+void RxGainLogic::chainEnded(TestState last, bool answered) {
+    if (last == TestState::RetuneHeader || last == TestState::RetuneSynth) {
+        // Only the acknowledged deck setting carries the new gain: readings count from then on.
+        if (answered && last == TestState::RetuneSynth)
+            solver.retuneConfirmed();
+        else if (!answered && solver.awaitingRetune()) {
+            solver.retuneGivenUp();
+            host_.enableOk(true);
+        }
+    }
+    if (last == TestState::Reading && !answered) host_.enableOk(true);
+}
+
+void RxGainLogic::complete() {
+    host_.enableFields(engineering);
+    host_.enableOk(true);
+    if (MsgBox(kSaveRxGainQuestion, MsgButtons::OkCancel) == MsgResult::Ok) {
+        protocol.tuneRecord.GainAdj = static_cast<int16_t>(gainAdj);
+        TuneToParms(protocol.windowParms, protocol.tuneRecord);
+        host_.programParms(protocol.windowParms);
+    }
+    close();
+}
+
+void RxGainLogic::close() {
+    protocol.stop();
+    host_.closeWindow();
+}
+
+}  // namespace tgx
