@@ -3,7 +3,8 @@
 // Reported: whether every byte written reached the terminal and its pane (nothing dropped, none
 // doubled), how far the writer fell behind the line rate (a reader that does not keep up fills the
 // kernel's buffer and holds the writer back), how long the last bytes took to arrive once the
-// writer stopped, and the longest stall of the UI thread (the goal is under 16 ms, one frame).
+// writer stopped, and the longest stall of the UI thread (the goal is under 16 ms, one frame) with
+// the most processor time the thread itself spent between two of its turns.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -36,7 +37,16 @@ namespace {
 using namespace tgx;
 
 constexpr int kStreamMs = 4000;  // of stream per run
+constexpr int kSettleMs = 300;   // after the window opens, before the stream starts
 constexpr int kDrainMs = 3000;   // the most the tail may take to arrive after the writer stops
+
+// The UI thread's own processor time: of a gap between heartbeats, what the thread did not spend
+// working was the machine's doing (other processes), not the program's.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 // The main window's part for one terminal: a client area to live in, nothing else.
 class BenchShell : public ShellHost {
@@ -150,7 +160,7 @@ void BM_TerminalPtyStream(benchmark::State& state) {
     const bool ascii = state.range(1) != 0;
     const WindowId id = ascii ? WindowId::terminalTextPrimary : WindowId::terminalHexPrimary;
 
-    double worstStall = 0, worstLag = 0, worstTail = 0;
+    double worstStall = 0, worstBusy = 0, worstLag = 0, worstTail = 0;
     std::size_t written = 0, received = 0, shown = 0, expected = 0;
     bool paneMatches = true;
     for (auto _ : state) {
@@ -182,25 +192,34 @@ void BM_TerminalPtyStream(benchmark::State& state) {
             break;
         }
         QPlainTextEdit* pane = terminal.window()->textRxedData;
+        QEventLoop loop;
+        // The window's first layout and paint (and the fonts' first lookup) are the opening's cost,
+        // not the stream's: they are over before the measurement starts.
+        QTimer::singleShot(kSettleMs, &loop, &QEventLoop::quit);
+        loop.exec();
 
         QElapsedTimer clock;
         clock.start();
         qint64 lastBeat = 0;
-        double stall = 0;
+        double lastCpu = 0, stall = 0, busy = 0;
         QTimer heartbeat;
         heartbeat.setTimerType(Qt::PreciseTimer);
         heartbeat.setInterval(1);
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
-            if (lastBeat != 0) stall = std::max(stall, (now - lastBeat) / 1e6);
+            const double cpu = ThreadCpuMs();
+            if (lastBeat != 0) {
+                stall = std::max(stall, (now - lastBeat) / 1e6);
+                busy = std::max(busy, cpu - lastCpu);
+            }
             lastBeat = now;
+            lastCpu = cpu;
         });
         heartbeat.start();
 
         PacedWriter writer(master, Pattern(ascii), baud);
         writer.start();
-        QEventLoop loop;
-        QTimer::singleShot(kStreamMs, &loop, &QEventLoop::quit);
+        QTimer::singleShot(kStreamMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec();
         writer.stop();
 
@@ -226,6 +245,7 @@ void BM_TerminalPtyStream(benchmark::State& state) {
                       sent.compare(sent.size() - pane_text.size(), std::string::npos, pane_text) == 0;
 
         worstStall = std::max(worstStall, stall);
+        worstBusy = std::max(worstBusy, busy);
         worstLag = std::max(worstLag, writer.maxLagMs());
         worstTail = std::max(worstTail, tail);
         written = writer.written();
@@ -240,6 +260,7 @@ void BM_TerminalPtyStream(benchmark::State& state) {
         ::close(master);
     }
     state.counters["max_stall_ms"] = worstStall;
+    state.counters["max_busy_ms"] = worstBusy;
     state.counters["writer_lag_ms"] = worstLag;
     state.counters["tail_ms"] = worstTail;
     state.counters["written"] = static_cast<double>(written);
