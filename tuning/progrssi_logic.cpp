@@ -17,6 +17,8 @@ TestProtocolOptions progRssiOptions() {
     TestProtocolOptions options;
     options.pendingOrder = {Pending::Retune, Pending::Reading};
     options.retuneTxOffFirst = false;
+    options.pairedReading = Reading::RawRssi;
+    options.pairStart = Reading::RawTemp;
     return options;
 }
 

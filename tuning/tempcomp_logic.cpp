@@ -18,6 +18,8 @@ TestProtocolOptions tempCompOptions() {
     TestProtocolOptions options;
     options.pendingOrder = {Pending::Retune, Pending::Reading};
     options.retuneTxOffFirst = false;
+    options.pairedReading = Reading::RawRssi;
+    options.pairStart = Reading::RawTemp;
     return options;
 }
 

@@ -102,6 +102,7 @@ Request TestModeProtocol::keyedPowerRequest() {
 Request TestModeProtocol::readingRequest() {
     Request r;
     const Reading reading = reading_;
+    readingInFlight_ = reading;
     r.send = [reading](classComm& port) { return SendTestCommand(port, ReadingCommand(reading)); };
     r.reply = [reading](const DmpMessage& message, std::string& collected) {
         if (!IsTextReply(message)) return ReplyVerdict::Ignored;
@@ -390,6 +391,10 @@ void TestModeProtocol::onTimeout() {
         // The keying is repeated, not its power reading.
         event = engine_.resendAs(txOnRequest());
         if (event == RequestEvent::Resent) state_ = TestState::TxOn;
+    } else if (state_ == TestState::Reading && options_.pairedReading &&
+               readingInFlight_ == *options_.pairedReading) {
+        reading_ = options_.pairStart;
+        event = engine_.resendAs(readingRequest());
     } else {
         event = engine_.onTimeout();
     }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,10 @@ struct TestProtocolOptions {
                                          Pending::TxOff, Pending::Reading};
     // The deck reload begins with "TXOFF" (the windows that key the transmitter).
     bool retuneTxOffFirst = true;
+    // The second reading of a pair that the window polls together: its time-out starts the pair
+    // over from the first reading instead of asking for it again.
+    std::optional<Reading> pairedReading;
+    Reading pairStart = Reading::Diag;
 };
 
 class TestModeProtocol {
@@ -164,6 +169,7 @@ class TestModeProtocol {
     size_t pairIndex_ = 0;
     AdjustCommand adjust_ = AdjustCommand::FreqWarp;
     Reading reading_ = Reading::Diag;
+    Reading readingInFlight_ = Reading::Diag;
     bool readingResent_ = false;
     bool txOn_ = false;
     StationReset reset_;

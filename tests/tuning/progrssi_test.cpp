@@ -103,4 +103,15 @@ TEST_F(ProgRssiTest, SixRisingPointsAndTheSaveQuestions) {
     }
 }
 
+TEST_F(ProgRssiTest, UnansweredRawRssiStartsThePairOverWithTheTemperature) {
+    testMode().silentCommand = "GETRawRSSI";
+    modem.commands.clear();
+    logic.onPoll();
+    run([this] { return logic.protocol.requestInFlight(); }, [this] { return host.timerRunning; },
+        [this] { logic.onTimeout(); }, 1);
+    EXPECT_EQ(commandWords(),
+              (std::vector<std::string>{"GETRawTEMP", "GETRawRSSI", "GETRawTEMP", "GETRawRSSI"}));
+    EXPECT_EQ(host.temp, 0x55);
+}
+
 }  // namespace tgx::test

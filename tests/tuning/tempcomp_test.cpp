@@ -147,4 +147,15 @@ TEST_F(TempCompTest, ClearProgramsAnEmptyTableAndLeavesTheTestFile) {
     EXPECT_TRUE(host.closed);
 }
 
+TEST_F(TempCompTest, UnansweredRawRssiStartsThePairOverWithTheTemperature) {
+    testMode().silentCommand = "GETRawRSSI";
+    modem.commands.clear();
+    logic.onPoll();
+    run([this] { return logic.protocol.requestInFlight(); }, [this] { return host.timerRunning; },
+        [this] { logic.onTimeout(); }, 1);
+    EXPECT_EQ(commandWords(),
+              (std::vector<std::string>{"GETRawTEMP", "GETRawRSSI", "GETRawTEMP", "GETRawRSSI"}));
+    EXPECT_EQ(host.temperature, "25 C");
+}
+
 }  // namespace tgx::test
