@@ -110,10 +110,10 @@ void ProgPwrLogic::chainEnded(TestState last, bool answered) {
 
 void ProgPwrLogic::buttonOk() {
     if (run.done()) {
-        // The final "TXOFF" went unanswered: the points are asked about now rather than lost.
-        finalTxOff_ = false;
-        TransmitterOffOnLeave(protocol, keyed_);
-        finish();
+        // The final "TXOFF" went unanswered: it is asked for again, and the save question waits
+        // for its acknowledgement so that nothing is programmed while the modem may still transmit.
+        finalTxOff_ = true;
+        protocol.sendTxOff();
         return;
     }
     if (!protocol.txOn()) {

@@ -147,4 +147,32 @@ TEST_F(ProgPwrTest, CancelClearOrCloseTurnsTheTransmitterOff) {
     EXPECT_EQ(host.programmed.TableParms.PwrTable, PowerTable{});
 }
 
+TEST_F(ProgPwrTest, OkAfterAnUnansweredFinalTxOffAsksForItAgainBeforeTheSaveQuestion) {
+    for (int raw : {10, 20, 30, 40}) measure(raw);
+    testMode().silentCommand = "TXOFF";
+    measure(50);
+    EXPECT_EQ(commandsStartingWith("TXOFF").size(), 5u + 4u);  // four points, then four sends given up
+    EXPECT_TRUE(host.okEnabled);
+    EXPECT_TRUE(testMode().keyed);
+    EXPECT_EQ(boxTexts(), "");
+
+    logic.buttonOk();  // still unanswered: nothing is asked
+    runLogic();
+    EXPECT_EQ(commandsStartingWith("TXOFF").size(), 5u + 8u);
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(host.programs, 0);
+    EXPECT_FALSE(host.closed);
+
+    testMode().silentCommand.clear();
+    boxes.queueAnswer(MsgResult::Yes);
+    logic.buttonOk();
+    EXPECT_EQ(boxTexts(), "");  // the question waits for the acknowledgement
+    runLogic();
+    EXPECT_FALSE(testMode().keyed);
+    EXPECT_EQ(boxTexts(), std::string(kSavePowerTableQuestion) + "|");
+    EXPECT_EQ(testParms.powerCalPoints.powerAd, (std::array<int16_t, 5>{10, 20, 30, 40, 50}));
+    EXPECT_EQ(host.programs, 1);
+    EXPECT_TRUE(host.closed);
+}
+
 }  // namespace tgx::test
