@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "deck/caltables.h"
+#include "platform/msgbox.h"
 #include "transfer/shellhost.h"
 #include "tuning/testprotocol.h"
 
@@ -210,6 +211,38 @@ bool ProgramThroughParmsRdWr(ShellHost& shell, const RadioParms& parms, int32_t 
     if (rdwr->loaded()) return false;
     return shell.showOrFocus(WindowId::formParmsRdWr,
                              CalibrationProgramOptions(parmMode, workingParms.Device0Parms.originAddress));
+}
+
+bool AskYesNoBox(const std::string& question) {
+    return MsgBox(question, MsgButtons::YesNo) == MsgResult::Yes;
+}
+
+TestProtocolOptions CalibrationProtocolOptions(bool temperatureThenRssi) {
+    TestProtocolOptions options;
+    options.pendingOrder = {Pending::Retune, Pending::Reading};
+    options.retuneTxOffFirst = false;
+    if (temperatureThenRssi) {
+        options.pairedReading = Reading::RawRssi;
+        options.pairStart = Reading::RawTemp;
+    }
+    return options;
+}
+
+bool TuneToRadioPlanPoint(TuneParms& tune, const TransceiverParms& testRecord, int16_t point,
+                          int32_t rxOffset, int32_t txOffset) {
+    const int index = tune.RadioType + 5 * tune.RadioRange + 50 * point;
+    if (index < 0 || index >= kRadioSpecCount) return false;
+    const RadioSpecPoint& spec = testRecord.RadioSpecs[static_cast<size_t>(index)];
+    tune.TxFreq = static_cast<int32_t>(static_cast<int64_t>(spec.txFrequency) + txOffset);
+    tune.RxFreq = static_cast<int32_t>(static_cast<int64_t>(spec.rxFrequency) + rxOffset);
+    return true;
+}
+
+TestFrameOptions CalibrationFrameOptions(int32_t parmMode, bool refuseTalvoraG) {
+    TestFrameOptions options;
+    options.parmMode = parmMode;
+    options.refuseTalvoraG = refuseTalvoraG;
+    return options;
 }
 
 }  // namespace tgx

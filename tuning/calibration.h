@@ -11,7 +11,10 @@
 
 #include "core/radioparms.h"
 #include "core/transceiver.h"
+#include "core/tuneparms.h"
 #include "transfer/toolwindow.h"
+#include "tuning/testframe.h"
+#include "tuning/testprotocol.h"
 
 namespace tgx {
 
@@ -108,6 +111,24 @@ void CopyTempTableToParms(const TransceiverParms& testRecord, TableParms& tables
 
 using AskYesNo = std::function<bool(const std::string& question)>;
 
+// A question with Yes and No, as the calibration windows ask it: true for Yes.
+bool AskYesNoBox(const std::string& question);
+
+// The test-mode settings the calibration windows share: a waiting retune goes before a waiting
+// reading, and a retune sends no "TXOFF" first. With `temperatureThenRssi` the raw temperature and
+// RSSI readings go as a pair that starts over with the temperature when the RSSI goes unanswered.
+TestProtocolOptions CalibrationProtocolOptions(bool temperatureThenRssi);
+
+// Sets the tune record's transmit and receive frequencies to the radio-plan point of its deck type
+// and range at tune point `point`, moved by the window's offsets (Hz). False, and the record left as
+// it was, when the deck type and range have no entry.
+bool TuneToRadioPlanPoint(TuneParms& tune, const TransceiverParms& testRecord, int16_t point,
+                          int32_t rxOffset, int32_t txOffset);
+
+// A calibration window's frame: the parameter mode it reads and programs in (2 with the tables),
+// and whether it refuses a Talvora-G.
+TestFrameOptions CalibrationFrameOptions(int32_t parmMode, bool refuseTalvoraG);
+
 inline constexpr const char* kSaveTempCompQuestion =
     "Do you want to Save RSSI Temp Comp Table to Production Parameters?";
 inline constexpr const char* kBuildFromPointsQuestion =
@@ -128,7 +149,6 @@ bool TempCompFinish(const AskYesNo& ask, const TempCompData& window, int32_t tod
                     TransceiverParms& testRecord);
 
 class ShellHost;
-class TestModeProtocol;
 
 // A calibration window that keyed the transmitter is going away (Cancel, Clear, a close): what was
 // in flight is dropped and "TXOFF" goes out, so that the modem is not left transmitting. `keyed`:

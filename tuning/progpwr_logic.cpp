@@ -7,18 +7,10 @@
 #include "core/freqtext.h"
 #include "deck/caltables.h"
 #include "deck/tuneconv.h"
-#include "platform/msgbox.h"
 
 namespace tgx {
 
 namespace {
-
-TestFrameOptions progPwrFrameOptions() {
-    TestFrameOptions options;
-    options.parmMode = 2;
-    options.refuseTalvoraG = true;
-    return options;
-}
 
 constexpr int16_t kMidTunePoint = 1;
 constexpr int16_t kPowerCalDone = 200;
@@ -32,7 +24,9 @@ std::string adjustText(float watts) {
 }  // namespace
 
 ProgPwrLogic::ProgPwrLogic(ProgPwrHost& host, classComm& port)
-    : protocol(host, port, *this), frame(host, protocol, *this, progPwrFrameOptions()), host_(host) {
+    : protocol(host, port, *this),
+      frame(host, protocol, *this, CalibrationFrameOptions(2, true)),
+      host_(host) {
     protocol.txMode = static_cast<int32_t>(TxMode::NoModulation);
 }
 
@@ -48,15 +42,8 @@ void ProgPwrLogic::load() {
 void ProgPwrLogic::parmsTaken() {
     TuneParms& tune = protocol.tuneRecord;
     ParmsToTune(tune, protocol.windowParms, 0);
-    const int index = tune.RadioType + 5 * tune.RadioRange + 50 * kMidTunePoint;
-    if (index >= 0 && index < kRadioSpecCount) {
-        const RadioSpecPoint& point = testParms.RadioSpecs[static_cast<size_t>(index)];
-        const int32_t tx = static_cast<int32_t>(static_cast<int64_t>(point.txFrequency) + txFreqOffset);
-        const int32_t rx = static_cast<int32_t>(static_cast<int64_t>(point.rxFrequency) + rxFreqOffset);
-        tune.TxFreq = tx;
-        tune.RxFreq = rx;
-        SetTuneFrequency(tune, rx, tx, kMidTunePoint);
-    }
+    if (TuneToRadioPlanPoint(tune, testParms, kMidTunePoint, rxFreqOffset, txFreqOffset))
+        SetTuneFrequency(tune, tune.RxFreq, tune.TxFreq, kMidTunePoint);
     host_.showStatus("Modem will Transmit on", FormatFreqMHz(tune.TxFreq), kHitOkToStartTx);
 }
 
@@ -133,7 +120,7 @@ void ProgPwrLogic::stepPowerDac(int step) {
 }
 
 void ProgPwrLogic::finish() {
-    if (MsgBox(kSavePowerTableQuestion, MsgButtons::YesNo) == MsgResult::Yes) {
+    if (AskYesNoBox(kSavePowerTableQuestion)) {
         testParms.powerCalPoints = run.points;
         BuildPowerTable(protocol.windowParms.TableParms, run.points);
         protocol.windowParms.RadioInfo.powerCal = kPowerCalDone;
@@ -143,7 +130,7 @@ void ProgPwrLogic::finish() {
 }
 
 void ProgPwrLogic::buttonClear() {
-    if (MsgBox(kClearPowerTableQuestion, MsgButtons::YesNo) != MsgResult::Yes) return;
+    if (!AskYesNoBox(kClearPowerTableQuestion)) return;
     TransmitterOffOnLeave(protocol, keyed_);
     keyed_ = false;
     ClearCalTable(protocol.windowParms.TableParms, 2);

@@ -5,33 +5,12 @@
 #include "deck/caltables.h"
 #include "deck/tuneconv.h"
 #include "diagnostics/diagconv.h"
-#include "platform/msgbox.h"
 
 namespace tgx {
 
 namespace {
 
 constexpr int16_t kMidTunePoint = 1;
-
-TestProtocolOptions progRssiOptions() {
-    TestProtocolOptions options;
-    options.pendingOrder = {Pending::Retune, Pending::Reading};
-    options.retuneTxOffFirst = false;
-    options.pairedReading = Reading::RawRssi;
-    options.pairStart = Reading::RawTemp;
-    return options;
-}
-
-TestFrameOptions progRssiFrameOptions() {
-    TestFrameOptions options;
-    options.parmMode = 2;
-    options.refuseTalvoraG = true;
-    return options;
-}
-
-bool askYesNo(const std::string& question) {
-    return MsgBox(question, MsgButtons::YesNo) == MsgResult::Yes;
-}
 
 int16_t heldTo(float v, float high) {
     return static_cast<int16_t>(!(v > 0.0f) ? 0.0f : v > high ? high : v);
@@ -40,8 +19,8 @@ int16_t heldTo(float v, float high) {
 }  // namespace
 
 ProgRssiLogic::ProgRssiLogic(ProgRssiHost& host, classComm& port)
-    : protocol(host, port, *this, progRssiOptions()),
-      frame(host, protocol, *this, progRssiFrameOptions()),
+    : protocol(host, port, *this, CalibrationProtocolOptions(true)),
+      frame(host, protocol, *this, CalibrationFrameOptions(2, true)),
       host_(host) {}
 
 void ProgRssiLogic::load() {
@@ -52,12 +31,7 @@ void ProgRssiLogic::load() {
 }
 
 void ProgRssiLogic::setFrequencies() {
-    TuneParms& tune = protocol.tuneRecord;
-    const int index = tune.RadioType + 5 * tune.RadioRange + 50 * kMidTunePoint;
-    if (index < 0 || index >= kRadioSpecCount) return;
-    const RadioSpecPoint& point = testParms.RadioSpecs[static_cast<size_t>(index)];
-    tune.TxFreq = static_cast<int32_t>(static_cast<int64_t>(point.txFrequency) + txFreqOffset);
-    tune.RxFreq = static_cast<int32_t>(static_cast<int64_t>(point.rxFrequency) + rxFreqOffset);
+    TuneToRadioPlanPoint(protocol.tuneRecord, testParms, kMidTunePoint, rxFreqOffset, txFreqOffset);
 }
 
 void ProgRssiLogic::parmsTaken() {
@@ -108,20 +82,20 @@ void ProgRssiLogic::buttonOk() {
 
 void ProgRssiLogic::finish() {
     RadioParms& parms = protocol.windowParms;
-    const bool table = askYesNo(kSaveRssiTableQuestion);
+    const bool table = AskYesNoBox(kSaveRssiTableQuestion);
     if (table) {
         testParms.rssiCalPoints = run.points;
         BuildRssiTable(parms.TableParms, run.points);
         parms.RadioInfo.rssiCal = 0;
     }
-    const bool tempTable = askYesNo(kSaveRssiTempTableQuestion);
+    const bool tempTable = AskYesNoBox(kSaveRssiTempTableQuestion);
     if (tempTable) parms.TableParms.RssiTempTable = testParms.tempComp.rssiTempTable;
     if (table || tempTable) host_.programParms(parms);
     close();
 }
 
 void ProgRssiLogic::buttonClear() {
-    if (!askYesNo(kClearRssiTableQuestion)) return;
+    if (!AskYesNoBox(kClearRssiTableQuestion)) return;
     ClearCalTable(protocol.windowParms.TableParms, 0);
     host_.programParms(protocol.windowParms);
     close();

@@ -11,24 +11,11 @@ namespace {
 
 constexpr int16_t kMidTunePoint = 1;
 
-TestProtocolOptions rxGainOptions() {
-    TestProtocolOptions options;
-    options.pendingOrder = {Pending::Retune, Pending::Reading};
-    options.retuneTxOffFirst = false;
-    return options;
-}
-
-TestFrameOptions rxGainFrameOptions() {
-    TestFrameOptions options;
-    options.parmMode = 1;
-    return options;
-}
-
 }  // namespace
 
 RxGainLogic::RxGainLogic(RxGainHost& host, classComm& port)
-    : protocol(host, port, *this, rxGainOptions()),
-      frame(host, protocol, *this, rxGainFrameOptions()),
+    : protocol(host, port, *this, CalibrationProtocolOptions(false)),
+      frame(host, protocol, *this, CalibrationFrameOptions(1, false)),
       host_(host) {}
 
 void RxGainLogic::load() {
@@ -39,12 +26,7 @@ void RxGainLogic::load() {
 }
 
 void RxGainLogic::setFrequencies() {
-    TuneParms& tune = protocol.tuneRecord;
-    const int index = tune.RadioType + 5 * tune.RadioRange + 50 * kMidTunePoint;
-    if (index < 0 || index >= kRadioSpecCount) return;
-    const RadioSpecPoint& point = testParms.RadioSpecs[static_cast<size_t>(index)];
-    tune.TxFreq = static_cast<int32_t>(static_cast<int64_t>(point.txFrequency) + txFreqOffset);
-    tune.RxFreq = static_cast<int32_t>(static_cast<int64_t>(point.rxFrequency) + rxFreqOffset);
+    TuneToRadioPlanPoint(protocol.tuneRecord, testParms, kMidTunePoint, rxFreqOffset, txFreqOffset);
 }
 
 void RxGainLogic::parmsTaken() {

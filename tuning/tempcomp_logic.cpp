@@ -6,7 +6,6 @@
 #include "deck/tuneconv.h"
 #include "diagnostics/diagconv.h"
 #include "platform/clock.h"
-#include "platform/msgbox.h"
 
 namespace tgx {
 
@@ -14,35 +13,15 @@ namespace {
 
 constexpr int16_t kTempCompPair = 1;
 
-TestProtocolOptions tempCompOptions() {
-    TestProtocolOptions options;
-    options.pendingOrder = {Pending::Retune, Pending::Reading};
-    options.retuneTxOffFirst = false;
-    options.pairedReading = Reading::RawRssi;
-    options.pairStart = Reading::RawTemp;
-    return options;
-}
-
-TestFrameOptions tempCompFrameOptions() {
-    TestFrameOptions options;
-    options.parmMode = 2;
-    options.refuseTalvoraG = true;
-    return options;
-}
-
 int32_t today() {
     return platform::DaysSince2000(platform::Today());
-}
-
-bool askYesNo(const std::string& question) {
-    return MsgBox(question, MsgButtons::YesNo) == MsgResult::Yes;
 }
 
 }  // namespace
 
 TempCompLogic::TempCompLogic(TempCompHost& host, classComm& port)
-    : protocol(host, port, *this, tempCompOptions()),
-      frame(host, protocol, *this, tempCompFrameOptions()),
+    : protocol(host, port, *this, CalibrationProtocolOptions(true)),
+      frame(host, protocol, *this, CalibrationFrameOptions(2, true)),
       host_(host) {}
 
 void TempCompLogic::load() {
@@ -55,13 +34,8 @@ void TempCompLogic::load() {
 void TempCompLogic::parmsTaken() {
     TuneParms& tune = protocol.tuneRecord;
     ParmsToTune(tune, protocol.windowParms, 0);
-    const int index = tune.RadioType + 5 * tune.RadioRange + 50 * kTempCompPair;
-    if (index >= 0 && index < kRadioSpecCount) {
-        const RadioSpecPoint& point = testParms.RadioSpecs[static_cast<size_t>(index)];
-        tune.TxFreq = point.txFrequency;
-        tune.RxFreq = point.rxFrequency;
+    if (TuneToRadioPlanPoint(tune, testParms, kTempCompPair, 0, 0))
         SetTuneFrequency(tune, tune.RxFreq, tune.TxFreq, kTempCompPair);
-    }
     host_.showStatus("Set Signal Generator to");
     showPoint();
 }
@@ -115,7 +89,8 @@ void TempCompLogic::advanced(bool passedEnd, bool skipped) {
         return;
     }
     if (skipped) {
-        TempCompSaveAfterLastSkip(askYesNo, grid.data, today(), protocol.windowParms.TableParms, testParms);
+        TempCompSaveAfterLastSkip(AskYesNoBox, grid.data, today(), protocol.windowParms.TableParms,
+                                  testParms);
         close();
         return;
     }
@@ -123,19 +98,19 @@ void TempCompLogic::advanced(bool passedEnd, bool skipped) {
 }
 
 void TempCompLogic::finish() {
-    if (TempCompFinish(askYesNo, grid.data, today(), protocol.windowParms.TableParms, testParms))
+    if (TempCompFinish(AskYesNoBox, grid.data, today(), protocol.windowParms.TableParms, testParms))
         host_.programParms(protocol.windowParms);
     close();
 }
 
 bool TempCompLogic::buttonCancel() {
-    if (!grid.atStart() && !askYesNo(kCancelTempCompQuestion)) return false;
+    if (!grid.atStart() && !AskYesNoBox(kCancelTempCompQuestion)) return false;
     close();
     return true;
 }
 
 void TempCompLogic::buttonClear() {
-    if (!askYesNo(kClearTempCompQuestion)) return;
+    if (!AskYesNoBox(kClearTempCompQuestion)) return;
     ClearCalTable(protocol.windowParms.TableParms, 1);
     host_.programParms(protocol.windowParms);
     close();
