@@ -1,5 +1,7 @@
 #include "benchtest/benchkeys.h"
 
+#include <QWidget>
+
 #include "benchtest/benchadjust.h"
 
 namespace tgx {
@@ -24,6 +26,25 @@ int BenchShift(const QKeyEvent& event) {
     if (event.modifiers() & Qt::ControlModifier) shift |= 2;
     if (event.modifiers() & Qt::AltModifier) shift |= 4;
     return shift;
+}
+
+bool RouteBenchKey(const QWidget& form, const QWidget& directDac, QObject* watched, QEvent* event,
+                   const BenchKeyRoutes& routes) {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || (widget != &form && !form.isAncestorOf(widget))) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape) {
+        routes.close();
+        return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (widget == &directDac || directDac.isAncestorOf(widget))) {
+        routes.sendDirectDac();
+        return true;
+    }
+    const int code = BenchKeyCode(*key);
+    return code != 0 && routes.keyDown(code, BenchShift(*key));
 }
 
 }  // namespace tgx

@@ -176,21 +176,10 @@ void formEngTest::closeEvent(QCloseEvent* event) {
 }
 
 bool formEngTest::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !loaded_) return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || (widget != this && !isAncestorOf(widget))) return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Escape) {
-        buttonClose_Click();
-        return true;
-    }
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-        (widget == textDirectDac || textDirectDac->isAncestorOf(widget))) {
-        buttonDirectDac_Click();
-        return true;
-    }
-    const int code = BenchKeyCode(*key);
-    return code != 0 && Form_KeyDown(code, BenchShift(*key));
+    if (!loaded_) return false;
+    return RouteBenchKey(*this, *textDirectDac, watched, event,
+                         {[this] { buttonClose_Click(); }, [this] { buttonDirectDac_Click(); },
+                          [this](int code, int shift) { return Form_KeyDown(code, shift); }});
 }
 
 bool formEngTest::Form_KeyDown(int keyCode, int shift) {
