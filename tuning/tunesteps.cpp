@@ -1,0 +1,455 @@
+#include "tuning/tunesteps.h"
+
+#include <cmath>
+
+#include "core/freqtext.h"
+#include "deck/synth.h"
+#include "diagnostics/diagconv.h"
+#include "diagnostics/diagformat.h"
+#include "tuning/testcommands.h"
+
+namespace tgx {
+
+namespace {
+
+constexpr int16_t kMidPoint = 1;
+constexpr int32_t kDeckQ690 = 2;
+
+constexpr char kCrLf[] = "\r\n";
+constexpr char kEmptyLine[] = "\r\n\r\n";
+
+constexpr char kHitOkReady[] = "Hit OK when Ready.";
+constexpr char kHitOkFinished[] = "Hit OK when Finished.";
+constexpr char kNoAdjust[] = "xxxx Adj:";
+constexpr char kNoReading[] = "xxxx";
+constexpr char kFrequencyCounter[] = "Connect Radio to Modulation Analyzer or Frequency Counter.";
+constexpr char kPowerMeter[] = "Connect Radio to Power Meter.";
+constexpr char kGeneratorToAntenna[] = "Connect Signal Generator to Antenna of Radio.";
+constexpr char kFcAnalyzer[] = "Connect Radio to Modulation Analyzer (15 kHz low-pass filter).";
+constexpr char kSquareWave[] = "the Mod Adj for Best Square Wave with minimal Rounding and Over-Shoot.";
+
+const TuneTestInfo kTests[kNoTuneTest] = {
+    {"TCXO Ad&just", TuneSection::Transmitter, 3, 1},
+    {"Freq Warp Ad&just", TuneSection::Transmitter, 5, 1},
+    {"Power Cal Ad&just", TuneSection::Transmitter, 7, 1},
+    {"Power Out Ad&just", TuneSection::Transmitter, 9, 0},
+    {"Mod Balance Ad&just", TuneSection::Transmitter, 11, 1},
+    {"Deviation Ad&just", TuneSection::Transmitter, 13, 1},
+    {"Tx FC 8 Ad&just", TuneSection::Transmitter, 15, 0},
+    {"Tx FC 5 Ad&just", TuneSection::Transmitter, 17, 0},
+    {"Auto Front-End Ad&just", TuneSection::Receiver, 20, 0},
+    {"Front-End Ad&just", TuneSection::Receiver, 21, 0},
+    {"Rx FC 8 Ad&just", TuneSection::Receiver, 22, 0},
+    {"Rx FC 5 Ad&just", TuneSection::Receiver, 23, 0},
+    {"Rx Gain Ad&just", TuneSection::Receiver, 24, 1},
+    {"RSSI Cal Ad&just", TuneSection::Receiver, 25, 1},
+    {"RSSI Cal &Verify", TuneSection::Verification, 27, 1},
+    {"Power Cal &Verify", TuneSection::Verification, 28, 1},
+};
+
+// What selecting a test outside the table gives: no test, step 0, the High point.
+const TuneTestInfo kNoTest = {"", TuneSection::None, 0, 2};
+
+// The test of each step 0..29.
+constexpr int8_t kStepTest[kTuneStepCount] = {16, 16, 16, 0, 0,  1, 1, 2,  2,  3,  3,  4,  4,  5,  5,
+                                              6,  6,  7,  7, 16, 8, 9, 10, 11, 12, 13, 16, 14, 15, 15};
+
+std::string watts(float value) {
+    return FormatPattern(static_cast<double>(value), "0.0 W");
+}
+
+std::string kiloHertz(float value) {
+    return FormatPattern(static_cast<double>(value), "0.0 kHz");
+}
+
+std::string hertz(int16_t value) {
+    return FormatPattern(value, "0 Hz");
+}
+
+int32_t addOffset(int32_t frequency, int32_t offset) {
+    // Wraps like the 32-bit sum rather than overflowing on nonsense offsets.
+    return static_cast<int32_t>(static_cast<uint32_t>(int64_t{frequency} + offset));
+}
+
+std::string resistorLine(const TuneStepInputs& in) {
+    if (in.radioTypeText == "Q657") return "";
+    const int resistor = in.tuneRecord.RadioType == kDeckQ690 ? 525 : 535;
+    return std::string(kCrLf) + "Make sure that R" + std::to_string(resistor) + " is at Max Position.";
+}
+
+std::string adjustText(const TuneParms& tune, TuneAdjust kind, int16_t point) {
+    const std::optional<int16_t> value = TuneAdjustValue(tune, kind, point);
+    return value ? std::to_string(*value) : "0";
+}
+
+int16_t rssiLevel(const RssiCalPoints& points, int16_t index) {
+    return index >= 0 && index < static_cast<int16_t>(points.rssiLevel.size())
+               ? points.rssiLevel[static_cast<size_t>(index)]
+               : int16_t{0};
+}
+
+}  // namespace
+
+const TuneTestInfo& TuneTest(int index) {
+    return index >= 0 && index < kNoTuneTest ? kTests[index] : kNoTest;
+}
+
+int32_t TestOfStep(int32_t step) {
+    return step >= 0 && step < kTuneStepCount ? kStepTest[step] : kNoTuneTest;
+}
+
+std::optional<int16_t> TuneAdjustValue(const TuneParms& tune, TuneAdjust kind, int16_t point) {
+    // The per-point values fall back to the working setting, which the last retune loaded from the
+    // point, when no point is current.
+    const bool pointValid = point >= 0 && point < static_cast<int16_t>(tune.PwrAdj.size());
+    const size_t p = pointValid ? static_cast<size_t>(point) : 0;
+    switch (kind) {
+        case TuneAdjust::Power:
+            return pointValid ? tune.PwrAdj[p] : tune.PwrSet;
+        case TuneAdjust::Modulation:
+            return pointValid ? tune.ModAdj[p] : tune.ModSet;
+        case TuneAdjust::Deviation:
+            return tune.DevAdj;
+        case TuneAdjust::RxGain:
+            return tune.GainAdj;
+        case TuneAdjust::FrontEnd:
+            return pointValid ? tune.FrontAdj[p] : tune.FrontSet;
+        case TuneAdjust::FreqWarp:
+            return tune.FreqWarpAdj;
+        case TuneAdjust::Fc:
+            return tune.TxSelected ? tune.TxFcSet : tune.RxFcSet;
+        case TuneAdjust::None:
+            break;
+    }
+    return std::nullopt;
+}
+
+TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
+    TuneStepScreen s;
+    const int32_t step = in.tuneStep;
+    if (step < 0 || step >= kTuneStepCount) return s;
+    s.valid = true;
+
+    const int16_t point = in.tunePointIndex;
+    const bool pointValid = point >= 0 && point < static_cast<int16_t>(in.tunePoints.size());
+    const RadioSpecPoint spec = pointValid ? in.tunePoints[static_cast<size_t>(point)] : RadioSpecPoint{};
+    const int32_t rxFreq = pointValid ? addOffset(spec.rxFrequency, in.rxOffsetHz) : 0;
+    const int32_t txFreq = pointValid ? addOffset(spec.txFrequency, in.txOffsetHz) : 0;
+    const std::string rxText = FormatFreqMHz(rxFreq);
+    const std::string txText = FormatFreqMHz(txFreq);
+    const TuneParms& tune = in.tuneRecord;
+    const TuneLevels& lv = in.levels;
+
+    auto channelStep = [&](int32_t frequency, int16_t modulus) {
+        int16_t mode = modulus;  // the routine may rewrite its mode; the record's stays as it is
+        return GetChannelStep(tune, frequency, mode, in.engineering);
+    };
+
+    const int32_t test = TestOfStep(step);
+    if (test != kNoTuneTest) s.highlightTest = test;
+    if (step == 2) s.highlightSection = TuneSection::Transmitter;
+    if (step == 19) s.highlightSection = TuneSection::Receiver;
+    if (step == 26) s.highlightSection = TuneSection::Verification;
+    s.clearsTestIndex = step == 0;
+
+    switch (step) {
+        case 4:
+        case 6:
+        case 8:
+        case 10:
+        case 16:
+        case 18:
+        case 29:
+            s.stepTxMode = 5;
+            break;
+        case 12:
+            s.stepTxMode = 3;
+            break;
+        case 14:
+            s.stepTxMode = 1;
+            break;
+        default:
+            s.stepTxMode = 0;
+    }
+
+    // Most screens start from no adjust and no reading.
+    s.adjustCaption = kNoAdjust;
+    s.adjustValue = "0";
+    s.adjustKind = TuneAdjust::None;
+    s.readingCaption = kNoReading;
+    s.readingValue = "0";
+    s.readingKind = TuneReading::Diag;
+
+    auto adjust = [&](const char* caption, TuneAdjust kind) {
+        s.adjustCaption = caption;
+        s.adjustKind = kind;
+        s.adjustValue = adjustText(tune, kind, point);
+    };
+    auto reading = [&](const char* caption, TuneReading kind, std::optional<std::string> value) {
+        s.readingCaption = caption;
+        s.readingKind = kind;
+        s.readingValue = std::move(value);
+    };
+    const std::optional<std::string> kept;
+
+    const std::string txLine = std::string(kEmptyLine) + "Tx Frequency = " + txText;
+
+    switch (step) {
+        case 0:
+            s.title = "Connect Modem to Computer and Supply Power.";
+            s.directions = std::string("Equipment Need:") + kCrLf +
+                           "Power Supply, 5 Watt RF Pad, Modulation Analyzer, Signal Generator, IFR, .....";
+            s.description = std::string("When Ready to Proceed with Tx and Rx Tuning,") + kCrLf +
+                            "Hit Start/OK to Continue.";
+            break;
+        case 1:
+            s.title = "Getting Tune Parameters..";
+            break;
+        case 2:
+            s.title = "Transmitter Tuning.";
+            s.directions = std::string("Equipment Needed for Transmitter Tuning:") + kCrLf +
+                           "Power Supply, 5 Watt RF Pad, Modulation Analyzer, ...";
+            s.description = std::string("Hook Up the Equipment for Tx Tuning.") + kEmptyLine + kHitOkReady;
+            break;
+        case 3:
+            s.title = "TCXO Frequency Adjust.";
+            s.directions = kFrequencyCounter;
+            s.description =
+                std::string("Hook Up the Equipment to Adjust the TCXO Frequency.") + kEmptyLine + kHitOkReady;
+            break;
+        case 4:
+            s.adjustValue = kept;
+            s.readingValue = kept;
+            s.title = "TCXO Frequency Adjust.";
+            s.directions = kFrequencyCounter + txLine;
+            s.description = "Adjust TCXO Tx Frequency to " + txText + ", +/- " + hertz(lv.tcxoToleranceHz) +
+                            "." + kEmptyLine + kHitOkFinished;
+            break;
+        case 5:
+        case 6:
+            adjust("Freq Warp Adj:", TuneAdjust::FreqWarp);
+            s.title = "TCXO Frequency Adjust.";
+            if (step == 5) {
+                s.directions = kFrequencyCounter;
+                s.description = std::string("Hook Up the Equipment to Adjust the Frequency Warp.") +
+                                kEmptyLine + kHitOkReady;
+            } else {
+                s.readingValue = kept;
+                s.directions = kFrequencyCounter + txLine;
+                s.description = "Adjust (PgUp/PgDn) the Frequency Warp to " + txText + ", +/- " +
+                                hertz(lv.freqWarpToleranceHz) + "." + kEmptyLine + kHitOkFinished;
+            }
+            break;
+        case 7:
+        case 8:
+            adjust("Power Adj:", TuneAdjust::Power);
+            reading("Fwd Pwr A/D:", TuneReading::RawForward,
+                    step == 7 ? std::optional<std::string>("0.0 W") : kept);
+            s.title = "Power Calibration.";
+            if (step == 7) {
+                s.directions = kPowerMeter;
+                s.description = "Hook Up the Equipment to Calibrate the Tx Power." + resistorLine(in) +
+                                kEmptyLine + kHitOkReady;
+            } else {
+                s.directions = kPowerMeter + txLine;
+                const int16_t cal = in.calPointIndex;
+                if (cal >= 0 && cal < static_cast<int16_t>(in.powerPoints.powerW.size())) {
+                    s.description = "Adjust (PgUp/PgDn) the Power Adj for a Tx Power Out of " +
+                                    watts(in.powerPoints.powerW[static_cast<size_t>(cal)]) + " +/- " +
+                                    watts(lv.powerCalToleranceW) + "." + kEmptyLine + kHitOkFinished;
+                } else {
+                    s.keepDescription = true;
+                }
+            }
+            break;
+        case 9:
+        case 10:
+            adjust("Power Adj:", TuneAdjust::Power);
+            reading("Fwd Pwr:", TuneReading::ForwardPower,
+                    step == 9 ? std::optional<std::string>("0.0 W") : kept);
+            s.title = "Tx Power Adjust.";
+            if (step == 9) {
+                s.directions = kPowerMeter;
+                s.description = "Hook Up the Equipment to Adjust the Power Out." + resistorLine(in) +
+                                kEmptyLine + kHitOkReady;
+            } else {
+                s.directions = kPowerMeter + txLine;
+                s.description = "Adjust (PgUp/PgDn) the Power Adj for a Tx Power Out of " +
+                                watts(lv.powerLevelW) + " +/- " + watts(lv.powerToleranceW) + "." +
+                                kEmptyLine + kHitOkFinished;
+            }
+            break;
+        case 11:
+            adjust("Modulation Adj:", TuneAdjust::Modulation);
+            s.title = "Mod Flatness Test.";
+            s.directions =
+                "Connect Radio to Modulation Analyzer.  Connect Scope to DC-Coupled Modulation "
+                "Analyzer Output" +
+                txLine;
+            s.description = std::string("Adjust (PgUp/PgDn) ") + kSquareWave + kEmptyLine +
+                            "Hit OK to start Transmitting Mod Balance Square Wave.";
+            break;
+        case 12:
+            adjust("Modulation Adj:", TuneAdjust::Modulation);
+            s.readingValue = kept;
+            s.title = "Mod Flatness Test.";
+            s.directions = "Modem is Transmitting Mod Balance Square Wave." + txLine;
+            if (point != kMidPoint) {
+                s.description =
+                    std::string("Adjust (PgUp/PgDn) ") + kSquareWave + kEmptyLine + kHitOkFinished;
+            } else if (tune.RadioType == kDeckQ690) {
+                s.description = std::string("Adjust R818 on the RF board for 1.5 V-DC.") + kCrLf +
+                                "Adjust (PgUp/PgDn) " + kSquareWave;
+            } else {
+                s.description = std::string("Adjust R827 on the RF board for 1.5 V-DC.") + kCrLf +
+                                "Adjust R825 on the RF board for Best Square Wave with minimal Rounding and "
+                                "Over-Shoot.";
+            }
+            break;
+        case 13:
+            s.adjustCaption = "Deviation Adj:";
+            s.adjustKind = TuneAdjust::Deviation;
+            s.title = "Deviation Test.";
+            s.directions = std::string("Connect Radio to Modulation Analyzer.") + kCrLf +
+                           "Select a > 20kHz LP filter (or equivalent)";
+            s.description = std::string("Modem will Tx 1200 Hz Tone.") + kEmptyLine + kHitOkReady;
+            break;
+        case 14:
+            adjust("Deviation Adj:", TuneAdjust::Deviation);
+            s.readingValue = kept;
+            s.title = "Deviation Test.";
+            s.directions = "Connect Radio to Modulation Analyzer." + txLine;
+            s.description = "Adjust (PgUp/PgDn) the Dev Adj for " + kiloHertz(in.deviationLevelKhz) +
+                            ", +/- " + hertz(in.deviationToleranceHz) + " Peak Deviation." + kEmptyLine +
+                            kHitOkFinished;
+            break;
+        case 15:
+        case 16:
+        case 17:
+        case 18: {
+            const bool modulus8 = step <= 16;
+            // The transmit FC value even on the hook-up screen, where the transmit flag is still clear.
+            s.adjustCaption = modulus8 ? "Tx FC 8 Adj:" : "Tx FC 5 Adj:";
+            s.adjustKind = TuneAdjust::Fc;
+            s.adjustValue = std::to_string(tune.TxFcSet);
+            s.title = modulus8 ? "Tx Fractional Compensation Modulus 8 Test."
+                               : "Tx Fractional Compensation Modulus 5 Test.";
+            if (step == 15 || step == 17) {
+                s.directions =
+                    std::string(kFcAnalyzer) + kCrLf + "Connect Modulation output to Oscilloscope.";
+                s.description = std::string("Modem will Tx Unmodulated.") + kEmptyLine + kHitOkReady;
+            } else {
+                s.readingValue = kept;
+                s.directions = std::string(kFcAnalyzer) + kEmptyLine +
+                               "Tx Frequency = " + FormatFreqMHz(channelStep(txFreq, modulus8 ? 8 : 5));
+                s.description = std::string(
+                                    "Adjust (PgUp/PgDn) the Tx FC Adj for Minimum Sine Wave on the "
+                                    "Oscilloscope.") +
+                                kEmptyLine + kHitOkFinished;
+            }
+            break;
+        }
+        case 19:
+            s.title = "Receiver Tests.";
+            s.directions = kGeneratorToAntenna;
+            s.description = std::string("Hook Up the Equipment for the Rx Tests.") + kEmptyLine + kHitOkReady;
+            break;
+        case 20:
+            s.adjustValue = adjustText(tune, TuneAdjust::FrontEnd, point);
+            s.readingValue = kept;
+            s.title = "Auto Front-End Test.";
+            s.directions = "This feature not yet available.";
+            s.description = "Hit OK.";
+            break;
+        case 21:
+            adjust("Front-End Adj:", TuneAdjust::FrontEnd);
+            reading("RSSI dBm:", TuneReading::Rssi, kept);
+            s.title = "Manual Front-End Test.";
+            s.directions = "Set Signal Generator to " + rxText + " and " +
+                           FormatRssiDbm(lv.frontEndLevelRaw) + " Level to the Antenna Jack.";
+            s.description = std::string(
+                                "Adjust (PgUp/PgDn) the Receiver Front-End Adj (if necessary) for Max RSSI "
+                                "Voltage on Pin-12 of the 14-Pin Connector (P1).") +
+                            kEmptyLine + kHitOkFinished;
+            break;
+        case 22:
+        case 23: {
+            const bool modulus8 = step == 22;
+            s.adjustCaption = modulus8 ? "Rx FC 8 Adj:" : "Rx FC 5 Adj:";
+            s.adjustKind = TuneAdjust::Fc;
+            s.adjustValue = std::to_string(tune.RxFcSet);
+            reading("RSSI Voltage:", TuneReading::Rssi, kept);
+            s.title = modulus8 ? "Rx Fractional Compensation Modulus 8 Test."
+                               : "Rx Fractional Compensation Modulus 5 Test.";
+            s.directions = "Set Signal Generator to " +
+                           GeneratorFreqText(tune, channelStep(rxFreq, modulus8 ? 8 : 5)) + " and " +
+                           FormatRssiDbm(lv.fcLevelRaw) + " Level to the Antenna Jack.  " +
+                           "No Modulation is Necessary.";
+            s.description = std::string(
+                                "Adjust (PgUp/PgDn) the Rx FC Adj (if necessary) for Min RSSI Voltage on "
+                                "Pin-12 of the 14-Pin Connector (P1).") +
+                            kEmptyLine + kHitOkFinished;
+            break;
+        }
+        case 24: {
+            adjust("Rx Gain Adj:", TuneAdjust::RxGain);
+            reading("RSSI dBm:", TuneReading::Rssi, kept);
+            const double vpp =
+                static_cast<double>(in.boardRev == 0 ? lv.testPointRev0Vpp : lv.testPointRev1Vpp);
+            s.title = "Rx Gain Test.";
+            s.directions =
+                std::string(kGeneratorToAntenna) + "  " + "Set Signal Generator to " + rxText + ", " +
+                FormatRssiDbm(lv.gainLevelRaw) + " Signal Level, " + kiloHertz(in.rxGainDevLevelKhz) +
+                " Modulation" + " and " + kiloHertz(lv.gainToneKhz) + "Tone." + kCrLf +
+                "Set Audio Analyzer audio filtering to 80kHz." + kCrLf + "Rx Frequency = " + rxText;
+            s.description = "Adjust (PgUp/PgDn) the Rx Gain Adj for a voltage of " +
+                            FormatPattern(vpp, "0.00 Vp-p") + " (" +
+                            FormatPattern(vpp / std::sqrt(8.0), "0.000 Vrms") + ") at TP1." + kEmptyLine +
+                            kHitOkFinished;
+            break;
+        }
+        case 25:
+            reading("RSSI A/D:", TuneReading::RawRssi, kept);
+            s.title = "RSSI Calibration.";
+            s.directions = "Set Signal Generator to " + rxText + ", " +
+                           FormatRssiDbm(rssiLevel(in.rssiPoints, in.calPointIndex)) +
+                           " and No Modulation to the Antenna Jack." + kCrLf + "Rx Frequency = " + rxText;
+            s.description = kHitOkFinished;
+            break;
+        case 26:
+            s.title = "Verify Tests.";
+            s.directions = kGeneratorToAntenna;
+            s.description =
+                std::string("Hook Up the Equipment for the Verify Tests.") + kEmptyLine + kHitOkReady;
+            break;
+        case 27: {
+            const std::string level = FormatRssiDbm(rssiLevel(in.rssiPoints, in.calPointIndex));
+            reading("RSSI dBm:", TuneReading::Rssi, FormatRssiDbm(0));
+            s.title = "RSSI Verification.";
+            s.directions = "Set Signal Generator to " + rxText + ", " + level +
+                           " and No Modulation to the Antenna Jack.";
+            s.description = "Verify the Modem is reading back " + level + " +/- " +
+                            FormatPattern(lv.verifyRssiToleranceDbm, "0 dBm.") + kEmptyLine + kHitOkFinished;
+            break;
+        }
+        case 28:
+            reading("Fwd Pwr:", TuneReading::ForwardPower, "0.0 W");
+            s.title = "Tx Power Cal Verification.";
+            s.directions = kPowerMeter;
+            s.description =
+                std::string("Hook Up the Equipment to Verify the Power Out.") + kEmptyLine + kHitOkReady;
+            break;
+        case 29:
+            reading("Fwd Pwr:", TuneReading::ForwardPower, kept);
+            s.title = "Tx Power Cal Verification.";
+            s.directions = std::string(kPowerMeter) + kEmptyLine + "Tx Frequency = " + std::to_string(txFreq);
+            s.description = "Verify that the Tx Power Out is " + watts(lv.verifyPowerLevelW) + " +/- " +
+                            watts(lv.verifyPowerToleranceW) + "." + kEmptyLine + kHitOkFinished;
+            break;
+        default:
+            break;
+    }
+    return s;
+}
+
+}  // namespace tgx
