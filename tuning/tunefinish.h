@@ -49,9 +49,10 @@ struct TuneFileSearch {
     std::string testFile;  // the chosen name (the first candidate that exists, else the name in use)
     std::string dataFile;
 };
-// `exists` tells whether a name is an existing file (tests replace it).
+// `exists` tells whether a name is an existing file (tests replace it); without one the file
+// system is asked.
 TuneFileSearch FindTuneFiles(int32_t deckType, int32_t range, int32_t bandwidth, bool highRxBand,
                              const std::string& testFileInUse, const std::string& dataFileInUse,
-                             const std::function<bool(const std::string&)>& exists);
+                             const std::function<bool(const std::string&)>& exists = {});
 
 }  // namespace tgx
