@@ -7,11 +7,12 @@
 #include "tuning/formprogrssi.h"
 #include "tuning/formrxgain.h"
 #include "tuning/formtempcomp.h"
+#include "tuning/formtune.h"
 
 namespace tgx {
 
-// Adds each window as it is built: formTune, formRxGain, formProgRssi, formProgPwr, formTempComp.
 void RegisterTuningWindows(WindowRegistry& registry) {
+    registry.addWindow(WindowId::formTune, [](ShellHost& s) { return std::make_unique<TuneWindow>(s); });
     registry.addWindow(WindowId::formRxGain,
                        [](ShellHost& s) { return std::make_unique<RxGainWindow>(s, "Auto Rx Gain Adjust"); });
     registry.addWindow(WindowId::formTempComp,

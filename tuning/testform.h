@@ -8,6 +8,7 @@
 
 #include "transfer/formparmsgetcurrent.h"
 #include "transfer/modemform.h"
+#include "tuning/testframe.h"
 #include "tuning/testprotocol.h"
 
 namespace tgx {
@@ -52,7 +53,9 @@ class TestForm : public ModemForm<Host>, public ParmsReceiver {
     }
 
     // TestWindowHost
-    void fetchCurrentParms(int32_t parmMode) override { FetchCurrentSettings(Base::shell_, this, parmMode, 0); }
+    void fetchCurrentParms(int32_t parmMode) override {
+        FetchCurrentSettings(Base::shell_, this, parmMode, 0);
+    }
     bool parmsRdWrOpen() const override {
         ToolWindow* rdwr = Base::shell_.toolWindow(WindowId::formParmsRdWr);
         return rdwr && rdwr->loaded();

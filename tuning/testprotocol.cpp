@@ -166,11 +166,17 @@ bool TestModeProtocol::deckSenderMaySend(Pending flag) {
     return host_.isActiveChild();
 }
 
-void TestModeProtocol::sendDevSet() {
+void TestModeProtocol::sendDevSet(bool testModeOnAfter) {
     if (!parmsArrived || (state_ != TestState::Idle && state_ != TestState::Fetched)) return;
     testModeList_ = TestModePairs(windowParms);
     pairIndex_ = 0;
+    testModeOnAfterPairs_ = testModeOnAfter;
     setPending(Pending::Activate, false);
+    if (testModeList_.empty() && !testModeOnAfter) {
+        state_ = TestState::DevSet;
+        endChain(TestState::DevSet, true);
+        return;
+    }
     if (testModeList_.empty()) {
         enter(TestState::TestModeOn,
               commandRequest([](classComm& port) { return SendTestCommand(port, kTestModeOnCommand); },
@@ -321,6 +327,8 @@ void TestModeProtocol::onAnswered(const DmpMessage& message) {
         case TestState::DevSet:
             if (++pairIndex_ < testModeList_.size()) {
                 enter(TestState::DevSet, pairRequest());
+            } else if (!testModeOnAfterPairs_) {
+                endChain(TestState::DevSet, true);
             } else {
                 enter(
                     TestState::TestModeOn,
@@ -330,6 +338,7 @@ void TestModeProtocol::onAnswered(const DmpMessage& message) {
             return;
         case TestState::TestModeOn:
             state_ = TestState::Idle;
+            events_.testModeEntered();
             retuneChannel(false);
             if (idle()) endChain(TestState::TestModeOn, true);
             return;

@@ -37,6 +37,7 @@ enum class TestState {
     Idle,
     Fetching,      // the current parameters are being read
     Fetched,       // the parameters arrived; the test run has not started
+    Programming,   // the Parms Read/Write window programs the modem for the window
     DevSet,        // a test-mode register pair
     TestModeOn,    // "ONTP"
     RetuneTxOff,   // "TXOFF" before the deck reload
@@ -75,6 +76,8 @@ class TestProtocolEvents {
     // A chain ended, answered or given up; the pending requests are served after this unless the
     // logic started another request.
     virtual void chainEnded(TestState /*last*/, bool /*answered*/) {}
+    // "ONTP" was acknowledged; the deck reload follows.
+    virtual void testModeEntered() {}
     // A restart message outside a reset.
     virtual void modemRestarted() {}
     // The station reset completed, was given up, or had nothing to end: the test is over.
@@ -126,7 +129,10 @@ class TestModeProtocol {
     // The senders. Each sends when idle, keeps its pending flag while another request is in flight.
     // The deck senders send only while the window is in front and drop a request made before the
     // test run started (while fetching or just fetched) or before the parameters arrived.
-    void sendDevSet();
+    // `testModeOnAfter` false: the pairs end the chain without "ONTP" and the deck reload.
+    void sendDevSet(bool testModeOnAfter = true);
+    // The transmitter state the next deck reload keys again (recorded without sending anything).
+    void markTransmitter(bool txOn) { txOn_ = txOn; }
     void retuneChannel(bool newDacValues = false);
     void sendParameterBlock(AdjustCommand command);
     void sendTxOn();
@@ -167,6 +173,7 @@ class TestModeProtocol {
     std::array<bool, kPendingKinds> pending_{};
     ParmList testModeList_;
     size_t pairIndex_ = 0;
+    bool testModeOnAfterPairs_ = true;
     AdjustCommand adjust_ = AdjustCommand::FreqWarp;
     Reading reading_ = Reading::Diag;
     Reading readingInFlight_ = Reading::Diag;

@@ -1,0 +1,316 @@
+// The tuning run against the simulated modem: a run through every test, the calibration points
+// from four readings each, the end that merges and programs the results, the start with defaults,
+// the final reset, the Page keys and the refusal of a wide-band deck at a wide channel.
+#include "tune_fixture.h"
+
+namespace tgx::test {
+
+namespace {
+
+// The step and test the run stands on after each OK, for a run with every test selected.
+struct Stop {
+    int32_t step;
+    int32_t test;
+};
+
+}  // namespace
+
+class TuneRun : public TuneRunTest {
+  protected:
+    void okAndSettle() {
+        logic.ok();
+        settle();
+    }
+    // OK at a calibration step, then four polls answered with these raw values.
+    void samplePoint(const std::array<int, 4>& raw, bool power) {
+        okAndSettle();
+        for (int value : raw) {
+            (power ? testMode().rawForward : testMode().rawRssi) = value;
+            poll();
+        }
+    }
+    bool keyedWith(const std::string& mode) { return testMode().keyed && testMode().txMode == mode; }
+};
+
+TEST_F(TuneRun, ARunThroughEveryTestProgramsTheMergedResults) {
+    ASSERT_NO_FATAL_FAILURE(openRun());
+    EXPECT_EQ(host.dacShown, 1);
+    EXPECT_EQ(logic.tuneStep, 2);
+    EXPECT_TRUE(host.buttonsEnabled);
+    EXPECT_TRUE(testMode().testMode) << "test mode entered after the DAC values window";
+
+    okAndSettle();  // hook-up of the transmitter tests: no retune
+    EXPECT_EQ(logic.tuneStep, 3);
+    okAndSettle();
+    EXPECT_EQ(logic.tuneStep, 4);
+    EXPECT_TRUE(keyedWith("5")) << "the TCXO step transmits unmodulated";
+    okAndSettle();
+    EXPECT_EQ(logic.tuneStep, 5);
+    EXPECT_FALSE(testMode().keyed);
+    okAndSettle();
+    const int16_t warp = logic.tuneRecord().FreqWarpAdj;
+    ASSERT_TRUE(logic.keyDown(TuneLogic::Key::PageUp, false, false));
+    settle();
+    ASSERT_TRUE(logic.keyDown(TuneLogic::Key::PageUp, false, false));
+    settle();
+    EXPECT_EQ(logic.tuneRecord().FreqWarpAdj, warp + 2);
+    ASSERT_EQ(testMode().adjusts.size(), 2u);
+    EXPECT_EQ(testMode().adjusts.back(), "ADJTXFREQ");
+    okAndSettle();  // warp done: the power calibration's hook-up
+    ASSERT_EQ(logic.tuneStep, 7);
+    okAndSettle();
+    EXPECT_EQ(logic.tuneStep, 8);
+    EXPECT_EQ(logic.tuneRecord().PwrAdj[1], 32) << "the first point is measured at DAC 32";
+    EXPECT_TRUE(keyedWith("5"));
+
+    // Five power points; the second averages below the first and is raised above it. 10.5 is
+    // stored as 10.
+    okAndSettle();
+    for (int value : {10, 10, 11}) {
+        testMode().rawForward = value;
+        poll();
+    }
+    EXPECT_EQ(host.description, "....") << "a dot per reading after the OK's dot";
+    EXPECT_EQ(logic.tuneRecord().PwrAdj[1], 32);
+    testMode().rawForward = 11;
+    poll();
+    EXPECT_EQ(logic.tuneRecord().PwrAdj[1], 75);
+    samplePoint({9, 9, 9, 9}, true);
+    samplePoint({40, 40, 40, 40}, true);
+    samplePoint({60, 61, 60, 61}, true);
+    EXPECT_EQ(logic.tuneRecord().PwrAdj[1], 140);
+    samplePoint({90, 90, 90, 90}, true);
+    EXPECT_EQ(logic.powerPoints.powerAd, (std::array<int16_t, 5>{10, 11, 40, 60, 90}));
+    EXPECT_TRUE(logic.testDone[2]);
+
+    const std::vector<Stop> stops = {
+        {9, 3},   {10, 3},  {10, 3},  {10, 3},                                // power out: Low, Mid, High
+        {11, 4},  {12, 4},  {12, 4},  {12, 4},                                // mod balance: Mid, Low, High
+        {13, 5},  {14, 5},                                                    // deviation
+        {15, 6},  {16, 6},  {16, 6},  {16, 6},  {17, 7},  {18, 7},  {18, 7},  // Tx FC 8, Tx FC 5
+        {18, 7},  {19, 8},  {20, 8},  {21, 9},  {21, 9},  {21, 9},            // receiver hook-up, front end
+        {22, 10}, {22, 10}, {22, 10}, {23, 11}, {23, 11}, {23, 11}, {24, 12}, {25, 13},
+    };
+    ASSERT_EQ(logic.tuneStep, stops.front().step);
+    for (size_t i = 1; i < stops.size(); ++i) {
+        okAndSettle();
+        ASSERT_EQ(logic.tuneStep, stops[i].step) << "after OK number " << i;
+        EXPECT_EQ(logic.tuneTestIndex, stops[i].test) << "after OK number " << i;
+        if (stops[i].step == 12) {
+            EXPECT_TRUE(keyedWith("3"));
+        }
+        if (stops[i].step == 14) {
+            EXPECT_TRUE(keyedWith("1"));
+        }
+        if (stops[i].step >= 19) {
+            EXPECT_FALSE(testMode().keyed);
+        }
+    }
+
+    // Six RSSI points; the last one ends the receiver tests: "TXOFF", then the save question.
+    for (int level = 0; level < 5; ++level)
+        samplePoint({20 + 20 * level, 20 + 20 * level, 20 + 20 * level, 20 + 20 * level}, false);
+    EXPECT_EQ(host.programs, 0);
+    samplePoint({130, 130, 130, 130}, false);
+    EXPECT_EQ(logic.rssiPoints.rssiAd, (std::array<int16_t, 6>{20, 40, 60, 80, 100, 130}));
+    EXPECT_EQ(logic.tuneStep, 26);
+    ASSERT_EQ(host.programs, 1);
+    EXPECT_EQ(host.questions.back(), kTuningCompleteQuestion);
+    EXPECT_EQ(host.programMode, 15);
+    for (int test = 0; test <= 13; ++test) EXPECT_TRUE(logic.testDone[static_cast<size_t>(test)]) << test;
+    const RadioInfo& programmed = host.programmed.RadioInfo;
+    EXPECT_EQ(programmed.channels[0].frequencyWarp, warp + 2);
+    EXPECT_EQ(programmed.channels[15].userPowerSet, 255);
+    EXPECT_EQ(programmed.powerCal, 200);
+    EXPECT_EQ(programmed.rssiCal, 0);
+    EXPECT_NE(host.programmed.TableParms.PwrTable, (std::array<int16_t, 256>{}));
+    EXPECT_NE(host.programmed.TableParms.RssiTable, (std::array<int16_t, 256>{}));
+
+    // Programmed: test mode again for the verification tests, which visit RSSI levels 0, 2, 4.
+    const size_t pairsBefore = testMode().pairs.size();
+    logic.programmingComplete(true);
+    settle();
+    EXPECT_GT(testMode().pairs.size(), pairsBefore);
+    okAndSettle();
+    EXPECT_EQ(logic.tuneStep, 27);
+    EXPECT_EQ(logic.calPointIndex, 0);
+    okAndSettle();
+    EXPECT_EQ(logic.calPointIndex, 2);
+    okAndSettle();
+    EXPECT_EQ(logic.calPointIndex, 4);
+    okAndSettle();
+    EXPECT_EQ(logic.tuneStep, 28);
+    okAndSettle();
+    EXPECT_EQ(logic.tuneStep, 29);
+    EXPECT_EQ(logic.tunePointIndex, 1);
+    okAndSettle();
+    EXPECT_EQ(logic.tunePointIndex, 2) << "power verification runs Mid, then High";
+    okAndSettle();
+    EXPECT_EQ(logic.tuneStep, 0);
+    EXPECT_EQ(logic.tuneTestIndex, kNoTuneTest);
+    EXPECT_TRUE(logic.testDone[14] && logic.testDone[15]);
+    EXPECT_EQ(host.packetShown, 0) << "outside production mode the run ends without a reset";
+    EXPECT_TRUE(boxes.shown().empty()) << boxTexts();
+}
+
+TEST_F(TuneRun, OnlyRxGainSelectedOpensOnTheReceiverHookUpAndEndsWithTheSaveQuestion) {
+    host.selected.fill(false);
+    host.selected[12] = true;
+    ASSERT_NO_FATAL_FAILURE(openRun());
+    EXPECT_EQ(logic.tuneStep, 19);
+    const size_t sent = modem.commands.size();
+    okAndSettle();
+    EXPECT_EQ(logic.tuneStep, 24);
+    EXPECT_GT(modem.commands.size(), sent) << "OK on the receiver hook-up retunes";
+    host.answers = {false};
+    okAndSettle();
+    EXPECT_TRUE(logic.testDone[12]);
+    EXPECT_EQ(host.questions, std::vector<std::string>{kTuningCompleteQuestion});
+    EXPECT_EQ(host.programs, 0) << "No keeps the modem as it is";
+    EXPECT_EQ(logic.tuneStep, 0);
+    EXPECT_FALSE(testMode().keyed);
+}
+
+TEST_F(TuneRun, NextAndPreviousMoveBetweenTheSelectedTestsAndTheirGroups) {
+    host.selected.fill(false);
+    for (int test : {1, 9, 14}) host.selected[static_cast<size_t>(test)] = true;
+    ASSERT_NO_FATAL_FAILURE(openRun());
+    ASSERT_EQ(logic.tuneStep, 2);
+    const size_t sent = modem.commands.size();
+    logic.next();
+    settle();
+    EXPECT_EQ(logic.tuneStep, 5);
+    EXPECT_EQ(modem.commands.size(), sent) << "Next on a hook-up screen does not retune";
+    logic.previous();
+    settle();
+    EXPECT_EQ(logic.tuneStep, 2) << "back from the group's first test shows its hook-up";
+    logic.next();
+    settle();
+    logic.next();
+    settle();
+    EXPECT_EQ(logic.tuneStep, 19) << "entering the receiver tests shows their hook-up";
+    logic.next();
+    settle();
+    EXPECT_EQ(logic.tuneStep, 21);
+    host.answers = {false};
+    logic.next();
+    settle();
+    EXPECT_EQ(logic.tuneStep, 26);
+    EXPECT_EQ(host.questions, std::vector<std::string>{kTuningCompleteQuestion})
+        << "leaving the receiver tests ends the tuning, Next or OK";
+    EXPECT_FALSE(logic.testDone[9]) << "Next never marks a test done";
+    logic.next();
+    settle();
+    EXPECT_EQ(logic.tuneStep, 27);
+    logic.previous();
+    settle();
+    EXPECT_EQ(logic.tuneStep, 26) << "back from the verification tests shows their hook-up";
+    EXPECT_EQ(logic.tuneTestIndex, 9);
+}
+
+TEST_F(TuneRun, PageKeysTrimTheStepsValueWithinItsRange) {
+    ASSERT_NO_FATAL_FAILURE(openRun());
+    logic.ok();  // step 3
+    settle();
+    EXPECT_FALSE(logic.keyDown(TuneLogic::Key::PageUp, false, false)) << "no adjust on the TCXO hook-up";
+    struct Case {
+        int32_t step;
+        TuneLogic::Key key;
+        bool ctrl, other;
+        int16_t before, after;
+        bool consumed;
+    };
+    const Case cases[] = {
+        {10, TuneLogic::Key::PageDown, false, false, 0, 255, true},  // power DAC
+        {10, TuneLogic::Key::PageUp, false, false, 255, 0, true},
+        {10, TuneLogic::Key::PageUp, true, false, 5, 15, true},
+        {10, TuneLogic::Key::PageDown, true, false, 5, 251, true},
+        {6, TuneLogic::Key::PageUp, true, false, 120, -126, true},  // signed frequency warp
+        {6, TuneLogic::Key::PageDown, false, false, -128, 127, true},
+        {6, TuneLogic::Key::PageUp, false, true, 3, 3, false},  // Shift does nothing
+    };
+    for (const Case& c : cases) {
+        logic.tuneStep = c.step;
+        logic.tunePointIndex = 0;
+        logic.showStep();
+        int16_t& value = c.step == 6 ? logic.tuneRecord().FreqWarpAdj : logic.tuneRecord().PwrAdj[0];
+        value = c.before;
+        EXPECT_EQ(logic.keyDown(c.key, c.ctrl, c.other), c.consumed) << c.step << " " << c.before;
+        EXPECT_EQ(value, c.after) << c.step << " " << c.before;
+        if (c.consumed) {
+            EXPECT_EQ(host.adjustValue, std::to_string(c.after)) << c.step;
+        }
+        settle();
+    }
+    EXPECT_FALSE(logic.keyDown(TuneLogic::Key::F7, false, false)) << "F7 only in engineering mode";
+    engineeringFlag = true;
+    EXPECT_TRUE(logic.keyDown(TuneLogic::Key::F7, false, false));
+    EXPECT_FALSE(logic.readingsEnabled);
+}
+
+TEST_F(TuneRun, ProductionStartProgramsDefaultsThenReadsThemBackAndTheEndResetsTheModem) {
+    productionFlag = true;
+    host.selected.fill(false);
+    host.selected[14] = true;
+    host.deck.shortId = 7;
+    logic.start();
+    ASSERT_EQ(host.programs, 1);
+    EXPECT_EQ(host.programMode, 16);
+    EXPECT_EQ(host.programmed.VersionInfo.shortId, 7);
+    EXPECT_EQ(host.programmed.Device0Parms.originAddress, 7);
+    EXPECT_FALSE(host.buttonsEnabled);
+    logic.onPoll();
+    EXPECT_FALSE(logic.protocol.requestInFlight()) << "nothing is polled while programming";
+    logic.programmingComplete(true);
+    EXPECT_EQ(host.fetches, 0);
+    logic.activate();
+    EXPECT_EQ(host.fetches, 1) << "the parameters are read back at the next activation";
+    EXPECT_EQ(logic.tuneStep, 1);
+    currentParms = SimModem::DefaultRecord();
+    logic.updateParms(true);
+    settle();
+    logic.activate();
+    settle();
+    ASSERT_EQ(logic.tuneStep, 26);
+    for (int i = 0; i < 4; ++i) okAndSettle();
+    EXPECT_EQ(host.programs, 1) << "with no tuning test run there is nothing to save";
+    EXPECT_EQ(logic.tuneStep, 0);
+    EXPECT_EQ(host.packetShown, 1) << "the reset over, the packet test window comes up";
+    EXPECT_FALSE(host.closed);
+    EXPECT_EQ(commandsStartingWith("XSTATIONRESET").size() + commandsStartingWith("STATIONRESET").size(), 1u);
+}
+
+TEST_F(TuneRun, AnInvalidShortIdProgramsNothing) {
+    productionFlag = true;
+    host.deck.shortId = 255;
+    logic.start();
+    EXPECT_EQ(host.programs, 0);
+    EXPECT_FALSE(host.buttonsEnabled);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_NE(boxes.shown()[0].text.find("255"), std::string::npos) << boxTexts();
+}
+
+TEST_F(TuneRun, AWideBandDeckAtAWideChannelIsRefusedOnceAndTheWindowClosesAfterTheReset) {
+    RadioParms q657 = SimModem::DefaultRecord();
+    q657.RadioInfo.radioType = 3;
+    q657.RadioInfo.radioRange = 0;
+    q657.RadioInfo.channelBandwidth = 0;
+    logic.start();
+    currentParms = q657;
+    logic.updateParms(true);
+    settle();
+    EXPECT_TRUE(logic.bandwidthRefused);
+    EXPECT_EQ(host.messages, std::vector<std::string>{kBandwidthRefusedQ657});
+    EXPECT_EQ(host.dacShown, 0);
+    EXPECT_TRUE(host.closed) << "closed once the reset was answered";
+}
+
+TEST_F(TuneRun, NoDsrAtStartSaysSoAndStartsNothing) {
+    host.dsrOn = false;
+    logic.start();
+    EXPECT_EQ(host.messages, std::vector<std::string>{kTestNoDsrText});
+    EXPECT_EQ(host.fetches, 0);
+    EXPECT_EQ(logic.tuneStep, 0);
+}
+
+}  // namespace tgx::test

@@ -1,0 +1,877 @@
+#include "tuning/tune_logic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/datafile.h"
+#include "core/defaults.h"
+#include "core/features.h"
+#include "core/filenames.h"
+#include "core/modes.h"
+#include "core/shortid.h"
+#include "core/testfile.h"
+#include "deck/synth.h"
+#include "deck/tuneconv.h"
+#include "link/classcomm.h"
+#include "link/dmpframe.h"
+#include "link/requestengine.h"
+#include "platform/locale.h"
+
+namespace tgx {
+
+namespace {
+
+constexpr int32_t kParmModeWithTables = 2;
+constexpr int32_t kParmModeCopyProduction = 15;
+constexpr int32_t kParmModeDefaults = 16;
+// The power DAC the first power calibration point is measured at.
+constexpr int16_t kFirstPowerCalDac = 32;
+constexpr int16_t kFirstPowerCalDacQ657 = 25;
+constexpr int kPowerCalPoints = 5;
+constexpr int kRssiCalPoints = 6;
+constexpr int32_t kWideBandQ657 = 3;
+constexpr int32_t kWideBandQ647 = 4;
+constexpr int32_t kNarrowBandwidth = 1;  // 12.5 kHz
+
+// A frequency plus an offset, kept within 32 bits.
+int32_t offsetFrequency(int32_t frequency, int32_t offset) {
+    const int64_t sum = static_cast<int64_t>(frequency) + offset;
+    return sum < INT32_MIN || sum > INT32_MAX ? frequency : static_cast<int32_t>(sum);
+}
+
+// A value with a fixed number of decimals in the user's form.
+std::string fixedText(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string out = text;
+    const std::string separator = platform::LocaleItem(platform::kLocaleDecimalSeparator);
+    if (const auto dot = out.find('.'); dot != std::string::npos && separator != ".")
+        out.replace(dot, 1, separator);
+    return out;
+}
+
+bool validPoint(int16_t point) {
+    return point >= 0 && point < kTunePointCount;
+}
+
+bool validTest(int32_t index) {
+    return index >= 0 && index < kTuneTestCount;
+}
+
+}  // namespace
+
+TuneLogic::TuneLogic(TuneHost& host, classComm& port)
+    : protocol(host, port, *this,
+               TestProtocolOptions{{Pending::TxOff, Pending::Retune, Pending::ParameterBlock, Pending::TxOn,
+                                    Pending::Reading},
+                                   true,
+                                   std::nullopt,
+                                   Reading::Diag}),
+      host_(host) {}
+
+bool TuneLogic::q657Selected() const {
+    return host_.deckChoice().radioTypeText == "Q657";
+}
+
+void TuneLogic::load() {
+    protocol.stop();
+    closeRequested = false;
+    displayQ657Dacs = displayQ647Dacs = false;
+    bandwidthRefused = bandwidthMessageShown = false;
+    finishAfterTxOff_ = waitingForRestart_ = samplingInFlight_ = false;
+    phase_ = Phase::None;
+    host_.enableStepButtons(true);
+    tunePointIndex = 2;
+    tuneStep = 0;
+    showStep();
+    adjustKind = TuneAdjust::None;
+    readingKind = TuneReading::Diag;
+    readingsEnabled = true;
+}
+
+// ---- the screen
+
+void TuneLogic::showStep() {
+    TuneStepInputs in;
+    in.tuneStep = tuneStep;
+    in.tunePointIndex = tunePointIndex;
+    in.calPointIndex = calPointIndex;
+    in.tunePoints = tunePoints;
+    in.rxOffsetHz = rxOffsetHz;
+    in.txOffsetHz = txOffsetHz;
+    in.tuneRecord = tuneRecord();
+    in.levels = levels;
+    in.deviationLevelKhz = deviationLevelKhz;
+    in.deviationToleranceHz = deviationToleranceHz;
+    in.rxGainDevLevelKhz = rxGainDevLevelKhz;
+    in.powerPoints = powerPoints;
+    in.rssiPoints = rssiPoints;
+    in.boardRev = windowParms().VersionInfo.boardRev;
+    in.radioTypeText = host_.deckChoice().radioTypeText;
+    in.engineering = engineeringFlag;
+    const TuneStepScreen screen = ComputeStepScreen(in);
+    if (screen.valid) {
+        stepTxMode = screen.stepTxMode;
+        adjustKind = screen.adjustKind;
+        readingKind = screen.readingKind;
+        if (screen.clearsTestIndex) tuneTestIndex = kNoTuneTest;
+    }
+    host_.showScreen(screen);
+    host_.showStepNumbers(tuneStep, tuneTestIndex);
+}
+
+void TuneLogic::showAdjustValues() {
+    if (const auto value = TuneAdjustValue(tuneRecord(), adjustKind, tunePointIndex))
+        host_.showAdjustValue(*value);
+}
+
+// ---- the deck blocks
+
+void TuneLogic::refreshTuneRecord(bool) {
+    TuneParms& t = tuneRecord();
+    const RadioSpecPoint point =
+        tunePointIndex >= 0 && tunePointIndex < static_cast<int16_t>(tunePoints.size())
+            ? tunePoints[static_cast<size_t>(tunePointIndex)]
+            : RadioSpecPoint{};
+    t.RxFreq = offsetFrequency(point.rxFrequency, rxOffsetHz);
+    t.TxFreq = offsetFrequency(point.txFrequency, txOffsetHz);
+    if (validPoint(tunePointIndex)) {
+        const auto p = static_cast<size_t>(tunePointIndex);
+        t.FrontSet = t.FrontAdj[p];
+        t.ModSet = t.ModAdj[p];
+        t.PwrSet = t.PwrAdj[p];
+    }
+    t.GainSet = t.GainAdj;
+    t.DevSet = t.DevAdj;
+    t.UserPwrSet = 255;
+    t.PwrMeter = 0;
+    t.Sa7026Synth = host_.deckChoice().sa7026;
+    // The FC steps tune to the channel where the fractional spur shows.
+    if (tuneStep == 16 || tuneStep == 18) {
+        int16_t mode = tuneStep == 16 ? 8 : 5;
+        t.TxFreq = GetChannelStep(t, t.TxFreq, mode, engineeringFlag);
+    } else if (tuneStep == 22 || tuneStep == 23) {
+        int16_t mode = tuneStep == 22 ? 8 : 5;
+        t.RxFreq = GetChannelStep(t, t.RxFreq, mode, engineeringFlag);
+    }
+    SetFcCaptions(t, nullptr, true, true, validPoint(tunePointIndex) ? tunePointIndex : 0);
+    // Whether the reload keys the transmitter is decided when it ends, by the step shown then.
+    protocol.markTransmitter(false);
+    showAdjustValues();
+}
+
+// ---- selecting tests
+
+void TuneLogic::selectFirstTest() {
+    int i = 0;
+    while (i < kTuneTestCount && !host_.testSelected(i)) ++i;
+    if (i <= 7) {
+        tuneStep = 2;
+    } else if (i <= 13) {
+        tuneStep = 19;
+    } else if (i <= 15) {
+        tuneStep = 26;
+    } else {
+        tuneStep = 0;
+        if (protocol.idle()) protocol.runPendingCommands();
+    }
+    showStep();
+}
+
+int32_t TuneLogic::selectTestStep(int32_t testIndex) {
+    int32_t newIndex = testIndex;
+    if (validTest(testIndex)) {
+        tuneStep = TuneTest(testIndex).firstStep;
+        tunePointIndex = TuneTest(testIndex).firstPoint;
+    } else {
+        tuneStep = 0;
+        tunePointIndex = 2;
+        newIndex = kNoTuneTest;
+    }
+    calPointIndex = 0;
+    readings.stop();
+    setTransmitFlag(false);
+    return newIndex;
+}
+
+void TuneLogic::goToNextTest(int32_t fromTest) {
+    const int32_t previous = tuneTestIndex;
+    int32_t i = std::max(fromTest, 0);
+    while (i < kTuneTestCount && !host_.testSelected(i)) ++i;
+    const int32_t t = selectTestStep(i);
+    tuneTestIndex = t;
+    if (previous < 8 && t >= 8 && t <= 13) {
+        tuneStep = 19;
+    } else if (previous < 14 && (t == 14 || t == 15)) {
+        tuneStep = 26;
+    } else if (t >= kNoTuneTest) {
+        tuneStep = 0;
+        tuneTestIndex = kNoTuneTest;
+    }
+    showStep();
+    if (t >= 14 && previous < 14) {
+        // The transmitter and receiver tests are over: their results are saved once the
+        // transmitter is off. A request in flight finishes first; "TXOFF" goes before anything
+        // else that waits.
+        finishAfterTxOff_ = true;
+        protocol.sendTxOff();
+    } else if (productionFlag && tuneStep == 0 && t >= kNoTuneTest && previous < kNoTuneTest) {
+        closeRequested = false;
+        protocol.sendStationReset();
+    }
+}
+
+void TuneLogic::goToPreviousTest(int32_t fromTest) {
+    const int32_t previous = tuneTestIndex;
+    bool found = false;
+    int32_t i = fromTest;
+    if (fromTest != 0) {
+        i = std::min(fromTest, kNoTuneTest) - 1;
+        while (i >= 0 && !host_.testSelected(i)) --i;
+        if (i < 0) {
+            i = fromTest;
+        } else {
+            found = true;
+        }
+    }
+    const int32_t t = selectTestStep(i);
+    tuneTestIndex = t;
+    if (previous >= 14 && (t <= 13 || !found)) {
+        tuneStep = 26;
+    } else if (previous >= 8 && (t <= 7 || !found)) {
+        tuneStep = 19;
+    } else if (!found) {
+        tuneStep = 2;
+    }
+    showStep();
+}
+
+// ---- the buttons
+
+void TuneLogic::start() {
+    testDone.fill(false);
+    host_.focusOk();
+    readings.stop();
+    if (!host_.dsr()) {
+        host_.message(kTestNoDsrText);
+        return;
+    }
+    if (!productionFlag || !host_.askYesNo(kOverwriteWithDefaultsQuestion)) {
+        fetchCurrentParms();
+        return;
+    }
+    host_.enableStepButtons(false);
+    const TuneDeckChoice deck = host_.deckChoice();
+    workingParms.RadioInfo.radioType = deck.radioType;
+    workingParms.RadioInfo.radioRange = deck.radioRange;
+    BuildDefaultParameters(workingParms, true);
+    loadTuneFiles(deck);
+    const auto id = static_cast<int16_t>(std::clamp(std::nearbyint(deck.shortId), -32768.0, 32767.0));
+    const int16_t maxId = SupportsExtendedShortId(workingParms.VersionInfo) ? 1023 : 254;
+    if (!ValidateShortId(id, maxId, true)) return;
+    applyDeckDefaults(deck, id);
+    currentParms = workingParms;
+    phase_ = Phase::ProgrammingDefaults;
+    protocol.setState(TestState::Programming);
+    if (!host_.programParms(currentParms, kParmModeDefaults, id)) programmingComplete(false);
+}
+
+void TuneLogic::applyDeckDefaults(const TuneDeckChoice& deck, int16_t shortId) {
+    RadioInfo& r = workingParms.RadioInfo;
+    workingParms.VersionInfo.shortId = shortId;
+    workingParms.Device0Parms.originAddress = shortId;
+    r.radioType = deck.radioType;
+    r.radioRange = deck.radioRange;
+    r.channelBandwidth = deck.bandwidth;
+    r.sa7026Synth = deck.sa7026;
+    r.highBand = deck.highRxBand;
+    r.frontEndAdj = testParms.frontEndDacAdj;
+    r.modAdj = testParms.modDacAdj;
+    r.powerAdj = testParms.powerDacAdj;
+    r.fcAdjust = testParms.fcAdjust;
+    r.rssiCal = testParms.rssiCal;
+    r.q6x7Bw25kAvailable = testParms.bw25kAvail;
+    r.q6x7Bw12p5kAvailable = testParms.bw12p5kAvail;
+    r.q6x7Bw6p25kAvailable = testParms.bw6p25kAvail;
+    r.q657AltDevSet = testParms.altDevSet;
+    r.q657AltGainSet = testParms.altGainSet;
+}
+
+void TuneLogic::loadTuneFiles(const TuneDeckChoice& deck) {
+    const TuneFileSearch found =
+        FindTuneFiles(deck.radioType, deck.radioRange, deck.bandwidth, deck.highRxBand, testFileName,
+                      dataFileName, [](const std::string& name) {
+                          std::error_code error;
+                          return std::filesystem::is_regular_file(name, error);
+                      });
+    if (LoadTestFile(testParms, found.testFile)) {
+        testFileName = found.testFile;
+        host_.displayFilenames();
+    }
+    if (LoadDataFile(workingParms, found.dataFile)) {
+        dataFileName = found.dataFile;
+        host_.displayFilenames();
+    }
+}
+
+void TuneLogic::fetchCurrentParms() {
+    host_.fetchCurrentParms(kParmModeWithTables);
+    protocol.setState(TestState::Fetching);
+    samplingInFlight_ = false;
+    tuneStep = 1;
+    showStep();
+    host_.enableStepButtons(false);
+}
+
+void TuneLogic::ok() {
+    const int32_t test = tuneTestIndex;
+    const auto markDoneAndGoOn = [&] {
+        if (validTest(test)) testDone[static_cast<size_t>(test)] = true;
+        goToNextTest(test + 1);
+    };
+    switch (tuneStep) {
+        case 0:
+            start();
+            return;
+        case 1:
+            return;
+        case 2:
+            goToNextTest(0);
+            return;
+        case 3:
+        case 5:
+        case 9:
+        case 11:
+        case 13:
+        case 15:
+        case 17:
+            ++tuneStep;
+            setTransmitFlag(true);
+            retuneChannel();
+            showStep();
+            return;
+        case 7:
+            tuneStep = 8;
+            showStep();
+            if (validPoint(tunePointIndex))
+                tuneRecord().PwrAdj[static_cast<size_t>(tunePointIndex)] =
+                    q657Selected() ? kFirstPowerCalDacQ657 : kFirstPowerCalDac;
+            setTransmitFlag(true);
+            retuneChannel();
+            return;
+        case 8:
+        case 25:
+            readings.start();
+            host_.setDescription(".");
+            return;
+        case 4:
+        case 6:
+        case 14:
+        case 20:
+        case 24:
+            markDoneAndGoOn();
+            retuneChannel();
+            return;
+        case 12:
+        case 10:
+        case 16:
+        case 18:
+        case 21:
+        case 22:
+        case 23:
+        case 29:
+            if (tuneStep == 12) {
+                // Mod balance runs Mid, Low, High.
+                tunePointIndex = tunePointIndex == 1 ? 0 : tunePointIndex == 0 ? 2 : 3;
+            } else {
+                ++tunePointIndex;
+            }
+            if (tunePointIndex < 3) {
+                showStep();
+            } else {
+                markDoneAndGoOn();
+            }
+            retuneChannel();
+            return;
+        case 19:
+            goToNextTest(8);
+            retuneChannel();
+            return;
+        case 26:
+            goToNextTest(14);
+            retuneChannel();
+            return;
+        case 27:
+            // The verification visits the RSSI levels 0, 2 and 4.
+            calPointIndex = static_cast<int16_t>(calPointIndex + 2);
+            if (calPointIndex < kRssiCalPoints) {
+                showStep();
+            } else {
+                testDone[14] = true;
+                goToNextTest(15);
+            }
+            retuneChannel();
+            return;
+        case 28:
+            tuneStep = 29;
+            showStep();
+            retuneChannel();
+            return;
+        default:
+            return;
+    }
+}
+
+void TuneLogic::next() {
+    switch (tuneStep) {
+        case 0:
+        case 1:
+            break;
+        case 2:
+            tuneTestIndex = 0;
+            goToNextTest(0);
+            break;
+        case 19:
+            tuneTestIndex = 8;
+            goToNextTest(8);
+            break;
+        case 26:
+            tuneTestIndex = 14;
+            goToNextTest(14);
+            break;
+        default:
+            if (tuneStep < 0 || tuneStep >= kTuneStepCount) break;
+            goToNextTest(tuneTestIndex + 1);
+            retuneChannel();
+            break;
+    }
+    host_.focusOk();
+}
+
+void TuneLogic::previous() {
+    switch (tuneStep) {
+        case 0:
+        case 1:
+            break;
+        case 2:
+            goToPreviousTest(0);
+            break;
+        case 3:
+        case 5:
+        case 7:
+        case 9:
+        case 11:
+        case 13:
+        case 15:
+        case 28:
+            goToPreviousTest(tuneTestIndex);
+            break;
+        case 17:
+            goToPreviousTest(7);
+            break;
+        case 19:
+            goToPreviousTest(8);
+            break;
+        case 26:
+            goToPreviousTest(14);
+            break;
+        case 4:
+        case 6:
+        case 8:
+        case 10:
+        case 12:
+        case 14:
+        case 16:
+        case 18:
+        case 29: {
+            // Back to the hook-up screen of the same test.
+            const int32_t test = TestOfStep(tuneStep);
+            tuneStep = tuneStep - 1;
+            tuneTestIndex = test;
+            calPointIndex = 0;
+            readings.stop();
+            if (validTest(test)) tunePointIndex = TuneTest(test).firstPoint;
+            break;
+        }
+        default:
+            if (tuneStep < 0 || tuneStep >= kTuneStepCount) break;
+            if (calPointIndex != 0) {
+                const int32_t test = TestOfStep(tuneStep);
+                tuneTestIndex = test;
+                calPointIndex = 0;
+                readings.stop();
+                if (validTest(test)) tunePointIndex = TuneTest(test).firstPoint;
+            } else {
+                goToPreviousTest(tuneTestIndex);
+            }
+            break;
+    }
+    setTransmitFlag(false);
+    showStep();
+    retuneChannel();
+}
+
+bool TuneLogic::keyDown(Key key, bool ctrl, bool otherModifier) {
+    if (otherModifier) return false;
+    if (key == Key::F7) {
+        if (ctrl || !engineeringFlag) return false;
+        readingsEnabled = !readingsEnabled;
+        return true;
+    }
+    if (adjustKind == TuneAdjust::None) return false;
+    const int step = key == Key::PageUp ? (ctrl ? 10 : 1) : (ctrl ? 246 : 255);
+    TuneParms& t = tuneRecord();
+    const bool pointed = validPoint(tunePointIndex);
+    const auto p = static_cast<size_t>(pointed ? tunePointIndex : 0);
+    switch (adjustKind) {
+        case TuneAdjust::Power:
+            if (!pointed) return false;
+            t.PwrAdj[p] = WrapByteSetting(t.PwrAdj[p] + step);
+            retuneChannel();
+            break;
+        case TuneAdjust::Modulation:
+            if (!pointed) return false;
+            t.ModAdj[p] = WrapByteSetting(t.ModAdj[p] + step);
+            protocol.sendParameterBlock(AdjustCommand::ModFlatness);
+            break;
+        case TuneAdjust::Deviation:
+            t.DevAdj = WrapByteSetting(t.DevAdj + step);
+            protocol.sendParameterBlock(AdjustCommand::Deviation);
+            break;
+        case TuneAdjust::RxGain:
+            t.GainAdj = WrapByteSetting(t.GainAdj + step);
+            protocol.sendParameterBlock(AdjustCommand::RxGain);
+            break;
+        case TuneAdjust::FrontEnd:
+            if (!pointed) return false;
+            t.FrontAdj[p] = WrapByteSetting(t.FrontAdj[p] + step);
+            protocol.sendParameterBlock(AdjustCommand::FrontEnd);
+            break;
+        case TuneAdjust::FreqWarp:
+            t.FreqWarpAdj = WrapSignedSetting(t.FreqWarpAdj + step);
+            protocol.sendParameterBlock(AdjustCommand::FreqWarp);
+            break;
+        case TuneAdjust::Fc:
+            if (!pointed) return false;
+            if (t.TxSelected) {
+                t.TxFcSet = WrapByteSetting(t.TxFcSet + step);
+                (t.TxFcMode == 8 ? t.fcAdjust.TxMod8 : t.fcAdjust.TxMod5)[p] = t.TxFcSet;
+            } else {
+                t.RxFcSet = WrapByteSetting(t.RxFcSet + step);
+                (t.RxFcMode == 8 ? t.fcAdjust.RxMod8 : t.fcAdjust.RxMod5)[p] = t.RxFcSet;
+            }
+            retuneChannel();
+            break;
+        case TuneAdjust::None:
+            return false;
+    }
+    showAdjustValues();
+    return true;
+}
+
+void TuneLogic::close() {
+    closeRequested = true;
+    if (phase_ == Phase::DefaultsProgrammed || phase_ == Phase::ResultsProgrammed) phase_ = Phase::None;
+    protocol.sendStationReset();
+}
+
+// ---- what other windows hand over
+
+void TuneLogic::updateParms(bool parmsWereFound) {
+    if (!parmsWereFound || protocol.state() != TestState::Fetching) {
+        // A read for another window, or one that failed: ours ends, nothing in flight is dropped.
+        if (protocol.state() == TestState::Fetching || protocol.idle()) protocol.runPendingCommands();
+        return;
+    }
+    windowParms() = currentParms;
+    ParmsToTune(tuneRecord(), windowParms(), 0);
+    const RadioInfo& radio = windowParms().RadioInfo;
+    const bool narrow = radio.channelBandwidth == kNarrowBandwidth;
+    deviationLevelKhz = narrow ? levels.deviationLevelNarrowKhz : levels.deviationLevelWideKhz;
+    deviationToleranceHz = narrow ? levels.deviationToleranceNarrowHz : levels.deviationToleranceWideHz;
+    rxGainDevLevelKhz = narrow ? levels.gainDevLevelNarrowKhz : levels.gainDevLevelWideKhz;
+
+    const TransceiverParms& plan = productionFlag ? testParms : workingRadioSpecs;
+    powerPoints = workingRadioSpecs.powerCalPoints;
+    rssiPoints = plan.rssiCalPoints;
+    tunePoints = {};
+    const TuneParms& t = tuneRecord();
+    for (int p = 0; p < kTunePointCount; ++p) {
+        const int64_t index = static_cast<int64_t>(t.RadioType) + 5LL * t.RadioRange + 50LL * p;
+        if (t.RadioType >= 0 && t.RadioType < 5 && index >= 0 &&
+            index < static_cast<int64_t>(plan.RadioSpecs.size()))
+            tunePoints[static_cast<size_t>(p)] = plan.RadioSpecs[static_cast<size_t>(index)];
+    }
+
+    DacDefaults& dac = dacDefaults;
+    dac.rssiCalAdj = t.RssiCalAdj;
+    dac.powerCalAdj = t.PwrCalAdj;
+    dac.frontEndDac = t.FrontAdj;
+    dac.modulationDac = t.ModAdj;
+    dac.powerDac = t.PwrAdj;
+    dac.fcAdjust = t.fcAdjust;
+    dac.rxGainAdj = t.GainAdj;
+    dac.txDeviationAdj = t.DevAdj;
+    dac.freqWarpAdj = t.FreqWarpAdj;
+
+    host_.showModemDeck(windowParms());
+    protocol.parmsArrived = true;
+    protocol.setState(TestState::Fetched);
+    if (host_.isActiveChild()) host_.reactivate();
+}
+
+void TuneLogic::programmingComplete(bool completed) {
+    if (completed && phase_ == Phase::ProgrammingDefaults) {
+        // The parameters are read back at the next activation.
+        phase_ = Phase::DefaultsProgrammed;
+        protocol.setState(TestState::Idle);
+        return;
+    }
+    if (completed && phase_ == Phase::ProgrammingResults) {
+        // At step 0 nothing is polled until the next run; a verification step still to come
+        // enters test mode again on the programmed modem.
+        phase_ = tuneStep == 0 ? Phase::ResultsProgrammed : Phase::None;
+        protocol.setState(TestState::Idle);
+        if (host_.isActiveChild()) host_.reactivate();
+        return;
+    }
+    const bool wasProgramming = programming();
+    phase_ = Phase::None;
+    host_.enableStepButtons(true);
+    if (wasProgramming || protocol.idle()) protocol.runPendingCommands();
+}
+
+void TuneLogic::updateDacValues(const DacDefaults& dac) {
+    TuneParms& t = tuneRecord();
+    t.RssiCalAdj = dac.rssiCalAdj;
+    t.PwrCalAdj = dac.powerCalAdj;
+    t.FrontAdj = dac.frontEndDac;
+    t.ModAdj = dac.modulationDac;
+    t.PwrAdj = dac.powerDac;
+    t.fcAdjust = dac.fcAdjust;
+    t.GainAdj = dac.rxGainAdj;
+    t.DevAdj = dac.txDeviationAdj;
+    t.FreqWarpAdj = dac.freqWarpAdj;
+    for (int test : {9, 4, 3, 6, 7, 10, 11, 12, 5, 1}) testDone[static_cast<size_t>(test)] = true;
+}
+
+void TuneLogic::activate() {
+    if (phase_ == Phase::DefaultsProgrammed) {
+        phase_ = Phase::None;
+        fetchCurrentParms();
+        return;
+    }
+    if (tuneStep == 0) return;
+    if (protocol.requestInFlight()) {
+        // Test mode is entered again once the request in flight has ended.
+        protocol.setPending(Pending::Activate);
+        return;
+    }
+    if (!protocol.idle() && protocol.state() != TestState::Fetched) return;
+    if (phase_ == Phase::ResultsProgrammed) phase_ = Phase::None;
+    protocol.sendDevSet(tuneStep != 1);
+}
+
+void TuneLogic::servePending(Pending p) {
+    if (p == Pending::Activate) activate();
+}
+
+// ---- the modem's side
+
+void TuneLogic::dsrChanged(bool dsr) {
+    waitingForRestart_ = dsr;
+    samplingInFlight_ = false;
+    protocol.setState(dsr ? TestState::DsrBack : TestState::DsrLost);
+    host_.enableStepButtons(false);
+}
+
+void TuneLogic::modemRestarted() {
+    if (!waitingForRestart_) return;
+    waitingForRestart_ = false;
+    protocol.runPendingCommands();
+    host_.enableStepButtons(true);
+}
+
+void TuneLogic::testModeEntered() {
+    setTransmitFlag(false);
+}
+
+void TuneLogic::testEnded() {
+    if (IsNvxLink(protocol.port()) || closeRequested) {
+        closeRequested = false;
+        host_.closeWindow();
+        return;
+    }
+    host_.showPacketTest();
+}
+
+void TuneLogic::openTuningRun() {
+    const RadioInfo& radio = windowParms().RadioInfo;
+    if ((radio.radioType == kWideBandQ657 || radio.radioType == kWideBandQ647) &&
+        radio.channelBandwidth != kNarrowBandwidth) {
+        bandwidthRefused = true;
+        return;
+    }
+    selectFirstTest();
+    const std::string type = host_.deckChoice().radioTypeText;
+    displayQ657Dacs = type == "Q657";
+    displayQ647Dacs = type == "Q647";
+    host_.showDacValues();
+}
+
+void TuneLogic::chainEnded(TestState last, bool answered) {
+    switch (last) {
+        case TestState::DevSet:
+            if (answered && tuneStep == 1) openTuningRun();
+            return;
+        case TestState::RetuneSynth:
+            if (!answered) return;
+            if (stepTxMode != 0) {
+                protocol.txMode = stepTxMode;
+                protocol.sendTxOn();
+                return;
+            }
+            if (tuneStep == 1) selectFirstTest();
+            host_.enableStepButtons(true);
+            return;
+        case TestState::TxOff:
+            if (finishAfterTxOff_) {
+                finishAfterTxOff_ = false;
+                finishTuning();
+            }
+            return;
+        case TestState::Reading:
+            samplingInFlight_ = false;
+            return;
+        default:
+            return;
+    }
+}
+
+void TuneLogic::readingTaken(Reading reading, const ReadingValue& value, const std::string&) {
+    if (samplingInFlight_) {
+        samplingInFlight_ = false;
+        sampleTaken(static_cast<int16_t>(std::clamp(value.value, -32768.0f, 32767.0f)));
+        return;
+    }
+    switch (reading) {
+        case Reading::FwPower:
+            host_.showReading(fixedText(value.value, 1) + " W");
+            return;
+        case Reading::Rssi:
+            host_.showReading(fixedText(value.value, 0) + " dBm");
+            return;
+        case Reading::Diag:
+            host_.showDiagnostics(value.diag);
+            return;
+        default:
+            host_.showReading(fixedText(value.value, 0));
+            return;
+    }
+}
+
+void TuneLogic::sampleTaken(int16_t value) {
+    host_.showReading(std::to_string(value));
+    if (tuneStep != 8 && tuneStep != 25) return;
+    if (!readings.collecting() || !readings.add(value)) return;
+    const int16_t average = readings.average();
+    const int32_t test = tuneTestIndex;
+    if (tuneStep == 8) {
+        if (calPointIndex < 0 || calPointIndex >= kPowerCalPoints) return;
+        StoreRisingPoint(powerPoints.powerAd, calPointIndex, average);
+        ++calPointIndex;
+        if (calPointIndex < kPowerCalPoints) {
+            const auto& dacSteps = q657Selected() ? tunePowerLevelsQ657 : tunePowerLevels;
+            if (validPoint(tunePointIndex))
+                tuneRecord().PwrAdj[static_cast<size_t>(tunePointIndex)] =
+                    dacSteps[static_cast<size_t>(calPointIndex)];
+            showStep();
+            setTransmitFlag(true);
+        } else {
+            if (validTest(test)) testDone[static_cast<size_t>(test)] = true;
+            goToNextTest(test + 1);
+        }
+    } else {
+        if (calPointIndex < 0 || calPointIndex >= kRssiCalPoints) return;
+        StoreRisingPoint(rssiPoints.rssiAd, calPointIndex, average);
+        ++calPointIndex;
+        if (calPointIndex < kRssiCalPoints) {
+            showStep();
+        } else {
+            if (validTest(test)) testDone[static_cast<size_t>(test)] = true;
+            goToNextTest(test + 1);
+        }
+    }
+    retuneChannel();
+}
+
+void TuneLogic::finishTuning() {
+    TuneResults results;
+    results.testDone = testDone;
+    results.tune = tuneRecord();
+    results.powerPoints = powerPoints;
+    results.rssiPoints = rssiPoints;
+    results.q657Selected = q657Selected();
+    const auto record =
+        FinishTuningRecord([this](const std::string& question) { return host_.askYesNo(question); },
+                           windowParms(), results, TuneModes{engineeringFlag, productionFlag}, testParms);
+    if (!record) return;
+    windowParms() = *record;
+    phase_ = Phase::ProgrammingResults;
+    protocol.setState(TestState::Programming);
+    if (!host_.programParms(*record, kParmModeCopyProduction, workingParms.Device0Parms.originAddress))
+        programmingComplete(false);
+}
+
+void TuneLogic::onMessage(const DmpMessage& message) {
+    if (samplingInFlight_ && protocol.state() == TestState::Reading && readings.collecting() &&
+        IsTextReply(message))
+        host_.appendDescription(".");
+    protocol.onMessage(message);
+    if (bandwidthRefused && !bandwidthMessageShown) {
+        bandwidthMessageShown = true;
+        host_.message(kBandwidthRefusedQ657);
+        close();
+    }
+}
+
+void TuneLogic::onTimeout() {
+    protocol.onTimeout();
+}
+
+void TuneLogic::onPoll() {
+    if (!host_.isActiveChild() || !readingsEnabled || !protocol.idle() || phase_ != Phase::None) return;
+    Reading reading = Reading::Diag;
+    bool sampling = false;
+    if (tuneStep == 8 && readings.collecting()) {
+        reading = Reading::RawFwPower;
+        sampling = true;
+    } else if (tuneStep == 25 && readings.collecting()) {
+        reading = Reading::RawRssi;
+        sampling = true;
+    } else {
+        switch (readingKind) {
+            case TuneReading::ForwardPower:
+                reading = Reading::FwPower;
+                break;
+            case TuneReading::RawForward:
+                reading = Reading::RawFwPower;
+                break;
+            case TuneReading::Rssi:
+                reading = Reading::Rssi;
+                break;
+            case TuneReading::RawRssi:
+                reading = Reading::RawRssi;
+                break;
+            case TuneReading::Diag:
+                break;
+        }
+    }
+    samplingInFlight_ = sampling;
+    protocol.requestReading(reading, false);
+    if (!protocol.requestInFlight()) samplingInFlight_ = false;
+}
+
+}  // namespace tgx
