@@ -97,6 +97,18 @@ void EditorWindow::unload() {
     loaded_ = false;
     if (QWidget* top = topWindow()) {
         top->hide();
+        // A hidden sub-window would stay the active one: the window that was in front before it
+        // comes back, as when a window is closed by hand.
+        auto* sub = qobject_cast<QMdiSubWindow*>(top);
+        if (sub && shell_ && shell_->mdiArea()->activeSubWindow() == sub) {
+            const auto history = shell_->mdiArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
+            for (auto it = history.rbegin(); it != history.rend(); ++it) {
+                if (*it != sub && (*it)->isVisible()) {
+                    shell_->mdiArea()->setActiveSubWindow(*it);
+                    break;
+                }
+            }
+        }
         top->deleteLater();
     }
     view_ = nullptr;

@@ -233,8 +233,9 @@ void formTune::unloading() {
 }
 
 void formTune::closeEvent(QCloseEvent* event) {
-    if (!loaded_) {
-        event->accept();
+    // The program closing takes the window with it at once, without a reset.
+    if (!loaded_ || shell_.closingDown()) {
+        TestForm::closeEvent(event);
         return;
     }
     // The modem leaves test mode first; the window closes once the reset is over.

@@ -5,8 +5,10 @@
 #include <QComboBox>
 #include <QPushButton>
 
+#include "controls/numfield/spinval.h"
 #include "core/inifile.h"
 #include "core/modes.h"
+#include "editors/formdacvals.h"
 #include "platform/progdir.h"
 #include "simmodem/testmode.h"
 #include "transfer/formparmsrdwr.h"
@@ -150,6 +152,43 @@ TEST_F(TuneWindowTest, SettingsKeepTheSelectionAndEngineeringModeWritesTuneIni) 
     EXPECT_EQ(ReadIniValue(levels, "TCXO", "Tolerance (Hz)", "missing"), "150");
     EXPECT_EQ(ReadIniValue(levels, "Tx Power", "Level (W)", "missing"), "5");
     platform::SetProgramFolderForTests("");
+}
+
+}  // namespace tgx::test
+
+namespace tgx::test {
+
+TEST_F(TuneWindowTest, StartWithDefaultsProgramsReadsBackAndOpensTheRunWithTheDacValues) {
+    productionFlag = true;
+    formTune* w = open();
+    ASSERT_NE(w, nullptr);
+    w->textShortID->setNumVal(5);
+    boxes.queueAnswer(MsgResult::Yes);  // over-write with the defaults
+    w->buttonStart->click();
+    ToolWindow* dac = tool(WindowId::formDacVals);
+    ASSERT_NE(dac, nullptr);
+    // Programmed through Parms Read/Write, read back through the current settings, the test-mode
+    // pairs sent: the DAC values window comes up on the run's first hook-up screen.
+    ASSERT_TRUE(runEventsUntil([&] { return dac->loaded(); }, 20000)) << boxTexts();
+    EXPECT_EQ(w->logic.tuneStep, 2);
+    EXPECT_EQ(w->logic.windowParms().VersionInfo.shortId, 5) << "the defaults carried the new short ID";
+    EXPECT_FALSE(w->logic.testDone[9]);
+    auto* dacForm = dynamic_cast<formDacVals*>(dac);
+    ASSERT_NE(dacForm, nullptr);
+    dacForm->buttonOkClick();
+    EXPECT_TRUE(w->logic.testDone[9]) << "the confirmed DAC values count as tuned";
+    ASSERT_TRUE(runEventsUntil([&] { return w->buttonOk->isEnabled() && w->logic.protocol.idle(); }, 10000))
+        << boxTexts() << " in front: " << w->isActiveChild() << ", step " << w->logic.tuneStep;
+    EXPECT_TRUE(modem.group<TestModeCommands>()->testMode);
+    EXPECT_EQ(w->labelTestTitle->text(), "Transmitter Tuning.");
+}
+
+TEST_F(TuneWindowTest, ClosingTheProgramClosesTheWindowWithoutAReset) {
+    productionFlag = true;
+    ASSERT_NE(open(), nullptr);
+    modem.commands.clear();
+    EXPECT_TRUE(main->close());
+    for (const auto& c : modem.commands) EXPECT_EQ(c.find("STATIONRESET"), std::string::npos) << c;
 }
 
 }  // namespace tgx::test
