@@ -50,12 +50,6 @@ void fillOffsets(QComboBox* box) {
     }
 }
 
-// A frequency plus an offset, kept within 32 bits.
-int32_t offsetFrequency(int32_t frequency, int32_t offset) {
-    const int64_t sum = static_cast<int64_t>(frequency) + offset;
-    return sum < INT32_MIN || sum > INT32_MAX ? frequency : static_cast<int32_t>(sum);
-}
-
 // The radio plan point of the production record, when type, range and point are in the table.
 const RadioSpecPoint* specPoint(int32_t type, int32_t range, int32_t point) {
     if (type < 0 || type >= kDeckTypeCount || range < 0 || range >= kRangeCount || point < 0 ||
@@ -425,8 +419,8 @@ void formProdTest::fillTuneRecord(TuneParms& tune, bool) {
     const int32_t point = selectedPoint();
     tune.RssiThresh = static_cast<int16_t>(scrollRssiThreshold->value());
     if (const RadioSpecPoint* spec = specPoint(tune.RadioType, tune.RadioRange, point)) {
-        tune.RxFreq = offsetFrequency(spec->rxFrequency, rxOffsetHz);
-        tune.TxFreq = offsetFrequency(spec->txFrequency, txOffsetHz);
+        tune.RxFreq = OffsetFrequency(spec->rxFrequency, rxOffsetHz);
+        tune.TxFreq = OffsetFrequency(spec->txFrequency, txOffsetHz);
     }
     if (point >= 0 && point < kTunePointCount) {
         const auto p = static_cast<size_t>(point);
@@ -451,8 +445,8 @@ void formProdTest::takeParms(TuneParms& tune, const RadioParms&) {
     controlsReady = false;
     const int32_t point = selectedPoint();
     if (const RadioSpecPoint* spec = specPoint(tune.RadioType, tune.RadioRange, point)) {
-        tune.TxFreq = offsetFrequency(spec->txFrequency, txOffsetHz);
-        tune.RxFreq = offsetFrequency(spec->rxFrequency, rxOffsetHz);
+        tune.TxFreq = OffsetFrequency(spec->txFrequency, txOffsetHz);
+        tune.RxFreq = OffsetFrequency(spec->rxFrequency, rxOffsetHz);
     }
     tune.RssiThresh = testParms.rssiThreshold;
     scrollRssiThreshold->setValue(std::clamp<int>(tune.RssiThresh, 0, kRssiThresholdMax));

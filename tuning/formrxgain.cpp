@@ -10,8 +10,8 @@
 namespace tgx {
 
 namespace {
-Spinval* valueField(QWidget* parent, int type, const char* format, double max, int length,
-                    double inc, double pageInc) {
+Spinval* valueField(QWidget* parent, int type, const char* format, double max, int length, double inc,
+                    double pageInc) {
     auto* f = new Spinval(parent);
     f->setNumType(type);
     f->setNumFormat(format);

@@ -476,15 +476,8 @@ bool formTune::programParms(const RadioParms& parms, int32_t parmMode, int32_t n
     if (!window) return false;
     if (window->loaded()) window->unload();
     if (window->loaded()) return false;
-    WindowOptions options;
-    options.parmMode = parmMode;
-    options.autoStart = true;
-    options.autoReset = true;
-    options.promptProgChans = false;
-    options.check4ParmChanges = false;
-    options.dstID = 0;
-    options.nvxShortID = nvxShortId;
-    if (!shell_.showOrFocus(WindowId::formParmsRdWr, options)) return false;
+    if (!shell_.showOrFocus(WindowId::formParmsRdWr, CalibrationProgramOptions(parmMode, nvxShortId)))
+        return false;
     auto* entry = dynamic_cast<ParmsRdWrWindow*>(window);
     return entry && entry->window() && entry->window()->RegisterForProgComplete(this);
 }

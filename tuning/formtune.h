@@ -30,7 +30,6 @@ struct TuneMemory {
     bool shownThisRun = false;
     TuneSelection selection;
     TuneLevels levels;
-    int16_t lastPortNumber = 0;
 };
 
 class formTune : public TestForm<TuneHost>, public ProgCompleteReceiver {

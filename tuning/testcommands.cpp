@@ -95,6 +95,11 @@ std::optional<ReadingValue> ParseReading(Reading reading, const std::string& col
     return v;
 }
 
+int32_t OffsetFrequency(int32_t frequency, int32_t offset) {
+    const int64_t sum = static_cast<int64_t>(frequency) + offset;
+    return sum < INT32_MIN || sum > INT32_MAX ? frequency : static_cast<int32_t>(sum);
+}
+
 AdjustCommandInfo AdjustInfo(AdjustCommand command) {
     switch (command) {
         case AdjustCommand::FreqWarp:

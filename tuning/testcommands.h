@@ -71,6 +71,9 @@ int16_t WrapSignedSetting(int value);
 // The low 8 bits of an unsigned setting.
 int16_t WrapByteSetting(int value);
 
+// A frequency moved by an offset (Hz); a sum outside 32 bits leaves the frequency as it was.
+int32_t OffsetFrequency(int32_t frequency, int32_t offset);
+
 // The signal generator frequency for the receive FC steps: 20 kHz above on a full-bandwidth
 // channel, 10 kHz above otherwise.
 std::string GeneratorFreqText(const TuneParms& tune, int32_t frequency);

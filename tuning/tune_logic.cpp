@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 
 #include "core/datafile.h"
@@ -14,10 +13,10 @@
 #include "core/testfile.h"
 #include "deck/synth.h"
 #include "deck/tuneconv.h"
+#include "diagnostics/diagformat.h"
 #include "link/classcomm.h"
 #include "link/dmpframe.h"
 #include "link/requestengine.h"
-#include "platform/locale.h"
 
 namespace tgx {
 
@@ -34,23 +33,6 @@ constexpr int kRssiCalPoints = 6;
 constexpr int32_t kWideBandQ657 = 3;
 constexpr int32_t kWideBandQ647 = 4;
 constexpr int32_t kNarrowBandwidth = 1;  // 12.5 kHz
-
-// A frequency plus an offset, kept within 32 bits.
-int32_t offsetFrequency(int32_t frequency, int32_t offset) {
-    const int64_t sum = static_cast<int64_t>(frequency) + offset;
-    return sum < INT32_MIN || sum > INT32_MAX ? frequency : static_cast<int32_t>(sum);
-}
-
-// A value with a fixed number of decimals in the user's form.
-std::string fixedText(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    std::string out = text;
-    const std::string separator = platform::LocaleItem(platform::kLocaleDecimalSeparator);
-    if (const auto dot = out.find('.'); dot != std::string::npos && separator != ".")
-        out.replace(dot, 1, separator);
-    return out;
-}
 
 bool validPoint(int16_t point) {
     return point >= 0 && point < kTunePointCount;
@@ -135,8 +117,8 @@ void TuneLogic::refreshTuneRecord(bool) {
         tunePointIndex >= 0 && tunePointIndex < static_cast<int16_t>(tunePoints.size())
             ? tunePoints[static_cast<size_t>(tunePointIndex)]
             : RadioSpecPoint{};
-    t.RxFreq = offsetFrequency(point.rxFrequency, rxOffsetHz);
-    t.TxFreq = offsetFrequency(point.txFrequency, txOffsetHz);
+    t.RxFreq = OffsetFrequency(point.rxFrequency, rxOffsetHz);
+    t.TxFreq = OffsetFrequency(point.txFrequency, txOffsetHz);
     if (validPoint(tunePointIndex)) {
         const auto p = static_cast<size_t>(tunePointIndex);
         t.FrontSet = t.FrontAdj[p];
@@ -758,16 +740,16 @@ void TuneLogic::readingTaken(Reading reading, const ReadingValue& value, const s
     }
     switch (reading) {
         case Reading::FwPower:
-            host_.showReading(fixedText(value.value, 1) + " W");
+            host_.showReading(FormatPattern(value.value, "0.0 W"));
             return;
         case Reading::Rssi:
-            host_.showReading(fixedText(value.value, 0) + " dBm");
+            host_.showReading(FormatPattern(value.value, "0 dBm"));
             return;
         case Reading::Diag:
             host_.showDiagnostics(value.diag);
             return;
         default:
-            host_.showReading(fixedText(value.value, 0));
+            host_.showReading(FormatPattern(value.value, "0"));
             return;
     }
 }

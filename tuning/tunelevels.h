@@ -64,7 +64,8 @@ bool WriteTuneLevels(const std::string& path, const TuneLevels& levels);
 
 // "Test_00" .. "Test_15", "Rx Freq Offset Index", "Tx Freq Offset Index".
 void ReadTuneSelection(const std::string& fileName, const std::string& section, TuneSelection& selection);
-void WriteTuneSelection(const std::string& fileName, const std::string& section, const TuneSelection& selection);
+void WriteTuneSelection(const std::string& fileName, const std::string& section,
+                        const TuneSelection& selection);
 
 // The offset lists: "0 kHz", "-75 kHz", "+75 kHz" … "+600 kHz", with their offsets in Hz.
 inline constexpr int kTuneOffsetCount = 17;

@@ -66,11 +66,6 @@ std::string hertz(int16_t value) {
     return FormatPattern(value, "0 Hz");
 }
 
-int32_t addOffset(int32_t frequency, int32_t offset) {
-    // Wraps like the 32-bit sum rather than overflowing on nonsense offsets.
-    return static_cast<int32_t>(static_cast<uint32_t>(int64_t{frequency} + offset));
-}
-
 std::string resistorLine(const TuneStepInputs& in) {
     if (in.radioTypeText == "Q657") return "";
     const int resistor = in.tuneRecord.RadioType == kDeckQ690 ? 525 : 535;
@@ -133,8 +128,8 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
     const int16_t point = in.tunePointIndex;
     const bool pointValid = point >= 0 && point < static_cast<int16_t>(in.tunePoints.size());
     const RadioSpecPoint spec = pointValid ? in.tunePoints[static_cast<size_t>(point)] : RadioSpecPoint{};
-    const int32_t rxFreq = pointValid ? addOffset(spec.rxFrequency, in.rxOffsetHz) : 0;
-    const int32_t txFreq = pointValid ? addOffset(spec.txFrequency, in.txOffsetHz) : 0;
+    const int32_t rxFreq = pointValid ? OffsetFrequency(spec.rxFrequency, in.rxOffsetHz) : 0;
+    const int32_t txFreq = pointValid ? OffsetFrequency(spec.txFrequency, in.txOffsetHz) : 0;
     const std::string rxText = FormatFreqMHz(rxFreq);
     const std::string txText = FormatFreqMHz(txFreq);
     const TuneParms& tune = in.tuneRecord;

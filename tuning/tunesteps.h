@@ -32,11 +32,11 @@ enum class TuneAdjust : int16_t {
 
 // Which reading a step polls.
 enum class TuneReading : int16_t {
-    ForwardPower = 0,   // "GETFWPOWER"
-    Rssi = 2,           // "GETRSSI"
-    Diag = 11,          // "DIAG"
-    RawForward = 21,    // "GETRawFWPOWER"
-    RawRssi = 22,       // "GETRawRSSI"
+    ForwardPower = 0,  // "GETFWPOWER"
+    Rssi = 2,          // "GETRSSI"
+    Diag = 11,         // "DIAG"
+    RawForward = 21,   // "GETRawFWPOWER"
+    RawRssi = 22,      // "GETRawRSSI"
 };
 
 // The highlighted section frame of a hook-up step.
@@ -64,14 +64,14 @@ struct TuneStepInputs {
     int32_t txOffsetHz = 0;
     TuneParms tuneRecord;
     TuneLevels levels;
-    float deviationLevelKhz = 0;      // by the modem's channel bandwidth
+    float deviationLevelKhz = 0;  // by the modem's channel bandwidth
     int16_t deviationToleranceHz = 0;
     float rxGainDevLevelKhz = 0;
     PowerCalPoints powerPoints;
     RssiCalPoints rssiPoints;
-    int16_t boardRev = 0;             // "Board Rev" of the modem's parameters
-    std::string radioTypeText;        // the selected item of the radio type list ("Q657" …)
-    bool engineering = false;         // GetChannelStep's plan
+    int16_t boardRev = 0;       // "Board Rev" of the modem's parameters
+    std::string radioTypeText;  // the selected item of the radio type list ("Q657" …)
+    bool engineering = false;   // GetChannelStep's plan
 };
 
 struct TuneStepScreen {
@@ -80,13 +80,13 @@ struct TuneStepScreen {
     TuneAdjust adjustKind = TuneAdjust::None;
     TuneReading readingKind = TuneReading::Diag;
     std::string adjustCaption;
-    std::optional<std::string> adjustValue;   // nothing: the label keeps what it shows
+    std::optional<std::string> adjustValue;  // nothing: the label keeps what it shows
     std::string readingCaption;
-    std::optional<std::string> readingValue;  // nothing: kept
+    std::optional<std::string> readingValue;     // nothing: kept
     std::string title, directions, description;  // CR LF line breaks
-    int32_t highlightTest = kNoTuneTest;          // the test check box set bold and underlined
+    int32_t highlightTest = kNoTuneTest;         // the test check box set bold and underlined
     TuneSection highlightSection = TuneSection::None;
-    bool clearsTestIndex = false;                 // step 0: the test index becomes 16
+    bool clearsTestIndex = false;  // step 0: the test index becomes 16
     // For description texts that keep what they showed (step 8 with a point outside its table).
     bool keepDescription = false;
 };

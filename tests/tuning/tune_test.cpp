@@ -171,6 +171,24 @@ TEST_F(TuneRun, OnlyRxGainSelectedOpensOnTheReceiverHookUpAndEndsWithTheSaveQues
     EXPECT_FALSE(testMode().keyed);
 }
 
+TEST_F(TuneRun, ResultsProgrammedAtTheEndLeaveThePollQuietAndCloseStillWorks) {
+    host.selected.fill(false);
+    host.selected[12] = true;
+    ASSERT_NO_FATAL_FAILURE(openRun());
+    okAndSettle();
+    okAndSettle();
+    ASSERT_EQ(host.programs, 1);
+    ASSERT_EQ(logic.tuneStep, 0);
+    logic.programmingComplete(true);
+    const size_t sent = modem.commands.size();
+    logic.onPoll();
+    settle();
+    EXPECT_EQ(modem.commands.size(), sent) << "nothing is polled until the next run";
+    logic.close();
+    settle();
+    EXPECT_TRUE(host.closed) << "the reset goes out and the window closes";
+}
+
 TEST_F(TuneRun, NextAndPreviousMoveBetweenTheSelectedTestsAndTheirGroups) {
     host.selected.fill(false);
     for (int test : {1, 9, 14}) host.selected[static_cast<size_t>(test)] = true;

@@ -1,0 +1,155 @@
+// The Tune Radio window through the main window: the menu command, the deck controls and the
+// tests they allow, the Close button that resets the modem first, the programming run it leaves
+// behind when closed, and what it keeps in the settings file and "tune.ini".
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+
+#include "core/inifile.h"
+#include "core/modes.h"
+#include "platform/progdir.h"
+#include "simmodem/testmode.h"
+#include "transfer/formparmsrdwr.h"
+#include "transfer/query_fixture.h"
+#include "tuning/formtune.h"
+
+namespace tgx::test {
+
+class TuneWindowTest : public QueryTest {
+  protected:
+    void SetUp() override {
+        QueryTest::SetUp();
+        modem.prefer("testmode");
+        workingParms = ModemRecord();
+    }
+    void TearDown() override {
+        engineeringFlag = productionFlag = false;
+        workingParms = currentParms = RadioParms{};
+        QueryTest::TearDown();
+    }
+    TuneWindow* entry() { return static_cast<TuneWindow*>(tool(WindowId::formTune)); }
+    formTune* window() { return entry() ? entry()->window() : nullptr; }
+    formTune* open() {
+        main->ApplyMenuGating();
+        main->RunCommand("menuTestTune");
+        QCoreApplication::processEvents();
+        return window() && window()->loaded() ? window() : nullptr;
+    }
+    void selectType(formTune* w, int type) {
+        w->comboRadioType->setCurrentIndex(w->comboRadioType->findData(type));
+        w->comboRadioType_Click();
+    }
+};
+
+TEST_F(TuneWindowTest, TheMenuCommandOpensTheWindowInProductionMode) {
+    main->ApplyMenuGating();
+    EXPECT_FALSE(main->action("menuTestTune")->isEnabled());
+    productionFlag = true;
+    formTune* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(main->action("menuTestTune")->isEnabled());
+    EXPECT_EQ(w->labelTestTitle->text(), "Connect Modem to Computer and Supply Power.");
+    EXPECT_EQ(w->comboChanBandwidth->currentText(), "12.5 kHz");
+    EXPECT_TRUE(w->comboRadioType->isEnabled());
+}
+
+TEST_F(TuneWindowTest, ANarrowBandDeckAfterAWideBandOneOffersTheBandwidthAndItsTestsAgain) {
+    productionFlag = true;
+    formTune* w = open();
+    ASSERT_NE(w, nullptr);
+    w->checkTests[0]->setChecked(true);
+    w->checkTests[4]->setChecked(false);
+    selectType(w, 3);  // Q657
+    EXPECT_FALSE(w->comboChanBandwidth->isEnabled());
+    EXPECT_TRUE(w->optionSa7026Synth->isChecked());
+    EXPECT_FALSE(w->checkTests[0]->isEnabled() || w->checkTests[0]->isChecked());
+    EXPECT_FALSE(w->checkTests[4]->isEnabled());
+    selectType(w, 4);  // another wide-band deck keeps what the operator had chosen
+    selectType(w, 2);  // Q690
+    EXPECT_TRUE(w->comboChanBandwidth->isEnabled());
+    EXPECT_TRUE(w->checkTests[0]->isEnabled());
+    EXPECT_TRUE(w->checkTests[0]->isChecked());
+    EXPECT_TRUE(w->checkTests[4]->isEnabled());
+    EXPECT_FALSE(w->checkTests[4]->isChecked());
+}
+
+TEST_F(TuneWindowTest, FcAndFrontEndTestsFollowTheDeckAndSynthesizer) {
+    productionFlag = true;
+    formTune* w = open();
+    ASSERT_NE(w, nullptr);
+    selectType(w, 1);  // Q620
+    w->optionSa7025Synth->setChecked(true);
+    w->optionSynth_Click();
+    EXPECT_FALSE(w->checkTests[6]->isEnabled());
+    EXPECT_TRUE(w->checkTests[9]->isEnabled());
+    w->optionSa7026Synth->setChecked(true);
+    w->optionSynth_Click();
+    for (int test : {6, 7, 10, 11})
+        EXPECT_TRUE(w->checkTests[static_cast<size_t>(test)]->isEnabled()) << test;
+    selectType(w, 0);
+    for (int test = 6; test <= 11; ++test)
+        EXPECT_FALSE(w->checkTests[static_cast<size_t>(test)]->isEnabled()) << test;
+    EXPECT_EQ(w->pictureRxHighLow->isVisibleTo(w), w->comboRadioRange->currentData().toInt() == 0);
+}
+
+TEST_F(TuneWindowTest, CloseResetsTheModemThenClosesTheWindow) {
+    productionFlag = true;
+    formTune* w = open();
+    ASSERT_NE(w, nullptr);
+    w->buttonClose->click();
+    EXPECT_TRUE(w->loaded()) << "the window waits for the reset";
+    ASSERT_TRUE(runEventsUntil([&] { return !window() || !window()->loaded(); }, 8000)) << boxTexts();
+    bool reset = false;
+    for (const auto& c : modem.commands) reset = reset || c.find("STATIONRESET") != std::string::npos;
+    EXPECT_TRUE(reset);
+}
+
+TEST_F(TuneWindowTest, AClosedWindowIsNoLongerToldOfTheProgrammingItStarted) {
+    productionFlag = true;
+    formTune* w = open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->programParms(ModemRecord(), 15, 1));
+    auto* rdwr = static_cast<ParmsRdWrWindow*>(tool(WindowId::formParmsRdWr));
+    ASSERT_TRUE(rdwr->loaded());
+    ASSERT_TRUE(rdwr->window()->DeRegisterForProgComplete(w)) << "registered by the programming run";
+    rdwr->window()->RegisterForProgComplete(w);
+    w->Unload();
+    EXPECT_FALSE(rdwr->window()->DeRegisterForProgComplete(w))
+        << "the closed window withdrew its registration";
+}
+
+TEST_F(TuneWindowTest, SettingsKeepTheSelectionAndEngineeringModeWritesTuneIni) {
+    ScratchDir dir;
+    platform::SetProgramFolderForTests(dir.root());
+    const std::string settings = dir.path("settings.ini");
+    const std::string levels = dir.path("tune.ini");
+    WriteIniValue(settings, "Tune Test Window", "Test_03", "0");
+    WriteIniValue(settings, "Tune Test Window", "Rx Freq Offset Index", "2");
+    WriteIniValue(levels, "TCXO", "Tolerance (Hz)", "150");
+    entry()->RestoreFormParameters(settings, "Tune Test Window");
+    entry()->SaveFormParameters(settings, "Tune Test Window");
+    EXPECT_EQ(ReadIniValue(levels, "Tx Power", "Level (W)", "missing"), "missing")
+        << "nothing is written before the window was opened";
+
+    productionFlag = true;
+    formTune* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->checkTests[3]->isChecked());
+    EXPECT_TRUE(w->checkTests[2]->isChecked());
+    EXPECT_EQ(w->comboRxOffset->currentText(), "+75 kHz");
+    EXPECT_EQ(w->logic.rxOffsetHz, 75000);
+    EXPECT_EQ(w->logic.levels.tcxoToleranceHz, 150);
+    w->checkTests[5]->setChecked(false);
+    w->Unload();
+    entry()->SaveFormParameters(settings, "Tune Test Window");
+    EXPECT_EQ(ReadIniValue(settings, "Tune Test Window", "Test_05", "missing"), "0");
+    EXPECT_EQ(ReadIniValue(levels, "Tx Power", "Level (W)", "missing"), "missing")
+        << "outside engineering mode tune.ini is only read";
+    engineeringFlag = true;
+    entry()->SaveFormParameters(settings, "Tune Test Window");
+    EXPECT_EQ(ReadIniValue(levels, "TCXO", "Tolerance (Hz)", "missing"), "150");
+    EXPECT_EQ(ReadIniValue(levels, "Tx Power", "Level (W)", "missing"), "5");
+    platform::SetProgramFolderForTests("");
+}
+
+}  // namespace tgx::test
