@@ -11,8 +11,8 @@
 #include "benchtest/benchengine.h"
 #include "benchtest/benchpanels.h"
 #include "benchtest/remotecommands.h"
-#include "benchtest/remotelink.h"
 #include "transfer/querywindow.h"
+#include "tuning/remotelink.h"
 #include "tuning/testform.h"
 
 namespace tgx {

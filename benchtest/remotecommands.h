@@ -1,8 +1,7 @@
-// The texts of the remote-control link: the handshake that tells a window where to link back, and
-// the commands a partner sends to the engineering (and production) test window. Keys are matched
-// case-sensitively anywhere in the text, the first occurrence counting; a value runs to the next
-// blank. An argument that is not a number, or lies outside what the window can set, refuses its
-// command: it is neither executed nor answered.
+// The commands a partner on the remote-control link sends to the engineering (and production) test
+// window; the handshake and the texts every linked window shares are in tuning/remotetexts.h. An
+// argument that is not a number, or lies outside what the window can set, refuses its command: it
+// is neither executed nor answered.
 #pragma once
 
 #include <cstdint>
@@ -10,22 +9,10 @@
 #include <string>
 
 #include "benchtest/benchadjust.h"
+#include "tuning/remotetexts.h"
 #include "tuning/testcommands.h"
 
 namespace tgx {
-
-inline constexpr char kRemoteSourceItem[] = "labelDdeSrc";
-inline constexpr char kEngTestTopic[] = "EngTest";
-inline constexpr char kTuneTopic[] = "Tune";
-
-// The value after `key` up to the next blank (the text counts as ending with one); nothing when
-// the key is absent.
-std::optional<std::string> RemoteValue(const std::string& text, const std::string& key);
-
-struct RemoteHandshake {
-    std::optional<std::string> app, topic, item;
-};
-RemoteHandshake ParseRemoteHandshake(const std::string& text);
 
 // The engineering and production windows' frequency fields: 100 to 999 MHz.
 inline constexpr int32_t kRemoteMinFreqHz = 100000000;

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -18,6 +19,7 @@
 #include "diagnostics/diagconv.h"
 #include "platform/msgbox.h"
 #include "transfer/comboboxes.h"
+#include "tuning/tuneremote.h"
 
 namespace tgx {
 
@@ -158,6 +160,7 @@ formTune::formTune(ShellHost& shell, TuneMemory& memory) : TestForm(shell), memo
     for (QPushButton* b : {buttonStart, buttonOk, buttonPrevious, buttonNext, buttonClose})
         buttons->addWidget(b);
     top->addLayout(buttons);
+    buildRemoteLink(top);
 
     connect(buttonStart, &QPushButton::clicked, this, [this] { logic.start(); });
     connect(buttonOk, &QPushButton::clicked, this, [this] { logic.ok(); });
@@ -210,6 +213,7 @@ void formTune::Form_Load(QMdiSubWindow* sub) {
     }
     comboRadioType_Click();
     logic.readingsEnabled = true;
+    loadRemoteLink();
     qApp->installEventFilter(this);
 }
 
@@ -229,6 +233,7 @@ void formTune::unloading() {
     memory_.selection.rxOffsetIndex = static_cast<int16_t>(comboRxOffset->currentIndex());
     memory_.selection.txOffsetIndex = static_cast<int16_t>(comboTxOffset->currentIndex());
     logic.protocol.stop();
+    link.setEnabled(false);
     TestForm::unloading();
 }
 
@@ -515,6 +520,62 @@ void TuneWindow::SaveFormParameters(const std::string& fileName, const std::stri
     WriteTuneSelection(fileName, sectionName, memory_.selection);
     // Outside engineering mode "tune.ini" is the factory's file, only read.
     if (engineeringFlag) WriteTuneLevels(TuneLevelsPath(), memory_.levels);
+}
+
+// ---- the remote-control link
+
+void formTune::buildRemoteLink(QBoxLayout* layout) {
+    checkDdeEnable = new QCheckBox("&DDE En:", this);
+    labelDdeSrc = new QLabel("Source", this);
+    labelDdeDst = new QLabel("Destination", this);
+    labelTest = new QLabel(this);
+    auto* row = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{checkDdeEnable, labelDdeSrc, labelDdeDst, labelTest})
+        row->addWidget(w);
+    layout->addLayout(row);
+    connect(checkDdeEnable, &QCheckBox::clicked, this, [this] { checkDdeEnable_Click(); });
+    link.onCommands = [this](const std::string& text) { remoteCommands(text); };
+    link.onChanged = [this] { showLink(); };
+    link.onUnchecked = [this] { checkDdeEnable->setChecked(false); };
+}
+
+void formTune::loadRemoteLink() {
+    ddeCommandCount = 0;
+    link.ddeApp.clear();
+    link.ddeTopic.clear();
+    link.ddeItem.clear();
+    link.offer();
+}
+
+void formTune::showLink() {
+    labelDdeSrc->setText(latin1(link.sourceText));
+    labelDdeDst->setText(latin1(link.destinationText));
+    labelTest->setText(latin1(link.statusText));
+}
+
+void formTune::remoteCommands(const std::string& text) {
+    const TuneRemotePlan plan = PlanTuneRemoteCommands(text, ddeCommandCount);
+    ddeCommandCount = plan.countAfter;
+    // Start and OK may ask the operator, and the window may be gone once they return.
+    const QPointer<formTune> self(this);
+    for (const TuneRemoteStep& step : plan.steps) {
+        switch (step.command) {
+            case TuneRemoteCommand::Start:
+                logic.start();
+                break;
+            case TuneRemoteCommand::Ok:
+                logic.ok();
+                break;
+            case TuneRemoteCommand::PageUp:
+                Form_KeyDown(Qt::Key_PageUp, Qt::NoModifier);
+                break;
+            case TuneRemoteCommand::PageDown:
+                Form_KeyDown(Qt::Key_PageDown, Qt::NoModifier);
+                break;
+        }
+        if (!self || !loaded_) return;
+        link.answer(step.answer);
+    }
 }
 
 }  // namespace tgx

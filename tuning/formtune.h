@@ -3,6 +3,7 @@
 // the step screen tells the operator what to connect and what to trim with the Page keys.
 #pragma once
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -13,6 +14,8 @@
 
 #include "editors/dacvals_logic.h"
 #include "transfer/formparmsrdwr.h"
+#include "tuning/remotelink.h"
+#include "tuning/remotetexts.h"
 #include "tuning/testform.h"
 #include "tuning/testframe.h"
 #include "tuning/tune_logic.h"
@@ -126,6 +129,23 @@ class formTune : public TestForm<TuneHost>, public ProgCompleteReceiver {
     TuneMemory& memory_;
     // The check state of the TCXO and mod balance tests while a wide-band deck disables them.
     std::array<std::optional<bool>, kTuneTestCount> checkedBeforeWideBand_{};
+
+    // ---- the remote-control link (topic "Tune"): a partner starts the run, presses OK and trims
+  public:
+    RemoteLink link{kTuneTopic};
+    QCheckBox* checkDdeEnable = nullptr;
+    QLabel* labelDdeSrc = nullptr;
+    QLabel* labelDdeDst = nullptr;
+    QLabel* labelTest = nullptr;
+    // The number the answers carry; 0 at load.
+    int16_t ddeCommandCount = 0;
+    void checkDdeEnable_Click() { link.setEnabled(checkDdeEnable->isChecked()); }
+
+  private:
+    void buildRemoteLink(QBoxLayout* layout);
+    void loadRemoteLink();
+    void remoteCommands(const std::string& text);
+    void showLink();
 };
 
 // The tool-window entry: keeps the window's position, test selection, offsets and "tune.ini"

@@ -10,6 +10,7 @@
 #include "platform/dde.h"
 #include "simmodem/testmode.h"
 #include "transfer/query_fixture.h"
+#include "tuning/remotetexts.h"
 
 namespace tgx::test {
 

@@ -1,7 +1,7 @@
-#include "benchtest/remotelink.h"
+#include "tuning/remotelink.h"
 
-#include "benchtest/remotecommands.h"
 #include "platform/msgbox.h"
+#include "tuning/remotetexts.h"
 
 namespace tgx {
 
