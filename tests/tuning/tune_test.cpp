@@ -1,6 +1,14 @@
 // The tuning run against the simulated modem: a run through every test, the calibration points
 // from four readings each, the end that merges and programs the results, the start with defaults,
 // the final reset, the Page keys and the refusal of a wide-band deck at a wide channel.
+#include <QDir>
+
+#include "core/datafile.h"
+#include "core/filenames.h"
+#include "core/testfile.h"
+#include "deck/radiotables.h"
+#include "platform/progdir.h"
+#include "testsupport.h"
 #include "tune_fixture.h"
 
 namespace tgx::test {
@@ -153,6 +161,23 @@ TEST_F(TuneRun, ARunThroughEveryTestProgramsTheMergedResults) {
     EXPECT_TRUE(boxes.shown().empty()) << boxTexts();
 }
 
+TEST_F(TuneRun, EachPowerPointIsMeasuredAtItsOwnDacWithTheTransmitterKeyed) {
+    testMode().forwardFollowsPowerDac = true;
+    host.selected.fill(false);
+    host.selected[2] = true;
+    ASSERT_NO_FATAL_FAILURE(openRun());
+    okAndSettle();
+    ASSERT_EQ(logic.tuneStep, 7);
+    okAndSettle();
+    for (int point = 0; point < 5; ++point) {
+        okAndSettle();
+        for (int reading = 0; reading < 4; ++reading) poll();
+    }
+    // DACs 32, 75, 100, 125, 140 read three quarters of themselves.
+    EXPECT_EQ(logic.powerPoints.powerAd, (std::array<int16_t, 5>{24, 56, 75, 93, 105}));
+    EXPECT_TRUE(logic.testDone[2]);
+}
+
 TEST_F(TuneRun, OnlyRxGainSelectedOpensOnTheReceiverHookUpAndEndsWithTheSaveQuestion) {
     host.selected.fill(false);
     host.selected[12] = true;
@@ -296,6 +321,35 @@ TEST_F(TuneRun, ProductionStartProgramsDefaultsThenReadsThemBackAndTheEndResetsT
     EXPECT_EQ(host.packetShown, 1) << "the reset over, the packet test window comes up";
     EXPECT_FALSE(host.closed);
     EXPECT_EQ(commandsStartingWith("XSTATIONRESET").size() + commandsStartingWith("STATIONRESET").size(), 1u);
+}
+
+TEST_F(TuneRun, ProductionStartLoadsTheStoredUnitFilesOfTheDeck) {
+    productionFlag = true;
+    ScratchDir dir;
+    platform::SetProgramFolderForTests(dir.root());
+    QDir(QString::fromStdString(dir.root())).mkpath("TST");
+    QDir(QString::fromStdString(dir.root())).mkpath("DAT");
+    TransceiverParms stored;
+    stored.frontEndDacAdj = {11, 22, 33};
+    stored.rssiCal = -7;
+    const std::string testFile = dir.path("TST/" + TuneTestFileName("", 0, 5, 1, 0));
+    ASSERT_TRUE(SaveTestFile(testFile, stored));
+    RadioParms storedParms = SimModem::DefaultRecord();
+    storedParms.CwidInfo.string = "STORED";
+    const std::string dataFile = dir.path(TuneDataFileName("", 0, 5, 1, 0));
+    ASSERT_TRUE(SaveDataFile(dataFile, storedParms));
+    testFileName.clear();
+    dataFileName.clear();
+    logic.start();
+    platform::SetProgramFolderForTests("");
+    EXPECT_EQ(testFileName, testFile);
+    EXPECT_EQ(dataFileName, dataFile);
+    ASSERT_EQ(host.programs, 1);
+    EXPECT_EQ(host.programmed.CwidInfo.string, "STORED") << "the stored parameter file under the defaults";
+    EXPECT_EQ(host.programmed.RadioInfo.frontEndAdj, (Triple{11, 22, 33})) << "the stored test file's DACs";
+    EXPECT_EQ(host.programmed.RadioInfo.rssiCal, -7);
+    testFileName.clear();
+    dataFileName.clear();
 }
 
 TEST_F(TuneRun, AnInvalidShortIdProgramsNothing) {

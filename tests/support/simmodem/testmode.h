@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ class TestModeCommands : public SimModemGroup {
     float reverseWatts = 0.2f;
     float peakVolts = 2.5f;
     int rawRssi = 0x5A, rawTemp = 0x55, rawForward = 0x80;
+    // The tuning bench: the raw forward power reads 3/4 of the power DAC of the last test deck block
+    // while the transmitter is keyed and 0 while it is not, as the power meter on the bench would.
+    bool forwardFollowsPowerDac = false;
     // Answer nothing to these commands (a silent command), or answer without ":Ok".
     std::string silentCommand;
     std::string refusedCommand;
@@ -65,8 +69,10 @@ class TestModeCommands : public SimModemGroup {
         table.exact("GETRawRSSI", [this](const SimRequest& r) { reading(r, "Raw_RSSI: " + hex(rawRssi)); });
         table.exact("GETRawTEMP",
                     [this](const SimRequest& r) { reading(r, "Raw_Temperature: " + hex(rawTemp)); });
-        table.exact("GETRawFWPOWER",
-                    [this](const SimRequest& r) { reading(r, "Raw_Forward Power: " + hex(rawForward)); });
+        table.exact("GETRawFWPOWER", [this](const SimRequest& r) {
+            const int raw = forwardFollowsPowerDac ? (keyed ? powerDac() * 3 / 4 : 0) : rawForward;
+            reading(r, "Raw_Forward Power: " + hex(raw));
+        });
         table.exact("DIAG", [this](const SimRequest& r) {
             reading(r, ":UNIT ID=" + std::to_string(modem().unitId) +
                            ",FPWR=" + decimal(keyed ? forwardWatts : 0) +
@@ -74,6 +80,13 @@ class TestModeCommands : public SimModemGroup {
                            ",TEMP=25,SWB+=13.8,PEAK=" + decimal(peakVolts) +
                            ",EXT1=0.0,EXT2=5.0,GOOD=10,TOTAL=12");
         });
+    }
+    // The power DAC byte of the last "TJDECK00SET 01:" block (two hex digits per byte).
+    int powerDac() const {
+        constexpr size_t kPowerByte = 30;
+        if (testSynth.size() < 2 * kPowerByte + 2) return 0;
+        const std::string digits = testSynth.substr(2 * kPowerByte, 2);
+        return static_cast<int>(std::strtol(digits.c_str(), nullptr, 16));
     }
     void onRestart() override {
         testMode = false;
