@@ -260,16 +260,7 @@ bool formProdTest::Form_KeyDown(int keyCode, int shift) {
     if ((shift & kShiftMask) != 0) return false;
     switch (keyCode) {
         case kKeyF2: {
-            const TuneParms& t = engine.tuneRecord();
-            dacDefaults.rssiCalAdj = t.RssiCalAdj;
-            dacDefaults.powerCalAdj = t.PwrCalAdj;
-            dacDefaults.frontEndDac = t.FrontAdj;
-            dacDefaults.modulationDac = t.ModAdj;
-            dacDefaults.powerDac = t.PwrAdj;
-            dacDefaults.fcAdjust = t.fcAdjust;
-            dacDefaults.rxGainAdj = t.GainAdj;
-            dacDefaults.txDeviationAdj = t.DevAdj;
-            dacDefaults.freqWarpAdj = t.FreqWarpAdj;
+            dacDefaults = DacDefaultsFromTune(engine.tuneRecord());
             shell_.showOrFocus(WindowId::formDacVals);
             return true;
         }
@@ -364,16 +355,7 @@ void formProdTest::comboTransmitMode_Click() {
 }
 
 void formProdTest::UpdateDacValues() {
-    TuneParms& t = engine.tuneRecord();
-    t.RssiCalAdj = dacDefaults.rssiCalAdj;
-    t.PwrCalAdj = dacDefaults.powerCalAdj;
-    t.FrontAdj = dacDefaults.frontEndDac;
-    t.ModAdj = dacDefaults.modulationDac;
-    t.PwrAdj = dacDefaults.powerDac;
-    t.fcAdjust = dacDefaults.fcAdjust;
-    t.GainAdj = dacDefaults.rxGainAdj;
-    t.DevAdj = dacDefaults.txDeviationAdj;
-    t.FreqWarpAdj = dacDefaults.freqWarpAdj;
+    TakeDacDefaults(engine.tuneRecord(), dacDefaults);
 }
 
 void formProdTest::saveTuneSettings() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/transceiver.h"
+#include "core/tuneparms.h"
 
 namespace tgx {
 
@@ -25,5 +26,32 @@ struct DacDefaults {
 static_assert(sizeof(DacDefaults) == 26 * sizeof(int16_t), "the record is 26 words without padding");
 
 inline DacDefaults dacDefaults;
+
+// The tuning record's DAC settings and adjusts as default DAC values, and back.
+inline DacDefaults DacDefaultsFromTune(const TuneParms& t) {
+    DacDefaults d;
+    d.rssiCalAdj = t.RssiCalAdj;
+    d.powerCalAdj = t.PwrCalAdj;
+    d.frontEndDac = t.FrontAdj;
+    d.modulationDac = t.ModAdj;
+    d.powerDac = t.PwrAdj;
+    d.fcAdjust = t.fcAdjust;
+    d.rxGainAdj = t.GainAdj;
+    d.txDeviationAdj = t.DevAdj;
+    d.freqWarpAdj = t.FreqWarpAdj;
+    return d;
+}
+
+inline void TakeDacDefaults(TuneParms& t, const DacDefaults& d) {
+    t.RssiCalAdj = d.rssiCalAdj;
+    t.PwrCalAdj = d.powerCalAdj;
+    t.FrontAdj = d.frontEndDac;
+    t.ModAdj = d.modulationDac;
+    t.PwrAdj = d.powerDac;
+    t.fcAdjust = d.fcAdjust;
+    t.GainAdj = d.rxGainAdj;
+    t.DevAdj = d.txDeviationAdj;
+    t.FreqWarpAdj = d.freqWarpAdj;
+}
 
 }  // namespace tgx

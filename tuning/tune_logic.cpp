@@ -580,23 +580,12 @@ void TuneLogic::updateParms(bool parmsWereFound) {
     rssiPoints = plan.rssiCalPoints;
     tunePoints = {};
     const TuneParms& t = tuneRecord();
-    for (int p = 0; p < kTunePointCount; ++p) {
-        const int64_t index = static_cast<int64_t>(t.RadioType) + 5LL * t.RadioRange + 50LL * p;
-        if (t.RadioType >= 0 && t.RadioType < 5 && index >= 0 &&
-            index < static_cast<int64_t>(plan.RadioSpecs.size()))
-            tunePoints[static_cast<size_t>(p)] = plan.RadioSpecs[static_cast<size_t>(index)];
-    }
+    if (t.RadioType >= 0 && t.RadioType < kDeckTypeCount && t.RadioRange >= 0 && t.RadioRange < kRangeCount)
+        for (int p = 0; p < kTunePointCount; ++p)
+            tunePoints[static_cast<size_t>(p)] =
+                plan.RadioSpecs[static_cast<size_t>(RadioSpecIndex(t.RadioType, t.RadioRange, p))];
 
-    DacDefaults& dac = dacDefaults;
-    dac.rssiCalAdj = t.RssiCalAdj;
-    dac.powerCalAdj = t.PwrCalAdj;
-    dac.frontEndDac = t.FrontAdj;
-    dac.modulationDac = t.ModAdj;
-    dac.powerDac = t.PwrAdj;
-    dac.fcAdjust = t.fcAdjust;
-    dac.rxGainAdj = t.GainAdj;
-    dac.txDeviationAdj = t.DevAdj;
-    dac.freqWarpAdj = t.FreqWarpAdj;
+    dacDefaults = DacDefaultsFromTune(t);
 
     host_.showModemDeck(windowParms());
     protocol.parmsArrived = true;
@@ -626,16 +615,7 @@ void TuneLogic::programmingComplete(bool completed) {
 }
 
 void TuneLogic::updateDacValues(const DacDefaults& dac) {
-    TuneParms& t = tuneRecord();
-    t.RssiCalAdj = dac.rssiCalAdj;
-    t.PwrCalAdj = dac.powerCalAdj;
-    t.FrontAdj = dac.frontEndDac;
-    t.ModAdj = dac.modulationDac;
-    t.PwrAdj = dac.powerDac;
-    t.fcAdjust = dac.fcAdjust;
-    t.GainAdj = dac.rxGainAdj;
-    t.DevAdj = dac.txDeviationAdj;
-    t.FreqWarpAdj = dac.freqWarpAdj;
+    TakeDacDefaults(tuneRecord(), dac);
     for (int test : {9, 4, 3, 6, 7, 10, 11, 12, 5, 1}) testDone[static_cast<size_t>(test)] = true;
 }
 

@@ -178,6 +178,24 @@ TEST_F(TuneRun, EachPowerPointIsMeasuredAtItsOwnDacWithTheTransmitterKeyed) {
     EXPECT_TRUE(logic.testDone[2]);
 }
 
+TEST_F(TuneRun, TheDacValuesWindowGetsTheModemsValuesAndItsConfirmedValuesCountAsTuned) {
+    RadioParms modemParms = SimModem::DefaultRecord();
+    modemParms.RadioInfo.powerAdj = {41, 42, 43};
+    modemParms.RadioInfo.fcAdjust.TxMod5 = {7, 8, 9};
+    ASSERT_NO_FATAL_FAILURE(openRun(modemParms));
+    EXPECT_EQ(dacDefaults.powerDac, (Triple{41, 42, 43}));
+    EXPECT_EQ(dacDefaults.fcAdjust.TxMod5, (Triple{7, 8, 9}));
+    DacDefaults confirmed = dacDefaults;
+    confirmed.freqWarpAdj = -9;
+    confirmed.modulationDac = {1, 2, 3};
+    logic.updateDacValues(confirmed);
+    EXPECT_EQ(logic.tuneRecord().FreqWarpAdj, -9);
+    EXPECT_EQ(logic.tuneRecord().ModAdj, (Triple{1, 2, 3}));
+    std::array<bool, kTuneTestCount> marked{};
+    for (int test : {1, 3, 4, 5, 6, 7, 9, 10, 11, 12}) marked[static_cast<size_t>(test)] = true;
+    EXPECT_EQ(logic.testDone, marked) << "the calibrations, TCXO, auto front end and verifications are not";
+}
+
 TEST_F(TuneRun, OnlyRxGainSelectedOpensOnTheReceiverHookUpAndEndsWithTheSaveQuestion) {
     host.selected.fill(false);
     host.selected[12] = true;
