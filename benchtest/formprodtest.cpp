@@ -206,8 +206,9 @@ void formProdTest::unloading() {
 }
 
 void formProdTest::closeEvent(QCloseEvent* event) {
-    if (!loaded_) {
-        event->accept();
+    // The program closing takes the window with it at once, without a reset.
+    if (!loaded_ || shell_.closingDown()) {
+        TestForm::closeEvent(event);
         return;
     }
     event->ignore();

@@ -125,3 +125,15 @@ TEST_F(EngTestWindowTest, CloseResetsTheModemThenTheWindowGoesAndKeepsItsFrequen
 }
 
 }  // namespace tgx::test
+
+namespace tgx::test {
+
+TEST_F(EngTestWindowTest, ClosingTheProgramClosesTheWindowAtOnceWithoutAReset) {
+    openAndStart();
+    modem.commands.clear();
+    EXPECT_TRUE(main->close()) << "the program closes at the first asking";
+    EXPECT_FALSE(open());
+    EXPECT_FALSE(sent("XSTATIONRESET") || sent("STATIONRESET"));
+}
+
+}  // namespace tgx::test

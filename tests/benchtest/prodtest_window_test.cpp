@@ -151,3 +151,15 @@ TEST_F(ProdTestWindowTest, SavingProgramsTheTunedValues) {
 }
 
 }  // namespace tgx::test
+
+namespace tgx::test {
+
+TEST_F(ProdTestWindowTest, ClosingTheProgramClosesTheWindowAtOnceWithoutAReset) {
+    openAndStart();
+    modem.commands.clear();
+    EXPECT_TRUE(main->close()) << "the program closes at the first asking";
+    EXPECT_FALSE(open());
+    for (const auto& c : modem.commands) EXPECT_EQ(c.find("STATIONRESET"), std::string::npos) << c;
+}
+
+}  // namespace tgx::test
