@@ -1,8 +1,9 @@
-// Feeds arbitrary bytes to every reader of a file that comes from outside: the user data file, the
-// test file, the older setup export, the radio-spec file, and the settings file's main-window
-// placement, file names and record CRC start; and to the command-line parser. None may crash, a
-// record keeps its deck type and range inside the plan, a refused file changes nothing, and what
-// a reader took, once written by its writer over what it wrote before, reads back the same.
+// Feeds arbitrary bytes to every reader of a file that comes from outside: the user data file,
+// the test file, the older setup export, the radio-spec file, and the settings file's
+// main-window placement, file names and record CRC start, the tuning levels and the tuning window's
+// settings; and to the command-line parser. None may crash, a record keeps its deck type and
+// range inside the plan, a refused file changes nothing, and what a reader took, once written by
+// its writer over what it wrote before, reads back the same.
 //
 // An input that starts with "[" is the whole file; any other is cut at its line ends into the
 // values of a file that holds one key of each kind the readers convert, so that the values
@@ -34,6 +35,7 @@
 #include "platform/progdir.h"
 #include "shell/cmdline.h"
 #include "shell/settings.h"
+#include "tuning/tunelevels.h"
 
 using namespace tgx;
 
@@ -80,7 +82,11 @@ std::string fileOf(const std::string& input) {
                 "\r\n[POWER TABLE]\r\nDATA 000=",
                 // settings
                 "\r\n[Main Window]\r\nLeft=", "\r\nMaximized=", "\r\n[Filenames]\r\nData=", "\r\nCode=",
-                "\r\n[Checksums]\r\nRecord CRC Start="});
+                "\r\n[Checksums]\r\nRecord CRC Start=",
+                // tuning levels and the tuning window's settings
+                "\r\n[TCXO]\r\nTolerance (Hz)=", "\r\n[Tx Power]\r\nLevel (W)=",
+                "\r\n[Rx Front End]\r\nSig Gen Level (dBm)=", "\r\n[Rx FC]\r\nRx FC Sig Gen Level (dBm)=",
+                "\r\n[Tune Test Window]\r\nTest_00=", "\r\nRx Freq Offset Index="});
 }
 
 bool inPlan(int32_t deckType, int32_t range) {
@@ -175,6 +181,21 @@ void settingsFile(const std::string& file) {
     abortUnless(RecordCrcStart() != 0xFFFFFFFFu);
 }
 
+void tuneLevels(const Scratch& s, const std::string& file) {
+    TuneLevels levels;
+    ReadTuneLevels(file, levels);
+    const std::string saved = s.path("tune.ini");
+    std::filesystem::remove(saved);
+    abortUnless(WriteTuneLevels(saved, levels));
+    TuneLevels again;
+    ReadTuneLevels(saved, again);
+    abortUnless(again == levels);
+    TuneSelection selection;
+    ReadTuneSelection(file, "Tune Test Window", selection);
+    abortUnless(selection.rxOffsetIndex >= 0 && selection.rxOffsetIndex < kTuneOffsetCount);
+    abortUnless(selection.txOffsetIndex >= 0 && selection.txOffsetIndex < kTuneOffsetCount);
+}
+
 void commandLine(const std::string& text) {
     ModeFlags flags{true, false, false};
     const CommandLineResult r = ApplyCommandLine(text, flags);
@@ -204,6 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     radioSpecFile(scratch, file, workingRadioSpecs);
     setupExport(file, dataBase);
     settingsFile(file);
+    tuneLevels(scratch, file);
     commandLine(input.substr(0, 4096));
     SetRecordCrcStart(kDefaultRecordCrcStart);
     return 0;
