@@ -3,6 +3,7 @@
 // behind when closed, and what it keeps in the settings file and "tune.ini".
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include "controls/numfield/spinval.h"
@@ -189,6 +190,28 @@ TEST_F(TuneWindowTest, ClosingTheProgramClosesTheWindowWithoutAReset) {
     modem.commands.clear();
     EXPECT_TRUE(main->close());
     for (const auto& c : modem.commands) EXPECT_EQ(c.find("STATIONRESET"), std::string::npos) << c;
+}
+
+}  // namespace tgx::test
+
+namespace tgx::test {
+
+TEST_F(TuneWindowTest, PageKeysReachTheTrimWhicheverControlHasTheFocus) {
+    productionFlag = true;
+    formTune* w = open();
+    ASSERT_NE(w, nullptr);
+    w->logic.tuneStep = 10;  // power out, Low point
+    w->logic.tunePointIndex = 0;
+    w->logic.showStep();
+    w->logic.tuneRecord().PwrAdj[0] = 100;
+    w->buttonNext->setFocus();
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_PageUp, Qt::ControlModifier);
+    QCoreApplication::sendEvent(w->buttonNext, &up);
+    EXPECT_EQ(w->logic.tuneRecord().PwrAdj[0], 110);
+    EXPECT_EQ(w->labelCurrentAdjValue->text(), "110");
+    QKeyEvent shifted(QEvent::KeyPress, Qt::Key_PageDown, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(w->comboRxOffset, &shifted);
+    EXPECT_EQ(w->logic.tuneRecord().PwrAdj[0], 110) << "Shift leaves the trim alone";
 }
 
 }  // namespace tgx::test
