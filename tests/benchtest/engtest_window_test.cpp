@@ -1,5 +1,6 @@
 // The Engineer Test window through the main window against the simulated modem: its start into test
 // mode, the keys and the direct adjust, the end with the station reset, and its frequencies kept.
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include "benchtest/formengtest.h"
@@ -134,6 +135,33 @@ TEST_F(EngTestWindowTest, ClosingTheProgramClosesTheWindowAtOnceWithoutAReset) {
     EXPECT_TRUE(main->close()) << "the program closes at the first asking";
     EXPECT_FALSE(open());
     EXPECT_FALSE(sent("XSTATIONRESET") || sent("STATIONRESET"));
+}
+
+}  // namespace tgx::test
+
+namespace tgx::test {
+
+// Real key presses: every key reaches the window's handler before the focused control, Enter in the
+// direct DAC field sends it, and Esc is the Close button.
+TEST_F(EngTestWindowTest, KeyPressesOnAnyControlReachTheWindowsKeys) {
+    openAndStart();
+    formEngTest* w = window();
+    w->adjust.optionAdjSelect[5]->setChecked(true);  // RSSI cal
+    w->engine.tuneRecord().RssiCalAdj = 10;
+    w->buttonClose->setFocus();
+    QKeyEvent pageUp(QEvent::KeyPress, Qt::Key_PageUp, Qt::ControlModifier);
+    QCoreApplication::sendEvent(w->buttonClose, &pageUp);
+    idle();
+    EXPECT_EQ(w->engine.tuneRecord().RssiCalAdj, 20);
+    w->textDirectDac->setNumVal(33);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->textDirectDac, &enter);
+    idle();
+    EXPECT_EQ(w->engine.tuneRecord().RssiCalAdj, 33);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->comboTransmitMode, &escape);
+    EXPECT_TRUE(runEventsUntil([&] { return !open(); }, 5000));
+    EXPECT_EQ(modem.resets, 1);
 }
 
 }  // namespace tgx::test

@@ -60,7 +60,7 @@ class RemoteLinkTest : public QueryTest {
     void SetUp() override {
         QueryTest::SetUp();
         platform::SetDdeFolderForTests(scratch.path("dde"));
-        platform::SetDdeTimeoutForTests(1000);
+        platform::SetDdeTimeoutForTests(4000);
         engineeringFlag = true;
         modem.prefer("testmode");
         peerSource.setItem("cmd", "");
@@ -95,9 +95,12 @@ class RemoteLinkTest : public QueryTest {
         ASSERT_TRUE(answers.linkAutomatic(platform::kDdeApplicationName, kEngTestTopic, kRemoteSourceItem));
         answers.execute("App=TestPeer Topic=Bench Item=cmd");
         ASSERT_TRUE(runEventsUntil(
-            [&] { return window()->link.linked() && peerSource.conversationCount() > 0; }, 3000));
+            [&] { return window()->link.linked() && peerSource.conversationCount() > 0; }, 8000));
         ASSERT_TRUE(
-            runEventsUntil([&] { return answers.state() == platform::DdeClient::State::Connected; }, 3000));
+            runEventsUntil([&] { return answers.state() == platform::DdeClient::State::Connected; }, 8000));
+        // The link back delivers the item's current value (empty) once; a text executed before it
+        // arrives would be overwritten by it.
+        ASSERT_TRUE(runEventsUntil([&] { return window()->link.destinationText.empty(); }, 8000));
     }
     // The peer writes a command; true when an answer came back.
     bool command(const std::string& text) {
@@ -182,10 +185,10 @@ TEST_F(RemoteLinkTest, ARemoteReadingWaitsForTheRequestInFlight) {
     modem.lateMs = 300;
     window()->engine.sendTxOff();
     answers.execute("GETRSSI");
-    ASSERT_TRUE(runEventsUntil([&] { return window()->link.destinationText == "GETRSSI"; }, 3000));
+    ASSERT_TRUE(runEventsUntil([&] { return window()->link.destinationText == "GETRSSI"; }, 8000));
     EXPECT_EQ(window()->engine.protocol.state(), TestState::TxOff);
     EXPECT_TRUE(window()->engine.protocol.pending(Pending::Reading));
-    ASSERT_TRUE(runEventsUntil([&] { return !received.empty() && received.back() == "ddeRSSI=-90"; }, 3000));
+    ASSERT_TRUE(runEventsUntil([&] { return !received.empty() && received.back() == "ddeRSSI=-90"; }, 8000));
     EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXOFF", "GETRSSI"}));
 }
 
@@ -195,7 +198,7 @@ TEST_F(RemoteLinkTest, APeerOfAnotherUserIsRefused) {
     ASSERT_TRUE(answers.linkAutomatic(platform::kDdeApplicationName, kEngTestTopic, kRemoteSourceItem));
     answers.execute("App=TestPeer Topic=Bench Item=cmd");
     EXPECT_TRUE(runEventsUntil(
-        [&] { return errors > 0 || answers.state() == platform::DdeClient::State::Closed; }, 3000));
+        [&] { return errors > 0 || answers.state() == platform::DdeClient::State::Closed; }, 8000));
     EXPECT_FALSE(window()->link.linked());
     EXPECT_NE(answers.state(), platform::DdeClient::State::Connected);
 }

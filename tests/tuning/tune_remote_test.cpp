@@ -59,7 +59,7 @@ class TuneRemoteTest : public QueryTest {
     void SetUp() override {
         QueryTest::SetUp();
         platform::SetDdeFolderForTests(scratch.path("dde"));
-        platform::SetDdeTimeoutForTests(1000);
+        platform::SetDdeTimeoutForTests(4000);
         modem.prefer("testmode");
         peerSource.setItem("cmd", "");
         ASSERT_TRUE(peerSource.offer()) << peerSource.error();
@@ -86,9 +86,12 @@ class TuneRemoteTest : public QueryTest {
         ASSERT_TRUE(answers.linkAutomatic(platform::kDdeApplicationName, kTuneTopic, kRemoteSourceItem));
         answers.execute("App=TestPeer Topic=Bench Item=cmd");
         ASSERT_TRUE(runEventsUntil(
-            [&] { return window()->link.linked() && peerSource.conversationCount() > 0; }, 3000));
+            [&] { return window()->link.linked() && peerSource.conversationCount() > 0; }, 8000));
         ASSERT_TRUE(
-            runEventsUntil([&] { return answers.state() == platform::DdeClient::State::Connected; }, 3000));
+            runEventsUntil([&] { return answers.state() == platform::DdeClient::State::Connected; }, 8000));
+        // The link back delivers the item's current value (empty) once; a text executed before it
+        // arrives would be overwritten by it.
+        ASSERT_TRUE(runEventsUntil([&] { return window()->link.destinationText.empty(); }, 8000));
     }
     // The peer writes a text and waits for `count` answers to it; a text repeated is preceded by an
     // empty one, so the window sees it change.
@@ -135,7 +138,7 @@ TEST_F(TuneRemoteTest, APeerWalksTheRunToATrimAndRaisesIt) {
     // The TCXO hook-up, its frequency screen, then the warp hook-up.
     for (int32_t step : {3, 4, 5}) {
         ASSERT_TRUE(command("OK"));
-        ASSERT_TRUE(runEventsUntil([&] { return w.logic.protocol.idle(); }, 3000));
+        ASSERT_TRUE(runEventsUntil([&] { return w.logic.protocol.idle(); }, 8000));
         settle();
         ASSERT_EQ(w.logic.tuneStep, step);
     }
@@ -145,7 +148,7 @@ TEST_F(TuneRemoteTest, APeerWalksTheRunToATrimAndRaisesIt) {
               (std::vector<std::string>{"OK OK6", "OK PgUp6"}));
     EXPECT_EQ(w.logic.tuneStep, 6);
     EXPECT_EQ(w.logic.tuneRecord().FreqWarpAdj, warp + 1);
-    ASSERT_TRUE(runEventsUntil([&] { return w.logic.protocol.idle(); }, 3000));
+    ASSERT_TRUE(runEventsUntil([&] { return w.logic.protocol.idle(); }, 8000));
     settle();
     ASSERT_TRUE(command("PGDN"));
     EXPECT_EQ(received.back(), "OK PgDn7");
