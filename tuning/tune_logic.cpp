@@ -42,16 +42,19 @@ bool validTest(int32_t index) {
     return index >= 0 && index < kTuneTestCount;
 }
 
+// The "TXOFF" that ends the tuning tests goes out before anything else that waited for the line,
+// so that the results are saved with the transmitter off.
+TestProtocolOptions TuneProtocolOptions() {
+    TestProtocolOptions options;
+    options.pendingOrder = {Pending::TxOff, Pending::Retune, Pending::ParameterBlock, Pending::TxOn,
+                            Pending::Reading};
+    return options;
+}
+
 }  // namespace
 
 TuneLogic::TuneLogic(TuneHost& host, classComm& port)
-    : protocol(host, port, *this,
-               TestProtocolOptions{{Pending::TxOff, Pending::Retune, Pending::ParameterBlock, Pending::TxOn,
-                                    Pending::Reading},
-                                   true,
-                                   std::nullopt,
-                                   Reading::Diag}),
-      host_(host) {}
+    : protocol(host, port, *this, TuneProtocolOptions()), host_(host) {}
 
 bool TuneLogic::q657Selected() const {
     return host_.deckChoice().radioTypeText == "Q657";
