@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "benchtest/benchadjust.h"
+#include "transfer/editops.h"
 
 namespace tgx {
 
@@ -30,10 +31,9 @@ int BenchShift(const QKeyEvent& event) {
 
 bool RouteBenchKey(const QWidget& form, const QWidget& directDac, QObject* watched, QEvent* event,
                    const BenchKeyRoutes& routes) {
-    if (event->type() != QEvent::KeyPress) return false;
+    const QKeyEvent* key = KeyPressWithin(form, watched, event);
+    if (!key) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || (widget != &form && !form.isAncestorOf(widget))) return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Escape) {
         routes.close();
         return true;

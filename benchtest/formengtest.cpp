@@ -166,14 +166,9 @@ void formEngTest::unloading() {
 
 // Closing from the window's close box ends the test first; the engine closes the window when the
 // reset is done.
-void formEngTest::closeEvent(QCloseEvent* event) {
-    // The program closing takes the window with it at once, without a reset.
-    if (!loaded_ || shell_.closingDown()) {
-        TestForm::closeEvent(event);
-        return;
-    }
-    event->ignore();
+bool formEngTest::closeBoxEndsWorkFirst() {
     engine.sendStationReset();
+    return true;
 }
 
 bool formEngTest::eventFilter(QObject* watched, QEvent* event) {

@@ -205,14 +205,9 @@ void formProdTest::unloading() {
     TestForm::unloading();
 }
 
-void formProdTest::closeEvent(QCloseEvent* event) {
-    // The program closing takes the window with it at once, without a reset.
-    if (!loaded_ || shell_.closingDown()) {
-        TestForm::closeEvent(event);
-        return;
-    }
-    event->ignore();
+bool formProdTest::closeBoxEndsWorkFirst() {
     engine.sendStationReset();
+    return true;
 }
 
 bool formProdTest::eventFilter(QObject* watched, QEvent* event) {

@@ -91,7 +91,7 @@ class formProdTest : public TestForm<BenchHost> {
     void dsrChanged(bool dsr) override { engine.dsrChanged(dsr); }
     void parmsArrived(bool found) override { engine.updateParms(found); }
     void unloading() override;
-    void closeEvent(QCloseEvent* event) override;
+    bool closeBoxEndsWorkFirst() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

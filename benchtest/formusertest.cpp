@@ -220,13 +220,9 @@ void formUserTest::showDiagValues(const DiagValues& v) {
     labelPreambleTotal->setText(QString::number(v.totalCount));
 }
 
-void formUserTest::closeEvent(QCloseEvent* event) {
-    if (shell_.closingDown()) {
-        ModemForm::closeEvent(event);
-        return;
-    }
-    event->ignore();
+bool formUserTest::closeBoxEndsWorkFirst() {
     logic.endTest();
+    return true;
 }
 
 }  // namespace tgx

@@ -79,7 +79,7 @@ class formUserTest : public ModemForm<UserTestHost>, public ParmsReceiver {
   protected:
     void unloading() override { logic.unkeyBeforeClosing(); }
     // The close box ends the test: the modem is reset first and the window closes once that is done.
-    void closeEvent(QCloseEvent* event) override;
+    bool closeBoxEndsWorkFirst() override;
 
   private:
     void showFrequencies(int index);

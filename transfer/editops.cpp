@@ -131,4 +131,11 @@ void Delay(double seconds, bool yield) {
     }
 }
 
+const QKeyEvent* KeyPressWithin(const QWidget& window, QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return nullptr;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || (widget != &window && !window.isAncestorOf(widget))) return nullptr;
+    return static_cast<const QKeyEvent*>(event);
+}
+
 }  // namespace tgx

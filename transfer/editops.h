@@ -1,11 +1,14 @@
 // Window-side helpers shared by many windows: the Edit menu's Copy, Cut and Paste on a window's
-// active control, appending received text to a receive box with trimming, centring a window, and
-// the timed wait.
+// active control, appending received text to a receive box with trimming, centring a window, the
+// key presses a window previews, and the timed wait.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+class QEvent;
+class QKeyEvent;
+class QObject;
 class QPlainTextEdit;
 class QWidget;
 
@@ -32,6 +35,10 @@ struct Placement {
 Placement CenterPosition(int refLeft, int refTop, int refWidth, int refHeight, int width, int height,
                          bool mdiChild);
 void CenterForm(QWidget* reference, QWidget* window);
+
+// A key press meant for `window` or any control in it, seen by an application-wide event filter
+// (the windows that see every key before their focused control); nothing for any other event.
+const QKeyEvent* KeyPressWithin(const QWidget& window, QObject* watched, QEvent* event);
 
 // Waits the given seconds on the monotonic clock. With `yield` the event loop runs meanwhile (timers
 // and port events are handled, and may re-enter the caller); without it only non-input events run,

@@ -111,7 +111,14 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
     // Unload: before the window leaves the port, and after.
     virtual void unloading() {}
     virtual void unloaded() {}
+    // A close from the window's close box that first ends its work with the modem; true when the
+    // window closes itself once that is done. The program's own closing never asks.
+    virtual bool closeBoxEndsWorkFirst() { return false; }
     void closeEvent(QCloseEvent* event) override {
+        if (loaded_ && !shell_.closingDown() && closeBoxEndsWorkFirst()) {
+            event->ignore();
+            return;
+        }
         Unload();
         event->accept();
     }

@@ -1,5 +1,7 @@
 #include "tuning/calibration.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +11,12 @@
 #include "tuning/testprotocol.h"
 
 namespace tgx {
+
+std::string HexByteText(int16_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value) & 0xFFu);
+    return text;
+}
 
 int16_t AverageOfFour(const std::array<int16_t, 4>& readings) {
     int32_t sum = 0;

@@ -18,6 +18,9 @@
 
 namespace tgx {
 
+// The low byte of a DAC setting or A/D reading as the calibration windows show it: "0x5A".
+std::string HexByteText(int16_t value);
+
 // Sum / 4 rounded to the nearest, halves to even.
 int16_t AverageOfFour(const std::array<int16_t, 4>& readings);
 

@@ -3,15 +3,14 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
-#include <cstdio>
+
+#include "transfer/editops.h"
 
 namespace tgx {
 
 namespace {
 QString hexText(int16_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value) & 0xFFu);
-    return QString::fromLatin1(text);
+    return QString::fromLatin1(HexByteText(value).c_str());
 }
 }  // namespace
 
@@ -83,11 +82,8 @@ bool formProgPwr::Form_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 bool formProgPwr::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !loaded_) return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || (widget != this && !isAncestorOf(widget))) return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    return Form_KeyDown(key->key(), key->modifiers());
+    const QKeyEvent* key = loaded_ ? KeyPressWithin(*this, watched, event) : nullptr;
+    return key && Form_KeyDown(key->key(), key->modifiers());
 }
 
 void formProgPwr::showStatus(const std::string& prog, const std::string& freq, const std::string& level) {

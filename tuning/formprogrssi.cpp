@@ -1,7 +1,6 @@
 #include "tuning/formprogrssi.h"
 
 #include <QGridLayout>
-#include <cstdio>
 
 #include "deck/caltables.h"
 
@@ -12,9 +11,7 @@ QString latin1(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 QString hexText(int16_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value) & 0xFFu);
-    return QString::fromLatin1(text);
+    return QString::fromLatin1(HexByteText(value).c_str());
 }
 }  // namespace
 

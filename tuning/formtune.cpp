@@ -19,6 +19,7 @@
 #include "diagnostics/diagconv.h"
 #include "platform/msgbox.h"
 #include "transfer/comboboxes.h"
+#include "transfer/editops.h"
 #include "tuning/tuneremote.h"
 
 namespace tgx {
@@ -237,15 +238,10 @@ void formTune::unloading() {
     TestForm::unloading();
 }
 
-void formTune::closeEvent(QCloseEvent* event) {
-    // The program closing takes the window with it at once, without a reset.
-    if (!loaded_ || shell_.closingDown()) {
-        TestForm::closeEvent(event);
-        return;
-    }
+bool formTune::closeBoxEndsWorkFirst() {
     // The modem leaves test mode first; the window closes once the reset is over.
-    event->ignore();
     logic.close();
+    return true;
 }
 
 void formTune::activated() {
@@ -253,11 +249,8 @@ void formTune::activated() {
 }
 
 bool formTune::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !loaded_) return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || (widget != this && !isAncestorOf(widget))) return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    return Form_KeyDown(key->key(), key->modifiers());
+    const QKeyEvent* key = loaded_ ? KeyPressWithin(*this, watched, event) : nullptr;
+    return key && Form_KeyDown(key->key(), key->modifiers());
 }
 
 bool formTune::Form_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
