@@ -388,17 +388,10 @@ void formOffLine::buttonSave_Click() {
     }
 }
 
-void formOffLine::closeEvent(QCloseEvent* event) {
-    if (loaded() && !shell_.closingDown()) {
-        syncInputs();
-        logic.endTestAndClose();  // closes the window itself, at once or once the reset is done
-        if (loaded()) {
-            event->ignore();
-            return;
-        }
-    }
-    Unload();
-    event->accept();
+bool formOffLine::closeBoxEndsWorkFirst() {
+    syncInputs();
+    logic.endTestAndClose();  // closes the window itself, at once or once the reset is done
+    return loaded();
 }
 
 void formOffLine::unloading() {

@@ -80,7 +80,7 @@ class formOffLine : public ModemForm<OfflineFormHost>, public ParmsReceiver {
     void selectRemote(int index) override;
 
   protected:
-    void closeEvent(QCloseEvent* event) override;
+    bool closeBoxEndsWorkFirst() override;
 
   private:
     void unloading() override;
