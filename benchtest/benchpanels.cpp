@@ -120,18 +120,4 @@ void FillTransmitModes(QComboBox* box) {
     box->addItem("No Modulation", 5);
 }
 
-void SelectItemData(QComboBox* box, int32_t data) {
-    for (int i = 0; i < box->count(); ++i) {
-        if (box->itemData(i).toInt() == data) {
-            box->setCurrentIndex(i);
-            return;
-        }
-    }
-    box->setCurrentIndex(box->count() - 1);
-}
-
-int32_t SelectedItemData(const QComboBox* box, int32_t otherwise) {
-    return box->currentIndex() < 0 ? otherwise : box->itemData(box->currentIndex()).toInt();
-}
-
 }  // namespace tgx

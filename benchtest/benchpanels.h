@@ -12,6 +12,7 @@
 
 #include "benchtest/benchadjust.h"
 #include "diagnostics/diagreplies.h"
+#include "transfer/comboboxes.h"
 
 class QComboBox;
 
@@ -54,8 +55,5 @@ struct AdjustPanel {
 // The deck types of the bench windows' radio list, and the transmit modes.
 void FillBenchRadioTypes(QComboBox* box);
 void FillTransmitModes(QComboBox* box);
-// Selects the first entry whose item data is `data`, else the last one.
-void SelectItemData(QComboBox* box, int32_t data);
-int32_t SelectedItemData(const QComboBox* box, int32_t otherwise = -1);
 
 }  // namespace tgx

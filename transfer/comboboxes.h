@@ -47,4 +47,16 @@ class QIdComboList final : public IdComboList {
     QComboBox& box_;
 };
 
+// Selects the first entry whose item data is `data`, else the entry at `otherwise` (-1: the last).
+inline void SelectItemData(QComboBox* box, int32_t data, int otherwise = -1) {
+    int index = box->findData(data);
+    if (index < 0) index = otherwise < 0 ? box->count() - 1 : otherwise;
+    box->setCurrentIndex(index);
+}
+
+// The item data of the selected entry; `otherwise` when none is selected.
+inline int32_t SelectedItemData(const QComboBox* box, int32_t otherwise = -1) {
+    return box->currentIndex() < 0 ? otherwise : box->itemData(box->currentIndex()).toInt();
+}
+
 }  // namespace tgx

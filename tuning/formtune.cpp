@@ -37,18 +37,6 @@ QString latin1(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-int32_t itemData(const QComboBox* box, int32_t otherwise) {
-    const int index = box->currentIndex();
-    return index < 0 ? otherwise : box->itemData(index).toInt();
-}
-
-// The first item with the data, else `fallback` (an index; -1 for the last item).
-void selectData(QComboBox* box, int32_t data, int fallback) {
-    int index = box->findData(data);
-    if (index < 0) index = fallback < 0 ? box->count() - 1 : fallback;
-    box->setCurrentIndex(index);
-}
-
 void setBoldUnderline(QWidget* widget, bool bold, bool underline) {
     QFont font = widget->font();
     font.setBold(bold);
@@ -283,7 +271,7 @@ void formTune::setTestEnabled(int index, bool enabled) {
 }
 
 void formTune::comboRadioType_Click() {
-    const int32_t type = itemData(comboRadioType, 0);
+    const int32_t type = SelectedItemData(comboRadioType, 0);
     comboRadioRange_Click();
     if (type == kQ620) {
         optionSynth_Click();
@@ -319,33 +307,34 @@ void formTune::comboRadioType_Click() {
 }
 
 void formTune::comboRadioRange_Click() {
-    pictureRxHighLow->setVisible(itemData(comboRadioType, 0) == 0 && itemData(comboRadioRange, 0) == 0);
+    pictureRxHighLow->setVisible(SelectedItemData(comboRadioType, 0) == 0 &&
+                                 SelectedItemData(comboRadioRange, 0) == 0);
 }
 
 void formTune::optionSynth_Click() {
-    const bool fc = itemData(comboRadioType, 0) == kQ620 && optionSa7026Synth->isChecked();
+    const bool fc = SelectedItemData(comboRadioType, 0) == kQ620 && optionSa7026Synth->isChecked();
     for (int test : {6, 7, 10, 11}) setTestEnabled(test, fc);
-    if (itemData(comboRadioType, 0) != kQ620)
+    if (SelectedItemData(comboRadioType, 0) != kQ620)
         for (int test : {8, 9}) setTestEnabled(test, false);
 }
 
 void formTune::comboRxOffset_Click() {
     memory_.selection.rxOffsetIndex = static_cast<int16_t>(comboRxOffset->currentIndex());
-    logic.rxOffsetHz = itemData(comboRxOffset, 0);
+    logic.rxOffsetHz = SelectedItemData(comboRxOffset, 0);
 }
 
 void formTune::comboTxOffset_Click() {
     memory_.selection.txOffsetIndex = static_cast<int16_t>(comboTxOffset->currentIndex());
-    logic.txOffsetHz = itemData(comboTxOffset, 0);
+    logic.txOffsetHz = SelectedItemData(comboTxOffset, 0);
 }
 
 void formTune::selectDeck(const RadioParms& parms) {
     const RadioInfo& radio = parms.RadioInfo;
-    selectData(comboRadioType, radio.radioType, -1);
+    SelectItemData(comboRadioType, radio.radioType, -1);
     comboRadioType_Click();
-    selectData(comboRadioRange, radio.radioRange, -1);
+    SelectItemData(comboRadioRange, radio.radioRange, -1);
     comboRadioRange_Click();
-    selectData(comboChanBandwidth, radio.channelBandwidth, 0);
+    SelectItemData(comboChanBandwidth, radio.channelBandwidth, 0);
     (radio.sa7026Synth ? optionSa7026Synth : optionSa7025Synth)->setChecked(true);
     optionSynth_Click();
     (radio.highBand ? optionHiRxBand : optionLoRxBand)->setChecked(true);
@@ -361,9 +350,9 @@ void formTune::showModemDeck(const RadioParms& parms) {
 
 TuneDeckChoice formTune::deckChoice() const {
     TuneDeckChoice deck;
-    deck.radioType = itemData(comboRadioType, 0);
-    deck.radioRange = itemData(comboRadioRange, 0);
-    deck.bandwidth = itemData(comboChanBandwidth, 1);
+    deck.radioType = SelectedItemData(comboRadioType, 0);
+    deck.radioRange = SelectedItemData(comboRadioRange, 0);
+    deck.bandwidth = SelectedItemData(comboChanBandwidth, 1);
     deck.sa7026 = optionSa7026Synth->isChecked();
     deck.highRxBand = optionHiRxBand->isChecked();
     deck.shortId = textShortID->NumVal();
