@@ -9,6 +9,7 @@
 
 #include "core/modes.h"
 #include "diagnostics/diagformat.h"
+#include "platform/modal.h"
 #include "transfer/shellhost.h"
 
 namespace tgx {
@@ -179,7 +180,7 @@ void formTstArray::Unload() {
     loaded_ = false;
     timerTx->stop();
     timerActive->stop();
-    if (sub_) sub_->deleteLater();
+    DeleteLaterOutsideModals(sub_);
 }
 
 void formTstArray::closeEvent(QCloseEvent* event) {

@@ -18,6 +18,7 @@
 #include "core/util/numtext.h"
 #include "diagnostics/diafile.h"
 #include "platform/filedialog.h"
+#include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "platform/progdir.h"
 #include "transfer/fielddrag.h"
@@ -329,7 +330,7 @@ void formDiagFilt::Unload() {
         entry_.top = static_cast<int16_t>(sub_->y());
     }
     loaded_ = false;
-    if (sub_) sub_->deleteLater();
+    DeleteLaterOutsideModals(sub_);
 }
 
 void DiagFiltWindow::show(const WindowOptions&) {

@@ -20,6 +20,7 @@
 #include "core/radioparms.h"
 #include "core/util/numtext.h"
 #include "link/classcomm.h"
+#include "platform/modal.h"
 #include "transfer/fielddrag.h"
 
 namespace tgx {
@@ -373,7 +374,7 @@ void formDiagTst::Unload() {
     portPrimary().DeRegisterForAll(this);
     portSecondary().DeRegisterForAll(this);
     loaded_ = false;
-    if (sub_) sub_->deleteLater();
+    DeleteLaterOutsideModals(sub_);
 }
 
 void formDiagTst::closeEvent(QCloseEvent* event) {

@@ -17,6 +17,7 @@
 #include "controls/numfield/numengine.h"
 #include "controls/numfield/spinval.h"
 #include "core/shortid.h"
+#include "platform/modal.h"
 #include "transfer/comboboxes.h"
 #include "transfer/fielddrag.h"
 #include "transfer/formparmsgetcurrent.h"
@@ -118,7 +119,7 @@ void formMicroScada::Unload() {
     timerResponse->stop();
     portPrimary().DeRegisterForAll(this);
     logic.unload();
-    if (sub_) sub_->deleteLater();
+    DeleteLaterOutsideModals(sub_);
 }
 
 void formMicroScada::closeEvent(QCloseEvent* event) {

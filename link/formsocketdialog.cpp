@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "link/classcomm.h"
+#include "platform/modal.h"
 #include "platform/socket.h"
 
 namespace tgx {
@@ -73,6 +74,7 @@ void formSocketDialog::Show(int32_t socketType, bool blocking, int16_t comIntfcI
     for (QString& line : lines) line = metrics.elidedText(line, Qt::ElideMiddle, dialog.labelDialog->width());
     dialog.labelDialog->setText(lines.join(QLatin1Char('\n')));
 
+    const ModalScope modal;
     formSocketDialog* outer = innermost;
     innermost = &dialog;
     ++openDialogs;

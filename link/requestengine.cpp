@@ -56,38 +56,68 @@ int RequestEngine::intervalMs() const {
 }
 
 // The request counts as in flight before it goes out, so that an answer arriving at once finds it.
-bool RequestEngine::sendRequest() {
+// A send may show a box (a connection lost and tried again), whose event loop runs replies and
+// other windows' work underneath it: whatever ended or replaced the request meanwhile wins, and the
+// send leaves the engine as that left it. The engine itself may be gone by then.
+RequestEngine::SendOutcome RequestEngine::sendRequest() {
     collected_.clear();
-    if (!request_.send) return true;
-    return port_ && request_.send(*port_);
+    if (!request_.send) return SendOutcome::Sent;
+    const std::weak_ptr<char> alive = alive_;
+    const uint64_t generation = generation_;
+    ++sending_;
+    const bool sent = port_ && request_.send(*port_);
+    if (alive.expired()) return SendOutcome::Overtaken;
+    --sending_;
+    if (generation != generation_ || phase_ == Phase::Idle) return SendOutcome::Overtaken;
+    return sent ? SendOutcome::Sent : SendOutcome::Unsent;
+}
+
+// The time-out starts once the send has returned, so that it measures the wait for the reply and
+// cannot end the request while the send is still running.
+RequestEvent RequestEngine::sendAndArm(RequestEvent sent) {
+    switch (sendRequest()) {
+        case SendOutcome::Overtaken:
+            return RequestEvent::None;
+        case SendOutcome::Unsent:
+            return fail(request_.unsentText);
+        case SendOutcome::Sent:
+            break;
+    }
+    host_.startResponseTimer(intervalMs());
+    return sent;
+}
+
+void RequestEngine::begin(Request request, int retryCount) {
+    request_ = std::move(request);
+    phase_ = Phase::Awaiting;
+    retryCount_ = retryCount;
+    collected_.clear();
+    ++generation_;
 }
 
 RequestEvent RequestEngine::start(Request request, bool sendNow) {
     if (busy()) return RequestEvent::None;
-    request_ = std::move(request);
-    phase_ = Phase::Awaiting;
-    retryCount_ = 0;
-    collected_.clear();
-    host_.startResponseTimer(intervalMs());
-    if (sendNow && !sendRequest()) return fail(request_.unsentText);
-    return RequestEvent::Waiting;
+    begin(std::move(request), 0);
+    if (!sendNow) {
+        host_.startResponseTimer(intervalMs());
+        return RequestEvent::Waiting;
+    }
+    return sendAndArm(RequestEvent::Waiting);
 }
 
 RequestEvent RequestEngine::continueWith(Request request) {
     const int kept = retryCount_;
     cancel();
-    const RequestEvent event = start(std::move(request), false);
-    retryCount_ = kept;
-    if (!sendRequest()) return fail(request_.unsentText);
-    return event;
+    begin(std::move(request), kept);
+    return sendAndArm(RequestEvent::Waiting);
 }
 
 RequestEvent RequestEngine::resendAs(Request request) {
     if (!busy()) return RequestEvent::None;
     host_.stopResponseTimer();
     if (retryCount_ >= request_.retries) return fail(request_.failureText);
-    ++retryCount_;
-    request_ = std::move(request);
+    const int next = retryCount_ + 1;
+    begin(std::move(request), next);
     return resend(request_.countResends);
 }
 
@@ -105,19 +135,21 @@ RequestEvent RequestEngine::onMessage(const DmpMessage& message) {
     }
     host_.stopResponseTimer();
     phase_ = Phase::Idle;
+    ++generation_;
     return RequestEvent::Answered;
 }
 
 RequestEvent RequestEngine::resend(bool counted) {
     if (request_.beforeResend) request_.beforeResend();
-    host_.startResponseTimer(intervalMs());
-    if (!sendRequest()) return fail(request_.unsentText);
-    if (counted) host_.requestResent();
-    return RequestEvent::Resent;
+    const RequestEvent event = sendAndArm(RequestEvent::Resent);
+    if (event == RequestEvent::Resent && counted) host_.requestResent();
+    return event;
 }
 
 RequestEvent RequestEngine::onTimeout() {
-    if (!busy()) return RequestEvent::None;
+    // A time-out while the request is still being sent is no time-out of its reply: the send
+    // starts the wait afresh once it returns.
+    if (!busy() || sending_ > 0) return RequestEvent::None;
     host_.stopResponseTimer();
     if (retryCount_ < request_.retries) {
         ++retryCount_;
@@ -139,6 +171,7 @@ RequestEvent RequestEngine::onTimeout() {
 RequestEvent RequestEngine::fail(const std::string& text) {
     host_.stopResponseTimer();
     phase_ = Phase::Idle;
+    ++generation_;
     collected_.clear();
     if (!text.empty()) {
         if (request_.failureBox == FailureBox::Error)
@@ -150,7 +183,10 @@ RequestEvent RequestEngine::fail(const std::string& text) {
 }
 
 void RequestEngine::cancel() {
-    if (busy()) host_.stopResponseTimer();
+    if (busy()) {
+        host_.stopResponseTimer();
+        ++generation_;
+    }
     phase_ = Phase::Idle;
     collected_.clear();
 }

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <QPointer>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "link/classcomm.h"
@@ -113,10 +115,12 @@ class RequestEngine {
     classComm& port() const { return *port_; }
     bool hasPort() const { return !port_.isNull(); }
 
-    // Sends the request and starts its time-out. With `sendNow` false only the time-out starts and its
-    // end sends the request, counted as a resend (a window away from the front sends nothing).
+    // Sends the request, then starts its time-out. With `sendNow` false only the time-out starts and
+    // its end sends the request, counted as a resend (a window away from the front sends nothing).
     // Waiting, or Failed when the command could not be built; None (and nothing done) while another
-    // request is in flight: a caller that starts over cancels first.
+    // request is in flight: a caller that starts over cancels first. Here and in every call that
+    // sends, None also means the request was answered, ended or replaced while the send ran (a box
+    // shown by the port lets replies and other work run): whoever did that has already acted on it.
     RequestEvent start(Request request, bool sendNow = true);
     // The next request of a chain that shares one allowance of resends: sent like `start` (a request
     // in flight is replaced), but the retry count runs on from the request it follows.
@@ -126,6 +130,7 @@ class RequestEngine {
     // spent.
     RequestEvent resendAs(Request request);
     RequestEvent onMessage(const DmpMessage& message);
+    // Ignored while the request is still being sent: its wait starts when the send returns.
     RequestEvent onTimeout();
     // Drops the request in flight; its time-out stops.
     void cancel();
@@ -143,9 +148,12 @@ class RequestEngine {
 
   private:
     enum class Phase { Idle, Awaiting };
+    enum class SendOutcome { Sent, Unsent, Overtaken };
 
     int intervalMs() const;
-    bool sendRequest();
+    void begin(Request request, int retryCount);
+    SendOutcome sendRequest();
+    RequestEvent sendAndArm(RequestEvent sent);
     RequestEvent fail(const std::string& text);
     RequestEvent resend(bool counted);
 
@@ -156,6 +164,12 @@ class RequestEngine {
     int retryCount_ = 0;
     std::string collected_;
     std::function<void()> poll_;
+    // Every begin and end of a request moves it on: a send that returns to another generation finds
+    // its request ended or replaced underneath it.
+    uint64_t generation_ = 0;
+    int sending_ = 0;
+    // Expires with the engine, for a send that returns after its window closed.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
 }  // namespace tgx

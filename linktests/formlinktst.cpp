@@ -16,6 +16,7 @@
 #include "linktests/packetrows.h"
 #include "linktests/reportfile.h"
 #include "linktests/windowparts.h"
+#include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "transfer/comboboxes.h"
 #include "transfer/shellhost.h"
@@ -203,7 +204,7 @@ void formLinkTst::Unload() {
     if (port_) port_->DeRegisterForAll(this);
     settings_.blocks = textNbrOfBlocks->NumVal();
     settings_.blockDelay = static_cast<int16_t>(scrollBlockDelay->value());
-    if (sub_) sub_->deleteLater();
+    DeleteLaterOutsideModals(sub_);
 }
 
 void formLinkTst::closeEvent(QCloseEvent* event) {

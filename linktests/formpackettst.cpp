@@ -20,6 +20,7 @@
 #include "core/modes.h"
 #include "linktests/reportfile.h"
 #include "linktests/windowparts.h"
+#include "platform/modal.h"
 #include "transfer/shellhost.h"
 
 namespace tgx {
@@ -306,7 +307,7 @@ void formPacketTst::Unload() {
     settings_.ratioIndex = static_cast<int16_t>(comboRateRatio->currentIndex());
     settings_.mode = static_cast<int16_t>(selectedConfig());
     loaded_ = false;
-    if (sub_) sub_->deleteLater();
+    DeleteLaterOutsideModals(sub_);
 }
 
 void formPacketTst::closeEvent(QCloseEvent* event) {

@@ -15,6 +15,7 @@
 #include "linktests/packetrows.h"
 #include "linktests/reportfile.h"
 #include "linktests/windowparts.h"
+#include "platform/modal.h"
 #include "transfer/shellhost.h"
 
 namespace tgx {
@@ -135,7 +136,7 @@ void formPingTest::Unload() {
     settings_.dataType = static_cast<int16_t>(comboArrayType->currentIndex());
     settings_.packets = static_cast<int16_t>(scrollNumPackets->value());
     if (port_) port_->DeRegisterForAllIcmp(this, false);
-    if (sub_) sub_->deleteLater();
+    DeleteLaterOutsideModals(sub_);
 }
 
 void formPingTest::closeEvent(QCloseEvent* event) {

@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QStringList>
 
+#include "platform/modal.h"
+
 namespace tgx {
 
 namespace {
@@ -45,6 +47,7 @@ std::string showQt(const FileDialogRequest& r) {
 }  // namespace
 
 std::string ShowFileDialog(const FileDialogRequest& request) {
+    const ModalScope modal;
     if (auto& handler = handlerSlot()) return handler(request);
     return showQt(request);
 }

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/modal.h"
+
 namespace tgx {
 
 namespace {
@@ -99,6 +101,7 @@ MsgResult DefaultAnswer(const MsgBoxRequest& request) {
 }
 
 MsgResult ShowMessageBox(const MsgBoxRequest& request) {
+    const ModalScope modal;
     if (auto& handler = handlerSlot()) return handler(request);
     return showQtBox(request);
 }

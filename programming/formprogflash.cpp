@@ -1,4 +1,5 @@
 #include "programming/formprogflash.h"
+#include "platform/modal.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -100,7 +101,7 @@ void formProgFlash::Unload() {
             port_->RestoreTcpUseIpPort();
         }
     }
-    if (sub_) sub_->deleteLater();
+    DeleteLaterOutsideModals(sub_);
 }
 
 void formProgFlash::closeEvent(QCloseEvent* event) {

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "platform/modal.h"
 #include "transfer/shellhost.h"
 
 namespace tgx {
@@ -31,7 +32,7 @@ class PortToolForm : public QWidget {
         if (onUnload) onUnload();
         loaded_ = false;
         unloaded();
-        if (sub_) sub_->deleteLater();
+        DeleteLaterOutsideModals(sub_);
     }
 
   protected:

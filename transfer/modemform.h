@@ -20,6 +20,7 @@
 #include "link/classcomm.h"
 #include "link/messagestores.h"
 #include "link/requestengine.h"
+#include "platform/modal.h"
 #include "transfer/parmsread.h"
 #include "transfer/registrations.h"
 #include "transfer/shellhost.h"
@@ -30,8 +31,9 @@ namespace tgx {
 // A copy of a received message: a handler may show a box while the port stores the next message in
 // the same slot.
 std::optional<DmpMessage> StoredDmpMessage(int rxDmpIndex);
-// Timers and the connect-wait dialog: a window's timers act only while it is at the front and no
-// connection is being waited for.
+// Timers and the connect-wait dialog: a window's timers act only while it is at the front, no
+// connection is being waited for and no box is open (a box shown from inside a send must not let
+// the request's own time-out end it underneath the send).
 bool ConnectWaitOpen();
 
 // The window base: `Host` is what the window's request logic asks of it (a RequestHost). The window
@@ -73,7 +75,7 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
         unloading();
         if (port_) port_->DeRegisterForAll(this);
         unloaded();
-        if (sub_) sub_->deleteLater();
+        DeleteLaterOutsideModals(sub_);
     }
 
     // RequestHost
@@ -105,7 +107,7 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
         loaded_ = true;
         if (port_) port_->RegisterForDmpData(this, false);
     }
-    bool gateOpen() const { return isActiveChild() && !ConnectWaitOpen(); }
+    bool gateOpen() const { return isActiveChild() && !ConnectWaitOpen() && !ModalLoopOpen(); }
     // A tick of the poll timer: a polling window hands it to its engine (after its gate).
     virtual void timerTick_Timer() {}
     // Unload: before the window leaves the port, and after.

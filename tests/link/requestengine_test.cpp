@@ -273,5 +273,70 @@ TEST_F(RequestEngineTest, PollsNeverOvertakeAnAnswerStillAwaited) {
     EXPECT_EQ(polls, 2);
 }
 
+// A send may show a box whose event loop runs the window's timers and the port's replies while the
+// send is still on the stack. What happens in there decides the request; the send that returns
+// afterwards leaves the engine as it finds it, and the request's wait starts only after its send.
+TEST_F(RequestEngineTest, WhatHappensWhileTheSendShowsABoxWinsOverTheSend) {
+    enum class During { TimeOut, Answer, Cancel, EngineGone };
+    struct Case {
+        const char* name;
+        During during;
+        RequestEvent returned;
+        bool busyAfter;
+        bool timerAfter;
+    };
+    const Case cases[] = {
+        {"a time-out is no time-out of the reply", During::TimeOut, RequestEvent::Resent, true, true},
+        {"the answer ends it", During::Answer, RequestEvent::None, false, false},
+        {"a cancel ends it", During::Cancel, RequestEvent::None, false, false},
+        {"the window closed", During::EngineGone, RequestEvent::None, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingHost boxHost;
+        auto owned = std::make_unique<RequestEngine>(boxHost, *port);
+        RequestEngine* e = owned.get();
+        bool inBox = false;
+        bool timerRanDuringSend = false;
+        Request r = counted();
+        r.send = [&](classComm&) {
+            ++sends;
+            if (sends == 1) return true;  // the first send goes out plainly
+            inBox = true;
+            timerRanDuringSend = boxHost.timerRunning;
+            switch (c.during) {
+                case During::TimeOut:
+                    EXPECT_EQ(e->onTimeout(), RequestEvent::None);
+                    EXPECT_EQ(e->onTimeout(), RequestEvent::None);
+                    break;
+                case During::Answer:
+                    EXPECT_EQ(e->onMessage(text("001:Ok\r")), RequestEvent::Answered);
+                    break;
+                case During::Cancel:
+                    e->cancel();
+                    break;
+                case During::EngineGone:
+                    owned.reset();
+                    break;
+            }
+            return true;
+        };
+        sends = 0;
+        boxes.clear();
+        ASSERT_EQ(e->start(std::move(r)), RequestEvent::Waiting);
+        const int startsBefore = boxHost.timerStarts;
+        EXPECT_EQ(e->onTimeout(), c.returned);  // the resend is where the box shows
+        EXPECT_TRUE(inBox);
+        EXPECT_FALSE(timerRanDuringSend) << "the reply's wait started before its send returned";
+        EXPECT_EQ(sends, 2) << "nothing resent underneath the send";
+        EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text;
+        if (!owned) continue;
+        EXPECT_EQ(e->busy(), c.busyAfter);
+        EXPECT_EQ(boxHost.timerRunning, c.timerAfter);
+        EXPECT_EQ(boxHost.timerStarts > startsBefore, c.timerAfter);
+        EXPECT_EQ(e->retryCount(), 1);
+    }
+}
+
 }  // namespace
 }  // namespace tgx::test

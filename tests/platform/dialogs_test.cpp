@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+
 #include "platform/filedialog.h"
+#include "platform/modal.h"
 #include "platform/msgbox.h"
 
 using namespace tgx;
@@ -28,6 +34,38 @@ TEST(FileDialogs, ScriptAnswersThenCancels) {
     EXPECT_EQ(ShowFileDialog({true, "Save Data File As", "/tmp", "Data Files (*.dat)|*.dat"}), "");
     ASSERT_EQ(dialogs.shown().size(), 2u);
     EXPECT_TRUE(dialogs.shown()[1].save);
+}
+
+// A window closed from inside a box's event loop is freed only once the outermost box has closed
+// and the stack below it has unwound to the main loop; outside boxes it goes as deleteLater would.
+TEST(ModalLoops, AnObjectLetGoInsideABoxOutlivesTheCallsBelowIt) {
+    auto turn = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    QPointer<QObject> window = new QObject;
+    QPointer<QObject> plain = new QObject;
+    ScriptedMessageBoxes boxes;
+    SetMessageBoxHandler([&](const MsgBoxRequest& request) {
+        EXPECT_TRUE(ModalLoopOpen());
+        if (request.text == "outer") {
+            MsgBox("inner");  // a second box over the first
+            turn();
+            EXPECT_TRUE(window) << "freed while the outer box was still open";
+        } else {
+            DeleteLaterOutsideModals(window);
+            turn();
+            EXPECT_TRUE(window) << "freed while the inner box was still open";
+        }
+        return DefaultAnswer(request);
+    });
+    MsgBox("outer");
+    EXPECT_FALSE(ModalLoopOpen());
+    EXPECT_TRUE(window) << "the call that showed the box is still running on it";
+    turn();
+    EXPECT_FALSE(window);
+
+    DeleteLaterOutsideModals(plain);
+    turn();
+    EXPECT_FALSE(plain);
+    SetMessageBoxHandler({});
 }
 
 }  // namespace

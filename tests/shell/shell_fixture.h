@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,8 +107,9 @@ class ShellTest : public ::testing::Test {
     }
     FakeToolWindow* fake(WindowId id) { return fakes[static_cast<int>(id)]; }
 
-    void start(const std::string& commandLine = "") {
-        main = std::make_unique<MDIMain>(commandLine, [this](const std::string&) {
+    // `adjust` may put other controls in place of the fakes before the ports take them.
+    void start(const std::string& commandLine = "", std::function<void(PortControls&)> adjust = {}) {
+        main = std::make_unique<MDIMain>(commandLine, [this, adjust](const std::string&) {
             PortControls c;
             auto primary = std::make_unique<platform::FakeSerialPort>();
             serialPrimary = primary.get();
@@ -119,6 +121,7 @@ class ShellTest : public ::testing::Test {
             c.udpSecondary = std::make_unique<platform::FakeSocket>();
             c.icmpPrimary = std::make_unique<platform::FakeSocket>();
             c.icmpSecondary = std::make_unique<platform::FakeSocket>();
+            if (adjust) adjust(c);
             return c;
         });
     }

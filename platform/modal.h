@@ -1,0 +1,29 @@
+// A modal box or dialog runs an event loop of its own inside the call that showed it, and that loop
+// runs timers, replies and closings of other windows underneath code that is still on the stack.
+// Every modal loop of the program is counted here, so that a window can hold back what must not
+// happen under a call that is still running: its own time-outs, and its deletion.
+#pragma once
+
+class QObject;
+
+namespace tgx {
+
+// Counts one modal loop for as long as it lives; the last one to close frees what waited for it.
+class ModalScope {
+  public:
+    ModalScope();
+    ~ModalScope();
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+};
+
+// True while a message box, file dialog or the connect-wait dialog is open.
+bool ModalLoopOpen();
+
+// deleteLater, but never from inside a modal loop: Qt would delete the object as soon as that loop
+// turns again, while the call that opened the box may still be running on it. Inside one, the
+// object is handed to deleteLater once the outermost modal loop has closed, so the deletion waits
+// until the whole stack has unwound to the main loop.
+void DeleteLaterOutsideModals(QObject* object);
+
+}  // namespace tgx
