@@ -4,7 +4,6 @@
 #include <QTimer>
 #include <string>
 
-#include "core/inifile.h"
 #include "core/startup.h"
 #include "shell/mdimain.h"
 #include "shell/version.h"
@@ -13,7 +12,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(tgx::kProductName);
     tgx::InitStartTables();
-    tgx::LoadRecordCrcStart(tgx::GetIniFileName());
 
     // The switches are matched word by word, so the arguments are joined as one command line.
     std::string commandLine;

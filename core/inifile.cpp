@@ -165,19 +165,23 @@ void PrepareSettingsFile(const std::string& settingsFile) {
     ini::LoadProfile(settingsFile, kSettingsFileMaxBytes);
 }
 
-bool LoadRecordCrcStart(const std::string& settingsFile) {
+bool LoadRecordCrcStart(const std::string& settingsFile, std::string* refused) {
     PrepareSettingsFile(settingsFile);
-    const std::string text = ReadIniValue(settingsFile, "Checksums", "Record CRC Start", "");
+    const std::string text = ReadIniValue(settingsFile, kChecksumsSection, kRecordCrcStartKey, "");
     if (text.empty()) return true;
+    const auto refuse = [&] {
+        if (refused) *refused = text;
+        return false;
+    };
     // Digits only: no sign, blank or second prefix that strtoull would let through.
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const std::string_view digits = std::string_view(text).substr(hex ? 2 : 0);
     const std::string_view allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
-    if (digits.empty() || digits.find_first_not_of(allowed) != std::string_view::npos) return false;
+    if (digits.empty() || digits.find_first_not_of(allowed) != std::string_view::npos) return refuse();
     uint64_t v = 0;
     for (char c : digits) {
         v = v * (hex ? 16 : 10) + static_cast<uint64_t>(digitOf(c));
-        if (v > 0xFFFFFFFEull) return false;
+        if (v > 0xFFFFFFFEull) return refuse();
     }
     SetRecordCrcStart(static_cast<uint32_t>(v));
     return true;

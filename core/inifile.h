@@ -100,7 +100,10 @@ void PrepareSettingsFile(const std::string& settingsFile);
 // The start value of the CRC of the calibration-table and serial-number records. A modem must share
 // it, so an installation can set it in the settings file: section "Checksums", key "Record CRC Start"
 // (decimal digits, or "0x" and up to eight hex digits; all ones is not a start). Read once, at
-// start-up. False when the key holds something else: the value in force stays.
-bool LoadRecordCrcStart(const std::string& settingsFile);
+// start-up. False when the key holds something else: the value in force stays, and `refused` (when
+// given) receives the text the key holds.
+inline constexpr const char* kChecksumsSection = "Checksums";
+inline constexpr const char* kRecordCrcStartKey = "Record CRC Start";
+bool LoadRecordCrcStart(const std::string& settingsFile, std::string* refused = nullptr);
 
 }  // namespace tgx

@@ -24,6 +24,12 @@ std::string rightAligned(const std::string& text, size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
+// A share of `whole`, never above it: a count that outran the blocks it belongs to (an answer to a
+// block sent before Clear) is not a better link.
+double share(double part, double whole) {
+    return whole > 0 ? std::clamp(part, 0.0, whole) / whole : 0;
+}
+
 }  // namespace
 
 std::string LinkTestCommand(int offset) {
@@ -34,10 +40,13 @@ std::string LinkTestCommand(int offset) {
 }
 
 LinkQualities ComputeLinkQualities(double remoteGood, double remoteTotal, double blocksRxed,
-                                   double blocksTxed) {
+                                   double blocksTxed, double responsesRxed) {
     LinkQualities q;
-    q.toRemote = remoteTotal != 0 ? remoteGood / remoteTotal : 0;
-    q.fromRemote = blocksTxed != 0 ? blocksRxed / blocksTxed : 0;
+    // The remote's counts are four bits each: once its total has wrapped past its good count they
+    // say nothing, and the blocks the remote answered here stand in for them.
+    q.toRemote =
+        remoteGood <= remoteTotal ? share(remoteGood, remoteTotal) : share(responsesRxed, blocksTxed);
+    q.fromRemote = share(blocksRxed, blocksTxed);
     q.overall = q.toRemote * q.fromRemote;
     return q;
 }
@@ -162,7 +171,8 @@ void LinkTestLogic::Clear() {
 }
 
 void LinkTestLogic::UpdateLinkQuality() {
-    host_.showQualities(ComputeLinkQualities(remoteGoodCount, remoteTotalCount, blocksRxed, blocksTxed));
+    host_.showQualities(
+        ComputeLinkQualities(remoteGoodCount, remoteTotalCount, blocksRxed, blocksTxed, responsesRxed));
 }
 
 bool LinkTestLogic::UpdateParms(bool parmsWereFound, const RadioParms& parms) {

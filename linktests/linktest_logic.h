@@ -21,8 +21,10 @@ std::string LinkTestCommand(int offset);
 struct LinkQualities {
     double toRemote = 0, fromRemote = 0, overall = 0;
 };
+// No quality is above 1. Where the remote's good count is above its total the to-remote quality is
+// the share of blocks the remote answered.
 LinkQualities ComputeLinkQualities(double remoteGood, double remoteTotal, double blocksRxed,
-                                   double blocksTxed);
+                                   double blocksTxed, double responsesRxed);
 std::string QualityText(double fraction);  // "0.000 %"
 
 std::string LinkReportHeader();

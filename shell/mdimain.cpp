@@ -26,6 +26,8 @@
 #include "core/radiospecfile.h"
 #include "core/testfile.h"
 #include "core/transceiver.h"
+#include "core/util/bytes.h"
+#include "core/util/crc32.h"
 #include "deck/deckmodels.h"
 #include "deck/radiotables.h"
 #include "link/classcomm.h"
@@ -95,6 +97,21 @@ bool Taken(const FileLoadResult& result, std::string_view kind, const std::strin
     if (result.refused())
         MsgBox(FileRefusedText(kind, name, result), MsgButtons::Ok, MsgIcon::Critical, kProgramTitle);
     return static_cast<bool>(result);
+}
+
+// A record start the firmware does not share makes every calibration table and serial number
+// programmed from here one the modem refuses, so a start that could not be taken is told.
+void TellRefusedRecordCrcStart(const std::string& settingsFile) {
+    std::string refused;
+    if (LoadRecordCrcStart(settingsFile, &refused)) return;
+    MsgBox(std::string("Settings file, section \"") + kChecksumsSection + "\": \"" + kRecordCrcStartKey +
+               "=" + refused +
+               "\" is no CRC start value (a decimal number, or 0x and up to eight hexadecimal digits, below "
+               "0xFFFFFFFF).\r\nThe built-in value 0x" +
+               DWordToHex(RecordCrcStart()) +
+               " is used instead: a modem whose firmware starts from another value refuses the calibration "
+               "tables and serial numbers programmed now.",
+           MsgButtons::Ok, MsgIcon::Exclamation, kProgramTitle);
 }
 
 }  // namespace
@@ -175,6 +192,7 @@ void MDIMain::Form_Load(const std::string& commandLine) {
     RestoreFormParameters(ini, kMainWindowSection);
     book_.restoreAll(ini);
     ReadFileNames(ini, productionFlag);
+    TellRefusedRecordCrcStart(ini);
     Taken(InitRadioTables(), "radio-spec file", RadioSpecsFileName());
     GetWorkingRadioSpecs(testParms);
     if (engineeringFlag) MarkAllDecksAvailable();

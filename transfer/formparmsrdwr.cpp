@@ -11,6 +11,7 @@
 #include "controls/numfield/spinval.h"
 #include "core/features.h"
 #include "core/modes.h"
+#include "core/util/cp1252.h"
 #include "deck/freqvalidate.h"
 #include "link/classcomm.h"
 #include "transfer/editops.h"
@@ -105,7 +106,7 @@ void formParmsRdWr::Form_Load(QMdiSubWindow* sub) {
     if (mode == 1) setProperty("HelpContextID", kResetHelpContext);
     if (mode == 11) {
         textShortID->setNumVal(workingParms.Device0Parms.originAddress);
-        textComment->setText(latin1(workingParms.VersionInfo.comment));
+        textComment->setText(QString::fromStdU16String(Cp1252ToUtf16(workingParms.VersionInfo.comment)));
         (workingParms.Device0Parms.masterMode ? optionMaster : optionRemote)->setChecked(true);
     }
     // The window keeps no position: it is centred over the main window at every load, at the size
@@ -161,7 +162,8 @@ void formParmsRdWr::setShortIdField(int value) {
 }
 
 std::string formParmsRdWr::commentField() const {
-    return textComment->text().toLatin1().toStdString();
+    // The code page the parameter editor and the comment window write the comment in.
+    return Utf16ToCp1252(textComment->text().toStdU16String());
 }
 
 bool formParmsRdWr::masterSelected() const {

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/util/cp1252.h"
+
 namespace tgx {
 
 void SetLatin1Text(QLabel* label, const std::string& text) {
@@ -40,7 +42,9 @@ void ReadoutForm::buttonClose_Click() {
 
 void ReadoutForm::showText(const std::string& text, bool centred) {
     labelRead->setAlignment(centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
-    SetLatin1Text(labelRead, text);
+    // The modem's texts (its comment above all) are in the code page the parameter editor and the
+    // comment window read them in.
+    labelRead->setText(QString::fromStdU16String(Cp1252ToUtf16(text)));
     // The answer has more lines than the prompt the window was sized for: it grows to show them all
     // (never shrinks, so a size the user chose stays).
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());

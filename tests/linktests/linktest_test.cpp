@@ -26,11 +26,34 @@ TEST(LinkTestBlocks, PatternRotatesOverNinetyNinePositions) {
 }
 
 TEST(LinkTestBlocks, QualitiesFromTheCounts) {
-    const LinkQualities q = ComputeLinkQualities(5, 8, 6, 8);
+    const LinkQualities q = ComputeLinkQualities(5, 8, 6, 8, 8);
     EXPECT_EQ(QualityText(q.toRemote), "62.500 %");
     EXPECT_EQ(QualityText(q.fromRemote), "75.000 %");
     EXPECT_EQ(QualityText(q.overall), "46.875 %");
-    EXPECT_EQ(QualityText(ComputeLinkQualities(3, 0, 0, 0).toRemote), "0.000 %");
+    EXPECT_EQ(QualityText(ComputeLinkQualities(3, 0, 0, 0, 0).toRemote), "0.000 %");
+}
+
+// The remote's two counts are four bits each; a total that wrapped below the good count is no
+// fraction, and the blocks the remote answered stand in. No quality shows above 100 %.
+TEST(LinkTestBlocks, QualitiesNeverExceedAHundredPercent) {
+    struct Case {
+        const char* what;
+        double good, total, rxed, txed, responses;
+        const char *toRemote, *overall;
+    };
+    const Case cases[] = {
+        {"wrapped total: the answered blocks", 14, 2, 6, 8, 7, "87.500 %", "65.625 %"},
+        {"total wrapped to 0", 3, 0, 4, 4, 4, "100.000 %", "100.000 %"},
+        {"wrapped, nothing sent yet", 9, 1, 0, 0, 0, "0.000 %", "0.000 %"},
+        {"an answer to a block sent before Clear", 9, 2, 2, 2, 3, "100.000 %", "100.000 %"},
+        {"good equal to total is a fraction", 15, 15, 1, 2, 0, "100.000 %", "50.000 %"},
+        {"no counts from the remote yet", 0, 0, 5, 5, 5, "0.000 %", "0.000 %"},
+    };
+    for (const Case& c : cases) {
+        const LinkQualities q = ComputeLinkQualities(c.good, c.total, c.rxed, c.txed, c.responses);
+        EXPECT_EQ(QualityText(q.toRemote), c.toRemote) << c.what;
+        EXPECT_EQ(QualityText(q.overall), c.overall) << c.what;
+    }
 }
 
 TEST(LinkTestBlocks, ReportLine) {
@@ -235,22 +258,30 @@ class LinkWindowTest : public QueryTest {
             [w] { return w->buttonStart->isEnabled() && w->loaded() && w->isActiveChild(); }, 5000);
     }
     static std::string text(QLabel* l) { return l->text().toStdString(); }
+    // Opens the window and lets it read the modem's settings; nullptr when it does not become idle.
+    formLinkTst* openIdle() {
+        formLinkTst* w = open();
+        if (!w || !runEventsUntil([&] { return linkLogic().testState == 0; }, 8000)) return nullptr;
+        settle();
+        return w;
+    }
+    // Runs a test of `blocks` blocks to its end.
+    bool runBlocks(formLinkTst* w, double blocks) {
+        w->textNbrOfBlocks->setNumVal(blocks);
+        w->buttonStart->click();
+        return runEventsUntil([w] { return w->buttonStart->isEnabled(); }, 8000);
+    }
+    LinkTestLogic& linkLogic() { return dynamic_cast<LinkWindow*>(tool(WindowId::formLinkTst))->logic(); }
 };
 
 TEST_F(LinkWindowTest, RunsBlocksAgainstTheRemoteAndWritesTheReport) {
     ASSERT_TRUE(main->action("menuUtilsLinkTst")->isEnabled());
-    formLinkTst* w = open();
-    ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(runEventsUntil(
-        [&] { return dynamic_cast<LinkWindow*>(tool(WindowId::formLinkTst))->logic().testState == 0; }, 8000))
-        << boxTexts();
-    settle();
+    formLinkTst* w = openIdle();
+    ASSERT_NE(w, nullptr) << boxTexts();
     EXPECT_EQ(w->textLocalId->NumVal(), 1);
     ASSERT_EQ(w->comboRemoteIDs->count(), 1);
     EXPECT_EQ(w->comboRemoteIDs->currentText().toStdString(), "34");
-    w->textNbrOfBlocks->setNumVal(3);
-    w->buttonStart->click();
-    ASSERT_TRUE(runEventsUntil([w] { return w->buttonStart->isEnabled(); }, 8000));
+    ASSERT_TRUE(runBlocks(w, 3));
     EXPECT_EQ(text(w->labelBlocksTxed), "3");
     EXPECT_EQ(text(w->labelResponsesRxed), "3");
     EXPECT_EQ(text(w->labelBlocksRxed), "3");
@@ -270,6 +301,29 @@ TEST_F(LinkWindowTest, RunsBlocksAgainstTheRemoteAndWritesTheReport) {
     ASSERT_EQ(content.size(), 3u * 113u);
     EXPECT_EQ(content.substr(0, 111), LinkReportHeader());
     EXPECT_EQ(content.substr(113, 17), std::string(6, ' ') + "1" + std::string(8, ' ') + "34");
+}
+
+// A remote whose four-bit total has wrapped below its good count (14 good of 2) shows what the
+// window counted itself, on the labels and in the report.
+TEST_F(LinkWindowTest, WrappedRemoteCountsShowNoQualityAboveAHundredPercent) {
+    formLinkTst* w = openIdle();
+    ASSERT_NE(w, nullptr) << boxTexts();
+    auto* group = modem.group<SimLinkTestCommands>();
+    ASSERT_NE(group, nullptr);
+    group->goodCount = 14;
+    group->totalCount = 2;
+    ASSERT_TRUE(runBlocks(w, 2));
+    ASSERT_EQ(text(w->labelResponsesRxed), "2");
+    EXPECT_EQ(text(w->labelLinkQualityToRemote), "100.000 %");
+    EXPECT_EQ(text(w->labelOverallLinkQuality), "100.000 %");
+
+    const std::string file = dir.path("link.txt");
+    dialogs.queueAnswer(file);
+    w->buttonSave->click();
+    const std::string content = readFile(file);
+    ASSERT_EQ(content.size(), 2u * 113u);
+    // The to-remote field: columns 55 to 65 of the result line.
+    EXPECT_EQ(content.substr(113 + 55, 11), "    100.000");
 }
 
 TEST_F(LinkWindowTest, FailedReportWriteIsReported) {

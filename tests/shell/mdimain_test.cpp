@@ -16,6 +16,8 @@
 #include "core/filenames.h"
 #include "core/inifile.h"
 #include "core/radioparms.h"
+#include "core/util/crc32.h"
+#include "platform/ini.h"
 #include "shell/formabout.h"
 #include "shell/formdbm.h"
 #include "shell/identity.h"
@@ -77,6 +79,43 @@ TEST_F(ShellTest, MissingDataFileFallsBackToDefaults) {
     start();
     EXPECT_EQ(dataFileName, dir.root() + "/default.dat");
     EXPECT_EQ(workingParms.VersionInfo.comment, "Comment.");
+}
+
+// A record CRC start the program cannot take is told once at start-up, with the value used in its
+// place; one it takes, or none at all, starts without a word.
+TEST_F(ShellTest, RefusedRecordCrcStartIsToldOnceAtStartUp) {
+    struct Case {
+        const char* value;  // nullptr: no key at all
+        uint32_t inForce;
+        bool told;
+    };
+    const Case cases[] = {
+        {nullptr, kDefaultRecordCrcStart, false},
+        {"0x1234ABCD", 0x1234ABCDu, false},
+        {"305419896", 0x12345678u, false},
+        {"12abc", kDefaultRecordCrcStart, true},
+        {"4294967295", kDefaultRecordCrcStart, true},
+        {"0x123456789", kDefaultRecordCrcStart, true},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.value ? c.value : "no key";
+        SetRecordCrcStart(kDefaultRecordCrcStart);
+        writeFile(ini(), c.value ? std::string("[Checksums]\r\nRecord CRC Start=") + c.value + "\r\n" : "");
+        ini::ClearProfileCache();
+        boxes.clear();
+        start();
+        EXPECT_EQ(RecordCrcStart(), c.inForce) << what;
+        EXPECT_EQ(boxes.shown().size(), c.told ? 1u : 0u) << what;
+        if (c.told && boxes.shown().size() == 1) {
+            const MsgBoxRequest& box = boxes.shown()[0];
+            EXPECT_NE(box.text.find(std::string("Record CRC Start=") + c.value + "\""), std::string::npos)
+                << box.text;
+            EXPECT_NE(box.text.find("built-in value 0x5AC3E1F7"), std::string::npos) << box.text;
+            EXPECT_EQ(box.icon, MsgIcon::Exclamation);
+        }
+        main.reset();
+    }
+    SetRecordCrcStart(kDefaultRecordCrcStart);
 }
 
 TEST_F(ShellTest, MenusFollowTheModeFlags) {

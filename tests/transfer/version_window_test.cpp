@@ -109,6 +109,15 @@ TEST_F(VersionTest, FirmwareWithoutBoardRevisionShowsZeroAtOnce) {
     EXPECT_EQ(label().substr(label().rfind("\r\n") + 2), "Board Rev = 0");
 }
 
+// The comment's bytes read as Windows-1252, as the parameter editor and the comment window read
+// them: 0x80 to 0x9F are the code page's own characters, not control codes.
+TEST_F(VersionTest, CommentShowsInTheCodePageOfTheEditor) {
+    modem.live.comment = "\x80 5 \x93ok\x94 \x96 caf\xE9";
+    openAndRead();
+    EXPECT_NE(label().find("Comment = \"\u20AC 5 \u201Cok\u201D \u2013 caf\u00E9\"\r\n"), std::string::npos)
+        << label();
+}
+
 TEST_F(VersionTest, UnansweredBoardRevisionFailsAfterThreeResends) {
     modem.faultFromCommand = "GETRev";
     modem.faultFrom = SimModem::Fault::Silent;

@@ -263,6 +263,20 @@ TEST_F(RdWrWindowTest, ProgramModeUsesItsFieldsAndAdvancesTheShortId) {
     }
 }
 
+// Mode 11's comment field reads and writes the comment in the code page of the parameter editor.
+TEST_F(RdWrWindowTest, ProgramModeCommentIsInTheEditorsCodePage) {
+    workingParms.VersionInfo.comment = "\x80 Tank \x93";
+    main->RunCommand("menuEditProgram");
+    ASSERT_TRUE(windowOpen());
+    formParmsRdWr* w = window();
+    EXPECT_EQ(w->textComment->text(), QString::fromUtf8("\u20AC Tank \u201C"));
+    w->textComment->setText(QString::fromUtf8("Pump \u2013 5\u00E9"));
+    w->buttonOk->click();
+    ASSERT_TRUE(runEventsUntil([&] { return modem.resets == 1 && w->logic.transferState() == 0; }, 5000));
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(modem.saved.comment, "Pump \x96 5\xE9");
+}
+
 // The Short ID field drags itself on a double-click and takes the text of a numeric field dropped on it.
 TEST_F(RdWrWindowTest, ShortIdDragsAndTakesADroppedField) {
     main->RunCommand("menuEditProgram");
