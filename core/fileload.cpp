@@ -1,13 +1,7 @@
 #include "core/fileload.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "platform/ini.h"
+#include "platform/userfile.h"
 
 namespace tgx {
 
@@ -17,41 +11,34 @@ FileLoadResult refused(std::string reason) {
     return {FileLoadStatus::Refused, std::move(reason)};
 }
 
-// The system's words for an error, as a sentence.
-std::string sentenceOf(int err) {
-    std::string text = std::strerror(err);
-    if (!text.empty() && text.back() != '.') text += '.';
-    return text;
-}
-
-// Why a file the INI layer could not read is unreadable, where opening it again tells.
-std::string unreadableReason(const std::string& fileName) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return sentenceOf(errno);
-    ::close(fd);
-    return {};
-}
-
 }  // namespace
+
+FileLoadResult CheckFileForReading(const std::string& fileName) {
+    const platform::UserFile file = platform::UserFile::open(fileName, platform::FileAccess::Read);
+    switch (file.status()) {
+        case platform::FileStatus::Regular:
+            return {FileLoadStatus::Loaded, {}};
+        case platform::FileStatus::Missing:
+            return {};
+        case platform::FileStatus::NotAFile:
+        case platform::FileStatus::Failed:
+            break;
+    }
+    return refused(file.reason());
+}
 
 FileLoadResult PrepareFileForReading(const std::string& fileName, std::uintmax_t maxBytes,
                                      std::span<const std::string> sections, std::string_view formatName) {
-    if (fileName.empty()) return {};
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return {};
-        return refused(sentenceOf(errno));
-    }
-    if (!S_ISREG(st.st_mode)) return refused("It is not a file but a device, a pipe or a folder.");
+    if (const FileLoadResult readable = CheckFileForReading(fileName); !readable) return readable;
     switch (ini::LoadProfile(fileName, maxBytes)) {
         case ini::LoadResult::Loaded:
             break;
         case ini::LoadResult::Missing:  // gone since the look above
             return {};
         case ini::LoadResult::TooLarge:
-            return refused("The file is too large.");
-        case ini::LoadResult::Unreadable:
-            return refused(unreadableReason(fileName));
+            return refused(platform::kTooLargeReason);
+        case ini::LoadResult::Unreadable:  // opened above, yet failed to read
+            return refused({});
     }
     for (const std::string& section : sections)
         if (!ini::GetProfileSection(fileName, section).empty()) return {FileLoadStatus::Loaded, {}};

@@ -28,8 +28,13 @@ struct FileLoadResult {
     bool refused() const { return status == FileLoadStatus::Refused; }
 };
 
+// The first look of every reader at a file the user named, through the program's one rule for
+// such files: Missing for an empty name or no such file; Refused, with the reason, for what is not
+// a regular file or cannot be opened for reading; Loaded for a file that can be read.
+FileLoadResult CheckFileForReading(const std::string& fileName);
+
 // Prepares the file for the key-by-key reads that follow: Missing for an empty name or no such
-// file; Refused for a file that is not a regular file, cannot be read, is larger than `maxBytes`,
+// file; Refused for what CheckFileForReading refuses, a file that cannot be read, is larger than `maxBytes`,
 // or has none of `sections` with a key in it (`formatName` names the format in the reason: "a user
 // data file"). Loaded otherwise.
 FileLoadResult PrepareFileForReading(const std::string& fileName, std::uintmax_t maxBytes,

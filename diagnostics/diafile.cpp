@@ -79,7 +79,9 @@ std::string listSection(const char* prefix, const std::vector<std::string>& text
 
 }  // namespace
 
-void readDiaFile(const std::string& fileName, DiagIdList& table, DiagAlarmLimits& limits) {
+FileLoadResult readDiaFile(const std::string& fileName, DiagIdList& table, DiagAlarmLimits& limits) {
+    const FileLoadResult readable = CheckFileForReading(fileName);
+    if (readable.refused()) return readable;
     for (const AlarmKey& a : kAlarmKeys) {
         const std::string text =
             ReadIniValue(fileName, kAlarms, a.key, static_cast<double>(kDefaultAlarmLimits.*a.field));
@@ -116,6 +118,7 @@ void readDiaFile(const std::string& fileName, DiagIdList& table, DiagAlarmLimits
     ReadIniField(fileName, kDefaults, "Index", index);
     setDefaultEntry(table, index);
     sortIdTable(table);
+    return readable;
 }
 
 bool writeDiaFile(const std::string& fileName, const DiagIdList& table, const DiagAlarmLimits& limits) {

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "core/fileload.h"
 #include "diagnostics/diagtables.h"
 
 namespace tgx {
@@ -20,8 +21,9 @@ inline constexpr const char* kDefaultDiaFileName = "filter.dia";
 // Reads the file into the tables, sorted by ID. Missing keys give the default limits, an empty
 // list and default index 0; an unreadable limit keeps the value it had. An ID that cannot be read
 // is left out together with the address in its place, and the list goes on after it; an address
-// that cannot be read leaves its ID without one.
-void readDiaFile(const std::string& fileName, DiagIdList& table, DiagAlarmLimits& limits);
+// that cannot be read leaves its ID without one. A name that is there but is no file that can be read
+// is refused with the reason and changes nothing.
+FileLoadResult readDiaFile(const std::string& fileName, DiagIdList& table, DiagAlarmLimits& limits);
 
 // Writes the tables into the file; other keys of "Alarms" and other sections stay as they are,
 // "Filters" and "IP Addrs" are rewritten whole. Every listed ID keeps its address on reading back.

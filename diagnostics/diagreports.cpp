@@ -1,12 +1,9 @@
 #include "diagnostics/diagreports.h"
 
-#include <sys/stat.h>
-
-#include <fstream>
-
 #include "diagnostics/diagconv.h"
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
+#include "platform/userfile.h"
 
 namespace tgx {
 
@@ -17,11 +14,6 @@ constexpr const char* kCrLf = "\r\n";
 const char* DialogTitle(ReportKind kind) {
     return kind == ReportKind::Offline ? "Save Offline Diagnostics File As"
                                        : "Save Online Diagnostics File As";
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 constexpr std::array<size_t, kOnlineColumns> kOnlineWidths{4, 6, 2, 6, 2, 6, 2, 5, 2, 6, 9, 2, 9, 22};
@@ -77,8 +69,16 @@ bool ChooseReportFile(ReportKind kind, std::string& path) {
 }
 
 bool WriteReportFile(ReportKind kind, const std::string& path, const std::string& text) {
+    const auto failed = [&](const std::string& reason) {
+        MsgBox("The report could not be written to " + path + ".\r\n" + reason, MsgButtons::Ok,
+               MsgIcon::Exclamation, DialogTitle(kind));
+        return false;
+    };
+    const platform::FileCheck existing = platform::CheckUserFile(path);
+    if (existing.status == platform::FileStatus::NotAFile || existing.status == platform::FileStatus::Failed)
+        return failed(existing.reason);
     bool append = false;
-    if (IsRegularFile(path)) {
+    if (existing.status == platform::FileStatus::Regular) {
         const std::string question =
             kind == ReportKind::Offline
                 ? path +
@@ -91,15 +91,8 @@ bool WriteReportFile(ReportKind kind, const std::string& path, const std::string
         if (answer == MsgResult::Cancel) return false;
         append = answer == MsgResult::No;
     }
-    std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-    if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (out) out.close();
-    if (!out) {
-        MsgBox("The report could not be written to " + path + ".", MsgButtons::Ok, MsgIcon::Exclamation,
-               DialogTitle(kind));
-        return false;
-    }
-    return true;
+    std::string reason;
+    return platform::WriteUserFile(path, text, append, reason) || failed(reason);
 }
 
 }  // namespace tgx

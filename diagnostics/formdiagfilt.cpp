@@ -1,6 +1,5 @@
 #include "diagnostics/formdiagfilt.h"
 
-#include <sys/stat.h>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
@@ -18,9 +17,11 @@
 #include "core/util/numtext.h"
 #include "diagnostics/diafile.h"
 #include "platform/filedialog.h"
+#include "platform/ini.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "platform/progdir.h"
+#include "platform/userfile.h"
 #include "transfer/fielddrag.h"
 
 namespace tgx {
@@ -52,8 +53,17 @@ const std::array<LimitField, 8> kLimitFields{{
 }};
 
 bool FileExists(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return platform::CheckUserFile(path).status == platform::FileStatus::Regular;
+}
+
+// Reads the alarm and filter file into the shared tables; one that is refused is told and changes
+// nothing.
+bool ReadDiaFileTelling(const std::string& path) {
+    const FileLoadResult result = readDiaFile(path, diagIdList, diagAlarmLimits);
+    if (result.refused())
+        MsgBox(FileRefusedText("alarm/filter file", path, result), MsgButtons::Ok, MsgIcon::Exclamation,
+               kCaption);
+    return !result.refused();
 }
 
 QString Latin1(const std::string& s) {
@@ -247,7 +257,9 @@ bool formDiagFilt::writeFile() {
     logic.applyEdits(fieldLimits());
     showLimits();
     if (!writeDiaFile(entry_.diaFileName, diagIdList, diagAlarmLimits)) {
-        MsgBox("Could not write " + entry_.diaFileName + "!", MsgButtons::Ok, MsgIcon::Exclamation, kCaption);
+        std::string text = "Could not write " + entry_.diaFileName + "!";
+        if (const std::string& reason = ini::LastWriteError(); !reason.empty()) text += "\r\n" + reason;
+        MsgBox(text, MsgButtons::Ok, MsgIcon::Exclamation, kCaption);
         return false;
     }
     labelFilename->setText(Latin1(Lower(entry_.diaFileName)));
@@ -261,10 +273,9 @@ void formDiagFilt::buttonOpen_Click() {
     r.filter = kFilter;
     r.initialPath = entry_.diaFileName;
     const std::string chosen = ShowFileDialog(r);
-    if (chosen.empty()) return;
+    if (chosen.empty() || !ReadDiaFileTelling(chosen)) return;
     entry_.diaFileName = chosen;
     labelFilename->setText(Latin1(Lower(chosen)));
-    readDiaFile(chosen, diagIdList, diagAlarmLimits);
     diagAlarmLimits = ClampAlarmLimits(diagAlarmLimits);
     logic.loadFromModule();
     showIdList();
@@ -347,7 +358,7 @@ void DiagFiltWindow::RestoreFormParameters(const std::string& fileName, const st
     if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Top", top))) top = *v;
     diaFileName = ReadIniValue(fileName, sectionName, "Alarm/Filter Filename",
                                platform::ProgramFolder() + "/" + kDefaultDiaFileName);
-    readDiaFile(diaFileName, diagIdList, diagAlarmLimits);
+    ReadDiaFileTelling(diaFileName);
 }
 
 void DiagFiltWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {

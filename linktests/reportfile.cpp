@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <filesystem>
-#include <fstream>
 
 #include "core/inifile.h"
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
+#include "platform/userfile.h"
 
 namespace tgx {
 
@@ -47,34 +47,35 @@ ReportResult SaveReport(const std::string& title, std::string& fileName,
 ReportResult WriteReport(const std::string& title, const std::string& fileName,
                          const std::vector<std::string>& lines,
                          const std::vector<std::string>& newFileHeader) {
-    std::ios::openmode mode = std::ios::binary | std::ios::out | std::ios::trunc;
-    std::error_code ec;
+    const auto failed = [&](const std::string& reason) {
+        MsgBox("Could Not Write the Report File " + fileName + "\r\n" + reason, MsgButtons::Ok,
+               MsgIcon::Exclamation, title);
+        return ReportResult::Failed;
+    };
+    const platform::FileCheck existing = platform::CheckUserFile(fileName);
+    if (existing.status == platform::FileStatus::NotAFile || existing.status == platform::FileStatus::Failed)
+        return failed(existing.reason);
     bool appending = false;
-    if (std::filesystem::exists(fileName, ec)) {
+    if (existing.status == platform::FileStatus::Regular) {
         const MsgResult answer =
             MsgBox(fileName +
                        " already exists!\r\nClick Yes to Over-Write.\r\nClick No to Append data to end of "
                        "file.\r\nClick Cancel to do nothing.",
                    MsgButtons::YesNoCancel, MsgIcon::None, title);
+        if (answer != MsgResult::Yes && answer != MsgResult::No) return ReportResult::Cancelled;
         appending = answer == MsgResult::No;
-        if (appending)
-            mode = std::ios::binary | std::ios::out | std::ios::app;
-        else if (answer != MsgResult::Yes)
-            return ReportResult::Cancelled;
     }
-    bool good = false;
+    std::string text;
+    if (!appending)
+        for (const std::string& line : newFileHeader) text += line + "\r\n";
+    for (const std::string& line : lines) text += line + "\r\n";
+    std::string reason;
+    bool written = false;
     {
         BusyPointer busy;
-        std::ofstream out(fileName, mode);
-        if (!appending)
-            for (const std::string& line : newFileHeader) out << line << "\r\n";
-        for (const std::string& line : lines) out << line << "\r\n";
-        out.flush();
-        good = out.good();
+        written = platform::WriteUserFile(fileName, text, appending, reason);
     }
-    if (good) return ReportResult::Written;
-    MsgBox("Could Not Write the Report File " + fileName, MsgButtons::Ok, MsgIcon::Exclamation, title);
-    return ReportResult::Failed;
+    return written ? ReportResult::Written : failed(reason);
 }
 
 }  // namespace tgx

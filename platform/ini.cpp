@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/userfile.h"
+
 namespace tgx::ini {
 
 namespace {
@@ -416,9 +418,8 @@ bool IniDocument::removeSection(std::string_view section) {
 
 namespace {
 
-constexpr const char* kNotAFile = "It is not a file but a device, a pipe or a folder.";
 constexpr const char* kReadOnly = "The file is read-only.";
-constexpr const char* kTooLarge = "The file is too large.";
+constexpr const char* kTooLarge = platform::kTooLargeReason;
 constexpr const char* kUnreadable = "The file could not be read.";
 
 struct FileStamp {
@@ -485,30 +486,28 @@ FileStamp stampOf(const std::string& file) {
 }
 
 // Never blocks on a pipe put in the file's place, and stops at the limit however the file grows.
+// What is not a file is no settings file: it reads as missing.
 LoadResult readAll(const std::string& file, std::string& out, std::uintmax_t limit) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? LoadResult::Missing : LoadResult::Unreadable;
-    struct stat st {};
-    LoadResult result = LoadResult::Loaded;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        result = LoadResult::Missing;
-    else if (static_cast<std::uintmax_t>(st.st_size) > limit)
-        result = LoadResult::TooLarge;
     out.clear();
-    if (result == LoadResult::Loaded)
-        out.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), std::size_t{1} << 26));
-    char buf[65536];
-    while (result == LoadResult::Loaded) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) result = LoadResult::Unreadable;
-        if (n <= 0) break;
-        out.append(buf, static_cast<size_t>(n));
-        if (out.size() > limit) result = LoadResult::TooLarge;
+    platform::UserFile in = platform::UserFile::open(file, platform::FileAccess::Read);
+    switch (in.status()) {
+        case platform::FileStatus::Regular:
+            break;
+        case platform::FileStatus::Missing:
+        case platform::FileStatus::NotAFile:
+            return LoadResult::Missing;
+        case platform::FileStatus::Failed:
+            return LoadResult::Unreadable;
     }
-    ::close(fd);
-    if (result != LoadResult::Loaded) out.clear();
-    return result;
+    switch (in.readAll(out, limit)) {
+        case platform::UserFile::ReadResult::Read:
+            return LoadResult::Loaded;
+        case platform::UserFile::ReadResult::TooLarge:
+            return LoadResult::TooLarge;
+        case platform::UserFile::ReadResult::Failed:
+            break;
+    }
+    return LoadResult::Unreadable;
 }
 
 // The cached document of the file, read when missing or out of date.
@@ -575,17 +574,9 @@ mode_t newFileMode() {
 // A folder that takes no new file can still hold a file its user may write: that file is
 // rewritten where it stands, without the safety of the rename.
 bool writeInPlace(const std::string& target, const std::string& bytes) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return fail(std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(kNotAFile);
-    }
-    const bool ok = writeAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
-    const int err = errno;
-    if (::close(fd) != 0 || !ok) return fail(std::strerror(ok ? errno : err));
-    return true;
+    platform::UserFile out = platform::UserFile::open(target, platform::FileAccess::WriteInPlace, false);
+    if (out.isOpen() && out.write(bytes) && out.truncate(bytes.size()) && out.close()) return true;
+    return fail(out.reason());
 }
 
 // Writes through a temporary file and a rename, so a full disk or a crash leaves the old file
@@ -598,16 +589,17 @@ bool store(const std::string& file, const std::string& bytes) {
     std::string target = file;
     char resolved[PATH_MAX];
     if (::realpath(file.c_str(), resolved)) target = resolved;
+    const platform::FileCheck check = platform::CheckUserFile(target);
+    if (check.status == platform::FileStatus::NotAFile) return fail(check.reason);
     struct stat st {};
     const bool existed = ::stat(target.c_str(), &st) == 0;
-    if (existed && !S_ISREG(st.st_mode)) return fail(kNotAFile);
     // No write bit at all means read-only even to the superuser, as the read-only attribute does.
     if (existed && ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) return fail(kReadOnly);
     std::string temp = target + ".tmp~XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         if (existed && (errno == EACCES || errno == EPERM)) return writeInPlace(target, bytes);
-        return fail(std::strerror(errno));
+        return fail(platform::ErrorSentence(errno));
     }
     if (existed && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
         if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
@@ -625,7 +617,7 @@ bool store(const std::string& file, const std::string& bytes) {
     }
     if (!ok) {
         ::unlink(temp.c_str());
-        return fail(std::strerror(err));
+        return fail(platform::ErrorSentence(err));
     }
     return true;
 }

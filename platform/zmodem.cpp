@@ -4,6 +4,8 @@
 #include <QStandardPaths>
 #include <charconv>
 
+#include "platform/userfile.h"
+
 namespace tgx::platform {
 
 // ---- sz's report ------------------------------------------------------------------------------------
@@ -103,10 +105,11 @@ bool ZmodemSender::start(const std::string& filePath) {
         Q_EMIT progressed();
         return false;
     };
+    // The sender reads the file by itself: what the program could not read is not handed to it.
+    if (UserFile readable = UserFile::open(filePath, FileAccess::Read); !readable.isOpen())
+        return refuse("Cannot read the file " + filePath + ". " + readable.reason());
     // An absolute path cannot be taken for an option, whatever the file is called.
     const QFileInfo file(QString::fromLocal8Bit(filePath.data(), static_cast<qsizetype>(filePath.size())));
-    if (filePath.empty() || !file.isFile() || !file.isReadable())
-        return refuse("Cannot read the file " + filePath + ".");
     const QString program =
         program_.empty() ? QStandardPaths::findExecutable("sz") : QString::fromStdString(program_);
     if (program.isEmpty()) return refuse("The ZMODEM sender sz (package lrzsz) is not installed.");

@@ -1,11 +1,16 @@
 #include "programming/flashdebug.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "core/inifile.h"
+#include "platform/userfile.h"
 
 namespace tgx {
 
@@ -17,17 +22,44 @@ std::string Hex(uint32_t value, int digits) {
     return text;
 }
 
-std::string Path(const std::string& file) {
-    return FlashDebugFolder() + "/" + file;
+struct PrivateFolder {
+    std::string base;  // the temporary folder it was made in
+    std::string path;
+};
+
+PrivateFolder& privateFolder() {
+    static PrivateFolder folder;
+    return folder;
+}
+
+// Still the folder we made: a folder, not a link, ours, and closed to everyone else.
+bool StillOurs(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// Writes the text into a file of the private folder, without following a link at its name.
+void WriteDebugFile(const std::string& file, const std::string& text, bool append) {
+    const std::string folder = FlashDebugFolder();
+    if (folder.empty()) return;
+    platform::UserFile out = platform::UserFile::open(
+        folder + "/" + file, append ? platform::FileAccess::Append : platform::FileAccess::Write, false);
+    if (out.isOpen()) out.write(text);
 }
 
 }  // namespace
 
 std::string FlashDebugFolder() {
-    if (!flashDebugFolder.empty()) return flashDebugFolder;
     std::error_code ec;
     const auto tmp = std::filesystem::temp_directory_path(ec);
-    return ec ? std::string("/tmp") : tmp.string();
+    const std::string base = ec ? std::string("/tmp") : tmp.string();
+    PrivateFolder& folder = privateFolder();
+    if (folder.base == base && StillOurs(folder.path)) return folder.path;
+    std::string path = base + "/talvoragx-flash-XXXXXX";
+    if (!::mkdtemp(path.data())) return {};
+    folder = {base, path};
+    return path;
 }
 
 std::string FlashDebugFile(int32_t kind, const std::string& displayName) {
@@ -37,8 +69,7 @@ std::string FlashDebugFile(int32_t kind, const std::string& displayName) {
 
 void WriteImageDebug(int32_t kind, const std::string& displayName, const FlashImage& image,
                      const ImageHeader& header) {
-    std::ofstream out(Path(FlashDebugFile(kind, displayName)), std::ios::binary | std::ios::trunc);
-    if (!out) return;
+    std::ostringstream out;
     out << "[Code File]\r\n";
     const size_t rows = static_cast<size_t>(std::max<int>(0, 256 * header.banksForProgram));
     for (size_t k = 0; k < rows && 128 * (k + 1) <= image.size(); ++k) {
@@ -47,13 +78,13 @@ void WriteImageDebug(int32_t kind, const std::string& displayName, const FlashIm
         out << "\r\n";
     }
     out << "\r\n";
+    WriteDebugFile(FlashDebugFile(kind, displayName), out.str(), false);
 }
 
 void AppendFlashStatsDebug(int32_t operation, const std::string& displayName, bool beginning,
                            const FlashStats& stats, const BankStatsList& banks) {
     if (operation < kImageBoot || operation > kImageTable) return;
-    std::ofstream out(Path(FlashDebugFile(operation, displayName)), std::ios::binary | std::ios::app);
-    if (!out) return;
+    std::ostringstream out;
     const std::string when = beginning ? "Beginning" : "Ending";
     out << "[" << when << " Flash Stats]\r\n";
     out << "Product Code = " << stats.productCode << "\r\n";
@@ -79,11 +110,11 @@ void AppendFlashStatsDebug(int32_t operation, const std::string& displayName, bo
         out << "Logical Bank Number = " << k.logicalBankNumber << "\r\n";
         out << "Product Code = " << k.productCode << "\r\n\r\n";
     }
+    WriteDebugFile(FlashDebugFile(operation, displayName), out.str(), true);
 }
 
 void WriteSectorDebug(const std::vector<SectorRecord>& records) {
-    std::ofstream out(Path("SectorInfo.txt"), std::ios::binary | std::ios::trunc);
-    if (!out) return;
+    std::ostringstream out;
     out << "[Code Sectors]\r\n";
     for (size_t s = 0; s < records.size(); ++s) {
         if (!records[s].send) continue;
@@ -92,6 +123,7 @@ void WriteSectorDebug(const std::vector<SectorRecord>& records) {
         out << "\r\n";
     }
     out << "\r\n";
+    WriteDebugFile("SectorInfo.txt", out.str(), false);
 }
 
 }  // namespace tgx

@@ -10,8 +10,10 @@
 
 namespace tgx {
 
-// Where the files go; the system's temporary folder unless a test sets another.
-inline std::string flashDebugFolder;
+// The folder the files go to: one of the program's own, made afresh under the system's temporary
+// folder ("talvoragx-flash-" and six random characters, mode 0700) the first time a run needs it,
+// so that nobody else can put a link where a debug file is about to be written. "" when none can
+// be made.
 std::string FlashDebugFolder();
 
 // The dump file of an image kind: the file's name with "txt", or "ChanTable.txt" for the table.

@@ -1,8 +1,8 @@
 #include "programming/flashimage.h"
 
-#include <fstream>
 #include <iterator>
-#include <sstream>
+
+#include "platform/userfile.h"
 
 namespace tgx {
 
@@ -14,16 +14,9 @@ uint32_t Le(const FlashImage& image, int32_t offset, int bytes) {
     return v;
 }
 
-bool ReadWholeFile(const std::string& fileName, std::string& bytes, size_t limit) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return false;
-    bytes.clear();
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        bytes.append(buffer, static_cast<size_t>(in.gcount()));
-        if (bytes.size() > limit) return true;  // too long is all the caller needs to know
-    }
-    return true;
+// The image file's bytes, read only when it is a file of at most `limit` bytes; else why not.
+bool ReadImageFile(const std::string& fileName, std::string& bytes, size_t limit, std::string& reason) {
+    return platform::ReadUserFile(fileName, bytes, limit, reason) == platform::FileStatus::Regular;
 }
 
 void Fill(FlashImage& image, const std::string& bytes) {
@@ -85,9 +78,9 @@ std::string ImageFault(const FlashImage& image, const ImageHeader& header, int32
 
 bool LoadFirmwareImage(const std::string& fileName, FlashImage& image, ImageHeader& header,
                        std::string& error) {
-    std::string bytes;
-    if (!ReadWholeFile(fileName, bytes, kFirmwareFileMax) || bytes.size() > kFirmwareFileMax) {
-        error = Refusal(fileName, "Firmware");
+    std::string bytes, reason;
+    if (!ReadImageFile(fileName, bytes, kFirmwareFileMax, reason)) {
+        error = Refusal(fileName, "Firmware") + "\r\n" + reason;
         return false;
     }
     Fill(image, bytes);
@@ -101,15 +94,17 @@ bool LoadFirmwareImage(const std::string& fileName, FlashImage& image, ImageHead
 
 bool LoadBootImage(const std::string& fileName, FlashImage& image, ImageHeader& header, BootBanner& banner,
                    std::string& error) {
-    std::string bytes;
+    std::string bytes, reason;
+    if (!ReadImageFile(fileName, bytes, kBootFileMax, reason)) {
+        error = Refusal(fileName, "Boot Code") + "\r\n" + reason;
+        return false;
+    }
+    Fill(image, bytes);
     bool found = false;
-    if (ReadWholeFile(fileName, bytes, kBootFileMax) && bytes.size() <= kBootFileMax) {
-        Fill(image, bytes);
-        for (int32_t i = 0x7000; i <= 0x7FFF && !found; ++i) {
-            if (image[static_cast<size_t>(i)] != 'B') continue;
-            const std::string text(image.begin() + i, image.begin() + i + 41);
-            found = ParseBootBanner(banner, text, false).empty();
-        }
+    for (int32_t i = 0x7000; i <= 0x7FFF && !found; ++i) {
+        if (image[static_cast<size_t>(i)] != 'B') continue;
+        const std::string text(image.begin() + i, image.begin() + i + 41);
+        found = ParseBootBanner(banner, text, false).empty();
     }
     if (!found) {
         error = Refusal(fileName, "Boot Code");
@@ -155,8 +150,8 @@ int32_t FileModemTypeOf(const std::string& bytes) {
 }
 
 int32_t GetFileModemType(const std::string& fileName) {
-    std::string bytes;
-    if (!ReadWholeFile(fileName, bytes, kImageSize)) return 6;
+    std::string bytes, reason;
+    if (!ReadImageFile(fileName, bytes, kImageSize, reason)) return 6;
     return FileModemTypeOf(bytes);
 }
 

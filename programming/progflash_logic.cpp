@@ -56,7 +56,6 @@ void ProgFlashLogic::ok() {
     // The modem of the last run may not be the one attached now: only this run's read names it.
     connectedModemType_ = 0;
     if (job_.progEraseParms || job_.readBootCodeVerOnly) {
-        fileModemType_ = 0;
         host_.setLoaderLine();
         promptPowerCycle(job_.progEraseParms ? 9 : 10);
     } else {

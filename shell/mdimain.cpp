@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -38,6 +37,7 @@
 #include "platform/msgbox.h"
 #include "platform/serial.h"
 #include "platform/socket.h"
+#include "platform/userfile.h"
 #include "shell/formabout.h"
 #include "shell/identity.h"
 #include "shell/menus.h"
@@ -60,7 +60,7 @@ std::string FromLatin1(const QString& text) {
 }
 
 bool FileMissing(const std::string& name) {
-    return name.empty() || !QFileInfo(QString::fromLocal8Bit(name.c_str())).isFile();
+    return platform::CheckUserFile(name).status != platform::FileStatus::Regular;
 }
 
 ModeFlags CurrentFlags() {
@@ -854,12 +854,18 @@ void MDIMain::programBootCode() {
 
 void MDIMain::upgradeBootCode() {
     if (flashBusyToFront()) return;
+    // The boot code file comes with the program under its own letter case, which the name in the
+    // settings need not share.
+    if (const std::string found = platform::FindFileIgnoringCase(bootFileName); !found.empty())
+        bootFileName = found;
+    const std::string bootName = GetFileNamePart(bootFileName);
     MsgBoxRequest r;
     r.text =
         "Please contact Customer Service before proceeding further (see Help File - Contact Info).\r\n"
         "Improper completion of this Upgrade Process could result in a Non-Functioning Modem.\r\n\r\n"
-        "Upgrading Requires the Firmware File and Boot Code File (TalvoraBoot.bin).\r\n"
-        "The TalvoraBoot.bin is included with the Installation of this Program.\r\n"
+        "Upgrading Requires the Firmware File and Boot Code File (" +
+        bootName + ").\r\nThe " + bootName +
+        " is included with the Installation of this Program.\r\n"
         "Make sure both Files are Available.\r\n"
         "Do you want to Continue?";
     r.title = "Upgrade Boot Code";

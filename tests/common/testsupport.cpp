@@ -1,9 +1,18 @@
 #include "testsupport.h"
 
+#include <linux/capability.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QWidget>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -46,6 +55,90 @@ void doubleClick(QWidget* widget) {
     QApplication::sendEvent(widget, &dbl);
     QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &release);
+}
+
+std::vector<FileNode> fileNodes(const ScratchDir& dir) {
+    std::vector<FileNode> nodes{
+        {"named pipe", dir.path("pipe"), false},
+        {"device node", "/dev/null", false},
+        {"folder", dir.path("folder"), false},
+        {"regular file", dir.path("file"), true},
+    };
+    ::mkfifo(nodes[0].path.c_str(), 0600);
+    ::mkdir(nodes[2].path.c_str(), 0700);
+    writeFile(nodes[3].path, "");
+    for (size_t i = 0, n = nodes.size(); i < n; ++i) {
+        const std::string link = dir.path("link to " + nodes[i].what);
+        ::symlink(nodes[i].path.c_str(), link.c_str());
+        nodes.push_back({"link to " + nodes[i].what, link, nodes[i].regular});
+    }
+    return nodes;
+}
+
+namespace {
+
+// Gives up reading and writing past the permissions, keeping every other power and the user.
+bool dropFileOverride() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        const unsigned bit = 1u << (cap % 32);
+        data[cap / 32].effective &= ~bit;
+        data[cap / 32].permitted &= ~bit;
+        data[cap / 32].inheritable &= ~bit;
+    }
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+void writeAllTo(int fd, const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> runInChild(const std::function<std::string()>& body, ChildOptions options) {
+    int fds[2];
+    if (::pipe(fds) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        const bool dropped = !options.withoutFileOverride || dropFileOverride();
+        writeAllTo(fds[1], dropped ? body() : std::string(kCannotDropOverride));
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    QElapsedTimer timer;
+    timer.start();
+    bool ended = false;
+    while (!ended) {
+        const qint64 left = options.timeoutMs - timer.elapsed();
+        if (left <= 0) break;
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        char buf[4096];
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            ended = true;
+        else
+            out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    if (!ended) ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!ended) return std::nullopt;
+    return out;
 }
 
 }  // namespace tgx::test

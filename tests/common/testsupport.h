@@ -5,7 +5,9 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -30,5 +32,27 @@ bool runEventsUntil(const std::function<bool()>& done, int timeoutMs = 2000);
 
 // A left double-click, as the user makes it: press, double-click, release.
 void doubleClick(QWidget* widget);
+
+// What a user may give where a file is wanted: a named pipe, a device node, a folder and a link to
+// each, which are no files, and a regular file (empty) and a link to it, which are.
+struct FileNode {
+    std::string what;  // "named pipe", "link to folder", ...
+    std::string path;
+    bool regular = false;
+};
+std::vector<FileNode> fileNodes(const ScratchDir& dir);
+
+struct ChildOptions {
+    int timeoutMs = 5000;
+    // Runs without the superuser's power to read and write whatever the permissions say (the
+    // child keeps its user, so the folders it owns stay open to it).
+    bool withoutFileOverride = false;
+};
+// Runs `body` in a child process and hands back what it returned; nothing when it had not
+// returned within the time-out (the child is killed then), so that a call that would hang fails
+// its test rather than stopping the run. Where the superuser's override cannot be given up, the
+// result is kCannotDropOverride.
+inline constexpr const char* kCannotDropOverride = "(cannot give up the file override)";
+std::optional<std::string> runInChild(const std::function<std::string()>& body, ChildOptions options = {});
 
 }  // namespace tgx::test

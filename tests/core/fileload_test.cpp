@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -109,30 +108,55 @@ TEST_F(FileLoad, AFolderAndAHugeFileAreRefusedBeforeAnythingIsRead) {
     }
 }
 
+TEST_F(FileLoad, WhatIsNotAFileIsRefusedWithoutWaitingOnIt) {
+    for (const test::FileNode& node : test::fileNodes(dir)) {
+        if (node.regular) continue;  // empty: refused for want of sections, above
+        SCOPED_TRACE(node.what);
+        const auto seen = test::runInChild([&] {
+            std::string out;
+            for (const Reader& r : kReaders) {
+                const RadioParms parmsBefore = parms;
+                const TransceiverParms specsBefore = specs;
+                const FileLoadResult result = r.load(parms, specs, node.path);
+                out += std::string(r.name) + (result.refused() ? ": refused, " : ": taken, ") +
+                       result.reason + (parms == parmsBefore && specs == specsBefore ? "\n" : " (changed)\n");
+            }
+            return out;
+        });
+        ASSERT_TRUE(seen) << "a reader did not return";
+        std::string expected;
+        for (const Reader& r : kReaders)
+            expected +=
+                std::string(r.name) + ": refused, It is not a file but a device, a pipe or a folder.\n";
+        EXPECT_EQ(*seen, expected);
+    }
+}
+
 TEST_F(FileLoad, AFileTheUserMayNotReadIsRefused) {
     writeFile(file, "[Version Parameters]\r\nComment=x\r\n[Tune Adjusts]\r\nRx Gain=1\r\n");
     ASSERT_EQ(::chmod(file.c_str(), 0), 0);
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chmod(dir.root().c_str(), 0755), 0);
-    }
-    // The superuser reads anything: look from an unprivileged child.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
-        for (const Reader& r : kReaders) {
-            const RadioParms before = parms;
-            const FileLoadResult result = r.load(parms, specs, file);
-            if (!result.refused() || result.reason != "Permission denied." || !(parms == before)) ::_exit(1);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    // The superuser reads anything: look without that power, as the same user, so that the path
+    // stays open and the refusal can only be the readers' own.
+    const auto seen = test::runInChild(
+        [&] {
+            struct stat st {};
+            if (::stat(file.c_str(), &st) != 0) return std::string("the file cannot be reached");
+            std::string out;
+            for (const Reader& r : kReaders) {
+                const RadioParms before = parms;
+                const FileLoadResult result = r.load(parms, specs, file);
+                out += std::string(r.name) + (result.refused() ? ": refused, " : ": taken, ") +
+                       result.reason + (parms == before ? "\n" : " (changed)\n");
+            }
+            return out;
+        },
+        {.withoutFileOverride = true});
     ::chmod(file.c_str(), 0644);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) {
-        GTEST_SKIP() << "cannot drop privileges here";
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(seen);
+    if (*seen == test::kCannotDropOverride) GTEST_SKIP() << *seen;
+    std::string expected;
+    for (const Reader& r : kReaders) expected += std::string(r.name) + ": refused, Permission denied.\n";
+    EXPECT_EQ(*seen, expected);
 }
 
 TEST_F(FileLoad, AMissingFileIsNotRefusedAndOneSectionIsEnough) {

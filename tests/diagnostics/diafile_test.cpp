@@ -121,6 +121,38 @@ TEST_F(DiaFile, MissingFileGivesTheDefaults) {
     EXPECT_EQ(table.diagDefaultIndex, 0);
 }
 
+// A pipe, a device or a folder is neither written nor read, and nothing waits on it; a file, also
+// through a link, takes the tables and gives them back.
+TEST_F(DiaFile, OnlyAFileIsWrittenOrReadAndNothingWaitsOnAnythingElse) {
+    table.entries[0] = {9, kLocal1};
+    table.diagIdCount = 1;
+    limits.lowRssi = -100;
+    for (const test::FileNode& node : test::fileNodes(dir)) {
+        SCOPED_TRACE(node.what);
+        const auto seen = test::runInChild([&] {
+            ini::ClearProfileCache();
+            const bool written = writeDiaFile(node.path, table, limits);
+            std::string out = written ? "written" : "not written: " + ini::LastWriteError();
+            DiagIdList readTable = table;
+            DiagAlarmLimits readLimits = limits;
+            readTable.entries[1] = {4, -1};  // a mark the read must replace or leave
+            readTable.diagIdCount = 2;
+            const FileLoadResult read = readDiaFile(node.path, readTable, readLimits);
+            out += read.refused() ? ", refused: " + read.reason : ", read";
+            if (readTable.diagIdCount == 2) out += " (left as it was)";
+            const Pairs used = usedEntries(readTable);
+            if (!used.empty() && used[0] == Pairs::value_type{9, kLocal1} && readLimits == limits)
+                out += " (tables kept)";
+            return out;
+        });
+        ASSERT_TRUE(seen) << "a read or write did not return";
+        const std::string notAFile = "It is not a file but a device, a pipe or a folder.";
+        EXPECT_EQ(*seen, node.regular ? "written, read (tables kept)"
+                                      : "not written: " + notAFile + ", refused: " + notAFile +
+                                            " (left as it was) (tables kept)");
+    }
+}
+
 TEST_F(DiaFile, AlarmsReadUnderEitherSeparator) {
     for (const char* locale : {".", ","}) {
         const test::UserLocale user(locale);

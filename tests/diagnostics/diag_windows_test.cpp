@@ -2,6 +2,8 @@
 // modem on the primary port's fake serial control: the offline window reads the local modem's
 // settings and polls it, the online window shows what the modem sends by itself, and the alarm window
 // edits and saves its file.
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -132,7 +134,7 @@ TEST_F(DiagWindowsTest, ChangedMarkClearsOnlyAfterASuccessfulWrite) {
     const std::string unwritable = dir.path("no folder/filter.dia");
     dialogs.queueAnswer(unwritable);
     EXPECT_FALSE(alarms()->buttonSave_Click());
-    EXPECT_EQ(boxTexts(), "Could not write " + unwritable + "!|");
+    EXPECT_EQ(boxTexts(), "Could not write " + unwritable + "!\r\nNo such file or directory.|");
     EXPECT_TRUE(alarms()->logic.dataChanged);
     EXPECT_FALSE(alarms()->buttonSaveAs_Click());  // cancelled
     EXPECT_TRUE(alarms()->logic.dataChanged);
@@ -145,6 +147,27 @@ TEST_F(DiagWindowsTest, ChangedMarkClearsOnlyAfterASuccessfulWrite) {
     readDiaFile(file, read, limits);
     EXPECT_EQ(read.diagIdCount, 1);
     EXPECT_EQ(read.entries[0].id, 7);
+}
+
+TEST_F(DiagWindowsTest, AnAlarmFileThatIsNoFileIsRefusedWithTheReason) {
+    main->RunCommand("menuUtilsDiagFilter");
+    ASSERT_TRUE(alarms());
+    const std::string shown = alarms()->labelFilename->text().toStdString();
+    alarms()->textFilterID->setNumVal(7);
+    alarms()->buttonAdd_Click();
+    const std::string folder = dir.path("alarms.dia");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string reason = "\r\nIt is not a file but a device, a pipe or a folder.";
+    dialogs.queueAnswer(folder);
+    alarms()->buttonOpen_Click();
+    EXPECT_EQ(boxTexts(), "The alarm/filter file " + folder + " could not be read." + reason + "|");
+    EXPECT_EQ(alarms()->labelFilename->text().toStdString(), shown);
+    EXPECT_TRUE(alarms()->logic.dataChanged) << "the edits stay";
+    boxes.clear();
+    dialogs.queueAnswer(folder);
+    EXPECT_FALSE(alarms()->buttonSaveAs_Click());
+    EXPECT_EQ(boxTexts(), "Could not write " + folder + "!" + reason + "|");
+    EXPECT_TRUE(alarms()->logic.dataChanged);
 }
 
 TEST_F(DiagWindowsTest, UserCloseAsksAndYesSavesTheEdits) {

@@ -9,6 +9,7 @@
 #include "diagnostics/diagreports.h"
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
+#include "testsupport.h"
 
 namespace tgx::test {
 
@@ -130,7 +131,34 @@ TEST_F(DiagReportSaveTest, FailedWriteIsReported) {
     const std::string missing = (dir / "no such folder" / "r.txt").string();
     EXPECT_FALSE(WriteReportFile(ReportKind::Offline, missing, "x\r\n"));
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text, "The report could not be written to " + missing + ".");
+    EXPECT_EQ(boxes.shown()[0].text,
+              "The report could not be written to " + missing + ".\r\nNo such file or directory.");
+}
+
+// A report onto a pipe, a device or a folder is refused before anything is asked or opened; a file,
+// also through a link, takes it after the question about an existing file.
+TEST_F(DiagReportSaveTest, OnlyAFileTakesAReportAndNothingWaitsOnAnythingElse) {
+    ScratchDir scratch;
+    for (const FileNode& node : fileNodes(scratch)) {
+        SCOPED_TRACE(node.what);
+        const auto seen = runInChild([&] {
+            boxes.queueAnswer(MsgResult::Yes);
+            std::string out =
+                WriteReportFile(ReportKind::Online, node.path, "row\r\n") ? "written" : "not written";
+            for (const MsgBoxRequest& box : boxes.shown()) out += "|" + box.text;
+            return out;
+        });
+        ASSERT_TRUE(seen) << "the save did not return";
+        if (node.regular) {
+            EXPECT_EQ(*seen, "written|" + node.path +
+                                 " already exists!\r\nClick Yes to Over-Write.\r\nClick No to Append data to "
+                                 "end of file.\r\nClick Cancel to do nothing.");
+            EXPECT_EQ(ReadFile(node.path), "row\r\n");
+        } else {
+            EXPECT_EQ(*seen, "not written|The report could not be written to " + node.path +
+                                 ".\r\nIt is not a file but a device, a pipe or a folder.");
+        }
+    }
 }
 
 }  // namespace tgx::test

@@ -168,6 +168,33 @@ TEST_F(ReportFileTest, NewFileThenAppendOverwriteAndCancel) {
     EXPECT_EQ(name, fresh);
 }
 
+// A report onto a pipe, a device or a folder is refused before anything is asked or opened; a file,
+// also through a link, takes it after the question about an existing file.
+TEST_F(ReportFileTest, OnlyAFileTakesAReportAndNothingWaitsOnAnythingElse) {
+    for (const FileNode& node : fileNodes(dir)) {
+        SCOPED_TRACE(node.what);
+        const auto seen = runInChild([&] {
+            std::string name;
+            dialogs.queueAnswer(node.path);
+            boxes.queueAnswer(MsgResult::Yes);
+            const ReportResult result = SaveReport("Save Ping Test File As", name, {"line"});
+            std::string out = result == ReportResult::Written ? "written" : "not written";
+            for (const MsgBoxRequest& box : boxes.shown()) out += "|" + box.text;
+            return out;
+        });
+        ASSERT_TRUE(seen) << "the save did not return";
+        if (node.regular) {
+            EXPECT_EQ(*seen, "written|" + node.path +
+                                 " already exists!\r\nClick Yes to Over-Write.\r\nClick No to Append data "
+                                 "to end of file.\r\nClick Cancel to do nothing.");
+            EXPECT_EQ(readFile(node.path), "line\r\n");
+        } else {
+            EXPECT_EQ(*seen, "not written|Could Not Write the Report File " + node.path +
+                                 "\r\nIt is not a file but a device, a pipe or a folder.");
+        }
+    }
+}
+
 TEST_F(ReportFileTest, FailedWriteIsReported) {
     std::string name;
     dialogs.queueAnswer(dir.path("no/such/folder/r.txt"));

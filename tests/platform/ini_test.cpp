@@ -316,12 +316,22 @@ TEST_F(IniFileTest, AReaderRefusesAFileFarLargerThanItsFormatNeeds) {
     const std::string fifo = dir.path("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(LoadProfile(fifo, 4096), LoadResult::Missing);
-    if (::geteuid() != 0) {
-        ::chmod(file.c_str(), 0200);
-        ClearProfileCache();
-        EXPECT_EQ(LoadProfile(file, 4096), LoadResult::Unreadable);
-        EXPECT_FALSE(WriteProfileString(file, "S", "K", "2"));
-    }
+    // A file that cannot be read is neither read nor replaced; the superuser, who reads anything,
+    // looks without that power.
+    ::chmod(file.c_str(), 0200);
+    const auto unreadable = tgx::test::runInChild(
+        [&] {
+            ClearProfileCache();
+            const bool read = LoadProfile(file, 4096) != LoadResult::Unreadable;
+            const bool written = WriteProfileString(file, "S", "K", "2");
+            return std::string(read ? "read" : "not read") + (written ? ", written" : ", not written");
+        },
+        {.withoutFileOverride = true});
+    ::chmod(file.c_str(), 0644);
+    ASSERT_TRUE(unreadable);
+    if (*unreadable == tgx::test::kCannotDropOverride) GTEST_SKIP() << *unreadable;
+    EXPECT_EQ(*unreadable, "not read, not written");
+    EXPECT_EQ(readFile(file), big);
 }
 
 TEST(IniDocument, AFileOfShortLinesCostsAFewTimesItsSize) {

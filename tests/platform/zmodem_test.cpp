@@ -80,6 +80,14 @@ TEST(ZmodemSender, AFileThatCannotBeReadIsRefusedAtOnce) {
         EXPECT_NE(w.sender.message().find(path), std::string::npos);
         EXPECT_FALSE(w.sender.running());
     }
+    for (const test::FileNode& node : test::fileNodes(scratch)) {
+        if (node.regular) continue;
+        Watched w;
+        EXPECT_FALSE(w.sender.start(node.path)) << node.what;
+        EXPECT_EQ(w.sender.message(), "Cannot read the file " + node.path +
+                                          ". It is not a file but a device, a pipe or a folder.")
+            << node.what;
+    }
 }
 
 TEST(ZmodemSender, AMissingSenderProgramEndsTheUploadWithAClearFailure) {

@@ -1,5 +1,6 @@
 // Image files, their checks, the model word and the sector ranges.
 #include "flash_fixture.h"
+#include "testsupport.h"
 
 namespace tgx::test {
 
@@ -93,6 +94,43 @@ TEST(FlashImageTest, ImagesWhoseHeaderOrCrcIsWrongAreRefused) {
         const std::string path = WriteTemp("fi_boot_bad.bin", bytes);
         EXPECT_FALSE(LoadBootImage(path, image, header, banner, error));
         EXPECT_NE(error.find("is NOT a Valid Talvora Boot Code File!"), std::string::npos);
+    }
+}
+
+// A firmware or boot code file that is a pipe, a device or a folder is refused with the reason, and
+// nothing waits on it; a file, also through a link, is taken.
+TEST(FlashImageTest, OnlyAFileIsTakenForAnImageAndNothingWaitsOnAnythingElse) {
+    ScratchDir dir;
+    const std::string notAFile = "\r\nIt is not a file but a device, a pipe or a folder.";
+    for (const FileNode& node : fileNodes(dir)) {
+        SCOPED_TRACE(node.what);
+        if (node.regular) writeFile(node.path, FirmwareFile());
+        const auto firmware = runInChild([&] {
+            FlashImage image;
+            ImageHeader header;
+            std::string error;
+            const bool taken = LoadFirmwareImage(node.path, image, header, error);
+            return (taken ? std::string("taken") : error) + "|model " +
+                   std::to_string(GetFileModemType(node.path));
+        });
+        ASSERT_TRUE(firmware) << "the firmware read did not return";
+        EXPECT_EQ(*firmware, node.regular
+                                 ? std::string("taken|model 2")
+                                 : "The File, " + node.path + "\r\nis NOT a Valid Talvora Firmware File!" +
+                                       notAFile + "|model 6");
+
+        if (node.regular) writeFile(node.path, BootFile());
+        const auto boot = runInChild([&] {
+            FlashImage image;
+            ImageHeader header;
+            BootBanner banner;
+            std::string error;
+            return LoadBootImage(node.path, image, header, banner, error) ? std::string("taken") : error;
+        });
+        ASSERT_TRUE(boot) << "the boot code read did not return";
+        EXPECT_EQ(*boot, node.regular ? std::string("taken")
+                                      : "The File, " + node.path +
+                                            "\r\nis NOT a Valid Talvora Boot Code File!" + notAFile);
     }
 }
 

@@ -113,12 +113,20 @@ TEST_F(FlashTest, ModelCheckSkippedWithoutAnImageAndForgottenAtOk) {
     EXPECT_NE(boxTexts().find("Modem Types are incompatible!"), std::string::npos) << boxTexts();
     EXPECT_EQ(loader.blocksWritten, 0);
 
-    // Erasing sends no image: nothing to compare, whatever the last run found.
+    // Erasing and reading the loader's version send no image: nothing to compare, although the
+    // last run's file was for a Talvora-GX and no modem has been read since.
+    ASSERT_EQ(logic.fileModemType(), 2);
+    ASSERT_EQ(logic.connectedModemType(), 0);
     boxes.clear();
     start(Erase());
     run();
     EXPECT_EQ(boxTexts(), "Erasing Parameters Complete.|");
     EXPECT_EQ(loader.erases, 1);
+    boxes.clear();
+    start(VersionRead());
+    run();
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(host.labelProgram.rfind("Bootloader V", 0), 0u) << host.labelProgram;
 }
 
 TEST_F(FlashTest, RestartTimeoutIsReportedAsAFailure) {

@@ -476,6 +476,37 @@ TEST_F(ShellTest, MissingImagesLeadToTheirDialogs) {
     EXPECT_EQ(firmwareFileName, chosen);
 }
 
+TEST_F(ShellTest, UpgradeBootCodeFindsTheBootFileWhateverItsLetterCaseAndNamesIt) {
+    fakeWindow(WindowId::formProgFlash);
+    start();
+    writeFile(firmwareFileName, "image");
+    const auto named = [](const std::string& text, const std::string& file) {
+        return text.find("Boot Code File (" + file + ").\r\nThe " + file +
+                         " is included with the Installation") != std::string::npos;
+    };
+
+    // Nowhere to be found: both messages name the file looked for.
+    boxes.queueAnswer(MsgResult::Ok);
+    main->RunCommand("menuProgramUpgradeBootcode");
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_TRUE(named(boxes.shown()[0].text, "talvoraboot.bin")) << boxes.shown()[0].text;
+    EXPECT_EQ(boxes.shown()[1].text,
+              "The Talvora Boot Code File, " + dir.path("talvoraboot.bin") + "\r\ncan NOT be found!");
+    EXPECT_EQ(fake(WindowId::formProgFlash)->shows, 0);
+
+    // Installed under another letter case: found, named, and flashed from.
+    writeFile(dir.path("TalvoraBoot.bin"), "boot");
+    boxes.clear();
+    boxes.queueAnswer(MsgResult::Ok);
+    main->RunCommand("menuProgramUpgradeBootcode");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(named(boxes.shown()[0].text, "TalvoraBoot.bin")) << boxes.shown()[0].text;
+    EXPECT_EQ(bootFileName, dir.path("TalvoraBoot.bin"));
+    FakeToolWindow* w = fake(WindowId::formProgFlash);
+    ASSERT_EQ(w->shows, 1);
+    EXPECT_TRUE(w->lastOptions.flash.upgradeBootCode);
+}
+
 TEST_F(ShellTest, StatusBarAndIdentity) {
     start();
     main->IncrementTestNumber(true);
