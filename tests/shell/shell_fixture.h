@@ -78,6 +78,21 @@ class FakeToolWindow : public ToolWindow {
     std::vector<std::string>& log_;
 };
 
+// The main window's port controls for a test: the primary serial control given (a fake when none
+// is), the secondary serial control and every socket fakes.
+inline PortControls TestPortControls(std::unique_ptr<platform::SerialPort> commPrimary = nullptr) {
+    PortControls c;
+    c.commPrimary = commPrimary ? std::move(commPrimary) : std::make_unique<platform::FakeSerialPort>();
+    c.commSecondary = std::make_unique<platform::FakeSerialPort>();
+    c.tcpPrimary = std::make_unique<platform::FakeSocket>();
+    c.tcpSecondary = std::make_unique<platform::FakeSocket>();
+    c.udpPrimary = std::make_unique<platform::FakeSocket>();
+    c.udpSecondary = std::make_unique<platform::FakeSocket>();
+    c.icmpPrimary = std::make_unique<platform::FakeSocket>();
+    c.icmpSecondary = std::make_unique<platform::FakeSocket>();
+    return c;
+}
+
 class ShellTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -108,18 +123,9 @@ class ShellTest : public ::testing::Test {
 
     void start(const std::string& commandLine = "") {
         main = std::make_unique<MDIMain>(commandLine, [this](const std::string&) {
-            PortControls c;
             auto primary = std::make_unique<platform::FakeSerialPort>();
             serialPrimary = primary.get();
-            c.commPrimary = std::move(primary);
-            c.commSecondary = std::make_unique<platform::FakeSerialPort>();
-            c.tcpPrimary = std::make_unique<platform::FakeSocket>();
-            c.tcpSecondary = std::make_unique<platform::FakeSocket>();
-            c.udpPrimary = std::make_unique<platform::FakeSocket>();
-            c.udpSecondary = std::make_unique<platform::FakeSocket>();
-            c.icmpPrimary = std::make_unique<platform::FakeSocket>();
-            c.icmpSecondary = std::make_unique<platform::FakeSocket>();
-            return c;
+            return TestPortControls(std::move(primary));
         });
     }
     std::string ini() const { return dir.path("talvoragx.ini"); }
