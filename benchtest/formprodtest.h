@@ -91,6 +91,7 @@ class formProdTest : public TestForm<BenchHost> {
     void dsrChanged(bool dsr) override { engine.dsrChanged(dsr); }
     void parmsArrived(bool found) override { engine.updateParms(found); }
     void unloading() override;
+    void endWorkOnQuit() override { engine.protocol.leaveOnQuit(); }
     bool closeBoxEndsWorkFirst() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

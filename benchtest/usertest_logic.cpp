@@ -11,6 +11,7 @@
 #include "link/dmpframe.h"
 #include "platform/msgbox.h"
 #include "transfer/query_logic.h"
+#include "tuning/testcommands.h"
 
 namespace tgx {
 
@@ -108,9 +109,9 @@ Request UserTestLogic::waitFor(int opCode, int waits, const char* failure) {
 }
 
 Request UserTestLogic::resetRequest(bool endOfTest) {
-    const bool extended = SupportsXStationReset(modemParms.VersionInfo, nvx());
-    resetWaitLimit_ = extended ? 4 : 10;
-    Request r = command(extended ? "XSTATIONRESET 00" : "STATIONRESET");
+    const StationReset reset = StationResetFor(modemParms.VersionInfo, nvx());
+    resetWaitLimit_ = reset.restartWaitLimit;
+    Request r = command(reset.command);
     if (nvx()) {
         r.reply = TokenInAnyReply("250 OK");
         r.retries = 0;
@@ -223,6 +224,37 @@ void UserTestLogic::unkeyBeforeClosing() {
     engine_.cancel();
     txKeyed = false;
     SendDmpCommand(engine_.port(), "TXOFF", 0, kTextOpcode);
+}
+
+void UserTestLogic::endTestOnQuit() {
+    switch (state_) {
+        case S::FetchingParms:
+        case S::ParmsReceived:
+        case S::ModemOff:
+        case S::ModemPoweredUp:
+            // No test under way, as for the end of test: only a keyed transmitter is turned off.
+            unkeyBeforeClosing();
+            return;
+        case S::Resetting:
+        case S::AwaitingRestart:
+        case S::AwaitingReady:
+        case S::EndResetting:
+        case S::EndAwaitingRestart:
+        case S::EndAwaitingReady:
+            // The reset is out already.
+            engine_.cancel();
+            txKeyed = false;
+            return;
+        default:
+            break;
+    }
+    engine_.cancel();
+    pendingEnd = pendingSelect = pendingSave = pendingTxOn = pendingTxOff = false;
+    txKeyed = false;
+    // A port already closed takes nothing, and a box about it would hold up the quitting.
+    if (!engine_.hasPort() || !engine_.port().GetCommPortOpen()) return;
+    SendDmpCommand(engine_.port(), "TXOFF", 0, kTextOpcode);
+    SendDmpCommand(engine_.port(), StationResetFor(modemParms.VersionInfo, nvx()).command, 0, kTextOpcode);
 }
 
 void UserTestLogic::unload() {

@@ -105,6 +105,9 @@ class UserTestLogic {
     // The window closes for a reason other than the end of test while the transmitter may be
     // keyed: it is turned off at once, without waiting for the answer.
     void unkeyBeforeClosing();
+    // The program quits under the window: a test under way ends at once with "TXOFF" and the
+    // end-of-test reset, which nobody waits for.
+    void endTestOnQuit();
 
   private:
     void start(UserTestState state, Request request);

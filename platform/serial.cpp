@@ -251,18 +251,33 @@ bool TermiosSerialPort::open() {
     return true;
 }
 
+namespace {
+// The longest a close may take to send what was written before it. The last commands of a program
+// that quits (a transmitter turned off, a modem reset) are written just before the port closes;
+// output that needs longer on the line is given up rather than hold the program.
+constexpr double kCloseDrainSeconds = 0.5;
+}  // namespace
+
 void TermiosSerialPort::close() {
-    closeDescriptor();
+    if (fd_ >= 0 && !pending_.empty()) flushPending();  // may lose the device
+    closeDescriptor(fd_ >= 0 && lineSeconds(outputCount()) <= kCloseDrainSeconds);
 }
 
-// Output that has not left by now is given up: with CTS held low the kernel would otherwise hold
-// close() for the port's close wait (30 s by default), or until a FIFO that handshaking keeps full
-// drains. Dropping hardware handshaking lets what the UART already holds go out at once.
-void TermiosSerialPort::closeDescriptor() {
+double TermiosSerialPort::lineSeconds(int bytes) const {
+    const int bitsPerCharacter =
+        1 + settings_.dataBits + (settings_.parity == 'n' ? 0 : 1) + settings_.stopBits;
+    return static_cast<double>(bytes) * bitsPerCharacter / std::max(settings_.baud, 1);
+}
+
+// Kept output goes out as the kernel closes the line, which takes its line time; the rest is given
+// up: with CTS held low the kernel would otherwise hold close() for the port's close wait (30 s by
+// default), or until a FIFO that handshaking keeps full drains. Dropping hardware handshaking lets
+// what the UART holds go out at once.
+void TermiosSerialPort::closeDescriptor(bool keepOutput) {
     readNotifier_.reset();
     writeNotifier_.reset();
     if (fd_ >= 0) {
-        ::tcflush(fd_, TCOFLUSH);
+        if (!keepOutput) ::tcflush(fd_, TCOFLUSH);
         termios tio{};
         if (::tcgetattr(fd_, &tio) == 0 && (tio.c_cflag & CRTSCTS)) {
             tio.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
@@ -279,7 +294,7 @@ void TermiosSerialPort::closeDescriptor() {
 // the call that found out has returned (a write in progress must not see the port reopened under
 // it). An event for an opening that has since been closed and opened again is dropped.
 void TermiosSerialPort::lose(const std::string& why) {
-    closeDescriptor();
+    closeDescriptor(false);
     lastError_ = openDevice_ + ": " + why;
     QTimer::singleShot(0, [alive = std::weak_ptr<bool>(alive_), this, opening = openings_] {
         if (alive.lock() && openings_ == opening && !isOpen()) raise(CommEvent::DeviceLost);

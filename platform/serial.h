@@ -62,6 +62,7 @@ class SerialPort {
     int portNumber() const { return portNumber_; }
 
     virtual bool open() = 0;  // false with lastError() set
+    // What was written still goes out when the line sends it in a moment; a longer queue is dropped.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 
@@ -136,7 +137,10 @@ class TermiosSerialPort : public SerialPort {
     void onReadable();
     void onWritable();
     bool flushPending();  // false when the write failed
-    void closeDescriptor();
+    // `keepOutput`: what was written still goes out; otherwise it is dropped.
+    void closeDescriptor(bool keepOutput);
+    // How long `bytes` take on the line at its settings.
+    double lineSeconds(int bytes) const;
     void lose(const std::string& why);  // the device went away
     // The CTS/DSR/DCD bits, or below zero: a device that has none, or one that did not answer.
     int modemLines(int* error = nullptr) const;

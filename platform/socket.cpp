@@ -195,6 +195,10 @@ struct NetSocket::Impl {
             QTcpSocket* s = tcp;
             tcp = nullptr;
             QObject::disconnect(s, nullptr, &context, nullptr);
+            // What was written leaves before the close: abort() drops what Qt still buffers, which
+            // would have gone out on the event loop's next turn (a program's last commands as it
+            // quits). The system sends what it holds after the close.
+            if (s->state() == QAbstractSocket::ConnectedState) s->flush();
             s->abort();
             s->deleteLater();
         }

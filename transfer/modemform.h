@@ -68,6 +68,7 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
     }
     void Unload() {
         if (!loaded_) return;
+        if (shell_.closingDown()) endWorkOnQuit();
         if (onUnload) onUnload();
         loaded_ = false;
         timerResponse->stop();
@@ -116,6 +117,10 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
     // A close from the window's close box that first ends its work with the modem; true when the
     // window closes itself once that is done. The program's own closing never asks.
     virtual bool closeBoxEndsWorkFirst() { return false; }
+    // The program quits under the window, which closes at once: whatever it leaves running in the
+    // modem (a keyed transmitter, test mode) is ended now, before the ports close, with nothing
+    // waited for.
+    virtual void endWorkOnQuit() {}
     void closeEvent(QCloseEvent* event) override {
         if (loaded_ && !shell_.closingDown() && closeBoxEndsWorkFirst()) {
             event->ignore();

@@ -190,7 +190,8 @@ bool TempCompFinish(const AskYesNo& ask, const TempCompData& window, int32_t tod
 }
 
 bool TransmitterOffOnLeave(TestModeProtocol& protocol, bool keyed) {
-    if (!keyed && !protocol.txOn()) return false;
+    // A reset or restart since the keying has turned the transmitter off already.
+    if (!protocol.testUnderWay() || (!keyed && !protocol.txOn())) return false;
     protocol.stop();
     protocol.sendTxOff();
     // Nobody is left to hear the acknowledgement: the window is closing.

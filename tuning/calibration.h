@@ -155,7 +155,8 @@ class ShellHost;
 
 // A calibration window that keyed the transmitter is going away (Cancel, Clear, a close): what was
 // in flight is dropped and "TXOFF" goes out, so that the modem is not left transmitting. `keyed`:
-// the window sent a keying since its last acknowledged "TXOFF". True when "TXOFF" was sent.
+// the window sent a keying since its last acknowledged "TXOFF" (a reset or restart since needs
+// nothing). True when "TXOFF" was sent.
 bool TransmitterOffOnLeave(TestModeProtocol& protocol, bool keyed);
 
 // The Parms Read/Write window's settings for a calibration result: started at once, the modem reset

@@ -52,6 +52,7 @@ class formProgPwr : public TestForm<ProgPwrHost> {
     void dsrChanged(bool dsr) override { logic.dsrChanged(dsr); }
     void parmsArrived(bool found) override { logic.updateParms(found); }
     void unloading() override;
+    void endWorkOnQuit() override { logic.protocol.leaveOnQuit(); }
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 

@@ -49,6 +49,7 @@ class formProgRssi : public TestForm<ProgRssiHost> {
     void dsrChanged(bool dsr) override { logic.dsrChanged(dsr); }
     void parmsArrived(bool found) override { logic.updateParms(found); }
     void unloading() override;
+    void endWorkOnQuit() override { logic.protocol.leaveOnQuit(); }
 };
 
 class ProgRssiWindow : public QueryWindow<formProgRssi> {

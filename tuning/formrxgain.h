@@ -55,6 +55,7 @@ class formRxGain : public TestForm<RxGainHost> {
     void dsrChanged(bool dsr) override { logic.dsrChanged(dsr); }
     void parmsArrived(bool found) override { logic.updateParms(found); }
     void unloading() override;
+    void endWorkOnQuit() override { logic.protocol.leaveOnQuit(); }
 };
 
 class RxGainWindow : public QueryWindow<formRxGain> {

@@ -46,6 +46,7 @@ class formTempComp : public TestForm<TempCompHost> {
     void dsrChanged(bool dsr) override { logic.dsrChanged(dsr); }
     void parmsArrived(bool found) override { logic.updateParms(found); }
     void unloading() override;
+    void endWorkOnQuit() override { logic.protocol.leaveOnQuit(); }
 };
 
 class TempCompWindow : public QueryWindow<formTempComp> {

@@ -118,6 +118,7 @@ class formTune : public TestForm<TuneHost>, public ProgCompleteReceiver {
     void dsrChanged(bool dsr) override { logic.dsrChanged(dsr); }
     void parmsArrived(bool found) override { logic.updateParms(found); }
     void unloading() override;
+    void endWorkOnQuit() override { logic.protocol.leaveOnQuit(); }
     bool closeBoxEndsWorkFirst() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

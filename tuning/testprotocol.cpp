@@ -134,6 +134,12 @@ Request TestModeProtocol::resetWaitRequest(int16_t opcode, int limit) {
 
 void TestModeProtocol::enter(TestState state, Request request, bool continueChain) {
     state_ = state;
+    // A reset undoes what the modem was told for the test; a reading tells it nothing.
+    if (resetInProgress()) {
+        testUnderWay_ = false;
+    } else if (state != TestState::Reading) {
+        testUnderWay_ = true;
+    }
     RequestEvent event;
     if (continueChain) {
         event = engine_.continueWith(std::move(request));
@@ -315,6 +321,8 @@ void TestModeProtocol::onMessage(const DmpMessage& message) {
             enter(TestState::ResetEnq, resetWaitRequest(kEnq, kEnqWaitLimit));
             return;
         }
+        // A modem that restarted has left test mode and is no longer keyed.
+        testUnderWay_ = false;
         events_.modemRestarted();
         return;
     }
@@ -425,6 +433,19 @@ void TestModeProtocol::stop() {
     engine_.cancel();
     state_ = TestState::Idle;
     clearPending();
+}
+
+bool TestModeProtocol::leaveOnQuit() {
+    const bool underWay = testUnderWay_;
+    stop();
+    // A port already closed takes nothing, and a box about it would hold up the quitting.
+    if (!underWay || !engine_.hasPort() || !engine_.port().GetCommPortOpen()) return false;
+    classComm& port = engine_.port();
+    SendTestCommand(port, kTxOffCommand);
+    SendTestCommand(port, StationResetFor(windowParms.VersionInfo, IsNvxLink(port)).command);
+    txOn_ = false;
+    testUnderWay_ = false;
+    return true;
 }
 
 }  // namespace tgx

@@ -148,6 +148,13 @@ class TestModeProtocol {
     void onTimeout();
     // Drops the request in flight and the pending requests (the window unloads).
     void stop();
+    // Something of a test (test-mode pairs, "ONTP", a deck block, an adjustment, keying) went to
+    // the modem since its last station reset or restart.
+    bool testUnderWay() const { return testUnderWay_; }
+    // The program quits under the window: a test under way ends at once with "TXOFF" and the
+    // station reset, which nobody waits for; what was in flight or waiting is dropped. True when
+    // they were sent.
+    bool leaveOnQuit();
 
   private:
     Request commandRequest(std::function<bool(classComm&)> send, const char* failureText = "");
@@ -179,6 +186,7 @@ class TestModeProtocol {
     Reading readingInFlight_ = Reading::Diag;
     bool readingResent_ = false;
     bool txOn_ = false;
+    bool testUnderWay_ = false;
     StationReset reset_;
 };
 

@@ -101,8 +101,8 @@ TEST_F(BenchWindowTest, UnloadWhileKeyedTurnsTheTransmitterOff) {
     EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXOFF"}));
 }
 
-// The main window closing closes the user test at once: no end-of-test reset holds the shut-down,
-// and a keyed transmitter is turned off.
+// The main window closing closes the user test at once: the transmitter is turned off and the
+// end-of-test reset sent, neither waited for.
 TEST_F(BenchWindowTest, ClosingTheProgramClosesTheUserTestAtOnce) {
     formUserTest* w = openUserTest();
     ASSERT_NE(w, nullptr);
@@ -111,7 +111,7 @@ TEST_F(BenchWindowTest, ClosingTheProgramClosesTheUserTestAtOnce) {
     modem.commands.clear();
     EXPECT_TRUE(main->close());
     EXPECT_TRUE(main->unloaded());
-    EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXOFF"}));
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXOFF", "XSTATIONRESET 00"}));
 }
 
 TEST_F(BenchWindowTest, LedOptionsAndSweepReachTheModem) {

@@ -129,12 +129,14 @@ TEST_F(EngTestWindowTest, CloseResetsTheModemThenTheWindowGoesAndKeepsItsFrequen
 
 namespace tgx::test {
 
-TEST_F(EngTestWindowTest, ClosingTheProgramClosesTheWindowAtOnceWithoutAReset) {
+// The program closes at once; the test's way out goes to the modem unanswered.
+TEST_F(EngTestWindowTest, ClosingTheProgramClosesTheWindowAtOnceAndResetsTheModem) {
     openAndStart();
     modem.commands.clear();
     EXPECT_TRUE(main->close()) << "the program closes at the first asking";
     EXPECT_FALSE(open());
-    EXPECT_FALSE(sent("XSTATIONRESET") || sent("STATIONRESET"));
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXOFF", "XSTATIONRESET 00"}));
+    EXPECT_FALSE(testMode().testMode);
 }
 
 }  // namespace tgx::test

@@ -154,12 +154,14 @@ TEST_F(ProdTestWindowTest, SavingProgramsTheTunedValues) {
 
 namespace tgx::test {
 
-TEST_F(ProdTestWindowTest, ClosingTheProgramClosesTheWindowAtOnceWithoutAReset) {
+// The program closes at once; the test's way out goes to the modem unanswered.
+TEST_F(ProdTestWindowTest, ClosingTheProgramClosesTheWindowAtOnceAndResetsTheModem) {
     openAndStart();
     modem.commands.clear();
     EXPECT_TRUE(main->close()) << "the program closes at the first asking";
     EXPECT_FALSE(open());
-    for (const auto& c : modem.commands) EXPECT_EQ(c.find("STATIONRESET"), std::string::npos) << c;
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXOFF", "XSTATIONRESET 00"}));
+    EXPECT_FALSE(modem.group<TestModeCommands>()->testMode);
 }
 
 }  // namespace tgx::test

@@ -261,6 +261,56 @@ TEST_F(UserTest, UnloadWhileKeyedTurnsTheTransmitterOff) {
     EXPECT_TRUE(modem.commands.empty());
 }
 
+// The program quits under the window: a test under way ends with "TXOFF" and the end-of-test reset,
+// sent at once and never waited for; before the test is under way only a keyed transmitter is
+// turned off, and a reset already out needs nothing more.
+TEST_F(UserTest, QuittingEndsTheTestWithoutWaiting) {
+    struct Case {
+        const char* name;
+        std::function<void()> scene;
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        {"keyed, a poll in flight",
+         [&] {
+             logic.transmitOn();
+             run();
+             logic.poll();
+         },
+         {"TXOFF", "XSTATIONRESET 00"}},
+        {"idle", [] {}, {"TXOFF", "XSTATIONRESET 00"}},
+        {"end of test resetting", [&] { logic.endTest(); }, {}},
+        {"fetching, keyed",
+         [&] {
+             logic.transmitOn();
+             run();
+             logic.requestCurrentParms();
+         },
+         {"TXOFF"}},
+        {"fetching", [&] { logic.requestCurrentParms(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logic.load();
+        logic.activate();
+        ASSERT_TRUE(logic.UpdateParms(true));
+        logic.activate();
+        run();
+        c.scene();
+        modem.commands.clear();
+        logic.endTestOnQuit();
+        EXPECT_FALSE(logic.requestInFlight());
+        EXPECT_FALSE(host.timerRunning) << "nothing is waited for";
+        EXPECT_FALSE(logic.txKeyed);
+        settle();
+        EXPECT_EQ(modem.commands, c.sent);
+        logic.unkeyBeforeClosing();  // the unload that follows
+        settle();
+        EXPECT_EQ(modem.commands, c.sent) << "nothing sent twice";
+    }
+    EXPECT_EQ(boxTexts(), "");
+}
+
 TEST_F(UserTest, RestartRereadsInFrontAndMarksTheNextActivationElsewhere) {
     modem.fault = SimModem::Fault::Silent;
     logic.poll();

@@ -128,6 +128,24 @@ TEST_F(PtyTest, SendsAndReceivesThroughTheTerminalLayer) {
     EXPECT_FALSE(port.isOpen());
 }
 
+// The last commands a program writes as it quits are written just before the port closes: the close
+// sends them rather than throwing them away. The far end has read nothing yet and is behind by more
+// than its terminal buffer, so the bytes still wait in the terminal layer when the port closes.
+TEST_F(PtyTest, WhatWasWrittenJustBeforeTheCloseStillArrives) {
+    TermiosSerialPort port;
+    port.setDeviceOverride(slave);
+    ASSERT_TRUE(port.open()) << port.lastError();
+    const std::string backlog(5000, 'x');
+    const std::string frame("\x01\x02TXOFF\r\x04\x03", 10);
+    ASSERT_TRUE(port.write(backlog));
+    ASSERT_TRUE(port.write(frame));
+    port.close();
+    EXPECT_FALSE(port.isOpen());
+    const std::string got = readMaster(backlog.size() + frame.size());
+    ASSERT_EQ(got.size(), backlog.size() + frame.size());
+    EXPECT_EQ(got.substr(backlog.size()), frame);
+}
+
 TEST(TermiosSerial, MissingDeviceFailsWithItsName) {
     TermiosSerialPort port;
     port.setDeviceOverride("/dev/does-not-exist-tgx");

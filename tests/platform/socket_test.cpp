@@ -89,6 +89,34 @@ TEST(NetSocketTcpLoopback, ConnectTransferAndPeerClose) {
     EXPECT_FALSE(client.isConnected());
 }
 
+// What was written just before the socket closes (a program's last commands as it quits) still
+// reaches the peer.
+TEST(NetSocketTcpLoopback, WhatWasWrittenJustBeforeTheCloseStillArrives) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    NetSocket client;
+    Events ce;
+    ce.bind(client);
+    client.setHostName("127.0.0.1");
+    client.setRemotePort(ToControlPort(server.serverPort()));
+    ASSERT_EQ(client.connect(), 0);
+    ASSERT_TRUE(runEventsUntil([&] { return ce.has("connect") && server.hasPendingConnections(); }));
+    QTcpSocket* peer = server.nextPendingConnection();
+    ASSERT_NE(peer, nullptr);
+
+    EXPECT_EQ(client.write("TXOFF\r\nSTATIONRESET\r\n"), 21);
+    client.disconnect();
+    std::string received;
+    bool closed = false;
+    QObject::connect(peer, &QTcpSocket::disconnected, [&] { closed = true; });
+    ASSERT_TRUE(runEventsUntil([&] {
+        received += peer->readAll().toStdString();
+        return closed;
+    }));
+    received += peer->readAll().toStdString();
+    EXPECT_EQ(received, "TXOFF\r\nSTATIONRESET\r\n");
+}
+
 TEST(NetSocketTcpLoopback, RefusedConnectReportsConnectFailed) {
     const quint16 port = freeTcpPort();
     ASSERT_NE(port, 0);

@@ -79,6 +79,21 @@ class FakeToolWindow : public ToolWindow {
     std::vector<std::string>& log_;
 };
 
+// The main window's port controls for a test: the primary serial control given (a fake when none
+// is), the secondary serial control and every socket fakes.
+inline PortControls TestPortControls(std::unique_ptr<platform::SerialPort> commPrimary = nullptr) {
+    PortControls c;
+    c.commPrimary = commPrimary ? std::move(commPrimary) : std::make_unique<platform::FakeSerialPort>();
+    c.commSecondary = std::make_unique<platform::FakeSerialPort>();
+    c.tcpPrimary = std::make_unique<platform::FakeSocket>();
+    c.tcpSecondary = std::make_unique<platform::FakeSocket>();
+    c.udpPrimary = std::make_unique<platform::FakeSocket>();
+    c.udpSecondary = std::make_unique<platform::FakeSocket>();
+    c.icmpPrimary = std::make_unique<platform::FakeSocket>();
+    c.icmpSecondary = std::make_unique<platform::FakeSocket>();
+    return c;
+}
+
 class ShellTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -110,17 +125,9 @@ class ShellTest : public ::testing::Test {
     // `adjust` may put other controls in place of the fakes before the ports take them.
     void start(const std::string& commandLine = "", std::function<void(PortControls&)> adjust = {}) {
         main = std::make_unique<MDIMain>(commandLine, [this, adjust](const std::string&) {
-            PortControls c;
             auto primary = std::make_unique<platform::FakeSerialPort>();
             serialPrimary = primary.get();
-            c.commPrimary = std::move(primary);
-            c.commSecondary = std::make_unique<platform::FakeSerialPort>();
-            c.tcpPrimary = std::make_unique<platform::FakeSocket>();
-            c.tcpSecondary = std::make_unique<platform::FakeSocket>();
-            c.udpPrimary = std::make_unique<platform::FakeSocket>();
-            c.udpSecondary = std::make_unique<platform::FakeSocket>();
-            c.icmpPrimary = std::make_unique<platform::FakeSocket>();
-            c.icmpSecondary = std::make_unique<platform::FakeSocket>();
+            PortControls c = TestPortControls(std::move(primary));
             if (adjust) adjust(c);
             return c;
         });

@@ -1,6 +1,7 @@
 // The request protocol against the simulated modem: the chains, the pending-flag order, each state's
 // reply and time-out, and the station reset handshake on serial and NVX links.
 #include "testmode_fixture.h"
+#include "testsupport.h"
 
 namespace tgx::test {
 
@@ -256,6 +257,81 @@ TEST_F(NvxProtocolTest, AResetWithout250OkIsResentAndReported) {
     EXPECT_EQ(tcp.writes.size(), 4u);
     EXPECT_EQ(boxTexts(), "Unit Not Responding to End Test!|");
     EXPECT_TRUE(events.ended);
+}
+
+}  // namespace tgx::test
+
+namespace tgx::test {
+
+// The program quits under the window: a test under way ends with "TXOFF" and the station reset at
+// once, whatever was in flight or waiting is dropped and nothing is waited for; a window that told
+// the modem nothing of a test, or whose test a reset or restart has ended, sends nothing.
+TEST_F(ProtocolTest, QuittingEndsATestUnderWayWithoutWaiting) {
+    struct Case {
+        const char* name;
+        std::function<void()> scene;
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        {"keying in flight", [&] { protocol.sendTxOn(); }, {"TXOFF", "XSTATIONRESET 00"}},
+        {"test mode being entered", [&] { protocol.sendDevSet(); }, {"TXOFF", "XSTATIONRESET 00"}},
+        {"keyed, a reset waiting",
+         [&] {
+             protocol.sendTxOn();
+             runProtocol();
+             protocol.requestReading(Reading::Diag);
+             protocol.sendStationReset();
+         },
+         {"TXOFF", "XSTATIONRESET 00"}},
+        {"only readings", [&] { protocol.requestReading(Reading::Diag); }, {}},
+        {"reset done",
+         [&] {
+             protocol.sendTxOn();
+             runProtocol();
+             protocol.sendStationReset();
+             runProtocol();
+         },
+         {}},
+        {"modem restarted on its own",
+         [&] {
+             protocol.sendTxOn();
+             runProtocol();
+             modem.restartFromSaved();
+             modem.sendFrame('r', "");
+             runEventsUntil([&] { return modem.pendingReplies() == 0; });
+             QCoreApplication::processEvents();
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.scene();
+        protocol.requestReading(Reading::Rssi);
+        const size_t before = modem.commands.size();
+        const int resets = modem.resets;
+        EXPECT_EQ(protocol.leaveOnQuit(), !c.sent.empty());
+        EXPECT_TRUE(protocol.idle());
+        for (int p = 0; p < kPendingKinds; ++p) EXPECT_FALSE(protocol.pending(static_cast<Pending>(p))) << p;
+        EXPECT_FALSE(host.timerRunning) << "nothing is waited for";
+        // The modem's answers (its restart after the reset) arrive before the next case begins.
+        runEventsUntil([&] { return modem.pendingReplies() == 0; });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(std::vector<std::string>(modem.commands.begin() + static_cast<std::ptrdiff_t>(before),
+                                           modem.commands.end()),
+                  c.sent);
+        EXPECT_EQ(modem.resets, resets + (c.sent.empty() ? 0 : 1));
+        EXPECT_FALSE(testMode().keyed);
+        EXPECT_FALSE(protocol.leaveOnQuit()) << "sent once";
+    }
+    EXPECT_EQ(boxTexts(), "");
+}
+
+TEST_F(NvxProtocolTest, QuittingEndsATestWithPlainLines) {
+    protocol.sendTxOn();
+    EXPECT_EQ(runProtocol(), 0);
+    tcp.writes.clear();
+    EXPECT_TRUE(protocol.leaveOnQuit());
+    EXPECT_EQ(tcp.writes, (std::vector<std::string>{"TXOFF\r\n", "STATIONRESET\r\n"}));
 }
 
 }  // namespace tgx::test

@@ -404,3 +404,60 @@ TEST_F(TuneRun, NoDsrAtStartSaysSoAndStartsNothing) {
 }
 
 }  // namespace tgx::test
+
+namespace tgx::test {
+
+// Next on the last receiver test while a reading is in flight: the "TXOFF" that ends the tuning
+// tests waits for the reading (which is shown), then goes before the retune that Next also asked
+// for, and only its acknowledgement brings the save question.
+TEST_F(TuneRun, TheTxOffEndingTheTuningTestsFollowsTheReadingInFlightAndGoesFirst) {
+    host.selected.fill(false);
+    host.selected[12] = true;
+    ASSERT_NO_FATAL_FAILURE(openRun());
+    okAndSettle();
+    ASSERT_EQ(logic.tuneStep, 24);
+    testMode().rssiDbm = -77;
+    host.reading.clear();
+    const size_t mark = modem.commands.size();
+    logic.onPoll();
+    ASSERT_EQ(logic.protocol.state(), TestState::Reading);
+    logic.next();
+    EXPECT_EQ(logic.protocol.state(), TestState::Reading) << "the reading is not abandoned";
+    EXPECT_TRUE(logic.protocol.pending(Pending::TxOff));
+    EXPECT_TRUE(host.questions.empty());
+    settle();
+    EXPECT_EQ(host.reading, "-77 dBm");
+    EXPECT_EQ(host.questions, std::vector<std::string>{kTuningCompleteQuestion});
+    ASSERT_EQ(host.programs, 1);
+    // The retune waits for the programming of the results; nothing went between.
+    const std::vector<std::string> words = commandWords();
+    EXPECT_EQ(std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(mark), words.end()),
+              (std::vector<std::string>{"GETRSSI", "TXOFF"}));
+    EXPECT_FALSE(testMode().keyed);
+}
+
+// The window activated while a reading is in flight: test mode is entered again once the reading
+// is answered, not on top of it.
+TEST_F(TuneRun, AnActivationDuringARequestEntersTestModeAfterIt) {
+    ASSERT_NO_FATAL_FAILURE(openRun());
+    ASSERT_EQ(logic.tuneStep, 2);
+    const size_t pairs = testMode().pairs.size();
+    const size_t mark = modem.commands.size();
+    host.diagShown = false;
+    logic.onPoll();
+    ASSERT_EQ(logic.protocol.state(), TestState::Reading);
+    logic.activate();
+    EXPECT_EQ(logic.protocol.state(), TestState::Reading);
+    EXPECT_EQ(modem.commands.size(), mark + 1) << "nothing goes out on top of the reading";
+    settle();
+    EXPECT_TRUE(host.diagShown) << "the reading was answered";
+    ASSERT_GT(testMode().pairs.size(), pairs) << "test mode entered again";
+    const std::vector<std::string> words = commandWords();
+    ASSERT_GT(words.size(), mark + 1);
+    EXPECT_EQ(words[mark], "DIAG");
+    EXPECT_EQ(words[mark + 1].rfind("DEV00SET", 0), 0u) << words[mark + 1];
+    EXPECT_EQ(words.back(), "TJDECK00SET 01:");
+    EXPECT_NE(std::find(words.begin() + static_cast<std::ptrdiff_t>(mark), words.end(), "ONTP"), words.end());
+}
+
+}  // namespace tgx::test
