@@ -110,6 +110,11 @@ class classComm : public QObject {
     bool OpenCommPort(bool doIpPreparation);
     void CloseCommPort();
     bool GetCommPortOpen() const;
+    // A request's first step. A serial line that is closed because its device went away or would
+    // not open is tried once more (a failure says why in its box), so that a technician who plugs
+    // the cable back in finds the next request working. False when the port is a serial line that
+    // stays closed; the IP channels open by themselves when they send.
+    bool ReadyForRequest();
     void ResetPort();
 
     // Overrides, Tx modes and the DMP baud search.
@@ -137,7 +142,10 @@ class classComm : public QObject {
     void SendBreak(bool action);
     bool GetDCD() const;
     bool GetCTS() const;
-    bool GetDSR() const;
+    // The check every window makes before a request: ReadyForRequest, then the line.
+    bool GetDSR();
+    // DSR as last read, trying nothing (for displays that poll it).
+    bool DsrLine() const;
     bool GetRTS() const;
     bool GetDTR() const;
     double GetTxBytes() const;
@@ -404,6 +412,17 @@ class classComm : public QObject {
     void releaseRtsAfterSettle(bool thenComplete, bool handshakingOff);
     void stopOutputWatch();
 
+    // The serial line is closed because its device went away or failed to open (not because no
+    // window wants it).
+    bool closedByFailure() const { return deviceLost_ || openFailed_; }
+    bool windowsKeepOpen() const;
+    // What arrives no longer follows what the decoders saw last (the line closed, or bytes went
+    // elsewhere): each restarts before it is fed again.
+    void lineInterrupted() { decoderBehind_.fill(true); }
+    // Whether the list's decoder takes this chunk; one that missed earlier bytes starts afresh first.
+    bool feedsDecoder(List list);
+    void restartDecoder(List list);
+
     void lineChanged(bool now, bool& stored, List list, void (CommCallbacks::*member)(bool&));
     void ctsArrived();
     void dcdArrived();
@@ -457,6 +476,12 @@ class classComm : public QObject {
     // The serial device went away while open and was reported; until the next open the port keeps
     // quiet about it.
     bool deviceLost_ = false;
+    // The last open of the serial line failed.
+    bool openFailed_ = false;
+    // A loss or a failed retry is being told: nothing is tried again meanwhile.
+    bool recovering_ = false;
+    // Per list: its decoder missed bytes since it was last fed.
+    std::array<bool, ListCount> decoderBehind_{};
 
     // The transmission in flight on the serial line: whether its RTS was keyed for it, and when to
     // stop waiting for a drain that makes no progress.

@@ -248,6 +248,8 @@ void TcpTransport::connectEvent() {
     listening_ = false;
     connected_ = true;
     wasConnected_ = true;
+    // A new connection is a new stream: nothing half-read on an earlier one continues in it.
+    port_.lineInterrupted();
     port_.dispatch(classComm::TcpConnectList, [](CommCallbacks& w) { w.TcpConnect(true); });
 }
 

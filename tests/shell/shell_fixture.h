@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,12 +107,21 @@ class ShellTest : public ::testing::Test {
     }
     FakeToolWindow* fake(WindowId id) { return fakes[static_cast<int>(id)]; }
 
-    void start(const std::string& commandLine = "") {
-        main = std::make_unique<MDIMain>(commandLine, [this](const std::string&) {
+    // Makes the primary port's serial control from the settings file's name.
+    using SerialMaker = std::function<std::unique_ptr<platform::SerialPort>(const std::string& settingsFile)>;
+
+    // The main window on fake controls; `makePrimary` gives the primary serial control instead of
+    // the fake one.
+    void start(const std::string& commandLine = "", SerialMaker makePrimary = {}) {
+        main = std::make_unique<MDIMain>(commandLine, [this, makePrimary](const std::string& settingsFile) {
             PortControls c;
-            auto primary = std::make_unique<platform::FakeSerialPort>();
-            serialPrimary = primary.get();
-            c.commPrimary = std::move(primary);
+            if (makePrimary) {
+                c.commPrimary = makePrimary(settingsFile);
+            } else {
+                auto primary = std::make_unique<platform::FakeSerialPort>();
+                serialPrimary = primary.get();
+                c.commPrimary = std::move(primary);
+            }
             c.commSecondary = std::make_unique<platform::FakeSerialPort>();
             c.tcpPrimary = std::make_unique<platform::FakeSocket>();
             c.tcpSecondary = std::make_unique<platform::FakeSocket>();
