@@ -348,6 +348,20 @@ class classComm : public QObject {
     void SendStrIcmp(const std::string& tmpStr, int32_t tmpLen);
     void SendBufIcmp(const std::vector<int16_t>& tmpBuf, int32_t tmpLen);
 
+    // While one lives, a socket failure of its port that was told already in its time is not told
+    // again: one action of a window that opens a channel more than once (a terminal's load, the
+    // NVX diagnostics' start) shows each failure once.
+    class SocketFailuresOnce {
+      public:
+        explicit SocketFailuresOnce(classComm& port);
+        ~SocketFailuresOnce();
+        SocketFailuresOnce(const SocketFailuresOnce&) = delete;
+        SocketFailuresOnce& operator=(const SocketFailuresOnce&) = delete;
+
+      private:
+        QPointer<classComm> port_;
+    };
+
     // The socket events, as the bound controls raise them.
     void tcpAccept(int id, const std::string& peerAddress);
     void tcpConnectEvent();
@@ -436,8 +450,11 @@ class classComm : public QObject {
     bool removeFromList(List list, CommCallbacks* frm);
     void overrideTcp(bool nvx, const std::string& host, int32_t remotePort, int32_t localPort, bool newFlag);
     void restoreTcp(bool nvx);
-    // Shows a "Socket Error" box; false when the port object went away meanwhile.
+    // Shows a socket box (once per text inside SocketFailuresOnce); false when the port object went
+    // away meanwhile.
     bool socketBox(const std::string& text, MsgIcon icon, const std::string& title);
+    // "Unable to Connect to the Remote Host!" with the control's reason under it.
+    bool openFailedBox(const std::string& why);
 
     QPointer<QTimer> timerCtrl_;
     QTimer outputWatch_;
@@ -472,6 +489,8 @@ class classComm : public QObject {
     int16_t simulatedDmpFunction_ = 0;
     bool workingTcpUseIpPort_ = false, workingTcpUseNvxPort_ = false, workingUdpUseIpPort_ = false;
     int32_t sendFailures_ = 0;
+    int failureScopes_ = 0;
+    std::vector<std::string> toldFailures_;
     int dispatchDepth_ = 0;
     // The serial device went away while open and was reported; until the next open the port keeps
     // quiet about it.
