@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/devicelists.h"
 #include "core/features.h"
@@ -20,6 +21,7 @@ namespace tgx {
 
 namespace {
 
+constexpr char kNoModemText[] = "Make sure Modem is Connected to Serial Cable and Power is Applied!";
 constexpr int kAckOpcode = 6;
 constexpr int kEnqOpcode = 5;
 
@@ -112,10 +114,20 @@ bool OfflineLogic::nvxLink() const {
 }
 
 void OfflineLogic::send(const std::string& command, double address) {
-    if (port_) SendDmpCommand(*port_, command, address, kTextOpcode);
+    sendRefused_ = false;
+    if (!port_) return;
+    const int32_t failures = port_->GetSendFailures();
+    SendDmpCommand(*port_, command, address, kTextOpcode);
+    sendRefused_ = port_ && port_->GetSendFailures() != failures;
 }
 
 void OfflineLogic::arm(int32_t state) {
+    // A poll whose request the port could not send (its device went away, which the port has told
+    // once) ends here rather than run on over the dead line from unit to unit.
+    if (std::exchange(sendRefused_, false) && pollMode_ != 0) {
+        abandonPoll();
+        return;
+    }
     requestState_ = state;
     retryCount_ = 0;
     replyText_.clear();
@@ -168,7 +180,7 @@ bool OfflineLogic::activate() {
         ip && port_->ipResponseInterval > kOfflineResponseMs ? port_->ipResponseInterval : kOfflineResponseMs;
     nvxUnitAddress_ = nvxLink() ? -1 : 0;
     if (!port_->GetDSR()) {
-        MsgBox("Make sure Modem is Connected to Serial Cable and Power is Applied!");
+        MsgBox(kNoModemText);
         requestState_ = kOffIdle;
         host_.closeWindow();
         return false;
@@ -326,6 +338,14 @@ void OfflineLogic::setPollProgress() {
     host_.setProgress(Percent(pollProgressCount_ + 1, pollUnitCount_));
 }
 
+void OfflineLogic::getDiags() {
+    if (port_ && !port_->ReadyForRequest()) {
+        MsgBox(kNoModemText);
+        return;
+    }
+    startDiagsPoll(true);
+}
+
 void OfflineLogic::startDiagsPoll(bool clearFirst) {
     if (!idle()) {
         diagPending_ = true;
@@ -358,16 +378,17 @@ void OfflineLogic::startDiagsPoll(bool clearFirst) {
         diagPending_ = false;
         return;
     }
+    // The poll is under way before its request goes out: a request the port refuses ends it.
+    host_.setBusy(true);
     if (!records_[static_cast<size_t>(recordIndex_)].configKnown) {
-        requestUnitVersion();
         pollMode_ = 3;
         diagPending_ = true;
+        requestUnitVersion();
     } else {
-        sendDiag();
         pollMode_ = 1;
         diagPending_ = false;
+        sendDiag();
     }
-    host_.setBusy(true);
 }
 
 void OfflineLogic::endPoll() {
@@ -407,16 +428,24 @@ void OfflineLogic::pollNextRemote(bool sameUnit) {
         runPendingRequests();
         return;
     }
+    host_.setBusy(true);
     if (!records_[static_cast<size_t>(recordIndex_)].configKnown) {
-        requestUnitVersion();
         pollMode_ = 3;
         nextRemotePending_ = true;
+        requestUnitVersion();
     } else {
-        sendDiag();
         pollMode_ = 2;
         nextRemotePending_ = false;
+        sendDiag();
     }
-    host_.setBusy(true);
+}
+
+void OfflineLogic::abandonPoll() {
+    host_.stopResponseTimer();
+    requestState_ = kOffIdle;
+    diagPending_ = nextRemotePending_ = stopPending_ = ext1Pending_ = ext2Pending_ = false;
+    endPoll();
+    host_.setBusy(false);
 }
 
 void OfflineLogic::stopPoll() {

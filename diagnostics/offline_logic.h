@@ -129,7 +129,9 @@ class OfflineLogic {
     void diagnosticsTick();
     void txDisplayTick();
 
-    // The buttons and keys.
+    // The buttons and keys. Get Diags first has the port try a device that failed once more; a port
+    // that stays closed could send nothing, and the user is told.
+    void getDiags();
     void startDiagsPoll(bool clearFirst);
     void stopPoll();
     void endTestAndClose();
@@ -178,6 +180,7 @@ class OfflineLogic {
     void sendDiag();
     void pollNextRemote(bool sameUnit);
     void endPoll();
+    void abandonPoll();
     void setPollProgress();
     void unitInfoFailed();
     void sendExtOutput(int line);
@@ -212,6 +215,8 @@ class OfflineLogic {
     bool diagPending_ = false, ext1Pending_ = false, ext2Pending_ = false, txOnPending_ = false,
          txOffPending_ = false, nextRemotePending_ = false, stopPending_ = false, closePending_ = false;
     bool keyingFailed_ = false;
+    // The port could not send the last request (it counted the send as failed).
+    bool sendRefused_ = false;
     RadioParms offlineParms_{};
     VersionInfo remoteVersion_{};
     ParmList device0List_;

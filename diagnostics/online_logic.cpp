@@ -262,7 +262,9 @@ void OnlineLogic::dmpModeClicked(bool checked) {
 void OnlineLogic::startNvx(CommCallbacks* window) {
     if (!port_) return;
     nvxHost_ = FormatIpAddress(static_cast<uint32_t>(std::max(0.0, lookupNvxAddress())), 4, false);
-    port_->RegisterForUdpData(window, false, true);
+    // The override opens the socket on the diagnostics port; opening it on the port's own UDP
+    // target first would only add a box when that target's local port cannot be had.
+    port_->RegisterForUdpData(window, false, false);
     if (!port_) return;
     port_->OverrideUdpUseIpPort(nvxHost_, kNvxDiagPort, kNvxDiagPort, true, true);
     udpOverridden_ = true;

@@ -198,11 +198,13 @@ bool classComm::OpenCommPort(bool doIpPreparation) {
         bytesPerSecondOf(workingBaudRate_, workingDataBits_, workingStopBits_, workingParityStr_);
     if (failed) {
         comPortOpen = false;
+        openFailed_ = true;
         reportControlError("Could Not Open Com Port ");
         return false;
     }
     comPortOpen = true;
     deviceLost_ = false;
+    openFailed_ = false;
     applyTxMode(workingTxMode_);
     ctsState_ = commCtrl()->cts();
     dcdState_ = commCtrl()->cd();
@@ -229,6 +231,22 @@ void classComm::CloseCommPort() {
         dtrState_ = commCtrl()->dtr();
     }
     comPortOpen = false;
+    lineInterrupted();
+}
+
+bool classComm::ReadyForRequest() {
+    if (!onSerial()) return true;
+    // Only a line that some window, or the program, holds open is tried; never while a loss or an
+    // earlier try is being told.
+    if (!comPortOpen && commCtrl() && closedByFailure() && !recovering_ &&
+        (forcedOpen_ || windowsKeepOpen())) {
+        QPointer<classComm> self(this);
+        recovering_ = true;
+        OpenCommPort(true);
+        if (!self) return false;
+        recovering_ = false;
+    }
+    return comPortOpen;
 }
 
 bool classComm::GetCommPortOpen() const {

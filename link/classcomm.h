@@ -110,6 +110,11 @@ class classComm : public QObject {
     bool OpenCommPort(bool doIpPreparation);
     void CloseCommPort();
     bool GetCommPortOpen() const;
+    // A request's first step. A serial line that is closed because its device went away or would
+    // not open is tried once more (a failure says why in its box), so that a technician who plugs
+    // the cable back in finds the next request working. False when the port is a serial line that
+    // stays closed; the IP channels open by themselves when they send.
+    bool ReadyForRequest();
     void ResetPort();
 
     // Overrides, Tx modes and the DMP baud search.
@@ -137,7 +142,10 @@ class classComm : public QObject {
     void SendBreak(bool action);
     bool GetDCD() const;
     bool GetCTS() const;
-    bool GetDSR() const;
+    // The check every window makes before a request: ReadyForRequest, then the line.
+    bool GetDSR();
+    // DSR as last read, trying nothing (for displays that poll it).
+    bool DsrLine() const;
     bool GetRTS() const;
     bool GetDTR() const;
     double GetTxBytes() const;
@@ -340,6 +348,20 @@ class classComm : public QObject {
     void SendStrIcmp(const std::string& tmpStr, int32_t tmpLen);
     void SendBufIcmp(const std::vector<int16_t>& tmpBuf, int32_t tmpLen);
 
+    // While one lives, a socket failure of its port that was told already in its time is not told
+    // again: one action of a window that opens a channel more than once (a terminal's load, the
+    // NVX diagnostics' start) shows each failure once.
+    class SocketFailuresOnce {
+      public:
+        explicit SocketFailuresOnce(classComm& port);
+        ~SocketFailuresOnce();
+        SocketFailuresOnce(const SocketFailuresOnce&) = delete;
+        SocketFailuresOnce& operator=(const SocketFailuresOnce&) = delete;
+
+      private:
+        QPointer<classComm> port_;
+    };
+
     // The socket events, as the bound controls raise them.
     void tcpAccept(int id, const std::string& peerAddress);
     void tcpConnectEvent();
@@ -404,6 +426,17 @@ class classComm : public QObject {
     void releaseRtsAfterSettle(bool thenComplete, bool handshakingOff);
     void stopOutputWatch();
 
+    // The serial line is closed because its device went away or failed to open (not because no
+    // window wants it).
+    bool closedByFailure() const { return deviceLost_ || openFailed_; }
+    bool windowsKeepOpen() const;
+    // What arrives no longer follows what the decoders saw last (the line closed, or bytes went
+    // elsewhere): each restarts before it is fed again.
+    void lineInterrupted() { decoderBehind_.fill(true); }
+    // Whether the list's decoder takes this chunk; one that missed earlier bytes starts afresh first.
+    bool feedsDecoder(List list);
+    void restartDecoder(List list);
+
     void lineChanged(bool now, bool& stored, List list, void (CommCallbacks::*member)(bool&));
     void ctsArrived();
     void dcdArrived();
@@ -417,8 +450,11 @@ class classComm : public QObject {
     bool removeFromList(List list, CommCallbacks* frm);
     void overrideTcp(bool nvx, const std::string& host, int32_t remotePort, int32_t localPort, bool newFlag);
     void restoreTcp(bool nvx);
-    // Shows a "Socket Error" box; false when the port object went away meanwhile.
+    // Shows a socket box (once per text inside SocketFailuresOnce); false when the port object went
+    // away meanwhile.
     bool socketBox(const std::string& text, MsgIcon icon, const std::string& title);
+    // "Unable to Connect to the Remote Host!" with the control's reason under it.
+    bool openFailedBox(const std::string& why);
 
     QPointer<QTimer> timerCtrl_;
     QTimer outputWatch_;
@@ -453,10 +489,18 @@ class classComm : public QObject {
     int16_t simulatedDmpFunction_ = 0;
     bool workingTcpUseIpPort_ = false, workingTcpUseNvxPort_ = false, workingUdpUseIpPort_ = false;
     int32_t sendFailures_ = 0;
+    int failureScopes_ = 0;
+    std::vector<std::string> toldFailures_;
     int dispatchDepth_ = 0;
     // The serial device went away while open and was reported; until the next open the port keeps
     // quiet about it.
     bool deviceLost_ = false;
+    // The last open of the serial line failed.
+    bool openFailed_ = false;
+    // A loss or a failed retry is being told: nothing is tried again meanwhile.
+    bool recovering_ = false;
+    // Per list: its decoder missed bytes since it was last fed.
+    std::array<bool, ListCount> decoderBehind_{};
 
     // The transmission in flight on the serial line: whether its RTS was keyed for it, and when to
     // stop waiting for a drain that makes no progress.

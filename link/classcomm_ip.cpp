@@ -9,9 +9,26 @@ namespace tgx {
 using namespace detail;
 
 bool classComm::socketBox(const std::string& text, MsgIcon icon, const std::string& title) {
+    if (failureScopes_ > 0) {
+        if (std::find(toldFailures_.begin(), toldFailures_.end(), text) != toldFailures_.end()) return true;
+        toldFailures_.push_back(text);
+    }
     QPointer<classComm> self(this);
     MsgBox(text, MsgButtons::Ok, icon, title);
     return !self.isNull();
+}
+
+bool classComm::openFailedBox(const std::string& why) {
+    return socketBox(why.empty() ? std::string(kUnableToConnect) : kUnableToConnect + ("\r\n" + why),
+                     MsgIcon::None, kSocketError);
+}
+
+classComm::SocketFailuresOnce::SocketFailuresOnce(classComm& port) : port_(&port) {
+    ++port.failureScopes_;
+}
+
+classComm::SocketFailuresOnce::~SocketFailuresOnce() {
+    if (port_ && --port_->failureScopes_ == 0) port_->toldFailures_.clear();
 }
 
 // ---- the TCP channel --------------------------------------------------------------------------
@@ -276,6 +293,8 @@ void classComm::ResetUdpWorkingHostAndPorts() {
 void classComm::OverrideUdpUseIpPort(const std::string& newRemoteHost, int32_t newRemotePort,
                                      int32_t newLocalPort, bool newUdpUseIpPort, bool) {
     QPointer<classComm> self(this);
+    // In the use-UDP mode the socket is opened twice; a failure is told once.
+    SocketFailuresOnce once(*this);
     const bool wasOpen = GetCommPortOpen();
     if (!newUdpUseIpPort && !workingUdpUseIpPort_) return;
     if (newUdpUseIpPort == workingUdpUseIpPort_ && newRemoteHost == udp_.workingHost() &&

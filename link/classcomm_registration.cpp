@@ -42,9 +42,14 @@ void classComm::DeRegisterForAll(CommCallbacks* frm) {
     for (int list = DecodedData; list <= CtsTimeout; ++list) DeRegister(static_cast<List>(list), frm);
 }
 
-bool classComm::AnyCommFormRegistered() {
+bool classComm::windowsKeepOpen() const {
     for (int list = DecodedData; list <= RxCrLf; ++list)
         if (anyAlive(static_cast<List>(list))) return true;
+    return false;
+}
+
+bool classComm::AnyCommFormRegistered() {
+    if (windowsKeepOpen()) return true;
     if (forcedOpen_) {
         OverrideHandshaking(forcedTxMode_, false, 0);
         OverrideSettings(forcedBaudRate_, false, forcedDataBits_, forcedStopBits_, forcedParityStr_);
@@ -61,7 +66,9 @@ void classComm::ForceCommPortOpen(int32_t tmpTxModeVal, int32_t tmpBaudRate, int
     forcedDataBits_ = tmpDataBits;
     forcedStopBits_ = tmpStopBits;
     forcedParityStr_ = tmpParityStr;
-    if (!GetCommPortOpen()) OpenCommPort(true);
+    // A line that failed is opened again by the next request (GetDSR), not by a baud search on
+    // its way to failing.
+    if (!GetCommPortOpen() && !closedByFailure()) OpenCommPort(true);
 }
 
 bool classComm::addToList(List list, CommCallbacks* frm) {
@@ -94,6 +101,42 @@ const std::string& classComm::crLfLine(int ringIndex) const {
     return crLfDecoder_.line(ringIndex);
 }
 
+bool classComm::feedsDecoder(List list) {
+    if (!anyAlive(list)) {
+        decoderBehind_[list] = true;
+        return false;
+    }
+    if (decoderBehind_[list]) {
+        decoderBehind_[list] = false;
+        restartDecoder(list);
+    }
+    return true;
+}
+
+// A frame left half-read by bytes the decoder never saw would take the start of the next frame for
+// its rest, and so lose that frame too.
+void classComm::restartDecoder(List list) {
+    switch (list) {
+        case DecodedData:
+            syncDecoder_->restart();
+            break;
+        case DecodedDataRS485:
+            rs485Decoder_->restart();
+            break;
+        case DmpData:
+            dmpDecoder_->restart();
+            break;
+        case RxCrLf:
+            crLfDecoder_.restart();
+            break;
+        case SRecord:
+            sRecordDecoder_->restart();
+            break;
+        default:
+            break;
+    }
+}
+
 namespace {
 
 // Feeds `decode` the chunk from `offset` on, again and again while it stops at its message limit,
@@ -124,7 +167,7 @@ void classComm::ProcessRx(std::string& rxStr) {
     }
     // What the raw windows leave is what the decoders see.
     const std::string& chunk = rxStr;
-    if (anyAlive(DecodedData)) {
+    if (feedsDecoder(DecodedData)) {
         const bool alive = feedAll(
             chunk, [&](std::string_view part) { return syncDecoder_->feed(part, sync); },
             [&](const DecodeResult& r) {
@@ -139,7 +182,7 @@ void classComm::ProcessRx(std::string& rxStr) {
             });
         if (!alive) return;
     }
-    if (anyAlive(DecodedDataRS485)) {
+    if (feedsDecoder(DecodedDataRS485)) {
         const bool alive = feedAll(
             chunk, [&](std::string_view part) { return rs485Decoder_->feed(part, sync); },
             [&](const DecodeResult& r) {
@@ -158,7 +201,7 @@ void classComm::ProcessRx(std::string& rxStr) {
             });
         if (!alive) return;
     }
-    if (anyAlive(DmpData)) {
+    if (feedsDecoder(DmpData)) {
         const bool alive = feedAll(
             chunk,
             [&](std::string_view part) {
@@ -181,7 +224,7 @@ void classComm::ProcessRx(std::string& rxStr) {
             });
         if (!alive) return;
     }
-    if (anyAlive(RxCrLf)) {
+    if (feedsDecoder(RxCrLf)) {
         const bool alive = feedAll(
             chunk, [&](std::string_view part) { return crLfDecoder_.feed(part); },
             [&](const DecodeResult& r) {
@@ -194,7 +237,7 @@ void classComm::ProcessRx(std::string& rxStr) {
             });
         if (!alive) return;
     }
-    if (anyAlive(SRecord)) {
+    if (feedsDecoder(SRecord)) {
         feedAll(
             chunk, [&](std::string_view part) { return sRecordDecoder_->feed(part); },
             [&](const DecodeResult& r) {

@@ -211,7 +211,10 @@ bool classComm::GetDCD() const {
 bool classComm::GetCTS() const {
     return onSerial() ? comPortOpen && ctsState_ : true;
 }
-bool classComm::GetDSR() const {
+bool classComm::GetDSR() {
+    return ReadyForRequest() && DsrLine();
+}
+bool classComm::DsrLine() const {
     return onSerial() ? comPortOpen && dsrState_ : true;
 }
 bool classComm::GetRTS() const {
@@ -335,9 +338,13 @@ void classComm::deviceWentAway() {
     dcdWaitTicks_ = ctsOnWaitTicks_ = ctsOffWaitTicks_ = 0;
     if (zmodem_ && zmodem_->running()) zmodem_->cancel();
     comPortOpen = false;
+    lineInterrupted();
     if (deviceLost_) return;
     deviceLost_ = true;
+    QPointer<classComm> self(this);
+    recovering_ = true;
     reportError("Lost Com Port " + std::to_string(portNumber) + "\r\n" + serial_.lastError());
+    if (self) recovering_ = false;
 }
 
 void classComm::OnComm(platform::CommEvent event) {
@@ -351,10 +358,12 @@ void classComm::OnComm(platform::CommEvent event) {
             std::string text = commCtrl()->readAll();
             addCounter(rxBytes_, static_cast<uint32_t>(text.size()));
             // While an upload runs the line speaks ZMODEM: what arrives is the receiver's.
-            if (zmodem_ && zmodem_->running())
+            if (zmodem_ && zmodem_->running()) {
                 zmodem_->feed(text);
-            else
+                lineInterrupted();
+            } else {
                 ProcessRx(text);
+            }
             break;
         }
         case CommEvent::CtsChanged: {

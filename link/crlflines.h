@@ -16,6 +16,8 @@ inline constexpr size_t kMaxCrLfLine = 8192;
 class CrLfDecoder {
   public:
     DecodeResult feed(std::string_view chunk);
+    // Drops the line in progress; the ring goes on where it was.
+    void restart() { inLine_ = false; }
 
     int index() const { return index_; }
     // The line text without its line end.

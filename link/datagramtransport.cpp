@@ -55,10 +55,12 @@ bool DatagramTransport::openControl() {
         failed = ctrl_ == nullptr || ctrl_->openDatagram() != 0;
     }
     if (failed) {
+        // The reason goes with the box before the clean-up calls can replace it.
+        const std::string why = ctrl_ ? ctrl_->lastError() : std::string();
         closeSocket(ctrl_);
         openFailed();
         opened_ = false;
-        if (!port_.socketBox(kUnableToConnect, MsgIcon::None, kSocketError)) return false;
+        if (!port_.openFailedBox(why)) return false;
         opened_ = false;
     } else {
         openSucceeded();

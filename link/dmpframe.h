@@ -40,6 +40,9 @@ class DmpDecoder {
     // A frame in progress waits untouched for the mode to end.
     DecodeResult feedSimulated(std::string_view chunk, int function);
 
+    // Drops the frame in progress; the ring goes on where it was.
+    void restart() { state_ = 0; }
+
     const MessageRing<DmpMessage>& ring() const { return ring_; }
 
   private:

@@ -27,6 +27,11 @@ class SyncEscRS485Decoder {
     SyncEscRS485Decoder(MessageStore<DecodedMessageRS485>& store, int slotBase) : ring_(store, slotBase) {}
 
     DecodeResult feed(std::string_view chunk, const SyncEscSettings& settings);
+    // Drops the frame in progress; the ring goes on where it was.
+    void restart() {
+        frame_ = {};
+        address_ = 0;
+    }
 
     const MessageRing<DecodedMessageRS485>& ring() const { return ring_; }
 

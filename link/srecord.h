@@ -34,6 +34,8 @@ class SRecordDecoder {
     SRecordDecoder(MessageStore<SRecordMessage>& store, int slotBase) : ring_(store, slotBase) {}
 
     DecodeResult feed(std::string_view chunk);
+    // Drops the record in progress; the ring goes on where it was.
+    void restart() { state_ = 0; }
 
     const MessageRing<SRecordMessage>& ring() const { return ring_; }
 

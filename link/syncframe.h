@@ -123,6 +123,8 @@ class SyncEscDecoder {
     SyncEscDecoder(MessageStore<DecodedMessage>& store, int slotBase) : ring_(store, slotBase) {}
 
     DecodeResult feed(std::string_view chunk, const SyncEscSettings& settings);
+    // Drops the frame in progress; the ring goes on where it was.
+    void restart() { frame_ = {}; }
 
     const MessageRing<DecodedMessage>& ring() const { return ring_; }
 

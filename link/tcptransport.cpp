@@ -94,8 +94,10 @@ bool TcpTransport::listen(const std::string& host, int32_t remotePort, int32_t l
         listening_ = true;
     }
     if (failed) {
+        // The control says why (a local port below 1024 without the privilege, one in use).
+        const std::string why = ctrl_ ? ctrl_->lastError() : std::string();
         resetSocket();
-        if (showErrors && !port_.socketBox(kUnableToConnect, MsgIcon::None, kSocketError)) return false;
+        if (showErrors && !port_.openFailedBox(why)) return false;
         listening_ = false;
     }
     return listening_;
@@ -248,6 +250,8 @@ void TcpTransport::connectEvent() {
     listening_ = false;
     connected_ = true;
     wasConnected_ = true;
+    // A new connection is a new stream: nothing half-read on an earlier one continues in it.
+    port_.lineInterrupted();
     port_.dispatch(classComm::TcpConnectList, [](CommCallbacks& w) { w.TcpConnect(true); });
 }
 

@@ -98,10 +98,12 @@ int mapError(QAbstractSocket::SocketError e, bool connecting) {
     }
 }
 
-std::string bindAdvice(QAbstractSocket::SocketError e, int32_t port) {
+// Why a local port could not be taken, as the user reads it, with the way out where there is one.
+std::string bindFailure(int32_t port, const QString& why, QAbstractSocket::SocketError e) {
+    std::string text = "Local port " + std::to_string(port) + " could not be bound: " + fromQ(why);
     if (e == QAbstractSocket::SocketAccessError && port > 0 && port < 1024)
-        return " (local ports below 1024 need the bind privilege, see the README)";
-    return {};
+        text += " (local ports below 1024 need the bind privilege, see the README)";
+    return text;
 }
 
 }  // namespace
@@ -466,7 +468,7 @@ int NetSocket::connect() {
     d->wireTcp(s);
     int result = 0;
     if (localPort_ != 0 && !s->bind(QHostAddress::Any, static_cast<quint16>(FromControlPort(localPort_)))) {
-        lastError_ = fromQ(s->errorString()) + bindAdvice(s->error(), FromControlPort(localPort_));
+        lastError_ = bindFailure(FromControlPort(localPort_), s->errorString(), s->error());
         result = mapError(s->error(), false);
         d->dropTcp();
     } else if (hostName_.empty()) {
@@ -488,7 +490,7 @@ int NetSocket::listen() {
     auto* server = new QTcpServer;
     const int32_t port = FromControlPort(localPort_);
     if (!server->listen(QHostAddress::Any, static_cast<quint16>(port))) {
-        lastError_ = fromQ(server->errorString()) + bindAdvice(server->serverError(), port);
+        lastError_ = bindFailure(port, server->errorString(), server->serverError());
         const int code = mapError(server->serverError(), false);
         delete server;
         return code;
@@ -518,7 +520,7 @@ int NetSocket::openDatagram() {
     auto* s = new QUdpSocket;
     const int32_t port = FromControlPort(localPort_);
     if (!s->bind(QHostAddress::Any, static_cast<quint16>(port))) {
-        lastError_ = fromQ(s->errorString()) + bindAdvice(s->error(), port);
+        lastError_ = bindFailure(port, s->errorString(), s->error());
         const int code = mapError(s->error(), false);
         delete s;
         return code;

@@ -19,7 +19,7 @@ PortStatsView ReadPortStats(const classComm& port) {
     if (!port.GetCommPortOpen()) return v;
     v.open = true;
     v.baudRate = std::to_string(port.GetWorkingBaudRate());
-    v.lines = {port.GetRTS(), port.GetDTR(), port.GetCTS(), port.GetDSR(), port.GetDCD()};
+    v.lines = {port.GetRTS(), port.GetDTR(), port.GetCTS(), port.DsrLine(), port.GetDCD()};
     v.txBytes = CounterText(port.GetTxBytes());
     v.rxBytes = CounterText(port.GetRxBytes());
     v.framingErrors = CounterText(port.GetFramingErrors());

@@ -862,6 +862,10 @@ void TerminalWindow::show(const WindowOptions&) {
         focus();
         return;
     }
+    // Opening the window opens its channel more than once (the registrations on the port's own
+    // target, then the load and the first activation on the window's fields): a socket that cannot
+    // be had is told once for the lot.
+    const classComm::SocketFailuresOnce once(kind_.secondary ? portSecondary() : portPrimary());
     auto* form = new formHexText(shell_, kind_.formType, fields_);
     QMdiSubWindow* sub = shell_.mdiArea()->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);

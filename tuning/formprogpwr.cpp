@@ -39,7 +39,9 @@ formProgPwr::formProgPwr(ShellHost& shell, const WindowOptions&) : TestForm(shel
     grid->addWidget(buttonOk, 5, 0);
     grid->addWidget(buttonClear, 5, 1);
     grid->addWidget(buttonCancel, 5, 2);
-    connect(buttonOk, &QPushButton::clicked, this, [this] { logic.buttonOk(); });
+    connect(buttonOk, &QPushButton::clicked, this, [this] {
+        if (PortReadyForStep(logic.protocol.port())) logic.buttonOk();
+    });
     connect(buttonClear, &QPushButton::clicked, this, [this] { logic.buttonClear(); });
     connect(buttonCancel, &QPushButton::clicked, this, [this] {
         logic.leave();

@@ -41,7 +41,9 @@ formProgRssi::formProgRssi(ShellHost& shell, const WindowOptions&) : TestForm(sh
     grid->addWidget(buttonOk, 5, 0);
     grid->addWidget(buttonClear, 5, 1);
     grid->addWidget(buttonCancel, 5, 2);
-    connect(buttonOk, &QPushButton::clicked, this, [this] { logic.buttonOk(); });
+    connect(buttonOk, &QPushButton::clicked, this, [this] {
+        if (PortReadyForStep(logic.protocol.port())) logic.buttonOk();
+    });
     connect(buttonClear, &QPushButton::clicked, this, [this] { logic.buttonClear(); });
     connect(buttonCancel, &QPushButton::clicked, this, [this] { Unload(); });
 }

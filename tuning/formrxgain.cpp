@@ -71,6 +71,7 @@ void formRxGain::Form_Load(QMdiSubWindow* sub) {
 }
 
 void formRxGain::buttonOk_Click() {
+    if (!PortReadyForStep(logic.protocol.port())) return;
     logic.gainAdj = static_cast<int>(textGainAdj->NumVal());
     logic.solver.goalVpp = static_cast<float>(textAutoRxGainVpp->NumVal());
     logic.solver.deltaVpp = static_cast<float>(textDeltaVpp->NumVal());

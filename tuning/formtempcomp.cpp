@@ -39,7 +39,9 @@ formTempComp::formTempComp(ShellHost& shell, const WindowOptions&) : TestForm(sh
     grid->addWidget(buttonSkipToEnd, 6, 2);
     grid->addWidget(buttonClear, 6, 3);
     grid->addWidget(buttonCancel, 6, 4);
-    connect(buttonOk, &QPushButton::clicked, this, [this] { logic.buttonOk(); });
+    connect(buttonOk, &QPushButton::clicked, this, [this] {
+        if (PortReadyForStep(logic.protocol.port())) logic.buttonOk();
+    });
     connect(buttonSkip, &QPushButton::clicked, this, [this] { logic.buttonSkip(); });
     connect(buttonSkipToEnd, &QPushButton::clicked, this, [this] { logic.buttonSkipToEnd(); });
     connect(buttonClear, &QPushButton::clicked, this, [this] { logic.buttonClear(); });

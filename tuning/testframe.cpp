@@ -6,6 +6,12 @@
 
 namespace tgx {
 
+bool PortReadyForStep(classComm& port) {
+    if (port.ReadyForRequest()) return true;
+    MsgBox(kTestNoDsrText);
+    return false;
+}
+
 TestFrame::TestFrame(TestWindowHost& host, TestModeProtocol& protocol, TestFrameEvents& events,
                      TestFrameOptions options)
     : host_(host), protocol_(protocol), events_(events), options_(options) {}

@@ -16,6 +16,12 @@ inline constexpr char kTalvoraGRefusedText[] = "Talvora-G Modems Do Not Support 
 inline constexpr char kNoRadioPlanText[] =
     "The modem reports a radio type or range this program has no radio plan for; the test cannot use its "
     "parameters.";
+class classComm;
+
+// A calibration step's OK: a port closed because its device failed is tried once more (its box says
+// why when that fails); when the port stays closed nothing could go out, and the user is told.
+bool PortReadyForStep(classComm& port);
+
 // Reply interval of the polls of the test windows.
 inline constexpr int kTestPollIntervalMs = 1250;
 

@@ -5,6 +5,7 @@
 
 #include "diagnostics/diagconv.h"
 #include "offline_fixture.h"
+#include "testsupport.h"
 
 namespace tgx::test {
 
@@ -170,6 +171,57 @@ TEST_F(OfflineTest, StopEndsAListPollAtItsNextStep) {
     EXPECT_EQ(host.selected, 2);
     EXPECT_EQ(host.progress, 0);
     EXPECT_EQ(logic.pollMode(), 0);
+}
+
+// A device that goes away during a list poll, after this many requests went out: the local DIAG,
+// a remote unit's version, a remote unit's DIAG. The port tells it once, and the poll ends at its
+// next step instead of running on over the dead line to the end of the list.
+class OfflineLostDeviceTest : public OfflineTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(OfflineLostDeviceTest, TheListPollEndsWithTheOneMessage) {
+    // The cable goes as the request reaches the modem; its answer is lost with it.
+    auto toModem = fake.responder;
+    fake.responder = [&, toModem](std::string_view written) {
+        std::string reply = toModem(written);
+        if (modem.commands.size() == GetParam() && fake.isOpen()) fake.hangUp();
+        return reply;
+    };
+    start();
+    selectRemote(1, true);
+    logic.startDiagsPoll(true);
+    run();
+    ASSERT_EQ(boxes.shown().size(), 1u) << boxTexts();
+    EXPECT_EQ(boxes.shown()[0].text.rfind("Lost Com Port 1\r\n", 0), 0u) << boxTexts();
+    EXPECT_EQ(logic.pollMode(), 0);
+    EXPECT_EQ(logic.requestState(), kOffIdle);
+    EXPECT_FALSE(host.busy);
+    EXPECT_FALSE(host.timerRunning);
+    EXPECT_EQ(host.selected, 1);  // the selection of the start
+    EXPECT_EQ(modem.commands.size(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(, OfflineLostDeviceTest, ::testing::Values(1u, 2u, 4u));
+
+// Get Diags after the device went away: while it is still away the port says why and nothing is
+// polled; once it is back the next Get Diags opens the line and reads the unit.
+TEST_F(OfflineTest, GetDiagsTriesALostDeviceOnceMore) {
+    start();
+    fake.hangUp();
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 1000));
+    fake.failOpen = true;
+    logic.getDiags();
+    EXPECT_EQ(boxTexts(),
+              "Lost Com Port 1\r\ndevice disconnected|Could Not Open Com Port 1\r\nPort not available|"
+              "Make sure Modem is Connected to Serial Cable and Power is Applied!|");
+    EXPECT_EQ(logic.pollMode(), 0);
+    EXPECT_TRUE(modem.commands.empty());
+
+    fake.failOpen = false;
+    logic.getDiags();
+    run();
+    EXPECT_EQ(boxes.shown().size(), 3u) << boxTexts();
+    EXPECT_EQ(modem.commands, std::vector<std::string>{"DIAG"});
+    EXPECT_EQ(logic.records()[0].diag, Expected(1));
 }
 
 TEST_F(OfflineTest, RequestsAskedWhileBusyWaitTheirTurn) {

@@ -1,6 +1,9 @@
 // The online diagnostics window's logic on the real primary port object with the simulated modem:
 // reports as "g" frames and CR LF lines, the LOCKSTATE check, the NVX datagrams and the stop exchange,
 // and what the window gives back to the port when it closes.
+#include <QHostAddress>
+#include <QUdpSocket>
+
 #include "diagnostics/online_logic.h"
 #include "offline_fixture.h"
 
@@ -153,6 +156,30 @@ TEST_F(OnlineLogicTest, NvxDatagramsAreTakenOnlyFromTheModemAndWhole) {
     logic.rxUdpData(withCr, "127.0.0.1", kNvxDiagPort);
     EXPECT_EQ(host.records.size(), 2u);
     EXPECT_EQ(host.failures, 2);
+}
+
+// The diagnostics port held by another program, and the port's own UDP target's local port too:
+// the start opens the socket more than once and says once that the diagnostics port could not be
+// bound.
+TEST_F(OnlineLogicTest, NvxStartOnATakenPortSaysOnceThatTheLocalPortCouldNotBeBound) {
+    QUdpSocket diagHolder, ownHolder;
+    if (!diagHolder.bind(QHostAddress::Any, kNvxDiagPort, QAbstractSocket::DontShareAddress))
+        GTEST_SKIP() << "the diagnostics port is held elsewhere";
+    ASSERT_TRUE(ownHolder.bind(QHostAddress::Any, 0, QAbstractSocket::DontShareAddress));
+    platform::NetSocket udp;
+    classComm& port = portPrimary();
+    port.InitUdpCtrl(&udp);
+    port.udpLocalPort = ownHolder.localPort();
+    start();
+    boxes.clear();
+    logic.startNvx(&forwarder);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    const std::string said = "Unable to Connect to the Remote Host!\r\nLocal port " +
+                             std::to_string(kNvxDiagPort) + " could not be bound: ";
+    EXPECT_EQ(boxes.shown()[0].text.rfind(said, 0), 0u) << boxes.shown()[0].text;
+    EXPECT_FALSE(port.GetUdpOpened());
+    logic.unload(&forwarder);
+    port.InitUdpCtrl(nullptr);  // the socket goes before the port object
 }
 
 TEST_F(OnlineLogicTest, StopExchangeEndsOnTheModemsOkStop) {

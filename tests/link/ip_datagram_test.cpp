@@ -106,7 +106,7 @@ TEST_F(DatagramFakeTest, FailedOpenIsReportedAndLeavesTheChannelClosed) {
     udp.openResult = platform::kSocketErrorAccess;  // e.g. a local port below 1024 without the privilege
     EXPECT_FALSE(port->OpenUdp("127.0.0.1", 5000, 23));
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text, "Unable to Connect to the Remote Host!");
+    EXPECT_EQ(boxes.shown()[0].text, "Unable to Connect to the Remote Host!\r\nopen refused by the fake");
     EXPECT_EQ(boxes.shown()[0].title, "Socket Error");
     EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::None);
     port->SendStrUdp("x", 1);

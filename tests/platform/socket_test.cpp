@@ -156,6 +156,19 @@ TEST(NetSocketTcpLoopback, BusyLocalPortFailsListenWithReason) {
     s.setLocalPort(ToControlPort(holder.serverPort()));
     EXPECT_EQ(s.listen(), kSocketErrorAddressInUse);
     EXPECT_FALSE(s.lastError().empty());
+    const std::string said = "Local port " + std::to_string(holder.serverPort()) + " could not be bound: ";
+    EXPECT_EQ(s.lastError().rfind(said, 0), 0u) << s.lastError();
+}
+
+TEST(NetSocketUdpLoopback, BusyLocalPortFailsOpenSayingThePortCouldNotBeBound) {
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::Any, 0, QAbstractSocket::DontShareAddress));
+    NetSocket s;
+    s.setSocketType(kSocketTypeDatagram);
+    s.setLocalPort(ToControlPort(holder.localPort()));
+    EXPECT_EQ(s.openDatagram(), kSocketErrorAddressInUse);
+    const std::string said = "Local port " + std::to_string(holder.localPort()) + " could not be bound: ";
+    EXPECT_EQ(s.lastError().rfind(said, 0), 0u) << s.lastError();
 }
 
 TEST(NetSocketUdpLoopback, DatagramBothWaysWithPeer) {

@@ -122,13 +122,15 @@ class ShellTest : public ::testing::Test {
     }
     FakeToolWindow* fake(WindowId id) { return fakes[static_cast<int>(id)]; }
 
-    // `adjust` may put other controls in place of the fakes before the ports take them.
-    void start(const std::string& commandLine = "", std::function<void(PortControls&)> adjust = {}) {
-        main = std::make_unique<MDIMain>(commandLine, [this, adjust](const std::string&) {
+    // `adjust` may put other controls in place of the fakes before the ports take them; it is given
+    // the settings file the main window reads.
+    using ControlsAdjuster = std::function<void(PortControls&, const std::string& settingsFile)>;
+    void start(const std::string& commandLine = "", ControlsAdjuster adjust = {}) {
+        main = std::make_unique<MDIMain>(commandLine, [this, adjust](const std::string& settingsFile) {
             auto primary = std::make_unique<platform::FakeSerialPort>();
             serialPrimary = primary.get();
             PortControls c = TestPortControls(std::move(primary));
-            if (adjust) adjust(c);
+            if (adjust) adjust(c, settingsFile);
             return c;
         });
     }

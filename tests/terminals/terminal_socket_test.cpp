@@ -80,6 +80,40 @@ TEST_F(SocketTerminalTest, UdpTerminalSendsToItsHostUnlessToldToFollowTheSender)
         << w->windowTitle().toStdString();
 }
 
+// A terminal whose local port cannot be had (one below 1024 without the privilege): its opening
+// opens the channel on the port's own target and then on its fields, and each opening of the window
+// shows one box, with the socket's reason.
+TEST_F(SocketTerminalTest, ATerminalThatCannotTakeItsLocalPortSaysWhyOnce) {
+    struct Case {
+        WindowId id;
+        const char* menu;
+        platform::FakeSocket* socket;
+        const char* call;
+        const char* reason;
+    };
+    tcpPrimary->listenResult = platform::kSocketErrorAccess;
+    udpPrimary->openResult = platform::kSocketErrorAccess;
+    const Case cases[] = {
+        {WindowId::terminalTextTcp, "menuUtilsTextTcp", tcpPrimary, "listen", "listen refused by the fake"},
+        {WindowId::terminalHexUdp, "menuUtilsHexUdp", udpPrimary, "open", "open refused by the fake"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        for (int opening = 0; opening < 2; ++opening) {
+            boxes.clear();
+            c.socket->calls.clear();
+            formHexText* w = open(c.id, c.menu);
+            ASSERT_TRUE(w);
+            EXPECT_GE(count(c.socket->calls, c.call), 2);
+            ASSERT_EQ(boxes.shown().size(), 1u);
+            EXPECT_EQ(boxes.shown()[0].text,
+                      std::string("Unable to Connect to the Remote Host!\r\n") + c.reason);
+            EXPECT_EQ(boxes.shown()[0].title, "Socket Error");
+            main->windows().get(c.id)->unload();
+        }
+    }
+}
+
 class LoopbackTerminalTest : public SocketTerminalTest {
   protected:
     bool realSockets() const override { return true; }

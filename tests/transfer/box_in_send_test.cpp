@@ -41,7 +41,7 @@ class BoxInSendTest : public ShellTest, public ::testing::WithParamInterface<Net
                 }
             });
         }
-        start("", [this](PortControls& c) {
+        start("", [this](PortControls& c, const std::string&) {
             if (GetParam() == Net::Fake) {
                 auto tcp = std::make_unique<platform::FakeSocket>();
                 tcp->connectAnswer = platform::FakeSocket::ConnectAnswer::Connect;

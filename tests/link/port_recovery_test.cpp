@@ -1,0 +1,122 @@
+// A serial line that failed (its device went away, or would not open): the next request tries it
+// once and says why when that fails, and works once the device is back; and the decoders start
+// afresh on what follows bytes they never saw.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "link/dmpframe.h"
+#include "port_fixture.h"
+#include "testsupport.h"
+
+namespace tgx::test {
+namespace {
+
+enum class Failure { Vanished, NeverOpened };
+
+class FailedLineTest : public PortTest, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(FailedLineTest, EachRequestTriesTheLineOnceAndTheFirstAfterItsReturnWorks) {
+    fake.failOpen = GetParam() == Failure::NeverOpened;
+    port->ForceCommPortOpen(8, 9600, 8, 1, "n");  // as the program does at start-up
+    if (GetParam() == Failure::Vanished) {
+        ASSERT_TRUE(port->GetCommPortOpen());
+        fake.hangUp();
+        ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 1000));
+        fake.failOpen = true;  // still away
+    }
+    ASSERT_EQ(boxes.shown().size(), 1u) << shownTexts();
+    EXPECT_FALSE(port->GetCommPortOpen());
+
+    // A request on its way to failing searches the baud rates; that tries nothing.
+    port->SetDmpBaudRate(19200);
+    EXPECT_EQ(boxes.shown().size(), 1u) << shownTexts();
+
+    // Each request tries the line once and says why it is still closed.
+    for (size_t request = 1; request <= 2; ++request) {
+        EXPECT_FALSE(port->GetDSR());
+        ASSERT_EQ(boxes.shown().size(), 1 + request) << shownTexts();
+        EXPECT_EQ(boxes.shown().back().text, "Could Not Open Com Port 1\r\nPort not available");
+    }
+    EXPECT_FALSE(port->ReadyForRequest());
+    EXPECT_EQ(boxes.shown().size(), 4u);
+
+    // The device is back: the next request finds the line open and working.
+    fake.failOpen = false;
+    EXPECT_TRUE(port->GetDSR());
+    EXPECT_TRUE(port->GetCommPortOpen());
+    EXPECT_EQ(boxes.shown().size(), 4u) << shownTexts();
+    EXPECT_EQ(port->SendString("GETRev", 8), 6);
+    EXPECT_EQ(allWrites(), "GETRev");
+}
+
+INSTANTIATE_TEST_SUITE_P(, FailedLineTest, ::testing::Values(Failure::Vanished, Failure::NeverOpened),
+                         [](const ::testing::TestParamInfo<Failure>& info) {
+                             return info.param == Failure::Vanished ? "Vanished" : "NeverOpened";
+                         });
+
+TEST_F(PortTest, ALineThatNobodyHoldsIsNotTried) {
+    RecordingWindow w;
+    port->RegisterForDmpData(&w);
+    fake.hangUp();
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 1000));
+    port->DeRegisterForAll(&w);
+    const int opens = fake.openCount;
+    EXPECT_FALSE(port->GetDSR());
+    EXPECT_EQ(fake.openCount, opens);
+    EXPECT_EQ(boxes.shown().size(), 1u) << shownTexts();
+}
+
+// ---- what follows bytes a decoder never saw ------------------------------------------------------
+
+enum class Gap { LineLostAndBack, NobodyListened };
+
+struct GapCase {
+    const char* name;
+    Gap gap;
+    classComm::List list;
+    std::string partial;  // what arrives before the gap: the start of a message
+    std::string whole;    // a whole message after it
+    std::string expected;
+};
+
+std::string DmpReply() {
+    return MessDmp("Rev 1.0:Ok", 0, 's', 0);
+}
+
+const GapCase kGapCases[] = {
+    {"DmpAfterALostLine", Gap::LineLostAndBack, classComm::DmpData, DmpReply().substr(0, 8), DmpReply(),
+     "Dmp:"},
+    {"DmpAfterNobodyListened", Gap::NobodyListened, classComm::DmpData, DmpReply().substr(0, 8), DmpReply(),
+     "Dmp:"},
+    {"LineAfterALostLine", Gap::LineLostAndBack, classComm::RxCrLf, "half a li", "OK\r\n", "Line:OK\r\n"},
+    {"LineAfterNobodyListened", Gap::NobodyListened, classComm::RxCrLf, "half a li", "OK\r\n", "Line:OK\r\n"},
+};
+
+class InterruptedStreamTest : public PortTest, public ::testing::WithParamInterface<GapCase> {};
+
+TEST_P(InterruptedStreamTest, TheFirstWholeMessageAfterTheGapArrives) {
+    const GapCase& c = GetParam();
+    RecordingWindow w, raw;
+    port->RegisterForRawData(&raw);  // holds the line open throughout
+    port->Register(c.list, &w);
+    fake.receive(c.partial);
+    if (c.gap == Gap::LineLostAndBack) {
+        fake.hangUp();
+        ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 1000));
+        ASSERT_TRUE(port->GetDSR());  // the next request opens the line again
+    } else {
+        port->DeRegister(c.list, &w);
+        fake.receive("more of it, which nobody decoded");
+        port->Register(c.list, &w);
+    }
+    fake.receive(c.whole);
+    ASSERT_EQ(w.log.size(), 1u);
+    EXPECT_EQ(w.log[0].rfind(c.expected, 0), 0u) << w.log[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(, InterruptedStreamTest, ::testing::ValuesIn(kGapCases),
+                         [](const ::testing::TestParamInfo<GapCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tgx::test

@@ -1,0 +1,104 @@
+// A serial device that goes away and comes back, through the termios layer: the simulated modem on a
+// pseudo-terminal that the settings file's COM mapping reaches through a link. The device vanishes
+// in the middle of a reply (the modem's terminal closes and the link goes), the user answers the box
+// while it is still away, and once it is back the next Read Parameters works at once.
+#include <unistd.h>
+
+#include <QPushButton>
+#include <filesystem>
+#include <set>
+
+#include "deck/radiotables.h"
+#include "link/dmpframe.h"
+#include "platform/ini.h"
+#include "shell/shell_fixture.h"
+#include "transfer/formparmsrdwr.h"
+#include "transfer_fixture.h"
+
+namespace tgx::test {
+
+class LostPortPtyTest : public ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        InitRadioTables();
+        link = dir.path("modem");
+        if (!plugIn()) GTEST_SKIP() << "no pseudo-terminal available";
+        start("", [this](PortControls& c, const std::string& settingsFile) {
+            ini::WriteProfileString(settingsFile, "Serial Devices", "COM1", link);
+            c.commPrimary = std::make_unique<platform::TermiosSerialPort>(settingsFile);
+        });
+        main->show();
+        portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n");  // as the program does at start-up
+        workingParms = currentParms = RadioParms{};
+    }
+    void TearDown() override {
+        main.reset();
+        ReleaseCommPorts();
+        modem.reset();
+        workingParms = currentParms = RadioParms{};
+        ShellTest::TearDown();
+    }
+    // A modem on a new pseudo-terminal, with the link pointing at it.
+    bool plugIn() {
+        modem = std::make_unique<SimModem>();
+        if (!modem->openPty()) return false;
+        modem->loadRecord(ModemRecord());
+        std::filesystem::remove(link);
+        return ::symlink(modem->ptySlaveName().c_str(), link.c_str()) == 0;
+    }
+    void pullOut() {
+        modem.reset();
+        std::filesystem::remove(link);
+    }
+    formParmsRdWr* window() {
+        auto* w = static_cast<ParmsRdWrWindow*>(main->windows().get(WindowId::formParmsRdWr));
+        return w && w->window() && w->window()->loaded() ? w->window() : nullptr;
+    }
+    std::string boxTexts() const {
+        std::string all;
+        for (const auto& b : boxes.shown()) all += b.text + "|";
+        return all;
+    }
+
+    std::string link;
+    std::unique_ptr<SimModem> modem;
+};
+
+TEST_F(LostPortPtyTest, TheNextReadAfterTheDeviceCameBackWorksAtOnce) {
+    ASSERT_TRUE(portPrimary().GetCommPortOpen()) << boxTexts();
+    main->RunCommand("menuEditReadParms");
+    ASSERT_TRUE(window());
+
+    // Half a reply crosses the line, then the device goes.
+    const std::string half = MessDmp("001:Talvora-GX", 0, 's', 0).substr(0, 8);
+    modem->sendBytes(half);
+    ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetRxBytes() >= half.size(); }, 3000));
+    pullOut();
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 3000));
+    EXPECT_EQ(boxTexts().rfind("Lost Com Port 1\r\n", 0), 0u) << boxTexts();
+    EXPECT_FALSE(portPrimary().GetCommPortOpen());
+
+    // The box is answered while the device is still away: OK says plainly why nothing is read.
+    boxes.clear();
+    window()->buttonOk->click();
+    EXPECT_EQ(boxTexts(), "Could Not Open Com Port 1\r\n" + link +
+                              ": No such file or directory|Make sure Modem is Connected to Serial Cable and "
+                              "Power is Applied!|");
+    ASSERT_TRUE(window());
+    EXPECT_EQ(window()->logic.transferState(), 0);
+
+    // The device is back: the next OK reads the modem, without waiting out a time-out on the way.
+    ASSERT_TRUE(plugIn());
+    boxes.clear();
+    window()->buttonOk->click();
+    ASSERT_TRUE(runEventsUntil([&] { return !window(); }, 15000)) << boxTexts();
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(workingParms.VersionInfo.comment, "Pump 4");
+    ASSERT_FALSE(modem->commands.empty());
+    EXPECT_EQ(modem->commands.front(), "");  // the banner request
+    const std::set<std::string> distinct(modem->commands.begin(), modem->commands.end());
+    EXPECT_EQ(distinct.size(), modem->commands.size()) << "a request was sent again after a time-out";
+}
+
+}  // namespace tgx::test

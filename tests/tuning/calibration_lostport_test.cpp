@@ -1,0 +1,91 @@
+// The calibration windows' OK on a line whose device went away: the port is tried once and says why
+// it stays closed, the window says why nothing happens, and once the device is back the next OK
+// finds the line open again.
+#include <QPushButton>
+#include <functional>
+
+#include "core/modes.h"
+#include "simmodem/testmode.h"
+#include "transfer/query_fixture.h"
+#include "tuning/formprogpwr.h"
+#include "tuning/formprogrssi.h"
+#include "tuning/formrxgain.h"
+#include "tuning/formtempcomp.h"
+#include "tuning/testframe.h"
+
+namespace tgx::test {
+
+namespace {
+
+template <typename Entry>
+QPushButton* OkOf(ToolWindow* tool) {
+    auto* entry = static_cast<Entry*>(tool);
+    return entry && entry->window() ? entry->window()->buttonOk : nullptr;
+}
+
+struct CalibrationWindow {
+    const char* name;
+    WindowId id;
+    QPushButton* (*ok)(ToolWindow*);
+};
+
+const CalibrationWindow kWindows[] = {
+    {"Power", WindowId::formProgPwr, &OkOf<ProgPwrWindow>},
+    {"Rssi", WindowId::formProgRssi, &OkOf<ProgRssiWindow>},
+    {"RxGain", WindowId::formRxGain, &OkOf<RxGainWindow>},
+    {"TempComp", WindowId::formTempComp, &OkOf<TempCompWindow>},
+};
+
+}  // namespace
+
+class CalibrationLostPortTest : public QueryTest, public ::testing::WithParamInterface<CalibrationWindow> {
+  protected:
+    void SetUp() override {
+        QueryTest::SetUp();
+        engineeringFlag = true;
+        modem.prefer("testmode");
+    }
+    void TearDown() override {
+        if (ToolWindow* t = tool(GetParam().id)) t->unload();
+        engineeringFlag = false;
+        QueryTest::TearDown();
+    }
+};
+
+TEST_P(CalibrationLostPortTest, OkOnALostLineSaysWhyAndWorksOnceTheDeviceIsBack) {
+    ASSERT_TRUE(main->showOrFocus(GetParam().id, WindowOptions{}));
+    // The window reads the modem's settings first; then the cable is pulled.
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            ToolWindow* fetch = tool(WindowId::formParmsGetCurrent);
+            return (!fetch || !fetch->loaded()) && modem.pendingReplies() == 0;
+        },
+        5000));
+    QPushButton* ok = GetParam().ok(tool(GetParam().id));
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(ok->isEnabled());
+    boxes.clear();
+    serialPrimary->hangUp();
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 1000));
+    serialPrimary->failOpen = true;
+
+    ok->click();
+    EXPECT_EQ(boxTexts(),
+              "Lost Com Port 1\r\ndevice disconnected|Could Not Open Com Port 1\r\nPort not available|" +
+                  std::string(kTestNoDsrText) + "|");
+    EXPECT_FALSE(portPrimary().GetCommPortOpen());
+
+    serialPrimary->failOpen = false;
+    const int opens = serialPrimary->openCount;
+    ok->click();
+    EXPECT_TRUE(portPrimary().GetCommPortOpen());
+    EXPECT_EQ(serialPrimary->openCount, opens + 1);
+    EXPECT_EQ(boxes.shown().size(), 3u) << boxTexts();
+}
+
+INSTANTIATE_TEST_SUITE_P(, CalibrationLostPortTest, ::testing::ValuesIn(kWindows),
+                         [](const ::testing::TestParamInfo<CalibrationWindow>& info) {
+                             return info.param.name;
+                         });
+
+}  // namespace tgx::test
