@@ -152,25 +152,43 @@ void TerminalDisplaySink::appendLines(std::string_view text, bool normalise) {
     append(shown);
 }
 
+QString TerminalDisplaySink::withLongLinesBroken() const {
+    // The line goes on from the box's last one. Where it reaches the longest line it is broken after
+    // its last blank (the box's own last character counts as one when it is a blank), else there.
+    const QString last = box_->document()->lastBlock().text();
+    int run = static_cast<int>(last.size());
+    qsizetype afterBlank = last.endsWith(u' ') ? 0 : -1;  // in pending_, on the current line
+    QString shown;
+    shown.reserve(pending_.size() + pending_.size() / kLongestLine + 1);
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < pending_.size(); ++i) {
+        const QChar c = pending_[i];
+        if (c == u'\n' || c == u'\r') {
+            run = 0;
+            afterBlank = -1;
+            continue;
+        }
+        if (++run > kLongestLine) {
+            const qsizetype at = afterBlank >= 0 ? afterBlank : i;
+            shown += QStringView(pending_).mid(copied, at - copied);
+            shown += u'\n';
+            copied = at;
+            run = static_cast<int>(i - at + 1);
+            afterBlank = -1;
+        }
+        if (c == u' ') afterBlank = i + 1;
+    }
+    shown += QStringView(pending_).mid(copied);
+    return shown;
+}
+
 void TerminalDisplaySink::flush() {
     timer_->stop();
     if (pending_.isEmpty()) return;
     if (box_) {
-        // Lines too long are broken where they reach the longest line, counting from the box's last.
-        int run = std::max(0, box_->document()->lastBlock().length() - 1);
-        QString shown;
-        shown.reserve(pending_.size() + pending_.size() / kLongestLine + 1);
-        for (QChar c : std::as_const(pending_)) {
-            if (c == u'\n' || c == u'\r') {
-                run = 0;
-            } else if (++run > kLongestLine) {
-                shown += u'\n';
-                run = 1;
-            }
-            shown += c;
-        }
         const QScopedValueRollback guard(moving_, true);
-        AppendToReceiveBox(box_, shown, rules_, following_ ? AppendView::ShowEnd : AppendView::Keep);
+        AppendToReceiveBox(box_, withLongLinesBroken(), rules_,
+                           following_ ? AppendView::ShowEnd : AppendView::Keep);
         ++updates_;
     }
     pending_.clear();

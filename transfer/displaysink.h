@@ -50,7 +50,8 @@ class TerminalDisplaySink : public QObject {
     static constexpr int kDefaultIntervalMs = 50;
     // A stream without line ends is shown in lines of at most this many characters: the box lays out
     // a whole line again at every change, so one endless line would make each tick slower than the
-    // last. The break is only shown; it is no received character.
+    // last. The break goes after the line's last blank when it has one, so that a hex byte ("D4 ")
+    // is never split; it is only shown, no received character.
     static constexpr int kLongestLine = 1024;
 
     // The sink works on the box while both exist; the box's undo history is turned off, since a
@@ -79,6 +80,7 @@ class TerminalDisplaySink : public QObject {
   private:
     void queue(QString text);
     std::size_t limit() const;
+    QString withLongLinesBroken() const;
     void showEnd();
 
     QPointer<QPlainTextEdit> box_;

@@ -2,14 +2,19 @@
 // control (receive display, text and hex lines, hex entry typed key by key), the test modes and
 // leaving them, the TCP and UDP kinds on fake sockets (activation, the destination of a UDP
 // terminal), the placement kept in the settings section, and the receive pane's view under a
-// continuous stream (following the newest text, staying where the user scrolled).
+// continuous stream (following the newest text, staying where the user scrolled, hex rows that
+// never split a byte).
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "controls/numfield/spinval.h"
 #include "core/inifile.h"
@@ -260,6 +265,34 @@ TEST_F(TerminalTest, ReceivePaneFollowsTheStreamUntilTheUserScrollsAway) {
         EXPECT_TRUE(runEventsUntil([&] { return showsTheEnd(pane); }, 500))
             << bar->value() << " of " << bar->maximum();
         w->Unload();
+    }
+}
+
+// Each row of the hex pane starts with a whole byte and ends after one, at any width and across
+// the breaks the display puts into an endless run.
+TEST_F(TerminalTest, HexRowsNeverSplitAByte) {
+    formHexText* w = open(WindowId::terminalHexPrimary);
+    ASSERT_NE(w, nullptr);
+    QPlainTextEdit* pane = w->textRxedData;
+    for (int i = 0; i < 4; ++i) serialPrimary->receive(StreamPattern(false));
+    w->rxSink()->flush();
+    ASSERT_GT(pane->document()->blockCount(), 3);
+    const QRegularExpression wholeBytes("^([0-9A-F]{2} )*([0-9A-F]{2} ?)?$");
+    for (int width : {120, 257, 400, 613, 1000}) {
+        SCOPED_TRACE(width);
+        pane->setFixedWidth(width);
+        QCoreApplication::processEvents();
+        int rows = 0;
+        for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next()) {
+            pane->document()->documentLayout()->blockBoundingRect(b);  // lays the block out at this width
+            for (int i = 0; i < b.layout()->lineCount(); ++i, ++rows) {
+                const QTextLine row = b.layout()->lineAt(i);
+                const QString text = b.text().mid(row.textStart(), row.textLength());
+                ASSERT_TRUE(wholeBytes.match(text).hasMatch())
+                    << "block " << b.blockNumber() << " row " << i << ": " << text.toStdString();
+            }
+        }
+        EXPECT_GT(rows, pane->document()->blockCount());  // the width wrapped the rows
     }
 }
 
