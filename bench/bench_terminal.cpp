@@ -3,8 +3,10 @@
 // Reported: whether every byte written reached the terminal and its pane (nothing dropped, none
 // doubled), how far the writer fell behind the line rate (a reader that does not keep up fills the
 // kernel's buffer and holds the writer back), how long the last bytes took to arrive once the
-// writer stopped, and the longest stall of the UI thread (the goal is under 16 ms, one frame) with
-// the most processor time the thread itself spent between two of its turns.
+// writer stopped, the longest stall of the UI thread (the goal is under 16 ms, one frame) with
+// the most processor time the thread itself spent between two of its turns, and what the user sees:
+// the share of the samples taken during the stream (four a second) at which the pane showed its
+// newest text, and whether it showed it at the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,6 +16,8 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -94,6 +98,16 @@ std::string Pattern(bool ascii) {
     return p;
 }
 
+// The view of a user who has not scrolled: the scroll bar at its end and the last character of the
+// pane inside its viewport.
+bool ShowsTheEnd(QPlainTextEdit* pane) {
+    const QScrollBar* bar = pane->verticalScrollBar();
+    QTextCursor end(pane->document());
+    end.movePosition(QTextCursor::End);
+    return bar->value() == bar->maximum() &&
+           pane->viewport()->rect().contains(pane->cursorRect(end).center());
+}
+
 std::string WithoutLineEnds(std::string text) {
     std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
     return text;
@@ -162,7 +176,8 @@ void BM_TerminalPtyStream(benchmark::State& state) {
 
     double worstStall = 0, worstBusy = 0, worstLag = 0, worstTail = 0;
     std::size_t written = 0, received = 0, shown = 0, expected = 0;
-    bool paneMatches = true;
+    bool paneMatches = true, viewAtEnd = true;
+    int samples = 0, samplesAtEnd = 0;
     for (auto _ : state) {
         const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
         if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
@@ -217,10 +232,19 @@ void BM_TerminalPtyStream(benchmark::State& state) {
         });
         heartbeat.start();
 
+        QTimer view;
+        view.setInterval(250);
+        QObject::connect(&view, &QTimer::timeout, [&] {
+            ++samples;
+            if (ShowsTheEnd(pane)) ++samplesAtEnd;
+        });
+
         PacedWriter writer(master, Pattern(ascii), baud);
         writer.start();
+        view.start();
         QTimer::singleShot(kStreamMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec();
+        view.stop();
         writer.stop();
 
         // The tail: what the kernel still holds arrives in the next turns.
@@ -238,6 +262,8 @@ void BM_TerminalPtyStream(benchmark::State& state) {
         heartbeat.stop();
 
         terminal.window()->rxSink()->flush();
+        QCoreApplication::processEvents();  // the paint after the last edit
+        viewAtEnd = viewAtEnd && ShowsTheEnd(pane);
         const std::string pane_text = WithoutLineEnds(pane->toPlainText().toLatin1().toStdString());
         const std::string sent = WithoutLineEnds(ascii ? writer.sent() : StringToHexText(writer.sent()));
         // The pane keeps the end of the stream when it reaches its scrollback.
@@ -269,6 +295,8 @@ void BM_TerminalPtyStream(benchmark::State& state) {
     state.counters["pane_chars"] = static_cast<double>(shown);
     state.counters["pane_expected"] = static_cast<double>(expected);
     state.counters["pane_ok"] = paneMatches ? 1 : 0;
+    state.counters["view_at_end_pct"] = samples > 0 ? 100.0 * samplesAtEnd / samples : 0;
+    state.counters["view_end_ok"] = viewAtEnd ? 1 : 0;
     state.SetLabel(ascii ? "ascii" : "hex");
 }
 

@@ -113,8 +113,12 @@ formTstArray::formTstArray(ShellHost& shell, TstArrayMemory& memory) : shell_(sh
     timerTx = new QTimer(this);
     timerActive = new QTimer(this);
     timerActive->setInterval(250);
+    timerLine = new QTimer(this);
+    timerLine->setSingleShot(true);
+    timerLine->setTimerType(Qt::PreciseTimer);
     connect(timerTx, &QTimer::timeout, this, [this] { logic.delayTick(); });
     connect(timerActive, &QTimer::timeout, this, [this] { logic.holdTick(); });
+    connect(timerLine, &QTimer::timeout, this, [this] { logic.lineTick(); });
     connect(comboArrayType, &QComboBox::currentIndexChanged, this, [this] { comboArrayType_Click(); });
     connect(scrollNumPackets, &QScrollBar::valueChanged, this, [this](int value) {
         logic.setRequestedPackets(value);
@@ -180,6 +184,7 @@ void formTstArray::Unload() {
     loaded_ = false;
     timerTx->stop();
     timerActive->stop();
+    timerLine->stop();
     DeleteLaterOutsideModals(sub_);
 }
 
@@ -222,6 +227,10 @@ void formTstArray::showDelay() {
 void formTstArray::sendBuffer(const ArrayTestBuffer& buffer, int length) {
     classComm& port = selectedPort();
     port.SendBuffer(buffer.cells, length, port.txModeValue);
+}
+
+double formTstArray::lineBytesPerSecond() const {
+    return selectedPort().GetBytesPerSecond();
 }
 
 void formTstArray::showPacketsSent(int64_t count) {

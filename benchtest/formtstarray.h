@@ -1,5 +1,5 @@
 // The array test window: data type, packets per array, packet limit, delay and port, Start, Stop and
-// Pause, and the count of packets handed to the port.
+// Pause, and the count of packets that have left through the port.
 #pragma once
 
 #include <QCheckBox>
@@ -57,6 +57,7 @@ class formTstArray : public QWidget, public CommCallbacks, public TstArrayHost, 
     QPushButton* buttonClose = nullptr;
     QTimer* timerTx = nullptr;
     QTimer* timerActive = nullptr;
+    QTimer* timerLine = nullptr;
 
     std::function<void()> onUnload;
     void Form_Load(QMdiSubWindow* sub);
@@ -73,6 +74,7 @@ class formTstArray : public QWidget, public CommCallbacks, public TstArrayHost, 
     bool isActiveChild() const override;
     bool paused() const override { return checkPause->isChecked(); }
     void sendBuffer(const ArrayTestBuffer& buffer, int length) override;
+    double lineBytesPerSecond() const override;
     void showPacketsSent(int64_t count) override;
     void markArray() override;
     void runningChanged(bool running) override;
@@ -80,6 +82,8 @@ class formTstArray : public QWidget, public CommCallbacks, public TstArrayHost, 
     void stopDelayTimer() override { timerTx->stop(); }
     void startHoldTimer() override { timerActive->start(); }
     void stopHoldTimer() override { timerActive->stop(); }
+    void startLineTimer(int intervalMs) override { timerLine->start(intervalMs); }
+    void stopLineTimer() override { timerLine->stop(); }
 
   protected:
     void closeEvent(QCloseEvent* event) override;

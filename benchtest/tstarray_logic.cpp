@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+
+#include "platform/clock.h"
 
 namespace tgx {
 
 namespace {
+
+// What the line timer may be early by and still count as on time, in seconds.
+constexpr double kLineSlackSeconds = 0.001;
 
 // One packet of an ASCII type at `at`; returns the index after it.
 int layAsciiPacket(std::array<int16_t, kArrayBufferCells>& cells, int at, int dataType) {
@@ -103,6 +109,11 @@ void TstArrayLogic::start(int64_t limit, int delaySteps) {
     packetsToSend = std::clamp<int64_t>(limit, 0, kMaxArrayPackets);
     host_.runningChanged(true);
     packetsSent = 0;
+    host_.showPacketsSent(0);
+    // An array of the run before that is still leaving counts for neither run; the line it is on
+    // still holds back the first array of this one.
+    onLine_.reset();
+    portDone_ = false;
     buffer.fillPattern(dataType);
     sendArray();
     if (running_ && delayMs != 0) host_.startDelayTimer(delayMs);
@@ -117,7 +128,7 @@ void TstArrayLogic::stop() {
 }
 
 void TstArrayLogic::sendArray() {
-    if (!running_ || sending_) return;
+    if (!running_ || sending_ || onLine_) return;
     if (!host_.isActiveChild() || host_.paused()) {
         host_.startHoldTimer();
         return;
@@ -126,20 +137,55 @@ void TstArrayLogic::sendArray() {
         stop();
         return;
     }
+    if (lineBusy()) return;
     host_.stopHoldTimer();
     txCompleteSeen_ = delayElapsed_ = false;
     const int length = buffer.stamp(dataType, packetsPerArray, packetsSent, random_);
-    packetsSent = std::min(packetsSent + packetsPerArray, kMaxArrayPackets);
-    host_.showPacketsSent(packetsSent);
     host_.markArray();
+    onLine_ = packetsPerArray;
+    portDone_ = false;
     // A completion reported while the port takes this array is the previous transmission's.
     sending_ = true;
     host_.sendBuffer(buffer, length);
     sending_ = false;
+    // However soon the port reports it complete, the bytes take this long on the line.
+    const double rate = host_.lineBytesPerSecond();
+    lineFreeAt_ = platform::MonotonicSeconds() + (rate > 0 ? length / rate : 0.0);
+}
+
+bool TstArrayLogic::lineBusy() {
+    const double wait = lineFreeAt_ - platform::MonotonicSeconds();
+    if (wait <= kLineSlackSeconds) return false;
+    host_.startLineTimer(static_cast<int>(std::ceil(wait * 1000.0)));
+    return true;
 }
 
 void TstArrayLogic::txComplete() {
     if (sending_) return;
+    if (onLine_) {
+        portDone_ = true;
+        if (!lineBusy()) arrayLeft();
+        return;
+    }
+    // No array of this run is on its way: another transmission's completion.
+    txCompleteSeen_ = true;
+    if (delayMs == 0 || delayElapsed_) sendArray();
+}
+
+void TstArrayLogic::lineTick() {
+    if (!onLine_) {
+        sendArray();
+    } else if (portDone_ && !lineBusy()) {
+        arrayLeft();
+    }
+}
+
+void TstArrayLogic::arrayLeft() {
+    host_.stopLineTimer();
+    packetsSent = std::min(packetsSent + *onLine_, kMaxArrayPackets);
+    onLine_.reset();
+    portDone_ = false;
+    host_.showPacketsSent(packetsSent);
     txCompleteSeen_ = true;
     if (delayMs == 0 || delayElapsed_) sendArray();
 }

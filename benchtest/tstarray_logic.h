@@ -1,11 +1,14 @@
 // The array test: arrays of numbered test packets of one data pattern handed to a port one after the
-// other, paced by the port's transmit-complete report and an optional delay, until a packet limit or
-// Stop. The buffer lays each pattern once per run and rewrites only the packet numbers (or draws
-// random bytes) before each array.
+// other, paced by the port's transmit-complete report, the line rate and an optional delay, until a
+// packet limit or Stop. An array counts once it has left: the port has reported it complete and the
+// line has had the time its bytes take, so a driver that reports no output queue cannot run the test
+// ahead of the line. The buffer lays each pattern once per run and rewrites only the packet numbers
+// (or draws random bytes) before each array.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 
 namespace tgx {
@@ -43,6 +46,8 @@ class TstArrayHost {
     virtual bool paused() const = 0;
     // Hands the array to the selected port.
     virtual void sendBuffer(const ArrayTestBuffer& buffer, int length) = 0;
+    // The selected port's line rate in bytes a second; 0 when it has none.
+    virtual double lineBytesPerSecond() const = 0;
     virtual void showPacketsSent(int64_t count) = 0;
     // The separators that mark each array in the serial terminals (engineering mode, when asked).
     virtual void markArray() = 0;
@@ -53,6 +58,9 @@ class TstArrayHost {
     // The 250 ms timer that tries again a send that had to wait.
     virtual void startHoldTimer() = 0;
     virtual void stopHoldTimer() = 0;
+    // A single shot once the line has had the time of the array on it.
+    virtual void startLineTimer(int intervalMs) = 0;
+    virtual void stopLineTimer() = 0;
 };
 
 class TstArrayLogic {
@@ -66,9 +74,11 @@ class TstArrayLogic {
     int maxPacketsPerArray = 1;
     int delayMs = 0;
     int64_t packetsToSend = 0;  // 0: no limit
-    int64_t packetsSent = 0;
+    int64_t packetsSent = 0;    // packets that have left in this run; the number of the next one
 
     bool running() const { return running_; }
+    // Packets handed to the port that have not left yet.
+    int packetsOnLine() const { return onLine_.value_or(0); }
 
     // The data type chosen, and the requested packets per array (lowered to what fits the buffer).
     void selectDataType(int type, int requestedPackets);
@@ -81,14 +91,22 @@ class TstArrayLogic {
     void txComplete();
     void delayTick();
     void holdTick() { sendArray(); }
+    void lineTick();
 
   private:
+    // Waits for the line timer while the line is still busy with what was handed over.
+    bool lineBusy();
+    void arrayLeft();
+
     TstArrayHost& host_;
     std::mt19937 random_;
     bool running_ = false;
     bool sending_ = false;
     bool txCompleteSeen_ = false;
     bool delayElapsed_ = false;
+    std::optional<int> onLine_;  // the packets of the array handed over, until it has left
+    bool portDone_ = false;      // the port reported that array complete
+    double lineFreeAt_ = 0;      // monotonic seconds: the line has sent all it was given
 };
 
 }  // namespace tgx

@@ -1,6 +1,7 @@
 #include "transfer/displaysink.h"
 
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -24,8 +25,14 @@ std::size_t lengthOf(const QTextDocument* doc) {
 
 }  // namespace
 
+void ScrollReceiveBoxToEnd(QPlainTextEdit* box) {
+    QScrollBar* bar = box->verticalScrollBar();
+    // Each move lays out the rows it brings into view; a few moves settle on the real end.
+    for (int i = 0; i < 16 && bar->value() != bar->maximum(); ++i) bar->setValue(bar->maximum());
+}
+
 std::size_t AppendToReceiveBox(QPlainTextEdit* box, const QString& text, const ReceiveRules& rules,
-                               bool followEnd, std::ptrdiff_t lengthForTrim) {
+                               AppendView view, std::ptrdiff_t lengthForTrim) {
     if (!box) return 0;
     QTextDocument* doc = box->document();
     const std::size_t limit = limitOf(rules);
@@ -46,7 +53,6 @@ std::size_t AppendToReceiveBox(QPlainTextEdit* box, const QString& text, const R
     // What the user looks at before the edit.
     QScrollBar* vertical = box->verticalScrollBar();
     QScrollBar* horizontal = box->horizontalScrollBar();
-    const bool viewAtEnd = vertical->value() >= vertical->maximum();
     const int topLine = vertical->value();
     const int left = horizontal->value();
     // Positions, not the cursor: a cursor follows the edit by itself.
@@ -66,9 +72,10 @@ std::size_t AppendToReceiveBox(QPlainTextEdit* box, const QString& text, const R
     edit.insertText(incoming.toString());
     edit.endEditBlock();
 
-    if (followEnd) {
+    if (view == AppendView::CaretToEnd) {
         box->setTextCursor(edit);
         box->ensureCursorVisible();
+        ScrollReceiveBoxToEnd(box);
         return drop;
     }
     QTextCursor kept(doc);
@@ -83,7 +90,10 @@ std::size_t AppendToReceiveBox(QPlainTextEdit* box, const QString& text, const R
     const QTextCursor now = box->textCursor();
     if (now.anchor() != kept.anchor() || now.position() != kept.position()) box->setTextCursor(kept);
     horizontal->setValue(left);
-    vertical->setValue(viewAtEnd ? vertical->maximum() : std::max(0, topLine - droppedLines));
+    if (view == AppendView::ShowEnd)
+        ScrollReceiveBoxToEnd(box);
+    else
+        vertical->setValue(std::max(0, topLine - droppedLines));
     return drop;
 }
 
@@ -93,7 +103,28 @@ TerminalDisplaySink::TerminalDisplaySink(QPlainTextEdit* box, ReceiveRules rules
     timer_->setSingleShot(true);
     timer_->setInterval(intervalMs);
     connect(timer_, &QTimer::timeout, this, [this] { flush(); });
-    if (box_) box_->document()->setUndoRedoEnabled(false);
+    if (!box_) return;
+    box_->document()->setUndoRedoEnabled(false);
+    QScrollBar* bar = box_->verticalScrollBar();
+    // Whoever moves the view other than the sink is the user (the scroll bar, the wheel, the keys):
+    // off the end the view stays put, at the end it follows. An action reports where the bar is
+    // going before it gets there.
+    connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar] {
+        if (!moving_) following_ = bar->sliderPosition() >= bar->maximum();
+    });
+    connect(bar, &QAbstractSlider::valueChanged, this, [this, bar] {
+        if (!moving_) following_ = bar->value() >= bar->maximum();
+    });
+    // Rows laid out when they are first drawn, or again at a new width, lengthen the range after the
+    // edit: a view that follows moves on to the new end once the box has settled.
+    connect(bar, &QAbstractSlider::rangeChanged, this, [this] {
+        if (moving_ || !following_ || endQueued_) return;
+        endQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            endQueued_ = false;
+            if (following_) showEnd();
+        });
+    });
 }
 
 TerminalDisplaySink::~TerminalDisplaySink() = default;
@@ -121,32 +152,58 @@ void TerminalDisplaySink::appendLines(std::string_view text, bool normalise) {
     append(shown);
 }
 
+QString TerminalDisplaySink::withLongLinesBroken() const {
+    // The line goes on from the box's last one. Where it reaches the longest line it is broken after
+    // its last blank (the box's own last character counts as one when it is a blank), else there.
+    const QString last = box_->document()->lastBlock().text();
+    int run = static_cast<int>(last.size());
+    qsizetype afterBlank = last.endsWith(u' ') ? 0 : -1;  // in pending_, on the current line
+    QString shown;
+    shown.reserve(pending_.size() + pending_.size() / kLongestLine + 1);
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < pending_.size(); ++i) {
+        const QChar c = pending_[i];
+        if (c == u'\n' || c == u'\r') {
+            run = 0;
+            afterBlank = -1;
+            continue;
+        }
+        if (++run > kLongestLine) {
+            const qsizetype at = afterBlank >= 0 ? afterBlank : i;
+            shown += QStringView(pending_).mid(copied, at - copied);
+            shown += u'\n';
+            copied = at;
+            run = static_cast<int>(i - at + 1);
+            afterBlank = -1;
+        }
+        if (c == u' ') afterBlank = i + 1;
+    }
+    shown += QStringView(pending_).mid(copied);
+    return shown;
+}
+
 void TerminalDisplaySink::flush() {
     timer_->stop();
     if (pending_.isEmpty()) return;
     if (box_) {
-        // Lines too long are broken where they reach the longest line, counting from the box's last.
-        int run = std::max(0, box_->document()->lastBlock().length() - 1);
-        QString shown;
-        shown.reserve(pending_.size() + pending_.size() / kLongestLine + 1);
-        for (QChar c : std::as_const(pending_)) {
-            if (c == u'\n' || c == u'\r') {
-                run = 0;
-            } else if (++run > kLongestLine) {
-                shown += u'\n';
-                run = 1;
-            }
-            shown += c;
-        }
-        AppendToReceiveBox(box_, shown, rules_, false);
+        const QScopedValueRollback guard(moving_, true);
+        AppendToReceiveBox(box_, withLongLinesBroken(), rules_,
+                           following_ ? AppendView::ShowEnd : AppendView::Keep);
         ++updates_;
     }
     pending_.clear();
 }
 
+void TerminalDisplaySink::showEnd() {
+    if (!box_) return;
+    const QScopedValueRollback guard(moving_, true);
+    ScrollReceiveBoxToEnd(box_);
+}
+
 void TerminalDisplaySink::clear() {
     timer_->stop();
     pending_.clear();
+    following_ = true;
     if (box_) box_->clear();
 }
 

@@ -1,7 +1,8 @@
 // The display sink of a receive box: received text is collected and shown in batches on a short
 // timer, as one edit, so a fast stream costs a few redraws a second rather than one per piece. The
-// scrollback limit always holds, and the user's selection and scroll position stay where they were;
-// the view follows the end only while it was at the end.
+// scrollback limit always holds and the user's selection stays where it was. The view shows the
+// newest text at any rate until the user scrolls away from the end; it then stays on the text the
+// user looks at, and follows again once the user is back at the end.
 #pragma once
 
 #include <QObject>
@@ -27,21 +28,30 @@ struct ReceiveRules {
 // What a box without a MaxLength keeps at the most, in characters.
 inline constexpr std::size_t kDefaultScrollback = 16777216;
 
+// What an append does with the caret and the view.
+enum class AppendView {
+    CaretToEnd,  // the plain append: the caret goes to the end, and the end is shown
+    Keep,        // the selection and the scroll position stay with the text they were on
+    ShowEnd,     // the selection stays; the view shows the newest text
+};
+
 // Appends `text` to the box in one edit: the front is trimmed by the rules, then cut as far as the
-// limit needs. With `followEnd` the caret goes to the end and the newest text is shown (the plain
-// append); without, the selection and the scroll position stay with the text they were on, and
-// the view follows the end only when it was at the end. Returns the characters dropped.
-// `lengthForTrim` stands in for the text's length in the nearly-full test when given (the length
-// of a text before its line ends were normalised).
+// limit needs. Returns the characters dropped. `lengthForTrim` stands in for the text's length in
+// the nearly-full test when given (the length of a text before its line ends were normalised).
 std::size_t AppendToReceiveBox(QPlainTextEdit* box, const QString& text, const ReceiveRules& rules,
-                               bool followEnd, std::ptrdiff_t lengthForTrim = -1);
+                               AppendView view, std::ptrdiff_t lengthForTrim = -1);
+
+// Scrolls the box to its last row. The box lays rows out only when they come into view, and a row
+// that turns out to wrap lengthens the scroll range again, so one move to the end is not enough.
+void ScrollReceiveBoxToEnd(QPlainTextEdit* box);
 
 class TerminalDisplaySink : public QObject {
   public:
     static constexpr int kDefaultIntervalMs = 50;
     // A stream without line ends is shown in lines of at most this many characters: the box lays out
     // a whole line again at every change, so one endless line would make each tick slower than the
-    // last. The break is only shown; it is no received character.
+    // last. The break goes after the line's last blank when it has one, so that a hex byte ("D4 ")
+    // is never split; it is only shown, no received character.
     static constexpr int kLongestLine = 1024;
 
     // The sink works on the box while both exist; the box's undo history is turned off, since a
@@ -70,12 +80,18 @@ class TerminalDisplaySink : public QObject {
   private:
     void queue(QString text);
     std::size_t limit() const;
+    QString withLongLinesBroken() const;
+    void showEnd();
 
     QPointer<QPlainTextEdit> box_;
     ReceiveRules rules_;
     QTimer* timer_ = nullptr;
     QString pending_;
     int updates_ = 0;
+    // The view shows the newest text: from the start, until the user moves it off the end.
+    bool following_ = true;
+    bool moving_ = false;     // the sink itself edits the box or moves its view
+    bool endQueued_ = false;  // a move to the end waits for the event loop
 };
 
 }  // namespace tgx

@@ -77,14 +77,15 @@ void EditPaste(QWidget* window) {
 
 void AppendReceivedText(QPlainTextEdit* box, int maxLength, std::string_view text, bool trim) {
     const QString qtext = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-    AppendToReceiveBox(box, qtext, {maxLength, trim, false}, true);
+    AppendToReceiveBox(box, qtext, {maxLength, trim, false}, AppendView::CaretToEnd);
 }
 
 void AppendReceivedLines(QPlainTextEdit* box, int maxLength, std::string_view text, bool normalise,
                          bool trim) {
     const std::string shown = normalise ? NormalizeLineEnds(text) : std::string(text);
     const QString qtext = QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size()));
-    AppendToReceiveBox(box, qtext, {maxLength, trim, true}, true, static_cast<std::ptrdiff_t>(text.size()));
+    AppendToReceiveBox(box, qtext, {maxLength, trim, true}, AppendView::CaretToEnd,
+                       static_cast<std::ptrdiff_t>(text.size()));
 }
 
 Placement CenterPosition(int refLeft, int refTop, int refWidth, int refHeight, int width, int height,

@@ -1,7 +1,9 @@
 // The bench windows through the main window's menus with the simulated modem on the primary port's
 // fake serial control (and an NVX link for the user test): the user test's main road and its ways
-// out, the LED options and sweep, and the array test's run and kept settings.
+// out, the LED options and sweep, and the array test's run, its pace on a line whose driver reports
+// no output queue, and its kept settings.
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QMdiSubWindow>
 
 #include "benchtest/formtestleds.h"
@@ -162,6 +164,40 @@ TEST_F(BenchWindowTest, ArrayRunSendsItsArraysAndStopsAtTheLimit) {
         EXPECT_EQ(static_cast<uint8_t>(sent[static_cast<size_t>(16 * packet + 15)]), 0xFF);
     }
     EXPECT_TRUE(w->buttonStart->isEnabled());
+}
+
+// The fake control reports nothing queued, as a pseudo-terminal's driver does, so each array is
+// reported complete almost as soon as it is handed over: the arrays still go at the line rate,
+// count only once they have left, and Stop hands nothing more to the port.
+TEST_F(BenchWindowTest, ArrayRunKeepsToTheLineRateWhereThePortReportsNoQueue) {
+    main->RunCommand("menuUtilsArrayTest");
+    formTstArray* w = array();
+    ASSERT_NE(w, nullptr);
+    QCoreApplication::processEvents();
+    w->comboArrayType->setCurrentIndex(BinaryPattern);
+    w->scrollNumPackets->setValue(16);  // 256 bytes an array
+    w->textNbrOfPackets->setText("0");
+    const double rate = w->lineBytesPerSecond();
+    ASSERT_GT(rate, 0);
+    const double arrayMs = 256 * 1000.0 / rate;
+    auto arraysWritten = [&] {
+        std::size_t bytes = 0;
+        for (const auto& chunk : serialPrimary->writes) bytes += chunk.size();
+        return bytes / 256;
+    };
+    serialPrimary->writes.clear();
+    QElapsedTimer clock;
+    clock.start();
+    w->buttonStart->click();
+    ASSERT_TRUE(runEventsUntil([&] { return arraysWritten() >= 3; }, 5000));
+    EXPECT_GE(clock.elapsed(), 2 * arrayMs - 5);   // two arrays had to leave before the third
+    EXPECT_EQ(w->labelPacketsTxed->text(), "32");  // the third is still on the line
+
+    w->buttonStop->click();
+    EXPECT_TRUE(runEventsUntil([&] { return w->labelPacketsTxed->text() == "48"; }, 3000));
+    runEventsUntil([] { return false; }, static_cast<int>(arrayMs));
+    EXPECT_EQ(arraysWritten(), 3u);
+    EXPECT_EQ(w->labelPacketsTxed->text(), "48");
 }
 
 TEST_F(BenchWindowTest, SettingsKeepTheWholeRangeOfThePacketLimit) {

@@ -1,10 +1,12 @@
-// The array test's patterns, stamping, limits and pacing, on a host that records what would go to
-// the port.
+// The array test's patterns, stamping, limits and pacing (by the port's completion, the line rate
+// and the delay), on a host that records what would go to the port, with the clock in the test's
+// hand.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "benchtest/tstarray_logic.h"
+#include "platform/clock.h"
 
 namespace tgx {
 
@@ -24,6 +26,8 @@ struct FakeArrayHost : TstArrayHost {
     bool runningShown = false;
     int delayTimer = 0;  // its interval while running, 0 when stopped
     bool holdTimer = false;
+    int lineTimer = 0;                 // its interval while running, 0 when stopped
+    double rate = 0;                   // the line's bytes a second; 0: none
     std::function<void()> duringSend;  // what the port does while it takes an array
 
     bool isActiveChild() const override { return active; }
@@ -32,6 +36,7 @@ struct FakeArrayHost : TstArrayHost {
         sent.emplace_back(buffer.cells.begin(), buffer.cells.begin() + length);
         if (duringSend) duringSend();
     }
+    double lineBytesPerSecond() const override { return rate; }
     void showPacketsSent(int64_t count) override { shown = count; }
     void markArray() override { ++marks; }
     void runningChanged(bool running) override { runningShown = running; }
@@ -39,7 +44,22 @@ struct FakeArrayHost : TstArrayHost {
     void stopDelayTimer() override { delayTimer = 0; }
     void startHoldTimer() override { holdTimer = true; }
     void stopHoldTimer() override { holdTimer = false; }
+    void startLineTimer(int ms) override { lineTimer = ms; }
+    void stopLineTimer() override { lineTimer = 0; }
 };
+
+// The monotonic clock, set by the test.
+struct ManualClock {
+    double now = 100;
+    ManualClock() {
+        platform::SetMonotonicSource([this] { return now; });
+    }
+    ~ManualClock() { platform::SetMonotonicSource({}); }
+};
+
+std::string number(const std::vector<int16_t>& array) {
+    return {static_cast<char>(array[0]), static_cast<char>(array[1]), static_cast<char>(array[2])};
+}
 
 }  // namespace
 
@@ -115,11 +135,12 @@ TEST(ArrayLogicTest, LimitsBeyondTwoToTheThirtyOneAreKept) {
     TstArrayLogic logic(host);
     logic.start(3000000000LL, 0);
     EXPECT_EQ(logic.packetsToSend, 3000000000LL);
-    logic.packetsSent = 2999999999LL;
+    logic.packetsSent = 2999999998LL;
     logic.txComplete();
-    EXPECT_EQ(logic.packetsSent, 3000000000LL);
+    EXPECT_EQ(logic.packetsSent, 2999999999LL);
     EXPECT_TRUE(logic.running());
     logic.txComplete();
+    EXPECT_EQ(logic.packetsSent, 3000000000LL);
     EXPECT_FALSE(logic.running());
 }
 
@@ -178,6 +199,80 @@ TEST(ArrayLogicTest, CompletionDuringTheSendDoesNotRecurse) {
     logic.start(0, 4);
     logic.delayTick();
     EXPECT_EQ(host.sent.size(), 1u);
+}
+
+// A driver that reports no output queue (a pseudo-terminal) reports each array complete at once:
+// the array still counts only once the line has had its time, the next goes no sooner, and Stop
+// leaves no more than the array on the line to go out.
+TEST(ArrayLogicTest, ArraysCountOnceTheyHaveLeftAtTheLineRate) {
+    ManualClock clock;
+    FakeArrayHost host;
+    host.rate = 960;  // 9600 baud, ten bits a character
+    TstArrayLogic logic(host);
+    logic.selectDataType(AsciiPattern, 70);  // 4060 bytes: 4.229 s on the line
+    logic.start(0, 0);
+    ASSERT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(host.shown, 0);
+    EXPECT_EQ(logic.packetsOnLine(), 70);
+
+    clock.now += 0.05;
+    logic.txComplete();
+    EXPECT_EQ(logic.packetsSent, 0);
+    EXPECT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(host.lineTimer, 4180);  // the rest of 4229.2 ms, rounded up
+    clock.now += 4.0;
+    logic.lineTick();  // early: waits for the rest
+    EXPECT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(host.lineTimer, 180);
+    clock.now += 0.18;
+    logic.lineTick();
+    EXPECT_EQ(logic.packetsSent, 70);
+    EXPECT_EQ(host.shown, 70);
+    ASSERT_EQ(host.sent.size(), 2u);
+    EXPECT_EQ(number(host.sent[1]), "070");
+
+    // A port whose completion comes after the line time (a real output queue) waits no longer.
+    clock.now += 4.3;
+    logic.txComplete();
+    EXPECT_EQ(logic.packetsSent, 140);
+    EXPECT_EQ(host.sent.size(), 3u);
+    EXPECT_EQ(host.lineTimer, 0);
+
+    // Stop: nothing more is handed over; the array on the line counts once it has left.
+    clock.now += 1.0;
+    logic.stop();
+    logic.txComplete();
+    logic.holdTick();
+    logic.delayTick();
+    EXPECT_EQ(host.sent.size(), 3u);
+    EXPECT_EQ(logic.packetsSent, 140);
+    clock.now += 3.3;
+    logic.lineTick();
+    EXPECT_EQ(logic.packetsSent, 210);
+    EXPECT_EQ(host.sent.size(), 3u);
+}
+
+// A new run started while the last array of the one before is still on the line: that array counts
+// for neither run, and the first array of the new run waits for the line.
+TEST(ArrayLogicTest, StartWaitsForTheLineTheRunBeforeLeftBusy) {
+    ManualClock clock;
+    FakeArrayHost host;
+    host.rate = 960;
+    TstArrayLogic logic(host);
+    logic.selectDataType(BinaryPattern, 60);  // 960 bytes: one second
+    logic.start(0, 0);
+    clock.now += 0.5;
+    logic.stop();
+    logic.start(0, 0);
+    EXPECT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(host.lineTimer, 500);
+    logic.txComplete();  // the earlier array's
+    EXPECT_EQ(host.sent.size(), 1u);
+    clock.now += 0.5;
+    logic.lineTick();
+    ASSERT_EQ(host.sent.size(), 2u);
+    EXPECT_EQ(host.sent[1][0], 0);  // numbered from 0 again
+    EXPECT_EQ(logic.packetsSent, 0);
 }
 
 }  // namespace tgx

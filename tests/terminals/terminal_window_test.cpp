@@ -1,13 +1,20 @@
 // The terminal windows through the main window: the serial ASCII and hex kinds on the fake serial
 // control (receive display, text and hex lines, hex entry typed key by key), the test modes and
 // leaving them, the TCP and UDP kinds on fake sockets (activation, the destination of a UDP
-// terminal), and the placement kept in the settings section.
+// terminal), the placement kept in the settings section, and the receive pane's view under a
+// continuous stream (following the newest text, staying where the user scrolled, hex rows that
+// never split a byte).
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "controls/numfield/spinval.h"
 #include "core/inifile.h"
@@ -67,7 +74,43 @@ class TerminalTest : public PortToolTest {
         for (const auto& w : port->writes) all += w;
         return all;
     }
+    // A line that keeps sending: `pieces` reads of 300 bytes cut from the pattern, each shown at a
+    // tick of the display with the window's paint in between, as at 115,200 baud.
+    void stream(formHexText* w, const std::string& pattern, int pieces) {
+        for (int i = 0; i < pieces; ++i, offset_ = (offset_ + 300) % pattern.size()) {
+            std::string piece = (pattern + pattern).substr(offset_, 300);
+            serialPrimary->receive(piece);
+            w->rxSink()->flush();
+            QCoreApplication::processEvents();
+        }
+    }
+    // What the user sees: the scroll bar at its end and the last character received inside the pane.
+    static bool showsTheEnd(QPlainTextEdit* pane) {
+        QScrollBar* bar = pane->verticalScrollBar();
+        QTextCursor end(pane->document());
+        end.movePosition(QTextCursor::End);
+        return bar->value() == bar->maximum() &&
+               pane->viewport()->rect().contains(pane->cursorRect(end).center());
+    }
+    // The first character in view.
+    static int topPosition(QPlainTextEdit* pane) { return pane->cursorForPosition(QPoint(2, 2)).position(); }
+
+  private:
+    std::size_t offset_ = 0;
 };
+
+// Status lines for an ASCII terminal; every byte value for a hex one (a length prime to 3).
+std::string StreamPattern(bool ascii) {
+    std::string p;
+    if (ascii) {
+        for (int i = 0; i < 20; ++i)
+            p += "Unit 0017 RSSI -87 dBm  Fwd 4.9 W  Rev 0.1 W  Temp 31 C  Batt 13.6 V " + std::to_string(i) +
+                 "\r\n";
+    } else {
+        for (int i = 0; i < 1031; ++i) p += static_cast<char>((i * 7) & 0xFF);
+    }
+    return p;
+}
 
 TEST_F(TerminalTest, EachKindOpensOnItsPortWithItsCaption) {
     formHexText* secondary = open(WindowId::terminalHexSecondary);
@@ -191,6 +234,66 @@ TEST_F(TerminalTest, ThePlacementIsKeptAndWrittenOnlyWhenOpened) {
     primary->unload();
     primary->SaveFormParameters(other, "Primary Text Window");
     EXPECT_NE(ReadIniValue(other, "Primary Text Window", "Width", std::string("none")), "none");
+}
+
+// However fast the data comes, the pane shows the newest text until the user scrolls away; the
+// view then stays on what the user looks at, and follows again once the user is back at the end.
+TEST_F(TerminalTest, ReceivePaneFollowsTheStreamUntilTheUserScrollsAway) {
+    for (WindowId id : {WindowId::terminalHexPrimary, WindowId::terminalTextPrimary}) {
+        formHexText* w = open(id);
+        ASSERT_NE(w, nullptr);
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        QPlainTextEdit* pane = w->textRxedData;
+        QScrollBar* bar = pane->verticalScrollBar();
+        const std::string pattern = StreamPattern(w->kind().ascii);
+        stream(w, pattern, 60);
+        ASSERT_GT(bar->maximum(), 50);
+        EXPECT_TRUE(runEventsUntil([&] { return showsTheEnd(pane); }, 500))
+            << bar->value() << " of " << bar->maximum();
+
+        for (int i = 0; i < 3; ++i) bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        const int top = topPosition(pane);
+        const int value = bar->value();
+        stream(w, pattern, 20);
+        runEventsUntil([] { return false; }, 100);
+        EXPECT_EQ(topPosition(pane), top);
+        EXPECT_EQ(bar->value(), value);
+        EXPECT_FALSE(showsTheEnd(pane));
+
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        stream(w, pattern, 20);
+        EXPECT_TRUE(runEventsUntil([&] { return showsTheEnd(pane); }, 500))
+            << bar->value() << " of " << bar->maximum();
+        w->Unload();
+    }
+}
+
+// Each row of the hex pane starts with a whole byte and ends after one, at any width and across
+// the breaks the display puts into an endless run.
+TEST_F(TerminalTest, HexRowsNeverSplitAByte) {
+    formHexText* w = open(WindowId::terminalHexPrimary);
+    ASSERT_NE(w, nullptr);
+    QPlainTextEdit* pane = w->textRxedData;
+    for (int i = 0; i < 4; ++i) serialPrimary->receive(StreamPattern(false));
+    w->rxSink()->flush();
+    ASSERT_GT(pane->document()->blockCount(), 3);
+    const QRegularExpression wholeBytes("^([0-9A-F]{2} )*([0-9A-F]{2} ?)?$");
+    for (int width : {120, 257, 400, 613, 1000}) {
+        SCOPED_TRACE(width);
+        pane->setFixedWidth(width);
+        QCoreApplication::processEvents();
+        int rows = 0;
+        for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next()) {
+            pane->document()->documentLayout()->blockBoundingRect(b);  // lays the block out at this width
+            for (int i = 0; i < b.layout()->lineCount(); ++i, ++rows) {
+                const QTextLine row = b.layout()->lineAt(i);
+                const QString text = b.text().mid(row.textStart(), row.textLength());
+                ASSERT_TRUE(wholeBytes.match(text).hasMatch())
+                    << "block " << b.blockNumber() << " row " << i << ": " << text.toStdString();
+            }
+        }
+        EXPECT_GT(rows, pane->document()->blockCount());  // the width wrapped the rows
+    }
 }
 
 }  // namespace tgx::test
