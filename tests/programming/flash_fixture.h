@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -222,14 +223,17 @@ class FlashTest : public ::testing::Test {
     // What the Parms windows would do: read the modem (found or not), run the factory defaults or
     // program the record.
     bool answerParmsWindows() {
-        if (!host.reads.empty() && (logic.flashState() == 1 || logic.flashState() == 19)) {
+        if (!host.reads.empty() && (logic.flashState() == FlashState::ReadingParms ||
+                                    logic.flashState() == FlashState::ParmsReadingBack)) {
             host.reads.clear();
-            const bool found = logic.flashState() == 19 ? !failReadBacks : readsFail == 0;
-            if (logic.flashState() == 1 && readsFail > 0) --readsFail;
+            const bool found =
+                logic.flashState() == FlashState::ParmsReadingBack ? !failReadBacks : readsFail == 0;
+            if (logic.flashState() == FlashState::ReadingParms && readsFail > 0) --readsFail;
             if (found) currentParms = modemParms;
             logic.updateParms(found, false);
             return true;
-        } else if (!host.rdwrs.empty() && (logic.flashState() == 15 || logic.flashState() == 17)) {
+        } else if (!host.rdwrs.empty() && (logic.flashState() == FlashState::DefaultsRunning ||
+                                           logic.flashState() == FlashState::ParmsRestoring)) {
             const int mode = host.rdwrs.back();
             host.rdwrs.clear();
             rdwrModes.push_back(mode);
@@ -273,20 +277,22 @@ class FlashTest : public ::testing::Test {
                 if (still.elapsed() < 300) continue;
                 still.restart();
             }
-            if (logic.flashState() == 3 && loader.powered()) {
+            if (logic.flashState() == FlashState::PowerOffAwaited && loader.powered()) {
                 loader.powerOff();
                 continue;
             }
-            if (logic.flashState() == 4 && !loader.powered()) {
+            if (logic.flashState() == FlashState::PowerOnAwaited && !loader.powered()) {
                 loader.powerOn();
                 continue;
             }
             if (answerParmsWindows()) continue;
-            if (logic.flashState() == 0) break;
+            if (logic.flashState() == FlashState::Idle) break;
             if (host.settle) continue;
             if (!host.timerRunning) {
-                if (logic.flashState() == 2 || logic.flashState() == 16 || logic.flashState() == 18 ||
-                    logic.flashState() == 20) {
+                if (logic.flashState() == FlashState::ParmsKept ||
+                    logic.flashState() == FlashState::DefaultsDone ||
+                    logic.flashState() == FlashState::ParmsRestored ||
+                    logic.flashState() == FlashState::ParmsCompared) {
                     logic.activate();
                     continue;
                 }
@@ -340,9 +346,9 @@ class FlashTest : public ::testing::Test {
     ScriptedMessageBoxes boxes;
     RadioParms modemParms = SimModem::DefaultRecord();
     std::vector<int> rdwrModes;
-    int readsFail = 0;           // reads before the programming that find nothing
-    bool failReadBacks = false;  // every read after it finds nothing
-    int stopAt = -1;
+    int readsFail = 0;                 // reads before the programming that find nothing
+    bool failReadBacks = false;        // every read after it finds nothing
+    std::optional<FlashState> stopAt;  // a step the run stops at
 };
 
 }  // namespace tgx::test
