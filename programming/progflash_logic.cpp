@@ -36,7 +36,7 @@ int32_t KindOf(int32_t operation) {
 void ProgFlashLogic::load(const FlashJob& job) {
     job_ = job;
     runStarted_ = false;
-    flashOperation_ = 0;
+    flashOperation_ = kOperationNone;
     doFactoryDefaults_ = false;
     restoreParameters_ = false;
     errorCount_ = 0;
@@ -57,11 +57,11 @@ void ProgFlashLogic::ok() {
     connectedModemType_ = 0;
     if (job_.progEraseParms || job_.readBootCodeVerOnly) {
         host_.setLoaderLine();
-        promptPowerCycle(job_.progEraseParms ? 9 : 10);
+        promptPowerCycle(job_.progEraseParms ? kOperationEraseParms : kOperationReadBootVersion);
     } else {
         tableOnly_ = job_.progChanTable && !job_.progBootCode && !job_.progAppCode;
         fileModemType_ = tableOnly_ ? 3 : GetFileModemType(firmwareFileName);
-        flashOperation_ = 1;
+        flashOperation_ = kOperationReadParms;
         flashState_ = FlashState::ReadingParms;
         host_.readCurrentParameters(tableOnly_ ? 1 : 2);
     }
@@ -75,7 +75,7 @@ void ProgFlashLogic::activate() {
         host_.setLoaderLine();
     switch (flashState_) {
         case FlashState::ParmsKept:
-            if (flashOperation_ == 1 &&
+            if (flashOperation_ == kOperationReadParms &&
                 (tableOnly_ || job_.progBootCode || job_.upgradeBootCode || job_.progAppCode)) {
                 // A No to the factory defaults question stands: the image follows at once.
                 if (doFactoryDefaults_)
@@ -105,7 +105,7 @@ void ProgFlashLogic::activate() {
             break;
         case FlashState::ParmsRestored:
             parmsVerified_ = false;
-            flashOperation_ = 8;
+            flashOperation_ = kOperationVerifyParms;
             flashState_ = FlashState::ParmsReadingBack;
             host_.setLabelProgram(std::string("Verifying Parameters.") + kPleaseWait);
             host_.readCurrentParameters(2);
@@ -204,7 +204,7 @@ void ProgFlashLogic::rxRawData(const std::string& text) {
             modemBootBanner_ = banner;
             const std::string line = BootVersionLine(banner);
             host_.setLabelBootInfo(line);
-            if (flashOperation_ == 10) {
+            if (flashOperation_ == kOperationReadBootVersion) {
                 host_.setLabelProgram(line + "\r\n...Resetting Modem...");
                 intervalMs_ = kFlashResponseMs;
                 sendReset();
@@ -225,7 +225,7 @@ void ProgFlashLogic::rxRawData(const std::string& text) {
             if (debugFlag)
                 AppendFlashStatsDebug(flashOperation_, nameOf(flashOperation_), true, flashStats_,
                                       bankStats_);
-            if (flashOperation_ == 9) {
+            if (flashOperation_ == kOperationEraseParms) {
                 flashState_ = FlashState::EraseDue;
                 host_.setLabelProgram(std::string("Erasing Parameters.") + kPleaseWait);
             } else {
@@ -346,9 +346,9 @@ void ProgFlashLogic::rxDmpData(const DmpMessage& message) {
             else
                 finishFlashProgramming();
             break;
-        case 10:
+        case kOperationReadBootVersion:
             flashState_ = FlashState::Idle;
-            flashOperation_ = 0;
+            flashOperation_ = kOperationNone;
             host_.setOkEnabled(true);
             host_.setLabelProgram(BootVersionLine(modemBootBanner_));
             break;
@@ -360,7 +360,9 @@ void ProgFlashLogic::rxDmpData(const DmpMessage& message) {
 // ---- the loader's steps
 
 void ProgFlashLogic::promptPowerCycle(int32_t operation) {
-    if (!IsImageOperation(operation) && operation != 9 && operation != 10) return;
+    if (!IsImageOperation(operation) && operation != kOperationEraseParms &&
+        operation != kOperationReadBootVersion)
+        return;
     flashOperation_ = operation;
     host_.listenToLoader();
     host_.stopResponseTimer();
@@ -463,16 +465,16 @@ bool ProgFlashLogic::loadImagesForOperation(int32_t operation) {
 
 void ProgFlashLogic::loadAndPrompt() {
     const int32_t operation = chosenOperation(false);
-    if (operation != 0 && loadImagesForOperation(operation)) promptPowerCycle(operation);
+    if (operation != kOperationNone && loadImagesForOperation(operation)) promptPowerCycle(operation);
 }
 
 int32_t ProgFlashLogic::chosenOperation(bool withVersionRead) const {
-    if (withVersionRead && job_.readBootCodeVerOnly) return 10;
+    if (withVersionRead && job_.readBootCodeVerOnly) return kOperationReadBootVersion;
     if (tableOnly_) return kImageTable;
     if (job_.progBootCode) return kImageBoot;
     if (job_.upgradeBootCode) return kImageBootUpgrade;
     if (job_.progAppCode) return kImageFirmware;
-    return 0;
+    return kOperationNone;
 }
 
 void ProgFlashLogic::prepareAndStartSending() {
@@ -682,7 +684,7 @@ void ProgFlashLogic::continueIfActive() {
 // ---- the parameters kept across the run
 
 void ProgFlashLogic::updateParms(bool parmsWereFound, bool typeMismatch) {
-    if (flashState_ == FlashState::ReadingParms && flashOperation_ == 1) {
+    if (flashState_ == FlashState::ReadingParms && flashOperation_ == kOperationReadParms) {
         if (parmsWereFound) {
             doFactoryDefaults_ = !tableOnly_;
             restoreParameters_ = true;
@@ -724,7 +726,7 @@ void ProgFlashLogic::updateParms(bool parmsWereFound, bool typeMismatch) {
         }
         flashState_ = FlashState::ParmsKept;
         continueIfActive();
-    } else if (flashState_ == FlashState::ParmsReadingBack && flashOperation_ == 8) {
+    } else if (flashState_ == FlashState::ParmsReadingBack && flashOperation_ == kOperationVerifyParms) {
         std::string lines;
         parmsVerified_ = false;
         if (parmsWereFound) {
@@ -749,12 +751,12 @@ void ProgFlashLogic::updateParms(bool parmsWereFound, bool typeMismatch) {
 }
 
 void ProgFlashLogic::programmingComplete(bool programCompleted) {
-    if (flashState_ == FlashState::DefaultsRunning && flashOperation_ == 6) {
+    if (flashState_ == FlashState::DefaultsRunning && flashOperation_ == kOperationFactoryDefaults) {
         if (!programCompleted)
             return reportFlashError("Modem not responding to Factory Defaults Command!", true);
         flashState_ = FlashState::DefaultsDone;
         continueIfActive();
-    } else if (flashState_ == FlashState::ParmsRestoring && flashOperation_ == 7) {
+    } else if (flashState_ == FlashState::ParmsRestoring && flashOperation_ == kOperationRestoreParms) {
         if (!programCompleted)
             return reportFlashError("Modem not responding to Programming of Parameters!", true);
         flashState_ = FlashState::ParmsRestored;
@@ -765,13 +767,13 @@ void ProgFlashLogic::programmingComplete(bool programCompleted) {
 }
 
 void ProgFlashLogic::startFactoryDefaults() {
-    flashOperation_ = 6;
+    flashOperation_ = kOperationFactoryDefaults;
     flashState_ = FlashState::DefaultsRunning;
     host_.openParmsRdWr(2);
 }
 
 void ProgFlashLogic::startParameterRestore() {
-    flashOperation_ = 7;
+    flashOperation_ = kOperationRestoreParms;
     workingParms = keptParms_;
     int16_t& turnOn = workingParms.Device0Parms.extendedTxTurnOn;
     if (job_.checkExtTurnOn && !IsQuarterBandwidth(workingParms) && turnOn < 5 &&

@@ -62,6 +62,18 @@ constexpr bool CancelRefused(FlashState s) {
     return s >= FlashState::BlockAckAwaited && s <= FlashState::ParmsCompared;
 }
 
+// What a run is doing. The image kinds (ImageKind, 2 to 5) are operations as well: the image an
+// operation writes is its number, so these name the others beside them.
+enum FlashOperation : int32_t {
+    kOperationNone = 0,
+    kOperationReadParms = 1,  // the modem's parameters read before the run
+    kOperationFactoryDefaults = 6,
+    kOperationRestoreParms = 7,
+    kOperationVerifyParms = 8,
+    kOperationEraseParms = 9,
+    kOperationReadBootVersion = 10,
+};
+
 class FlashHost {
   public:
     virtual ~FlashHost() = default;
