@@ -128,22 +128,11 @@ class ProgFlashLogic {
     void programmingComplete(bool programCompleted);
 
     // What the window and the tests read.
-    const FlashJob& job() const { return job_; }
     FlashState flashState() const { return flashState_; }
-    int32_t flashOperation() const { return flashOperation_; }
     bool runStarted() const { return runStarted_; }
     bool writing() const { return IsWriting(flashState_); }
     const std::string& rxBuffer() const { return rxBuffer_; }
-    const BootBanner& modemBootBanner() const { return modemBootBanner_; }
-    const FlashStats& flashStats() const { return flashStats_; }
-    const BankStatsList& bankStats() const { return bankStats_; }
-    int32_t sectorsAcked() const { return sectorsAcked_; }
-    int32_t sendSectorCount() const { return sendSectorCount_; }
-    const RadioParms& keptParms() const { return keptParms_; }
-    bool doFactoryDefaults() const { return doFactoryDefaults_; }
-    bool restoreParameters() const { return restoreParameters_; }
     int16_t verifyFailCount() const { return verifyFailCount_; }
-    int16_t errorCount() const { return errorCount_; }
     int32_t connectedModemType() const { return connectedModemType_; }
     int32_t fileModemType() const { return fileModemType_; }
 
