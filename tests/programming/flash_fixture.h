@@ -7,8 +7,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +24,7 @@
 #include "programming/progflash_logic.h"
 #include "simmodem.h"
 #include "simmodem/bootloader.h"
+#include "testsupport.h"
 
 namespace tgx::test {
 
@@ -62,9 +61,10 @@ inline std::string BootFile(const std::string& banner = "Bootloader v1.07 Feb 20
     return bytes;
 }
 
-inline std::string WriteTemp(const std::string& name, const std::string& bytes) {
-    const std::string path = (std::filesystem::temp_directory_path() / name).string();
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+// A file of the test's own, where no other test run writes.
+inline std::string WriteScratch(const ScratchDir& dir, const std::string& name, const std::string& bytes) {
+    const std::string path = dir.path(name);
+    writeFile(path, bytes);
     return path;
 }
 
@@ -198,8 +198,8 @@ class FlashTest : public ::testing::Test {
                 fake.poll();
             };
         }
-        firmwareFileName = WriteTemp("flash_test_fw.bin", FirmwareFile());
-        bootFileName = WriteTemp("flash_test_boot.bin", BootFile());
+        firmwareFileName = WriteScratch(scratch, "flash_test_fw.bin", FirmwareFile());
+        bootFileName = WriteScratch(scratch, "flash_test_boot.bin", BootFile());
         modemParms.VersionInfo.modemTypeCode = ModemTypeCodeOf(modemParms.VersionInfo.modemType);
         workingParms = currentParms = RadioParms{};
         dataFileName = "/tmp/doc/site.dat";
@@ -336,6 +336,7 @@ class FlashTest : public ::testing::Test {
         return all;
     }
 
+    ScratchDir scratch;
     platform::FakeSerialPort fake;
     PowerDsrPort pty;
     SimModem modem;

@@ -12,7 +12,7 @@ class FlashWindowTest : public QueryTest {
   protected:
     void SetUp() override {
         QueryTest::SetUp();
-        firmwareFileName = WriteTemp("flash_window_fw.bin", FirmwareFile());
+        firmwareFileName = WriteScratch(dir, "flash_window_fw.bin", FirmwareFile());
         loader.setDsr = [this](bool on) { serialPrimary->dsrLine = on; };
     }
     formProgFlash* flash() {

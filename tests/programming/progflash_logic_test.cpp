@@ -90,7 +90,7 @@ TEST_F(FlashTest, ModelCheckComparesTheModelExactly) {
     EXPECT_EQ(loader.blocksWritten, 0);
 
     // The same modem with a file for the G goes ahead.
-    firmwareFileName = WriteTemp("flash_test_fw_g.bin", FirmwareFile("Talvora-G"));
+    firmwareFileName = WriteScratch(scratch, "flash_test_fw_g.bin", FirmwareFile("Talvora-G"));
     boxes.clear();
     modemParms.VersionInfo.modemTypeCode = 1;
     start(Firmware());
