@@ -171,8 +171,8 @@ void BM_FirmwareThroughTheBootLoader(benchmark::State& state) {
         guard.setSingleShot(true);
         guard.start(120000);
         while (!host.closed && guard.isActive()) {
-            if (logic.flashState() == 3 && loader.powered()) loader.powerOff();
-            if (logic.flashState() == 4 && !loader.powered()) {
+            if (logic.flashState() == FlashState::PowerOffAwaited && loader.powered()) loader.powerOff();
+            if (logic.flashState() == FlashState::PowerOnAwaited && !loader.powered()) {
                 host.poweredAt = host.now();
                 loader.powerOn();
             }

@@ -57,7 +57,7 @@ formProgFlash::formProgFlash(ShellHost& shell, const FlashJob& job, classComm& p
     connect(timerAutoStart, &QTimer::timeout, this, [this] {
         if (!isActiveChild()) return;
         timerAutoStart->stop();
-        if (logic.flashState() == 0) buttonOk_Click();
+        if (logic.flashState() == FlashState::Idle) buttonOk_Click();
     });
 }
 

@@ -36,14 +36,14 @@ int32_t KindOf(int32_t operation) {
 void ProgFlashLogic::load(const FlashJob& job) {
     job_ = job;
     runStarted_ = false;
-    flashOperation_ = 0;
+    flashOperation_ = kOperationNone;
     doFactoryDefaults_ = false;
     restoreParameters_ = false;
     errorCount_ = 0;
     verifyFailCount_ = 0;
     intervalMs_ = kFlashResponseMs;
     keptParms_ = workingParms;
-    flashState_ = 0;
+    flashState_ = FlashState::Idle;
     host_.setOkEnabled(true);
 }
 
@@ -57,25 +57,25 @@ void ProgFlashLogic::ok() {
     connectedModemType_ = 0;
     if (job_.progEraseParms || job_.readBootCodeVerOnly) {
         host_.setLoaderLine();
-        promptPowerCycle(job_.progEraseParms ? 9 : 10);
+        promptPowerCycle(job_.progEraseParms ? kOperationEraseParms : kOperationReadBootVersion);
     } else {
         tableOnly_ = job_.progChanTable && !job_.progBootCode && !job_.progAppCode;
         fileModemType_ = tableOnly_ ? 3 : GetFileModemType(firmwareFileName);
-        flashOperation_ = 1;
-        flashState_ = 1;
+        flashOperation_ = kOperationReadParms;
+        flashState_ = FlashState::ReadingParms;
         host_.readCurrentParameters(tableOnly_ ? 1 : 2);
     }
     host_.incrementTestNumber(false);
 }
 
 void ProgFlashLogic::activate() {
-    if (flashState_ == 14)
+    if (flashState_ == FlashState::RestartAwaited)
         host_.setDmpLine();
     else
         host_.setLoaderLine();
     switch (flashState_) {
-        case 2:
-            if (flashOperation_ == 1 &&
+        case FlashState::ParmsKept:
+            if (flashOperation_ == kOperationReadParms &&
                 (tableOnly_ || job_.progBootCode || job_.upgradeBootCode || job_.progAppCode)) {
                 // A No to the factory defaults question stands: the image follows at once.
                 if (doFactoryDefaults_)
@@ -84,7 +84,7 @@ void ProgFlashLogic::activate() {
                     loadAndPrompt();
             }
             break;
-        case 10:
+        case FlashState::BlockAckAwaited:
             // A block still on its way is answered in time; sending it again would take its
             // acknowledgement for the next one's.
             if (!blockInFlight_) {
@@ -92,10 +92,10 @@ void ProgFlashLogic::activate() {
                 retryCount_ = 0;
             }
             break;
-        case 12:
+        case FlashState::ResetDue:
             sendReset();
             break;
-        case 16:
+        case FlashState::DefaultsDone:
             if (defaultsBeforeRestore_) {
                 defaultsBeforeRestore_ = false;
                 startParameterRestore();
@@ -103,20 +103,20 @@ void ProgFlashLogic::activate() {
                 loadAndPrompt();
             }
             break;
-        case 18:
+        case FlashState::ParmsRestored:
             parmsVerified_ = false;
-            flashOperation_ = 8;
-            flashState_ = 19;
+            flashOperation_ = kOperationVerifyParms;
+            flashState_ = FlashState::ParmsReadingBack;
             host_.setLabelProgram(std::string("Verifying Parameters.") + kPleaseWait);
             host_.readCurrentParameters(2);
             break;
-        case 20:
+        case FlashState::ParmsCompared:
             if (parmsVerified_)
                 finishFlashProgramming();
             else
                 startParameterRestore();
             break;
-        case 22:
+        case FlashState::EraseAwaited:
             sendErase();
             retryCount_ = 0;
             break;
@@ -126,7 +126,7 @@ void ProgFlashLogic::activate() {
 }
 
 bool ProgFlashLogic::cancel() {
-    if (flashState_ >= 10 && flashState_ <= 20) return false;
+    if (CancelRefused(flashState_)) return false;
     resetAndClose();
     return true;
 }
@@ -135,24 +135,24 @@ void ProgFlashLogic::onTimer() {
     if (!host_.isActiveChild() || settlePending_) return;
     host_.stopResponseTimer();
     switch (flashState_) {
-        case 5:
-            flashState_ = 6;
+        case FlashState::WakeUpDue:
+            flashState_ = FlashState::BannerAwaited;
             retryCount_ = 0;
             rxBuffer_.clear();
             sendStep(kWakeUpRequest);
             break;
-        case 7:
-            flashState_ = 8;
+        case FlashState::StatsDue:
+            flashState_ = FlashState::StatsAwaited;
             retryCount_ = 0;
             intervalMs_ = kFlashStatsMs;
             rxBuffer_.clear();
             host_.setLabelProgram(std::string("Waiting for Statistics.") + kPleaseWait);
             sendStep(kStatsRequest);
             break;
-        case 9:
+        case FlashState::FormatDue:
             prepareAndStartSending();
             break;
-        case 13:
+        case FlashState::ResetSent:
             if (retryCount_ < kRestartTicks) {
                 ++retryCount_;
                 host_.startResponseTimer(intervalMs_);
@@ -160,7 +160,7 @@ void ProgFlashLogic::onTimer() {
                 promptPowerCycle(kImageFirmware);
             }
             break;
-        case 14:
+        case FlashState::RestartAwaited:
             if (retryCount_ < kRestartTicks) {
                 ++retryCount_;
                 host_.startResponseTimer(intervalMs_);
@@ -168,14 +168,14 @@ void ProgFlashLogic::onTimer() {
                 restartTimeout();
             }
             break;
-        case 21:
+        case FlashState::EraseDue:
             sendErase();
             break;
-        case 6:
-        case 8:
-        case 10:
-        case 11:
-        case 22:
+        case FlashState::BannerAwaited:
+        case FlashState::StatsAwaited:
+        case FlashState::BlockAckAwaited:
+        case FlashState::FinalStatsAwaited:
+        case FlashState::EraseAwaited:
             replyTimeout();
             break;
         default:
@@ -188,14 +188,14 @@ void ProgFlashLogic::onSettled() {
     settlePending_ = false;
     host_.listenToModem();
     host_.setDmpLine();
-    flashState_ = 14;
+    flashState_ = FlashState::RestartAwaited;
     retryCount_ = 0;
     host_.startResponseTimer(intervalMs_);
 }
 
 void ProgFlashLogic::rxRawData(const std::string& text) {
     switch (flashState_) {
-        case 6: {
+        case FlashState::BannerAwaited: {
             host_.stopResponseTimer();
             append(text);
             BootBanner banner;
@@ -204,20 +204,20 @@ void ProgFlashLogic::rxRawData(const std::string& text) {
             modemBootBanner_ = banner;
             const std::string line = BootVersionLine(banner);
             host_.setLabelBootInfo(line);
-            if (flashOperation_ == 10) {
+            if (flashOperation_ == kOperationReadBootVersion) {
                 host_.setLabelProgram(line + "\r\n...Resetting Modem...");
                 intervalMs_ = kFlashResponseMs;
                 sendReset();
-                if (flashState_ == 12) host_.startResponseTimer(intervalMs_);
+                if (flashState_ == FlashState::ResetDue) host_.startResponseTimer(intervalMs_);
             } else {
                 host_.setLabelProgram(line + "\r\n...Gathering Statistics...");
-                flashState_ = 7;
+                flashState_ = FlashState::StatsDue;
                 retryCount_ = 0;
                 host_.startResponseTimer(intervalMs_);
             }
             break;
         }
-        case 8: {
+        case FlashState::StatsAwaited: {
             host_.stopResponseTimer();
             append(text);
             rxBuffer_ = ParseFlashStats(flashStats_, bankStats_, rxBuffer_);
@@ -225,8 +225,8 @@ void ProgFlashLogic::rxRawData(const std::string& text) {
             if (debugFlag)
                 AppendFlashStatsDebug(flashOperation_, nameOf(flashOperation_), true, flashStats_,
                                       bankStats_);
-            if (flashOperation_ == 9) {
-                flashState_ = 21;
+            if (flashOperation_ == kOperationEraseParms) {
+                flashState_ = FlashState::EraseDue;
                 host_.setLabelProgram(std::string("Erasing Parameters.") + kPleaseWait);
             } else {
                 if (job_.upgradeBootCode && powerPromptCount_ == 1 && flashOperation_ == kImageBootUpgrade)
@@ -242,7 +242,7 @@ void ProgFlashLogic::rxRawData(const std::string& text) {
                                      true);
                     return;
                 }
-                flashState_ = 9;
+                flashState_ = FlashState::FormatDue;
                 host_.setLabelProgram(std::string("Formatting the Flash Data to be Programmed.") +
                                       kPleaseWait);
             }
@@ -251,7 +251,7 @@ void ProgFlashLogic::rxRawData(const std::string& text) {
             host_.startResponseTimer(intervalMs_);
             break;
         }
-        case 10: {
+        case FlashState::BlockAckAwaited: {
             if (!blockInFlight_ || text.find(kBlockAck) == std::string::npos) return;
             host_.stopResponseTimer();
             blockInFlight_ = false;
@@ -269,7 +269,7 @@ void ProgFlashLogic::rxRawData(const std::string& text) {
                 }
                 return;
             }
-            flashState_ = 11;
+            flashState_ = FlashState::FinalStatsAwaited;
             retryCount_ = 0;
             intervalMs_ = kFlashStatsMs;
             rxBuffer_.clear();
@@ -277,7 +277,7 @@ void ProgFlashLogic::rxRawData(const std::string& text) {
             sendStep(kStatsRequest);
             break;
         }
-        case 11:
+        case FlashState::FinalStatsAwaited:
             host_.stopResponseTimer();
             append(text);
             rxBuffer_ = ParseFlashStats(flashStats_, bankStats_, rxBuffer_);
@@ -288,7 +288,7 @@ void ProgFlashLogic::rxRawData(const std::string& text) {
             intervalMs_ = kFlashResponseMs;
             sendReset();
             break;
-        case 22: {
+        case FlashState::EraseAwaited: {
             host_.stopResponseTimer();
             append(text);
             BootBanner banner;
@@ -303,15 +303,15 @@ void ProgFlashLogic::rxRawData(const std::string& text) {
 }
 
 void ProgFlashLogic::rxDsrChange(bool dsr) {
-    if (flashState_ == 3 && !dsr) {
+    if (flashState_ == FlashState::PowerOffAwaited && !dsr) {
         host_.setLabelProgram("Please Power ON the Modem....");
-        flashState_ = 4;
-    } else if (flashState_ == 4 && dsr) {
+        flashState_ = FlashState::PowerOnAwaited;
+    } else if (flashState_ == FlashState::PowerOnAwaited && dsr) {
         host_.stopResponseTimer();
         host_.stopDsr();
         // Another window may have moved the line since this one was last in front.
         host_.setLoaderLine();
-        flashState_ = 5;
+        flashState_ = FlashState::WakeUpDue;
         host_.setLabelProgram(std::string("Gathering Bootloader Info.") + kPleaseWait);
         retryCount_ = 0;
         host_.startResponseTimer(intervalMs_);
@@ -319,7 +319,7 @@ void ProgFlashLogic::rxDsrChange(bool dsr) {
 }
 
 void ProgFlashLogic::rxDmpData(const DmpMessage& message) {
-    if (flashState_ != 14 || message.opCode != kRestartOpcode) return;
+    if (flashState_ != FlashState::RestartAwaited || message.opCode != kRestartOpcode) return;
     host_.stopResponseTimer();
     switch (flashOperation_) {
         case kImageFirmware:
@@ -346,9 +346,9 @@ void ProgFlashLogic::rxDmpData(const DmpMessage& message) {
             else
                 finishFlashProgramming();
             break;
-        case 10:
-            flashState_ = 0;
-            flashOperation_ = 0;
+        case kOperationReadBootVersion:
+            flashState_ = FlashState::Idle;
+            flashOperation_ = kOperationNone;
             host_.setOkEnabled(true);
             host_.setLabelProgram(BootVersionLine(modemBootBanner_));
             break;
@@ -360,7 +360,9 @@ void ProgFlashLogic::rxDmpData(const DmpMessage& message) {
 // ---- the loader's steps
 
 void ProgFlashLogic::promptPowerCycle(int32_t operation) {
-    if (!IsImageOperation(operation) && operation != 9 && operation != 10) return;
+    if (!IsImageOperation(operation) && operation != kOperationEraseParms &&
+        operation != kOperationReadBootVersion)
+        return;
     flashOperation_ = operation;
     host_.listenToLoader();
     host_.stopResponseTimer();
@@ -382,10 +384,10 @@ void ProgFlashLogic::promptPowerCycle(int32_t operation) {
     if (cancelled) return;
     if (host_.dsr()) {
         host_.setLabelProgram("Please Power OFF the Modem....");
-        flashState_ = 3;
+        flashState_ = FlashState::PowerOffAwaited;
     } else {
         host_.setLabelProgram("Please Power ON the Modem....");
-        flashState_ = 4;
+        flashState_ = FlashState::PowerOnAwaited;
     }
 }
 
@@ -463,16 +465,16 @@ bool ProgFlashLogic::loadImagesForOperation(int32_t operation) {
 
 void ProgFlashLogic::loadAndPrompt() {
     const int32_t operation = chosenOperation(false);
-    if (operation != 0 && loadImagesForOperation(operation)) promptPowerCycle(operation);
+    if (operation != kOperationNone && loadImagesForOperation(operation)) promptPowerCycle(operation);
 }
 
 int32_t ProgFlashLogic::chosenOperation(bool withVersionRead) const {
-    if (withVersionRead && job_.readBootCodeVerOnly) return 10;
+    if (withVersionRead && job_.readBootCodeVerOnly) return kOperationReadBootVersion;
     if (tableOnly_) return kImageTable;
     if (job_.progBootCode) return kImageBoot;
     if (job_.upgradeBootCode) return kImageBootUpgrade;
     if (job_.progAppCode) return kImageFirmware;
-    return 0;
+    return kOperationNone;
 }
 
 void ProgFlashLogic::prepareAndStartSending() {
@@ -500,7 +502,7 @@ void ProgFlashLogic::prepareAndStartSending() {
         resetAndClose();
         return;
     }
-    flashState_ = 10;
+    flashState_ = FlashState::BlockAckAwaited;
     retryCount_ = 0;
     sendBlock();
 }
@@ -514,12 +516,12 @@ void ProgFlashLogic::sendBlock() {
 
 void ProgFlashLogic::sendReset() {
     if (!host_.isActiveChild()) {
-        flashState_ = 12;
+        flashState_ = FlashState::ResetDue;
         return;
     }
     host_.stopResponseTimer();
     host_.sendToLoader(kResetRequest);
-    flashState_ = 13;
+    flashState_ = FlashState::ResetSent;
     host_.setLabelProgram(std::string("Resetting Modem.") + kPleaseWait);
     if (flashOperation_ == kImageBoot || flashOperation_ == kImageBootUpgrade) {
         retryCount_ = 0;
@@ -533,12 +535,12 @@ void ProgFlashLogic::sendReset() {
 
 void ProgFlashLogic::sendErase() {
     if (!host_.isActiveChild()) {
-        flashState_ = 21;
+        flashState_ = FlashState::EraseDue;
         host_.startResponseTimer(intervalMs_);
         return;
     }
     host_.stopResponseTimer();
-    flashState_ = 22;
+    flashState_ = FlashState::EraseAwaited;
     retryCount_ = 0;
     rxBuffer_.clear();
     sendStep(kEraseRequest);
@@ -568,19 +570,19 @@ void ProgFlashLogic::replyTimeout() {
         ++retryCount_;
         host_.incrementTestNumber(true);
         switch (flashState_) {
-            case 6:
+            case FlashState::BannerAwaited:
                 rxBuffer_.clear();
                 sendStep(kWakeUpRequest);
                 break;
-            case 8:
-            case 11:
+            case FlashState::StatsAwaited:
+            case FlashState::FinalStatsAwaited:
                 rxBuffer_.clear();
                 sendStep(kStatsRequest);
                 break;
-            case 10:
+            case FlashState::BlockAckAwaited:
                 sendBlock();
                 break;
-            case 22:
+            case FlashState::EraseAwaited:
                 // A resend keeps the count, so that a loader that never answers ends the step.
                 rxBuffer_.clear();
                 sendStep(kEraseRequest);
@@ -591,13 +593,13 @@ void ProgFlashLogic::replyTimeout() {
         return;
     }
     switch (flashState_) {
-        case 6:
+        case FlashState::BannerAwaited:
             return reportFlashError("Modem not responding with Boot Information!", false);
-        case 8:
+        case FlashState::StatsAwaited:
             return reportFlashError("Modem not responding with Statistics!", false);
-        case 10:
+        case FlashState::BlockAckAwaited:
             return reportFlashError("Modem not responding to Program!", true);
-        case 11:
+        case FlashState::FinalStatsAwaited:
             return reportFlashError("Modem not responding with Statistics!", true);
         default:
             return reportFlashError("Modem not responding to Erase Parameters!", false);
@@ -668,7 +670,7 @@ void ProgFlashLogic::reportFlashError(const std::string& message, bool parameter
 }
 
 void ProgFlashLogic::resetAndClose() {
-    flashState_ = 0;
+    flashState_ = FlashState::Idle;
     settlePending_ = false;
     blockInFlight_ = false;
     host_.stopResponseTimer();
@@ -682,7 +684,7 @@ void ProgFlashLogic::continueIfActive() {
 // ---- the parameters kept across the run
 
 void ProgFlashLogic::updateParms(bool parmsWereFound, bool typeMismatch) {
-    if (flashState_ == 1 && flashOperation_ == 1) {
+    if (flashState_ == FlashState::ReadingParms && flashOperation_ == kOperationReadParms) {
         if (parmsWereFound) {
             doFactoryDefaults_ = !tableOnly_;
             restoreParameters_ = true;
@@ -722,9 +724,9 @@ void ProgFlashLogic::updateParms(bool parmsWereFound, bool typeMismatch) {
                 connectedModemType_ = keptParms_.VersionInfo.modemTypeCode;
             }
         }
-        flashState_ = 2;
+        flashState_ = FlashState::ParmsKept;
         continueIfActive();
-    } else if (flashState_ == 19 && flashOperation_ == 8) {
+    } else if (flashState_ == FlashState::ParmsReadingBack && flashOperation_ == kOperationVerifyParms) {
         std::string lines;
         parmsVerified_ = false;
         if (parmsWereFound) {
@@ -743,35 +745,35 @@ void ProgFlashLogic::updateParms(bool parmsWereFound, bool typeMismatch) {
                    "Parameter Error");
             return resetAndClose();
         }
-        flashState_ = 20;
+        flashState_ = FlashState::ParmsCompared;
         continueIfActive();
     }
 }
 
 void ProgFlashLogic::programmingComplete(bool programCompleted) {
-    if (flashState_ == 15 && flashOperation_ == 6) {
+    if (flashState_ == FlashState::DefaultsRunning && flashOperation_ == kOperationFactoryDefaults) {
         if (!programCompleted)
             return reportFlashError("Modem not responding to Factory Defaults Command!", true);
-        flashState_ = 16;
+        flashState_ = FlashState::DefaultsDone;
         continueIfActive();
-    } else if (flashState_ == 17 && flashOperation_ == 7) {
+    } else if (flashState_ == FlashState::ParmsRestoring && flashOperation_ == kOperationRestoreParms) {
         if (!programCompleted)
             return reportFlashError("Modem not responding to Programming of Parameters!", true);
-        flashState_ = 18;
+        flashState_ = FlashState::ParmsRestored;
         continueIfActive();
     } else {
-        flashState_ = 0;
+        flashState_ = FlashState::Idle;
     }
 }
 
 void ProgFlashLogic::startFactoryDefaults() {
-    flashOperation_ = 6;
-    flashState_ = 15;
+    flashOperation_ = kOperationFactoryDefaults;
+    flashState_ = FlashState::DefaultsRunning;
     host_.openParmsRdWr(2);
 }
 
 void ProgFlashLogic::startParameterRestore() {
-    flashOperation_ = 7;
+    flashOperation_ = kOperationRestoreParms;
     workingParms = keptParms_;
     int16_t& turnOn = workingParms.Device0Parms.extendedTxTurnOn;
     if (job_.checkExtTurnOn && !IsQuarterBandwidth(workingParms) && turnOn < 5 &&
@@ -782,7 +784,7 @@ void ProgFlashLogic::startParameterRestore() {
         turnOn = 5;
         keptParms_.Device0Parms.extendedTxTurnOn = 5;
     }
-    flashState_ = 17;
+    flashState_ = FlashState::ParmsRestoring;
     host_.setLabelProgram(std::string("Programming Parameters.") + kPleaseWait);
     host_.openParmsRdWr(8);
 }

@@ -25,6 +25,55 @@ inline constexpr int kResetSettleMs = 100;     // after "R", before the port goe
 inline constexpr size_t kFlashRxLimit = 4096;  // loader text kept while a reply is awaited
 inline constexpr int kVerifyLimit = 4;         // failed read-backs allowed before the run ends
 
+// The steps of a flash run, numbered in the order a run takes them.
+enum class FlashState : int32_t {
+    Idle = 0,                // OK awaited
+    ReadingParms = 1,        // the modem's parameters read before the run
+    ParmsKept = 2,           // continues on activation
+    PowerOffAwaited = 3,     // DSR to drop
+    PowerOnAwaited = 4,      // DSR to rise
+    WakeUpDue = 5,           // "BOOT-ME!" at the next tick
+    BannerAwaited = 6,       // the loader's banner
+    StatsDue = 7,            // "I" at the next tick
+    StatsAwaited = 8,        // the statistics before writing
+    FormatDue = 9,           // the sectors prepared at the next tick
+    BlockAckAwaited = 10,    // "0>" for the block in flight
+    FinalStatsAwaited = 11,  // the statistics after the last block
+    ResetDue = 12,           // "R" once the window is in front
+    ResetSent = 13,          // boot code: ticks until the next power cycle; else the settle delay
+    RestartAwaited = 14,     // the modem's restart message on the device-management line
+    DefaultsRunning = 15,    // the factory defaults through the Parms Read/Write window
+    DefaultsDone = 16,       // continues on activation
+    ParmsRestoring = 17,     // the kept parameters programmed back
+    ParmsRestored = 18,      // continues on activation
+    ParmsReadingBack = 19,   // the modem's parameters read to verify them
+    ParmsCompared = 20,      // continues on activation
+    EraseDue = 21,           // "EnVR" once the window is in front
+    EraseAwaited = 22,       // the loader's banner after "EnVR"
+};
+
+// The loader is writing or restarting: a run the window should not give up on a whim.
+constexpr bool IsWriting(FlashState s) {
+    return s >= FlashState::FormatDue && s <= FlashState::ResetSent;
+}
+// Cancel does nothing from the first block until the kept parameters are read back: the modem
+// would be left half written or without its parameters.
+constexpr bool CancelRefused(FlashState s) {
+    return s >= FlashState::BlockAckAwaited && s <= FlashState::ParmsCompared;
+}
+
+// What a run is doing. The image kinds (ImageKind, 2 to 5) are operations as well: the image an
+// operation writes is its number, so these name the others beside them.
+enum FlashOperation : int32_t {
+    kOperationNone = 0,
+    kOperationReadParms = 1,  // the modem's parameters read before the run
+    kOperationFactoryDefaults = 6,
+    kOperationRestoreParms = 7,
+    kOperationVerifyParms = 8,
+    kOperationEraseParms = 9,
+    kOperationReadBootVersion = 10,
+};
+
 class FlashHost {
   public:
     virtual ~FlashHost() = default;
@@ -79,23 +128,11 @@ class ProgFlashLogic {
     void programmingComplete(bool programCompleted);
 
     // What the window and the tests read.
-    const FlashJob& job() const { return job_; }
-    int32_t flashState() const { return flashState_; }
-    int32_t flashOperation() const { return flashOperation_; }
+    FlashState flashState() const { return flashState_; }
     bool runStarted() const { return runStarted_; }
-    // A run the window should not give up on a whim: the loader is writing or restarting.
-    bool writing() const { return flashState_ >= 9 && flashState_ <= 13; }
+    bool writing() const { return IsWriting(flashState_); }
     const std::string& rxBuffer() const { return rxBuffer_; }
-    const BootBanner& modemBootBanner() const { return modemBootBanner_; }
-    const FlashStats& flashStats() const { return flashStats_; }
-    const BankStatsList& bankStats() const { return bankStats_; }
-    int32_t sectorsAcked() const { return sectorsAcked_; }
-    int32_t sendSectorCount() const { return sendSectorCount_; }
-    const RadioParms& keptParms() const { return keptParms_; }
-    bool doFactoryDefaults() const { return doFactoryDefaults_; }
-    bool restoreParameters() const { return restoreParameters_; }
     int16_t verifyFailCount() const { return verifyFailCount_; }
-    int16_t errorCount() const { return errorCount_; }
     int32_t connectedModemType() const { return connectedModemType_; }
     int32_t fileModemType() const { return fileModemType_; }
 
@@ -128,7 +165,7 @@ class ProgFlashLogic {
     FlashHost& host_;
     FlashJob job_;
     bool runStarted_ = false;
-    int32_t flashState_ = 0;
+    FlashState flashState_ = FlashState::Idle;
     int32_t flashOperation_ = 0;
     std::string rxBuffer_;
     int intervalMs_ = kFlashResponseMs;

@@ -186,12 +186,12 @@ TEST_F(CommentIdTest, NoRestartOrNoReadyAnswerEndsWithProgramComplete) {
     EXPECT_EQ(host.testNumber, 0);  // waits are no resends
     EXPECT_EQ(logic.requestState(), IdState::Idle);
 
-    // The restart comes, the enquiry does not.
+    // The restart comes, the enquiry does not. The restart is handed in while the modem stays
+    // silent: a modem that restarts sends its enquiry right behind the restart message, and both
+    // can arrive in the same turn of the event loop as the acknowledgement.
     boxes.clear();
-    modem.answerReset = true;
     logic.ProgramShortId();
-    for (int i = 0; i < 400 && logic.requestState() != IdState::AwaitingRestart; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    runEventsUntil([&] { return logic.requestState() == IdState::AwaitingRestart; });
     ASSERT_EQ(logic.requestState(), IdState::AwaitingRestart);
     logic.RxDmpData(restart());
     EXPECT_EQ(logic.requestState(), IdState::AwaitingReady);

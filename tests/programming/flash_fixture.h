@@ -7,8 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "programming/progflash_logic.h"
 #include "simmodem.h"
 #include "simmodem/bootloader.h"
+#include "testsupport.h"
 
 namespace tgx::test {
 
@@ -61,9 +61,10 @@ inline std::string BootFile(const std::string& banner = "Bootloader v1.07 Feb 20
     return bytes;
 }
 
-inline std::string WriteTemp(const std::string& name, const std::string& bytes) {
-    const std::string path = (std::filesystem::temp_directory_path() / name).string();
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+// A file of the test's own, where no other test run writes.
+inline std::string WriteScratch(const ScratchDir& dir, const std::string& name, const std::string& bytes) {
+    const std::string path = dir.path(name);
+    writeFile(path, bytes);
     return path;
 }
 
@@ -197,8 +198,8 @@ class FlashTest : public ::testing::Test {
                 fake.poll();
             };
         }
-        firmwareFileName = WriteTemp("flash_test_fw.bin", FirmwareFile());
-        bootFileName = WriteTemp("flash_test_boot.bin", BootFile());
+        firmwareFileName = WriteScratch(scratch, "flash_test_fw.bin", FirmwareFile());
+        bootFileName = WriteScratch(scratch, "flash_test_boot.bin", BootFile());
         modemParms.VersionInfo.modemTypeCode = ModemTypeCodeOf(modemParms.VersionInfo.modemType);
         workingParms = currentParms = RadioParms{};
         dataFileName = "/tmp/doc/site.dat";
@@ -222,14 +223,17 @@ class FlashTest : public ::testing::Test {
     // What the Parms windows would do: read the modem (found or not), run the factory defaults or
     // program the record.
     bool answerParmsWindows() {
-        if (!host.reads.empty() && (logic.flashState() == 1 || logic.flashState() == 19)) {
+        if (!host.reads.empty() && (logic.flashState() == FlashState::ReadingParms ||
+                                    logic.flashState() == FlashState::ParmsReadingBack)) {
             host.reads.clear();
-            const bool found = logic.flashState() == 19 ? !failReadBacks : readsFail == 0;
-            if (logic.flashState() == 1 && readsFail > 0) --readsFail;
+            const bool found =
+                logic.flashState() == FlashState::ParmsReadingBack ? !failReadBacks : readsFail == 0;
+            if (logic.flashState() == FlashState::ReadingParms && readsFail > 0) --readsFail;
             if (found) currentParms = modemParms;
             logic.updateParms(found, false);
             return true;
-        } else if (!host.rdwrs.empty() && (logic.flashState() == 15 || logic.flashState() == 17)) {
+        } else if (!host.rdwrs.empty() && (logic.flashState() == FlashState::DefaultsRunning ||
+                                           logic.flashState() == FlashState::ParmsRestoring)) {
             const int mode = host.rdwrs.back();
             host.rdwrs.clear();
             rdwrModes.push_back(mode);
@@ -273,20 +277,22 @@ class FlashTest : public ::testing::Test {
                 if (still.elapsed() < 300) continue;
                 still.restart();
             }
-            if (logic.flashState() == 3 && loader.powered()) {
+            if (logic.flashState() == FlashState::PowerOffAwaited && loader.powered()) {
                 loader.powerOff();
                 continue;
             }
-            if (logic.flashState() == 4 && !loader.powered()) {
+            if (logic.flashState() == FlashState::PowerOnAwaited && !loader.powered()) {
                 loader.powerOn();
                 continue;
             }
             if (answerParmsWindows()) continue;
-            if (logic.flashState() == 0) break;
+            if (logic.flashState() == FlashState::Idle) break;
             if (host.settle) continue;
             if (!host.timerRunning) {
-                if (logic.flashState() == 2 || logic.flashState() == 16 || logic.flashState() == 18 ||
-                    logic.flashState() == 20) {
+                if (logic.flashState() == FlashState::ParmsKept ||
+                    logic.flashState() == FlashState::DefaultsDone ||
+                    logic.flashState() == FlashState::ParmsRestored ||
+                    logic.flashState() == FlashState::ParmsCompared) {
                     logic.activate();
                     continue;
                 }
@@ -330,6 +336,7 @@ class FlashTest : public ::testing::Test {
         return all;
     }
 
+    ScratchDir scratch;
     platform::FakeSerialPort fake;
     PowerDsrPort pty;
     SimModem modem;
@@ -340,9 +347,9 @@ class FlashTest : public ::testing::Test {
     ScriptedMessageBoxes boxes;
     RadioParms modemParms = SimModem::DefaultRecord();
     std::vector<int> rdwrModes;
-    int readsFail = 0;           // reads before the programming that find nothing
-    bool failReadBacks = false;  // every read after it finds nothing
-    int stopAt = -1;
+    int readsFail = 0;                 // reads before the programming that find nothing
+    bool failReadBacks = false;        // every read after it finds nothing
+    std::optional<FlashState> stopAt;  // a step the run stops at
 };
 
 }  // namespace tgx::test

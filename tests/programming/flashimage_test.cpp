@@ -49,12 +49,13 @@ TEST(FlashImageTest, FormattingWritesEachBanksCrcAndMarksItsSectors) {
 }
 
 TEST(FlashImageTest, ImagesWhoseHeaderOrCrcIsWrongAreRefused) {
+    ScratchDir dir;
     FlashImage image;
     ImageHeader header;
     BootBanner banner;
     std::string error;
     const std::string good = FirmwareFile();
-    EXPECT_TRUE(LoadFirmwareImage(WriteTemp("fi_good.bin", good), image, header, error)) << error;
+    EXPECT_TRUE(LoadFirmwareImage(WriteScratch(dir, "fi_good.bin", good), image, header, error)) << error;
     EXPECT_EQ(image.size(), static_cast<size_t>(kImageSize));
     EXPECT_EQ(image[65536], 255);
 
@@ -77,21 +78,22 @@ TEST(FlashImageTest, ImagesWhoseHeaderOrCrcIsWrongAreRefused) {
                           {"a byte too long", good + "x"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path = WriteTemp("fi_bad.bin", c.bytes);
+        const std::string path = WriteScratch(dir, "fi_bad.bin", c.bytes);
         EXPECT_FALSE(LoadFirmwareImage(path, image, header, error));
         EXPECT_EQ(error.substr(0, error.find("\r\n", error.find("\r\n") + 2)),
                   "The File, " + path + "\r\nis NOT a Valid Talvora Firmware File!");
     }
 
     // The boot code: its banner between 0x7000 and 0x7FFF, and the same header checks.
-    EXPECT_TRUE(LoadBootImage(WriteTemp("fi_boot.bin", BootFile()), image, header, banner, error)) << error;
+    EXPECT_TRUE(LoadBootImage(WriteScratch(dir, "fi_boot.bin", BootFile()), image, header, banner, error))
+        << error;
     EXPECT_DOUBLE_EQ(banner.version, 107);
     std::string bootBadCrc = BootFile();
     bootBadCrc[0x2000] = 'x';
     std::string bootTwoBanks = BootFile();
     bootTwoBanks[0xC0E] = 2;
     for (const std::string& bytes : {bootBadCrc, bootTwoBanks, BootFile() + "x"}) {
-        const std::string path = WriteTemp("fi_boot_bad.bin", bytes);
+        const std::string path = WriteScratch(dir, "fi_boot_bad.bin", bytes);
         EXPECT_FALSE(LoadBootImage(path, image, header, banner, error));
         EXPECT_NE(error.find("is NOT a Valid Talvora Boot Code File!"), std::string::npos);
     }

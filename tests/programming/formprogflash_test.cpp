@@ -12,7 +12,7 @@ class FlashWindowTest : public QueryTest {
   protected:
     void SetUp() override {
         QueryTest::SetUp();
-        firmwareFileName = WriteTemp("flash_window_fw.bin", FirmwareFile());
+        firmwareFileName = WriteScratch(dir, "flash_window_fw.bin", FirmwareFile());
         loader.setDsr = [this](bool on) { serialPrimary->dsrLine = on; };
     }
     formProgFlash* flash() {
@@ -25,8 +25,10 @@ class FlashWindowTest : public QueryTest {
             [&] {
                 formProgFlash* w = flash();
                 if (!w || !w->loaded()) return true;
-                if (w->logic.flashState() == 3 && loader.powered()) loader.powerOff();
-                if (w->logic.flashState() == 4 && !loader.powered()) loader.powerOn();
+                if (w->logic.flashState() == FlashState::PowerOffAwaited && loader.powered())
+                    loader.powerOff();
+                if (w->logic.flashState() == FlashState::PowerOnAwaited && !loader.powered())
+                    loader.powerOn();
                 return false;
             },
             seconds * 1000);
@@ -76,9 +78,9 @@ TEST_F(FlashWindowTest, ReadBootCodeVersionShowsItAndStaysOpen) {
     runEventsUntil(
         [&] {
             formProgFlash* w = flash();
-            if (w->logic.flashState() == 3 && loader.powered()) loader.powerOff();
-            if (w->logic.flashState() == 4 && !loader.powered()) loader.powerOn();
-            return w->logic.flashState() == 0 && w->buttonOk->isEnabled();
+            if (w->logic.flashState() == FlashState::PowerOffAwaited && loader.powered()) loader.powerOff();
+            if (w->logic.flashState() == FlashState::PowerOnAwaited && !loader.powered()) loader.powerOn();
+            return w->logic.flashState() == FlashState::Idle && w->buttonOk->isEnabled();
         },
         10000);
     EXPECT_EQ(flash()->labelProgram->text().toStdString(), "Bootloader V1.05 Jan 2003");

@@ -90,7 +90,7 @@ TEST_F(FlashTest, ModelCheckComparesTheModelExactly) {
     EXPECT_EQ(loader.blocksWritten, 0);
 
     // The same modem with a file for the G goes ahead.
-    firmwareFileName = WriteTemp("flash_test_fw_g.bin", FirmwareFile("Talvora-G"));
+    firmwareFileName = WriteScratch(scratch, "flash_test_fw_g.bin", FirmwareFile("Talvora-G"));
     boxes.clear();
     modemParms.VersionInfo.modemTypeCode = 1;
     start(Firmware());
@@ -187,10 +187,10 @@ TEST_F(FlashTest, ChatterEndsAtTheDeadlineAndTheBufferIsBounded) {
     start(VersionRead());
     loader.powerOff();
     loader.powerOn();
-    ASSERT_EQ(logic.flashState(), 5);
+    ASSERT_EQ(logic.flashState(), FlashState::WakeUpDue);
     loader.silent = true;
     logic.onTimer();  // "BOOT-ME!"
-    ASSERT_EQ(logic.flashState(), 6);
+    ASSERT_EQ(logic.flashState(), FlashState::BannerAwaited);
     // Text keeps coming, never the banner: the timer runs out at each step's deadline all the same.
     int expiries = 0;
     for (int i = 0; i < 400 && !host.closed; ++i) {
@@ -237,10 +237,10 @@ TEST_F(FlashTest, EraseResendsKeepTheirCountAndEndTheRun) {
 TEST_F(FlashTest, ABlockInFlightIsNotSentAgainOnActivation) {
     start(Firmware());
     // Runs up to the first block, then the window is activated while it is on its way.
-    stopAt = 10;
+    stopAt = FlashState::BlockAckAwaited;
     run();
-    stopAt = -1;
-    ASSERT_EQ(logic.flashState(), 10);
+    stopAt.reset();
+    ASSERT_EQ(logic.flashState(), FlashState::BlockAckAwaited);
     for (int i = 0; i < 5; ++i) {
         logic.activate();
         QCoreApplication::processEvents();
@@ -290,7 +290,7 @@ TEST_F(FlashTest, VersionReadShowsTheLoadersVersionAndWaitsForTheRestart) {
     loader.bannerLine = "Bootloader v1.5.2 Jan";
     start(VersionRead());
     run();
-    EXPECT_EQ(logic.flashState(), 0);
+    EXPECT_EQ(logic.flashState(), FlashState::Idle);
     EXPECT_FALSE(host.closed);
     EXPECT_TRUE(host.okEnabled);
     EXPECT_EQ(host.labelProgram, "Bootloader V1.05.02 Jan");
