@@ -41,7 +41,7 @@ int32_t wholeHz(double hz) {
 
 }  // namespace
 
-formEngTest::formEngTest(ShellHost& shell, const WindowOptions&) : TestForm(shell) {
+formEngTest::formEngTest(ShellHost& shell, EngTestMemory& memory) : TestForm(shell), memory_(memory) {
     setWindowTitle("Engineer Test");
     auto* grid = new QGridLayout(this);
     comboRadioType = new QComboBox(this);
@@ -141,11 +141,11 @@ formEngTest::~formEngTest() {
 
 void formEngTest::Form_Load(QMdiSubWindow* sub) {
     loadTest(sub, true);
-    engine.frame.lastPortNumber = lastPortNumber;
+    engine.frame.lastPortNumber = memory_.lastPortNumber;
     engine.load();
     comboTransmitMode->setCurrentIndex(0);
-    textRxFreq->setNumVal(engTestRxFreq);
-    textTxFreq->setNumVal(engTestTxFreq);
+    textRxFreq->setNumVal(memory_.rxFreqHz);
+    textTxFreq->setNumVal(memory_.txFreqHz);
     link.ddeApp.clear();
     link.ddeTopic.clear();
     link.ddeItem.clear();
@@ -156,9 +156,9 @@ void formEngTest::Form_Load(QMdiSubWindow* sub) {
 
 void formEngTest::unloading() {
     qApp->removeEventFilter(this);
-    lastPortNumber = engine.frame.lastPortNumber;
-    engTestRxFreq = wholeHz(textRxFreq->NumVal());
-    engTestTxFreq = wholeHz(textTxFreq->NumVal());
+    memory_.lastPortNumber = engine.frame.lastPortNumber;
+    memory_.rxFreqHz = wholeHz(textRxFreq->NumVal());
+    memory_.txFreqHz = wholeHz(textTxFreq->NumVal());
     link.setEnabled(false);
     engine.unload();
     TestForm::unloading();
@@ -359,20 +359,16 @@ void formEngTest::remoteCommands(const std::string& text) {
     if (c.reading) engine.remoteReading(*c.reading);
 }
 
-void EngTestWindow::RestoreFormParameters(const std::string& fileName, const std::string& sectionName) {
-    QueryWindow::RestoreFormParameters(fileName, sectionName);
-    if (auto v = TextToInt32(ReadIniValue(fileName, sectionName, "Rx Freq", formEngTest::engTestRxFreq)))
-        formEngTest::engTestRxFreq = *v;
-    if (auto v = TextToInt32(ReadIniValue(fileName, sectionName, "Tx Freq", formEngTest::engTestTxFreq)))
-        formEngTest::engTestTxFreq = *v;
+void EngTestMemory::restore(const std::string& fileName, const std::string& section) {
+    BenchTestMemory::restore(fileName, section);
+    if (auto v = TextToInt32(ReadIniValue(fileName, section, "Rx Freq", rxFreqHz))) rxFreqHz = *v;
+    if (auto v = TextToInt32(ReadIniValue(fileName, section, "Tx Freq", txFreqHz))) txFreqHz = *v;
 }
 
-void EngTestWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
-    QueryWindow::SaveFormParameters(fileName, sectionName);
-    // Like the position, written only when the window was opened in this run.
-    if (!shown_) return;
-    WriteIniValue(fileName, sectionName, "Rx Freq", formEngTest::engTestRxFreq);
-    WriteIniValue(fileName, sectionName, "Tx Freq", formEngTest::engTestTxFreq);
+void EngTestMemory::save(const std::string& fileName, const std::string& section) const {
+    BenchTestMemory::save(fileName, section);
+    WriteIniValue(fileName, section, "Rx Freq", rxFreqHz);
+    WriteIniValue(fileName, section, "Tx Freq", txFreqHz);
 }
 
 }  // namespace tgx

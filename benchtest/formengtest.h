@@ -10,8 +10,8 @@
 
 #include "benchtest/benchengine.h"
 #include "benchtest/benchpanels.h"
+#include "benchtest/benchwindow.h"
 #include "benchtest/remotecommands.h"
-#include "transfer/querywindow.h"
 #include "tuning/remotelink.h"
 #include "tuning/testform.h"
 
@@ -19,16 +19,20 @@ namespace tgx {
 
 class Spinval;
 
+// What the window keeps for the run: with the port, the frequencies it showed when it last closed
+// (Hz), which section "Engineer Window" of the settings file keeps as well.
+struct EngTestMemory : BenchTestMemory {
+    int32_t rxFreqHz = 450000000;
+    int32_t txFreqHz = 450000000;
+
+    void restore(const std::string& fileName, const std::string& section) override;
+    void save(const std::string& fileName, const std::string& section) const override;
+};
+
 class formEngTest : public TestForm<BenchHost> {
   public:
-    formEngTest(ShellHost& shell, const WindowOptions& options);
+    formEngTest(ShellHost& shell, EngTestMemory& memory);
     ~formEngTest() override;
-
-    // The frequencies the window showed when it last closed (Hz), kept for the run and in the
-    // settings file.
-    static inline int32_t engTestRxFreq = 450000000;
-    static inline int32_t engTestTxFreq = 450000000;
-    static inline int16_t lastPortNumber = 0;
 
     BenchTestEngine engine{*this, port(), true};
     RemoteLink link{kEngTestTopic};
@@ -100,21 +104,10 @@ class formEngTest : public TestForm<BenchHost> {
     void stepSelected(int16_t step);
     void adjustSent(AdjustOption option);
     void showLink();
+
+    EngTestMemory& memory_;
 };
 
-// The tool-window entry: the position and the two frequencies of section "Engineer Window".
-class EngTestWindow : public QueryWindow<formEngTest> {
-  public:
-    using QueryWindow::QueryWindow;
-    void show(const WindowOptions& options) override {
-        shown_ = true;
-        QueryWindow::show(options);
-    }
-    void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
-    void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
-
-  private:
-    bool shown_ = false;
-};
+using EngTestWindow = BenchWindow<formEngTest, EngTestMemory>;
 
 }  // namespace tgx

@@ -60,7 +60,7 @@ const RadioSpecPoint* specPoint(int32_t type, int32_t range, int32_t point) {
 
 }  // namespace
 
-formProdTest::formProdTest(ShellHost& shell, const WindowOptions&) : TestForm(shell) {
+formProdTest::formProdTest(ShellHost& shell, BenchTestMemory& memory) : TestForm(shell), memory_(memory) {
     setWindowTitle("Production Test");
     auto* grid = new QGridLayout(this);
     comboRadioType = new QComboBox(this);
@@ -177,7 +177,7 @@ formProdTest::~formProdTest() {
 
 void formProdTest::Form_Load(QMdiSubWindow* sub) {
     loadTest(sub, true);
-    engine.frame.lastPortNumber = lastPortNumber;
+    engine.frame.lastPortNumber = memory_.lastPortNumber;
     engine.load();
     controlsReady = false;
     showTransmitter(false);
@@ -200,7 +200,7 @@ void formProdTest::Form_Load(QMdiSubWindow* sub) {
 
 void formProdTest::unloading() {
     qApp->removeEventFilter(this);
-    lastPortNumber = engine.frame.lastPortNumber;
+    memory_.lastPortNumber = engine.frame.lastPortNumber;
     engine.unload();
     TestForm::unloading();
 }

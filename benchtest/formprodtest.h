@@ -10,8 +10,8 @@
 
 #include "benchtest/benchengine.h"
 #include "benchtest/benchpanels.h"
+#include "benchtest/benchwindow.h"
 #include "editors/dacvals_logic.h"
-#include "transfer/querywindow.h"
 #include "tuning/testform.h"
 
 namespace tgx {
@@ -20,10 +20,8 @@ class Spinval;
 
 class formProdTest : public TestForm<BenchHost> {
   public:
-    formProdTest(ShellHost& shell, const WindowOptions& options);
+    formProdTest(ShellHost& shell, BenchTestMemory& memory);
     ~formProdTest() override;
-
-    static inline int16_t lastPortNumber = 0;
 
     BenchTestEngine engine{*this, port(), false};
     bool controlsReady = false;
@@ -100,12 +98,14 @@ class formProdTest : public TestForm<BenchHost> {
     void parameterBlock(AdjustCommand command);
     void adjustSent(AdjustOption option);
     void storePointValues(int point);
+
+    BenchTestMemory& memory_;
 };
 
 // The tool-window entry; the DAC values window tells it of new defaults.
-class ProdTestWindow : public QueryWindow<formProdTest>, public DacValuesPeer {
+class ProdTestWindow : public BenchWindow<formProdTest, BenchTestMemory>, public DacValuesPeer {
   public:
-    using QueryWindow::QueryWindow;
+    using BenchWindow::BenchWindow;
     void UpdateDacValues() override {
         if (formProdTest* w = window(); w && w->loaded()) w->UpdateDacValues();
     }
