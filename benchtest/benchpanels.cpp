@@ -2,8 +2,14 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "controls/numfield/numengine.h"
+#include "controls/numfield/spinval.h"
 #include "diagnostics/diagconv.h"
 #include "diagnostics/diagformat.h"
 
@@ -11,6 +17,99 @@ namespace tgx {
 
 void SetLabelText(QLabel* label, const std::string& text) {
     if (label) label->setText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+}
+
+void AddBenchRow(QWidget* form, QGridLayout* grid, int& row, const char* caption, QWidget* control) {
+    grid->addWidget(new QLabel(caption, form), row, 0);
+    grid->addWidget(control, row++, 1);
+}
+
+Spinval* BenchFrequencyField(QWidget* parent, bool steps, bool locked) {
+    auto* f = new Spinval(parent);
+    f->setNumType(numfield::RadioFrequency);
+    f->setNumFormat("0.000000");
+    f->setNumMin(100);
+    f->setNumMax(999);
+    f->setMaxLength(10);
+    if (steps) {
+        f->setNumIncUpDn(0.01);
+        f->setNumIncPageUpDn(0.1);
+        f->setNumIncCtrlUpDn(1.0);
+        f->setNumIncCtrlPageUpDn(10.0);
+    }
+    if (locked) f->setLocked(true);
+    return f;
+}
+
+void BenchPanel::build(QWidget* form, QGridLayout* grid, int& row, const BenchPanelSetup& setup) {
+    textRxFreq = BenchFrequencyField(form, setup.typedFrequencies, !setup.typedFrequencies);
+    textTxFreq = BenchFrequencyField(form, setup.typedFrequencies, !setup.typedFrequencies);
+    auto* synth = new QGroupBox("Synthesi&zer", form);
+    auto* synthLayout = new QHBoxLayout(synth);
+    optionSa7025Synth = new QRadioButton("SA7025", synth);
+    optionSa7026Synth = new QRadioButton("SA7026/SA8026", synth);
+    optionSa7025Synth->setChecked(true);
+    synthLayout->addWidget(optionSa7025Synth);
+    synthLayout->addWidget(optionSa7026Synth);
+    scrollRssiThreshold = new QScrollBar(Qt::Horizontal, form);
+    scrollRssiThreshold->setRange(0, kRssiThresholdMax);
+    scrollRssiThreshold->setSingleStep(1);
+    scrollRssiThreshold->setPageStep(10);
+    labelRssiThreshold = new QLabel("-130 dBm", form);
+    comboTransmitMode = new QComboBox(form);
+    FillTransmitModes(comboTransmitMode);
+    textDirectDac = new Spinval(form);
+    textDirectDac->setNumType(numfield::SignedUserDecimal);
+    textDirectDac->setNumMin(-128);
+    textDirectDac->setNumMax(255);
+    textDirectDac->setMaxLength(4);
+    if (setup.typedFrequencies) {
+        textDirectDac->setNumIncUpDn(1);
+        textDirectDac->setNumIncPageUpDn(10);
+    }
+    buttonDirectDac = new QPushButton("&Send", form);
+    buttonClose = new QPushButton("&Close", form);
+    if (setup.lineAndLinkChecks) {
+        checkTest = new QCheckBox("Test&1", form);
+        checkTest->setChecked(true);
+    }
+    checkDiagEn = new QCheckBox("Dia&g En:", form);
+    checkDiagEn->setChecked(true);
+    checkPeakAndRevPwr = new QCheckBox("&Vpp", form);
+    checkDbmPwr = new QCheckBox("Power in d&Bm:", form);
+    if (setup.lineAndLinkChecks) checkDdeEnable = new QCheckBox("&DDE En:", form);
+
+    AddBenchRow(form, grid, row, setup.rxFreqCaption, textRxFreq);
+    AddBenchRow(form, grid, row, setup.txFreqCaption, textTxFreq);
+    grid->addWidget(synth, row++, 0, 1, 2);
+    AddBenchRow(form, grid, row, "Carr&ier:", scrollRssiThreshold);
+    grid->addWidget(labelRssiThreshold, row++, 1);
+    AddBenchRow(form, grid, row, setup.txModeCaption, comboTransmitMode);
+    grid->addWidget(adjust.build(form), row++, 0, 1, 2);
+    AddBenchRow(form, grid, row, setup.directDacCaption, textDirectDac);
+    grid->addWidget(buttonDirectDac, row++, 1);
+    grid->addWidget(diags.build(form), 0, 2, 8, 1);
+    grid->addWidget(level.build(form), 8, 2, 2, 1);
+    grid->addWidget(diags.labelXcvrStatus, 10, 2);
+    for (QWidget* w : {static_cast<QWidget*>(checkTest), static_cast<QWidget*>(checkDiagEn),
+                       static_cast<QWidget*>(checkPeakAndRevPwr), static_cast<QWidget*>(checkDbmPwr),
+                       static_cast<QWidget*>(checkDdeEnable)})
+        if (w) grid->addWidget(w, row++, 0);
+    for (const char* help : setup.keyHelp) grid->addWidget(new QLabel(help, form), row++, 0, 1, 3);
+    grid->addWidget(buttonClose, row++, 2);
+
+    QObject::connect(scrollRssiThreshold, &QScrollBar::valueChanged, form, [this](int value) {
+        SetLabelText(labelRssiThreshold, FormatRssiDbm(static_cast<int16_t>(value)));
+    });
+}
+
+void BenchPanel::synthChosen(bool sa7026) {
+    if (!sa7026 && adjust.optionCnFcAdjSelect->isChecked()) adjust.optionAdjSelect[0]->setChecked(true);
+    adjust.optionCnFcAdjSelect->setEnabled(sa7026);
+}
+
+void BenchPanel::showThreshold(int16_t threshold) {
+    scrollRssiThreshold->setValue(std::clamp<int>(threshold, 0, kRssiThresholdMax));
 }
 
 QGroupBox* DiagPanel::build(QWidget* parent) {

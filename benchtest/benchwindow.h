@@ -28,6 +28,12 @@ struct BenchMemory {
     }
 };
 
+// What the engineering and production test windows keep: the primary port's number at the last
+// activation (a modem on another port is another modem).
+struct BenchTestMemory : BenchMemory {
+    int16_t lastPortNumber = 0;
+};
+
 template <typename Form, typename Memory>
 class BenchWindow : public FormEntry<Form> {
     using FormEntry<Form>::window_;

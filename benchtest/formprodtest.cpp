@@ -1,11 +1,9 @@
 #include "benchtest/formprodtest.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 
 #include "benchtest/benchkeys.h"
-#include "controls/numfield/numengine.h"
 #include "controls/numfield/spinval.h"
 #include "core/dacdefaults.h"
 #include "core/modes.h"
@@ -14,7 +12,6 @@
 #include "deck/radiotables.h"
 #include "deck/synth.h"
 #include "deck/tuneconv.h"
-#include "diagnostics/diagconv.h"
 #include "platform/msgbox.h"
 #include "transfer/comboboxes.h"
 #include "tuning/formprogpwr.h"
@@ -25,21 +22,9 @@ namespace tgx {
 
 namespace {
 
-constexpr int kRssiThresholdMax = 90;
 constexpr int32_t kBlankPair = 255;
 constexpr int kWideBandEntry = 1;  // "12.5khz": the wide decks use their own settings elsewhere
 constexpr int32_t kParmsRdWrProductionMode = 14;
-
-Spinval* frequencyField(QWidget* parent) {
-    auto* f = new Spinval(parent);
-    f->setNumType(numfield::RadioFrequency);
-    f->setNumFormat("0.000000");
-    f->setNumMin(100);
-    f->setNumMax(999);
-    f->setMaxLength(10);
-    f->setLocked(true);
-    return f;
-}
 
 void fillOffsets(QComboBox* box) {
     box->addItem("0 kHz", 0);
@@ -60,7 +45,7 @@ const RadioSpecPoint* specPoint(int32_t type, int32_t range, int32_t point) {
 
 }  // namespace
 
-formProdTest::formProdTest(ShellHost& shell, const WindowOptions&) : TestForm(shell) {
+formProdTest::formProdTest(ShellHost& shell, BenchTestMemory& memory) : BenchTestForm(shell, memory, false) {
     setWindowTitle("Production Test");
     auto* grid = new QGridLayout(this);
     comboRadioType = new QComboBox(this);
@@ -77,69 +62,24 @@ formProdTest::formProdTest(ShellHost& shell, const WindowOptions&) : TestForm(sh
     comboTxOffset = new QComboBox(this);
     fillOffsets(comboRxOffset);
     fillOffsets(comboTxOffset);
-    textRxFreq = frequencyField(this);
-    textTxFreq = frequencyField(this);
-    auto* synth = new QGroupBox("Synthesi&zer", this);
-    auto* synthLayout = new QHBoxLayout(synth);
-    optionSa7025Synth = new QRadioButton("SA7025", synth);
-    optionSa7026Synth = new QRadioButton("SA7026/SA8026", synth);
-    optionSa7025Synth->setChecked(true);
-    synthLayout->addWidget(optionSa7025Synth);
-    synthLayout->addWidget(optionSa7026Synth);
-    scrollRssiThreshold = new QScrollBar(Qt::Horizontal, this);
-    scrollRssiThreshold->setRange(0, kRssiThresholdMax);
-    scrollRssiThreshold->setPageStep(10);
-    labelRssiThreshold = new QLabel("-130 dBm", this);
-    comboTransmitMode = new QComboBox(this);
-    FillTransmitModes(comboTransmitMode);
-    textDirectDac = new Spinval(this);
-    textDirectDac->setNumType(numfield::SignedUserDecimal);
-    textDirectDac->setNumMin(-128);
-    textDirectDac->setNumMax(255);
-    textDirectDac->setMaxLength(4);
-    buttonDirectDac = new QPushButton("&Send", this);
-    buttonClose = new QPushButton("&Close", this);
-    checkDiagEn = new QCheckBox("Dia&g En:", this);
-    checkDiagEn->setChecked(true);
-    checkPeakAndRevPwr = new QCheckBox("&Vpp", this);
-    checkDbmPwr = new QCheckBox("Power in d&Bm:", this);
 
     int row = 0;
-    auto addRow = [&](const char* caption, QWidget* w) {
-        grid->addWidget(new QLabel(caption, this), row, 0);
-        grid->addWidget(w, row++, 1);
-    };
-    addRow("Ra&dio:", comboRadioType);
-    addRow("R&ange:", comboRadioRange);
-    addRow("Fre&q Pair:", comboFreqPair);
-    addRow("Bandw:", comboBandwidth);
-    addRow("&Rx Offset:", comboRxOffset);
-    addRow("&Tx Offset:", comboTxOffset);
-    addRow("Rx Freq:", textRxFreq);
-    addRow("Tx Freq:", textTxFreq);
-    grid->addWidget(synth, row++, 0, 1, 2);
-    addRow("Carr&ier:", scrollRssiThreshold);
-    grid->addWidget(labelRssiThreshold, row++, 1);
-    addRow("T&x Mode:", comboTransmitMode);
-    grid->addWidget(adjust.build(this), row++, 0, 1, 2);
-    addRow("D&irect Adjust:", textDirectDac);
-    grid->addWidget(buttonDirectDac, row++, 1);
-    grid->addWidget(diags.build(this), 0, 2, 8, 1);
-    grid->addWidget(level.build(this), 8, 2, 2, 1);
-    grid->addWidget(diags.labelXcvrStatus, 10, 2);
-    for (QWidget* w : std::initializer_list<QWidget*>{checkDiagEn, checkPeakAndRevPwr, checkDbmPwr})
-        grid->addWidget(w, row++, 0);
-    grid->addWidget(
-        new QLabel("Pg Up/Dn: Adj Up/Dn x 1   Ctrl Pg Up/Dn: Adj Up/Dn x 10   F2: Edit DAC Values   "
-                   "F4: Auto Rx Gain Adjust   F5: Tx On Tx Frequency   F6: Goto Rx Frequency",
-                   this),
-        row++, 0, 1, 3);
-    grid->addWidget(
-        new QLabel("F7: Calibrate RSSI Table   F8: Calibrate Power Table   F9: Get Eeprom Settings   "
-                   "F10: Save Tune Settings",
-                   this),
-        row++, 0, 1, 3);
-    grid->addWidget(buttonClose, row++, 2);
+    AddBenchRow(this, grid, row, "Ra&dio:", comboRadioType);
+    AddBenchRow(this, grid, row, "R&ange:", comboRadioRange);
+    AddBenchRow(this, grid, row, "Fre&q Pair:", comboFreqPair);
+    AddBenchRow(this, grid, row, "Bandw:", comboBandwidth);
+    AddBenchRow(this, grid, row, "&Rx Offset:", comboRxOffset);
+    AddBenchRow(this, grid, row, "&Tx Offset:", comboTxOffset);
+    BenchPanelSetup setup;
+    setup.txModeCaption = "T&x Mode:";
+    setup.directDacCaption = "D&irect Adjust:";
+    setup.keyHelp[0] =
+        "Pg Up/Dn: Adj Up/Dn x 1   Ctrl Pg Up/Dn: Adj Up/Dn x 10   F2: Edit DAC Values   "
+        "F4: Auto Rx Gain Adjust   F5: Tx On Tx Frequency   F6: Goto Rx Frequency";
+    setup.keyHelp[1] =
+        "F7: Calibrate RSSI Table   F8: Calibrate Power Table   F9: Get Eeprom Settings   "
+        "F10: Save Tune Settings";
+    buildPanel(grid, row, setup);
     // The remote-control labels below the Close button, shown in engineering mode only.
     ddeStrip = new QWidget(this);
     auto* strip = new QHBoxLayout(ddeStrip);
@@ -147,38 +87,16 @@ formProdTest::formProdTest(ShellHost& shell, const WindowOptions&) : TestForm(sh
     strip->addWidget(new QLabel("Destination", ddeStrip));
     grid->addWidget(ddeStrip, row, 0, 1, 3);
 
-    connect(buttonDirectDac, &QPushButton::clicked, this, [this] { buttonDirectDac_Click(); });
-    connect(buttonClose, &QPushButton::clicked, this, [this] { buttonClose_Click(); });
     connect(comboFreqPair, &QComboBox::activated, this, [this] { comboFreqPair_Click(); });
     connect(comboRadioType, &QComboBox::activated, this, [this] { comboRadioType_Click(); });
     connect(comboRadioRange, &QComboBox::activated, this, [this] { comboRadioRange_Click(); });
     connect(comboRxOffset, &QComboBox::activated, this, [this] { comboRxOffset_Click(); });
     connect(comboTxOffset, &QComboBox::activated, this, [this] { comboTxOffset_Click(); });
-    connect(comboTransmitMode, &QComboBox::activated, this, [this] { comboTransmitMode_Click(); });
-    connect(optionSa7025Synth, &QRadioButton::clicked, this, [this] {
-        if (adjust.optionCnFcAdjSelect->isChecked()) adjust.optionAdjSelect[0]->setChecked(true);
-        adjust.optionCnFcAdjSelect->setEnabled(false);
-        retune();
-    });
-    connect(optionSa7026Synth, &QRadioButton::clicked, this, [this] {
-        adjust.optionCnFcAdjSelect->setEnabled(true);
-        retune();
-    });
-    connect(scrollRssiThreshold, &QScrollBar::valueChanged, this, [this](int value) {
-        SetLabelText(labelRssiThreshold, FormatRssiDbm(static_cast<int16_t>(value)));
-        retune();
-    });
-    connect(checkPeakAndRevPwr, &QCheckBox::clicked, this, [this] { showTransmitter(engine.txOn()); });
+    // After the panel's own: the label shows the new threshold first.
+    connect(scrollRssiThreshold, &QScrollBar::valueChanged, this, [this] { retune(); });
 }
 
-formProdTest::~formProdTest() {
-    qApp->removeEventFilter(this);
-}
-
-void formProdTest::Form_Load(QMdiSubWindow* sub) {
-    loadTest(sub, true);
-    engine.frame.lastPortNumber = lastPortNumber;
-    engine.load();
+void formProdTest::loadControls() {
     controlsReady = false;
     showTransmitter(false);
     comboFreqPair->setCurrentIndex(2);
@@ -195,26 +113,6 @@ void formProdTest::Form_Load(QMdiSubWindow* sub) {
     QComboBoxList ranges(*comboRadioRange);
     FillRangeCombo(ranges, SelectedItemData(comboRadioType, 0));
     ddeStrip->setVisible(engineeringFlag);
-    qApp->installEventFilter(this);
-}
-
-void formProdTest::unloading() {
-    qApp->removeEventFilter(this);
-    lastPortNumber = engine.frame.lastPortNumber;
-    engine.unload();
-    TestForm::unloading();
-}
-
-bool formProdTest::closeBoxEndsWorkFirst() {
-    engine.sendStationReset();
-    return true;
-}
-
-bool formProdTest::eventFilter(QObject* watched, QEvent* event) {
-    if (!loaded_) return false;
-    return RouteBenchKey(*this, *textDirectDac, watched, event,
-                         {[this] { buttonClose_Click(); }, [this] { buttonDirectDac_Click(); },
-                          [this](int code, int shift) { return Form_KeyDown(code, shift); }});
 }
 
 bool formProdTest::wide() const {
@@ -222,28 +120,11 @@ bool formProdTest::wide() const {
     return (type == "UHF-DB" || type == "VHF-DB") && comboBandwidth->currentIndex() != kWideBandEntry;
 }
 
-void formProdTest::retune() {
-    if (controlsReady) engine.retuneChannel(false);
-}
-
-void formProdTest::parameterBlock(AdjustCommand command) {
-    // A request made while the lists are being filled is dropped.
-    if (controlsReady) engine.sendParameterBlock(command);
-}
-
-void formProdTest::adjustSent(AdjustOption option) {
-    const AdjustSend send = AdjustSendFor(option);
-    if (send.retune)
-        retune();
-    else
-        parameterBlock(send.command);
-}
-
 bool formProdTest::Form_KeyDown(int keyCode, int shift) {
     if (const auto step = AdjustKeyStep(keyCode, shift)) {
         const AdjustOption option = adjust.selected();
         TuneParms& t = engine.tuneRecord();
-        if (int16_t* value = ProdAdjustValue(t, option, selectedPoint(), wide())) {
+        if (int16_t* value = adjustValue(option)) {
             if (option == AdjustOption::CnFc)
                 *value = WrapByteSetting((engine.txOn() ? t.TxFcSet : t.RxFcSet) + *step);
             else
@@ -286,13 +167,8 @@ bool formProdTest::Form_KeyDown(int keyCode, int shift) {
     }
 }
 
-void formProdTest::buttonDirectDac_Click() {
-    const AdjustOption option = adjust.selected();
-    const int16_t value = ClampedSetting(option, textDirectDac->NumVal());
-    if (int16_t* target = ProdAdjustValue(engine.tuneRecord(), option, selectedPoint(), wide()))
-        *target = value;
-    adjustSent(option);
-    textDirectDac->setNumVal(value);
+int16_t* formProdTest::adjustValue(AdjustOption option) {
+    return ProdAdjustValue(engine.tuneRecord(), option, selectedPoint(), wide());
 }
 
 void formProdTest::storePointValues(int point) {
@@ -346,10 +222,6 @@ void formProdTest::comboTxOffset_Click() {
     if (engine.txOn()) retune();
 }
 
-void formProdTest::comboTransmitMode_Click() {
-    if (engine.txOn()) retune();
-}
-
 void formProdTest::UpdateDacValues() {
     TakeDacDefaults(engine.tuneRecord(), dacDefaults);
 }
@@ -365,11 +237,9 @@ void formProdTest::saveTuneSettings() {
     if (!engine.protocol.parmsArrived) return;
     TuneParms& t = engine.tuneRecord();
     const int32_t point = selectedPoint();
+    storePointValues(point);
     if (point >= 0 && point < kTunePointCount) {
         const auto p = static_cast<size_t>(point);
-        t.FrontAdj[p] = t.FrontSet;
-        t.ModAdj[p] = t.ModSet;
-        t.PwrAdj[p] = t.PwrSet;
         if (t.Sa7026Synth) {
             FcAdjustBlock& fc = t.fcAdjust;
             if (t.TxSelected)
@@ -408,15 +278,9 @@ void formProdTest::fillTuneRecord(TuneParms& tune, bool) {
     }
     tune.GainSet = wide() ? tune.AltGainSet : tune.GainAdj;
     tune.DevSet = wide() ? tune.AltDevSet : tune.DevAdj;
-    tune.UserPwrSet = 255;
-    tune.PwrMeter = 0;
-    tune.Sa7026Synth = optionSa7026Synth->isChecked();
-    tune.TxSelected = engine.txOn();
     textTxFreq->setNumVal(tune.TxFreq);
     textRxFreq->setNumVal(tune.RxFreq);
-    std::string caption;
-    SetFcCaptions(tune, &caption, true, true, static_cast<int16_t>(point >= 0 && point < 3 ? point : 0));
-    adjust.optionCnFcAdjSelect->setText(QString::fromLatin1(caption.c_str()));
+    finishTuneRecord(tune, true, static_cast<int16_t>(point >= 0 && point < 3 ? point : 0));
 }
 
 void formProdTest::takeParms(TuneParms& tune, const RadioParms&) {
@@ -427,7 +291,7 @@ void formProdTest::takeParms(TuneParms& tune, const RadioParms&) {
         tune.RxFreq = OffsetFrequency(spec->rxFrequency, rxOffsetHz);
     }
     tune.RssiThresh = testParms.rssiThreshold;
-    scrollRssiThreshold->setValue(std::clamp<int>(tune.RssiThresh, 0, kRssiThresholdMax));
+    showThreshold(tune.RssiThresh);
     SelectItemData(comboRadioType, tune.RadioType);
     QComboBoxList ranges(*comboRadioRange);
     FillRangeCombo(ranges, tune.RadioType);
@@ -448,17 +312,7 @@ void formProdTest::showAdjustValues() {
     adjust.setValue(AdjustOption::RssiCal, t.RssiCalAdj);
     adjust.setValue(AdjustOption::FrontEnd, t.FrontSet);
     adjust.setValue(AdjustOption::FreqWarp, t.FreqWarpAdj);
-    int cnFc = 0;
-    if (optionSa7026Synth->isChecked())
-        cnFc = engine.txOn() ? t.TxFcSet : t.RxFcSet;
-    else if (DeckImageBuildable(t.RadioType, t.RadioRange))
-        cnFc = engine.txOn() ? InterpolateSA7025Cn(t.TxFreq, t.RadioType, t.RadioRange, true)
-                             : InterpolateSA7025Cn(t.RxFreq, t.RadioType, t.RadioRange, false);
-    adjust.setValue(AdjustOption::CnFc, cnFc);
-}
-
-void formProdTest::showTransmitter(bool txOn) {
-    level.reset(txOn, checkPeakAndRevPwr, checkDbmPwr, diags.labelXcvrStatus);
+    adjust.setValue(AdjustOption::CnFc, shownCnFc());
 }
 
 }  // namespace tgx

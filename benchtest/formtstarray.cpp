@@ -198,7 +198,7 @@ void formTstArray::activate() {
 }
 
 bool formTstArray::isActiveChild() const {
-    return sub_ && shell_.mdiArea()->activeSubWindow() == sub_;
+    return IsActiveChild(shell_, sub_);
 }
 
 classComm& formTstArray::selectedPort() const {

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "benchtest/benchpanels.h"
 #include "core/modes.h"
 #include "diagnostics/diagconv.h"
 #include "diagnostics/diagformat.h"
@@ -18,21 +19,6 @@ QString text(const std::string& s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-Spinval* frequencyField(QWidget* parent) {
-    auto* f = new Spinval(parent);
-    f->setNumType(numfield::RadioFrequency);
-    f->setNumFormat("0.000000");
-    f->setNumMin(100);
-    f->setNumMax(999);
-    f->setMaxLength(10);
-    f->setNumIncUpDn(0.01);
-    f->setNumIncPageUpDn(0.1);
-    f->setNumIncCtrlUpDn(1);
-    f->setNumIncCtrlPageUpDn(10);
-    f->setLocked(true);
-    return f;
-}
-
 }  // namespace
 
 formUserTest::formUserTest(ShellHost& shell, UserTestMemory& memory) : ModemForm(shell), memory_(memory) {
@@ -41,16 +27,13 @@ formUserTest::formUserTest(ShellHost& shell, UserTestMemory& memory) : ModemForm
     auto* grid = new QGridLayout;
     comboSelectedChan = new QComboBox(this);
     for (int i = 1; i <= 16; ++i) comboSelectedChan->addItem(QString::number(i));
-    textRxFreq = frequencyField(this);
-    textTxFreq = frequencyField(this);
+    textRxFreq = BenchFrequencyField(this, true, true);
+    textTxFreq = BenchFrequencyField(this, true, true);
     auto* drag = new FieldDragCopy(this);
     drag->add(textRxFreq);
     drag->add(textTxFreq);
     comboTransmitMode = new QComboBox(this);
-    comboTransmitMode->addItem("Tone", 1);
-    comboTransmitMode->addItem("Mod Balance", 3);
-    comboTransmitMode->addItem("Random Data", 4);
-    comboTransmitMode->addItem("No Modulation", 5);
+    FillTransmitModes(comboTransmitMode);
     int row = 0;
     for (auto [caption, field] : {std::pair<const char*, QWidget*>{"Se&lected Channel:", comboSelectedChan},
                                   {"Rx Frequency:", textRxFreq},

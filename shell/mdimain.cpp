@@ -185,8 +185,6 @@ void MDIMain::Form_Load(const std::string& commandLine) {
     ApplyMenuGating();
     programPartNumber = ProgramPartNumber(engineeringFlag, productionFlag);
     SetDefaultFileNames();
-    engTestRxFreq = 450000000;
-    engTestTxFreq = 450000000;
     book_.create(*this);
     const std::string ini = GetIniFileName();
     RestoreFormParameters(ini, kMainWindowSection);

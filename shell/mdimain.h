@@ -28,11 +28,6 @@ namespace tgx {
 
 class controlFramefit;
 
-// The engineering test window's frequencies, kept here so that its settings can be restored
-// before the window exists.
-inline int32_t engTestRxFreq = 0;
-inline int32_t engTestTxFreq = 0;
-
 // The controls the two port objects are bound to.
 struct PortControls {
     std::unique_ptr<platform::SerialPort> commPrimary, commSecondary;

@@ -13,4 +13,8 @@ bool ConnectWaitOpen() {
     return formSocketDialog::loaded();
 }
 
+bool IsActiveChild(const ShellHost& shell, const QMdiSubWindow* sub) {
+    return sub && shell.mdiArea()->activeSubWindow() == sub;
+}
+
 }  // namespace tgx

@@ -35,6 +35,8 @@ std::optional<DmpMessage> StoredDmpMessage(int rxDmpIndex);
 // connection is being waited for and no box is open (a box shown from inside a send must not let
 // the request's own time-out end it underneath the send).
 bool ConnectWaitOpen();
+// Whether `sub` is the main window's active child, the window in front; every window asks this one.
+bool IsActiveChild(const ShellHost& shell, const QMdiSubWindow* sub);
 
 // The window base: `Host` is what the window's request logic asks of it (a RequestHost). The window
 // works with one port object, the primary one unless its opener says otherwise.
@@ -99,7 +101,7 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
 
     void incrementTestNumber(bool advance) override { shell_.IncrementTestNumber(advance); }
     void closeWindow() override { Unload(); }
-    bool isActiveChild() const override { return sub_ && shell_.mdiArea()->activeSubWindow() == sub_; }
+    bool isActiveChild() const override { return IsActiveChild(shell_, sub_); }
 
   protected:
     // Registers with the port; the derived Load runs after it.

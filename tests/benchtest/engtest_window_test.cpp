@@ -23,10 +23,8 @@ class EngTestWindowTest : public QueryTest {
         engineeringFlag = false;
         QueryTest::TearDown();
     }
-    formEngTest* window() {
-        auto* w = static_cast<EngTestWindow*>(tool(WindowId::formEngTest));
-        return w ? w->window() : nullptr;
-    }
+    EngTestWindow* entry() { return static_cast<EngTestWindow*>(tool(WindowId::formEngTest)); }
+    formEngTest* window() { return entry() ? entry()->window() : nullptr; }
     bool open() { return window() && window()->loaded(); }
     bool sent(const std::string& prefix) {
         for (const auto& c : modem.commands)
@@ -118,11 +116,29 @@ TEST_F(EngTestWindowTest, CloseResetsTheModemThenTheWindowGoesAndKeepsItsFrequen
     EXPECT_TRUE(runEventsUntil([&] { return !open(); }, 5000));
     EXPECT_EQ(modem.resets, 1);
     EXPECT_EQ(boxTexts(), "");
-    EXPECT_EQ(formEngTest::engTestRxFreq, 451250000);
+    EXPECT_EQ(entry()->memory().rxFreqHz, 451250000);
     const std::string settings = dir.path("settings.ini");
     tool(WindowId::formEngTest)->SaveFormParameters(settings, "Engineer Window");
     EXPECT_EQ(ReadIniValue(settings, "Engineer Window", "Rx Freq", std::string()), "451250000");
-    formEngTest::engTestRxFreq = 450000000;
+}
+
+// The window opens first on the frequencies of the settings file, then on those it last closed with.
+TEST_F(EngTestWindowTest, OpensOnTheRestoredFrequenciesThenOnThoseItClosedWith) {
+    const std::string settings = dir.path("settings.ini");
+    ASSERT_TRUE(WriteIniValue(settings, "Engineer Window", "Rx Freq", 452500000));
+    ASSERT_TRUE(WriteIniValue(settings, "Engineer Window", "Tx Freq", 457500000));
+    tool(WindowId::formEngTest)->RestoreFormParameters(settings, "Engineer Window");
+    openAndStart();
+    EXPECT_EQ(window()->textRxFreq->NumVal(), 452500000);
+    EXPECT_EQ(window()->textTxFreq->NumVal(), 457500000);
+    EXPECT_EQ(window()->engine.tuneRecord().TxFreq, 457500000);
+    window()->textTxFreq->setNumVal(458000000);
+    window()->buttonClose->click();
+    ASSERT_TRUE(runEventsUntil([&] { return !open(); }, 5000));
+    modem.commands.clear();
+    openAndStart();
+    EXPECT_EQ(window()->textRxFreq->NumVal(), 452500000);
+    EXPECT_EQ(window()->textTxFreq->NumVal(), 458000000);
 }
 
 }  // namespace tgx::test
