@@ -41,7 +41,7 @@ int32_t wholeHz(double hz) {
 
 }  // namespace
 
-formEngTest::formEngTest(ShellHost& shell, const WindowOptions&) : TestForm(shell) {
+formEngTest::formEngTest(ShellHost& shell, const WindowOptions&) : TestModeForm(shell) {
     setWindowTitle("Engineer Test");
     auto* grid = new QGridLayout(this);
     comboRadioType = new QComboBox(this);
@@ -161,7 +161,7 @@ void formEngTest::unloading() {
     engTestTxFreq = wholeHz(textTxFreq->NumVal());
     link.setEnabled(false);
     engine.unload();
-    TestForm::unloading();
+    TestModeForm::unloading();
 }
 
 // Closing from the window's close box ends the test first; the engine closes the window when the

@@ -11,15 +11,15 @@
 #include "benchtest/benchengine.h"
 #include "benchtest/benchpanels.h"
 #include "benchtest/remotecommands.h"
+#include "testmode/testmodeform.h"
 #include "transfer/querywindow.h"
 #include "tuning/remotelink.h"
-#include "tuning/testform.h"
 
 namespace tgx {
 
 class Spinval;
 
-class formEngTest : public TestForm<BenchHost> {
+class formEngTest : public TestModeForm<BenchHost> {
   public:
     formEngTest(ShellHost& shell, const WindowOptions& options);
     ~formEngTest() override;

@@ -60,7 +60,7 @@ const RadioSpecPoint* specPoint(int32_t type, int32_t range, int32_t point) {
 
 }  // namespace
 
-formProdTest::formProdTest(ShellHost& shell, const WindowOptions&) : TestForm(shell) {
+formProdTest::formProdTest(ShellHost& shell, const WindowOptions&) : TestModeForm(shell) {
     setWindowTitle("Production Test");
     auto* grid = new QGridLayout(this);
     comboRadioType = new QComboBox(this);
@@ -202,7 +202,7 @@ void formProdTest::unloading() {
     qApp->removeEventFilter(this);
     lastPortNumber = engine.frame.lastPortNumber;
     engine.unload();
-    TestForm::unloading();
+    TestModeForm::unloading();
 }
 
 bool formProdTest::closeBoxEndsWorkFirst() {

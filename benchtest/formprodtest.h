@@ -11,14 +11,14 @@
 #include "benchtest/benchengine.h"
 #include "benchtest/benchpanels.h"
 #include "editors/dacvals_logic.h"
+#include "testmode/testmodeform.h"
 #include "transfer/querywindow.h"
-#include "tuning/testform.h"
 
 namespace tgx {
 
 class Spinval;
 
-class formProdTest : public TestForm<BenchHost> {
+class formProdTest : public TestModeForm<BenchHost> {
   public:
     formProdTest(ShellHost& shell, const WindowOptions& options);
     ~formProdTest() override;

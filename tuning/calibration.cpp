@@ -7,8 +7,8 @@
 
 #include "deck/caltables.h"
 #include "platform/msgbox.h"
+#include "testmode/testmodeprotocol.h"
 #include "transfer/shellhost.h"
-#include "tuning/testprotocol.h"
 
 namespace tgx {
 
@@ -226,8 +226,8 @@ bool AskYesNoBox(const std::string& question) {
     return MsgBox(question, MsgButtons::YesNo) == MsgResult::Yes;
 }
 
-TestProtocolOptions CalibrationProtocolOptions(bool temperatureThenRssi) {
-    TestProtocolOptions options;
+TestModeProtocolOptions CalibrationProtocolOptions(bool temperatureThenRssi) {
+    TestModeProtocolOptions options;
     options.pendingOrder = {Pending::Retune, Pending::Reading};
     options.retuneTxOffFirst = false;
     if (temperatureThenRssi) {
@@ -247,8 +247,8 @@ bool TuneToRadioPlanPoint(TuneParms& tune, const TransceiverParms& testRecord, i
     return true;
 }
 
-TestFrameOptions CalibrationFrameOptions(int32_t parmMode, bool refuseTalvoraG) {
-    TestFrameOptions options;
+TestModeFrameOptions CalibrationFrameOptions(int32_t parmMode, bool refuseTalvoraG) {
+    TestModeFrameOptions options;
     options.parmMode = parmMode;
     options.refuseTalvoraG = refuseTalvoraG;
     return options;

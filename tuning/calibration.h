@@ -12,9 +12,9 @@
 #include "core/radioparms.h"
 #include "core/transceiver.h"
 #include "core/tuneparms.h"
+#include "testmode/testmodeframe.h"
+#include "testmode/testmodeprotocol.h"
 #include "transfer/toolwindow.h"
-#include "tuning/testframe.h"
-#include "tuning/testprotocol.h"
 
 namespace tgx {
 
@@ -120,7 +120,7 @@ bool AskYesNoBox(const std::string& question);
 // The test-mode settings the calibration windows share: a waiting retune goes before a waiting
 // reading, and a retune sends no "TXOFF" first. With `temperatureThenRssi` the raw temperature and
 // RSSI readings go as a pair that starts over with the temperature when the RSSI goes unanswered.
-TestProtocolOptions CalibrationProtocolOptions(bool temperatureThenRssi);
+TestModeProtocolOptions CalibrationProtocolOptions(bool temperatureThenRssi);
 
 // Sets the tune record's transmit and receive frequencies to the radio-plan point of its deck type
 // and range at tune point `point`, moved by the window's offsets (Hz). False, and the record left as
@@ -130,7 +130,7 @@ bool TuneToRadioPlanPoint(TuneParms& tune, const TransceiverParms& testRecord, i
 
 // A calibration window's frame: the parameter mode it reads and programs in (2 with the tables),
 // and whether it refuses a Talvora-G.
-TestFrameOptions CalibrationFrameOptions(int32_t parmMode, bool refuseTalvoraG);
+TestModeFrameOptions CalibrationFrameOptions(int32_t parmMode, bool refuseTalvoraG);
 
 inline constexpr const char* kSaveTempCompQuestion =
     "Do you want to Save RSSI Temp Comp Table to Production Parameters?";

@@ -14,7 +14,7 @@ QString hexText(int16_t value) {
 }
 }  // namespace
 
-formProgPwr::formProgPwr(ShellHost& shell, const WindowOptions&) : TestForm(shell) {
+formProgPwr::formProgPwr(ShellHost& shell, const WindowOptions&) : TestModeForm(shell) {
     setWindowTitle("Calibrate Power Table");
     auto* grid = new QGridLayout(this);
     labelProg = new QLabel("Getting Modem Settings...", this);
@@ -61,7 +61,7 @@ void formProgPwr::unloading() {
     qApp->removeEventFilter(this);
     // A close from the title bar or the shell: the transmitter is not left on.
     logic.leave();
-    TestForm::unloading();
+    TestModeForm::unloading();
 }
 
 bool formProgPwr::Form_KeyDown(int key, Qt::KeyboardModifiers modifiers) {

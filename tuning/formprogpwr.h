@@ -5,13 +5,13 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "testmode/testmodeform.h"
 #include "transfer/querywindow.h"
 #include "tuning/progpwr_logic.h"
-#include "tuning/testform.h"
 
 namespace tgx {
 
-class formProgPwr : public TestForm<ProgPwrHost> {
+class formProgPwr : public TestModeForm<ProgPwrHost> {
   public:
     formProgPwr(ShellHost& shell, const WindowOptions& options);
 

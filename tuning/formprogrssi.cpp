@@ -15,7 +15,7 @@ QString hexText(int16_t value) {
 }
 }  // namespace
 
-formProgRssi::formProgRssi(ShellHost& shell, const WindowOptions&) : TestForm(shell) {
+formProgRssi::formProgRssi(ShellHost& shell, const WindowOptions&) : TestModeForm(shell) {
     setWindowTitle("Calibrate RSSI Table");
     waitForConnect = true;
     auto* grid = new QGridLayout(this);
@@ -57,7 +57,7 @@ void formProgRssi::Form_Load(QMdiSubWindow* sub) {
 
 void formProgRssi::unloading() {
     logic.leave();
-    TestForm::unloading();
+    TestModeForm::unloading();
 }
 
 void formProgRssi::showStatus(const std::string& prog, const std::string& freq, const std::string& level) {

@@ -4,13 +4,13 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "testmode/testmodeform.h"
 #include "transfer/querywindow.h"
 #include "tuning/progrssi_logic.h"
-#include "tuning/testform.h"
 
 namespace tgx {
 
-class formProgRssi : public TestForm<ProgRssiHost> {
+class formProgRssi : public TestModeForm<ProgRssiHost> {
   public:
     formProgRssi(ShellHost& shell, const WindowOptions& options);
 

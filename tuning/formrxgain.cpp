@@ -24,7 +24,7 @@ Spinval* valueField(QWidget* parent, int type, const char* format, double max, i
 }
 }  // namespace
 
-formRxGain::formRxGain(ShellHost& shell, const WindowOptions&) : TestForm(shell) {
+formRxGain::formRxGain(ShellHost& shell, const WindowOptions&) : TestModeForm(shell) {
     setWindowTitle("Auto Rx Gain Adjust");
     auto* grid = new QGridLayout(this);
     labelProg = new QLabel("Getting Modem Settings...", this);
@@ -81,7 +81,7 @@ void formRxGain::buttonOk_Click() {
 
 void formRxGain::unloading() {
     logic.leave();
-    TestForm::unloading();
+    TestModeForm::unloading();
 }
 
 void formRxGain::showStatus(const std::string& prog, const std::string& freq) {

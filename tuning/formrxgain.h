@@ -6,15 +6,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "testmode/testmodeform.h"
 #include "transfer/querywindow.h"
 #include "tuning/rxgain_logic.h"
-#include "tuning/testform.h"
 
 namespace tgx {
 
 class Spinval;
 
-class formRxGain : public TestForm<RxGainHost> {
+class formRxGain : public TestModeForm<RxGainHost> {
   public:
     formRxGain(ShellHost& shell, const WindowOptions& options);
 

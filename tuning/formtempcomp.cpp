@@ -10,7 +10,7 @@ QString latin1(const std::string& text) {
 }
 }  // namespace
 
-formTempComp::formTempComp(ShellHost& shell, const WindowOptions&) : TestForm(shell) {
+formTempComp::formTempComp(ShellHost& shell, const WindowOptions&) : TestModeForm(shell) {
     setWindowTitle("RSSI Temp Comp");
     auto* grid = new QGridLayout(this);
     labelProg = new QLabel("Getting Modem Settings...", this);
@@ -55,7 +55,7 @@ void formTempComp::Form_Load(QMdiSubWindow* sub) {
 
 void formTempComp::unloading() {
     logic.leave();
-    TestForm::unloading();
+    TestModeForm::unloading();
 }
 
 void formTempComp::showStatus(const std::string& prog) {

@@ -4,13 +4,13 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "testmode/testmodeform.h"
 #include "transfer/querywindow.h"
 #include "tuning/tempcomp_logic.h"
-#include "tuning/testform.h"
 
 namespace tgx {
 
-class formTempComp : public TestForm<TempCompHost> {
+class formTempComp : public TestModeForm<TempCompHost> {
   public:
     formTempComp(ShellHost& shell, const WindowOptions& options);
 

@@ -82,10 +82,10 @@ void ProgPwrLogic::pointComplete() {
     protocol.sendTxOff();
 }
 
-void ProgPwrLogic::chainEnded(TestState last, bool answered) {
-    if (last == TestState::TxOff && answered && !protocol.txOn()) keyed_ = false;
-    if (last == TestState::Reading && !answered) host_.enableOk(true);
-    if (finalTxOff_ && last == TestState::TxOff) {
+void ProgPwrLogic::chainEnded(TestModeState last, bool answered) {
+    if (last == TestModeState::TxOff && answered && !protocol.txOn()) keyed_ = false;
+    if (last == TestModeState::Reading && !answered) host_.enableOk(true);
+    if (finalTxOff_ && last == TestModeState::TxOff) {
         if (answered) {
             finalTxOff_ = false;
             finish();

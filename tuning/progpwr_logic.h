@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "testmode/testmodeframe.h"
+#include "testmode/testmodeprotocol.h"
 #include "tuning/calibration.h"
-#include "tuning/testframe.h"
-#include "tuning/testprotocol.h"
 
 namespace tgx {
 
@@ -16,7 +16,7 @@ inline constexpr char kSavePowerTableQuestion[] = "Do you want to Save Power Tab
 inline constexpr char kClearPowerTableQuestion[] = "Do you want to Clear (use default) Power Curve Settings?";
 inline constexpr char kHitOkToStartTx[] = "Hit OK to Start Tx'ing";
 
-class ProgPwrHost : public TestWindowHost {
+class ProgPwrHost : public TestModeHost {
   public:
     virtual void showStatus(const std::string& prog, const std::string& freq, const std::string& level) = 0;
     virtual void showLevel(const std::string& level) = 0;
@@ -27,12 +27,12 @@ class ProgPwrHost : public TestWindowHost {
     virtual bool programParms(const RadioParms& parms) = 0;
 };
 
-class ProgPwrLogic : private TestProtocolEvents, private TestFrameEvents {
+class ProgPwrLogic : private TestModeProtocolEvents, private TestModeFrameEvents {
   public:
     ProgPwrLogic(ProgPwrHost& host, classComm& port);
 
     TestModeProtocol protocol;
-    TestFrame frame;
+    TestModeFrame frame;
     int32_t rxFreqOffset = 0;
     int32_t txFreqOffset = 0;
     TablePointRun<PowerCalPoints, 5> run;
@@ -60,7 +60,7 @@ class ProgPwrLogic : private TestProtocolEvents, private TestFrameEvents {
     void refreshTuneRecord(bool newDacValues) override;
     void transmitterChanged(bool txOn) override;
     void readingTaken(Reading reading, const ReadingValue& value, const std::string& messageText) override;
-    void chainEnded(TestState last, bool answered) override;
+    void chainEnded(TestModeState last, bool answered) override;
     void modemRestarted() override { frame.modemRestarted(); }
     void servePending(Pending p) override { frame.servePending(p); }
     void parmsTaken() override;

@@ -71,8 +71,8 @@ void ProgRssiLogic::readingTaken(Reading reading, const ReadingValue& value, con
     finish();
 }
 
-void ProgRssiLogic::chainEnded(TestState last, bool answered) {
-    if (last == TestState::Reading && !answered) host_.enableOk(true);
+void ProgRssiLogic::chainEnded(TestModeState last, bool answered) {
+    if (last == TestModeState::Reading && !answered) host_.enableOk(true);
 }
 
 void ProgRssiLogic::buttonOk() {

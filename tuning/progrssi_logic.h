@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "testmode/testmodeframe.h"
+#include "testmode/testmodeprotocol.h"
 #include "tuning/calibration.h"
-#include "tuning/testframe.h"
-#include "tuning/testprotocol.h"
 
 namespace tgx {
 
@@ -17,7 +17,7 @@ inline constexpr char kSaveRssiTempTableQuestion[] =
     "Do you want to Save RSSI Temperature Compensation Table?";
 inline constexpr char kClearRssiTableQuestion[] = "Do you want to Clear (use default) RSSI Curve Settings?";
 
-class ProgRssiHost : public TestWindowHost {
+class ProgRssiHost : public TestModeHost {
   public:
     virtual void showStatus(const std::string& prog, const std::string& freq, const std::string& level) = 0;
     virtual void showLevel(const std::string& level) = 0;
@@ -27,12 +27,12 @@ class ProgRssiHost : public TestWindowHost {
     virtual bool programParms(const RadioParms& parms) = 0;
 };
 
-class ProgRssiLogic : private TestProtocolEvents, private TestFrameEvents {
+class ProgRssiLogic : private TestModeProtocolEvents, private TestModeFrameEvents {
   public:
     ProgRssiLogic(ProgRssiHost& host, classComm& port);
 
     TestModeProtocol protocol;
-    TestFrame frame;
+    TestModeFrame frame;
     int32_t rxFreqOffset = 0;
     int32_t txFreqOffset = 0;
     TablePointRun<RssiCalPoints, 6> run;
@@ -52,7 +52,7 @@ class ProgRssiLogic : private TestProtocolEvents, private TestFrameEvents {
   private:
     void refreshTuneRecord(bool newDacValues) override;
     void readingTaken(Reading reading, const ReadingValue& value, const std::string& messageText) override;
-    void chainEnded(TestState last, bool answered) override;
+    void chainEnded(TestModeState last, bool answered) override;
     void modemRestarted() override { frame.modemRestarted(); }
     void servePending(Pending p) override { frame.servePending(p); }
     void parmsTaken() override;

@@ -80,17 +80,17 @@ void RxGainLogic::readingTaken(Reading reading, const ReadingValue& value, const
     }
 }
 
-void RxGainLogic::chainEnded(TestState last, bool answered) {
-    if (last == TestState::RetuneHeader || last == TestState::RetuneSynth) {
+void RxGainLogic::chainEnded(TestModeState last, bool answered) {
+    if (last == TestModeState::RetuneHeader || last == TestModeState::RetuneSynth) {
         // Only the acknowledged deck setting carries the new gain: readings count from then on.
-        if (answered && last == TestState::RetuneSynth)
+        if (answered && last == TestModeState::RetuneSynth)
             solver.retuneConfirmed();
         else if (!answered && solver.awaitingRetune()) {
             solver.retuneGivenUp();
             host_.enableOk(true);
         }
     }
-    if (last == TestState::Reading && !answered) host_.enableOk(true);
+    if (last == TestModeState::Reading && !answered) host_.enableOk(true);
 }
 
 void RxGainLogic::complete() {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "testmode/testmodeframe.h"
+#include "testmode/testmodeprotocol.h"
 #include "tuning/calibration.h"
-#include "tuning/testframe.h"
-#include "tuning/testprotocol.h"
 
 namespace tgx {
 
@@ -16,7 +16,7 @@ inline constexpr char kSaveRxGainQuestion[] = "Do you want to Save the Rx Gain A
 inline constexpr char kNoRxGainSolutionText[] =
     "A solution could NOT be found!\r\nMake sure the Signal Generator is set correctly.";
 
-class RxGainHost : public TestWindowHost {
+class RxGainHost : public TestModeHost {
   public:
     virtual void showStatus(const std::string& prog, const std::string& freq) = 0;
     virtual void showGain(int gain) = 0;
@@ -27,12 +27,12 @@ class RxGainHost : public TestWindowHost {
     virtual bool programParms(const RadioParms& parms) = 0;
 };
 
-class RxGainLogic : private TestProtocolEvents, private TestFrameEvents {
+class RxGainLogic : private TestModeProtocolEvents, private TestModeFrameEvents {
   public:
     RxGainLogic(RxGainHost& host, classComm& port);
 
     TestModeProtocol protocol;
-    TestFrame frame;
+    TestModeFrame frame;
     RxGainSolver solver;
     int32_t rxFreqOffset = 0;
     int32_t txFreqOffset = 0;
@@ -54,7 +54,7 @@ class RxGainLogic : private TestProtocolEvents, private TestFrameEvents {
   private:
     void refreshTuneRecord(bool newDacValues) override;
     void readingTaken(Reading reading, const ReadingValue& value, const std::string& messageText) override;
-    void chainEnded(TestState last, bool answered) override;
+    void chainEnded(TestModeState last, bool answered) override;
     void modemRestarted() override { frame.modemRestarted(); }
     void servePending(Pending p) override { frame.servePending(p); }
     void parmsTaken() override;

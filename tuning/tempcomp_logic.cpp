@@ -70,8 +70,8 @@ void TempCompLogic::readingTaken(Reading reading, const ReadingValue& value, con
     advanced(grid.capture(readings.average()), false);
 }
 
-void TempCompLogic::chainEnded(TestState last, bool answered) {
-    if (last == TestState::Reading && !answered) host_.enableOk(true);
+void TempCompLogic::chainEnded(TestModeState last, bool answered) {
+    if (last == TestModeState::Reading && !answered) host_.enableOk(true);
 }
 
 void TempCompLogic::buttonOk() {

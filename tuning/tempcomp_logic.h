@@ -6,16 +6,16 @@
 #include <cstdint>
 #include <string>
 
+#include "testmode/testmodeframe.h"
+#include "testmode/testmodeprotocol.h"
 #include "tuning/calibration.h"
-#include "tuning/testframe.h"
-#include "tuning/testprotocol.h"
 
 namespace tgx {
 
 inline constexpr char kCancelTempCompQuestion[] = "Do you want to Cancel and lose the Data Points taken?";
 inline constexpr char kClearTempCompQuestion[] = "Do you want to Clear (use default) RSSI Temp Comp Table?";
 
-class TempCompHost : public TestWindowHost {
+class TempCompHost : public TestModeHost {
   public:
     virtual void showStatus(const std::string& prog) = 0;
     // The prompt of the grid point: generator setting, chamber setting, the stored A/D point.
@@ -28,12 +28,12 @@ class TempCompHost : public TestWindowHost {
     virtual bool programParms(const RadioParms& parms) = 0;
 };
 
-class TempCompLogic : private TestProtocolEvents, private TestFrameEvents {
+class TempCompLogic : private TestModeProtocolEvents, private TestModeFrameEvents {
   public:
     TempCompLogic(TempCompHost& host, classComm& port);
 
     TestModeProtocol protocol;
-    TestFrame frame;
+    TestModeFrame frame;
     TempCompGrid grid;
     PointReadings readings;
 
@@ -55,7 +55,7 @@ class TempCompLogic : private TestProtocolEvents, private TestFrameEvents {
 
   private:
     void readingTaken(Reading reading, const ReadingValue& value, const std::string& messageText) override;
-    void chainEnded(TestState last, bool answered) override;
+    void chainEnded(TestModeState last, bool answered) override;
     void modemRestarted() override { frame.modemRestarted(); }
     void servePending(Pending p) override { frame.servePending(p); }
     void parmsTaken() override;

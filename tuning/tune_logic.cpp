@@ -44,8 +44,8 @@ bool validTest(int32_t index) {
 
 // The "TXOFF" that ends the tuning tests goes out before anything else that waited for the line,
 // so that the results are saved with the transmitter off.
-TestProtocolOptions TuneProtocolOptions() {
-    TestProtocolOptions options;
+TestModeProtocolOptions TuneProtocolOptions() {
+    TestModeProtocolOptions options;
     options.pendingOrder = {Pending::TxOff, Pending::Retune, Pending::ParameterBlock, Pending::TxOn,
                             Pending::Reading};
     return options;
@@ -259,7 +259,7 @@ void TuneLogic::start() {
     applyDeckDefaults(deck, id);
     currentParms = workingParms;
     phase_ = Phase::ProgrammingDefaults;
-    protocol.setState(TestState::Programming);
+    protocol.setState(TestModeState::Programming);
     if (!host_.programParms(currentParms, kParmModeDefaults, id)) programmingComplete(false);
 }
 
@@ -303,7 +303,7 @@ void TuneLogic::loadTuneFiles(const TuneDeckChoice& deck) {
 
 void TuneLogic::fetchCurrentParms() {
     host_.fetchCurrentParms(kParmModeWithTables);
-    protocol.setState(TestState::Fetching);
+    protocol.setState(TestModeState::Fetching);
     samplingInFlight_ = false;
     tuneStep = 1;
     showStep();
@@ -565,9 +565,9 @@ void TuneLogic::close() {
 // ---- what other windows hand over
 
 void TuneLogic::updateParms(bool parmsWereFound) {
-    if (!parmsWereFound || protocol.state() != TestState::Fetching) {
+    if (!parmsWereFound || protocol.state() != TestModeState::Fetching) {
         // A read for another window, or one that failed: ours ends, nothing in flight is dropped.
-        if (protocol.state() == TestState::Fetching || protocol.idle()) protocol.runPendingCommands();
+        if (protocol.state() == TestModeState::Fetching || protocol.idle()) protocol.runPendingCommands();
         return;
     }
     windowParms() = currentParms;
@@ -592,7 +592,7 @@ void TuneLogic::updateParms(bool parmsWereFound) {
 
     host_.showModemDeck(windowParms());
     protocol.parmsArrived = true;
-    protocol.setState(TestState::Fetched);
+    protocol.setState(TestModeState::Fetched);
     if (host_.isActiveChild()) host_.reactivate();
 }
 
@@ -600,14 +600,14 @@ void TuneLogic::programmingComplete(bool completed) {
     if (completed && phase_ == Phase::ProgrammingDefaults) {
         // The parameters are read back at the next activation.
         phase_ = Phase::DefaultsProgrammed;
-        protocol.setState(TestState::Idle);
+        protocol.setState(TestModeState::Idle);
         return;
     }
     if (completed && phase_ == Phase::ProgrammingResults) {
         // At step 0 nothing is polled until the next run; a verification step still to come
         // enters test mode again on the programmed modem.
         phase_ = tuneStep == 0 ? Phase::ResultsProgrammed : Phase::None;
-        protocol.setState(TestState::Idle);
+        protocol.setState(TestModeState::Idle);
         if (host_.isActiveChild()) host_.reactivate();
         return;
     }
@@ -634,7 +634,7 @@ void TuneLogic::activate() {
         protocol.setPending(Pending::Activate);
         return;
     }
-    if (!protocol.idle() && protocol.state() != TestState::Fetched) return;
+    if (!protocol.idle() && protocol.state() != TestModeState::Fetched) return;
     if (phase_ == Phase::ResultsProgrammed) phase_ = Phase::None;
     protocol.sendDevSet(tuneStep != 1);
 }
@@ -648,7 +648,7 @@ void TuneLogic::servePending(Pending p) {
 void TuneLogic::dsrChanged(bool dsr) {
     waitingForRestart_ = dsr;
     samplingInFlight_ = false;
-    protocol.setState(dsr ? TestState::DsrBack : TestState::DsrLost);
+    protocol.setState(dsr ? TestModeState::DsrBack : TestModeState::DsrLost);
     host_.enableStepButtons(false);
 }
 
@@ -686,12 +686,12 @@ void TuneLogic::openTuningRun() {
     host_.showDacValues();
 }
 
-void TuneLogic::chainEnded(TestState last, bool answered) {
+void TuneLogic::chainEnded(TestModeState last, bool answered) {
     switch (last) {
-        case TestState::DevSet:
+        case TestModeState::DevSet:
             if (answered && tuneStep == 1) openTuningRun();
             return;
-        case TestState::RetuneSynth:
+        case TestModeState::RetuneSynth:
             if (!answered) return;
             if (stepTxMode != 0) {
                 protocol.txMode = stepTxMode;
@@ -701,13 +701,13 @@ void TuneLogic::chainEnded(TestState last, bool answered) {
             if (tuneStep == 1) selectFirstTest();
             host_.enableStepButtons(true);
             return;
-        case TestState::TxOff:
+        case TestModeState::TxOff:
             if (finishAfterTxOff_) {
                 finishAfterTxOff_ = false;
                 finishTuning();
             }
             return;
-        case TestState::Reading:
+        case TestModeState::Reading:
             samplingInFlight_ = false;
             return;
         default:
@@ -785,13 +785,13 @@ void TuneLogic::finishTuning() {
     if (!record) return;
     windowParms() = *record;
     phase_ = Phase::ProgrammingResults;
-    protocol.setState(TestState::Programming);
+    protocol.setState(TestModeState::Programming);
     if (!host_.programParms(*record, kParmModeCopyProduction, workingParms.Device0Parms.originAddress))
         programmingComplete(false);
 }
 
 void TuneLogic::onMessage(const DmpMessage& message) {
-    if (samplingInFlight_ && protocol.state() == TestState::Reading && readings.collecting() &&
+    if (samplingInFlight_ && protocol.state() == TestModeState::Reading && readings.collecting() &&
         IsTextReply(message))
         host_.appendDescription(".");
     protocol.onMessage(message);

@@ -12,8 +12,8 @@
 
 #include "core/dacdefaults.h"
 #include "core/transceiver.h"
+#include "testmode/testmodeprotocol.h"
 #include "tuning/calibration.h"
-#include "tuning/testprotocol.h"
 #include "tuning/tunefinish.h"
 #include "tuning/tunelevels.h"
 #include "tuning/tunesteps.h"
@@ -40,7 +40,7 @@ struct TuneDeckChoice {
     std::string radioTypeText;  // "Q610" … "Q647"
 };
 
-class TuneHost : public TestWindowHost {
+class TuneHost : public TestModeHost {
   public:
     virtual void showScreen(const TuneStepScreen& screen) = 0;
     // The two number labels: the step and the test index.
@@ -71,7 +71,7 @@ class TuneHost : public TestWindowHost {
     virtual void reactivate() = 0;
 };
 
-class TuneLogic : private TestProtocolEvents {
+class TuneLogic : private TestModeProtocolEvents {
   public:
     TuneLogic(TuneHost& host, classComm& port);
 
@@ -135,10 +135,10 @@ class TuneLogic : private TestProtocolEvents {
   private:
     enum class Phase { None, ProgrammingDefaults, DefaultsProgrammed, ProgrammingResults, ResultsProgrammed };
 
-    // TestProtocolEvents
+    // TestModeProtocolEvents
     void refreshTuneRecord(bool newDacValues) override;
     void readingTaken(Reading reading, const ReadingValue& value, const std::string& messageText) override;
-    void chainEnded(TestState last, bool answered) override;
+    void chainEnded(TestModeState last, bool answered) override;
     void testModeEntered() override;
     void modemRestarted() override;
     void testEnded() override;

@@ -6,7 +6,7 @@
 #include "deck/synth.h"
 #include "diagnostics/diagconv.h"
 #include "diagnostics/diagformat.h"
-#include "tuning/testcommands.h"
+#include "testmode/testmodecommands.h"
 
 namespace tgx {
 

@@ -5,7 +5,7 @@
 
 #include "deck/caltables.h"
 #include "platform/clock.h"
-#include "testmode_fixture.h"
+#include "testmode/testmode_fixture.h"
 #include "tuning/progpwr_logic.h"
 #include "tuning/progrssi_logic.h"
 #include "tuning/rxgain_logic.h"

@@ -1,6 +1,6 @@
 // The power-table calibration on the simulated modem: the five points, the questions at the end and
 // Clear, and the transmitter left off when the window goes.
-#include "testmode_fixture.h"
+#include "testmode/testmode_fixture.h"
 #include "tuning/progpwr_logic.h"
 
 namespace tgx::test {

@@ -1,5 +1,5 @@
 // The RSSI-table calibration on the simulated modem: six rising points and the two save questions.
-#include "testmode_fixture.h"
+#include "testmode/testmode_fixture.h"
 #include "tuning/progrssi_logic.h"
 
 namespace tgx::test {

@@ -1,6 +1,6 @@
 // The receive-gain adjust on the simulated modem: the gain moved until the peak is on goal, then
 // saved into every channel and programmed; three clamps end the run without saving.
-#include "testmode_fixture.h"
+#include "testmode/testmode_fixture.h"
 #include "tuning/rxgain_logic.h"
 
 namespace tgx::test {

@@ -2,7 +2,7 @@
 // finishing questions, Skip past the end, Cancel and Clear.
 #include "deck/caltables.h"
 #include "platform/clock.h"
-#include "testmode_fixture.h"
+#include "testmode/testmode_fixture.h"
 #include "tuning/tempcomp_logic.h"
 
 namespace tgx::test {
