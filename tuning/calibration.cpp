@@ -18,6 +18,10 @@ std::string HexByteText(int16_t value) {
     return text;
 }
 
+int16_t HeldCount(float value, float high) {
+    return static_cast<int16_t>(!(value > 0.0f) ? 0.0f : value > high ? high : value);
+}
+
 int16_t AverageOfFour(const std::array<int16_t, 4>& readings) {
     int32_t sum = 0;
     for (int16_t r : readings) {

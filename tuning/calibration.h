@@ -21,6 +21,10 @@ namespace tgx {
 // The low byte of a DAC setting or A/D reading as the calibration windows show it: "0x5A".
 std::string HexByteText(int16_t value);
 
+// A raw count as a reading gives it, held to 0..`high`: out of range (or not a number) it would
+// otherwise be cast undefined.
+int16_t HeldCount(float value, float high);
+
 // Sum / 4 rounded to the nearest, halves to even.
 int16_t AverageOfFour(const std::array<int16_t, 4>& readings);
 
