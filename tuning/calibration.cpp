@@ -217,13 +217,24 @@ WindowOptions CalibrationProgramOptions(int32_t parmMode, int16_t originAddress)
 
 bool ProgramThroughParmsRdWr(ShellHost& shell, const RadioParms& parms, int32_t parmMode) {
     currentParms = parms;
-    ToolWindow* rdwr = shell.toolWindow(WindowId::formParmsRdWr);
-    if (!rdwr) return false;
-    if (rdwr->loaded()) rdwr->unload();
-    // A window still open would only come to the front and keep its old settings.
-    if (rdwr->loaded()) return false;
-    return shell.showOrFocus(WindowId::formParmsRdWr,
-                             CalibrationProgramOptions(parmMode, workingParms.Device0Parms.originAddress));
+    return ShowAfresh(shell, WindowId::formParmsRdWr,
+                      CalibrationProgramOptions(parmMode, workingParms.Device0Parms.originAddress));
+}
+
+bool ShowAfresh(ShellHost& shell, WindowId id, const WindowOptions& options) {
+    ToolWindow* window = shell.toolWindow(id);
+    if (!window) return false;
+    if (window->loaded()) window->unload();
+    if (window->loaded()) return false;
+    return shell.showOrFocus(id, options);
+}
+
+WindowOptions CalibrationOptions(int32_t rxFreqOffset, int32_t txFreqOffset, float autoRxGainVpp) {
+    WindowOptions options;
+    options.rxFreqOffset = rxFreqOffset;
+    options.txFreqOffset = txFreqOffset;
+    options.autoRxGainVpp = autoRxGainVpp;
+    return options;
 }
 
 bool AskYesNoBox(const std::string& question) {

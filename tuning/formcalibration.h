@@ -34,7 +34,8 @@ class CalibrationForm : public TestModeForm<Host> {
     using Base = TestModeForm<Host>;
 
   public:
-    CalibrationForm(ShellHost& shell, const CalibrationWindowSetup& setup) : Base(shell), setup_(setup) {
+    CalibrationForm(ShellHost& shell, const WindowOptions& options, const CalibrationWindowSetup& setup)
+        : Base(shell), options_(options), setup_(setup) {
         this->setWindowTitle(setup.caption);
         this->waitForConnect = setup.waitForConnect;
         grid_ = new QGridLayout(this);
@@ -54,6 +55,8 @@ class CalibrationForm : public TestModeForm<Host> {
 
     void Form_Load(QMdiSubWindow* sub) {
         this->loadTest(sub, setup_.dsrEvents);
+        logic.rxFreqOffset = options_.rxFreqOffset;
+        logic.txFreqOffset = options_.txFreqOffset;
         logic.load();
     }
 
@@ -70,6 +73,8 @@ class CalibrationForm : public TestModeForm<Host> {
     }
 
   protected:
+    // What the opener gave.
+    const WindowOptions& options() const { return options_; }
     // A row below the prompt: its caption (none: the column stays empty) and one or two read-outs.
     void addRow(const char* caption, QWidget* value, QWidget* second = nullptr) {
         const int row = 3 + rows_++;
@@ -128,6 +133,7 @@ class CalibrationForm : public TestModeForm<Host> {
     void endWorkOnQuit() override { logic.protocol.leaveOnQuit(); }
 
   private:
+    WindowOptions options_;
     CalibrationWindowSetup setup_;
     QGridLayout* grid_ = nullptr;
     int rows_ = 0;

@@ -7,8 +7,8 @@
 
 namespace tgx {
 
-formProgPwr::formProgPwr(ShellHost& shell, const WindowOptions&)
-    : CalibrationForm(shell, {.caption = "Calibrate Power Table", .programMode = 15}) {
+formProgPwr::formProgPwr(ShellHost& shell, const WindowOptions& options)
+    : CalibrationForm(shell, options, {.caption = "Calibrate Power Table", .programMode = 15}) {
     labelPwrAdj = new QLabel("0", this);
     labelPwrAdjHex = new QLabel("0x00", this);
     labelPwrA2D = new QLabel("0", this);
@@ -19,8 +19,6 @@ formProgPwr::formProgPwr(ShellHost& shell, const WindowOptions&)
 }
 
 void formProgPwr::Form_Load(QMdiSubWindow* sub) {
-    logic.rxFreqOffset = rxFreqOffset;
-    logic.txFreqOffset = txFreqOffset;
     CalibrationForm::Form_Load(sub);
     qApp->installEventFilter(this);
 }
@@ -52,15 +50,6 @@ bool formProgPwr::Form_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
 bool formProgPwr::eventFilter(QObject* watched, QEvent* event) {
     const QKeyEvent* key = loaded_ ? KeyPressWithin(*this, watched, event) : nullptr;
     return key && Form_KeyDown(key->key(), key->modifiers());
-}
-
-bool OpenProgPwr(ShellHost& shell, int32_t rxFreqOffset, int32_t txFreqOffset) {
-    ToolWindow* window = shell.toolWindow(WindowId::formProgPwr);
-    if (!window) return false;
-    if (window->loaded()) window->unload();
-    formProgPwr::rxFreqOffset = rxFreqOffset;
-    formProgPwr::txFreqOffset = txFreqOffset;
-    return shell.showOrFocus(WindowId::formProgPwr);
 }
 
 }  // namespace tgx

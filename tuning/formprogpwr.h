@@ -14,10 +14,6 @@ class formProgPwr : public CalibrationForm<ProgPwrHost, ProgPwrLogic> {
   public:
     formProgPwr(ShellHost& shell, const WindowOptions& options);
 
-    // Set by the opener before the window is shown (Hz).
-    static inline int32_t rxFreqOffset = 0;
-    static inline int32_t txFreqOffset = 0;
-
     QLabel* labelPwrAdj = nullptr;
     QLabel* labelPwrAdjHex = nullptr;
     QLabel* labelPwrA2D = nullptr;
@@ -37,9 +33,5 @@ class formProgPwr : public CalibrationForm<ProgPwrHost, ProgPwrLogic> {
 };
 
 using ProgPwrWindow = QueryWindow<formProgPwr>;
-
-// The production test window's F8: the window starts afresh (closed first when open) with the
-// offsets of the production window's lists. False when it is not registered.
-bool OpenProgPwr(ShellHost& shell, int32_t rxFreqOffset, int32_t txFreqOffset);
 
 }  // namespace tgx

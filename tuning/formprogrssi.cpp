@@ -4,8 +4,9 @@
 
 namespace tgx {
 
-formProgRssi::formProgRssi(ShellHost& shell, const WindowOptions&)
-    : CalibrationForm(shell, {.caption = "Calibrate RSSI Table", .programMode = 15, .waitForConnect = true}) {
+formProgRssi::formProgRssi(ShellHost& shell, const WindowOptions& options)
+    : CalibrationForm(shell, options,
+                      {.caption = "Calibrate RSSI Table", .programMode = 15, .waitForConnect = true}) {
     labelRssiA2D = new QLabel("0", this);
     labelRssiA2DHex = new QLabel("0x00", this);
     labelTemp = new QLabel("0 C", this);
@@ -15,24 +16,9 @@ formProgRssi::formProgRssi(ShellHost& shell, const WindowOptions&)
     placeButtons();
 }
 
-void formProgRssi::Form_Load(QMdiSubWindow* sub) {
-    logic.rxFreqOffset = rxFreqOffset;
-    logic.txFreqOffset = txFreqOffset;
-    CalibrationForm::Form_Load(sub);
-}
-
 void formProgRssi::showTemperature(int16_t index) {
     SetLatin1Text(labelTempA2DHex, HexByteText(index));
     SetLatin1Text(labelTemp, TempIndexToText(index));
-}
-
-bool OpenProgRssi(ShellHost& shell, int32_t rxFreqOffset, int32_t txFreqOffset) {
-    ToolWindow* window = shell.toolWindow(WindowId::formProgRssi);
-    if (!window) return false;
-    if (window->loaded()) window->unload();
-    formProgRssi::rxFreqOffset = rxFreqOffset;
-    formProgRssi::txFreqOffset = txFreqOffset;
-    return shell.showOrFocus(WindowId::formProgRssi);
 }
 
 }  // namespace tgx

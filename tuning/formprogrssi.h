@@ -13,16 +13,10 @@ class formProgRssi : public CalibrationForm<ProgRssiHost, ProgRssiLogic> {
   public:
     formProgRssi(ShellHost& shell, const WindowOptions& options);
 
-    // Set by the opener before the window is shown (Hz).
-    static inline int32_t rxFreqOffset = 0;
-    static inline int32_t txFreqOffset = 0;
-
     QLabel* labelRssiA2D = nullptr;
     QLabel* labelRssiA2DHex = nullptr;
     QLabel* labelTemp = nullptr;
     QLabel* labelTempA2DHex = nullptr;
-
-    void Form_Load(QMdiSubWindow* sub);
 
     // ProgRssiHost
     void showTemperature(int16_t index) override;
@@ -30,9 +24,5 @@ class formProgRssi : public CalibrationForm<ProgRssiHost, ProgRssiLogic> {
 };
 
 using ProgRssiWindow = QueryWindow<formProgRssi>;
-
-// The production test window's F7: the window starts afresh (closed first when open) with the
-// offsets of the production window's lists.
-bool OpenProgRssi(ShellHost& shell, int32_t rxFreqOffset, int32_t txFreqOffset);
 
 }  // namespace tgx

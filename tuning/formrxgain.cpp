@@ -23,9 +23,9 @@ Spinval* valueField(QWidget* parent, int type, const char* format, double max, i
 }
 }  // namespace
 
-formRxGain::formRxGain(ShellHost& shell, const WindowOptions&)
+formRxGain::formRxGain(ShellHost& shell, const WindowOptions& options)
     : CalibrationForm(
-          shell,
+          shell, options,
           {.caption = "Auto Rx Gain Adjust", .programMode = 14, .dsrEvents = false, .waitForConnect = true}) {
     textGainAdj = valueField(this, numfield::DecimalByte, "0", 255, 3, 1, 10);
     textAutoRxGainVpp = valueField(this, numfield::UserFloat, "0.0", 5.0, 3, 0.1, 1.0);
@@ -45,10 +45,8 @@ formRxGain::formRxGain(ShellHost& shell, const WindowOptions&)
 }
 
 void formRxGain::Form_Load(QMdiSubWindow* sub) {
-    logic.rxFreqOffset = rxFreqOffset;
-    logic.txFreqOffset = txFreqOffset;
     logic.engineering = engineeringFlag;
-    textAutoRxGainVpp->setNumVal(autoRxGainVpp);
+    textAutoRxGainVpp->setNumVal(options().autoRxGainVpp);
     textDeltaVpp->setNumVal(0.05);
     textAdjustFactor->setNumVal(64.0);
     CalibrationForm::Form_Load(sub);
@@ -77,16 +75,6 @@ void formRxGain::showPeak(float volts) {
 void formRxGain::enableFields(bool enabled) {
     for (Spinval* f : {textGainAdj, textAutoRxGainVpp, textDeltaVpp, textAdjustFactor})
         f->setEnabled(enabled);
-}
-
-bool OpenRxGain(ShellHost& shell, int32_t rxFreqOffset, int32_t txFreqOffset, float goalVpp) {
-    ToolWindow* window = shell.toolWindow(WindowId::formRxGain);
-    if (!window) return false;
-    if (window->loaded()) window->unload();
-    formRxGain::rxFreqOffset = rxFreqOffset;
-    formRxGain::txFreqOffset = txFreqOffset;
-    formRxGain::autoRxGainVpp = goalVpp;
-    return shell.showOrFocus(WindowId::formRxGain);
 }
 
 }  // namespace tgx

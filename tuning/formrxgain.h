@@ -17,11 +17,6 @@ class formRxGain : public CalibrationForm<RxGainHost, RxGainLogic> {
   public:
     formRxGain(ShellHost& shell, const WindowOptions& options);
 
-    // Set by the opener before the window is shown.
-    static inline int32_t rxFreqOffset = 0;
-    static inline int32_t txFreqOffset = 0;
-    static inline float autoRxGainVpp = 0.0f;
-
     Spinval* textGainAdj = nullptr;
     Spinval* textAutoRxGainVpp = nullptr;
     Spinval* textDeltaVpp = nullptr;
@@ -42,9 +37,5 @@ class formRxGain : public CalibrationForm<RxGainHost, RxGainLogic> {
 };
 
 using RxGainWindow = QueryWindow<formRxGain>;
-
-// The production test window's F4: the window starts afresh (closed first when open) with the
-// offsets of the production window's lists and the test file's goal.
-bool OpenRxGain(ShellHost& shell, int32_t rxFreqOffset, int32_t txFreqOffset, float goalVpp);
 
 }  // namespace tgx

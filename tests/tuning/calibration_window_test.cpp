@@ -48,7 +48,7 @@ TEST_F(PowerWindowTest, ClosingWhileKeyedTurnsTheTransmitterOff) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(OpenProgPwr(*main, 0, 0));
+        ASSERT_TRUE(ShowAfresh(*main, WindowId::formProgPwr, CalibrationOptions(0, 0)));
         formProgPwr* w = window();
         ASSERT_TRUE(w && w->loaded());
         ASSERT_TRUE(runEventsUntil(
