@@ -77,7 +77,7 @@ class TuneLogic : private TestModeProtocolEvents {
 
     TestModeProtocol protocol;
 
-    int32_t tuneStep = 0;
+    int32_t tuneStep = 0;  // a TuneStep's number, as the window shows it
     int32_t tuneTestIndex = kNoTuneTest;
     int16_t tunePointIndex = 2;
     int16_t calPointIndex = 0;
@@ -103,6 +103,7 @@ class TuneLogic : private TestModeProtocolEvents {
     PowerCalPoints powerPoints;
     RssiCalPoints rssiPoints;
 
+    TuneStep step() const { return static_cast<TuneStep>(tuneStep); }
     TuneParms& tuneRecord() { return protocol.tuneRecord; }
     RadioParms& windowParms() { return protocol.windowParms; }
     // Results of a run are being programmed, or defaults before one.
@@ -144,6 +145,7 @@ class TuneLogic : private TestModeProtocolEvents {
     void testEnded() override;
     void servePending(Pending p) override;
 
+    void setStep(TuneStep step) { tuneStep = StepNumber(step); }
     void fetchCurrentParms();
     void retuneChannel() { protocol.retuneChannel(false); }
     void selectFirstTest();
