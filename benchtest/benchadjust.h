@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "core/tuneparms.h"
-#include "tuning/testcommands.h"
+#include "testmode/testmodecommands.h"
 
 namespace tgx {
 

@@ -10,16 +10,16 @@ namespace tgx {
 
 namespace {
 
-TestProtocolOptions benchOptions(bool engineering) {
-    TestProtocolOptions options;
+TestModeProtocolOptions benchOptions(bool engineering) {
+    TestModeProtocolOptions options;
     if (engineering)
         options.pendingOrder = {Pending::Retune, Pending::RetuneNewDac, Pending::ParameterBlock,
                                 Pending::TxOn,   Pending::TxOff,        Pending::Reading};
     return options;
 }
 
-TestFrameOptions benchFrameOptions() {
-    TestFrameOptions options;
+TestModeFrameOptions benchFrameOptions() {
+    TestModeFrameOptions options;
     options.parmMode = 1;
     options.takeParmsAfterDsrBack = true;
     return options;

@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <string>
 
-#include "tuning/testframe.h"
-#include "tuning/testprotocol.h"
+#include "testmode/testmodeframe.h"
+#include "testmode/testmodeprotocol.h"
 
 namespace tgx {
 
 // What the engine asks of its window.
-class BenchHost : public TestWindowHost {
+class BenchHost : public TestModeHost {
   public:
     // The window's fields into the tune record before a deck block goes out (`newDacValues`:
     // interpolate the DAC values for the frequencies).
@@ -38,13 +38,13 @@ class BenchHost : public TestWindowHost {
     virtual bool pollThroughLink(const char* /*command*/) { return false; }
 };
 
-class BenchTestEngine : private TestProtocolEvents, private TestFrameEvents {
+class BenchTestEngine : private TestModeProtocolEvents, private TestModeFrameEvents {
   public:
     // `engineering`: the engineering window's two retunes (keeping and interpolating DAC values).
     BenchTestEngine(BenchHost& host, classComm& port, bool engineering);
 
     TestModeProtocol protocol;
-    TestFrame frame;
+    TestModeFrame frame;
     bool diagToggle = false;
     DiagValues diagRecord;
 
@@ -71,14 +71,14 @@ class BenchTestEngine : private TestProtocolEvents, private TestFrameEvents {
     void remoteReading(Reading reading) { protocol.requestReading(reading); }
 
   private:
-    // TestProtocolEvents
+    // TestModeProtocolEvents
     void refreshTuneRecord(bool newDacValues) override;
     void transmitterChanged(bool txOn) override;
     void readingTaken(Reading reading, const ReadingValue& value, const std::string& messageText) override;
     void modemRestarted() override { frame.modemRestarted(); }
     void testEnded() override { host_.closeWindow(); }
     void servePending(Pending p) override { frame.servePending(p); }
-    // TestFrameEvents
+    // TestModeFrameEvents
     void parmsTaken() override;
     void startWork() override { protocol.sendDevSet(); }
 

@@ -11,7 +11,7 @@
 namespace tgx {
 
 BenchTestForm::BenchTestForm(ShellHost& shell, BenchTestMemory& memory, bool engineering)
-    : TestForm(shell), engine(*this, port(), engineering), memory_(memory) {}
+    : TestModeForm(shell), engine(*this, port(), engineering), memory_(memory) {}
 
 BenchTestForm::~BenchTestForm() {
     qApp->removeEventFilter(this);
@@ -39,7 +39,7 @@ void BenchTestForm::unloading() {
     qApp->removeEventFilter(this);
     memory_.lastPortNumber = engine.frame.lastPortNumber;
     engine.unload();
-    TestForm::unloading();
+    TestModeForm::unloading();
 }
 
 // Closing from the window's close box ends the test first; the engine closes the window when the

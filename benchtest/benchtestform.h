@@ -7,13 +7,13 @@
 #include "benchtest/benchpanels.h"
 #include "benchtest/benchwindow.h"
 #include "transfer/comboboxes.h"
-#include "tuning/testform.h"
+#include "testmode/testmodeform.h"
 
 class QGridLayout;
 
 namespace tgx {
 
-class BenchTestForm : public TestForm<BenchHost>, public BenchPanel {
+class BenchTestForm : public TestModeForm<BenchHost>, public BenchPanel {
   public:
     // `engineering`: the engine of the engineering window (BenchTestEngine).
     BenchTestForm(ShellHost& shell, BenchTestMemory& memory, bool engineering);

@@ -14,9 +14,7 @@
 #include "deck/tuneconv.h"
 #include "platform/msgbox.h"
 #include "transfer/comboboxes.h"
-#include "tuning/formprogpwr.h"
-#include "tuning/formprogrssi.h"
-#include "tuning/formrxgain.h"
+#include "tuning/calibration.h"
 
 namespace tgx {
 
@@ -142,13 +140,14 @@ bool formProdTest::Form_KeyDown(int keyCode, int shift) {
             return true;
         }
         case kKeyF8:
-            OpenProgPwr(shell_, rxOffsetHz, txOffsetHz);
+            ShowAfresh(shell_, WindowId::formProgPwr, CalibrationOptions(rxOffsetHz, txOffsetHz));
             return true;
         case kKeyF4:
-            OpenRxGain(shell_, rxOffsetHz, txOffsetHz, testParms.rxGainVpp);
+            ShowAfresh(shell_, WindowId::formRxGain,
+                       CalibrationOptions(rxOffsetHz, txOffsetHz, testParms.rxGainVpp));
             return true;
         case kKeyF7:
-            OpenProgRssi(shell_, rxOffsetHz, txOffsetHz);
+            ShowAfresh(shell_, WindowId::formProgRssi, CalibrationOptions(rxOffsetHz, txOffsetHz));
             return true;
         case kKeyF5:
             engine.sendTxOn();

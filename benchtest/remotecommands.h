@@ -9,8 +9,8 @@
 #include <string>
 
 #include "benchtest/benchadjust.h"
+#include "testmode/testmodecommands.h"
 #include "tuning/remotetexts.h"
-#include "tuning/testcommands.h"
 
 namespace tgx {
 

@@ -10,8 +10,8 @@
 #include "link/commandsenders.h"
 #include "link/dmpframe.h"
 #include "platform/msgbox.h"
+#include "testmode/testmodecommands.h"
 #include "transfer/query_logic.h"
-#include "tuning/testcommands.h"
 
 namespace tgx {
 

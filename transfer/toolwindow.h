@@ -80,6 +80,11 @@ struct WindowOptions {
     int32_t dstID = 0;
     int32_t nvxShortID = 0;
     FlashJob flash;
+    // The calibration windows the production test window opens: offsets (Hz) added to the tune
+    // point's frequencies, and the receive-gain goal (volts peak-to-peak).
+    int32_t rxFreqOffset = 0;
+    int32_t txFreqOffset = 0;
+    float autoRxGainVpp = 0.0f;
 };
 
 // A window that wants the modem's current parameters once a read ends.

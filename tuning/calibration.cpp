@@ -7,8 +7,8 @@
 
 #include "deck/caltables.h"
 #include "platform/msgbox.h"
+#include "testmode/testmodeprotocol.h"
 #include "transfer/shellhost.h"
-#include "tuning/testprotocol.h"
 
 namespace tgx {
 
@@ -16,6 +16,10 @@ std::string HexByteText(int16_t value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value) & 0xFFu);
     return text;
+}
+
+int16_t HeldCount(float value, float high) {
+    return static_cast<int16_t>(!(value > 0.0f) ? 0.0f : value > high ? high : value);
 }
 
 int16_t AverageOfFour(const std::array<int16_t, 4>& readings) {
@@ -213,21 +217,32 @@ WindowOptions CalibrationProgramOptions(int32_t parmMode, int16_t originAddress)
 
 bool ProgramThroughParmsRdWr(ShellHost& shell, const RadioParms& parms, int32_t parmMode) {
     currentParms = parms;
-    ToolWindow* rdwr = shell.toolWindow(WindowId::formParmsRdWr);
-    if (!rdwr) return false;
-    if (rdwr->loaded()) rdwr->unload();
-    // A window still open would only come to the front and keep its old settings.
-    if (rdwr->loaded()) return false;
-    return shell.showOrFocus(WindowId::formParmsRdWr,
-                             CalibrationProgramOptions(parmMode, workingParms.Device0Parms.originAddress));
+    return ShowAfresh(shell, WindowId::formParmsRdWr,
+                      CalibrationProgramOptions(parmMode, workingParms.Device0Parms.originAddress));
+}
+
+bool ShowAfresh(ShellHost& shell, WindowId id, const WindowOptions& options) {
+    ToolWindow* window = shell.toolWindow(id);
+    if (!window) return false;
+    if (window->loaded()) window->unload();
+    if (window->loaded()) return false;
+    return shell.showOrFocus(id, options);
+}
+
+WindowOptions CalibrationOptions(int32_t rxFreqOffset, int32_t txFreqOffset, float autoRxGainVpp) {
+    WindowOptions options;
+    options.rxFreqOffset = rxFreqOffset;
+    options.txFreqOffset = txFreqOffset;
+    options.autoRxGainVpp = autoRxGainVpp;
+    return options;
 }
 
 bool AskYesNoBox(const std::string& question) {
     return MsgBox(question, MsgButtons::YesNo) == MsgResult::Yes;
 }
 
-TestProtocolOptions CalibrationProtocolOptions(bool temperatureThenRssi) {
-    TestProtocolOptions options;
+TestModeProtocolOptions CalibrationProtocolOptions(bool temperatureThenRssi) {
+    TestModeProtocolOptions options;
     options.pendingOrder = {Pending::Retune, Pending::Reading};
     options.retuneTxOffFirst = false;
     if (temperatureThenRssi) {
@@ -247,8 +262,8 @@ bool TuneToRadioPlanPoint(TuneParms& tune, const TransceiverParms& testRecord, i
     return true;
 }
 
-TestFrameOptions CalibrationFrameOptions(int32_t parmMode, bool refuseTalvoraG) {
-    TestFrameOptions options;
+TestModeFrameOptions CalibrationFrameOptions(int32_t parmMode, bool refuseTalvoraG) {
+    TestModeFrameOptions options;
     options.parmMode = parmMode;
     options.refuseTalvoraG = refuseTalvoraG;
     return options;

@@ -12,14 +12,18 @@
 #include "core/radioparms.h"
 #include "core/transceiver.h"
 #include "core/tuneparms.h"
+#include "testmode/testmodeframe.h"
+#include "testmode/testmodeprotocol.h"
 #include "transfer/toolwindow.h"
-#include "tuning/testframe.h"
-#include "tuning/testprotocol.h"
 
 namespace tgx {
 
 // The low byte of a DAC setting or A/D reading as the calibration windows show it: "0x5A".
 std::string HexByteText(int16_t value);
+
+// A raw count as a reading gives it, held to 0..`high`: out of range (or not a number) it would
+// otherwise be cast undefined.
+int16_t HeldCount(float value, float high);
 
 // Sum / 4 rounded to the nearest, halves to even.
 int16_t AverageOfFour(const std::array<int16_t, 4>& readings);
@@ -120,7 +124,7 @@ bool AskYesNoBox(const std::string& question);
 // The test-mode settings the calibration windows share: a waiting retune goes before a waiting
 // reading, and a retune sends no "TXOFF" first. With `temperatureThenRssi` the raw temperature and
 // RSSI readings go as a pair that starts over with the temperature when the RSSI goes unanswered.
-TestProtocolOptions CalibrationProtocolOptions(bool temperatureThenRssi);
+TestModeProtocolOptions CalibrationProtocolOptions(bool temperatureThenRssi);
 
 // Sets the tune record's transmit and receive frequencies to the radio-plan point of its deck type
 // and range at tune point `point`, moved by the window's offsets (Hz). False, and the record left as
@@ -130,7 +134,7 @@ bool TuneToRadioPlanPoint(TuneParms& tune, const TransceiverParms& testRecord, i
 
 // A calibration window's frame: the parameter mode it reads and programs in (2 with the tables),
 // and whether it refuses a Talvora-G.
-TestFrameOptions CalibrationFrameOptions(int32_t parmMode, bool refuseTalvoraG);
+TestModeFrameOptions CalibrationFrameOptions(int32_t parmMode, bool refuseTalvoraG);
 
 inline constexpr const char* kSaveTempCompQuestion =
     "Do you want to Save RSSI Temp Comp Table to Production Parameters?";
@@ -168,5 +172,13 @@ WindowOptions CalibrationProgramOptions(int32_t parmMode, int16_t originAddress)
 // with the settings above and the origin address of workingParms. False when the window could not
 // be started afresh.
 bool ProgramThroughParmsRdWr(ShellHost& shell, const RadioParms& parms, int32_t parmMode);
+
+// Shows a window afresh with `options`: one that is open is closed first, as an open window would
+// only come to the front with the options it has. False when it is not registered or stays open.
+bool ShowAfresh(ShellHost& shell, WindowId id, const WindowOptions& options);
+
+// The options with which the production test window opens the power, RSSI and receive-gain windows
+// (F8, F7, F4): the offsets of its lists (Hz) and the receive-gain goal.
+WindowOptions CalibrationOptions(int32_t rxFreqOffset, int32_t txFreqOffset, float autoRxGainVpp = 0.0f);
 
 }  // namespace tgx

@@ -46,7 +46,7 @@ void setBoldUnderline(QWidget* widget, bool bold, bool underline) {
 
 }  // namespace
 
-formTune::formTune(ShellHost& shell, TuneMemory& memory) : TestForm(shell), memory_(memory) {
+formTune::formTune(ShellHost& shell, TuneMemory& memory) : TestModeForm(shell), memory_(memory) {
     setWindowTitle("Tune Radio");
     auto* top = new QVBoxLayout(this);
 
@@ -223,7 +223,7 @@ void formTune::unloading() {
     memory_.selection.txOffsetIndex = static_cast<int16_t>(comboTxOffset->currentIndex());
     logic.protocol.stop();
     link.setEnabled(false);
-    TestForm::unloading();
+    TestModeForm::unloading();
 }
 
 bool formTune::closeBoxEndsWorkFirst() {

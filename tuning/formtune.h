@@ -13,11 +13,11 @@
 #include <array>
 
 #include "editors/dacvals_logic.h"
+#include "testmode/testmodeform.h"
+#include "testmode/testmodeframe.h"
 #include "transfer/formparmsrdwr.h"
 #include "tuning/remotelink.h"
 #include "tuning/remotetexts.h"
-#include "tuning/testform.h"
-#include "tuning/testframe.h"
 #include "tuning/tune_logic.h"
 
 namespace tgx {
@@ -32,7 +32,7 @@ struct TuneMemory {
     TuneLevels levels;
 };
 
-class formTune : public TestForm<TuneHost>, public ProgCompleteReceiver {
+class formTune : public TestModeForm<TuneHost>, public ProgCompleteReceiver {
   public:
     formTune(ShellHost& shell, TuneMemory& memory);
     ~formTune() override;

@@ -12,7 +12,6 @@ namespace tgx {
 
 namespace {
 
-constexpr int16_t kMidTunePoint = 1;
 constexpr int16_t kPowerCalDone = 200;
 
 std::string adjustText(float watts) {
@@ -24,9 +23,7 @@ std::string adjustText(float watts) {
 }  // namespace
 
 ProgPwrLogic::ProgPwrLogic(ProgPwrHost& host, classComm& port)
-    : protocol(host, port, *this),
-      frame(host, protocol, *this, CalibrationFrameOptions(2, true)),
-      host_(host) {
+    : CalibrationLogic(host, port, {{}, CalibrationFrameOptions(2, true), Reading::RawFwPower}) {
     protocol.txMode = static_cast<int32_t>(TxMode::NoModulation);
 }
 
@@ -42,9 +39,10 @@ void ProgPwrLogic::load() {
 void ProgPwrLogic::parmsTaken() {
     TuneParms& tune = protocol.tuneRecord;
     ParmsToTune(tune, protocol.windowParms, 0);
-    if (TuneToRadioPlanPoint(tune, testParms, kMidTunePoint, rxFreqOffset, txFreqOffset))
-        SetTuneFrequency(tune, tune.RxFreq, tune.TxFreq, kMidTunePoint);
-    host_.showStatus("Modem will Transmit on", FormatFreqMHz(tune.TxFreq), kHitOkToStartTx);
+    if (tuneToPlanPoint(kMidTunePoint)) SetTuneFrequency(tune, tune.RxFreq, tune.TxFreq, kMidTunePoint);
+    host_.showProg("Modem will Transmit on");
+    host_.showFreq(FormatFreqMHz(tune.TxFreq));
+    host_.showLevel(kHitOkToStartTx);
 }
 
 void ProgPwrLogic::refreshTuneRecord(bool) {
@@ -56,16 +54,9 @@ void ProgPwrLogic::transmitterChanged(bool txOn) {
     if (txOn) keyed_ = true;
 }
 
-void ProgPwrLogic::onPoll() {
-    if (!host_.isActiveChild()) return;
-    protocol.requestReading(Reading::RawFwPower);
-}
-
 void ProgPwrLogic::readingTaken(Reading reading, const ReadingValue& value, const std::string&) {
     if (reading != Reading::RawFwPower) return;
-    // A raw count: anything out of range is held to it rather than cast undefined.
-    const float v = value.value;
-    const auto raw = static_cast<int16_t>(!(v > 0.0f) ? 0.0f : v > 32767.0f ? 32767.0f : v);
+    const int16_t raw = HeldCount(value.value, 32767.0f);
     host_.showPowerA2D(raw);
     if (readings.add(raw)) pointComplete();
 }
@@ -82,10 +73,10 @@ void ProgPwrLogic::pointComplete() {
     protocol.sendTxOff();
 }
 
-void ProgPwrLogic::chainEnded(TestState last, bool answered) {
-    if (last == TestState::TxOff && answered && !protocol.txOn()) keyed_ = false;
-    if (last == TestState::Reading && !answered) host_.enableOk(true);
-    if (finalTxOff_ && last == TestState::TxOff) {
+void ProgPwrLogic::chainEnded(TestModeState last, bool answered) {
+    if (last == TestModeState::TxOff && answered && !protocol.txOn()) keyed_ = false;
+    CalibrationLogic::chainEnded(last, answered);
+    if (finalTxOff_ && last == TestModeState::TxOff) {
         if (answered) {
             finalTxOff_ = false;
             finish();
@@ -142,11 +133,6 @@ void ProgPwrLogic::leave() {
     TransmitterOffOnLeave(protocol, keyed_);
     keyed_ = false;
     protocol.stop();
-}
-
-void ProgPwrLogic::close() {
-    protocol.stop();
-    host_.closeWindow();
 }
 
 }  // namespace tgx

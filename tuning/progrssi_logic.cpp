@@ -8,20 +8,10 @@
 
 namespace tgx {
 
-namespace {
-
-constexpr int16_t kMidTunePoint = 1;
-
-int16_t heldTo(float v, float high) {
-    return static_cast<int16_t>(!(v > 0.0f) ? 0.0f : v > high ? high : v);
-}
-
-}  // namespace
-
 ProgRssiLogic::ProgRssiLogic(ProgRssiHost& host, classComm& port)
-    : protocol(host, port, *this, CalibrationProtocolOptions(true)),
-      frame(host, protocol, *this, CalibrationFrameOptions(2, true)),
-      host_(host) {}
+    : CalibrationLogic(
+          host, port,
+          {CalibrationProtocolOptions(true), CalibrationFrameOptions(2, true), Reading::RawTemp, true}) {}
 
 void ProgRssiLogic::load() {
     run = {};
@@ -30,49 +20,30 @@ void ProgRssiLogic::load() {
     frame.load();
 }
 
-void ProgRssiLogic::setFrequencies() {
-    TuneToRadioPlanPoint(protocol.tuneRecord, testParms, kMidTunePoint, rxFreqOffset, txFreqOffset);
-}
-
 void ProgRssiLogic::parmsTaken() {
     ParmsToTune(protocol.tuneRecord, protocol.windowParms, 0);
-    setFrequencies();
-    host_.showStatus("Set Signal Generator to", FormatFreqMHz(protocol.tuneRecord.RxFreq),
-                     FormatRssiDbm(run.points.rssiLevel[0]));
+    tuneToPlanPoint(kMidTunePoint);
+    host_.showProg("Set Signal Generator to");
+    host_.showFreq(FormatFreqMHz(protocol.tuneRecord.RxFreq));
+    host_.showLevel(FormatRssiDbm(run.points.rssiLevel[0]));
 }
 
 void ProgRssiLogic::refreshTuneRecord(bool) {
     TuneParms& tune = protocol.tuneRecord;
-    setFrequencies();
+    tuneToPlanPoint(kMidTunePoint);
     SetTuneFrequency(tune, tune.RxFreq, tune.TxFreq, kMidTunePoint);
     tune.TxSelected = false;
 }
 
-void ProgRssiLogic::onPoll() {
-    if (!host_.isActiveChild()) return;
-    protocol.requestReading(Reading::RawTemp, true);
-}
-
 void ProgRssiLogic::readingTaken(Reading reading, const ReadingValue& value, const std::string&) {
-    if (reading == Reading::RawTemp) {
-        host_.showTemperature(heldTo(value.value, 255.0f));
-        if (host_.isActiveChild()) protocol.requestReading(Reading::RawRssi, true);
-        return;
-    }
-    if (reading != Reading::RawRssi) return;
-    const int16_t raw = heldTo(value.value, 32767.0f);
-    host_.showRssiA2D(raw);
-    if (!readings.add(raw)) return;
+    const std::optional<int16_t> raw = rssiAfterTemperature(reading, value);
+    if (!raw || !readings.add(*raw)) return;
     host_.enableOk(true);
     if (CaptureRssiPoint(run, readings.average())) {
         host_.showLevel(FormatRssiDbm(run.points.rssiLevel[static_cast<size_t>(run.calPointIndex)]));
         return;
     }
     finish();
-}
-
-void ProgRssiLogic::chainEnded(TestState last, bool answered) {
-    if (last == TestState::Reading && !answered) host_.enableOk(true);
 }
 
 void ProgRssiLogic::buttonOk() {
@@ -99,11 +70,6 @@ void ProgRssiLogic::buttonClear() {
     ClearCalTable(protocol.windowParms.TableParms, 0);
     host_.programParms(protocol.windowParms);
     close();
-}
-
-void ProgRssiLogic::close() {
-    protocol.stop();
-    host_.closeWindow();
 }
 
 }  // namespace tgx

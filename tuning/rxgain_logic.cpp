@@ -7,16 +7,10 @@
 
 namespace tgx {
 
-namespace {
-
-constexpr int16_t kMidTunePoint = 1;
-
-}  // namespace
-
 RxGainLogic::RxGainLogic(RxGainHost& host, classComm& port)
-    : protocol(host, port, *this, CalibrationProtocolOptions(false)),
-      frame(host, protocol, *this, CalibrationFrameOptions(1, false)),
-      host_(host) {}
+    : CalibrationLogic(
+          host, port, {CalibrationProtocolOptions(false), CalibrationFrameOptions(1, false), Reading::Peak}) {
+}
 
 void RxGainLogic::load() {
     solver = RxGainSolver{};
@@ -25,29 +19,21 @@ void RxGainLogic::load() {
     host_.enableFields(engineering);
 }
 
-void RxGainLogic::setFrequencies() {
-    TuneToRadioPlanPoint(protocol.tuneRecord, testParms, kMidTunePoint, rxFreqOffset, txFreqOffset);
-}
-
 void RxGainLogic::parmsTaken() {
     TuneParms& tune = protocol.tuneRecord;
     ParmsToTune(tune, protocol.windowParms, 0);
-    setFrequencies();
+    tuneToPlanPoint(kMidTunePoint);
     gainAdj = tune.GainAdj;
     host_.showGain(gainAdj);
-    host_.showStatus("Set Signal Generator to", FormatFreqMHz(tune.RxFreq));
+    host_.showProg("Set Signal Generator to");
+    host_.showFreq(FormatFreqMHz(tune.RxFreq));
 }
 
 void RxGainLogic::refreshTuneRecord(bool) {
     TuneParms& tune = protocol.tuneRecord;
-    setFrequencies();
+    tuneToPlanPoint(kMidTunePoint);
     tune.GainAdj = static_cast<int16_t>(gainAdj);
     SetTuneFrequency(tune, tune.RxFreq, tune.TxFreq, kMidTunePoint);
-}
-
-void RxGainLogic::onPoll() {
-    if (!host_.isActiveChild()) return;
-    protocol.requestReading(Reading::Peak);
 }
 
 void RxGainLogic::buttonOk() {
@@ -80,17 +66,17 @@ void RxGainLogic::readingTaken(Reading reading, const ReadingValue& value, const
     }
 }
 
-void RxGainLogic::chainEnded(TestState last, bool answered) {
-    if (last == TestState::RetuneHeader || last == TestState::RetuneSynth) {
+void RxGainLogic::chainEnded(TestModeState last, bool answered) {
+    if (last == TestModeState::RetuneHeader || last == TestModeState::RetuneSynth) {
         // Only the acknowledged deck setting carries the new gain: readings count from then on.
-        if (answered && last == TestState::RetuneSynth)
+        if (answered && last == TestModeState::RetuneSynth)
             solver.retuneConfirmed();
         else if (!answered && solver.awaitingRetune()) {
             solver.retuneGivenUp();
             host_.enableOk(true);
         }
     }
-    if (last == TestState::Reading && !answered) host_.enableOk(true);
+    CalibrationLogic::chainEnded(last, answered);
 }
 
 void RxGainLogic::complete() {
@@ -102,11 +88,6 @@ void RxGainLogic::complete() {
         host_.programParms(protocol.windowParms);
     }
     close();
-}
-
-void RxGainLogic::close() {
-    protocol.stop();
-    host_.closeWindow();
 }
 
 }  // namespace tgx

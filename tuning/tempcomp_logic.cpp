@@ -20,9 +20,9 @@ int32_t today() {
 }  // namespace
 
 TempCompLogic::TempCompLogic(TempCompHost& host, classComm& port)
-    : protocol(host, port, *this, CalibrationProtocolOptions(true)),
-      frame(host, protocol, *this, CalibrationFrameOptions(2, true)),
-      host_(host) {}
+    : CalibrationLogic(
+          host, port,
+          {CalibrationProtocolOptions(true), CalibrationFrameOptions(2, true), Reading::RawTemp, true}) {}
 
 void TempCompLogic::load() {
     grid = TempCompGrid{};
@@ -36,42 +36,23 @@ void TempCompLogic::parmsTaken() {
     ParmsToTune(tune, protocol.windowParms, 0);
     if (TuneToRadioPlanPoint(tune, testParms, kTempCompPair, 0, 0))
         SetTuneFrequency(tune, tune.RxFreq, tune.TxFreq, kTempCompPair);
-    host_.showStatus("Set Signal Generator to");
+    host_.showProg("Set Signal Generator to");
     showPoint();
 }
 
 void TempCompLogic::showPoint() {
     const auto i = static_cast<size_t>(grid.level);
     const auto j = static_cast<size_t>(grid.temp);
-    host_.showPoint(FormatFreqMHz(protocol.tuneRecord.RxFreq) + " " + FormatRssiDbm(grid.data.rssiLevel[i]),
-                    "Set Temperature Chamber to " + std::to_string(grid.data.tempC[j]) + " C.",
-                    std::to_string(grid.data.adPoints[i][j]));
-}
-
-void TempCompLogic::onPoll() {
-    if (!host_.isActiveChild()) return;
-    protocol.requestReading(Reading::RawTemp, true);
+    host_.showFreq(FormatFreqMHz(protocol.tuneRecord.RxFreq) + " " + FormatRssiDbm(grid.data.rssiLevel[i]));
+    host_.showLevel("Set Temperature Chamber to " + std::to_string(grid.data.tempC[j]) + " C.");
+    host_.showSavedA2D(grid.data.adPoints[i][j]);
 }
 
 void TempCompLogic::readingTaken(Reading reading, const ReadingValue& value, const std::string&) {
-    if (reading == Reading::RawTemp) {
-        const float v = value.value;
-        auto index = static_cast<int16_t>(!(v > 0.0f) ? 0.0f : v > 255.0f ? 255.0f : v);
-        host_.showTemperature(TempIndexToText(index));
-        if (host_.isActiveChild()) protocol.requestReading(Reading::RawRssi, true);
-        return;
-    }
-    if (reading != Reading::RawRssi) return;
-    const float v = value.value;
-    const auto raw = static_cast<int16_t>(!(v > 0.0f) ? 0.0f : v > 32767.0f ? 32767.0f : v);
-    host_.showRssiA2D(raw);
-    if (!readings.add(raw)) return;
+    const std::optional<int16_t> raw = rssiAfterTemperature(reading, value);
+    if (!raw || !readings.add(*raw)) return;
     host_.enableOk(true);
     advanced(grid.capture(readings.average()), false);
-}
-
-void TempCompLogic::chainEnded(TestState last, bool answered) {
-    if (last == TestState::Reading && !answered) host_.enableOk(true);
 }
 
 void TempCompLogic::buttonOk() {
@@ -114,11 +95,6 @@ void TempCompLogic::buttonClear() {
     ClearCalTable(protocol.windowParms.TableParms, 1);
     host_.programParms(protocol.windowParms);
     close();
-}
-
-void TempCompLogic::close() {
-    protocol.stop();
-    host_.closeWindow();
 }
 
 }  // namespace tgx

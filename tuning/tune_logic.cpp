@@ -44,8 +44,8 @@ bool validTest(int32_t index) {
 
 // The "TXOFF" that ends the tuning tests goes out before anything else that waited for the line,
 // so that the results are saved with the transmitter off.
-TestProtocolOptions TuneProtocolOptions() {
-    TestProtocolOptions options;
+TestModeProtocolOptions TuneProtocolOptions() {
+    TestModeProtocolOptions options;
     options.pendingOrder = {Pending::TxOff, Pending::Retune, Pending::ParameterBlock, Pending::TxOn,
                             Pending::Reading};
     return options;
@@ -69,7 +69,7 @@ void TuneLogic::load() {
     phase_ = Phase::None;
     host_.enableStepButtons(true);
     tunePointIndex = 2;
-    tuneStep = 0;
+    setStep(TuneStep::Start);
     showStep();
     adjustKind = TuneAdjust::None;
     readingKind = TuneReading::Diag;
@@ -134,11 +134,11 @@ void TuneLogic::refreshTuneRecord(bool) {
     t.PwrMeter = 0;
     t.Sa7026Synth = host_.deckChoice().sa7026;
     // The FC steps tune to the channel where the fractional spur shows.
-    if (tuneStep == 16 || tuneStep == 18) {
-        int16_t mode = tuneStep == 16 ? 8 : 5;
+    if (step() == TuneStep::TxFc8Adjust || step() == TuneStep::TxFc5Adjust) {
+        int16_t mode = step() == TuneStep::TxFc8Adjust ? 8 : 5;
         t.TxFreq = GetChannelStep(t, t.TxFreq, mode, engineeringFlag);
-    } else if (tuneStep == 22 || tuneStep == 23) {
-        int16_t mode = tuneStep == 22 ? 8 : 5;
+    } else if (step() == TuneStep::RxFc8Adjust || step() == TuneStep::RxFc5Adjust) {
+        int16_t mode = step() == TuneStep::RxFc8Adjust ? 8 : 5;
         t.RxFreq = GetChannelStep(t, t.RxFreq, mode, engineeringFlag);
     }
     SetFcCaptions(t, nullptr, true, true, validPoint(tunePointIndex) ? tunePointIndex : 0);
@@ -152,14 +152,14 @@ void TuneLogic::refreshTuneRecord(bool) {
 void TuneLogic::selectFirstTest() {
     int i = 0;
     while (i < kTuneTestCount && !host_.testSelected(i)) ++i;
-    if (i <= 7) {
-        tuneStep = 2;
-    } else if (i <= 13) {
-        tuneStep = 19;
-    } else if (i <= 15) {
-        tuneStep = 26;
+    if (i < kFirstReceiverTest) {
+        setStep(TuneStep::TxHookUp);
+    } else if (i < kFirstVerifyTest) {
+        setStep(TuneStep::RxHookUp);
+    } else if (i < kNoTuneTest) {
+        setStep(TuneStep::VerifyHookUp);
     } else {
-        tuneStep = 0;
+        setStep(TuneStep::Start);
         if (protocol.idle()) protocol.runPendingCommands();
     }
     showStep();
@@ -171,7 +171,7 @@ int32_t TuneLogic::selectTestStep(int32_t testIndex) {
         tuneStep = TuneTest(testIndex).firstStep;
         tunePointIndex = TuneTest(testIndex).firstPoint;
     } else {
-        tuneStep = 0;
+        setStep(TuneStep::Start);
         tunePointIndex = 2;
         newIndex = kNoTuneTest;
     }
@@ -187,22 +187,22 @@ void TuneLogic::goToNextTest(int32_t fromTest) {
     while (i < kTuneTestCount && !host_.testSelected(i)) ++i;
     const int32_t t = selectTestStep(i);
     tuneTestIndex = t;
-    if (previous < 8 && t >= 8 && t <= 13) {
-        tuneStep = 19;
-    } else if (previous < 14 && (t == 14 || t == 15)) {
-        tuneStep = 26;
+    if (previous < kFirstReceiverTest && t >= kFirstReceiverTest && t < kFirstVerifyTest) {
+        setStep(TuneStep::RxHookUp);
+    } else if (previous < kFirstVerifyTest && t >= kFirstVerifyTest && t < kNoTuneTest) {
+        setStep(TuneStep::VerifyHookUp);
     } else if (t >= kNoTuneTest) {
-        tuneStep = 0;
+        setStep(TuneStep::Start);
         tuneTestIndex = kNoTuneTest;
     }
     showStep();
-    if (t >= 14 && previous < 14) {
+    if (t >= kFirstVerifyTest && previous < kFirstVerifyTest) {
         // The transmitter and receiver tests are over: their results are saved once the
         // transmitter is off. A request in flight finishes first; "TXOFF" goes before anything
         // else that waits.
         finishAfterTxOff_ = true;
         protocol.sendTxOff();
-    } else if (productionFlag && tuneStep == 0 && t >= kNoTuneTest && previous < kNoTuneTest) {
+    } else if (productionFlag && step() == TuneStep::Start && t >= kNoTuneTest && previous < kNoTuneTest) {
         closeRequested = false;
         protocol.sendStationReset();
     }
@@ -223,12 +223,12 @@ void TuneLogic::goToPreviousTest(int32_t fromTest) {
     }
     const int32_t t = selectTestStep(i);
     tuneTestIndex = t;
-    if (previous >= 14 && (t <= 13 || !found)) {
-        tuneStep = 26;
-    } else if (previous >= 8 && (t <= 7 || !found)) {
-        tuneStep = 19;
+    if (previous >= kFirstVerifyTest && (t < kFirstVerifyTest || !found)) {
+        setStep(TuneStep::VerifyHookUp);
+    } else if (previous >= kFirstReceiverTest && (t < kFirstReceiverTest || !found)) {
+        setStep(TuneStep::RxHookUp);
     } else if (!found) {
-        tuneStep = 2;
+        setStep(TuneStep::TxHookUp);
     }
     showStep();
 }
@@ -259,7 +259,7 @@ void TuneLogic::start() {
     applyDeckDefaults(deck, id);
     currentParms = workingParms;
     phase_ = Phase::ProgrammingDefaults;
-    protocol.setState(TestState::Programming);
+    protocol.setState(TestModeState::Programming);
     if (!host_.programParms(currentParms, kParmModeDefaults, id)) programmingComplete(false);
 }
 
@@ -303,9 +303,9 @@ void TuneLogic::loadTuneFiles(const TuneDeckChoice& deck) {
 
 void TuneLogic::fetchCurrentParms() {
     host_.fetchCurrentParms(kParmModeWithTables);
-    protocol.setState(TestState::Fetching);
+    protocol.setState(TestModeState::Fetching);
     samplingInFlight_ = false;
-    tuneStep = 1;
+    setStep(TuneStep::ReadingParms);
     showStep();
     host_.enableStepButtons(false);
 }
@@ -316,29 +316,30 @@ void TuneLogic::ok() {
         if (validTest(test)) testDone[static_cast<size_t>(test)] = true;
         goToNextTest(test + 1);
     };
-    switch (tuneStep) {
-        case 0:
+    switch (step()) {
+        case TuneStep::Start:
             start();
             return;
-        case 1:
+        case TuneStep::ReadingParms:
             return;
-        case 2:
+        case TuneStep::TxHookUp:
             goToNextTest(0);
             return;
-        case 3:
-        case 5:
-        case 9:
-        case 11:
-        case 13:
-        case 15:
-        case 17:
+        case TuneStep::TcxoHookUp:
+        case TuneStep::FreqWarpHookUp:
+        case TuneStep::PowerOutHookUp:
+        case TuneStep::ModBalanceHookUp:
+        case TuneStep::DeviationHookUp:
+        case TuneStep::TxFc8HookUp:
+        case TuneStep::TxFc5HookUp:
+            // The test's adjust step follows its hook-up.
             ++tuneStep;
             setTransmitFlag(true);
             retuneChannel();
             showStep();
             return;
-        case 7:
-            tuneStep = 8;
+        case TuneStep::PowerCalHookUp:
+            setStep(TuneStep::PowerCal);
             showStep();
             if (validPoint(tunePointIndex))
                 tuneRecord().PwrAdj[static_cast<size_t>(tunePointIndex)] =
@@ -346,28 +347,28 @@ void TuneLogic::ok() {
             setTransmitFlag(true);
             retuneChannel();
             return;
-        case 8:
-        case 25:
+        case TuneStep::PowerCal:
+        case TuneStep::RssiCal:
             readings.start();
             host_.setDescription(".");
             return;
-        case 4:
-        case 6:
-        case 14:
-        case 20:
-        case 24:
+        case TuneStep::TcxoAdjust:
+        case TuneStep::FreqWarpAdjust:
+        case TuneStep::DeviationAdjust:
+        case TuneStep::AutoFrontEnd:
+        case TuneStep::RxGainAdjust:
             markDoneAndGoOn();
             retuneChannel();
             return;
-        case 12:
-        case 10:
-        case 16:
-        case 18:
-        case 21:
-        case 22:
-        case 23:
-        case 29:
-            if (tuneStep == 12) {
+        case TuneStep::ModBalanceAdjust:
+        case TuneStep::PowerOutAdjust:
+        case TuneStep::TxFc8Adjust:
+        case TuneStep::TxFc5Adjust:
+        case TuneStep::FrontEndAdjust:
+        case TuneStep::RxFc8Adjust:
+        case TuneStep::RxFc5Adjust:
+        case TuneStep::PowerVerify:
+            if (step() == TuneStep::ModBalanceAdjust) {
                 // Mod balance runs Mid, Low, High.
                 tunePointIndex = tunePointIndex == 1 ? 0 : tunePointIndex == 0 ? 2 : 3;
             } else {
@@ -380,27 +381,28 @@ void TuneLogic::ok() {
             }
             retuneChannel();
             return;
-        case 19:
-            goToNextTest(8);
+        case TuneStep::RxHookUp:
+            goToNextTest(kFirstReceiverTest);
             retuneChannel();
             return;
-        case 26:
-            goToNextTest(14);
+        case TuneStep::VerifyHookUp:
+            goToNextTest(kFirstVerifyTest);
             retuneChannel();
             return;
-        case 27:
+        case TuneStep::RssiVerify:
             // The verification visits the RSSI levels 0, 2 and 4.
             calPointIndex = static_cast<int16_t>(calPointIndex + 2);
             if (calPointIndex < kRssiCalPoints) {
                 showStep();
             } else {
-                testDone[14] = true;
-                goToNextTest(15);
+                // The RSSI verification is the first of the verification tests.
+                testDone[kFirstVerifyTest] = true;
+                goToNextTest(kFirstVerifyTest + 1);
             }
             retuneChannel();
             return;
-        case 28:
-            tuneStep = 29;
+        case TuneStep::PowerVerifyHookUp:
+            setStep(TuneStep::PowerVerify);
             showStep();
             retuneChannel();
             return;
@@ -410,21 +412,21 @@ void TuneLogic::ok() {
 }
 
 void TuneLogic::next() {
-    switch (tuneStep) {
-        case 0:
-        case 1:
+    switch (step()) {
+        case TuneStep::Start:
+        case TuneStep::ReadingParms:
             break;
-        case 2:
+        case TuneStep::TxHookUp:
             tuneTestIndex = 0;
             goToNextTest(0);
             break;
-        case 19:
-            tuneTestIndex = 8;
-            goToNextTest(8);
+        case TuneStep::RxHookUp:
+            tuneTestIndex = kFirstReceiverTest;
+            goToNextTest(kFirstReceiverTest);
             break;
-        case 26:
-            tuneTestIndex = 14;
-            goToNextTest(14);
+        case TuneStep::VerifyHookUp:
+            tuneTestIndex = kFirstVerifyTest;
+            goToNextTest(kFirstVerifyTest);
             break;
         default:
             if (tuneStep < 0 || tuneStep >= kTuneStepCount) break;
@@ -436,44 +438,44 @@ void TuneLogic::next() {
 }
 
 void TuneLogic::previous() {
-    switch (tuneStep) {
-        case 0:
-        case 1:
+    switch (step()) {
+        case TuneStep::Start:
+        case TuneStep::ReadingParms:
             break;
-        case 2:
+        case TuneStep::TxHookUp:
             goToPreviousTest(0);
             break;
-        case 3:
-        case 5:
-        case 7:
-        case 9:
-        case 11:
-        case 13:
-        case 15:
-        case 28:
+        case TuneStep::TcxoHookUp:
+        case TuneStep::FreqWarpHookUp:
+        case TuneStep::PowerCalHookUp:
+        case TuneStep::PowerOutHookUp:
+        case TuneStep::ModBalanceHookUp:
+        case TuneStep::DeviationHookUp:
+        case TuneStep::TxFc8HookUp:
+        case TuneStep::PowerVerifyHookUp:
             goToPreviousTest(tuneTestIndex);
             break;
-        case 17:
-            goToPreviousTest(7);
+        case TuneStep::TxFc5HookUp:
+            goToPreviousTest(TestOfStep(tuneStep));
             break;
-        case 19:
-            goToPreviousTest(8);
+        case TuneStep::RxHookUp:
+            goToPreviousTest(kFirstReceiverTest);
             break;
-        case 26:
-            goToPreviousTest(14);
+        case TuneStep::VerifyHookUp:
+            goToPreviousTest(kFirstVerifyTest);
             break;
-        case 4:
-        case 6:
-        case 8:
-        case 10:
-        case 12:
-        case 14:
-        case 16:
-        case 18:
-        case 29: {
+        case TuneStep::TcxoAdjust:
+        case TuneStep::FreqWarpAdjust:
+        case TuneStep::PowerCal:
+        case TuneStep::PowerOutAdjust:
+        case TuneStep::ModBalanceAdjust:
+        case TuneStep::DeviationAdjust:
+        case TuneStep::TxFc8Adjust:
+        case TuneStep::TxFc5Adjust:
+        case TuneStep::PowerVerify: {
             // Back to the hook-up screen of the same test.
             const int32_t test = TestOfStep(tuneStep);
-            tuneStep = tuneStep - 1;
+            --tuneStep;
             tuneTestIndex = test;
             calPointIndex = 0;
             readings.stop();
@@ -565,9 +567,9 @@ void TuneLogic::close() {
 // ---- what other windows hand over
 
 void TuneLogic::updateParms(bool parmsWereFound) {
-    if (!parmsWereFound || protocol.state() != TestState::Fetching) {
+    if (!parmsWereFound || protocol.state() != TestModeState::Fetching) {
         // A read for another window, or one that failed: ours ends, nothing in flight is dropped.
-        if (protocol.state() == TestState::Fetching || protocol.idle()) protocol.runPendingCommands();
+        if (protocol.state() == TestModeState::Fetching || protocol.idle()) protocol.runPendingCommands();
         return;
     }
     windowParms() = currentParms;
@@ -592,7 +594,7 @@ void TuneLogic::updateParms(bool parmsWereFound) {
 
     host_.showModemDeck(windowParms());
     protocol.parmsArrived = true;
-    protocol.setState(TestState::Fetched);
+    protocol.setState(TestModeState::Fetched);
     if (host_.isActiveChild()) host_.reactivate();
 }
 
@@ -600,14 +602,14 @@ void TuneLogic::programmingComplete(bool completed) {
     if (completed && phase_ == Phase::ProgrammingDefaults) {
         // The parameters are read back at the next activation.
         phase_ = Phase::DefaultsProgrammed;
-        protocol.setState(TestState::Idle);
+        protocol.setState(TestModeState::Idle);
         return;
     }
     if (completed && phase_ == Phase::ProgrammingResults) {
         // At step 0 nothing is polled until the next run; a verification step still to come
         // enters test mode again on the programmed modem.
-        phase_ = tuneStep == 0 ? Phase::ResultsProgrammed : Phase::None;
-        protocol.setState(TestState::Idle);
+        phase_ = step() == TuneStep::Start ? Phase::ResultsProgrammed : Phase::None;
+        protocol.setState(TestModeState::Idle);
         if (host_.isActiveChild()) host_.reactivate();
         return;
     }
@@ -628,15 +630,15 @@ void TuneLogic::activate() {
         fetchCurrentParms();
         return;
     }
-    if (tuneStep == 0) return;
+    if (step() == TuneStep::Start) return;
     if (protocol.requestInFlight()) {
         // Test mode is entered again once the request in flight has ended.
         protocol.setPending(Pending::Activate);
         return;
     }
-    if (!protocol.idle() && protocol.state() != TestState::Fetched) return;
+    if (!protocol.idle() && protocol.state() != TestModeState::Fetched) return;
     if (phase_ == Phase::ResultsProgrammed) phase_ = Phase::None;
-    protocol.sendDevSet(tuneStep != 1);
+    protocol.sendDevSet(step() != TuneStep::ReadingParms);
 }
 
 void TuneLogic::servePending(Pending p) {
@@ -648,7 +650,7 @@ void TuneLogic::servePending(Pending p) {
 void TuneLogic::dsrChanged(bool dsr) {
     waitingForRestart_ = dsr;
     samplingInFlight_ = false;
-    protocol.setState(dsr ? TestState::DsrBack : TestState::DsrLost);
+    protocol.setState(dsr ? TestModeState::DsrBack : TestModeState::DsrLost);
     host_.enableStepButtons(false);
 }
 
@@ -686,28 +688,28 @@ void TuneLogic::openTuningRun() {
     host_.showDacValues();
 }
 
-void TuneLogic::chainEnded(TestState last, bool answered) {
+void TuneLogic::chainEnded(TestModeState last, bool answered) {
     switch (last) {
-        case TestState::DevSet:
-            if (answered && tuneStep == 1) openTuningRun();
+        case TestModeState::DevSet:
+            if (answered && step() == TuneStep::ReadingParms) openTuningRun();
             return;
-        case TestState::RetuneSynth:
+        case TestModeState::RetuneSynth:
             if (!answered) return;
             if (stepTxMode != 0) {
                 protocol.txMode = stepTxMode;
                 protocol.sendTxOn();
                 return;
             }
-            if (tuneStep == 1) selectFirstTest();
+            if (step() == TuneStep::ReadingParms) selectFirstTest();
             host_.enableStepButtons(true);
             return;
-        case TestState::TxOff:
+        case TestModeState::TxOff:
             if (finishAfterTxOff_) {
                 finishAfterTxOff_ = false;
                 finishTuning();
             }
             return;
-        case TestState::Reading:
+        case TestModeState::Reading:
             samplingInFlight_ = false;
             return;
         default:
@@ -739,11 +741,11 @@ void TuneLogic::readingTaken(Reading reading, const ReadingValue& value, const s
 
 void TuneLogic::sampleTaken(int16_t value) {
     host_.showReading(std::to_string(value));
-    if (tuneStep != 8 && tuneStep != 25) return;
+    if (step() != TuneStep::PowerCal && step() != TuneStep::RssiCal) return;
     if (!readings.collecting() || !readings.add(value)) return;
     const int16_t average = readings.average();
     const int32_t test = tuneTestIndex;
-    if (tuneStep == 8) {
+    if (step() == TuneStep::PowerCal) {
         if (calPointIndex < 0 || calPointIndex >= kPowerCalPoints) return;
         StoreRisingPoint(powerPoints.powerAd, calPointIndex, average);
         ++calPointIndex;
@@ -785,13 +787,13 @@ void TuneLogic::finishTuning() {
     if (!record) return;
     windowParms() = *record;
     phase_ = Phase::ProgrammingResults;
-    protocol.setState(TestState::Programming);
+    protocol.setState(TestModeState::Programming);
     if (!host_.programParms(*record, kParmModeCopyProduction, workingParms.Device0Parms.originAddress))
         programmingComplete(false);
 }
 
 void TuneLogic::onMessage(const DmpMessage& message) {
-    if (samplingInFlight_ && protocol.state() == TestState::Reading && readings.collecting() &&
+    if (samplingInFlight_ && protocol.state() == TestModeState::Reading && readings.collecting() &&
         IsTextReply(message))
         host_.appendDescription(".");
     protocol.onMessage(message);
@@ -810,10 +812,10 @@ void TuneLogic::onPoll() {
     if (!host_.isActiveChild() || !readingsEnabled || !protocol.idle() || phase_ != Phase::None) return;
     Reading reading = Reading::Diag;
     bool sampling = false;
-    if (tuneStep == 8 && readings.collecting()) {
+    if (step() == TuneStep::PowerCal && readings.collecting()) {
         reading = Reading::RawFwPower;
         sampling = true;
-    } else if (tuneStep == 25 && readings.collecting()) {
+    } else if (step() == TuneStep::RssiCal && readings.collecting()) {
         reading = Reading::RawRssi;
         sampling = true;
     } else {

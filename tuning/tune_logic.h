@@ -12,8 +12,8 @@
 
 #include "core/dacdefaults.h"
 #include "core/transceiver.h"
+#include "testmode/testmodeprotocol.h"
 #include "tuning/calibration.h"
-#include "tuning/testprotocol.h"
 #include "tuning/tunefinish.h"
 #include "tuning/tunelevels.h"
 #include "tuning/tunesteps.h"
@@ -40,7 +40,7 @@ struct TuneDeckChoice {
     std::string radioTypeText;  // "Q610" … "Q647"
 };
 
-class TuneHost : public TestWindowHost {
+class TuneHost : public TestModeHost {
   public:
     virtual void showScreen(const TuneStepScreen& screen) = 0;
     // The two number labels: the step and the test index.
@@ -71,13 +71,13 @@ class TuneHost : public TestWindowHost {
     virtual void reactivate() = 0;
 };
 
-class TuneLogic : private TestProtocolEvents {
+class TuneLogic : private TestModeProtocolEvents {
   public:
     TuneLogic(TuneHost& host, classComm& port);
 
     TestModeProtocol protocol;
 
-    int32_t tuneStep = 0;
+    int32_t tuneStep = 0;  // a TuneStep's number, as the window shows it
     int32_t tuneTestIndex = kNoTuneTest;
     int16_t tunePointIndex = 2;
     int16_t calPointIndex = 0;
@@ -103,6 +103,7 @@ class TuneLogic : private TestProtocolEvents {
     PowerCalPoints powerPoints;
     RssiCalPoints rssiPoints;
 
+    TuneStep step() const { return static_cast<TuneStep>(tuneStep); }
     TuneParms& tuneRecord() { return protocol.tuneRecord; }
     RadioParms& windowParms() { return protocol.windowParms; }
     // Results of a run are being programmed, or defaults before one.
@@ -135,15 +136,16 @@ class TuneLogic : private TestProtocolEvents {
   private:
     enum class Phase { None, ProgrammingDefaults, DefaultsProgrammed, ProgrammingResults, ResultsProgrammed };
 
-    // TestProtocolEvents
+    // TestModeProtocolEvents
     void refreshTuneRecord(bool newDacValues) override;
     void readingTaken(Reading reading, const ReadingValue& value, const std::string& messageText) override;
-    void chainEnded(TestState last, bool answered) override;
+    void chainEnded(TestModeState last, bool answered) override;
     void testModeEntered() override;
     void modemRestarted() override;
     void testEnded() override;
     void servePending(Pending p) override;
 
+    void setStep(TuneStep step) { tuneStep = StepNumber(step); }
     void fetchCurrentParms();
     void retuneChannel() { protocol.retuneChannel(false); }
     void selectFirstTest();

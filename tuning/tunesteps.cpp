@@ -6,7 +6,7 @@
 #include "deck/synth.h"
 #include "diagnostics/diagconv.h"
 #include "diagnostics/diagformat.h"
-#include "tuning/testcommands.h"
+#include "testmode/testmodecommands.h"
 
 namespace tgx {
 
@@ -29,26 +29,26 @@ constexpr char kFcAnalyzer[] = "Connect Radio to Modulation Analyzer (15 kHz low
 constexpr char kSquareWave[] = "the Mod Adj for Best Square Wave with minimal Rounding and Over-Shoot.";
 
 const TuneTestInfo kTests[kNoTuneTest] = {
-    {"TCXO Ad&just", TuneSection::Transmitter, 3, 1},
-    {"Freq Warp Ad&just", TuneSection::Transmitter, 5, 1},
-    {"Power Cal Ad&just", TuneSection::Transmitter, 7, 1},
-    {"Power Out Ad&just", TuneSection::Transmitter, 9, 0},
-    {"Mod Balance Ad&just", TuneSection::Transmitter, 11, 1},
-    {"Deviation Ad&just", TuneSection::Transmitter, 13, 1},
-    {"Tx FC 8 Ad&just", TuneSection::Transmitter, 15, 0},
-    {"Tx FC 5 Ad&just", TuneSection::Transmitter, 17, 0},
-    {"Auto Front-End Ad&just", TuneSection::Receiver, 20, 0},
-    {"Front-End Ad&just", TuneSection::Receiver, 21, 0},
-    {"Rx FC 8 Ad&just", TuneSection::Receiver, 22, 0},
-    {"Rx FC 5 Ad&just", TuneSection::Receiver, 23, 0},
-    {"Rx Gain Ad&just", TuneSection::Receiver, 24, 1},
-    {"RSSI Cal Ad&just", TuneSection::Receiver, 25, 1},
-    {"RSSI Cal &Verify", TuneSection::Verification, 27, 1},
-    {"Power Cal &Verify", TuneSection::Verification, 28, 1},
+    {"TCXO Ad&just", TuneSection::Transmitter, StepNumber(TuneStep::TcxoHookUp), 1},
+    {"Freq Warp Ad&just", TuneSection::Transmitter, StepNumber(TuneStep::FreqWarpHookUp), 1},
+    {"Power Cal Ad&just", TuneSection::Transmitter, StepNumber(TuneStep::PowerCalHookUp), 1},
+    {"Power Out Ad&just", TuneSection::Transmitter, StepNumber(TuneStep::PowerOutHookUp), 0},
+    {"Mod Balance Ad&just", TuneSection::Transmitter, StepNumber(TuneStep::ModBalanceHookUp), 1},
+    {"Deviation Ad&just", TuneSection::Transmitter, StepNumber(TuneStep::DeviationHookUp), 1},
+    {"Tx FC 8 Ad&just", TuneSection::Transmitter, StepNumber(TuneStep::TxFc8HookUp), 0},
+    {"Tx FC 5 Ad&just", TuneSection::Transmitter, StepNumber(TuneStep::TxFc5HookUp), 0},
+    {"Auto Front-End Ad&just", TuneSection::Receiver, StepNumber(TuneStep::AutoFrontEnd), 0},
+    {"Front-End Ad&just", TuneSection::Receiver, StepNumber(TuneStep::FrontEndAdjust), 0},
+    {"Rx FC 8 Ad&just", TuneSection::Receiver, StepNumber(TuneStep::RxFc8Adjust), 0},
+    {"Rx FC 5 Ad&just", TuneSection::Receiver, StepNumber(TuneStep::RxFc5Adjust), 0},
+    {"Rx Gain Ad&just", TuneSection::Receiver, StepNumber(TuneStep::RxGainAdjust), 1},
+    {"RSSI Cal Ad&just", TuneSection::Receiver, StepNumber(TuneStep::RssiCal), 1},
+    {"RSSI Cal &Verify", TuneSection::Verification, StepNumber(TuneStep::RssiVerify), 1},
+    {"Power Cal &Verify", TuneSection::Verification, StepNumber(TuneStep::PowerVerifyHookUp), 1},
 };
 
 // What selecting a test outside the table gives: no test, step 0, the High point.
-const TuneTestInfo kNoTest = {"", TuneSection::None, 0, 2};
+const TuneTestInfo kNoTest = {"", TuneSection::None, StepNumber(TuneStep::Start), 2};
 
 // The test of each step 0..29.
 constexpr int8_t kStepTest[kTuneStepCount] = {16, 16, 16, 0, 0,  1, 1, 2,  2,  3,  3,  4,  4,  5,  5,
@@ -121,9 +121,9 @@ std::optional<int16_t> TuneAdjustValue(const TuneParms& tune, TuneAdjust kind, i
 
 TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
     TuneStepScreen s;
-    const int32_t step = in.tuneStep;
-    if (step < 0 || step >= kTuneStepCount) return s;
+    if (in.tuneStep < 0 || in.tuneStep >= kTuneStepCount) return s;
     s.valid = true;
+    const auto step = static_cast<TuneStep>(in.tuneStep);
 
     const int16_t point = in.tunePointIndex;
     const bool pointValid = point >= 0 && point < static_cast<int16_t>(in.tunePoints.size());
@@ -140,27 +140,27 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
         return GetChannelStep(tune, frequency, mode, in.engineering);
     };
 
-    const int32_t test = TestOfStep(step);
+    const int32_t test = TestOfStep(in.tuneStep);
     if (test != kNoTuneTest) s.highlightTest = test;
-    if (step == 2) s.highlightSection = TuneSection::Transmitter;
-    if (step == 19) s.highlightSection = TuneSection::Receiver;
-    if (step == 26) s.highlightSection = TuneSection::Verification;
-    s.clearsTestIndex = step == 0;
+    if (step == TuneStep::TxHookUp) s.highlightSection = TuneSection::Transmitter;
+    if (step == TuneStep::RxHookUp) s.highlightSection = TuneSection::Receiver;
+    if (step == TuneStep::VerifyHookUp) s.highlightSection = TuneSection::Verification;
+    s.clearsTestIndex = step == TuneStep::Start;
 
     switch (step) {
-        case 4:
-        case 6:
-        case 8:
-        case 10:
-        case 16:
-        case 18:
-        case 29:
+        case TuneStep::TcxoAdjust:
+        case TuneStep::FreqWarpAdjust:
+        case TuneStep::PowerCal:
+        case TuneStep::PowerOutAdjust:
+        case TuneStep::TxFc8Adjust:
+        case TuneStep::TxFc5Adjust:
+        case TuneStep::PowerVerify:
             s.stepTxMode = 5;
             break;
-        case 12:
+        case TuneStep::ModBalanceAdjust:
             s.stepTxMode = 3;
             break;
-        case 14:
+        case TuneStep::DeviationAdjust:
             s.stepTxMode = 1;
             break;
         default:
@@ -190,29 +190,29 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
     const std::string txLine = std::string(kEmptyLine) + "Tx Frequency = " + txText;
 
     switch (step) {
-        case 0:
+        case TuneStep::Start:
             s.title = "Connect Modem to Computer and Supply Power.";
             s.directions = std::string("Equipment Need:") + kCrLf +
                            "Power Supply, 5 Watt RF Pad, Modulation Analyzer, Signal Generator, IFR, .....";
             s.description = std::string("When Ready to Proceed with Tx and Rx Tuning,") + kCrLf +
                             "Hit Start/OK to Continue.";
             break;
-        case 1:
+        case TuneStep::ReadingParms:
             s.title = "Getting Tune Parameters..";
             break;
-        case 2:
+        case TuneStep::TxHookUp:
             s.title = "Transmitter Tuning.";
             s.directions = std::string("Equipment Needed for Transmitter Tuning:") + kCrLf +
                            "Power Supply, 5 Watt RF Pad, Modulation Analyzer, ...";
             s.description = std::string("Hook Up the Equipment for Tx Tuning.") + kEmptyLine + kHitOkReady;
             break;
-        case 3:
+        case TuneStep::TcxoHookUp:
             s.title = "TCXO Frequency Adjust.";
             s.directions = kFrequencyCounter;
             s.description =
                 std::string("Hook Up the Equipment to Adjust the TCXO Frequency.") + kEmptyLine + kHitOkReady;
             break;
-        case 4:
+        case TuneStep::TcxoAdjust:
             s.adjustValue = kept;
             s.readingValue = kept;
             s.title = "TCXO Frequency Adjust.";
@@ -220,11 +220,11 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
             s.description = "Adjust TCXO Tx Frequency to " + txText + ", +/- " + hertz(lv.tcxoToleranceHz) +
                             "." + kEmptyLine + kHitOkFinished;
             break;
-        case 5:
-        case 6:
+        case TuneStep::FreqWarpHookUp:
+        case TuneStep::FreqWarpAdjust:
             adjust("Freq Warp Adj:", TuneAdjust::FreqWarp);
             s.title = "TCXO Frequency Adjust.";
-            if (step == 5) {
+            if (step == TuneStep::FreqWarpHookUp) {
                 s.directions = kFrequencyCounter;
                 s.description = std::string("Hook Up the Equipment to Adjust the Frequency Warp.") +
                                 kEmptyLine + kHitOkReady;
@@ -235,13 +235,13 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
                                 hertz(lv.freqWarpToleranceHz) + "." + kEmptyLine + kHitOkFinished;
             }
             break;
-        case 7:
-        case 8:
+        case TuneStep::PowerCalHookUp:
+        case TuneStep::PowerCal:
             adjust("Power Adj:", TuneAdjust::Power);
             reading("Fwd Pwr A/D:", TuneReading::RawForward,
-                    step == 7 ? std::optional<std::string>("0.0 W") : kept);
+                    step == TuneStep::PowerCalHookUp ? std::optional<std::string>("0.0 W") : kept);
             s.title = "Power Calibration.";
-            if (step == 7) {
+            if (step == TuneStep::PowerCalHookUp) {
                 s.directions = kPowerMeter;
                 s.description = "Hook Up the Equipment to Calibrate the Tx Power." + resistorLine(in) +
                                 kEmptyLine + kHitOkReady;
@@ -257,13 +257,13 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
                 }
             }
             break;
-        case 9:
-        case 10:
+        case TuneStep::PowerOutHookUp:
+        case TuneStep::PowerOutAdjust:
             adjust("Power Adj:", TuneAdjust::Power);
             reading("Fwd Pwr:", TuneReading::ForwardPower,
-                    step == 9 ? std::optional<std::string>("0.0 W") : kept);
+                    step == TuneStep::PowerOutHookUp ? std::optional<std::string>("0.0 W") : kept);
             s.title = "Tx Power Adjust.";
-            if (step == 9) {
+            if (step == TuneStep::PowerOutHookUp) {
                 s.directions = kPowerMeter;
                 s.description = "Hook Up the Equipment to Adjust the Power Out." + resistorLine(in) +
                                 kEmptyLine + kHitOkReady;
@@ -274,7 +274,7 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
                                 kEmptyLine + kHitOkFinished;
             }
             break;
-        case 11:
+        case TuneStep::ModBalanceHookUp:
             adjust("Modulation Adj:", TuneAdjust::Modulation);
             s.title = "Mod Flatness Test.";
             s.directions =
@@ -284,7 +284,7 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
             s.description = std::string("Adjust (PgUp/PgDn) ") + kSquareWave + kEmptyLine +
                             "Hit OK to start Transmitting Mod Balance Square Wave.";
             break;
-        case 12:
+        case TuneStep::ModBalanceAdjust:
             adjust("Modulation Adj:", TuneAdjust::Modulation);
             s.readingValue = kept;
             s.title = "Mod Flatness Test.";
@@ -301,7 +301,7 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
                                 "Over-Shoot.";
             }
             break;
-        case 13:
+        case TuneStep::DeviationHookUp:
             s.adjustCaption = "Deviation Adj:";
             s.adjustKind = TuneAdjust::Deviation;
             s.title = "Deviation Test.";
@@ -309,7 +309,7 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
                            "Select a > 20kHz LP filter (or equivalent)";
             s.description = std::string("Modem will Tx 1200 Hz Tone.") + kEmptyLine + kHitOkReady;
             break;
-        case 14:
+        case TuneStep::DeviationAdjust:
             adjust("Deviation Adj:", TuneAdjust::Deviation);
             s.readingValue = kept;
             s.title = "Deviation Test.";
@@ -318,18 +318,18 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
                             ", +/- " + hertz(in.deviationToleranceHz) + " Peak Deviation." + kEmptyLine +
                             kHitOkFinished;
             break;
-        case 15:
-        case 16:
-        case 17:
-        case 18: {
-            const bool modulus8 = step <= 16;
+        case TuneStep::TxFc8HookUp:
+        case TuneStep::TxFc8Adjust:
+        case TuneStep::TxFc5HookUp:
+        case TuneStep::TxFc5Adjust: {
+            const bool modulus8 = step == TuneStep::TxFc8HookUp || step == TuneStep::TxFc8Adjust;
             // The transmit FC value even on the hook-up screen, where the transmit flag is still clear.
             s.adjustCaption = modulus8 ? "Tx FC 8 Adj:" : "Tx FC 5 Adj:";
             s.adjustKind = TuneAdjust::Fc;
             s.adjustValue = std::to_string(tune.TxFcSet);
             s.title = modulus8 ? "Tx Fractional Compensation Modulus 8 Test."
                                : "Tx Fractional Compensation Modulus 5 Test.";
-            if (step == 15 || step == 17) {
+            if (step == TuneStep::TxFc8HookUp || step == TuneStep::TxFc5HookUp) {
                 s.directions =
                     std::string(kFcAnalyzer) + kCrLf + "Connect Modulation output to Oscilloscope.";
                 s.description = std::string("Modem will Tx Unmodulated.") + kEmptyLine + kHitOkReady;
@@ -344,19 +344,19 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
             }
             break;
         }
-        case 19:
+        case TuneStep::RxHookUp:
             s.title = "Receiver Tests.";
             s.directions = kGeneratorToAntenna;
             s.description = std::string("Hook Up the Equipment for the Rx Tests.") + kEmptyLine + kHitOkReady;
             break;
-        case 20:
+        case TuneStep::AutoFrontEnd:
             s.adjustValue = adjustText(tune, TuneAdjust::FrontEnd, point);
             s.readingValue = kept;
             s.title = "Auto Front-End Test.";
             s.directions = "This feature not yet available.";
             s.description = "Hit OK.";
             break;
-        case 21:
+        case TuneStep::FrontEndAdjust:
             adjust("Front-End Adj:", TuneAdjust::FrontEnd);
             reading("RSSI dBm:", TuneReading::Rssi, kept);
             s.title = "Manual Front-End Test.";
@@ -367,9 +367,9 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
                                 "Voltage on Pin-12 of the 14-Pin Connector (P1).") +
                             kEmptyLine + kHitOkFinished;
             break;
-        case 22:
-        case 23: {
-            const bool modulus8 = step == 22;
+        case TuneStep::RxFc8Adjust:
+        case TuneStep::RxFc5Adjust: {
+            const bool modulus8 = step == TuneStep::RxFc8Adjust;
             s.adjustCaption = modulus8 ? "Rx FC 8 Adj:" : "Rx FC 5 Adj:";
             s.adjustKind = TuneAdjust::Fc;
             s.adjustValue = std::to_string(tune.RxFcSet);
@@ -386,7 +386,7 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
                             kEmptyLine + kHitOkFinished;
             break;
         }
-        case 24: {
+        case TuneStep::RxGainAdjust: {
             adjust("Rx Gain Adj:", TuneAdjust::RxGain);
             reading("RSSI dBm:", TuneReading::Rssi, kept);
             const double vpp =
@@ -403,7 +403,7 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
                             kHitOkFinished;
             break;
         }
-        case 25:
+        case TuneStep::RssiCal:
             reading("RSSI A/D:", TuneReading::RawRssi, kept);
             s.title = "RSSI Calibration.";
             s.directions = "Set Signal Generator to " + rxText + ", " +
@@ -411,13 +411,13 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
                            " and No Modulation to the Antenna Jack." + kCrLf + "Rx Frequency = " + rxText;
             s.description = kHitOkFinished;
             break;
-        case 26:
+        case TuneStep::VerifyHookUp:
             s.title = "Verify Tests.";
             s.directions = kGeneratorToAntenna;
             s.description =
                 std::string("Hook Up the Equipment for the Verify Tests.") + kEmptyLine + kHitOkReady;
             break;
-        case 27: {
+        case TuneStep::RssiVerify: {
             const std::string level = FormatRssiDbm(rssiLevel(in.rssiPoints, in.calPointIndex));
             reading("RSSI dBm:", TuneReading::Rssi, FormatRssiDbm(0));
             s.title = "RSSI Verification.";
@@ -427,14 +427,14 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
                             FormatPattern(lv.verifyRssiToleranceDbm, "0 dBm.") + kEmptyLine + kHitOkFinished;
             break;
         }
-        case 28:
+        case TuneStep::PowerVerifyHookUp:
             reading("Fwd Pwr:", TuneReading::ForwardPower, "0.0 W");
             s.title = "Tx Power Cal Verification.";
             s.directions = kPowerMeter;
             s.description =
                 std::string("Hook Up the Equipment to Verify the Power Out.") + kEmptyLine + kHitOkReady;
             break;
-        case 29:
+        case TuneStep::PowerVerify:
             reading("Fwd Pwr:", TuneReading::ForwardPower, kept);
             s.title = "Tx Power Cal Verification.";
             s.directions = std::string(kPowerMeter) + kEmptyLine + "Tx Frequency = " + std::to_string(txFreq);

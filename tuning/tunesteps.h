@@ -15,7 +15,49 @@
 
 namespace tgx {
 
+// The steps of the run. The numbers are the ones the window shows and a remote program sees; a
+// test's adjust step follows its hook-up step.
+enum class TuneStep : int32_t {
+    Start = 0,         // connect the modem, then Start
+    ReadingParms = 1,  // the modem's parameters are being read
+    TxHookUp = 2,
+    TcxoHookUp = 3,
+    TcxoAdjust = 4,
+    FreqWarpHookUp = 5,
+    FreqWarpAdjust = 6,
+    PowerCalHookUp = 7,
+    PowerCal = 8,  // the five power calibration points
+    PowerOutHookUp = 9,
+    PowerOutAdjust = 10,
+    ModBalanceHookUp = 11,
+    ModBalanceAdjust = 12,
+    DeviationHookUp = 13,
+    DeviationAdjust = 14,
+    TxFc8HookUp = 15,
+    TxFc8Adjust = 16,
+    TxFc5HookUp = 17,
+    TxFc5Adjust = 18,
+    RxHookUp = 19,
+    AutoFrontEnd = 20,
+    FrontEndAdjust = 21,
+    RxFc8Adjust = 22,
+    RxFc5Adjust = 23,
+    RxGainAdjust = 24,
+    RssiCal = 25,  // the six RSSI calibration points
+    VerifyHookUp = 26,
+    RssiVerify = 27,
+    PowerVerifyHookUp = 28,
+    PowerVerify = 29,
+};
 inline constexpr int32_t kTuneStepCount = 30;
+constexpr int32_t StepNumber(TuneStep step) {
+    return static_cast<int32_t>(step);
+}
+
+// The tests, in three groups: the transmitter's 0..7, the receiver's 8..13, the verification's 14
+// and 15; 16 is none.
+inline constexpr int32_t kFirstReceiverTest = 8;
+inline constexpr int32_t kFirstVerifyTest = 14;
 inline constexpr int32_t kNoTuneTest = 16;
 
 // Which working value of the tune record the Page keys change.
@@ -46,7 +88,7 @@ enum class TuneSection : int16_t { None = -1, Transmitter = 0, Receiver = 1, Ver
 struct TuneTestInfo {
     const char* caption;
     TuneSection section;
-    int32_t firstStep;
+    int32_t firstStep;  // a TuneStep's number
     int16_t firstPoint;
 };
 const TuneTestInfo& TuneTest(int index);  // index 0..15

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "benchtest/benchengine.h"
-#include "tuning/testmode_fixture.h"
+#include "testmode/testmode_fixture.h"
 
 namespace tgx::test {
 

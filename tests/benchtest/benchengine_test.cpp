@@ -125,7 +125,7 @@ TEST_F(BenchEngineTest, KeyingSwitchesTheDisplayOnlyOnAChange) {
 TEST_F(BenchEngineTest, DsrLostAndBack) {
     startTest();
     engine.dsrChanged(false);
-    EXPECT_EQ(engine.protocol.state(), TestState::DsrLost);
+    EXPECT_EQ(engine.protocol.state(), TestModeState::DsrLost);
     engine.onPoll();
     engine.onTimeout();
     EXPECT_TRUE(modem.commands.empty());
@@ -140,7 +140,7 @@ TEST_F(BenchEngineTest, DsrLostAndBack) {
     // The result is also taken after the DSR came back.
     engine.dsrChanged(true);
     engine.updateParms(true);
-    EXPECT_EQ(engine.protocol.state(), TestState::DevSet);
+    EXPECT_EQ(engine.protocol.state(), TestModeState::DevSet);
 }
 
 TEST_F(BenchEngineTest, TheEndResetsTheModemAndClosesTheWindow) {

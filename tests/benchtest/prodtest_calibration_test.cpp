@@ -1,6 +1,7 @@
 // The calibration windows as the main window offers them: F4, F7 and F8 of the Production Test
 // window open them afresh with its offsets, and Engineer > RSSI Temp Comp is enabled.
 #include "benchtest/formprodtest.h"
+#include "controls/numfield/spinval.h"
 #include "core/modes.h"
 #include "simmodem/testmode.h"
 #include "transfer/query_fixture.h"
@@ -23,10 +24,12 @@ class ProdCalibrationTest : public QueryTest {
         testParms = TransceiverParms{};
         QueryTest::TearDown();
     }
-    formProdTest* prodWindow() {
-        auto* w = static_cast<ProdTestWindow*>(tool(WindowId::formProdTest));
-        return w ? w->window() : nullptr;
+    template <typename Entry>
+    auto* window(WindowId id) {
+        auto* entry = static_cast<Entry*>(tool(id));
+        return entry ? entry->window() : nullptr;
     }
+    formProdTest* prodWindow() { return window<ProdTestWindow>(WindowId::formProdTest); }
 };
 
 TEST_F(ProdCalibrationTest, FunctionKeysOpenTheCalibrationWindowsWithTheOffsets) {
@@ -47,11 +50,15 @@ TEST_F(ProdCalibrationTest, FunctionKeysOpenTheCalibrationWindowsWithTheOffsets)
         EXPECT_TRUE(tool(c.id)->loaded()) << static_cast<int>(c.id);
         settle();
     }
-    EXPECT_EQ(formRxGain::rxFreqOffset, 75000);
-    EXPECT_EQ(formRxGain::txFreqOffset, -12500);
-    EXPECT_FLOAT_EQ(formRxGain::autoRxGainVpp, 1.5f);
-    EXPECT_EQ(formProgRssi::rxFreqOffset, 75000);
-    EXPECT_EQ(formProgPwr::txFreqOffset, -12500);
+    formRxGain* rxGain = window<RxGainWindow>(WindowId::formRxGain);
+    formProgRssi* rssi = window<ProgRssiWindow>(WindowId::formProgRssi);
+    formProgPwr* power = window<ProgPwrWindow>(WindowId::formProgPwr);
+    ASSERT_TRUE(rxGain && rssi && power);
+    EXPECT_EQ(rxGain->logic.rxFreqOffset, 75000);
+    EXPECT_EQ(rxGain->logic.txFreqOffset, -12500);
+    EXPECT_FLOAT_EQ(static_cast<float>(rxGain->textAutoRxGainVpp->NumVal()), 1.5f);
+    EXPECT_EQ(rssi->logic.rxFreqOffset, 75000);
+    EXPECT_EQ(power->logic.txFreqOffset, -12500);
     for (WindowId id : {WindowId::formRxGain, WindowId::formProgRssi, WindowId::formProgPwr})
         tool(id)->unload();
 }

@@ -186,7 +186,7 @@ TEST_F(RemoteLinkTest, ARemoteReadingWaitsForTheRequestInFlight) {
     window()->engine.sendTxOff();
     answers.execute("GETRSSI");
     ASSERT_TRUE(runEventsUntil([&] { return window()->link.destinationText == "GETRSSI"; }, 8000));
-    EXPECT_EQ(window()->engine.protocol.state(), TestState::TxOff);
+    EXPECT_EQ(window()->engine.protocol.state(), TestModeState::TxOff);
     EXPECT_TRUE(window()->engine.protocol.pending(Pending::Reading));
     ASSERT_TRUE(runEventsUntil([&] { return !received.empty() && received.back() == "ddeRSSI=-90"; }, 8000));
     EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXOFF", "GETRSSI"}));

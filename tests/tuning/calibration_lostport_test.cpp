@@ -6,12 +6,12 @@
 
 #include "core/modes.h"
 #include "simmodem/testmode.h"
+#include "testmode/testmodeframe.h"
 #include "transfer/query_fixture.h"
 #include "tuning/formprogpwr.h"
 #include "tuning/formprogrssi.h"
 #include "tuning/formrxgain.h"
 #include "tuning/formtempcomp.h"
-#include "tuning/testframe.h"
 
 namespace tgx::test {
 

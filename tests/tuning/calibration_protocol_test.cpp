@@ -1,5 +1,5 @@
 // The calibration windows on the simulated modem: a window that keyed the transmitter leaves it off.
-#include "testmode_fixture.h"
+#include "testmode/testmode_fixture.h"
 #include "tuning/calibration.h"
 
 namespace tgx::test {

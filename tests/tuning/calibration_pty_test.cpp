@@ -3,87 +3,11 @@
 // receive gain brought to its goal and the temperature grid captured, each saved at the end.
 #include <memory>
 
+#include "calibration_fixture.h"
 #include "deck/caltables.h"
 #include "platform/clock.h"
-#include "testmode_fixture.h"
-#include "tuning/progpwr_logic.h"
-#include "tuning/progrssi_logic.h"
-#include "tuning/rxgain_logic.h"
-#include "tuning/tempcomp_logic.h"
 
 namespace tgx::test {
-
-namespace {
-
-struct PtyProgPwrHost : FakeTestHostT<ProgPwrHost> {
-    std::string level;
-    bool okEnabled = true;
-    int programs = 0;
-    RadioParms programmed;
-    void showStatus(const std::string&, const std::string&, const std::string& l) override { level = l; }
-    void showLevel(const std::string& l) override { level = l; }
-    void showPowerAdjust(int16_t) override {}
-    void showPowerA2D(int16_t) override {}
-    void enableOk(bool e) override { okEnabled = e; }
-    bool programParms(const RadioParms& parms) override {
-        ++programs;
-        programmed = parms;
-        currentParms = parms;
-        return true;
-    }
-};
-
-struct PtyProgRssiHost : FakeTestHostT<ProgRssiHost> {
-    std::string level;
-    int16_t temp = -1, rssi = -1;
-    int programs = 0;
-    RadioParms programmed;
-    void showStatus(const std::string&, const std::string&, const std::string& l) override { level = l; }
-    void showLevel(const std::string& l) override { level = l; }
-    void showTemperature(int16_t t) override { temp = t; }
-    void showRssiA2D(int16_t v) override { rssi = v; }
-    void enableOk(bool) override {}
-    bool programParms(const RadioParms& parms) override {
-        ++programs;
-        programmed = parms;
-        return true;
-    }
-};
-
-struct PtyRxGainHost : FakeTestHostT<RxGainHost> {
-    float peak = -1;
-    int programs = 0;
-    RadioParms programmed;
-    void showStatus(const std::string&, const std::string&) override {}
-    void showGain(int) override {}
-    void showPeak(float v) override { peak = v; }
-    void enableOk(bool) override {}
-    void enableFields(bool) override {}
-    bool programParms(const RadioParms& parms) override {
-        ++programs;
-        programmed = parms;
-        return true;
-    }
-};
-
-struct PtyTempCompHost : FakeTestHostT<TempCompHost> {
-    std::string temperature;
-    int16_t rssi = -1;
-    int programs = 0;
-    RadioParms programmed;
-    void showStatus(const std::string&) override {}
-    void showPoint(const std::string&, const std::string&, const std::string&) override {}
-    void showTemperature(const std::string& t) override { temperature = t; }
-    void showRssiA2D(int16_t v) override { rssi = v; }
-    void enableOk(bool) override {}
-    bool programParms(const RadioParms& parms) override {
-        ++programs;
-        programmed = parms;
-        return true;
-    }
-};
-
-}  // namespace
 
 class CalibrationPtyTest : public ::testing::Test {
   protected:
@@ -178,7 +102,7 @@ class CalibrationPtyTest : public ::testing::Test {
 
 TEST_F(CalibrationPtyTest, PowerTableFivePointsMeasuredAndSaved) {
     testParms.powerCalPoints.powerW = {0.5f, 1.0f, 2.0f, 3.5f, 5.0f};
-    PtyProgPwrHost host;
+    FakeProgPwrHost host;
     ProgPwrLogic logic{host, portPrimary()};
     start(logic, host);
     ASSERT_FALSE(modem.commands.empty()) << boxTexts();
@@ -209,7 +133,7 @@ TEST_F(CalibrationPtyTest, PowerTableFivePointsMeasuredAndSaved) {
 
 TEST_F(CalibrationPtyTest, RssiTableSixPointsMeasuredAndSaved) {
     testParms.rssiCalPoints.rssiLevel = {20, 40, 60, 80, 100, 120};
-    PtyProgRssiHost host;
+    FakeProgRssiHost host;
     ProgRssiLogic logic{host, portPrimary()};
     start(logic, host);
     ASSERT_FALSE(modem.commands.empty()) << boxTexts();
@@ -242,7 +166,7 @@ TEST_F(CalibrationPtyTest, RssiTableSixPointsMeasuredAndSaved) {
 TEST_F(CalibrationPtyTest, ReceiveGainBroughtToTheGoalAndSaved) {
     testParms.rxGainVpp = 2.0f;
     for (auto& ch : currentParms.RadioInfo.channels) ch.rxGainAdjust = 100;
-    PtyRxGainHost host;
+    FakeRxGainHost host;
     RxGainLogic logic{host, portPrimary()};
     start(logic, host);
     ASSERT_FALSE(modem.commands.empty()) << boxTexts();
@@ -273,7 +197,7 @@ TEST_F(CalibrationPtyTest, TemperatureGridCapturedBuiltAndProgrammed) {
     TempCompData& tc = testParms.tempComp;
     tc.rssiLevel = {60, 20, 40, 30, 50, 10};
     tc.tempC = {25, -30, 60, 0, 40, -10};
-    PtyTempCompHost host;
+    FakeTempCompHost host;
     TempCompLogic logic{host, portPrimary()};
     start(logic, host);
     ASSERT_FALSE(modem.commands.empty()) << boxTexts();

@@ -1,15 +1,17 @@
-// The power table window through the main window against the simulated modem: however it closes
-// while keyed, the transmitter is turned off on the way out.
+// The calibration windows through the main window against the simulated modem: however the power
+// table window closes while keyed, the transmitter is turned off on the way out; the temperature
+// window's Cancel is its own, which asks before points taken are lost.
 #include <QMdiSubWindow>
 
 #include "core/modes.h"
 #include "simmodem/testmode.h"
 #include "transfer/query_fixture.h"
 #include "tuning/formprogpwr.h"
+#include "tuning/formtempcomp.h"
 
 namespace tgx::test {
 
-class PowerWindowTest : public QueryTest {
+class CalibrationWindowTest : public QueryTest {
   protected:
     void SetUp() override {
         QueryTest::SetUp();
@@ -21,11 +23,17 @@ class PowerWindowTest : public QueryTest {
         testParms = TransceiverParms{};
         QueryTest::TearDown();
     }
-    formProgPwr* window() {
-        auto* entry = static_cast<ProgPwrWindow*>(tool(WindowId::formProgPwr));
+    template <typename Entry>
+    auto* form(WindowId id) {
+        auto* entry = static_cast<Entry*>(tool(id));
         return entry ? entry->window() : nullptr;
     }
     TestModeCommands& testMode() { return *modem.group<TestModeCommands>(); }
+};
+
+class PowerWindowTest : public CalibrationWindowTest {
+  protected:
+    formProgPwr* window() { return form<ProgPwrWindow>(WindowId::formProgPwr); }
 };
 
 TEST_F(PowerWindowTest, ClosingWhileKeyedTurnsTheTransmitterOff) {
@@ -33,13 +41,14 @@ TEST_F(PowerWindowTest, ClosingWhileKeyedTurnsTheTransmitterOff) {
         const char* name;
         std::function<void()> close;
     } cases[] = {
+        {"Cancel", [&] { window()->buttonCancel->click(); }},
         {"close box", [&] { window()->parentWidget()->close(); }},
         // As the production window does before it opens the window afresh.
         {"unloaded by another window", [&] { tool(WindowId::formProgPwr)->unload(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(OpenProgPwr(*main, 0, 0));
+        ASSERT_TRUE(ShowAfresh(*main, WindowId::formProgPwr, CalibrationOptions(0, 0)));
         formProgPwr* w = window();
         ASSERT_TRUE(w && w->loaded());
         ASSERT_TRUE(runEventsUntil(
@@ -62,6 +71,23 @@ TEST_F(PowerWindowTest, ClosingWhileKeyedTurnsTheTransmitterOff) {
         EXPECT_EQ(modem.resets, 0) << "the production run it works in goes on";
     }
     EXPECT_EQ(boxTexts(), "");
+}
+
+TEST_F(CalibrationWindowTest, TempCompCancelWithPointsTakenAsksFirst) {
+    ASSERT_TRUE(main->showOrFocus(WindowId::formTempComp, WindowOptions{}));
+    formTempComp* w = form<TempCompWindow>(WindowId::formTempComp);
+    ASSERT_TRUE(w && w->loaded());
+    settle();  // the modem's parameters are read first
+    boxes.clear();
+    w->buttonSkip->click();
+    boxes.queueAnswer(MsgResult::No);
+    w->buttonCancel->click();
+    EXPECT_EQ(boxTexts(), std::string(kCancelTempCompQuestion) + "|");
+    EXPECT_TRUE(w->loaded());
+    boxes.queueAnswer(MsgResult::Yes);
+    w->buttonCancel->click();
+    settle();
+    EXPECT_FALSE(tool(WindowId::formTempComp)->loaded());
 }
 
 }  // namespace tgx::test

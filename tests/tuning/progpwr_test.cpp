@@ -1,31 +1,11 @@
 // The power-table calibration on the simulated modem: the five points, the questions at the end and
 // Clear, and the transmitter left off when the window goes.
-#include "testmode_fixture.h"
-#include "tuning/progpwr_logic.h"
+#include "calibration_fixture.h"
 
 namespace tgx::test {
 
 namespace {
 using PowerTable = std::array<int16_t, 256>;
-struct FakeProgPwrHost : FakeTestHostT<ProgPwrHost> {
-    std::string level;
-    int16_t dac = -1;
-    int16_t a2d = -1;
-    bool okEnabled = true;
-    int programs = 0;
-    RadioParms programmed;
-    void showStatus(const std::string&, const std::string&, const std::string& l) override { level = l; }
-    void showLevel(const std::string& l) override { level = l; }
-    void showPowerAdjust(int16_t v) override { dac = v; }
-    void showPowerA2D(int16_t v) override { a2d = v; }
-    void enableOk(bool e) override { okEnabled = e; }
-    bool programParms(const RadioParms& parms) override {
-        ++programs;
-        programmed = parms;
-        currentParms = parms;
-        return true;
-    }
-};
 }  // namespace
 
 class ProgPwrTest : public SimModemTest {

@@ -1,28 +1,7 @@
 // The RSSI-table calibration on the simulated modem: six rising points and the two save questions.
-#include "testmode_fixture.h"
-#include "tuning/progrssi_logic.h"
+#include "calibration_fixture.h"
 
 namespace tgx::test {
-
-namespace {
-struct FakeProgRssiHost : FakeTestHostT<ProgRssiHost> {
-    std::string level;
-    int16_t temp = -1, rssi = -1;
-    bool okEnabled = true;
-    int programs = 0;
-    RadioParms programmed;
-    void showStatus(const std::string&, const std::string&, const std::string& l) override { level = l; }
-    void showLevel(const std::string& l) override { level = l; }
-    void showTemperature(int16_t t) override { temp = t; }
-    void showRssiA2D(int16_t v) override { rssi = v; }
-    void enableOk(bool e) override { okEnabled = e; }
-    bool programParms(const RadioParms& parms) override {
-        ++programs;
-        programmed = parms;
-        return true;
-    }
-};
-}  // namespace
 
 class ProgRssiTest : public SimModemTest {
   protected:

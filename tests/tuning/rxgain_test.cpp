@@ -1,30 +1,8 @@
 // The receive-gain adjust on the simulated modem: the gain moved until the peak is on goal, then
 // saved into every channel and programmed; three clamps end the run without saving.
-#include "testmode_fixture.h"
-#include "tuning/rxgain_logic.h"
+#include "calibration_fixture.h"
 
 namespace tgx::test {
-
-namespace {
-struct FakeRxGainHost : FakeTestHostT<RxGainHost> {
-    int gain = -1;
-    float peak = -1;
-    bool okEnabled = true;
-    bool fieldsEnabled = true;
-    int programs = 0;
-    RadioParms programmed;
-    void showStatus(const std::string&, const std::string&) override {}
-    void showGain(int g) override { gain = g; }
-    void showPeak(float v) override { peak = v; }
-    void enableOk(bool e) override { okEnabled = e; }
-    void enableFields(bool e) override { fieldsEnabled = e; }
-    bool programParms(const RadioParms& parms) override {
-        ++programs;
-        programmed = parms;
-        return true;
-    }
-};
-}  // namespace
 
 class RxGainTest : public SimModemTest {
   protected:

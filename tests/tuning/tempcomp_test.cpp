@@ -1,35 +1,10 @@
 // The RSSI temperature compensation on the simulated modem: the grid captured point by point, the
 // finishing questions, Skip past the end, Cancel and Clear.
+#include "calibration_fixture.h"
 #include "deck/caltables.h"
 #include "platform/clock.h"
-#include "testmode_fixture.h"
-#include "tuning/tempcomp_logic.h"
 
 namespace tgx::test {
-
-namespace {
-struct FakeTempCompHost : FakeTestHostT<TempCompHost> {
-    std::string freq, level, saved, temperature;
-    int16_t rssi = -1;
-    bool okEnabled = true;
-    int programs = 0;
-    RadioParms programmed;
-    void showStatus(const std::string&) override {}
-    void showPoint(const std::string& f, const std::string& l, const std::string& s) override {
-        freq = f;
-        level = l;
-        saved = s;
-    }
-    void showTemperature(const std::string& t) override { temperature = t; }
-    void showRssiA2D(int16_t v) override { rssi = v; }
-    void enableOk(bool e) override { okEnabled = e; }
-    bool programParms(const RadioParms& parms) override {
-        ++programs;
-        programmed = parms;
-        return true;
-    }
-};
-}  // namespace
 
 class TempCompTest : public SimModemTest {
   protected:

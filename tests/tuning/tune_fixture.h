@@ -6,7 +6,7 @@
 
 #include "core/dacdefaults.h"
 #include "core/modes.h"
-#include "testmode_fixture.h"
+#include "testmode/testmode_fixture.h"
 #include "tuning/tune_logic.h"
 
 namespace tgx::test {

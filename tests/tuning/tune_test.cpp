@@ -420,9 +420,9 @@ TEST_F(TuneRun, TheTxOffEndingTheTuningTestsFollowsTheReadingInFlightAndGoesFirs
     host.reading.clear();
     const size_t mark = modem.commands.size();
     logic.onPoll();
-    ASSERT_EQ(logic.protocol.state(), TestState::Reading);
+    ASSERT_EQ(logic.protocol.state(), TestModeState::Reading);
     logic.next();
-    EXPECT_EQ(logic.protocol.state(), TestState::Reading) << "the reading is not abandoned";
+    EXPECT_EQ(logic.protocol.state(), TestModeState::Reading) << "the reading is not abandoned";
     EXPECT_TRUE(logic.protocol.pending(Pending::TxOff));
     EXPECT_TRUE(host.questions.empty());
     settle();
@@ -445,9 +445,9 @@ TEST_F(TuneRun, AnActivationDuringARequestEntersTestModeAfterIt) {
     const size_t mark = modem.commands.size();
     host.diagShown = false;
     logic.onPoll();
-    ASSERT_EQ(logic.protocol.state(), TestState::Reading);
+    ASSERT_EQ(logic.protocol.state(), TestModeState::Reading);
     logic.activate();
-    EXPECT_EQ(logic.protocol.state(), TestState::Reading);
+    EXPECT_EQ(logic.protocol.state(), TestModeState::Reading);
     EXPECT_EQ(modem.commands.size(), mark + 1) << "nothing goes out on top of the reading";
     settle();
     EXPECT_TRUE(host.diagShown) << "the reading was answered";

@@ -1,14 +1,14 @@
-// The test window frame: what an activation does in each state, the fetch and taking its result,
+// The test-mode window frame: what an activation does in each state, the fetch and taking its result,
 // the DSR line and the modem's restart.
-#include "tuning/testframe.h"
+#include "testmode/testmodeframe.h"
 #include "testmode_fixture.h"
 
 namespace tgx::test {
 
-struct FrameEvents : RecordedEvents, TestFrameEvents {
+struct FrameEvents : RecordedEvents, TestModeFrameEvents {
     int starts = 0;
     int taken = 0;
-    TestFrame* frame = nullptr;
+    TestModeFrame* frame = nullptr;
     void startWork() override { ++starts; }
     void parmsTaken() override { ++taken; }
     void servePending(Pending p) override { frame->servePending(p); }
@@ -42,12 +42,12 @@ class FrameTest : public SimModemTest {
     FakeTestHost host;
     FrameEvents events;
     TestModeProtocol protocol{host, portPrimary(), events};
-    TestFrame frame{host, protocol, events, TestFrameOptions{}};
+    TestModeFrame frame{host, protocol, events, TestModeFrameOptions{}};
 };
 
 TEST_F(FrameTest, FirstActivationFetchesAndTheResultStartsTheWork) {
     frame.load();
-    EXPECT_EQ(protocol.state(), TestState::Fetching);
+    EXPECT_EQ(protocol.state(), TestModeState::Fetching);
     frame.activate();
     EXPECT_EQ(host.fetches, 1);
     EXPECT_EQ(host.fetchMode, 1);
@@ -60,22 +60,22 @@ TEST_F(FrameTest, FirstActivationFetchesAndTheResultStartsTheWork) {
     host.active = false;
     frame.fetchCurrentParms();
     frame.updateParms(true);
-    EXPECT_EQ(protocol.state(), TestState::Fetched);
+    EXPECT_EQ(protocol.state(), TestModeState::Fetched);
     EXPECT_EQ(events.starts, 1);
 }
 
 TEST_F(FrameTest, AnActivationReentersTestModeOnlyWhenNothingElseIsGoingOn) {
     loadWithParms();
     struct Case {
-        TestState state;
+        TestModeState state;
         bool rdwrOpen;
         bool starts;
     };
     const Case cases[] = {
-        {TestState::Idle, false, true},          {TestState::Fetched, false, true},
-        {TestState::Fetching, false, false},     {TestState::Reset, false, false},
-        {TestState::ResetRestart, false, false}, {TestState::DsrLost, false, false},
-        {TestState::DsrBack, false, false},      {TestState::Idle, true, false},
+        {TestModeState::Idle, false, true},          {TestModeState::Fetched, false, true},
+        {TestModeState::Fetching, false, false},     {TestModeState::Reset, false, false},
+        {TestModeState::ResetRestart, false, false}, {TestModeState::DsrLost, false, false},
+        {TestModeState::DsrBack, false, false},      {TestModeState::Idle, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.state));
@@ -93,11 +93,11 @@ TEST_F(FrameTest, AnActivationReentersTestModeOnlyWhenNothingElseIsGoingOn) {
 TEST_F(FrameTest, AnActivationDuringARequestEntersTestModeAfterIt) {
     loadWithParms();
     events.starts = 0;
-    protocol.setState(TestState::Idle);
+    protocol.setState(TestModeState::Idle);
     protocol.requestReading(Reading::Rssi);
     frame.activate();
     EXPECT_EQ(events.starts, 0);
-    EXPECT_EQ(protocol.state(), TestState::Reading);
+    EXPECT_EQ(protocol.state(), TestModeState::Reading);
     runProtocol();
     EXPECT_EQ(events.readings.size(), 1u);
     EXPECT_EQ(events.starts, 1);
@@ -105,14 +105,14 @@ TEST_F(FrameTest, AnActivationDuringARequestEntersTestModeAfterIt) {
 
 TEST_F(FrameTest, AFetchAskedForDuringARequestFollowsIt) {
     loadWithParms();
-    protocol.setState(TestState::Idle);
+    protocol.setState(TestModeState::Idle);
     protocol.requestReading(Reading::Rssi);
     frame.fetchCurrentParms();
     EXPECT_EQ(host.fetches, 1);
     runProtocol();
     EXPECT_EQ(events.readings.size(), 1u);
     EXPECT_EQ(host.fetches, 2);
-    EXPECT_EQ(protocol.state(), TestState::Fetching);
+    EXPECT_EQ(protocol.state(), TestModeState::Fetching);
 }
 
 // After a failed fetch the record is empty: nothing is sent from it, and the next activation reads
@@ -152,7 +152,7 @@ TEST_F(FrameTest, ADeckTypeOrRangeWithoutAPlanIsRefused) {
 TEST_F(FrameTest, NoDsrClosesTheWindowAndAnotherPortIsReadAgain) {
     loadWithParms();
     ++portPrimary().portNumber;
-    protocol.setState(TestState::Idle);
+    protocol.setState(TestModeState::Idle);
     frame.activate();
     EXPECT_EQ(host.fetches, 2);
     --portPrimary().portNumber;
@@ -167,7 +167,7 @@ TEST_F(FrameTest, NoDsrClosesTheWindowAndAnotherPortIsReadAgain) {
 // A result that comes while the window is not waiting for one only serves the pending requests.
 TEST_F(FrameTest, ALateResultOnlyServesThePending) {
     loadWithParms();
-    protocol.setState(TestState::Idle);
+    protocol.setState(TestModeState::Idle);
     currentParms.VersionInfo.comment = "another";
     frame.updateParms(true);
     EXPECT_NE(protocol.windowParms.VersionInfo.comment, "another");
@@ -176,7 +176,7 @@ TEST_F(FrameTest, ALateResultOnlyServesThePending) {
 // The modem restarted on its own: read again now when in front, at the next activation otherwise.
 TEST_F(FrameTest, ARestartOutsideAResetReadsTheModemAgain) {
     loadWithParms();
-    protocol.setState(TestState::Idle);
+    protocol.setState(TestModeState::Idle);
     host.active = false;
     frame.modemRestarted();
     EXPECT_FALSE(frame.parmsValid);
@@ -184,7 +184,7 @@ TEST_F(FrameTest, ARestartOutsideAResetReadsTheModemAgain) {
     host.active = true;
     frame.modemRestarted();
     EXPECT_EQ(host.fetches, 2);
-    EXPECT_EQ(protocol.state(), TestState::Fetching);
+    EXPECT_EQ(protocol.state(), TestModeState::Fetching);
 }
 
 }  // namespace tgx::test

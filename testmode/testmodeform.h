@@ -1,24 +1,24 @@
-// The window base of the test windows: a modem window on the primary port whose response and poll
-// ticks act only while it is the main window's active child (and, for some, while no connection is
-// being waited for), which fetches the modem's parameters through the current-settings window and
-// hands its logic the replies, the DSR line and the parameters.
+// The window base of the windows that work in the modem's test mode: a modem window on the primary
+// port whose response and poll ticks act only while it is the main window's active child (and, for
+// some, while no connection is being waited for), which fetches the modem's parameters through the
+// current-settings window and hands its logic the replies, the DSR line and the parameters.
 #pragma once
 
 #include <QTimer>
 
+#include "testmode/testmodeframe.h"
+#include "testmode/testmodeprotocol.h"
 #include "transfer/formparmsgetcurrent.h"
 #include "transfer/modemform.h"
-#include "tuning/testframe.h"
-#include "tuning/testprotocol.h"
 
 namespace tgx {
 
 template <typename Host>
-class TestForm : public ModemForm<Host>, public ParmsReceiver {
+class TestModeForm : public ModemForm<Host>, public ParmsReceiver {
     using Base = ModemForm<Host>;
 
   public:
-    explicit TestForm(ShellHost& shell) : Base(shell) {
+    explicit TestModeForm(ShellHost& shell) : Base(shell) {
         timerDiagnostics = new QTimer(this);
         timerDiagnostics->setInterval(kFirstPollIntervalMs);
         QObject::connect(Base::timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });
@@ -52,7 +52,7 @@ class TestForm : public ModemForm<Host>, public ParmsReceiver {
         if (Base::loaded()) parmsArrived(parmsWereFound);
     }
 
-    // TestWindowHost
+    // TestModeHost
     void fetchCurrentParms(int32_t parmMode) override {
         FetchCurrentSettings(Base::shell_, this, parmMode, 0);
     }

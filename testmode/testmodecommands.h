@@ -1,5 +1,6 @@
-// The factory tuning and calibration windows, and what every test window shares with the bench
-// windows: the test-mode commands, the request protocol over them and the test window frame.
+// The modem's test mode, as the tuning, calibration and bench windows work in it: the test-mode
+// commands, the request protocol over them (testmodeprotocol.h), the frame of every window that
+// works in test mode (testmodeframe.h) and its window base (testmodeform.h).
 //
 // This header: the test-mode commands themselves. Every command goes to unit 0 with opcode "s" (a
 // plain CR LF line on an NVX link); the texts, their arguments, the readings and their parsers, the

@@ -1,6 +1,6 @@
 // The test-mode commands: texts, wrap rules, reading parsers, the reset choice, and what goes on the
 // wire for each sender on a serial and an NVX link.
-#include "tuning/testcommands.h"
+#include "testmode/testmodecommands.h"
 #include "core/freqtext.h"
 #include "core/writeplans.h"
 #include "deck/deckimage.h"

@@ -1,4 +1,4 @@
-#include "tuning/testprotocol.h"
+#include "testmode/testmodeprotocol.h"
 
 #include <utility>
 
@@ -20,14 +20,14 @@ constexpr int kDsrBackWaitLimit = 5;
 
 }  // namespace
 
-TestModeProtocol::TestModeProtocol(TestWindowHost& host, classComm& port, TestProtocolEvents& events,
-                                   TestProtocolOptions options)
+TestModeProtocol::TestModeProtocol(TestModeHost& host, classComm& port, TestModeProtocolEvents& events,
+                                   TestModeProtocolOptions options)
     : host_(host), events_(events), options_(std::move(options)), engine_(host, port) {}
 
-void TestModeProtocol::setState(TestState state) {
+void TestModeProtocol::setState(TestModeState state) {
     engine_.cancel();
     state_ = state;
-    if (state == TestState::DsrBack) {
+    if (state == TestModeState::DsrBack) {
         Request wait;
         wait.reply = OpcodeReply(kRestartOpcode);
         wait.retries = kDsrBackWaitLimit;
@@ -37,11 +37,11 @@ void TestModeProtocol::setState(TestState state) {
 }
 
 bool TestModeProtocol::requestInFlight() const {
-    return state_ >= TestState::DevSet && state_ <= TestState::Reading;
+    return state_ >= TestModeState::DevSet && state_ <= TestModeState::Reading;
 }
 
 bool TestModeProtocol::resetInProgress() const {
-    return state_ >= TestState::Reset && state_ <= TestState::ResetEnq;
+    return state_ >= TestModeState::Reset && state_ <= TestModeState::ResetEnq;
 }
 
 Request TestModeProtocol::commandRequest(std::function<bool(classComm&)> send, const char* failureText) {
@@ -57,13 +57,13 @@ Request TestModeProtocol::pairRequest() {
     return commandRequest([pair](classComm& port) { return SendTestPair(port, pair); }, kDevSetFailure);
 }
 
-Request TestModeProtocol::retuneRequest(TestState step) {
+Request TestModeProtocol::retuneRequest(TestModeState step) {
     switch (step) {
-        case TestState::RetuneHeader:
+        case TestModeState::RetuneHeader:
             return commandRequest([this](classComm& port) {
                 return SendTestDeckHeader(port, kTestDeckHeaderCommand, tuneRecord);
             });
-        case TestState::RetuneSynth:
+        case TestModeState::RetuneSynth:
             return commandRequest([this](classComm& port) {
                 return SendTestDeckSynth(port, kTestDeckSynthCommand, tuneRecord);
             });
@@ -132,12 +132,12 @@ Request TestModeProtocol::resetWaitRequest(int16_t opcode, int limit) {
     return r;
 }
 
-void TestModeProtocol::enter(TestState state, Request request, bool continueChain) {
+void TestModeProtocol::enter(TestModeState state, Request request, bool continueChain) {
     state_ = state;
     // A reset undoes what the modem was told for the test; a reading tells it nothing.
     if (resetInProgress()) {
         testUnderWay_ = false;
-    } else if (state != TestState::Reading) {
+    } else if (state != TestModeState::Reading) {
         testUnderWay_ = true;
     }
     RequestEvent event;
@@ -150,21 +150,21 @@ void TestModeProtocol::enter(TestState state, Request request, bool continueChai
     if (event != RequestEvent::Failed) return;
     // The command could not be built; the engine said so.
     if (resetInProgress()) {
-        state_ = TestState::Idle;
+        state_ = TestModeState::Idle;
         events_.testEnded();
         return;
     }
     endChain(state, false);
 }
 
-void TestModeProtocol::endChain(TestState last, bool answered) {
-    state_ = TestState::Idle;
+void TestModeProtocol::endChain(TestModeState last, bool answered) {
+    state_ = TestModeState::Idle;
     events_.chainEnded(last, answered);
     if (idle()) runPendingCommands();
 }
 
 bool TestModeProtocol::deckSenderMaySend(Pending flag) {
-    if (state_ == TestState::Fetching || state_ == TestState::Fetched || !parmsArrived) return false;
+    if (state_ == TestModeState::Fetching || state_ == TestModeState::Fetched || !parmsArrived) return false;
     if (!idle()) {
         setPending(flag);
         return false;
@@ -173,23 +173,23 @@ bool TestModeProtocol::deckSenderMaySend(Pending flag) {
 }
 
 void TestModeProtocol::sendDevSet(bool testModeOnAfter) {
-    if (!parmsArrived || (state_ != TestState::Idle && state_ != TestState::Fetched)) return;
+    if (!parmsArrived || (state_ != TestModeState::Idle && state_ != TestModeState::Fetched)) return;
     testModeList_ = TestModePairs(windowParms);
     pairIndex_ = 0;
     testModeOnAfterPairs_ = testModeOnAfter;
     setPending(Pending::Activate, false);
     if (testModeList_.empty() && !testModeOnAfter) {
-        state_ = TestState::DevSet;
-        endChain(TestState::DevSet, true);
+        state_ = TestModeState::DevSet;
+        endChain(TestModeState::DevSet, true);
         return;
     }
     if (testModeList_.empty()) {
-        enter(TestState::TestModeOn,
+        enter(TestModeState::TestModeOn,
               commandRequest([](classComm& port) { return SendTestCommand(port, kTestModeOnCommand); },
                              kOntpFailure));
         return;
     }
-    enter(TestState::DevSet, pairRequest());
+    enter(TestModeState::DevSet, pairRequest());
 }
 
 void TestModeProtocol::retuneChannel(bool newDacValues) {
@@ -197,7 +197,8 @@ void TestModeProtocol::retuneChannel(bool newDacValues) {
     if (!deckSenderMaySend(flag)) return;
     setPending(flag, false);
     events_.refreshTuneRecord(newDacValues);
-    const TestState first = options_.retuneTxOffFirst ? TestState::RetuneTxOff : TestState::RetuneHeader;
+    const TestModeState first =
+        options_.retuneTxOffFirst ? TestModeState::RetuneTxOff : TestModeState::RetuneHeader;
     enter(first, retuneRequest(first));
 }
 
@@ -206,7 +207,8 @@ void TestModeProtocol::sendParameterBlock(AdjustCommand command) {
     if (!deckSenderMaySend(Pending::ParameterBlock)) return;
     setPending(Pending::ParameterBlock, false);
     events_.refreshTuneRecord(false);
-    enter(AdjustInfo(command).headerBlock ? TestState::BlockHeader : TestState::BlockSynth, blockRequest());
+    enter(AdjustInfo(command).headerBlock ? TestModeState::BlockHeader : TestModeState::BlockSynth,
+          blockRequest());
 }
 
 void TestModeProtocol::sendTxOn() {
@@ -219,7 +221,7 @@ void TestModeProtocol::sendTxOn() {
         return;
     }
     setPending(Pending::TxOn, false);
-    enter(TestState::TxOn, txOnRequest());
+    enter(TestModeState::TxOn, txOnRequest());
 }
 
 void TestModeProtocol::sendTxOff() {
@@ -232,7 +234,7 @@ void TestModeProtocol::sendTxOff() {
         return;
     }
     setPending(Pending::TxOff, false);
-    enter(TestState::TxOff,
+    enter(TestModeState::TxOff,
           commandRequest([](classComm& port) { return SendTestCommand(port, kTxOffCommand); }));
 }
 
@@ -247,17 +249,17 @@ void TestModeProtocol::requestReading(Reading reading, bool resend) {
     setPending(Pending::Reading, false);
     reading_ = reading;
     readingResent_ = resend;
-    enter(TestState::Reading, readingRequest());
+    enter(TestModeState::Reading, readingRequest());
 }
 
 void TestModeProtocol::sendStationReset() {
     switch (state_) {
-        case TestState::Fetching:
-        case TestState::Fetched:
-        case TestState::DsrLost:
-        case TestState::DsrBack:
+        case TestModeState::Fetching:
+        case TestModeState::Fetched:
+        case TestModeState::DsrLost:
+        case TestModeState::DsrBack:
             // No test run to end.
-            setState(TestState::Idle);
+            setState(TestModeState::Idle);
             events_.testEnded();
             return;
         default:
@@ -273,12 +275,12 @@ void TestModeProtocol::sendStationReset() {
         events_.transmitterChanged(false);
     }
     reset_ = StationResetFor(windowParms.VersionInfo, IsNvxLink(engine_.port()));
-    enter(TestState::Reset, resetRequest());
+    enter(TestModeState::Reset, resetRequest());
 }
 
 void TestModeProtocol::runPendingCommands() {
     engine_.cancel();
-    state_ = TestState::Idle;
+    state_ = TestModeState::Idle;
     std::vector<Pending> order = {Pending::Reset, Pending::Fetch, Pending::Activate};
     order.insert(order.end(), options_.pendingOrder.begin(), options_.pendingOrder.end());
     for (Pending p : order) {
@@ -315,10 +317,10 @@ void TestModeProtocol::runPendingCommands() {
 }
 
 void TestModeProtocol::onMessage(const DmpMessage& message) {
-    if (message.opCode == kRestartOpcode && state_ != TestState::ResetRestart) {
-        if (state_ == TestState::Reset || state_ == TestState::ResetEnq) {
+    if (message.opCode == kRestartOpcode && state_ != TestModeState::ResetRestart) {
+        if (state_ == TestModeState::Reset || state_ == TestModeState::ResetEnq) {
             // The modem restarted: the reset was taken even if its acknowledgement was lost.
-            enter(TestState::ResetEnq, resetWaitRequest(kEnq, kEnqWaitLimit));
+            enter(TestModeState::ResetEnq, resetWaitRequest(kEnq, kEnqWaitLimit));
             return;
         }
         // A modem that restarted has left test mode and is no longer keyed.
@@ -326,72 +328,72 @@ void TestModeProtocol::onMessage(const DmpMessage& message) {
         events_.modemRestarted();
         return;
     }
-    if (!engine_.busy() || state_ == TestState::DsrLost) return;
+    if (!engine_.busy() || state_ == TestModeState::DsrLost) return;
     if (engine_.onMessage(message) == RequestEvent::Answered) onAnswered(message);
 }
 
 void TestModeProtocol::onAnswered(const DmpMessage& message) {
     switch (state_) {
-        case TestState::DevSet:
+        case TestModeState::DevSet:
             if (++pairIndex_ < testModeList_.size()) {
-                enter(TestState::DevSet, pairRequest());
+                enter(TestModeState::DevSet, pairRequest());
             } else if (!testModeOnAfterPairs_) {
-                endChain(TestState::DevSet, true);
+                endChain(TestModeState::DevSet, true);
             } else {
                 enter(
-                    TestState::TestModeOn,
+                    TestModeState::TestModeOn,
                     commandRequest([](classComm& port) { return SendTestCommand(port, kTestModeOnCommand); },
                                    kOntpFailure));
             }
             return;
-        case TestState::TestModeOn:
-            state_ = TestState::Idle;
+        case TestModeState::TestModeOn:
+            state_ = TestModeState::Idle;
             events_.testModeEntered();
             retuneChannel(false);
-            if (idle()) endChain(TestState::TestModeOn, true);
+            if (idle()) endChain(TestModeState::TestModeOn, true);
             return;
-        case TestState::RetuneTxOff:
-            enter(TestState::RetuneHeader, retuneRequest(TestState::RetuneHeader), true);
+        case TestModeState::RetuneTxOff:
+            enter(TestModeState::RetuneHeader, retuneRequest(TestModeState::RetuneHeader), true);
             return;
-        case TestState::RetuneHeader:
-            enter(TestState::RetuneSynth, retuneRequest(TestState::RetuneSynth), true);
+        case TestModeState::RetuneHeader:
+            enter(TestModeState::RetuneSynth, retuneRequest(TestModeState::RetuneSynth), true);
             return;
-        case TestState::RetuneSynth:
+        case TestModeState::RetuneSynth:
             if (txOn_) {
                 // Keyed again on the new frequencies.
-                state_ = TestState::Idle;
+                state_ = TestModeState::Idle;
                 sendTxOn();
                 return;
             }
-            endChain(TestState::RetuneSynth, true);
+            endChain(TestModeState::RetuneSynth, true);
             return;
-        case TestState::BlockHeader:
-        case TestState::BlockSynth:
-            enter(TestState::Adjust, adjustRequest());
+        case TestModeState::BlockHeader:
+        case TestModeState::BlockSynth:
+            enter(TestModeState::Adjust, adjustRequest());
             return;
-        case TestState::TxOn:
-            enter(TestState::TxOnPower, keyedPowerRequest(), true);
+        case TestModeState::TxOn:
+            enter(TestModeState::TxOnPower, keyedPowerRequest(), true);
             return;
-        case TestState::Reading: {
+        case TestModeState::Reading: {
             const auto value = ParseReading(reading_, engine_.collected());
-            state_ = TestState::Idle;
+            state_ = TestModeState::Idle;
             if (value) events_.readingTaken(reading_, *value, message.data);
-            if (idle()) endChain(TestState::Reading, true);
+            if (idle()) endChain(TestModeState::Reading, true);
             return;
         }
-        case TestState::Reset:
+        case TestModeState::Reset:
             if (IsNvxLink(engine_.port())) {
-                state_ = TestState::Idle;
+                state_ = TestModeState::Idle;
                 events_.testEnded();
                 return;
             }
-            enter(TestState::ResetRestart, resetWaitRequest(kRestartOpcode, reset_.restartWaitLimit));
+            enter(TestModeState::ResetRestart, resetWaitRequest(kRestartOpcode, reset_.restartWaitLimit));
             return;
-        case TestState::ResetRestart:
-            enter(TestState::ResetEnq, resetWaitRequest(kEnq, kEnqWaitLimit));
+        case TestModeState::ResetRestart:
+            enter(TestModeState::ResetEnq, resetWaitRequest(kEnq, kEnqWaitLimit));
             return;
-        case TestState::ResetEnq:
-            state_ = TestState::Idle;
+        case TestModeState::ResetEnq:
+            state_ = TestModeState::Idle;
             events_.testEnded();
             return;
         default:
@@ -402,13 +404,13 @@ void TestModeProtocol::onAnswered(const DmpMessage& message) {
 
 void TestModeProtocol::onTimeout() {
     if (!engine_.busy()) return;
-    const TestState was = state_;
+    const TestModeState was = state_;
     RequestEvent event;
-    if (state_ == TestState::TxOnPower) {
+    if (state_ == TestModeState::TxOnPower) {
         // The keying is repeated, not its power reading.
         event = engine_.resendAs(txOnRequest());
-        if (event == RequestEvent::Resent) state_ = TestState::TxOn;
-    } else if (state_ == TestState::Reading && options_.pairedReading &&
+        if (event == RequestEvent::Resent) state_ = TestModeState::TxOn;
+    } else if (state_ == TestModeState::Reading && options_.pairedReading &&
                readingInFlight_ == *options_.pairedReading) {
         reading_ = options_.pairStart;
         event = engine_.resendAs(readingRequest());
@@ -417,12 +419,12 @@ void TestModeProtocol::onTimeout() {
     }
     if (event != RequestEvent::Failed) return;
     if (resetInProgress()) {
-        state_ = TestState::Idle;
+        state_ = TestModeState::Idle;
         events_.testEnded();
         return;
     }
-    if (was == TestState::DsrBack) {
-        state_ = TestState::Idle;
+    if (was == TestModeState::DsrBack) {
+        state_ = TestModeState::Idle;
         events_.modemRestarted();
         return;
     }
@@ -431,7 +433,7 @@ void TestModeProtocol::onTimeout() {
 
 void TestModeProtocol::stop() {
     engine_.cancel();
-    state_ = TestState::Idle;
+    state_ = TestModeState::Idle;
     clearPending();
 }
 

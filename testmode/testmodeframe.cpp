@@ -1,4 +1,4 @@
-#include "tuning/testframe.h"
+#include "testmode/testmodeframe.h"
 
 #include "link/classcomm.h"
 #include "link/commandsenders.h"
@@ -12,18 +12,18 @@ bool PortReadyForStep(classComm& port) {
     return false;
 }
 
-TestFrame::TestFrame(TestWindowHost& host, TestModeProtocol& protocol, TestFrameEvents& events,
-                     TestFrameOptions options)
+TestModeFrame::TestModeFrame(TestModeHost& host, TestModeProtocol& protocol, TestModeFrameEvents& events,
+                             TestModeFrameOptions options)
     : host_(host), protocol_(protocol), events_(events), options_(options) {}
 
-void TestFrame::load() {
+void TestModeFrame::load() {
     parmsValid = false;
     protocol_.clearPending();
     protocol_.parmsArrived = false;
-    protocol_.setState(TestState::Fetching);
+    protocol_.setState(TestModeState::Fetching);
 }
 
-void TestFrame::activate() {
+void TestModeFrame::activate() {
     classComm& port = protocol_.port();
     if (port.portNumber != lastPortNumber) {
         lastPortNumber = port.portNumber;
@@ -46,7 +46,7 @@ void TestFrame::activate() {
         protocol_.setPending(Pending::Activate);
         return;
     }
-    if (!protocol_.idle() && protocol_.state() != TestState::Fetched) return;
+    if (!protocol_.idle() && protocol_.state() != TestModeState::Fetched) return;
     if (host_.parmsRdWrOpen()) return;
     if (!protocol_.parmsArrived) {
         // The last fetch failed: nothing is built from an empty record.
@@ -59,26 +59,26 @@ void TestFrame::activate() {
         host_.closeWindow();
         return;
     }
-    protocol_.setState(TestState::Idle);
+    protocol_.setState(TestModeState::Idle);
     events_.startWork();
 }
 
-void TestFrame::fetchCurrentParms() {
+void TestModeFrame::fetchCurrentParms() {
     if (protocol_.requestInFlight()) {
         // Follows the request in flight rather than abandoning it.
         protocol_.setPending(Pending::Fetch);
         return;
     }
     if (protocol_.resetInProgress()) return;
-    protocol_.setState(TestState::Fetching);
+    protocol_.setState(TestModeState::Fetching);
     parmsValid = true;
     host_.fetchCurrentParms(options_.parmMode);
 }
 
-void TestFrame::updateParms(bool parmsWereFound) {
-    const TestState state = protocol_.state();
-    const bool waiting =
-        state == TestState::Fetching || (options_.takeParmsAfterDsrBack && state == TestState::DsrBack);
+void TestModeFrame::updateParms(bool parmsWereFound) {
+    const TestModeState state = protocol_.state();
+    const bool waiting = state == TestModeState::Fetching ||
+                         (options_.takeParmsAfterDsrBack && state == TestModeState::DsrBack);
     if (!parmsWereFound || !waiting) {
         protocol_.runPendingCommands();
         return;
@@ -92,24 +92,24 @@ void TestFrame::updateParms(bool parmsWereFound) {
     protocol_.windowParms = currentParms;
     protocol_.parmsArrived = true;
     events_.parmsTaken();
-    protocol_.setState(TestState::Fetched);
+    protocol_.setState(TestModeState::Fetched);
     if (host_.isActiveChild()) activate();
 }
 
-void TestFrame::dsrChanged(bool dsr) {
-    protocol_.setState(dsr ? TestState::DsrBack : TestState::DsrLost);
+void TestModeFrame::dsrChanged(bool dsr) {
+    protocol_.setState(dsr ? TestModeState::DsrBack : TestModeState::DsrLost);
 }
 
-void TestFrame::modemRestarted() {
+void TestModeFrame::modemRestarted() {
     if (host_.isActiveChild()) {
-        protocol_.setState(TestState::Idle);
+        protocol_.setState(TestModeState::Idle);
         fetchCurrentParms();
     } else {
         parmsValid = false;
     }
 }
 
-void TestFrame::servePending(Pending p) {
+void TestModeFrame::servePending(Pending p) {
     if (p == Pending::Fetch) fetchCurrentParms();
     if (p == Pending::Activate) activate();
 }

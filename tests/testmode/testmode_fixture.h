@@ -21,7 +21,7 @@
 #include "platform/socket.h"
 #include "simmodem.h"
 #include "simmodem/testmode.h"
-#include "tuning/testprotocol.h"
+#include "testmode/testmodeprotocol.h"
 
 namespace tgx::test {
 
@@ -53,7 +53,7 @@ struct FakeTestHostT : Base {
     }
     bool parmsRdWrOpen() const override { return rdwrOpen; }
 };
-using FakeTestHost = FakeTestHostT<TestWindowHost>;
+using FakeTestHost = FakeTestHostT<TestModeHost>;
 
 struct MessageForwarder : CommCallbacks {
     std::function<void(const DmpMessage&)> to;
@@ -164,7 +164,7 @@ class SimModemTest : public ::testing::Test {
 };
 
 // What the protocol told its window.
-struct RecordedEvents : TestProtocolEvents {
+struct RecordedEvents : TestModeProtocolEvents {
     std::vector<std::string> log;
     std::vector<float> readings;
     std::string lastMessageText;

@@ -1,7 +1,7 @@
-// The request protocol of the test windows: one test-mode command in flight on the window's request
-// engine, requests asked for meanwhile kept as pending flags and served in the window's fixed order,
-// and the shared chains (test-mode pairs then "ONTP", the deck reload, deck block then adjust
-// command, keying then its power reading, readings collected in pieces, the station reset
+// The request protocol of the modem's test mode: one test-mode command in flight on the window's
+// request engine, requests asked for meanwhile kept as pending flags and served in the window's
+// fixed order, and the shared chains (test-mode pairs then "ONTP", the deck reload, deck block then
+// adjust command, keying then its power reading, readings collected in pieces, the station reset
 // handshake). What a window does between the chains is its own logic's, told through the events.
 #pragma once
 
@@ -14,12 +14,12 @@
 #include "core/radioparms.h"
 #include "core/tuneparms.h"
 #include "link/requestengine.h"
-#include "tuning/testcommands.h"
+#include "testmode/testmodecommands.h"
 
 namespace tgx {
 
 // What a test window gives its logic besides the response and poll timers.
-class TestWindowHost : public RequestHost {
+class TestModeHost : public RequestHost {
   public:
     virtual bool isActiveChild() const = 0;
     // The main window's status-bar counter of resends.
@@ -33,7 +33,7 @@ class TestWindowHost : public RequestHost {
 };
 
 // The states of a test window; which command's reply is awaited.
-enum class TestState {
+enum class TestModeState {
     Idle,
     Fetching,      // the current parameters are being read
     Fetched,       // the parameters arrived; the test run has not started
@@ -63,9 +63,9 @@ enum class Pending { Reset, Fetch, Activate, Retune, RetuneNewDac, ParameterBloc
 inline constexpr int kPendingKinds = 9;
 
 // What the protocol tells the window's logic.
-class TestProtocolEvents {
+class TestModeProtocolEvents {
   public:
-    virtual ~TestProtocolEvents() = default;
+    virtual ~TestModeProtocolEvents() = default;
     // Before a deck block goes out: the window's current values into the tune record (only when
     // the block is really sent).
     virtual void refreshTuneRecord(bool /*newDacValues*/) {}
@@ -75,7 +75,7 @@ class TestProtocolEvents {
     virtual void readingTaken(Reading, const ReadingValue&, const std::string& /*messageText*/) {}
     // A chain ended, answered or given up; the pending requests are served after this unless the
     // logic started another request.
-    virtual void chainEnded(TestState /*last*/, bool /*answered*/) {}
+    virtual void chainEnded(TestModeState /*last*/, bool /*answered*/) {}
     // "ONTP" was acknowledged; the deck reload follows.
     virtual void testModeEntered() {}
     // A restart message outside a reset.
@@ -86,7 +86,7 @@ class TestProtocolEvents {
     virtual void servePending(Pending) {}
 };
 
-struct TestProtocolOptions {
+struct TestModeProtocolOptions {
     // Served after Reset, Fetch and Activate, in this order.
     std::vector<Pending> pendingOrder = {Pending::Retune, Pending::ParameterBlock, Pending::TxOn,
                                          Pending::TxOff, Pending::Reading};
@@ -100,18 +100,18 @@ struct TestProtocolOptions {
 
 class TestModeProtocol {
   public:
-    TestModeProtocol(TestWindowHost& host, classComm& port, TestProtocolEvents& events,
-                     TestProtocolOptions options = {});
+    TestModeProtocol(TestModeHost& host, classComm& port, TestModeProtocolEvents& events,
+                     TestModeProtocolOptions options = {});
 
     RadioParms windowParms;  // the window's copy of the modem's parameters
     TuneParms tuneRecord;    // what the deck blocks are built from
     int32_t txMode = static_cast<int32_t>(TxMode::Tone);
 
     classComm& port() const { return engine_.port(); }
-    TestState state() const { return state_; }
+    TestModeState state() const { return state_; }
     // The frame's own states (fetching, fetched, DSR); a request in flight is dropped.
-    void setState(TestState state);
-    bool idle() const { return state_ == TestState::Idle; }
+    void setState(TestModeState state);
+    bool idle() const { return state_ == TestModeState::Idle; }
     // A request of the protocol is in flight (not a fetch, a DSR wait or a reset).
     bool requestInFlight() const;
     bool resetInProgress() const;
@@ -159,7 +159,7 @@ class TestModeProtocol {
   private:
     Request commandRequest(std::function<bool(classComm&)> send, const char* failureText = "");
     Request pairRequest();
-    Request retuneRequest(TestState step);
+    Request retuneRequest(TestModeState step);
     Request blockRequest();
     Request adjustRequest();
     Request txOnRequest();
@@ -167,16 +167,16 @@ class TestModeProtocol {
     Request readingRequest();
     Request resetRequest();
     Request resetWaitRequest(int16_t opcode, int limit);
-    void enter(TestState state, Request request, bool continueChain = false);
+    void enter(TestModeState state, Request request, bool continueChain = false);
     bool deckSenderMaySend(Pending flag);
-    void endChain(TestState last, bool answered);
+    void endChain(TestModeState last, bool answered);
     void onAnswered(const DmpMessage& message);
 
-    TestWindowHost& host_;
-    TestProtocolEvents& events_;
-    TestProtocolOptions options_;
+    TestModeHost& host_;
+    TestModeProtocolEvents& events_;
+    TestModeProtocolOptions options_;
     RequestEngine engine_;
-    TestState state_ = TestState::Idle;
+    TestModeState state_ = TestModeState::Idle;
     std::array<bool, kPendingKinds> pending_{};
     ParmList testModeList_;
     size_t pairIndex_ = 0;

@@ -1,13 +1,13 @@
-// The frame every test window shares: the checks made each time the window comes to the front (DSR,
-// a changed port, whether the test may start now), the fetch of the modem's current parameters and
-// taking them, the DSR line and the modem's restart outside a reset. What differs between windows
-// is in TestFrameOptions; the window's own start is its logic's.
+// The frame every window shares that works in the modem's test mode: the checks made each time the
+// window comes to the front (DSR, a changed port, whether the test may start now), the fetch of the
+// modem's current parameters and taking them, the DSR line and the modem's restart outside a reset.
+// What differs between windows is in TestModeFrameOptions; the window's own start is its logic's.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "tuning/testprotocol.h"
+#include "testmode/testmodeprotocol.h"
 
 namespace tgx {
 
@@ -25,7 +25,7 @@ bool PortReadyForStep(classComm& port);
 // Reply interval of the polls of the test windows.
 inline constexpr int kTestPollIntervalMs = 1250;
 
-struct TestFrameOptions {
+struct TestModeFrameOptions {
     int32_t parmMode = 1;  // 1: without the calibration tables, 2: with them
     // The DSR check and the fetch after a change of the primary port on each activation.
     bool checkDsr = true;
@@ -35,9 +35,9 @@ struct TestFrameOptions {
 };
 
 // What the frame asks of the window's logic.
-class TestFrameEvents {
+class TestModeFrameEvents {
   public:
-    virtual ~TestFrameEvents() = default;
+    virtual ~TestModeFrameEvents() = default;
     // The parameters arrived in the protocol's windowParms: build the tune record and labels.
     virtual void parmsTaken() {}
     // The activation passed its checks: the window's first request (the bench windows enter test
@@ -45,10 +45,10 @@ class TestFrameEvents {
     virtual void startWork() = 0;
 };
 
-class TestFrame {
+class TestModeFrame {
   public:
-    TestFrame(TestWindowHost& host, TestModeProtocol& protocol, TestFrameEvents& events,
-              TestFrameOptions options);
+    TestModeFrame(TestModeHost& host, TestModeProtocol& protocol, TestModeFrameEvents& events,
+                  TestModeFrameOptions options);
 
     // A fetch was started for the window (it does not say that it succeeded).
     bool parmsValid = false;
@@ -67,10 +67,10 @@ class TestFrame {
     void servePending(Pending p);
 
   private:
-    TestWindowHost& host_;
+    TestModeHost& host_;
     TestModeProtocol& protocol_;
-    TestFrameEvents& events_;
-    TestFrameOptions options_;
+    TestModeFrameEvents& events_;
+    TestModeFrameOptions options_;
 };
 
 }  // namespace tgx

@@ -52,14 +52,14 @@ TEST_F(ProtocolTest, AReadingInPiecesIsCollected) {
 }
 
 TEST_F(ProtocolTest, DeckRequestsAreDroppedBeforeTheRunAndAwayFromTheFront) {
-    protocol.setState(TestState::Fetching);
+    protocol.setState(TestModeState::Fetching);
     protocol.retuneChannel();
     protocol.sendParameterBlock(AdjustCommand::ModFlatness);
-    protocol.setState(TestState::Fetched);
+    protocol.setState(TestModeState::Fetched);
     protocol.retuneChannel();
     EXPECT_FALSE(protocol.pending(Pending::Retune));
     EXPECT_FALSE(protocol.pending(Pending::ParameterBlock));
-    protocol.setState(TestState::Idle);
+    protocol.setState(TestModeState::Idle);
     host.active = false;
     protocol.retuneChannel();
     protocol.requestReading(Reading::Diag);
@@ -191,7 +191,7 @@ TEST_F(ProtocolTest, ARestartDuringAResetIsTheResetsProgress) {
     DmpMessage restart;
     restart.opCode = kRestartOpcode;
     protocol.onMessage(restart);
-    EXPECT_EQ(protocol.state(), TestState::ResetEnq);
+    EXPECT_EQ(protocol.state(), TestModeState::ResetEnq);
     EXPECT_EQ(events.restarts, 0);
     DmpMessage enq;
     enq.opCode = kEnq;
@@ -215,7 +215,7 @@ TEST_F(ProtocolTest, AResetWaitsForTheRequestInFlight) {
     EXPECT_TRUE(events.ended);
     events.ended = false;
     modem.commands.clear();
-    protocol.setState(TestState::Fetched);
+    protocol.setState(TestModeState::Fetched);
     protocol.sendStationReset();
     EXPECT_TRUE(events.ended);
     EXPECT_TRUE(modem.commands.empty());

@@ -1,4 +1,4 @@
-#include "tuning/testcommands.h"
+#include "testmode/testmodecommands.h"
 
 #include "core/features.h"
 #include "core/freqtext.h"
