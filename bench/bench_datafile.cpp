@@ -2,13 +2,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "core/datafile.h"
 #include "core/defaults.h"
 #include "deck/radiotables.h"
+#include "platform/ini.h"
 #include "platform/progdir.h"
 
 namespace {
@@ -46,34 +45,30 @@ void BM_SaveDataFile(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveDataFile)->Unit(benchmark::kMillisecond);
 
-// The same file read again: the settings layer answers from its parsed copy.
+// The same file read again: the settings layer answers from the copy it parsed at the first read.
+// (What a save leaves in the layer is the writer's copy, not one read from the file: it is dropped.)
 void BM_LoadDataFileCached(benchmark::State& state) {
     Scratch scratch;
     tgx::SaveDataFile(scratch.file, fullRecord());
+    tgx::ini::ClearProfileCache();
     tgx::RadioParms parms;
+    tgx::LoadDataFile(parms, scratch.file);
     for (auto _ : state) benchmark::DoNotOptimize(tgx::LoadDataFile(parms, scratch.file));
 }
 BENCHMARK(BM_LoadDataFileCached)->Unit(benchmark::kMillisecond);
 
-// A file that changed since it was last read, as after another program wrote it: before each load
-// the file's bytes are replaced behind the settings layer's back, alternating between two records
-// of different length, so its size differs and the parsed copy cannot be used, whatever the file
-// system's time resolution. (Saving through the layer would leave its copy up to date.)
+// A file the settings layer holds no parsed copy of, as one read for the first time or changed since
+// by another program: each load reads and parses the file. The layer forgets its copy before each
+// load. Rewriting the file instead made every iteration wait for the disk, outside the timing, and
+// a process that sleeps that often is the first to run when it wakes: on a busy machine the cold
+// loads were timed without the preemptions the cached ones suffered, and came out faster.
 void BM_LoadDataFileCold(benchmark::State& state) {
     Scratch scratch;
-    tgx::RadioParms record = fullRecord();
-    std::string bytes[2];
-    for (std::string& b : bytes) {
-        tgx::SaveDataFile(scratch.file, record);
-        std::ifstream in(scratch.file, std::ios::binary);
-        b.assign(std::istreambuf_iterator<char>(in), {});
-        record.VersionInfo.comment += "+";
-    }
+    tgx::SaveDataFile(scratch.file, fullRecord());
     tgx::RadioParms parms;
-    size_t turn = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::ofstream(scratch.file, std::ios::binary | std::ios::trunc) << bytes[++turn % 2];
+        tgx::ini::ClearProfileCache();
         state.ResumeTiming();
         benchmark::DoNotOptimize(tgx::LoadDataFile(parms, scratch.file));
     }

@@ -7,10 +7,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTimer>
-#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
 
 #include "benchapp.h"
 #include "core/filenames.h"
@@ -136,9 +137,15 @@ struct Forwarder : CommCallbacks {
 void BM_FirmwareThroughTheBootLoader(benchmark::State& state) {
     bench::EnsureApplication();
     ScriptedMessageBoxes boxes;
-    const std::string path = (std::filesystem::temp_directory_path() / "tgx_bench_firmware.bin").string();
+    // A folder of its own, removed with what is in it when the benchmark ends.
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        state.SkipWithError("no temporary folder for the firmware file");
+        return;
+    }
+    const std::string path = (scratch.path() + "/firmware.bin").toStdString();
     std::ofstream(path, std::ios::binary | std::ios::trunc) << FirmwareFile();
-    firmwareFileName = path;
+    const std::string previousFirmware = std::exchange(firmwareFileName, path);
     double taken = 0, wire = 0, before = 0, after = 0, perAck = 0;
     int failures = 0;
     for (auto _ : state) {
@@ -201,6 +208,7 @@ void BM_FirmwareThroughTheBootLoader(benchmark::State& state) {
     state.counters["restart_s"] = after / n;
     state.counters["gap_per_block_ms"] = perAck / n * 1000;
     state.counters["failed"] = failures;
+    firmwareFileName = previousFirmware;
 }
 
 // A run takes about twenty seconds on the paced line: five repetitions give mean, median and spread.

@@ -1,31 +1,64 @@
 #!/usr/bin/env bash
-# Start-up of the whole program, offscreen, to the main window shown: the median wall time of the
-# runs with their fastest and slowest, and the peak memory of one run.
-# Usage: bench/startup.sh [path/to/talvoragx] [runs]
+# Start-up of the whole program, offscreen, to the main window shown and ended again, against the
+# same for a bare Qt main window with a menu bar (bench/bare/barewindow.cpp) on the same machine.
+# The two run in turns, so that a machine busy for a while slows both alike. Printed: for each, the
+# median wall time of the runs with their fastest and slowest and the peak memory of one run; then
+# the program's median over the bare window's, and the median of the ratios of the pairs.
+# Usage: bench/startup.sh [path/to/talvoragx] [runs] [path/to/tgx_bare_window]
 set -euo pipefail
 program=${1:-build/release/app/talvoragx}
-runs=${2:-10}
+runs=${2:-20}
+bare=${3:-$(dirname "$program")/../bench/tgx_bare_window}
+for p in "$program" "$bare"; do
+  [ -x "$p" ] || { echo "startup.sh: no program at $p (build the release preset)" >&2; exit 1; }
+done
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export QT_QPA_PLATFORM=offscreen TALVORAGX_EXIT_WHEN_SHOWN=1 XDG_CONFIG_HOME="$scratch"
-times=()
-for _ in $(seq "$runs"); do
+
+# Wall time of one run in microseconds.
+timed() {
+  local start end
   start=$(date +%s%N)
-  "$program" >/dev/null 2>&1 || { echo "startup.sh: $program failed" >&2; exit 1; }
+  "$1" >/dev/null 2>&1 || { echo "startup.sh: $1 failed" >&2; exit 1; }
   end=$(date +%s%N)
-  times+=($(( (end - start) / 1000 )))  # microseconds
+  echo $(( (end - start) / 1000 ))
+}
+
+# One run of each first, not counted: the first start of a program fills the file cache.
+timed "$program" >/dev/null
+timed "$bare" >/dev/null
+programTimes=() bareTimes=() ratios=()
+for i in $(seq "$runs"); do
+  # The order within a pair alternates, so neither always runs on a cache the other warmed.
+  if (( i % 2 )); then
+    p=$(timed "$program"); b=$(timed "$bare")
+  else
+    b=$(timed "$bare"); p=$(timed "$program")
+  fi
+  programTimes+=("$p") bareTimes+=("$b")
+  ratios+=($(( p * 1000 / b )))  # per mille
 done
-sorted=($(printf '%s\n' "${times[@]}" | sort -n))
-n=${#sorted[@]}
-if (( n % 2 )); then
-  median=${sorted[n / 2]}
-else
-  median=$(( (sorted[n / 2 - 1] + sorted[n / 2]) / 2 ))
-fi
+
+median() {
+  local sorted n
+  sorted=($(printf '%s\n' "$@" | sort -n))
+  n=${#sorted[@]}
+  if (( n % 2 )); then echo "${sorted[n / 2]}"; else echo $(( (sorted[n / 2 - 1] + sorted[n / 2]) / 2 )); fi
+}
+extreme() { printf '%s\n' "${@:2}" | sort -n | "$1" -1; }
 ms() { printf '%d.%03d' $(( $1 / 1000 )) $(( $1 % 1000 )); }
-peak="not measured (no /usr/bin/time)"
-if [ -x /usr/bin/time ]; then
-  peak="$(/usr/bin/time -f %M "$program" 2>&1 >/dev/null | tail -1) KiB"
-fi
-echo "start-up to main window shown, $runs runs: median $(ms "$median") ms" \
-     "(fastest $(ms "${sorted[0]}") ms, slowest $(ms "${sorted[n - 1]}") ms); peak memory $peak"
+ratio() { printf '%d.%02d' $(( $1 / 1000 )) $(( $1 % 1000 / 10 )); }
+peak() {
+  if [ -x /usr/bin/time ]; then echo "$(/usr/bin/time -f %M "$1" 2>&1 >/dev/null | tail -1) KiB"; else echo "not measured"; fi
+}
+report() {
+  local name=$1 path=$2; shift 2
+  echo "$name: median $(ms "$(median "$@")") ms (fastest $(ms "$(extreme head "$@")") ms," \
+       "slowest $(ms "$(extreme tail "$@")") ms); peak memory $(peak "$path")"
+}
+echo "start-up to main window shown and ended, $runs runs of each, in turns"
+report "program     " "$program" "${programTimes[@]}"
+report "bare window " "$bare" "${bareTimes[@]}"
+pm=$(median "${programTimes[@]}") bm=$(median "${bareTimes[@]}")
+echo "ratio program/bare: $(ratio $(( pm * 1000 / bm ))) of the medians, $(ratio "$(median "${ratios[@]}")") median of the pairs"

@@ -2,8 +2,6 @@
 // keeps its used entries first, and the table written and read again is the same. An input that
 // starts with "[" is the whole file; any other is cut at its line ends into the values of the
 // keys the reader looks for, so that the values themselves get fuzzed.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,16 +16,6 @@
 #include "platform/ini.h"
 
 namespace {
-
-struct ScratchFiles {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("fuzz_diagnostics_" + std::to_string(getpid()));
-    ScratchFiles() { std::filesystem::create_directories(dir); }
-    ~ScratchFiles() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-};
 
 void sameTables(const tgx::DiagIdList& a, const tgx::DiagIdList& b) {
     for (size_t i = 0; i < a.entries.size(); ++i)
@@ -45,12 +33,14 @@ std::string diaFile(const std::string& input) {
                 "\r\n[Defaults]\r\nIndex="});
 }
 
-void readDia(const ScratchFiles& scratch, const std::string& bytes) {
-    const std::string file = (scratch.dir / "in.dia").string();
-    const std::string saved = (scratch.dir / "saved.dia").string();
+void readDia(const tgx::fuzz::ScratchFolder& scratch, const std::string& bytes) {
+    const std::string file = scratch.path("in.dia");
+    const std::string saved = scratch.path("saved.dia");
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
     std::filesystem::remove(saved);
     tgx::ini::ClearProfileCache();
+    // Nothing else touches the files while an input runs: each is looked at once, not once a key.
+    const tgx::ini::ReadScope reads;
 
     tgx::DiagIdList table;
     tgx::DiagAlarmLimits limits;
@@ -69,7 +59,7 @@ void readDia(const ScratchFiles& scratch, const std::string& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const ScratchFiles scratch;
+    static const tgx::fuzz::ScratchFolder scratch("fuzz_diafile_");
     const std::string text(reinterpret_cast<const char*>(data), size);
     readDia(scratch, diaFile(text));
     return 0;

@@ -8,8 +8,6 @@
 // An input that starts with "[" is the whole file; any other is cut at its line ends into the
 // values of a file that holds one key of each kind the readers convert, so that the values
 // themselves get fuzzed.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -41,21 +39,13 @@ using namespace tgx;
 
 namespace {
 
-struct Scratch {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("fuzz_files_" + std::to_string(getpid()));
-    Scratch() {
-        std::filesystem::create_directories(dir);
-        platform::SetProgramFolderForTests(dir.string());
+struct Scratch : fuzz::ScratchFolder {
+    Scratch() : ScratchFolder("fuzz_files_") {
+        platform::SetProgramFolderForTests(dir().string());
         // The command line confirms a DMP rate with a box; nobody is there to answer it.
         SetMessageBoxHandler([](const MsgBoxRequest& r) { return DefaultAnswer(r); });
         InitRadioTables();
     }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-    std::string path(const char* name) const { return (dir / name).string(); }
 };
 
 void abortUnless(bool holds) {
@@ -186,7 +176,11 @@ void tuneLevels(const Scratch& s, const std::string& file) {
     ReadTuneLevels(file, levels);
     const std::string saved = s.path("tune.ini");
     std::filesystem::remove(saved);
-    abortUnless(WriteTuneLevels(saved, levels));
+    {
+        // The writer stores the file key by key; once is enough for what is checked here.
+        const ini::WriteBatch batch(saved);
+        abortUnless(WriteTuneLevels(saved, levels));
+    }
     TuneLevels again;
     ReadTuneLevels(saved, again);
     abortUnless(again == levels);
@@ -219,6 +213,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string file = scratch.path("in.file");
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
     ini::ClearProfileCache();
+    // Nothing else touches the files while an input runs: each is looked at once, as at start-up,
+    // rather than once for every key the readers ask for.
+    const ini::ReadScope reads;
 
     dataFile(scratch, file, dataBase);
     testFile(scratch, file, workingRadioSpecs);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "platform/ini.h"
@@ -20,6 +21,12 @@ void lineSettings(const std::string& text) {
     if (!again || again->text() != s->text()) std::abort();
 }
 
+std::string folded(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,7 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lineSettings(bytes);
     auto doc = tgx::ini::IniDocument::parse(bytes);
     if (doc.serialize() != bytes) std::abort();
+    // A name stands for the first section of that name, whatever its case: each is read once, or an
+    // input of many same-named sections would spend its time reading the first one again and again.
+    std::set<std::string> read;
     for (const auto& name : doc.sectionNames()) {
+        if (!read.insert(folded(name)).second) continue;
         for (const auto& [key, value] : doc.entries(name)) {
             auto found = doc.value(name, key);
             if (!found || found->size() > tgx::ini::kMaxValueLength) std::abort();

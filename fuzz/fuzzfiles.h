@@ -1,12 +1,53 @@
-// What the fuzz targets of file readers share: turning an input into the file a reader is given.
+// What the fuzz targets of file readers share: turning an input into the file a reader is given,
+// and a folder of their own for the files, kept in memory.
 #pragma once
+
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <system_error>
 
 namespace tgx::fuzz {
+
+// A private folder, made afresh and removed at the end. The readers are fed through files as the
+// program feeds them, and every input writes several: on a disk that costs far more than the
+// reading, so the folder is made in shared memory (/dev/shm) where there is one, else in the
+// temporary folder.
+class ScratchFolder {
+  public:
+    explicit ScratchFolder(const char* prefix) {
+        std::error_code noTemp;
+        const std::filesystem::path temp = std::filesystem::temp_directory_path(noTemp);
+        for (const std::filesystem::path& base :
+             {std::filesystem::path("/dev/shm"), noTemp ? "/tmp" : temp}) {
+            std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
+            if (::mkdtemp(pattern.data())) {
+                dir_ = pattern;
+                return;
+            }
+        }
+        std::fprintf(stderr, "fuzz: no folder could be made for the input files\n");
+        std::abort();
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& dir() const { return dir_; }
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+
+  private:
+    std::filesystem::path dir_;
+};
 
 // An input that starts with "[" is the whole file. Any other is cut at its line ends into the
 // values of `keys` (each the text before its value: a line end, a section header, the key and

@@ -485,6 +485,25 @@ FileStamp stampOf(const std::string& file) {
     return {true, st.st_size, st.st_mtim, st.st_ino};
 }
 
+int& readScopeDepth() {
+    static int depth = 0;
+    return depth;
+}
+
+// What the open read scopes saw of each file they looked at.
+std::unordered_map<std::string, FileStamp>& scopedStamps() {
+    static std::unordered_map<std::string, FileStamp> seen;
+    return seen;
+}
+
+// The stamp a read goes by: the file on disk, or within a read scope what the scope saw of it.
+FileStamp readStampOf(const std::string& file) {
+    if (readScopeDepth() == 0) return stampOf(file);
+    auto [it, first] = scopedStamps().try_emplace(file);
+    if (first) it->second = stampOf(file);
+    return it->second;
+}
+
 // Never blocks on a pipe put in the file's place, and stops at the limit however the file grows.
 // What is not a file is no settings file: it reads as missing.
 LoadResult readAll(const std::string& file, std::string& out, std::uintmax_t limit) {
@@ -510,8 +529,10 @@ LoadResult readAll(const std::string& file, std::string& out, std::uintmax_t lim
     return LoadResult::Unreadable;
 }
 
-// The cached document of the file, read when missing or out of date.
-LoadResult loadFile(const std::string& file, const IniDocument** doc) {
+// The cached document of the file, read when missing or out of date. A write looks at the file
+// itself even within a read scope, so that it never stores over a change it did not see.
+enum class Look { AsRead, OnDisk };
+LoadResult loadFile(const std::string& file, const IniDocument** doc, Look look = Look::AsRead) {
     *doc = nullptr;
     auto& entries = cache();
     auto it = entries.find(file);
@@ -521,7 +542,7 @@ LoadResult loadFile(const std::string& file, const IniDocument** doc) {
         *doc = &it->second.doc;
         return LoadResult::Loaded;
     }
-    const FileStamp stamp = stampOf(file);
+    const FileStamp stamp = look == Look::AsRead ? readStampOf(file) : stampOf(file);
     if (it != entries.end() && it->second.stamp == stamp) {
         if (!stamp.exists) return LoadResult::Missing;
         if (it->second.tooLarge) return LoadResult::TooLarge;
@@ -586,6 +607,7 @@ bool writeInPlace(const std::string& target, const std::string& bytes) {
 // to the file is written through.
 bool store(const std::string& file, const std::string& bytes) {
     lastWriteError().clear();
+    scopedStamps().erase(file);  // the next read looks at what was written
     std::string target = file;
     char resolved[PATH_MAX];
     if (::realpath(file.c_str(), resolved)) target = resolved;
@@ -642,13 +664,13 @@ std::optional<std::string> unwritable(LoadResult loaded) {
 // A missing file has nothing to delete; one that could not be read is left to modify() to refuse.
 bool nothingToDelete(const std::string& file) {
     const IniDocument* doc = nullptr;
-    return loadFile(file, &doc) == LoadResult::Missing;
+    return loadFile(file, &doc, Look::OnDisk) == LoadResult::Missing;
 }
 
 template <typename Change>
 bool modify(const std::string& file, Change change) {
     const IniDocument* existing = nullptr;
-    const LoadResult loaded = loadFile(file, &existing);
+    const LoadResult loaded = loadFile(file, &existing, Look::OnDisk);
     if (auto reason = unwritable(loaded)) {
         if (inBatch(file)) batches()[file].refused = *reason;
         return fail(*reason);
@@ -751,7 +773,16 @@ bool WriteBatch::commit() {
     return storeEntry(file_, it->second);
 }
 
+ReadScope::ReadScope() {
+    ++readScopeDepth();
+}
+
+ReadScope::~ReadScope() {
+    if (--readScopeDepth() == 0) scopedStamps().clear();
+}
+
 void ClearProfileCache() {
+    scopedStamps().clear();
     // Pending batch writes are not thrown away with the cache.
     for (auto it = cache().begin(); it != cache().end();) {
         if (it->second.pending)

@@ -127,6 +127,20 @@ class WriteBatch {
     std::string file_;
 };
 
+// Within a read scope each file is looked at on disk once: its first read there takes its size and
+// time (or that it is missing), and later reads in the scope trust what was seen, so that reading
+// hundreds of keys, or a file that is not there, costs one look. A write still looks at the file
+// before it stores it, and what it wrote is what later reads see. Only for a stretch of reads that
+// nothing else interleaves with: no box, dialog or event loop may run inside a scope, or a change
+// made meanwhile goes unseen until the scope ends.
+class ReadScope {
+  public:
+    ReadScope();
+    ~ReadScope();
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+};
+
 // Forgets every cached file (tests that rewrite a file behind the cache's back within one
 // timestamp tick use it).
 void ClearProfileCache();

@@ -29,8 +29,10 @@ std::string ProgramPartNumber(bool engineering, bool production) {
 
 namespace {
 
+constexpr int kLogoSize = 72;
+
 QPixmap Logo() {
-    QPixmap pix(72, 72);
+    QPixmap pix(kLogoSize, kLogoSize);
     pix.fill(Qt::transparent);
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
@@ -48,6 +50,21 @@ QPixmap Logo() {
     return pix;
 }
 
+// The logo's lettering needs a font of its own, which takes longer to load than the rest of the
+// splash: the picture is drawn when the label is first painted, at the size it always has.
+class LogoLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return {kLogoSize, kLogoSize}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (pixmap().isNull()) setPixmap(Logo());
+        QLabel::paintEvent(event);
+    }
+};
+
 }  // namespace
 
 formAboutMorl* formAboutMorl::Open(QWidget* parent, bool actAsSplash) {
@@ -62,8 +79,7 @@ formAboutMorl* formAboutMorl::Open(QWidget* parent, bool actAsSplash) {
 formAboutMorl::formAboutMorl(QWidget* parent, bool splash) : QDialog(parent), actAsSplash(splash) {
     auto* frameBox = new QFrame(this);
     frameBox->setFrameShape(QFrame::StyledPanel);
-    Image1 = new QLabel(frameBox);
-    Image1->setPixmap(Logo());
+    Image1 = new LogoLabel(frameBox);
     labelTitle = new QLabel(frameBox);
     QFont big = labelTitle->font();
     big.setPointSize(big.pointSize() + 4);

@@ -5,10 +5,12 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QIconEngine>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -114,6 +116,45 @@ void TellRefusedRecordCrcStart(const std::string& settingsFile) {
            MsgButtons::Ok, MsgIcon::Exclamation, kProgramTitle);
 }
 
+// A picture of the style's own, made when it is first drawn. The style makes one from image files of
+// several sizes and decodes them all at once, which would cost the start-up more than the rest of
+// the toolbar; drawn, it is the style's picture as ever.
+class StyleIconEngine : public QIconEngine {
+  public:
+    StyleIconEngine(const QWidget* owner, QStyle::StandardPixmap which) : owner_(owner), which_(which) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    // The sizes asked for here are in device pixels already: the style's icon is asked at ratio 1.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, 1.0, mode, state);
+    }
+    // The style's pictures are pixmaps: the size one is drawn at is the size of its pixmap.
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return pixmap(size, mode, state).size();
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new StyleIconEngine(*this); }
+
+  private:
+    StyleIconEngine(const StyleIconEngine&) = default;
+    const QIcon& icon() {
+        if (!made_) {
+            made_ = true;
+            icon_ = (owner_ ? owner_->style() : QApplication::style())->standardIcon(which_, nullptr, owner_);
+        }
+        return icon_;
+    }
+
+    QPointer<const QWidget> owner_;
+    QStyle::StandardPixmap which_;
+    bool made_ = false;
+    QIcon icon_;
+};
+
 }  // namespace
 
 PortControls RealPortControls(const std::string& settingsFile) {
@@ -187,9 +228,14 @@ void MDIMain::Form_Load(const std::string& commandLine) {
     SetDefaultFileNames();
     book_.create(*this);
     const std::string ini = GetIniFileName();
-    RestoreFormParameters(ini, kMainWindowSection);
-    book_.restoreAll(ini);
-    ReadFileNames(ini, productionFlag);
+    {
+        // Every window reads its keys one by one, some of them from files that are not there: each
+        // file is looked at once. No box can show in here.
+        ini::ReadScope settingsReads;
+        RestoreFormParameters(ini, kMainWindowSection);
+        book_.restoreAll(ini);
+        ReadFileNames(ini, productionFlag);
+    }
     TellRefusedRecordCrcStart(ini);
     Taken(InitRadioTables(), "radio-spec file", RadioSpecsFileName());
     GetWorkingRadioSpecs(testParms);
@@ -240,8 +286,11 @@ void MDIMain::bindPorts(const std::string& settingsFile, int32_t dmpBaud) {
     s.InitUdpCtrl(controls_.udpSecondary.get());
     p.InitIcmpCtrl(controls_.icmpPrimary.get());
     s.InitIcmpCtrl(controls_.icmpSecondary.get());
-    p.RestoreClassParameters(settingsFile, kPrimaryPortSection);
-    s.RestoreClassParameters(settingsFile, kSecondaryPortSection);
+    {
+        ini::ReadScope settingsReads;
+        p.RestoreClassParameters(settingsFile, kPrimaryPortSection);
+        s.RestoreClassParameters(settingsFile, kSecondaryPortSection);
+    }
     if (dmpBaud != 0) {
         p.dmpBaudRate = dmpBaud;
         s.dmpBaudRate = dmpBaud;
@@ -358,11 +407,15 @@ void MDIMain::closeEvent(QCloseEvent* event) {
 void MDIMain::Form_Unload() {
     QuitHelp();
     const std::string ini = GetIniFileName();
-    SaveFormParameters(ini, kMainWindowSection);
-    book_.saveAll(ini);
-    portPrimary().SaveClassParameters(ini, kPrimaryPortSection);
-    portSecondary().SaveClassParameters(ini, kSecondaryPortSection);
-    WriteFileNames(ini, dataFileOpened, testFileInUse);
+    {
+        // The settings file is stored once with every window's keys, not rewritten key by key.
+        ini::WriteBatch settingsWrites(ini);
+        SaveFormParameters(ini, kMainWindowSection);
+        book_.saveAll(ini);
+        portPrimary().SaveClassParameters(ini, kPrimaryPortSection);
+        portSecondary().SaveClassParameters(ini, kSecondaryPortSection);
+        WriteFileNames(ini, dataFileOpened, testFileInUse);
+    }
     ReleaseCommPorts();
     unloaded_ = true;
     if (splash_) splash_->close();
@@ -574,7 +627,7 @@ void MDIMain::buildToolbar() {
          {Button{"Parms", "Setup Modem/Radio Parameters", QStyle::SP_FileDialogDetailedView},
           Button{"Read", "Read Programmable Parameters", QStyle::SP_ArrowDown},
           Button{"Program", "Program Parameters", QStyle::SP_ArrowUp}}) {
-        QAction* a = toolbarTest_->addAction(style()->standardIcon(b.icon), b.key);
+        QAction* a = toolbarTest_->addAction(QIcon(new StyleIconEngine(this, b.icon)), b.key);
         a->setObjectName(b.key);
         a->setToolTip(b.tip);
         const std::string key = b.key;

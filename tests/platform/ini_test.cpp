@@ -103,6 +103,31 @@ TEST_F(IniFileTest, CacheSeesAChangeMadeBehindItsBack) {
     EXPECT_EQ(GetProfileString(file, "S", "K"), std::nullopt);
 }
 
+// The scope's point is that it does not look again: a change behind the layer's back stays unseen
+// until the scope ends, for a file that was there and for one that was not; writes through the
+// layer are seen at once.
+TEST_F(IniFileTest, AReadScopeLooksAtEachFileOnce) {
+    const std::string absent = dir.path("absent.ini");
+    writeFile(file, "[S]\r\nK=1\r\n");
+    {
+        ReadScope scope;
+        EXPECT_EQ(GetProfileString(file, "S", "K"), "1");
+        EXPECT_EQ(GetProfileString(absent, "S", "K"), std::nullopt);
+        {
+            ReadScope nested;
+            writeFile(file, "[S]\r\nK=22\r\n");
+            writeFile(absent, "[S]\r\nK=3\r\n");
+        }
+        EXPECT_EQ(GetProfileString(file, "S", "K"), "1");
+        EXPECT_EQ(GetProfileString(absent, "S", "K"), std::nullopt);
+        ASSERT_TRUE(WriteProfileString(absent, "S", "Other", "4"));
+        EXPECT_EQ(GetProfileString(absent, "S", "Other"), "4");
+        EXPECT_EQ(GetProfileString(absent, "S", "K"), "3");
+    }
+    writeFile(file, "[S]\r\nK=55\r\n");
+    EXPECT_EQ(GetProfileString(file, "S", "K"), "55");
+}
+
 TEST(IniDocument, RoundTripIsByteForByte) {
     const std::string odd = "no section line\n[A]\r\nx = 1 \r\n[a]\r\nx=shadowed\r\nlast line without end";
     const IniDocument doc = IniDocument::parse(odd);

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QToolBar>
 #include <algorithm>
 
@@ -167,6 +168,34 @@ TEST_F(ShellTest, FirstActivationShowsSplashThenForcesPrimaryPortOpen) {
     EXPECT_EQ(portPrimary().GetWorkingTxMode(), 8);
     main->Form_Activate();  // later activations do nothing
     EXPECT_EQ(main->splash(), nullptr);
+}
+
+// The pictures are made when first drawn: what is drawn is the style's own picture and the logo.
+TEST_F(ShellTest, ToolbarAndSplashDrawTheirPictures) {
+    start();
+    main->show();
+    const std::pair<const char*, QStyle::StandardPixmap> buttons[] = {
+        {"Parms", QStyle::SP_FileDialogDetailedView},
+        {"Read", QStyle::SP_ArrowDown},
+        {"Program", QStyle::SP_ArrowUp}};
+    for (const auto& [key, picture] : buttons) {
+        SCOPED_TRACE(key);
+        const QIcon drawn = main->action(key)->icon();
+        const QIcon style = main->style()->standardIcon(picture, nullptr, main.get());
+        EXPECT_FALSE(drawn.isNull());
+        EXPECT_EQ(drawn.availableSizes(), style.availableSizes());
+        for (int extent : {16, 24, 32, 48, 256}) {
+            EXPECT_EQ(drawn.actualSize(QSize(extent, extent)), style.actualSize(QSize(extent, extent)));
+            EXPECT_EQ(drawn.pixmap(extent).toImage(), style.pixmap(extent).toImage());
+        }
+    }
+    main->Form_Activate();
+    QPointer<formAboutMorl> splash = main->splash();
+    ASSERT_TRUE(splash);
+    EXPECT_EQ(splash->Image1->sizeHint(), QSize(72, 72));
+    splash->grab();
+    EXPECT_EQ(splash->Image1->pixmap().size(), QSize(72, 72));
+    EXPECT_EQ(splash->Image1->geometry().size(), QSize(72, 72));
 }
 
 // Opening the primary port belongs to start-up: a splash that ends because the program is quitting
