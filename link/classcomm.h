@@ -253,7 +253,6 @@ class classComm : public QObject {
     void ZmodemUpload(const std::string& uploadFilename);
     // The upload's status (platform::ZmodemStatus); 0 off the serial line.
     int16_t GetZmodemStatus() const;
-    void SetZmodemStatus(int16_t /*statusFlag*/) {}
 
     // ---- TCP channel. The port runs over it while a working TCP/IP or NVX flag is on; windows
     // also use it directly. The socket control is not owned; a null one fails every open.
