@@ -418,10 +418,11 @@ class classComm : public QObject {
     platform::SerialPort* commCtrl() const { return serial_.ctrl(); }
 
     // Calls `call` on each live window of the list, by the dispatch rules: positions fixed at the
-    // start, a window past the current end skipped, a throwing window skipped. Defined in
+    // start, a window past the current end skipped, a throwing window logged and skipped. Defined in
     // classcomm_internal.h.
     template <typename Call>
     void dispatch(List list, Call&& call);
+    static const char* listName(List list);
     bool anyAlive(List list) const;
     void pruneDead(List list);
 

@@ -8,6 +8,14 @@ using namespace detail;
 
 // ---- registration ---------------------------------------------------------------------------
 
+const char* classComm::listName(List list) {
+    static constexpr const char* kNames[ListCount] = {
+        "DecodedData", "DecodedDataRS485", "DmpData",   "RawData",   "TxComplete", "RxBreak",
+        "SRecord",     "RxCrLf",           "CtsChange", "DcdChange", "DsrChange",  "CtsTimeout",
+        "TcpData",     "TcpConnect",       "UdpData",   "IcmpData"};
+    return static_cast<unsigned>(list) < ListCount ? kNames[list] : "unknown";
+}
+
 bool classComm::anyAlive(List list) const {
     const auto& l = lists_[list];
     return std::any_of(l.begin(), l.end(), [](const Entry& e) { return e.alive(); });
