@@ -133,8 +133,9 @@ class classComm : public QObject {
 
     // Transmit path and line state.
     int32_t SendString(const std::string& text, int32_t txMode);
-    // How many sends found the serial port closed or had their write refused; SendString's count
-    // cannot tell such a send from one that was queued, so a caller compares this across it.
+    // How many sends found the serial port closed or had their write refused (a datagram's too);
+    // SendString's count cannot tell such a send from one that was queued, so a caller compares
+    // this across it.
     int32_t GetSendFailures() const { return sendFailures_; }
     int32_t SendBuffer(ConstByteSpan buf, int32_t length, int32_t txMode);
     void SendCharacter(int16_t dataChar, int32_t txMode);
