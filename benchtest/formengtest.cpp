@@ -371,8 +371,8 @@ void EngTestWindow::SaveFormParameters(const std::string& fileName, const std::s
     QueryWindow::SaveFormParameters(fileName, sectionName);
     // Like the position, written only when the window was opened in this run.
     if (!shown_) return;
-    WriteIniValue(fileName, sectionName, "Rx Freq", formEngTest::engTestRxFreq);
-    WriteIniValue(fileName, sectionName, "Tx Freq", formEngTest::engTestTxFreq);
+    WriteSetting(fileName, sectionName, "Rx Freq", formEngTest::engTestRxFreq);
+    WriteSetting(fileName, sectionName, "Tx Freq", formEngTest::engTestTxFreq);
 }
 
 }  // namespace tgx
