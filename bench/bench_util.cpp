@@ -55,7 +55,8 @@ void BM_Read600KeysWritingBetween(benchmark::State& state) {
             for (int k = 0; k < 30; ++k) {
                 benchmark::DoNotOptimize(tgx::ReadIniValue(file.path, "Window " + std::to_string(s),
                                                            "Key" + std::to_string(k), 0));
-                tgx::WriteIniValue(file.path, "Window " + std::to_string(s), "Key" + std::to_string(k), ++n);
+                benchmark::DoNotOptimize(tgx::WriteIniValue(file.path, "Window " + std::to_string(s),
+                                                            "Key" + std::to_string(k), ++n));
             }
     }
 }

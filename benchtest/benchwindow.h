@@ -23,8 +23,8 @@ struct BenchMemory {
         if (auto v = TextToInt16(ReadIniValue(fileName, section, "Top", top))) top = *v;
     }
     virtual void save(const std::string& fileName, const std::string& section) const {
-        WriteIniValue(fileName, section, "Left", left);
-        WriteIniValue(fileName, section, "Top", top);
+        WriteSetting(fileName, section, "Left", left);
+        WriteSetting(fileName, section, "Top", top);
     }
 };
 

@@ -224,8 +224,8 @@ void EngTestMemory::restore(const std::string& fileName, const std::string& sect
 
 void EngTestMemory::save(const std::string& fileName, const std::string& section) const {
     BenchTestMemory::save(fileName, section);
-    WriteIniValue(fileName, section, "Rx Freq", rxFreqHz);
-    WriteIniValue(fileName, section, "Tx Freq", txFreqHz);
+    WriteSetting(fileName, section, "Rx Freq", rxFreqHz);
+    WriteSetting(fileName, section, "Tx Freq", txFreqHz);
 }
 
 }  // namespace tgx

@@ -34,11 +34,11 @@ void TstArrayMemory::restore(const std::string& fileName, const std::string& sec
 
 void TstArrayMemory::save(const std::string& fileName, const std::string& section) const {
     BenchMemory::save(fileName, section);
-    WriteIniValue(fileName, section, "Data Type", dataType);
-    WriteIniValue(fileName, section, "Packets", std::to_string(packetsToSend));
-    WriteIniValue(fileName, section, "Number of Packets", numPackets);
-    WriteIniValue(fileName, section, "Packet Delay", packetDelay);
-    WriteIniValue(fileName, section, "Secondary Port", secondaryPort ? "True" : "False");
+    WriteSetting(fileName, section, "Data Type", dataType);
+    WriteSetting(fileName, section, "Packets", std::to_string(packetsToSend));
+    WriteSetting(fileName, section, "Number of Packets", numPackets);
+    WriteSetting(fileName, section, "Packet Delay", packetDelay);
+    WriteSetting(fileName, section, "Secondary Port", secondaryPort ? "True" : "False");
 }
 
 formTstArray::formTstArray(ShellHost& shell, TstArrayMemory& memory) : shell_(shell), memory_(memory) {

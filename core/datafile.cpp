@@ -222,68 +222,68 @@ class BusyCursor {
 
 void writeVersion(const std::string& f, const VersionInfo& v) {
     const std::string s = "Version Parameters";
-    WriteIniValue(f, s, "Short ID", v.shortId);
-    WriteIniValue(f, s, "Modem Type", std::string_view(v.modemType));
-    WriteIniValue(f, s, "Firmware Major Version", v.firmwareMajorVersion);
-    WriteIniValue(f, s, "Firmware Minor Version", v.firmwareMinorVersion);
-    WriteIniValue(f, s, "Firmware Revision", v.firmwareRevision);
-    WriteIniValue(f, s, "Firmware Revision Found", v.firmwareRevisionFound);
-    WriteIniValue(f, s, "Firmware Version String", std::string_view(v.firmwareVersionString));
-    WriteIniValue(f, s, "Serial Number", std::string_view(IdToAlpha(v.serialNumber)));
-    WriteIniValue(f, s, "Comment", std::string_view(v.comment));
-    WriteIniValue(f, s, "Board Rev", v.boardRev);
+    WriteBatchedValue(f, s, "Short ID", v.shortId);
+    WriteBatchedValue(f, s, "Modem Type", std::string_view(v.modemType));
+    WriteBatchedValue(f, s, "Firmware Major Version", v.firmwareMajorVersion);
+    WriteBatchedValue(f, s, "Firmware Minor Version", v.firmwareMinorVersion);
+    WriteBatchedValue(f, s, "Firmware Revision", v.firmwareRevision);
+    WriteBatchedValue(f, s, "Firmware Revision Found", v.firmwareRevisionFound);
+    WriteBatchedValue(f, s, "Firmware Version String", std::string_view(v.firmwareVersionString));
+    WriteBatchedValue(f, s, "Serial Number", std::string_view(IdToAlpha(v.serialNumber)));
+    WriteBatchedValue(f, s, "Comment", std::string_view(v.comment));
+    WriteBatchedValue(f, s, "Board Rev", v.boardRev);
 }
 
 void writeRadio(const std::string& f, const RadioInfo& r) {
     const std::string s = kRadioSection;
-    WriteIniValue(f, s, "Channel Bandwidth", r.channelBandwidth);
-    WriteIniValue(f, s, "High Band", r.highBand);
-    WriteIniValue(f, s, "SA7026 Synth", r.sa7026Synth);
-    WriteIniValue(f, s, "Radio Type", r.radioType);
-    WriteIniValue(f, s, "Radio Range", r.radioRange);
-    WriteIniValue(f, s, "RSSI Cal", r.rssiCal);
-    WriteIniValue(f, s, "Power Cal", r.powerCal);
+    WriteBatchedValue(f, s, "Channel Bandwidth", r.channelBandwidth);
+    WriteBatchedValue(f, s, "High Band", r.highBand);
+    WriteBatchedValue(f, s, "SA7026 Synth", r.sa7026Synth);
+    WriteBatchedValue(f, s, "Radio Type", r.radioType);
+    WriteBatchedValue(f, s, "Radio Range", r.radioRange);
+    WriteBatchedValue(f, s, "RSSI Cal", r.rssiCal);
+    WriteBatchedValue(f, s, "Power Cal", r.powerCal);
     WriteRssiThreshold(f, s, "RSSI Threshold", r.rssiThreshold);
-    WriteIniValue(f, s, "Special Chan Freq Warp", r.specialChanFreqWarp);
+    WriteBatchedValue(f, s, "Special Chan Freq Warp", r.specialChanFreqWarp);
     if (IsWideBandDeck(r.radioType)) {
-        WriteIniValue(f, s, "Q6x7 25kHz Available", r.q6x7Bw25kAvailable);
-        WriteIniValue(f, s, "Q6x7 12_5kHz Available", r.q6x7Bw12p5kAvailable);
-        WriteIniValue(f, s, "Q6x7 6_25kHz Available", r.q6x7Bw6p25kAvailable);
-        WriteIniValue(f, s, "Q657 Alt Dev Set", r.q657AltDevSet);
-        WriteIniValue(f, s, "Q657 Alt Gain Set", r.q657AltGainSet);
+        WriteBatchedValue(f, s, "Q6x7 25kHz Available", r.q6x7Bw25kAvailable);
+        WriteBatchedValue(f, s, "Q6x7 12_5kHz Available", r.q6x7Bw12p5kAvailable);
+        WriteBatchedValue(f, s, "Q6x7 6_25kHz Available", r.q6x7Bw6p25kAvailable);
+        WriteBatchedValue(f, s, "Q657 Alt Dev Set", r.q657AltDevSet);
+        WriteBatchedValue(f, s, "Q657 Alt Gain Set", r.q657AltGainSet);
     }
     for (const TripleSection& t : kTripleSections)
         for (int p = 0; p < kTunePointCount; ++p)
-            WriteIniValue(f, t.section, TunePointName(static_cast<int16_t>(p)), tripleOf(r, t)[p]);
+            WriteBatchedValue(f, t.section, TunePointName(static_cast<int16_t>(p)), tripleOf(r, t)[p]);
 }
 
 void writeChannel(const std::string& f, const std::string& s, const ChannelParms& c) {
     WriteFrequency(f, s, "Rx Frequency", c.rxFrequency);
-    WriteIniValue(f, s, "Front-End Set", c.frontEndSet);
-    WriteIniValue(f, s, "Rx-Gain Set", c.rxGainSet);
+    WriteBatchedValue(f, s, "Front-End Set", c.frontEndSet);
+    WriteBatchedValue(f, s, "Rx-Gain Set", c.rxGainSet);
     WriteFrequency(f, s, "Tx Frequency", c.txFrequency);
-    WriteIniValue(f, s, "Modulation Set", c.modulationSet);
-    WriteIniValue(f, s, "User Power Set", c.userPowerSet);
-    WriteIniValue(f, s, "Power Set", c.powerSet);
-    WriteIniValue(f, s, "Power Meter", c.powerMeter);
-    WriteIniValue(f, s, "Frequency Warp", c.frequencyWarp);
-    WriteIniValue(f, s, "Deviation Set", c.deviationSet);
-    WriteIniValue(f, s, "Deviation Adjust", c.deviationAdjust);
-    WriteIniValue(f, s, "Rx-Gain Adjust", c.rxGainAdjust);
+    WriteBatchedValue(f, s, "Modulation Set", c.modulationSet);
+    WriteBatchedValue(f, s, "User Power Set", c.userPowerSet);
+    WriteBatchedValue(f, s, "Power Set", c.powerSet);
+    WriteBatchedValue(f, s, "Power Meter", c.powerMeter);
+    WriteBatchedValue(f, s, "Frequency Warp", c.frequencyWarp);
+    WriteBatchedValue(f, s, "Deviation Set", c.deviationSet);
+    WriteBatchedValue(f, s, "Deviation Adjust", c.deviationAdjust);
+    WriteBatchedValue(f, s, "Rx-Gain Adjust", c.rxGainAdjust);
 }
 
 void writeTable(const std::string& f, const std::string& s, int32_t id, std::span<const int16_t> entries) {
-    WriteIniValue(f, s, "Table ID", id);
+    WriteBatchedValue(f, s, "Table ID", id);
     for (int row = 0; row < 16; ++row) WriteHexRow(f, s, RowKey(row), entries.subspan(row * 16, 16));
 }
 
 void writeTables(const std::string& f, const TableParms& t) {
     if (!t.tablesValid) {
         // A record without valid tables must not pick up an earlier save's tables on the next load.
-        for (const char* section : kTableSections) DeleteIniSection(f, section);
+        for (const char* section : kTableSections) DeleteBatchedSection(f, section);
         return;
     }
-    WriteIniValue(f, "Tables", "Number of Tables", t.NumTablesPresent);
+    WriteBatchedValue(f, "Tables", "Number of Tables", t.NumTablesPresent);
     writeTable(f, "Power Table", t.PwrTableID, t.PwrTable);
     writeTable(f, "RSSI Table", t.RssiTableID, t.RssiTable);
     writeTable(f, "RSSI Temp Table", t.RssiTempTableID,
@@ -437,23 +437,23 @@ bool SaveDataFile(const std::string& fileName, const RadioParms& parms) {
     const std::string& f = fileName;
     BusyCursor busy;
     static constexpr const char* kDeckNames[] = {"Q610", "Q620", "Q690", "Q657", "Q647"};
-    for (int t = 0; t < kDeckTypeCount; ++t) WriteIniValue(f, "Radio Types", kDeckNames[t], t);
+    for (int t = 0; t < kDeckTypeCount; ++t) WriteBatchedValue(f, "Radio Types", kDeckNames[t], t);
     writeVersion(f, parms.VersionInfo);
     WriteKeys(f, "List Parameters", std::span<const Key<ListInfo>>(kListKeys), parms.ListInfo);
     WriteKeys(f, "CWID Parameters", std::span<const Key<CwidInfo>>(kCwidKeys), parms.CwidInfo);
     writeRadio(f, parms.RadioInfo);
     for (int i = 0; i < kChannelCount; ++i) writeChannel(f, channelSection(i), parms.RadioInfo.channels[i]);
     // The older single-channel keys would override the sixteen sections on the next load.
-    for (const char* key : kChannelKeys) DeleteIniKey(f, kRadioSection, key);
+    for (const char* key : kChannelKeys) DeleteBatchedKey(f, kRadioSection, key);
     WriteKeys(f, "Device 0 Parameters", std::span<const Key<Device0Parms>>(kDevice0Keys), parms.Device0Parms);
     const Device1Parms& d1 = parms.Device1Parms;
-    WriteIniValue(f, "Device 1 Parameters", "Escape Character", d1.escapeCharacter);
+    WriteBatchedValue(f, "Device 1 Parameters", "Escape Character", d1.escapeCharacter);
     WriteKeys(f, "Device 1 Parameters", std::span<const Key<PortParms>>(kPortKeys), d1.port);
-    WriteIniValue(f, "Device 1 Parameters", "DOX Mode", d1.doxMode);
+    WriteBatchedValue(f, "Device 1 Parameters", "DOX Mode", d1.doxMode);
     const Device2Parms& d2 = parms.Device2Parms;
     WriteKeys(f, "Device 2 Parameters", std::span<const Key<PortParms>>(kPortKeys), d2.port);
-    WriteIniValue(f, "Device 2 Parameters", "NVX Mode", d2.nvxMode);
-    WriteIniValue(f, "Device 2 Parameters", "Long Header Mode", d2.longHeaderMode);
+    WriteBatchedValue(f, "Device 2 Parameters", "NVX Mode", d2.nvxMode);
+    WriteBatchedValue(f, "Device 2 Parameters", "Long Header Mode", d2.longHeaderMode);
     writeTables(f, parms.TableParms);
     return batch.commit();
 }

@@ -18,13 +18,13 @@ void ReadFrequency(const std::string& file, const std::string& section, const st
 }
 
 void WriteFrequency(const std::string& file, const std::string& section, const std::string& key, int32_t hz) {
-    WriteIniValue(file, section, key, std::string_view(FormatFreqHz(hz)));
+    WriteBatchedValue(file, section, key, std::string_view(FormatFreqHz(hz)));
 }
 
 void WriteSingle(const std::string& file, const std::string& section, const std::string& key, float value) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));
-    WriteIniValue(file, section, key, std::string_view(FormatNumber(std::strtod(buf, nullptr))));
+    WriteBatchedValue(file, section, key, std::string_view(FormatNumber(std::strtod(buf, nullptr))));
 }
 
 std::string RowKey(int row) {
@@ -39,7 +39,8 @@ void ReadHexRow(const std::string& file, const std::string& section, const std::
 
 void WriteHexRow(const std::string& file, const std::string& section, const std::string& key,
                  std::span<const int16_t> row) {
-    WriteIniValue(file, section, key, std::string_view(JoinHexArray(row, static_cast<int>(row.size()), 0)));
+    WriteBatchedValue(file, section, key,
+                      std::string_view(JoinHexArray(row, static_cast<int>(row.size()), 0)));
 }
 
 void ReadIntRow(const std::string& file, const std::string& section, const std::string& key,
@@ -50,7 +51,8 @@ void ReadIntRow(const std::string& file, const std::string& section, const std::
 
 void WriteIntRow(const std::string& file, const std::string& section, const std::string& key,
                  std::span<const int16_t> row) {
-    WriteIniValue(file, section, key, std::string_view(JoinIntArray(row, static_cast<int>(row.size()), 0)));
+    WriteBatchedValue(file, section, key,
+                      std::string_view(JoinIntArray(row, static_cast<int>(row.size()), 0)));
 }
 
 void ReadDeckType(const std::string& file, const std::string& section, const std::string& key,
@@ -75,7 +77,7 @@ void ReadRssiThreshold(const std::string& file, const std::string& section, cons
 
 void WriteRssiThreshold(const std::string& file, const std::string& section, const std::string& key,
                         int16_t raw) {
-    WriteIniValue(file, section, key, RssiFromRaw(raw));
+    WriteBatchedValue(file, section, key, RssiFromRaw(raw));
 }
 
 }  // namespace tgx::filefields

@@ -1,5 +1,7 @@
 // Shared by the data, test and radio-spec file code: reading and writing record fields key by
 // key, with a field's present value as the default so that an absent key leaves it unchanged.
+// The writes are made inside the writer's ini::WriteBatch, whose commit says whether the file was
+// stored.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +32,9 @@ void WriteKey(const std::string& file, const std::string& section, const Key<S>&
         [&](auto member) {
             const auto& value = record.*member;
             if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::string>)
-                WriteIniValue(file, section, k.key, std::string_view(value));
+                WriteBatchedValue(file, section, k.key, std::string_view(value));
             else
-                WriteIniValue(file, section, k.key, value);
+                WriteBatchedValue(file, section, k.key, value);
         },
         k.field);
 }

@@ -1,9 +1,12 @@
 #include "core/inifile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "core/modes.h"
 #include "core/util/crc32.h"
@@ -89,6 +92,47 @@ bool DeleteIniKey(const std::string& fileName, const std::string& section, const
 
 bool DeleteIniSection(const std::string& fileName, const std::string& section) {
     return ini::DeleteProfileSection(fileName, section);
+}
+
+void WriteBatchedSection(const std::string& fileName, const std::string& section, std::string_view data) {
+    std::ignore = WriteIniSection(fileName, section, data);
+}
+
+void DeleteBatchedKey(const std::string& fileName, const std::string& section, const std::string& key) {
+    std::ignore = DeleteIniKey(fileName, section, key);
+}
+
+void DeleteBatchedSection(const std::string& fileName, const std::string& section) {
+    std::ignore = DeleteIniSection(fileName, section);
+}
+
+namespace {
+
+// What the settings save in progress could not write; each save starts afresh.
+std::vector<UnsavedFile>& unsavedFiles() {
+    static std::vector<UnsavedFile> files;
+    return files;
+}
+
+}  // namespace
+
+void NoteUnsavedFile(const std::string& fileName) {
+    auto& files = unsavedFiles();
+    if (std::none_of(files.begin(), files.end(),
+                     [&](const UnsavedFile& f) { return f.fileName == fileName; }))
+        files.push_back({fileName, ini::LastWriteError()});
+}
+
+SettingsSave::SettingsSave(std::string settingsFile)
+    : file_(std::move(settingsFile)), batch_(std::make_unique<ini::WriteBatch>(file_)) {
+    unsavedFiles().clear();
+}
+
+SettingsSave::~SettingsSave() = default;
+
+std::vector<UnsavedFile> SettingsSave::finish() {
+    if (!batch_->commit()) NoteUnsavedFile(file_);
+    return std::exchange(unsavedFiles(), {});
 }
 
 std::optional<bool> TextToBool(std::string_view text) {

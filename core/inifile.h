@@ -5,14 +5,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include "core/util/numtext.h"
 
 namespace tgx {
+
+namespace ini {
+class WriteBatch;
+}
 
 // The value of `key`, or the default's text when the key, its section or the file is missing.
 // A numeric default makes the text pass through LocalizeNumber.
@@ -33,27 +40,77 @@ requires(std::is_integral_v<Int> && !std::is_same_v<Int, bool>) std::string
 
 // Writes one key; text unchanged (empty text leaves "key="), numbers in the user's format,
 // Booleans as "True"/"False". True when the file was written.
-bool WriteIniValue(const std::string& fileName, const std::string& section, const std::string& key,
-                   std::string_view value);
-bool WriteIniValue(const std::string& fileName, const std::string& section, const std::string& key,
-                   const char* value);
-bool WriteIniValue(const std::string& fileName, const std::string& section, const std::string& key,
-                   bool value);
-bool WriteIniValue(const std::string& fileName, const std::string& section, const std::string& key,
-                   double value);
+[[nodiscard]] bool WriteIniValue(const std::string& fileName, const std::string& section,
+                                 const std::string& key, std::string_view value);
+[[nodiscard]] bool WriteIniValue(const std::string& fileName, const std::string& section,
+                                 const std::string& key, const char* value);
+[[nodiscard]] bool WriteIniValue(const std::string& fileName, const std::string& section,
+                                 const std::string& key, bool value);
+[[nodiscard]] bool WriteIniValue(const std::string& fileName, const std::string& section,
+                                 const std::string& key, double value);
 template <typename Int>
-requires(std::is_integral_v<Int> && !std::is_same_v<Int, bool>) bool WriteIniValue(
-    const std::string& fileName, const std::string& section, const std::string& key, Int value) {
+requires(std::is_integral_v<Int> && !std::is_same_v<Int, bool>)
+    [[nodiscard]] bool WriteIniValue(const std::string& fileName, const std::string& section,
+                                     const std::string& key, Int value) {
     return WriteIniValue(fileName, section, key, static_cast<double>(value));
 }
 
 // Replaces the whole section with `data`: "key=value" entries separated by NUL characters.
-bool WriteIniSection(const std::string& fileName, const std::string& section, std::string_view data);
+[[nodiscard]] bool WriteIniSection(const std::string& fileName, const std::string& section,
+                                   std::string_view data);
 
 // Removes one key, or a whole section with its keys; the rest of the file stays as it is. Only
 // writers that must keep stale keys from overriding what they just saved use these.
-bool DeleteIniKey(const std::string& fileName, const std::string& section, const std::string& key);
-bool DeleteIniSection(const std::string& fileName, const std::string& section);
+[[nodiscard]] bool DeleteIniKey(const std::string& fileName, const std::string& section,
+                                const std::string& key);
+[[nodiscard]] bool DeleteIniSection(const std::string& fileName, const std::string& section);
+
+// The same inside an ini::WriteBatch of the file, as the data, test, radio-spec and alarm/filter
+// file writers make them: the batch's commit says whether the file was stored (a key the batch
+// could not take makes the commit fail too), so a key's own result has nothing to add.
+template <typename V>
+void WriteBatchedValue(const std::string& fileName, const std::string& section, const std::string& key,
+                       const V& value) {
+    std::ignore = WriteIniValue(fileName, section, key, value);
+}
+void WriteBatchedSection(const std::string& fileName, const std::string& section, std::string_view data);
+void DeleteBatchedKey(const std::string& fileName, const std::string& section, const std::string& key);
+void DeleteBatchedSection(const std::string& fileName, const std::string& section);
+
+// The settings file's own sections (each window's, the two ports', the file names) are written
+// together at shut-down inside one SettingsSave, which stores the file once and tells a failure
+// once for all of them. Their keys go through WriteSetting, which hands a failure to that save
+// rather than to its caller.
+void NoteUnsavedFile(const std::string& fileName);
+template <typename V>
+void WriteSetting(const std::string& fileName, const std::string& section, const std::string& key,
+                  const V& value) {
+    if (!WriteIniValue(fileName, section, key, value)) NoteUnsavedFile(fileName);
+}
+
+// A file that could not be written, and why (ini::LastWriteError's words).
+struct UnsavedFile {
+    std::string fileName;
+    std::string reason;
+    bool operator==(const UnsavedFile&) const = default;
+};
+
+class SettingsSave {
+  public:
+    explicit SettingsSave(std::string settingsFile);
+    ~SettingsSave();
+    SettingsSave(const SettingsSave&) = delete;
+    SettingsSave& operator=(const SettingsSave&) = delete;
+
+    // Stores the settings file. What could not be written since the save began, the settings file
+    // or another noted with NoteUnsavedFile (the tuning levels, the alarm/filter file), each once;
+    // empty when everything was.
+    [[nodiscard]] std::vector<UnsavedFile> finish();
+
+  private:
+    std::string file_;
+    std::unique_ptr<ini::WriteBatch> batch_;
+};
 
 // Reads a key into a field, using the field's present value as the default: an absent key, or a
 // value that does not convert or fit, leaves the field as it was. Integers round halves to even;

@@ -74,12 +74,12 @@ bool SaveRadioSpecs(const std::string& fileName, const TransceiverParms& specs) 
         const RadioSpecPoint& e = specs.RadioSpecs[index];
         WriteFrequency(fileName, section, point + "Rx Frequency", e.rxFrequency);
         WriteFrequency(fileName, section, point + "Tx Frequency", e.txFrequency);
-        WriteIniValue(fileName, section, point + "Rx CN", e.rxCn);
-        WriteIniValue(fileName, section, point + "Rx FC 8", e.rxFc8);
-        WriteIniValue(fileName, section, point + "Rx FC 5", e.rxFc5);
-        WriteIniValue(fileName, section, point + "Tx CN", e.txCn);
-        WriteIniValue(fileName, section, point + "Tx FC 8", e.txFc8);
-        WriteIniValue(fileName, section, point + "Tx FC 5", e.txFc5);
+        WriteBatchedValue(fileName, section, point + "Rx CN", e.rxCn);
+        WriteBatchedValue(fileName, section, point + "Rx FC 8", e.rxFc8);
+        WriteBatchedValue(fileName, section, point + "Rx FC 5", e.rxFc5);
+        WriteBatchedValue(fileName, section, point + "Tx CN", e.txCn);
+        WriteBatchedValue(fileName, section, point + "Tx FC 8", e.txFc8);
+        WriteBatchedValue(fileName, section, point + "Tx FC 5", e.txFc5);
     });
     return batch.commit();
 }

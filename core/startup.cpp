@@ -17,11 +17,6 @@ void InitStartTables() {
     if (negativeSign.empty()) negativeSign = "-";
 }
 
-// There is one user locale here; the identifier is kept for the callers that pass one.
-std::string GetLocaleString(int /*localeId*/, int itemType) {
-    return platform::LocaleItem(itemType);
-}
-
 std::string GetUserLocaleString(int itemType) {
     return platform::LocaleItem(itemType);
 }

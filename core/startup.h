@@ -12,7 +12,6 @@ void InitStartTables();
 
 // A locale item of the user's locale ("" when there is none); items 14 and 81 are the decimal
 // separator and the negative sign.
-std::string GetLocaleString(int localeId, int itemType);
 std::string GetUserLocaleString(int itemType);
 
 }  // namespace tgx

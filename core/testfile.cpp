@@ -82,46 +82,47 @@ bool SaveTestFile(const std::string& fileName, const TransceiverParms& record) {
     ini::WriteBatch batch(fileName);
     const std::string& f = fileName;
     static constexpr const char* kDeckNames[] = {"Q610", "Q620", "Q690", "Q657", "Q647"};
-    for (int t = 0; t < kDeckTypeCount; ++t) WriteIniValue(f, "Radio Types", kDeckNames[t], t);
+    for (int t = 0; t < kDeckTypeCount; ++t) WriteBatchedValue(f, "Radio Types", kDeckNames[t], t);
 
     const std::string s = kTransceiverSection;
-    WriteIniValue(f, s, "Radio Type", record.radioType);
-    WriteIniValue(f, s, "Radio Range", record.radioRange);
-    WriteIniValue(f, s, "SA7026 Synthesizer", record.sa7026Synth);
-    WriteIniValue(f, s, "Rx Offset", record.rxOffset);
-    WriteIniValue(f, s, "Tx Offset", record.txOffset);
+    WriteBatchedValue(f, s, "Radio Type", record.radioType);
+    WriteBatchedValue(f, s, "Radio Range", record.radioRange);
+    WriteBatchedValue(f, s, "SA7026 Synthesizer", record.sa7026Synth);
+    WriteBatchedValue(f, s, "Rx Offset", record.rxOffset);
+    WriteBatchedValue(f, s, "Tx Offset", record.txOffset);
     if (IsWideBandDeck(record.radioType)) {
-        WriteIniValue(f, s, "Q657 Wide Band", record.bw6p25kAvail ? 0 : 1);
-        WriteIniValue(f, s, "Q657 Alt Dev Set", record.altDevSet);
-        WriteIniValue(f, s, "Q657 Alt Gain Set", record.altGainSet);
+        WriteBatchedValue(f, s, "Q657 Wide Band", record.bw6p25kAvail ? 0 : 1);
+        WriteBatchedValue(f, s, "Q657 Alt Dev Set", record.altDevSet);
+        WriteBatchedValue(f, s, "Q657 Alt Gain Set", record.altGainSet);
     }
 
     for (const TripleSection& t : kTripleSections)
         for (int p = 0; p < kTunePointCount; ++p)
-            WriteIniValue(f, t.section, pointName(p), tripleOf(record, t)[p]);
+            WriteBatchedValue(f, t.section, pointName(p), tripleOf(record, t)[p]);
 
-    WriteIniValue(f, kTuneSection, "Rx Gain", record.rxGain);
-    WriteIniValue(f, kTuneSection, "Tx Dev", record.txDev);
-    WriteIniValue(f, kTuneSection, "RSSI Cal", record.rssiCal);
-    WriteIniValue(f, kTuneSection, "Power Cal", record.powerCal);
-    WriteIniValue(f, kTuneSection, "Frequency Warp", record.freqWarp);
+    WriteBatchedValue(f, kTuneSection, "Rx Gain", record.rxGain);
+    WriteBatchedValue(f, kTuneSection, "Tx Dev", record.txDev);
+    WriteBatchedValue(f, kTuneSection, "RSSI Cal", record.rssiCal);
+    WriteBatchedValue(f, kTuneSection, "Power Cal", record.powerCal);
+    WriteBatchedValue(f, kTuneSection, "Frequency Warp", record.freqWarp);
     WriteSingle(f, kTuneSection, "Rx Gain Vpp", record.rxGainVpp);
     WriteRssiThreshold(f, kTuneSection, "RSSI Threshold", record.rssiThreshold);
 
     for (int n = 0; n < 5; ++n) {
         WriteSingle(f, kPowerSection, numbered("Power Point", n), record.powerCalPoints.powerW[n]);
-        WriteIniValue(f, kPowerSection, numbered("A/D Point", n), record.powerCalPoints.powerAd[n]);
+        WriteBatchedValue(f, kPowerSection, numbered("A/D Point", n), record.powerCalPoints.powerAd[n]);
     }
     for (int n = 0; n < 6; ++n) {
-        WriteIniValue(f, kRssiSection, numbered("RSSI Point", n), record.rssiCalPoints.rssiLevel[n]);
-        WriteIniValue(f, kRssiSection, numbered("A/D Point", n), record.rssiCalPoints.rssiAd[n]);
+        WriteBatchedValue(f, kRssiSection, numbered("RSSI Point", n), record.rssiCalPoints.rssiLevel[n]);
+        WriteBatchedValue(f, kRssiSection, numbered("A/D Point", n), record.rssiCalPoints.rssiAd[n]);
     }
 
     const TempCompData& tc = record.tempComp;
-    WriteIniValue(f, kTempCompSection, "Table ID", tc.tableId);
+    WriteBatchedValue(f, kTempCompSection, "Table ID", tc.tableId);
     for (int n = 0; n < 6; ++n)
-        WriteIniValue(f, kTempCompSection, numbered("RSSI Point", n), tc.rssiLevel[n]);
-    for (int n = 0; n < 6; ++n) WriteIniValue(f, kTempCompSection, numbered("Temp Point", n), tc.tempC[n]);
+        WriteBatchedValue(f, kTempCompSection, numbered("RSSI Point", n), tc.rssiLevel[n]);
+    for (int n = 0; n < 6; ++n)
+        WriteBatchedValue(f, kTempCompSection, numbered("Temp Point", n), tc.tempC[n]);
     for (int n = 0; n < 6; ++n) WriteIntRow(f, kTempCompSection, numbered("A/D Point", n), tc.adPoints[n]);
     for (int n = 0; n < 6; ++n)
         WriteIntRow(f, kTempCompSection, numbered("Delta Point", n), tc.deltaPoints[n]);

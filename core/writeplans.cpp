@@ -259,9 +259,4 @@ bool IsQuarterBandwidth(const RadioParms& record) {
     return record.RadioInfo.channelBandwidth == 2;
 }
 
-void BuildChannelTableImage(std::span<int16_t> words, const RadioParms& record) {
-    (void)words;
-    (void)record;
-}
-
 }  // namespace tgx

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "core/parmlists.h"
 #include "core/radioparms.h"
@@ -27,8 +26,5 @@ int16_t BuildTestModeDevList(ParmList& list, RadioParms& record, const bool& kee
 void PrepareParmsForProgramming(RadioParms& record);
 
 bool IsQuarterBandwidth(const RadioParms& record);
-
-// A channel-table image holds nothing yet; the words stay as they are.
-void BuildChannelTableImage(std::span<int16_t> words, const RadioParms& record);
 
 }  // namespace tgx

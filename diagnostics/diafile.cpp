@@ -130,7 +130,7 @@ bool writeDiaFile(const std::string& fileName, const DiagIdList& table, const Di
         if (IsFreeEntry(e)) break;
         ids.push_back(std::to_string(DiagEntryId(e)));
     }
-    WriteIniSection(fileName, kFilters, listSection(kIdKey, ids));
+    WriteBatchedSection(fileName, kFilters, listSection(kIdKey, ids));
 
     // Addresses by place, up to the last entry that has one; "-1" keeps the place of an entry
     // without one, so that every later ID still finds its own.
@@ -141,9 +141,9 @@ bool writeDiaFile(const std::string& fileName, const DiagIdList& table, const Di
     for (auto it = entries.begin(); it != last.base(); ++it)
         addresses.push_back(isAddress(it->ipAddress) ? std::to_string(static_cast<int64_t>(it->ipAddress))
                                                      : "-1");
-    WriteIniSection(fileName, kIpAddrs, listSection(kAddrKey, addresses));
+    WriteBatchedSection(fileName, kIpAddrs, listSection(kAddrKey, addresses));
 
-    WriteIniValue(fileName, kDefaults, "Index", table.diagDefaultIndex);
+    WriteBatchedValue(fileName, kDefaults, "Index", table.diagDefaultIndex);
     return batch.commit();
 }
 

@@ -28,6 +28,7 @@ FileLoadResult readDiaFile(const std::string& fileName, DiagIdList& table, DiagA
 // Writes the tables into the file; other keys of "Alarms" and other sections stay as they are,
 // "Filters" and "IP Addrs" are rewritten whole. Every listed ID keeps its address on reading back.
 // False when the file could not be written.
-bool writeDiaFile(const std::string& fileName, const DiagIdList& table, const DiagAlarmLimits& limits);
+[[nodiscard]] bool writeDiaFile(const std::string& fileName, const DiagIdList& table,
+                                const DiagAlarmLimits& limits);
 
 }  // namespace tgx

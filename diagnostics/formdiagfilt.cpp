@@ -363,10 +363,11 @@ void DiagFiltWindow::RestoreFormParameters(const std::string& fileName, const st
 
 void DiagFiltWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
     if (!openedThisRun) return;
-    WriteIniValue(fileName, sectionName, "Left", left);
-    WriteIniValue(fileName, sectionName, "Top", top);
-    WriteIniValue(fileName, sectionName, "Alarm/Filter Filename", diaFileName);
-    writeDiaFile(diaFileName, diagIdList, diagAlarmLimits);
+    WriteSetting(fileName, sectionName, "Left", left);
+    WriteSetting(fileName, sectionName, "Top", top);
+    WriteSetting(fileName, sectionName, "Alarm/Filter Filename", diaFileName);
+    // The table's edits would be lost with a failed write: it is told with the settings'.
+    if (!writeDiaFile(diaFileName, diagIdList, diagAlarmLimits)) NoteUnsavedFile(diaFileName);
 }
 
 }  // namespace tgx

@@ -81,16 +81,16 @@ void DiagTstSettings::restore(const std::string& fileName, const std::string& se
 
 void DiagTstSettings::save(const std::string& fileName, const std::string& sectionName) const {
     if (!openedThisRun) return;
-    WriteIniValue(fileName, sectionName, "Left", savedLeft);
-    WriteIniValue(fileName, sectionName, "Top", savedTop);
-    WriteIniValue(fileName, sectionName, "Packet Delay", packetDelayIndex);
-    WriteIniValue(fileName, sectionName, "Packets", packetsToSend);
-    WriteIniValue(fileName, sectionName, "Secondary Port", secondaryPortChosen);
-    WriteIniValue(fileName, sectionName, "Offline Test", offlineTestChosen);
-    WriteIniValue(fileName, sectionName, "Master ID", masterId);
+    WriteSetting(fileName, sectionName, "Left", savedLeft);
+    WriteSetting(fileName, sectionName, "Top", savedTop);
+    WriteSetting(fileName, sectionName, "Packet Delay", packetDelayIndex);
+    WriteSetting(fileName, sectionName, "Packets", packetsToSend);
+    WriteSetting(fileName, sectionName, "Secondary Port", secondaryPortChosen);
+    WriteSetting(fileName, sectionName, "Offline Test", offlineTestChosen);
+    WriteSetting(fileName, sectionName, "Master ID", masterId);
     for (int i = 0; i < kEmuRangeCount; ++i) {
-        WriteIniValue(fileName, sectionName, kRangeFields[i].startKey, rangeStart[i]);
-        WriteIniValue(fileName, sectionName, kRangeFields[i].endKey, rangeEnd[i]);
+        WriteSetting(fileName, sectionName, kRangeFields[i].startKey, rangeStart[i]);
+        WriteSetting(fileName, sectionName, kRangeFields[i].endKey, rangeEnd[i]);
     }
 }
 

@@ -425,9 +425,9 @@ void OfflineWindow::RestoreFormParameters(const std::string& fileName, const std
 
 void OfflineWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
     if (!openedThisRun) return;
-    WriteIniValue(fileName, sectionName, "Left", left);
-    WriteIniValue(fileName, sectionName, "Top", top);
-    WriteIniValue(fileName, sectionName, "Offline Diagnostics File", offlineFileName);
+    WriteSetting(fileName, sectionName, "Left", left);
+    WriteSetting(fileName, sectionName, "Top", top);
+    WriteSetting(fileName, sectionName, "Offline Diagnostics File", offlineFileName);
 }
 
 }  // namespace tgx

@@ -320,12 +320,12 @@ void OnlineWindow::RestoreFormParameters(const std::string& fileName, const std:
 
 void OnlineWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
     if (!openedThisRun) return;
-    WriteIniValue(fileName, sectionName, "Left", left);
-    WriteIniValue(fileName, sectionName, "Top", top);
-    WriteIniValue(fileName, sectionName, "ID List", filterIdList ? -1 : 0);
-    WriteIniValue(fileName, sectionName, "ID Selected", filterIdSelected ? -1 : 0);
-    WriteIniValue(fileName, sectionName, "Slotted Display", slottedDisplay ? -1 : 0);
-    WriteIniValue(fileName, sectionName, "Online Diagnostics File", onlineFileName);
+    WriteSetting(fileName, sectionName, "Left", left);
+    WriteSetting(fileName, sectionName, "Top", top);
+    WriteSetting(fileName, sectionName, "ID List", filterIdList ? -1 : 0);
+    WriteSetting(fileName, sectionName, "ID Selected", filterIdSelected ? -1 : 0);
+    WriteSetting(fileName, sectionName, "Slotted Display", slottedDisplay ? -1 : 0);
+    WriteSetting(fileName, sectionName, "Online Diagnostics File", onlineFileName);
 }
 
 }  // namespace tgx

@@ -127,8 +127,8 @@ void EditorWindow::RestoreFormParameters(const std::string& fileName, const std:
 
 void EditorWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
     if (!wasLoaded) return;
-    WriteIniValue(fileName, sectionName, "Left", savedLeft);
-    WriteIniValue(fileName, sectionName, "Top", savedTop);
+    WriteSetting(fileName, sectionName, "Left", savedLeft);
+    WriteSetting(fileName, sectionName, "Top", savedTop);
 }
 
 }  // namespace tgx

@@ -546,8 +546,8 @@ void formRadioParms::RestoreFormParameters(const std::string& fileName, const st
 
 void formRadioParms::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
     if (!wasLoaded) return;
-    WriteIniValue(fileName, sectionName, "Left", savedLeft);
-    WriteIniValue(fileName, sectionName, "Top", savedTop);
+    WriteSetting(fileName, sectionName, "Left", savedLeft);
+    WriteSetting(fileName, sectionName, "Top", savedTop);
 }
 
 void formRadioParms::UpdateChanges() {

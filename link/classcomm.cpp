@@ -82,7 +82,7 @@ void classComm::resetPortState() {
 }
 // ---- binding and settings -------------------------------------------------------------------
 
-void classComm::InitCommCtrl(platform::SerialPort* newCommCtrl, int16_t tmpID, int16_t tmpPortNumber,
+void classComm::InitCommCtrl(platform::SerialPort* newCommCtrl, int16_t portId, int16_t comNumber,
                              QTimer* newTimerCtrl) {
     if (timerCtrl_) disconnect(timerCtrl_, nullptr, this, nullptr);
     timerCtrl_ = newTimerCtrl;
@@ -94,9 +94,9 @@ void classComm::InitCommCtrl(platform::SerialPort* newCommCtrl, int16_t tmpID, i
     if (GetCommPortOpen()) CloseCommPort();
     serial_.bind(newCommCtrl);
 
-    portID_ = tmpID;
-    rxSlotBase_ = tmpID != 0 ? kSecondarySlotBase : kPrimarySlotBase;
-    portNumber = tmpPortNumber;
+    portID_ = portId;
+    rxSlotBase_ = portId != 0 ? kSecondarySlotBase : kPrimarySlotBase;
+    portNumber = comNumber;
     auto& stores = receivedMessageStores();
     dmpDecoder_ = std::make_unique<DmpDecoder>(stores.dmpMessages, rxSlotBase_);
     syncDecoder_ = std::make_unique<SyncEscDecoder>(stores.decodedMessages, rxSlotBase_);
@@ -273,10 +273,10 @@ void classComm::applyTxMode(int32_t mode) {
     workingIgnoreDCD_ = m.ignoreDcd;
 }
 
-void classComm::OverrideSettings(int32_t newBaudRate, bool tmpExtendedLengthMode, int16_t newDataBits,
+void classComm::OverrideSettings(int32_t newBaudRate, bool extendedLength, int16_t newDataBits,
                                  int16_t newStopBits, const std::string& newParityStr) {
     if (!onSerial()) {
-        extendedLengthMode_ = tmpExtendedLengthMode;
+        extendedLengthMode_ = extendedLength;
         return;
     }
     if (!GetCommPortOpen()) return;
@@ -295,15 +295,15 @@ void classComm::OverrideSettings(int32_t newBaudRate, bool tmpExtendedLengthMode
             serial_.setOutputCapacity(outputCapacity_);
         }
     }
-    extendedLengthMode_ = tmpExtendedLengthMode;
+    extendedLengthMode_ = extendedLength;
 }
 
-void classComm::RestoreSettings(bool tmpExtendedLengthMode) {
+void classComm::RestoreSettings(bool extendedLength) {
     RestoreTcpUseIpPort();
     RestoreTcpUseNvxPort();
     RestoreUdpUseIpPort();
     if (!onSerial()) {
-        extendedLengthMode_ = tmpExtendedLengthMode;
+        extendedLengthMode_ = extendedLength;
         return;
     }
     if (!GetCommPortOpen()) return;
@@ -322,17 +322,16 @@ void classComm::RestoreSettings(bool tmpExtendedLengthMode) {
             serial_.setOutputCapacity(outputCapacity_);
         }
     }
-    extendedLengthMode_ = tmpExtendedLengthMode;
+    extendedLengthMode_ = extendedLength;
 }
 
-void classComm::OverrideHandshaking(int32_t newTxMode, bool tmpSimulatedDmpProtocol,
-                                    int16_t tmpSimulatedDmpFunction) {
+void classComm::OverrideHandshaking(int32_t newTxMode, bool simulateDmp, int16_t simulatedOpcode) {
     if (onSerial() && GetCommPortOpen() && newTxMode != workingTxMode_) {
         workingTxMode_ = newTxMode;
         applyTxMode(newTxMode);
     }
-    simulatedDmpProtocol_ = tmpSimulatedDmpProtocol;
-    simulatedDmpFunction_ = tmpSimulatedDmpFunction;
+    simulatedDmpProtocol_ = simulateDmp;
+    simulatedDmpFunction_ = simulatedOpcode;
 }
 
 void classComm::RestoreHandshaking() {
@@ -363,8 +362,8 @@ int32_t classComm::FindNextDmpBaud() {
     return dmpBaudIndex_ != 0 ? dmpBaudRate : 0;
 }
 
-void classComm::SetDmpBaudRate(int32_t tmpBaudRate) {
-    dmpBaudRate = tmpBaudRate;
+void classComm::SetDmpBaudRate(int32_t rate) {
+    dmpBaudRate = rate;
     OverrideSettings(dmpBaudRate, false, 8, 1, "n");
     if (forcedOpen_ && forcedTxMode_ == 8)
         ForceCommPortOpen(8, dmpBaudRate, forcedDataBits_, forcedStopBits_, forcedParityStr_);

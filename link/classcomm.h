@@ -102,7 +102,7 @@ class classComm : public QObject {
 
     // Binding and settings. The port neither owns the serial control nor the timer; a null timer
     // leaves the ticks to the caller (tests call timerCtrl_Timer themselves).
-    void InitCommCtrl(platform::SerialPort* newCommCtrl, int16_t tmpID, int16_t tmpPortNumber,
+    void InitCommCtrl(platform::SerialPort* newCommCtrl, int16_t portId, int16_t comNumber,
                       QTimer* newTimerCtrl);
     void RestoreClassParameters(const std::string& fileName, const std::string& sectionName);
     void SaveClassParameters(const std::string& fileName, const std::string& sectionName) const;
@@ -118,27 +118,27 @@ class classComm : public QObject {
     void ResetPort();
 
     // Overrides, Tx modes and the DMP baud search.
-    void OverrideSettings(int32_t newBaudRate, bool tmpExtendedLengthMode, int16_t newDataBits,
-                          int16_t newStopBits, const std::string& newParityStr);
-    void RestoreSettings(bool tmpExtendedLengthMode);
+    void OverrideSettings(int32_t newBaudRate, bool extendedLength, int16_t newDataBits, int16_t newStopBits,
+                          const std::string& newParityStr);
+    void RestoreSettings(bool extendedLength);
     int32_t GetWorkingBaudRate() const { return workingBaudRate_; }
-    void OverrideHandshaking(int32_t newTxMode, bool tmpSimulatedDmpProtocol,
-                             int16_t tmpSimulatedDmpFunction);
+    void OverrideHandshaking(int32_t newTxMode, bool simulateDmp, int16_t simulatedOpcode);
     void RestoreHandshaking();
     int32_t GetWorkingTxMode() const { return workingTxMode_; }
     int32_t FindNextDmpBaud();
-    void SetDmpBaudRate(int32_t tmpBaudRate);
+    void SetDmpBaudRate(int32_t rate);
     void OverrideDmpSettings();
     bool GetExtendedLengthMode() const { return extendedLengthMode_; }
     bool GetSimulatedDmpProtocol() const { return simulatedDmpProtocol_; }
 
     // Transmit path and line state.
-    int32_t SendString(const std::string& tmpStr, int32_t tmpTxMode);
-    // How many sends found the serial port closed or had their write refused; SendString's count
-    // cannot tell such a send from one that was queued, so a caller compares this across it.
+    int32_t SendString(const std::string& text, int32_t txMode);
+    // How many sends found the serial port closed or had their write refused (a datagram's too);
+    // SendString's count cannot tell such a send from one that was queued, so a caller compares
+    // this across it.
     int32_t GetSendFailures() const { return sendFailures_; }
-    int32_t SendBuffer(ConstByteSpan buf, int32_t length, int32_t tmpTxMode);
-    void SendCharacter(int16_t dataChar, int32_t tmpTxMode);
+    int32_t SendBuffer(ConstByteSpan buf, int32_t length, int32_t txMode);
+    void SendCharacter(int16_t dataChar, int32_t txMode);
     void SendBreak(bool action);
     bool GetDCD() const;
     bool GetCTS() const;
@@ -155,59 +155,81 @@ class classComm : public QObject {
     bool ClearCommStats();
 
     // Opcode messages: sync/escape frames at the port's working width, or RS485 frames to station
-    // `dstAddr` when it is 0 or more, sent with SendBuffer in `tmpTxMode`.
-    void SendOpcodeOnlyMessage(int16_t tmpOpCode, int32_t tmpTxMode, int32_t dstAddr);
-    void SendOpcodeAndByteMessage(int16_t tmpOpCode, int16_t tmpData, int32_t tmpTxMode, int32_t dstAddr);
-    void SendOpcodeAndIntegerMessage(int16_t tmpOpCode, int32_t tmpData, int32_t tmpTxMode, int32_t dstAddr);
+    // `dstAddr` when it is 0 or more, sent with SendBuffer in `txMode`.
+    void SendOpcodeOnlyMessage(int16_t opCode, int32_t txMode, int32_t dstAddr);
+    void SendOpcodeAndByteMessage(int16_t opCode, int16_t value, int32_t txMode, int32_t dstAddr);
+    void SendOpcodeAndIntegerMessage(int16_t opCode, int32_t value, int32_t txMode, int32_t dstAddr);
     // An unsigned 32-bit value held in a double.
-    void SendOpcodeAndLongMessage(int16_t tmpOpCode, double tmpData, int32_t tmpTxMode, int32_t dstAddr);
-    // The first `dataLen` values of `tmpData`; the result is SendBuffer's.
-    int32_t SendOpcodeAndDataMessage(int16_t tmpOpCode, ConstByteSpan tmpData, int16_t dataLen,
-                                     int32_t tmpTxMode, int32_t dstAddr);
+    void SendOpcodeAndLongMessage(int16_t opCode, double value, int32_t txMode, int32_t dstAddr);
+    // The first `dataLen` values of `data`; the result is SendBuffer's.
+    int32_t SendOpcodeAndDataMessage(int16_t opCode, ConstByteSpan data, int16_t dataLen, int32_t txMode,
+                                     int32_t dstAddr);
     // The frame of a payload (opcode first) at the port's settings, to send as it is.
     std::string MessSyncEsc(ConstByteSpan srcBuf, int16_t messLen) const;
     std::string MessSyncEscRS485(int16_t opCode, int32_t dstAddr, ConstByteSpan data) const;
     int16_t GetCompensatedSyncChar() const;
     int16_t GetCompensatedEscChar() const;
-    void SetExtendedLengthMode(bool tmpExtendedLengthMode) { extendedLengthMode_ = tmpExtendedLengthMode; }
+    void SetExtendedLengthMode(bool extendedLength) { extendedLengthMode_ = extendedLength; }
 
     // The 50 ms tick and the serial control's events.
     void timerCtrl_Timer();
     void OnComm(platform::CommEvent event);
 
     // Registration. A window that is also a QObject is held weakly: once destroyed it is skipped.
-    bool Register(List list, CommCallbacks* frm, bool tmpClosePort1st = false);
+    bool Register(List list, CommCallbacks* frm, bool closeFirst = false);
     bool DeRegister(List list, CommCallbacks* frm);
-    bool RegisterForDecodedData(CommCallbacks* f, bool c = false) { return Register(DecodedData, f, c); }
-    bool RegisterForDecodedDataRS485(CommCallbacks* f, bool c = false) {
-        return Register(DecodedDataRS485, f, c);
+    bool RegisterForDecodedData(CommCallbacks* frm, bool closeFirst = false) {
+        return Register(DecodedData, frm, closeFirst);
     }
-    bool RegisterForDmpData(CommCallbacks* f, bool c = false) { return Register(DmpData, f, c); }
-    bool RegisterForRawData(CommCallbacks* f, bool c = false) { return Register(RawData, f, c); }
-    bool RegisterForTxComplete(CommCallbacks* f, bool c = false) { return Register(TxCompleteList, f, c); }
-    bool RegisterForRxBreak(CommCallbacks* f, bool c = false) { return Register(RxBreak, f, c); }
-    bool RegisterForSRecord(CommCallbacks* f, bool c = false) { return Register(SRecord, f, c); }
-    bool RegisterForRxCrLf(CommCallbacks* f, bool c = false) { return Register(RxCrLf, f, c); }
-    bool RegisterForCtsChange(CommCallbacks* f, bool c = false) { return Register(CtsChange, f, c); }
-    bool RegisterForDcdChange(CommCallbacks* f, bool c = false) { return Register(DcdChange, f, c); }
-    bool RegisterForDsrChange(CommCallbacks* f, bool c = false) { return Register(DsrChange, f, c); }
-    bool RegisterForCtsTimeout(CommCallbacks* f, bool c = false) { return Register(CtsTimeout, f, c); }
-    bool DeRegisterForDecodedData(CommCallbacks* f) { return DeRegister(DecodedData, f); }
-    bool DeRegisterForDecodedDataRS485(CommCallbacks* f) { return DeRegister(DecodedDataRS485, f); }
-    bool DeRegisterForDmpData(CommCallbacks* f) { return DeRegister(DmpData, f); }
-    bool DeRegisterForRawData(CommCallbacks* f) { return DeRegister(RawData, f); }
-    bool DeRegisterForTxComplete(CommCallbacks* f) { return DeRegister(TxCompleteList, f); }
-    bool DeRegisterForRxBreak(CommCallbacks* f) { return DeRegister(RxBreak, f); }
-    bool DeRegisterForSRecord(CommCallbacks* f) { return DeRegister(SRecord, f); }
-    bool DeRegisterForRxCrLf(CommCallbacks* f) { return DeRegister(RxCrLf, f); }
-    bool DeRegisterForCtsChange(CommCallbacks* f) { return DeRegister(CtsChange, f); }
-    bool DeRegisterForDcdChange(CommCallbacks* f) { return DeRegister(DcdChange, f); }
-    bool DeRegisterForDsrChange(CommCallbacks* f) { return DeRegister(DsrChange, f); }
-    bool DeRegisterForCtsTimeout(CommCallbacks* f) { return DeRegister(CtsTimeout, f); }
+    bool RegisterForDecodedDataRS485(CommCallbacks* frm, bool closeFirst = false) {
+        return Register(DecodedDataRS485, frm, closeFirst);
+    }
+    bool RegisterForDmpData(CommCallbacks* frm, bool closeFirst = false) {
+        return Register(DmpData, frm, closeFirst);
+    }
+    bool RegisterForRawData(CommCallbacks* frm, bool closeFirst = false) {
+        return Register(RawData, frm, closeFirst);
+    }
+    bool RegisterForTxComplete(CommCallbacks* frm, bool closeFirst = false) {
+        return Register(TxCompleteList, frm, closeFirst);
+    }
+    bool RegisterForRxBreak(CommCallbacks* frm, bool closeFirst = false) {
+        return Register(RxBreak, frm, closeFirst);
+    }
+    bool RegisterForSRecord(CommCallbacks* frm, bool closeFirst = false) {
+        return Register(SRecord, frm, closeFirst);
+    }
+    bool RegisterForRxCrLf(CommCallbacks* frm, bool closeFirst = false) {
+        return Register(RxCrLf, frm, closeFirst);
+    }
+    bool RegisterForCtsChange(CommCallbacks* frm, bool closeFirst = false) {
+        return Register(CtsChange, frm, closeFirst);
+    }
+    bool RegisterForDcdChange(CommCallbacks* frm, bool closeFirst = false) {
+        return Register(DcdChange, frm, closeFirst);
+    }
+    bool RegisterForDsrChange(CommCallbacks* frm, bool closeFirst = false) {
+        return Register(DsrChange, frm, closeFirst);
+    }
+    bool RegisterForCtsTimeout(CommCallbacks* frm, bool closeFirst = false) {
+        return Register(CtsTimeout, frm, closeFirst);
+    }
+    bool DeRegisterForDecodedData(CommCallbacks* frm) { return DeRegister(DecodedData, frm); }
+    bool DeRegisterForDecodedDataRS485(CommCallbacks* frm) { return DeRegister(DecodedDataRS485, frm); }
+    bool DeRegisterForDmpData(CommCallbacks* frm) { return DeRegister(DmpData, frm); }
+    bool DeRegisterForRawData(CommCallbacks* frm) { return DeRegister(RawData, frm); }
+    bool DeRegisterForTxComplete(CommCallbacks* frm) { return DeRegister(TxCompleteList, frm); }
+    bool DeRegisterForRxBreak(CommCallbacks* frm) { return DeRegister(RxBreak, frm); }
+    bool DeRegisterForSRecord(CommCallbacks* frm) { return DeRegister(SRecord, frm); }
+    bool DeRegisterForRxCrLf(CommCallbacks* frm) { return DeRegister(RxCrLf, frm); }
+    bool DeRegisterForCtsChange(CommCallbacks* frm) { return DeRegister(CtsChange, frm); }
+    bool DeRegisterForDcdChange(CommCallbacks* frm) { return DeRegister(DcdChange, frm); }
+    bool DeRegisterForDsrChange(CommCallbacks* frm) { return DeRegister(DsrChange, frm); }
+    bool DeRegisterForCtsTimeout(CommCallbacks* frm) { return DeRegister(CtsTimeout, frm); }
     void DeRegisterForAll(CommCallbacks* frm);
     bool AnyCommFormRegistered();
-    void ForceCommPortOpen(int32_t tmpTxModeVal, int32_t tmpBaudRate, int16_t tmpDataBits,
-                           int16_t tmpStopBits, const std::string& tmpParityStr);
+    void ForceCommPortOpen(int32_t txMode, int32_t rate, int16_t dataBitCount, int16_t stopBitCount,
+                           const std::string& parity);
     int listCount(List list) const { return static_cast<int>(lists_[list].size()); }
 
     // Receive dispatch of one chunk (serial reads, and the TCP channel's reads).
@@ -215,12 +237,12 @@ class classComm : public QObject {
     const std::string& crLfLine(int ringIndex) const;
 
     // Modem-control lines and timing.
-    void SetRtsSignal(bool tmpFlag);
-    void SetDtrSignal(bool tmpFlag);
-    void ToggleRtsSignal(double tmpDelay);
-    void ToggleDtrSignal(double tmpDelay);
+    void SetRtsSignal(bool on);
+    void SetDtrSignal(bool on);
+    void ToggleRtsSignal(double seconds);
+    void ToggleDtrSignal(double seconds);
     double GetBytesPerSecond() const;
-    int16_t GetTxTimeInTicks(int16_t tmpBytesSent) const;
+    int16_t GetTxTimeInTicks(int16_t bytesSent) const;
     int32_t GetMaxBytes2Tx() const;
     double settleDelay() const;
     int32_t calcOutputCapacity() const;
@@ -232,18 +254,16 @@ class classComm : public QObject {
     void ZmodemUpload(const std::string& uploadFilename);
     // The upload's status (platform::ZmodemStatus); 0 off the serial line.
     int16_t GetZmodemStatus() const;
-    void SetZmodemStatus(int16_t /*statusFlag*/) {}
 
     // ---- TCP channel. The port runs over it while a working TCP/IP or NVX flag is on; windows
     // also use it directly. The socket control is not owned; a null one fails every open.
     void InitTcpCtrl(platform::Socket* newTcpCtrl);
     void SetupTcpConnection(bool makingConnection);
     // False when the connection could not even be started.
-    bool MakeTcpConnection(bool tmpBlocking);
-    bool OpenTcp(const std::string& tmpRemoteHost, int32_t tmpRemotePort, int32_t tmpLocalPort,
-                 bool showErrors);
-    bool ConnectTcp(const std::string& tmpRemoteHost, int32_t tmpRemotePort, int32_t tmpLocalPort,
-                    bool tmpBlocking, bool showErrors);
+    bool MakeTcpConnection(bool blocking);
+    bool OpenTcp(const std::string& remoteHost, int32_t remotePort, int32_t localPort, bool showErrors);
+    bool ConnectTcp(const std::string& remoteHost, int32_t remotePort, int32_t localPort, bool blocking,
+                    bool showErrors);
     void DisconnectTcp();
     bool GetTcpConnected() const;
     bool GetTcpWasConnected() const { return tcp_.wasConnected(); }
@@ -263,32 +283,32 @@ class classComm : public QObject {
     bool GetWorkingTcpUseIpPort() const { return workingTcpUseIpPort_; }
     bool GetWorkingTcpUseNvxPort() const { return workingTcpUseNvxPort_; }
     void SetWorkingTcpUseNvxPort(bool on) { workingTcpUseNvxPort_ = on; }
-    void SetTcpHostName(const std::string& tmpHost);
-    void SetTcpHostAddr(const std::string& tmpHost);
-    void SetTcpRemotePort(int32_t tmpPort);
-    void SetTcpLocalPort(int32_t tmpPort);
+    void SetTcpHostName(const std::string& hostName);
+    void SetTcpHostAddr(const std::string& address);
+    void SetTcpRemotePort(int32_t port);
+    void SetTcpLocalPort(int32_t port);
     void ResetTcpWorkingHostAndPorts();
     void OverrideTcpUseIpPort(const std::string& newRemoteHost, int32_t newRemotePort, int32_t newLocalPort,
-                              bool newTcpUseIpPort, bool tmpOverridingPort);
+                              bool newTcpUseIpPort, bool overriding);
     void OverrideTcpUseNvxPort(const std::string& newRemoteHost, int32_t newRemotePort, int32_t newLocalPort,
-                               bool newTcpUseNvxPort, bool tmpOverridingPort);
+                               bool newTcpUseNvxPort, bool overriding);
     void RestoreTcpUseIpPort();
     void RestoreTcpUseNvxPort();
-    bool RegisterForTcpData(CommCallbacks* frm, bool tmpClosePort1st, bool tmpMakeConnection);
-    bool RegisterForTcpConnect(CommCallbacks* frm, bool tmpClosePort1st, bool tmpMakeConnection);
+    bool RegisterForTcpData(CommCallbacks* frm, bool closeFirst, bool connectNow);
+    bool RegisterForTcpConnect(CommCallbacks* frm, bool closeFirst, bool connectNow);
     bool DeRegisterForTcpData(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered);
     bool DeRegisterForTcpConnect(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered);
     void DeRegisterForAllTcp(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered);
     // Sends all of the text (an empty one becomes a CR, in the caller's variable too; a length of 0
     // means the whole text) and returns how many bytes the socket took.
-    int32_t SendStrTcp(std::string& tmpStr, int32_t tmpLen);
-    int32_t SendBufTcp(const std::vector<int16_t>& tmpBuf, int32_t tmpLen);
+    int32_t SendStrTcp(std::string& text, int32_t length);
+    int32_t SendBufTcp(const std::vector<int16_t>& values, int32_t length);
 
     // ---- UDP channel. The port sends over it while the working UDP flag is on; what arrives goes
     // to the UDP data windows only.
     void InitUdpCtrl(platform::Socket* newUdpCtrl);
     void SetupUdpConnection();
-    bool OpenUdp(const std::string& tmpRemoteHost, int32_t tmpRemotePort, int32_t tmpLocalPort);
+    bool OpenUdp(const std::string& remoteHost, int32_t remotePort, int32_t localPort);
     void CloseUdp();
     bool GetUdpOpened() const { return udp_.opened(); }
     std::string GetUdpLocalName() const;
@@ -304,19 +324,19 @@ class classComm : public QObject {
     int32_t GetWorkingUdpRemotePort() const { return udp_.workingRemotePort(); }
     const std::string& GetWorkingUdpRemoteHost() const { return udp_.workingHost(); }
     bool GetWorkingUdpUseIpPort() const { return workingUdpUseIpPort_; }
-    void SetUdpLocalPort(int32_t tmpPort);
-    void SetUdpHostName(const std::string& tmpHost);
-    void SetUdpHostAddr(const std::string& tmpHost);
-    void SetUdpRemotePort(int32_t tmpPort);
+    void SetUdpLocalPort(int32_t port);
+    void SetUdpHostName(const std::string& hostName);
+    void SetUdpHostAddr(const std::string& address);
+    void SetUdpRemotePort(int32_t port);
     void ResetUdpWorkingHostAndPorts();
     void OverrideUdpUseIpPort(const std::string& newRemoteHost, int32_t newRemotePort, int32_t newLocalPort,
-                              bool newUdpUseIpPort, bool tmpOverridingPort);
+                              bool newUdpUseIpPort, bool overriding);
     void RestoreUdpUseIpPort();
-    bool RegisterForUdpData(CommCallbacks* frm, bool tmpClosePort1st, bool tmpMakeConnection);
+    bool RegisterForUdpData(CommCallbacks* frm, bool closeFirst, bool connectNow);
     bool DeRegisterForUdpData(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered);
     void DeRegisterForAllUdp(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered);
-    void SendStrUdp(const std::string& tmpStr, int32_t tmpLen);
-    void SendBufUdp(const std::vector<int16_t>& tmpBuf, int32_t tmpLen);
+    void SendStrUdp(const std::string& text, int32_t length);
+    void SendBufUdp(const std::vector<int16_t>& values, int32_t length);
 
     // ---- ICMP channel: whole ICMP messages out, whole packets (IPv4 header first) in.
     std::string icmpRemoteHost = "127.0.0.1";
@@ -338,15 +358,15 @@ class classComm : public QObject {
     std::string GetIcmpHostName() const;
     std::string GetIcmpHostAddr() const;
     int32_t GetIcmpRemotePort() const;
-    void SetIcmpLocalPort(int32_t tmpPort);
-    void SetIcmpHostName(const std::string& tmpHost);
-    void SetIcmpHostAddr(const std::string& tmpHost);
-    void SetIcmpRemotePort(int32_t tmpPort);
-    bool RegisterForIcmpData(CommCallbacks* frm, bool tmpClosePort1st, bool tmpMakeConnection);
+    void SetIcmpLocalPort(int32_t port);
+    void SetIcmpHostName(const std::string& hostName);
+    void SetIcmpHostAddr(const std::string& address);
+    void SetIcmpRemotePort(int32_t port);
+    bool RegisterForIcmpData(CommCallbacks* frm, bool closeFirst, bool connectNow);
     bool DeRegisterForIcmpData(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered);
     void DeRegisterForAllIcmp(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered);
-    void SendStrIcmp(const std::string& tmpStr, int32_t tmpLen);
-    void SendBufIcmp(const std::vector<int16_t>& tmpBuf, int32_t tmpLen);
+    void SendStrIcmp(const std::string& text, int32_t length);
+    void SendBufIcmp(const std::vector<int16_t>& values, int32_t length);
 
     // While one lives, a socket failure of its port that was told already in its time is not told
     // again: one action of a window that opens a channel more than once (a terminal's load, the
@@ -399,10 +419,11 @@ class classComm : public QObject {
     platform::SerialPort* commCtrl() const { return serial_.ctrl(); }
 
     // Calls `call` on each live window of the list, by the dispatch rules: positions fixed at the
-    // start, a window past the current end skipped, a throwing window skipped. Defined in
+    // start, a window past the current end skipped, a throwing window logged and skipped. Defined in
     // classcomm_internal.h.
     template <typename Call>
     void dispatch(List list, Call&& call);
+    static const char* listName(List list);
     bool anyAlive(List list) const;
     void pruneDead(List list);
 
@@ -412,7 +433,7 @@ class classComm : public QObject {
     // Both show a "Com Port Error" box; false when the port object went away meanwhile.
     bool reportError(const std::string& text);
     bool reportControlError(const std::string& phrase);
-    void pulseLine(bool rts, double tmpDelay);
+    void pulseLine(bool rts, double seconds);
     static int ticksFor(double seconds);
 
     void clearTxQueue() { txQueue_.clear(); }

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <QPointer>
+#include <QtGlobal>
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/util/caught.h"
 #include "link/classcomm.h"
 
 namespace tgx::detail {
@@ -78,7 +80,12 @@ void classComm::dispatch(List list, Call&& call) {
         try {
             call(*entry.callbacks);
         } catch (...) {
-            // A failing window must not stop the others or reach the event loop.
+            // A failing window must not stop the others or reach the event loop; the log keeps what
+            // it threw for whoever looks into it.
+            qWarning(
+                "Port object %d: a window called back from the %s list threw (%s); the next "
+                "window is called",
+                portID_, listName(list), CaughtExceptionText().c_str());
         }
         if (!self) return;
     }

@@ -43,16 +43,16 @@ void classComm::InitTcpCtrl(platform::Socket* newTcpCtrl) {
 void classComm::SetupTcpConnection(bool makingConnection) {
     tcp_.setupConnection(makingConnection);
 }
-bool classComm::MakeTcpConnection(bool tmpBlocking) {
-    return tcp_.makeConnection(tmpBlocking);
+bool classComm::MakeTcpConnection(bool blocking) {
+    return tcp_.makeConnection(blocking);
 }
-bool classComm::OpenTcp(const std::string& tmpRemoteHost, int32_t tmpRemotePort, int32_t tmpLocalPort,
+bool classComm::OpenTcp(const std::string& remoteHost, int32_t remotePort, int32_t localPort,
                         bool showErrors) {
-    return tcp_.listen(tmpRemoteHost, tmpRemotePort, tmpLocalPort, showErrors);
+    return tcp_.listen(remoteHost, remotePort, localPort, showErrors);
 }
-bool classComm::ConnectTcp(const std::string& tmpRemoteHost, int32_t tmpRemotePort, int32_t tmpLocalPort,
-                           bool tmpBlocking, bool showErrors) {
-    return tcp_.connect(tmpRemoteHost, tmpRemotePort, tmpLocalPort, tmpBlocking, showErrors);
+bool classComm::ConnectTcp(const std::string& remoteHost, int32_t remotePort, int32_t localPort,
+                           bool blocking, bool showErrors) {
+    return tcp_.connect(remoteHost, remotePort, localPort, blocking, showErrors);
 }
 void classComm::DisconnectTcp() {
     tcp_.disconnect();
@@ -87,17 +87,17 @@ std::string classComm::GetTcpHostName() const {
 std::string classComm::GetTcpHostAddr() const {
     return tcp_.hostAddr();
 }
-void classComm::SetTcpHostName(const std::string& tmpHost) {
-    tcp_.setHostName(tmpHost);
+void classComm::SetTcpHostName(const std::string& hostName) {
+    tcp_.setHostName(hostName);
 }
-void classComm::SetTcpHostAddr(const std::string& tmpHost) {
-    tcp_.setHostAddr(tmpHost);
+void classComm::SetTcpHostAddr(const std::string& address) {
+    tcp_.setHostAddr(address);
 }
-void classComm::SetTcpRemotePort(int32_t tmpPort) {
-    tcp_.setRemotePort(tmpPort);
+void classComm::SetTcpRemotePort(int32_t port) {
+    tcp_.setRemotePort(port);
 }
-void classComm::SetTcpLocalPort(int32_t tmpPort) {
-    tcp_.setLocalPort(tmpPort);
+void classComm::SetTcpLocalPort(int32_t port) {
+    tcp_.setLocalPort(port);
 }
 
 void classComm::ResetTcpWorkingHostAndPorts() {
@@ -161,20 +161,20 @@ void classComm::RestoreTcpUseNvxPort() {
     restoreTcp(true);
 }
 
-bool classComm::RegisterForTcpData(CommCallbacks* frm, bool tmpClosePort1st, bool tmpMakeConnection) {
+bool classComm::RegisterForTcpData(CommCallbacks* frm, bool closeFirst, bool connectNow) {
     QPointer<classComm> self(this);
-    if (tmpClosePort1st) DisconnectTcp();
-    if (tmpMakeConnection && !tcp_.connected()) {
+    if (closeFirst) DisconnectTcp();
+    if (connectNow && !tcp_.connected()) {
         OpenTcp(tcpRemoteHost, tcpRemotePort, tcpLocalPort, true);
         if (!self) return false;
     }
     return addToList(TcpData, frm);
 }
 
-bool classComm::RegisterForTcpConnect(CommCallbacks* frm, bool tmpClosePort1st, bool tmpMakeConnection) {
+bool classComm::RegisterForTcpConnect(CommCallbacks* frm, bool closeFirst, bool connectNow) {
     QPointer<classComm> self(this);
-    if (tmpClosePort1st) DisconnectTcp();
-    if (tmpMakeConnection && !tcp_.connected()) {
+    if (closeFirst) DisconnectTcp();
+    if (connectNow && !tcp_.connected()) {
         OpenTcp(tcpRemoteHost, tcpRemotePort, tcpLocalPort, true);
         if (!self) return false;
     }
@@ -198,12 +198,12 @@ void classComm::DeRegisterForAllTcp(CommCallbacks* frm, bool disconnectTcpIfZero
     DeRegisterForTcpConnect(frm, disconnectTcpIfZeroRegistered);
 }
 
-int32_t classComm::SendStrTcp(std::string& tmpStr, int32_t tmpLen) {
-    return tcp_.send(tmpStr, tmpLen);
+int32_t classComm::SendStrTcp(std::string& text, int32_t length) {
+    return tcp_.send(text, length);
 }
 
-int32_t classComm::SendBufTcp(const std::vector<int16_t>& tmpBuf, int32_t tmpLen) {
-    std::string text = textOf(tmpBuf, tmpLen);
+int32_t classComm::SendBufTcp(const std::vector<int16_t>& values, int32_t length) {
+    std::string text = textOf(values, length);
     return SendStrTcp(text, static_cast<int32_t>(text.size()));
 }
 
@@ -238,8 +238,8 @@ void classComm::InitUdpCtrl(platform::Socket* newUdpCtrl) {
 void classComm::SetupUdpConnection() {
     udp_.setupConnection();
 }
-bool classComm::OpenUdp(const std::string& tmpRemoteHost, int32_t tmpRemotePort, int32_t tmpLocalPort) {
-    return udp_.open(tmpRemoteHost, tmpRemotePort, tmpLocalPort);
+bool classComm::OpenUdp(const std::string& remoteHost, int32_t remotePort, int32_t localPort) {
+    return udp_.open(remoteHost, remotePort, localPort);
 }
 void classComm::CloseUdp() {
     udp_.close();
@@ -271,17 +271,17 @@ std::string classComm::GetUdpHostAddr() const {
 int32_t classComm::GetUdpRemotePort() const {
     return udp_.remotePort();
 }
-void classComm::SetUdpLocalPort(int32_t tmpPort) {
-    udp_.setLocalPort(tmpPort);
+void classComm::SetUdpLocalPort(int32_t port) {
+    udp_.setLocalPort(port);
 }
-void classComm::SetUdpHostName(const std::string& tmpHost) {
-    udp_.setHostName(tmpHost);
+void classComm::SetUdpHostName(const std::string& hostName) {
+    udp_.setHostName(hostName);
 }
-void classComm::SetUdpHostAddr(const std::string& tmpHost) {
-    udp_.setHostAddr(tmpHost);
+void classComm::SetUdpHostAddr(const std::string& address) {
+    udp_.setHostAddr(address);
 }
-void classComm::SetUdpRemotePort(int32_t tmpPort) {
-    udp_.setRemotePort(tmpPort);
+void classComm::SetUdpRemotePort(int32_t port) {
+    udp_.setRemotePort(port);
 }
 
 void classComm::ResetUdpWorkingHostAndPorts() {
@@ -322,8 +322,8 @@ void classComm::RestoreUdpUseIpPort() {
     if (wasOpen) OpenCommPort(true);
 }
 
-bool classComm::RegisterForUdpData(CommCallbacks* frm, bool tmpClosePort1st, bool tmpMakeConnection) {
-    return udp_.registerWindow(frm, tmpClosePort1st, tmpMakeConnection);
+bool classComm::RegisterForUdpData(CommCallbacks* frm, bool closeFirst, bool connectNow) {
+    return udp_.registerWindow(frm, closeFirst, connectNow);
 }
 bool classComm::DeRegisterForUdpData(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered) {
     return udp_.deregisterWindow(frm, disconnectTcpIfZeroRegistered);
@@ -331,11 +331,11 @@ bool classComm::DeRegisterForUdpData(CommCallbacks* frm, bool disconnectTcpIfZer
 void classComm::DeRegisterForAllUdp(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered) {
     DeRegisterForUdpData(frm, disconnectTcpIfZeroRegistered);
 }
-void classComm::SendStrUdp(const std::string& tmpStr, int32_t tmpLen) {
-    udp_.send(tmpStr, tmpLen);
+void classComm::SendStrUdp(const std::string& text, int32_t length) {
+    udp_.send(text, length);
 }
-void classComm::SendBufUdp(const std::vector<int16_t>& tmpBuf, int32_t tmpLen) {
-    SendStrUdp(textOf(tmpBuf, tmpLen), tmpLen);
+void classComm::SendBufUdp(const std::vector<int16_t>& values, int32_t length) {
+    SendStrUdp(textOf(values, length), length);
 }
 void classComm::udpReadEvent() {
     udp_.readEvent();
@@ -389,20 +389,20 @@ std::string classComm::GetIcmpHostAddr() const {
 int32_t classComm::GetIcmpRemotePort() const {
     return icmp_.remotePort();
 }
-void classComm::SetIcmpLocalPort(int32_t tmpPort) {
-    icmp_.setLocalPort(tmpPort);
+void classComm::SetIcmpLocalPort(int32_t port) {
+    icmp_.setLocalPort(port);
 }
-void classComm::SetIcmpHostName(const std::string& tmpHost) {
-    icmp_.setHostName(tmpHost);
+void classComm::SetIcmpHostName(const std::string& hostName) {
+    icmp_.setHostName(hostName);
 }
-void classComm::SetIcmpHostAddr(const std::string& tmpHost) {
-    icmp_.setHostAddr(tmpHost);
+void classComm::SetIcmpHostAddr(const std::string& address) {
+    icmp_.setHostAddr(address);
 }
-void classComm::SetIcmpRemotePort(int32_t tmpPort) {
-    icmp_.setRemotePort(tmpPort);
+void classComm::SetIcmpRemotePort(int32_t port) {
+    icmp_.setRemotePort(port);
 }
-bool classComm::RegisterForIcmpData(CommCallbacks* frm, bool tmpClosePort1st, bool tmpMakeConnection) {
-    return icmp_.registerWindow(frm, tmpClosePort1st, tmpMakeConnection);
+bool classComm::RegisterForIcmpData(CommCallbacks* frm, bool closeFirst, bool connectNow) {
+    return icmp_.registerWindow(frm, closeFirst, connectNow);
 }
 bool classComm::DeRegisterForIcmpData(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered) {
     return icmp_.deregisterWindow(frm, disconnectTcpIfZeroRegistered);
@@ -410,11 +410,11 @@ bool classComm::DeRegisterForIcmpData(CommCallbacks* frm, bool disconnectTcpIfZe
 void classComm::DeRegisterForAllIcmp(CommCallbacks* frm, bool disconnectTcpIfZeroRegistered) {
     DeRegisterForIcmpData(frm, disconnectTcpIfZeroRegistered);
 }
-void classComm::SendStrIcmp(const std::string& tmpStr, int32_t tmpLen) {
-    icmp_.send(tmpStr, tmpLen);
+void classComm::SendStrIcmp(const std::string& text, int32_t length) {
+    icmp_.send(text, length);
 }
-void classComm::SendBufIcmp(const std::vector<int16_t>& tmpBuf, int32_t tmpLen) {
-    SendStrIcmp(textOf(tmpBuf, tmpLen), tmpLen);
+void classComm::SendBufIcmp(const std::vector<int16_t>& values, int32_t length) {
+    SendStrIcmp(textOf(values, length), length);
 }
 void classComm::icmpReadEvent() {
     icmp_.readEvent();

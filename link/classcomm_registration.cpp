@@ -8,6 +8,14 @@ using namespace detail;
 
 // ---- registration ---------------------------------------------------------------------------
 
+const char* classComm::listName(List list) {
+    static constexpr const char* kNames[ListCount] = {
+        "DecodedData", "DecodedDataRS485", "DmpData",   "RawData",   "TxComplete", "RxBreak",
+        "SRecord",     "RxCrLf",           "CtsChange", "DcdChange", "DsrChange",  "CtsTimeout",
+        "TcpData",     "TcpConnect",       "UdpData",   "IcmpData"};
+    return static_cast<unsigned>(list) < ListCount ? kNames[list] : "unknown";
+}
+
 bool classComm::anyAlive(List list) const {
     const auto& l = lists_[list];
     return std::any_of(l.begin(), l.end(), [](const Entry& e) { return e.alive(); });
@@ -20,10 +28,10 @@ void classComm::pruneDead(List list) {
     l.erase(std::remove_if(l.begin(), l.end(), [](const Entry& e) { return !e.alive(); }), l.end());
 }
 
-bool classComm::Register(List list, CommCallbacks* frm, bool tmpClosePort1st) {
+bool classComm::Register(List list, CommCallbacks* frm, bool closeFirst) {
     if (list == DmpData) buildDmpBaudList();
     bool accepted = frm != nullptr;
-    if (tmpClosePort1st) CloseCommPort();
+    if (closeFirst) CloseCommPort();
     if (!GetCommPortOpen()) {
         QPointer<classComm> self(this);
         if (!OpenCommPort(true)) accepted = false;
@@ -58,14 +66,14 @@ bool classComm::AnyCommFormRegistered() {
     return false;
 }
 
-void classComm::ForceCommPortOpen(int32_t tmpTxModeVal, int32_t tmpBaudRate, int16_t tmpDataBits,
-                                  int16_t tmpStopBits, const std::string& tmpParityStr) {
+void classComm::ForceCommPortOpen(int32_t txMode, int32_t rate, int16_t dataBitCount, int16_t stopBitCount,
+                                  const std::string& parity) {
     forcedOpen_ = true;
-    forcedTxMode_ = tmpTxModeVal;
-    forcedBaudRate_ = tmpBaudRate;
-    forcedDataBits_ = tmpDataBits;
-    forcedStopBits_ = tmpStopBits;
-    forcedParityStr_ = tmpParityStr;
+    forcedTxMode_ = txMode;
+    forcedBaudRate_ = rate;
+    forcedDataBits_ = dataBitCount;
+    forcedStopBits_ = stopBitCount;
+    forcedParityStr_ = parity;
     // A line that failed is opened again by the next request (GetDSR), not by a baud search on
     // its way to failing.
     if (!GetCommPortOpen() && !closedByFailure()) OpenCommPort(true);

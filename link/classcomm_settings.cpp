@@ -69,26 +69,26 @@ void classComm::RestoreClassParameters(const std::string& fileName, const std::s
 void classComm::SaveClassParameters(const std::string& fileName, const std::string& sectionName) const {
     const auto& f = fileName;
     const auto& s = sectionName;
-    WriteIniValue(f, s, "Comm Port", portNumber);
-    WriteIniValue(f, s, "Baud Rate", baudRate);
-    WriteIniValue(f, s, "Data Bits", dataBits);
-    WriteIniValue(f, s, "Stop Bits", stopBits);
-    WriteIniValue(f, s, "Parity", std::string_view(parityStr));
-    WriteIniValue(f, s, "DTR Enabled", dtrEnabled);
-    WriteIniValue(f, s, "Mode Value", txModeValue);
+    WriteSetting(f, s, "Comm Port", portNumber);
+    WriteSetting(f, s, "Baud Rate", baudRate);
+    WriteSetting(f, s, "Data Bits", dataBits);
+    WriteSetting(f, s, "Stop Bits", stopBits);
+    WriteSetting(f, s, "Parity", std::string_view(parityStr));
+    WriteSetting(f, s, "DTR Enabled", dtrEnabled);
+    WriteSetting(f, s, "Mode Value", txModeValue);
     if (engineeringFlag) {
-        WriteIniValue(f, s, "Ignore DCD", ignoreDCD);
-        WriteIniValue(f, s, "DCD Timeout", dcdTimeoutTime);
-        WriteIniValue(f, s, "Sync Char", syncChar);
-        WriteIniValue(f, s, "Esc Char", escChar);
-        WriteIniValue(f, s, "CTS Timeout", ctsTimeoutTime);
+        WriteSetting(f, s, "Ignore DCD", ignoreDCD);
+        WriteSetting(f, s, "DCD Timeout", dcdTimeoutTime);
+        WriteSetting(f, s, "Sync Char", syncChar);
+        WriteSetting(f, s, "Esc Char", escChar);
+        WriteSetting(f, s, "CTS Timeout", ctsTimeoutTime);
     }
-    WriteIniValue(f, s, "IP Response Interval", ipResponseInterval);
-    WriteIniValue(f, s, "DMP Baud Rate", dmpBaudRate);
-    WriteIniValue(f, s, "Remote Host", std::string_view(tcpRemoteHost));
-    WriteIniValue(f, s, "Remote Port", tcpRemotePort);
-    WriteIniValue(f, s, "Use TCP/IP Port", tcpUseIpPort);
-    WriteIniValue(f, s, "Use NVX Port", tcpUseNvxPort);
+    WriteSetting(f, s, "IP Response Interval", ipResponseInterval);
+    WriteSetting(f, s, "DMP Baud Rate", dmpBaudRate);
+    WriteSetting(f, s, "Remote Host", std::string_view(tcpRemoteHost));
+    WriteSetting(f, s, "Remote Port", tcpRemotePort);
+    WriteSetting(f, s, "Use TCP/IP Port", tcpUseIpPort);
+    WriteSetting(f, s, "Use NVX Port", tcpUseNvxPort);
 }
 
 }  // namespace tgx

@@ -44,40 +44,40 @@ bool classComm::flushTxQueue() {
     return false;
 }
 
-int32_t classComm::SendString(const std::string& tmpStr, int32_t tmpTxMode) {
-    if (!onSerial()) return transmitNow(tmpStr);
+int32_t classComm::SendString(const std::string& text, int32_t txMode) {
+    if (!onSerial()) return transmitNow(text);
     if (!GetCommPortOpen()) {
         ++sendFailures_;
         // A device that went away was reported once; what the windows go on sending is dropped.
         if (!deviceLost_) reportError("Com Port " + std::to_string(portNumber) + " Not Open!!");
         return 0;
     }
-    if (tmpStr.empty()) return 0;
+    if (text.empty()) return 0;
     if (!workingIgnoreDCD_ && dcdState_) {
         dcdWaitTicks_ = ticksFor(dcdTimeoutTime);
-        appendTxQueue(tmpStr);
-        pendingTxMode_ = tmpTxMode;
+        appendTxQueue(text);
+        pendingTxMode_ = txMode;
         return 0;
     }
-    if (!IsKeyedTxMode(tmpTxMode)) return transmitNow(tmpStr);
+    if (!IsKeyedTxMode(txMode)) return transmitNow(text);
     if (!rtsState_ && ctsState_) {
         ctsOffWaitTicks_ = ticksFor(ctsTimeoutTime);
-        appendTxQueue(tmpStr);
+        appendTxQueue(text);
         return 0;
     }
-    return keyRtsAndSend(tmpStr);
+    return keyRtsAndSend(text);
 }
 
-int32_t classComm::SendBuffer(ConstByteSpan buf, int32_t length, int32_t tmpTxMode) {
+int32_t classComm::SendBuffer(ConstByteSpan buf, int32_t length, int32_t txMode) {
     std::string text;
     const auto n = std::min<size_t>(buf.size(), static_cast<size_t>(std::max(length, 0)));
     text.reserve(n);
     for (size_t i = 0; i < n; ++i) text.push_back(static_cast<char>(buf[i] & 0xFF));
-    return SendString(text, tmpTxMode);
+    return SendString(text, txMode);
 }
 
-void classComm::SendCharacter(int16_t dataChar, int32_t tmpTxMode) {
-    SendString(std::string(1, static_cast<char>(dataChar & 0xFF)), tmpTxMode);
+void classComm::SendCharacter(int16_t dataChar, int32_t txMode) {
+    SendString(std::string(1, static_cast<char>(dataChar & 0xFF)), txMode);
 }
 
 void classComm::SendBreak(bool action) {
@@ -395,37 +395,37 @@ void classComm::OnComm(platform::CommEvent event) {
 }
 // ---- modem-control lines and timing ---------------------------------------------------------
 
-void classComm::SetRtsSignal(bool tmpFlag) {
+void classComm::SetRtsSignal(bool on) {
     if (!onSerial() || !commCtrl()) return;
-    commCtrl()->setRts(tmpFlag);
+    commCtrl()->setRts(on);
     rtsState_ = commCtrl()->rts();
 }
 
-void classComm::SetDtrSignal(bool tmpFlag) {
+void classComm::SetDtrSignal(bool on) {
     if (!onSerial() || !commCtrl()) return;
-    commCtrl()->setDtr(tmpFlag);
+    commCtrl()->setDtr(on);
     dtrState_ = commCtrl()->dtr();
 }
 
-void classComm::pulseLine(bool rts, double tmpDelay) {
+void classComm::pulseLine(bool rts, double seconds) {
     if (!onSerial() || !commCtrl()) return;
     const bool level = !(rts ? commCtrl()->rts() : commCtrl()->dtr());
     rts ? SetRtsSignal(level) : SetDtrSignal(level);
     // The pulse lets events run, as a person watching the port test expects the window to stay live.
     QPointer<classComm> self(this);
     QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(std::lround(std::max(0.0, tmpDelay) * 1000.0)), &loop,
+    QTimer::singleShot(static_cast<int>(std::lround(std::max(0.0, seconds) * 1000.0)), &loop,
                        &QEventLoop::quit);
     loop.exec();
     if (!self || !commCtrl()) return;
     rts ? SetRtsSignal(!level) : SetDtrSignal(!level);
 }
 
-void classComm::ToggleRtsSignal(double tmpDelay) {
-    pulseLine(true, tmpDelay);
+void classComm::ToggleRtsSignal(double seconds) {
+    pulseLine(true, seconds);
 }
-void classComm::ToggleDtrSignal(double tmpDelay) {
-    pulseLine(false, tmpDelay);
+void classComm::ToggleDtrSignal(double seconds) {
+    pulseLine(false, seconds);
 }
 
 double classComm::GetBytesPerSecond() const {
@@ -434,12 +434,12 @@ double classComm::GetBytesPerSecond() const {
     return bytesPerSecondOf(baudRate, dataBits, stopBits, parityStr);
 }
 
-int16_t classComm::GetTxTimeInTicks(int16_t tmpBytesSent) const {
+int16_t classComm::GetTxTimeInTicks(int16_t bytesSent) const {
     const double bps = GetBytesPerSecond();
-    int ticks = bps > 0 ? static_cast<int>(std::floor(static_cast<int32_t>(tmpBytesSent) * 20 / bps)) : 0;
-    if (tmpBytesSent < 150)
+    int ticks = bps > 0 ? static_cast<int>(std::floor(static_cast<int32_t>(bytesSent) * 20 / bps)) : 0;
+    if (bytesSent < 150)
         ticks += 2;
-    else if (tmpBytesSent < 220)
+    else if (bytesSent < 220)
         ticks += 1;
     return static_cast<int16_t>(std::clamp(ticks, -32768, 32767));
 }
@@ -472,30 +472,26 @@ SyncEscSettings classComm::syncEscSettings() const {
     return SyncEscSettings{workingDataBits_, syncChar, escChar, extendedLengthMode_};
 }
 
-void classComm::SendOpcodeOnlyMessage(int16_t tmpOpCode, int32_t tmpTxMode, int32_t dstAddr) {
-    SendString(OpcodeOnlyMessage(tmpOpCode, dstAddr, syncEscSettings()), tmpTxMode);
+void classComm::SendOpcodeOnlyMessage(int16_t opCode, int32_t txMode, int32_t dstAddr) {
+    SendString(OpcodeOnlyMessage(opCode, dstAddr, syncEscSettings()), txMode);
 }
 
-void classComm::SendOpcodeAndByteMessage(int16_t tmpOpCode, int16_t tmpData, int32_t tmpTxMode,
-                                         int32_t dstAddr) {
-    SendString(OpcodeAndByteMessage(tmpOpCode, tmpData, dstAddr, syncEscSettings()), tmpTxMode);
+void classComm::SendOpcodeAndByteMessage(int16_t opCode, int16_t value, int32_t txMode, int32_t dstAddr) {
+    SendString(OpcodeAndByteMessage(opCode, value, dstAddr, syncEscSettings()), txMode);
 }
 
-void classComm::SendOpcodeAndIntegerMessage(int16_t tmpOpCode, int32_t tmpData, int32_t tmpTxMode,
-                                            int32_t dstAddr) {
-    SendString(OpcodeAndIntegerMessage(tmpOpCode, tmpData, dstAddr, syncEscSettings()), tmpTxMode);
+void classComm::SendOpcodeAndIntegerMessage(int16_t opCode, int32_t value, int32_t txMode, int32_t dstAddr) {
+    SendString(OpcodeAndIntegerMessage(opCode, value, dstAddr, syncEscSettings()), txMode);
 }
 
-void classComm::SendOpcodeAndLongMessage(int16_t tmpOpCode, double tmpData, int32_t tmpTxMode,
-                                         int32_t dstAddr) {
-    SendString(OpcodeAndLongMessage(tmpOpCode, tmpData, dstAddr, syncEscSettings()), tmpTxMode);
+void classComm::SendOpcodeAndLongMessage(int16_t opCode, double value, int32_t txMode, int32_t dstAddr) {
+    SendString(OpcodeAndLongMessage(opCode, value, dstAddr, syncEscSettings()), txMode);
 }
 
-int32_t classComm::SendOpcodeAndDataMessage(int16_t tmpOpCode, ConstByteSpan tmpData, int16_t dataLen,
-                                            int32_t tmpTxMode, int32_t dstAddr) {
-    const auto n = std::min(tmpData.size(), static_cast<size_t>(std::max<int16_t>(dataLen, 0)));
-    return SendString(OpcodeAndDataMessage(tmpOpCode, tmpData.first(n), dstAddr, syncEscSettings()),
-                      tmpTxMode);
+int32_t classComm::SendOpcodeAndDataMessage(int16_t opCode, ConstByteSpan data, int16_t dataLen,
+                                            int32_t txMode, int32_t dstAddr) {
+    const auto n = std::min(data.size(), static_cast<size_t>(std::max<int16_t>(dataLen, 0)));
+    return SendString(OpcodeAndDataMessage(opCode, data.first(n), dstAddr, syncEscSettings()), txMode);
 }
 
 std::string classComm::MessSyncEsc(ConstByteSpan srcBuf, int16_t messLen) const {

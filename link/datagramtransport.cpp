@@ -122,7 +122,11 @@ void DatagramTransport::setupConnection() {
 void DatagramTransport::send(std::string_view text, int32_t len) {
     if (!ctrl_ || !readyToSend()) return;
     if (len < 0 || len > kMaxDatagramLength) return;
-    ctrl_->write(text.substr(0, lengthToSend(text, len)));
+    const std::string_view datagram = text.substr(0, lengthToSend(text, len));
+    // A datagram the control did not take is a send that failed, as a refused write on the serial
+    // line is: the windows that compare the port's send failures across a send stop rather than wait
+    // for an answer to nothing.
+    if (ctrl_->write(datagram) != static_cast<int>(datagram.size())) ++port_.sendFailures_;
 }
 
 int32_t DatagramTransport::transmit(std::string& bytes) {

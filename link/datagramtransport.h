@@ -52,7 +52,7 @@ class DatagramTransport : public PortTransport {
     int32_t workingLocalPort() const { return workingLocalPort_; }
 
     // A datagram of `text` (a length of 0: all of it); a negative length or one longer than the
-    // control takes sends nothing.
+    // control takes sends nothing. One the control refuses counts among the port's send failures.
     void send(std::string_view text, int32_t len);
 
     bool registerWindow(CommCallbacks* frm, bool closeFirst, bool makeConnection);

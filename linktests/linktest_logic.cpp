@@ -82,11 +82,11 @@ void RestoreLinkSettings(LinkSettings& s, const std::string& f, const std::strin
 }
 
 void SaveLinkSettings(const LinkSettings& s, const std::string& f, const std::string& sec) {
-    WriteIniValue(f, sec, "Left", s.left);
-    WriteIniValue(f, sec, "Top", s.top);
-    WriteIniValue(f, sec, "Blocks", s.blocks);
-    WriteIniValue(f, sec, "Block Delay", s.blockDelay);
-    WriteIniValue(f, sec, "Link Test File", s.linkTestFile);
+    WriteSetting(f, sec, "Left", s.left);
+    WriteSetting(f, sec, "Top", s.top);
+    WriteSetting(f, sec, "Blocks", s.blocks);
+    WriteSetting(f, sec, "Block Delay", s.blockDelay);
+    WriteSetting(f, sec, "Link Test File", s.linkTestFile);
 }
 
 // ---- the state machine

@@ -127,19 +127,19 @@ void RestorePacketSettings(PacketSettings& s, const std::string& f, const std::s
 
 void SavePacketSettings(const PacketSettings& s, const std::string& f, const std::string& sec,
                         bool engineering) {
-    WriteIniValue(f, sec, "Left", s.left);
-    WriteIniValue(f, sec, "Top", s.top);
-    WriteIniValue(f, sec, "Packets", s.packets);
-    WriteIniValue(f, sec, "Mode", s.mode);
-    WriteIniValue(f, sec, "Data Bytes", s.dataBytes);
-    WriteIniValue(f, sec, "Data Bytes Start", s.dataBytesStart);
-    WriteIniValue(f, sec, "Data Bytes Stop", s.dataBytesStop);
-    WriteIniValue(f, sec, "ComPort/Network Ratio", s.ratioIndex);
-    WriteIniValue(f, sec, "Packet Delay", s.packetDelay);
-    WriteIniValue(f, sec, "Packet Delay Start", s.packetDelayStart);
-    WriteIniValue(f, sec, "Packet Delay Stop", s.packetDelayStop);
-    WriteIniValue(f, sec, "Packet Test File", s.packetTestFile);
-    if (engineering) WriteIniValue(f, sec, "Time Factor", static_cast<double>(s.timeFactor));
+    WriteSetting(f, sec, "Left", s.left);
+    WriteSetting(f, sec, "Top", s.top);
+    WriteSetting(f, sec, "Packets", s.packets);
+    WriteSetting(f, sec, "Mode", s.mode);
+    WriteSetting(f, sec, "Data Bytes", s.dataBytes);
+    WriteSetting(f, sec, "Data Bytes Start", s.dataBytesStart);
+    WriteSetting(f, sec, "Data Bytes Stop", s.dataBytesStop);
+    WriteSetting(f, sec, "ComPort/Network Ratio", s.ratioIndex);
+    WriteSetting(f, sec, "Packet Delay", s.packetDelay);
+    WriteSetting(f, sec, "Packet Delay Start", s.packetDelayStart);
+    WriteSetting(f, sec, "Packet Delay Stop", s.packetDelayStop);
+    WriteSetting(f, sec, "Packet Test File", s.packetTestFile);
+    if (engineering) WriteSetting(f, sec, "Time Factor", static_cast<double>(s.timeFactor));
 }
 
 }  // namespace tgx

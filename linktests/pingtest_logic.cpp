@@ -144,14 +144,14 @@ void RestorePingSettings(PingSettings& s, const std::string& f, const std::strin
 }
 
 void SavePingSettings(const PingSettings& s, const std::string& f, const std::string& sec) {
-    WriteIniValue(f, sec, "Left", s.left);
-    WriteIniValue(f, sec, "Top", s.top);
-    WriteIniValue(f, sec, "Remote Address", s.remoteAddress);
-    WriteIniValue(f, sec, "Blocks", s.blocks);
-    WriteIniValue(f, sec, "Block Delay", s.blockDelay);
-    WriteIniValue(f, sec, "Data Type", s.dataType);
-    WriteIniValue(f, sec, "Number of Packets", s.packets);
-    WriteIniValue(f, sec, "Ping Test File", s.pingTestFile);
+    WriteSetting(f, sec, "Left", s.left);
+    WriteSetting(f, sec, "Top", s.top);
+    WriteSetting(f, sec, "Remote Address", s.remoteAddress);
+    WriteSetting(f, sec, "Blocks", s.blocks);
+    WriteSetting(f, sec, "Block Delay", s.blockDelay);
+    WriteSetting(f, sec, "Data Type", s.dataType);
+    WriteSetting(f, sec, "Number of Packets", s.packets);
+    WriteSetting(f, sec, "Ping Test File", s.pingTestFile);
 }
 
 // ---- the test

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 #include "platform/userfile.h"
 
@@ -761,7 +762,9 @@ WriteBatch::~WriteBatch() {
     auto it = batches().find(file_);
     if (it == batches().end()) return;
     if (--it->second.depth > 0) return;
-    commit();
+    // A writer that wants to know whether its file was stored commits before; here what is left is
+    // stored as well as it can be.
+    std::ignore = commit();
     batches().erase(file_);
 }
 

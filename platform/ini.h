@@ -90,12 +90,12 @@ class IniDocument {
 // the file was written, and LastWriteError() says why not.
 std::optional<std::string> GetProfileString(const std::string& file, std::string_view section,
                                             std::string_view key);
-bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,
+[[nodiscard]] bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,
                         std::string_view value);
 // `data` holds "key=value" entries separated by NUL characters.
-bool WriteProfileSection(const std::string& file, std::string_view section, std::string_view data);
-bool DeleteProfileKey(const std::string& file, std::string_view section, std::string_view key);
-bool DeleteProfileSection(const std::string& file, std::string_view section);
+[[nodiscard]] bool WriteProfileSection(const std::string& file, std::string_view section, std::string_view data);
+[[nodiscard]] bool DeleteProfileKey(const std::string& file, std::string_view section, std::string_view key);
+[[nodiscard]] bool DeleteProfileSection(const std::string& file, std::string_view section);
 std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::string& file,
                                                                    std::string_view section);
 
@@ -121,7 +121,7 @@ class WriteBatch {
     WriteBatch& operator=(const WriteBatch&) = delete;
 
     // Stores what is pending now; false when the file could not be written.
-    bool commit();
+    [[nodiscard]] bool commit();
 
   private:
     std::string file_;

@@ -91,7 +91,7 @@ class Socket {
     // Up to maxLength received bytes; for datagrams one whole datagram (peer* then name its sender).
     virtual std::string read(int maxLength) = 0;
     // How many bytes were taken (a datagram is taken whole or not at all); -1 on failure.
-    virtual int write(std::string_view bytes) = 0;
+    [[nodiscard]] virtual int write(std::string_view bytes) = 0;
 
     // The close: the two clean-up calls, then the disconnect. Afterwards the socket is idle.
     virtual void abort() = 0;
@@ -142,7 +142,7 @@ class NetSocket : public Socket {
     int listen() override;
     int openDatagram() override;
     std::string read(int maxLength) override;
-    int write(std::string_view bytes) override;
+    [[nodiscard]] int write(std::string_view bytes) override;
     void abort() override;
     void release() override;
     void disconnect() override;
@@ -179,7 +179,7 @@ class FakeSocket : public Socket {
     int listen() override;
     int openDatagram() override;
     std::string read(int maxLength) override;
-    int write(std::string_view bytes) override;
+    [[nodiscard]] int write(std::string_view bytes) override;
     void abort() override;
     void release() override;
     void disconnect() override;

@@ -150,8 +150,8 @@ class IdentityWindow : public FormEntry<Form> {
     }
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override {
         if (!memory_.wasLoaded) return;
-        WriteIniValue(fileName, sectionName, "Left", memory_.left);
-        WriteIniValue(fileName, sectionName, "Top", memory_.top);
+        WriteSetting(fileName, sectionName, "Left", memory_.left);
+        WriteSetting(fileName, sectionName, "Top", memory_.top);
     }
     const IdentityMemory& memory() const { return memory_; }
 

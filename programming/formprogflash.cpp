@@ -282,8 +282,8 @@ void ProgFlashWindow::SaveFormParameters(const std::string& fileName, const std:
             left_ = sub->x();
             top_ = sub->y();
         }
-    WriteIniValue(fileName, sectionName, "Left", left_);
-    WriteIniValue(fileName, sectionName, "Top", top_);
+    WriteSetting(fileName, sectionName, "Left", left_);
+    WriteSetting(fileName, sectionName, "Top", top_);
 }
 
 }  // namespace tgx

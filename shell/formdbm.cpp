@@ -142,8 +142,8 @@ void formDbmConv::RestoreFormParameters(const std::string& fileName, const std::
 
 void formDbmConv::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
     if (!state.openedThisRun) return;
-    WriteIniValue(fileName, sectionName, "Left", state.windowLeft);
-    WriteIniValue(fileName, sectionName, "Top", state.windowTop);
+    WriteSetting(fileName, sectionName, "Left", state.windowLeft);
+    WriteSetting(fileName, sectionName, "Top", state.windowTop);
 }
 
 }  // namespace tgx

@@ -407,18 +407,20 @@ void MDIMain::closeEvent(QCloseEvent* event) {
 void MDIMain::Form_Unload() {
     QuitHelp();
     const std::string ini = GetIniFileName();
-    {
-        // The settings file is stored once with every window's keys, not rewritten key by key.
-        ini::WriteBatch settingsWrites(ini);
-        SaveFormParameters(ini, kMainWindowSection);
-        book_.saveAll(ini);
-        portPrimary().SaveClassParameters(ini, kPrimaryPortSection);
-        portSecondary().SaveClassParameters(ini, kSecondaryPortSection);
-        WriteFileNames(ini, dataFileOpened, testFileInUse);
-    }
+    // Every section goes into one store of the file, and what could not be saved is told once, not
+    // per window.
+    SettingsSave save(ini);
+    SaveFormParameters(ini, kMainWindowSection);
+    book_.saveAll(ini);
+    portPrimary().SaveClassParameters(ini, kPrimaryPortSection);
+    portSecondary().SaveClassParameters(ini, kSecondaryPortSection);
+    WriteFileNames(ini, dataFileOpened, testFileInUse);
+    const std::vector<UnsavedFile> unsaved = save.finish();
     ReleaseCommPorts();
     unloaded_ = true;
     if (splash_) splash_->close();
+    if (!unsaved.empty())
+        MsgBox(UnsavedSettingsText(unsaved), MsgButtons::Ok, MsgIcon::Exclamation, kProgramTitle);
 }
 
 void MDIMain::UpdateParms(bool& parmsWereFound, bool&) {

@@ -22,12 +22,12 @@ MainWindowSettings ReadMainWindowSettings(const std::string& fileName, MainWindo
 
 void WriteMainWindowSettings(const std::string& fileName, const MainWindowSettings& s) {
     const char* section = kMainWindowSection;
-    WriteIniValue(fileName, section, "Maximized", s.maximized);
-    WriteIniValue(fileName, section, "Left", s.left);
-    WriteIniValue(fileName, section, "Top", s.top);
-    WriteIniValue(fileName, section, "Width", s.width);
-    WriteIniValue(fileName, section, "Height", s.height);
-    WriteIniValue(fileName, section, "Tool Bar Enable", s.toolBar);
+    WriteSetting(fileName, section, "Maximized", s.maximized);
+    WriteSetting(fileName, section, "Left", s.left);
+    WriteSetting(fileName, section, "Top", s.top);
+    WriteSetting(fileName, section, "Width", s.width);
+    WriteSetting(fileName, section, "Height", s.height);
+    WriteSetting(fileName, section, "Tool Bar Enable", s.toolBar);
 }
 
 QRect FitPlacement(const QRect& wanted, const QRect& available, const QSize& least) {
@@ -84,10 +84,20 @@ void ReadFileNames(const std::string& fileName, bool production) {
 }
 
 void WriteFileNames(const std::string& fileName, bool dataFileOpened, bool testFileInUse) {
-    if (dataFileOpened) WriteIniValue(fileName, kFilenamesSection, "Data", std::string_view(dataFileName));
-    if (testFileInUse) WriteIniValue(fileName, kFilenamesSection, "Test", std::string_view(testFileName));
-    WriteIniValue(fileName, kFilenamesSection, "Code", std::string_view(firmwareFileName));
-    WriteIniValue(fileName, kFilenamesSection, "Boot", std::string_view(bootFileName));
+    if (dataFileOpened) WriteSetting(fileName, kFilenamesSection, "Data", std::string_view(dataFileName));
+    if (testFileInUse) WriteSetting(fileName, kFilenamesSection, "Test", std::string_view(testFileName));
+    WriteSetting(fileName, kFilenamesSection, "Code", std::string_view(firmwareFileName));
+    WriteSetting(fileName, kFilenamesSection, "Boot", std::string_view(bootFileName));
+}
+
+std::string UnsavedSettingsText(const std::vector<UnsavedFile>& files) {
+    std::string text;
+    for (const UnsavedFile& f : files) {
+        if (!text.empty()) text += "\r\n\r\n";
+        text += "The settings could not be saved to " + f.fileName + ".";
+        if (!f.reason.empty()) text += "\r\n" + f.reason;
+    }
+    return text;
 }
 
 }  // namespace tgx

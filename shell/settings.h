@@ -1,8 +1,12 @@
-// The main window's own settings section and the "Filenames" section.
+// The main window's own settings section and the "Filenames" section, and the words for settings
+// that could not be saved.
 #pragma once
 
 #include <QRect>
 #include <string>
+#include <vector>
+
+#include "core/inifile.h"
 
 namespace tgx {
 
@@ -35,5 +39,9 @@ void SetDefaultFileNames();
 void ReadFileNames(const std::string& fileName, bool production);
 // "Data" only when a data file was opened in this run, "Test" only when a test file is in use.
 void WriteFileNames(const std::string& fileName, bool dataFileOpened, bool testFileInUse);
+
+// What the shut-down tells, in one box, of the files its settings save could not write: each with
+// the reason.
+std::string UnsavedSettingsText(const std::vector<UnsavedFile>& files);
 
 }  // namespace tgx

@@ -912,14 +912,14 @@ void TerminalWindow::RestoreFormParameters(const std::string& fileName, const st
 
 void TerminalWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
     if (!fields_.openedThisRun) return;
-    WriteIniValue(fileName, sectionName, "Left", fields_.windowLeft);
-    WriteIniValue(fileName, sectionName, "Top", fields_.windowTop);
-    WriteIniValue(fileName, sectionName, "Width", fields_.windowWidth);
-    WriteIniValue(fileName, sectionName, "Height", fields_.windowHeight);
+    WriteSetting(fileName, sectionName, "Left", fields_.windowLeft);
+    WriteSetting(fileName, sectionName, "Top", fields_.windowTop);
+    WriteSetting(fileName, sectionName, "Width", fields_.windowWidth);
+    WriteSetting(fileName, sectionName, "Height", fields_.windowHeight);
     if (kind_.channel == TerminalChannel::Serial) return;
-    WriteIniValue(fileName, sectionName, "Local Port", fields_.localPort);
-    WriteIniValue(fileName, sectionName, "Remote Address", std::string_view(fields_.remoteAddress));
-    WriteIniValue(fileName, sectionName, "Remote Port", fields_.remotePort);
+    WriteSetting(fileName, sectionName, "Local Port", fields_.localPort);
+    WriteSetting(fileName, sectionName, "Remote Address", std::string_view(fields_.remoteAddress));
+    WriteSetting(fileName, sectionName, "Remote Port", fields_.remotePort);
 }
 
 }  // namespace tgx

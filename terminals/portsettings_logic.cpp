@@ -140,10 +140,6 @@ PortSettingsValues ReadPortSettings(const classComm& primary, const classComm& s
     return {ReadPortSide(primary), ReadPortSide(secondary), ReadAdvancedSettings(primary)};
 }
 
-int32_t ShownRemotePort(const PortSide& side) {
-    return side.kind == PortKind::Nvx ? kNvxRemotePort : side.remotePort;
-}
-
 int32_t IpResponseMsFromSeconds(double seconds) {
     const double ms = std::nearbyint(seconds * 1000.0);
     if (!(ms >= kMinIpResponseMs)) return kMinIpResponseMs;

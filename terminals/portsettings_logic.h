@@ -78,8 +78,6 @@ PortSide ReadPortSide(const classComm& port);
 AdvancedSettings ReadAdvancedSettings(const classComm& port);
 PortSettingsValues ReadPortSettings(const classComm& primary, const classComm& secondary);
 
-// The remote port the side's field shows: the remembered one, or 6666 on NVX.
-int32_t ShownRemotePort(const PortSide& side);
 // Seconds in the field to the port's milliseconds: rounded to the nearest, never below 1500.
 int32_t IpResponseMsFromSeconds(double seconds);
 // The dialog's swap: the two sides change places with everything they show, the remembered remote

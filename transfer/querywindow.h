@@ -76,8 +76,8 @@ class QueryWindow : public FormEntry<Form> {
     }
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override {
         if (!opened_) return;
-        WriteIniValue(fileName, sectionName, "Left", left_);
-        WriteIniValue(fileName, sectionName, "Top", top_);
+        WriteSetting(fileName, sectionName, "Left", left_);
+        WriteSetting(fileName, sectionName, "Top", top_);
     }
     int16_t savedLeft() const { return left_; }
     int16_t savedTop() const { return top_; }

@@ -1,16 +1,18 @@
 // The lists of windows that registered with another window to be called back (for the modem's
 // parameters, for the end of a programming run): each window once, in registration order. A window
 // that is a QObject is held weakly, so that one destroyed meanwhile is skipped rather than called;
-// a callback that throws is skipped and the next window is called.
+// a callback that throws is logged and skipped, and the next window is called.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
+#include <QtGlobal>
 #include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "core/util/caught.h"
 #include "transfer/toolwindow.h"
 
 namespace tgx {
@@ -90,7 +92,8 @@ class Registrations {
         return out;
     }
     // Calls each window that still exists, in order, checking again before each call (a callback may
-    // close another registered window); a callback that throws does not keep the rest from hearing.
+    // close another registered window); a callback that throws is logged and does not keep the rest
+    // from hearing.
     template <typename Call>
     void forEach(Call&& call) const {
         const std::vector<Entry> snapshot = entries_;
@@ -99,6 +102,10 @@ class Registrations {
             try {
                 call(e.item);
             } catch (...) {
+                qWarning(
+                    "A window registered with another for a callback threw (%s); the next window "
+                    "is called",
+                    CaughtExceptionText().c_str());
             }
         }
     }

@@ -497,11 +497,13 @@ void TuneWindow::RestoreFormParameters(const std::string& fileName, const std::s
 
 void TuneWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
     if (!memory_.shownThisRun) return;
-    WriteIniValue(fileName, sectionName, "Left", memory_.left);
-    WriteIniValue(fileName, sectionName, "Top", memory_.top);
+    WriteSetting(fileName, sectionName, "Left", memory_.left);
+    WriteSetting(fileName, sectionName, "Top", memory_.top);
     WriteTuneSelection(fileName, sectionName, memory_.selection);
-    // Outside engineering mode "tune.ini" is the factory's file, only read.
-    if (engineeringFlag) WriteTuneLevels(TuneLevelsPath(), memory_.levels);
+    // Outside engineering mode "tune.ini" is the factory's file, only read. The levels an engineer
+    // set would be lost with a failed write: it is told with the settings'.
+    if (engineeringFlag && !WriteTuneLevels(TuneLevelsPath(), memory_.levels))
+        NoteUnsavedFile(TuneLevelsPath());
 }
 
 // ---- the remote-control link

@@ -159,9 +159,9 @@ void ReadTuneSelection(const std::string& fileName, const std::string& section, 
 void WriteTuneSelection(const std::string& fileName, const std::string& section,
                         const TuneSelection& selection) {
     for (int i = 0; i < kTuneTestCount; ++i)
-        WriteIniValue(fileName, section, testKey(i), selection.testEnabled[static_cast<size_t>(i)]);
-    WriteIniValue(fileName, section, "Rx Freq Offset Index", selection.rxOffsetIndex);
-    WriteIniValue(fileName, section, "Tx Freq Offset Index", selection.txOffsetIndex);
+        WriteSetting(fileName, section, testKey(i), selection.testEnabled[static_cast<size_t>(i)]);
+    WriteSetting(fileName, section, "Rx Freq Offset Index", selection.rxOffsetIndex);
+    WriteSetting(fileName, section, "Tx Freq Offset Index", selection.txOffsetIndex);
 }
 
 // Index 0 is no offset; then the steps of 75 kHz, below before above.

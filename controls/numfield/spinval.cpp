@@ -8,11 +8,13 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPointer>
+#include <QtGlobal>
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include "controls/numfield/aboutbox.h"
+#include "core/util/caught.h"
 
 namespace tgx {
 
@@ -20,13 +22,16 @@ using namespace numfield;
 
 namespace {
 
-// Host handlers must not take the field down with an exception; a failing handler is passed over.
+// Host handlers must not take the field down with an exception; a failing handler is logged and
+// passed over.
 template <typename F, typename... Args>
-void invokeHandler(const F& handler, Args&... args) {
+void invokeHandler(const char* event, const F& handler, Args&... args) {
     if (!handler) return;
     try {
         handler(args...);
     } catch (...) {
+        qWarning("Spinval: the host's %s handler threw (%s); the field goes on", event,
+                 CaughtExceptionText().c_str());
     }
 }
 
@@ -186,17 +191,19 @@ bool Spinval::askChange(const char* property) const {
     try {
         return CanPropertyChange(QString::fromLatin1(property));
     } catch (...) {
+        qWarning("Spinval: the host's CanPropertyChange handler threw for %s (%s); the change is refused",
+                 property, CaughtExceptionText().c_str());
         return false;
     }
 }
 
 void Spinval::tellChanged(const char* property) const {
     const QString name = QString::fromLatin1(property);
-    invokeHandler(PropertyChanged, name);
+    invokeHandler("PropertyChanged", PropertyChanged, name);
 }
 
-void Spinval::raise(const std::function<void()>& handler) const {
-    invokeHandler(handler);
+void Spinval::raise(const char* event, const std::function<void()>& handler) const {
+    invokeHandler(event, handler);
 }
 
 // ---- Number properties ------------------------------------------------------------------------
@@ -488,7 +495,7 @@ void Spinval::onBoxTextChanged() {
     const QString text = textDigits_->text();
     const QString filtered = FilterText(text, settings_);
     if (filtered != text) setBoxText(filtered);
-    if (alive) raise(Change);
+    if (alive) raise("Change", Change);
     if (alive) --changeDepth_;
 }
 
@@ -533,10 +540,10 @@ bool Spinval::handleKeyPress(QKeyEvent* event) {
     int keyCode = virtualKeyFromQt(event->key());
     int shift = shiftStateFromQt(event->modifiers());
     const bool preview = hostKeyPreview();
-    if (preview) invokeHandler(KeyDown, keyCode, shift);
+    if (preview) invokeHandler("KeyDown", KeyDown, keyCode, shift);
     if (!alive) return true;
     handleKeyDown(keyCode, shift);
-    if (!preview) invokeHandler(KeyDown, keyCode, shift);
+    if (!preview) invokeHandler("KeyDown", KeyDown, keyCode, shift);
     if (!alive) return true;
     // The key filter drops the character Ctrl+A types; the selection it stands for is made here.
     if (keyCode != 0 && event->matches(QKeySequence::SelectAll)) {
@@ -552,7 +559,7 @@ bool Spinval::handleKeyPress(QKeyEvent* event) {
 
     const int original = typed[0].unicode();
     int keyAscii = FilterKey({textDigits_->text(), SelStart(), SelLength()}, original, settings_);
-    invokeHandler(KeyPress, keyAscii);
+    invokeHandler("KeyPress", KeyPress, keyAscii);
     if (!alive) return true;
 
     if (keyAscii == 0) return original != 27;  // Escape still reaches the dialog around the field
@@ -576,14 +583,14 @@ bool Spinval::eventFilter(QObject* watched, QEvent* event) {
             if (key->isAutoRepeat()) break;
             int keyCode = virtualKeyFromQt(key->key());
             int shift = shiftStateFromQt(key->modifiers());
-            invokeHandler(KeyUp, keyCode, shift);
+            invokeHandler("KeyUp", KeyUp, keyCode, shift);
             break;
         }
         case QEvent::MouseButtonRelease:
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) raise(Click);
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) raise("Click", Click);
             break;
         case QEvent::MouseButtonDblClick:
-            raise(DblClick);
+            raise("DblClick", DblClick);
             break;
         case QEvent::FocusIn:
             selectAllText();

@@ -141,7 +141,7 @@ class Spinval : public QWidget {
     bool handleKeyPress(QKeyEvent* event);
     void handleKeyDown(int& keyCode, int shift);
     void setStep(double NumSettings::*field, const char* property, double value);
-    void raise(const std::function<void()>& handler) const;
+    void raise(const char* event, const std::function<void()>& handler) const;
     bool hostKeyPreview() const;
 
     NumSettings settings_;

@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QWidget>
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -27,6 +28,37 @@ std::string ScratchDir::path(const std::string& name) const {
 
 std::string ScratchDir::root() const {
     return dir_.path().toStdString();
+}
+
+namespace {
+WarningLog* currentWarningLog = nullptr;
+}  // namespace
+
+WarningLog::WarningLog() : outer_(currentWarningLog) {
+    currentWarningLog = this;
+    previous_ =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (type == QtWarningMsg && currentWarningLog) {
+                currentWarningLog->lines_.push_back(text.toStdString());
+                return;
+            }
+            // The handler before the outermost log: the inner ones were given this same one.
+            const WarningLog* first = currentWarningLog;
+            while (first && first->outer_) first = first->outer_;
+            if (first && first->previous_) first->previous_(type, context, text);
+        });
+}
+
+WarningLog::~WarningLog() {
+    qInstallMessageHandler(previous_);
+    currentWarningLog = outer_;
+}
+
+bool WarningLog::has(std::initializer_list<std::string> words) const {
+    return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& line) {
+        return std::all_of(words.begin(), words.end(),
+                           [&](const std::string& w) { return line.find(w) != std::string::npos; });
+    });
 }
 
 std::string readFile(const std::string& path) {

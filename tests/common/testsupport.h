@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,23 @@ class ScratchDir {
 
   private:
     QTemporaryDir dir_;
+};
+
+// The warnings (qWarning) logged while it lives, kept rather than printed; other messages pass on.
+class WarningLog {
+  public:
+    WarningLog();
+    ~WarningLog();
+    WarningLog(const WarningLog&) = delete;
+    WarningLog& operator=(const WarningLog&) = delete;
+    const std::vector<std::string>& lines() const { return lines_; }
+    // Whether one warning holds every one of the words.
+    bool has(std::initializer_list<std::string> words) const;
+
+  private:
+    std::vector<std::string> lines_;
+    QtMessageHandler previous_ = nullptr;
+    WarningLog* outer_ = nullptr;
 };
 
 std::string readFile(const std::string& path);

@@ -539,7 +539,7 @@ TEST_F(DataFile, BandwidthSelectionFollowsTheDeckAndBandwidth) {
     ASSERT_TRUE(LoadDataFile(back, file));
     EXPECT_TRUE(back.Device0Parms.bwSelect12p5k);
     EXPECT_FALSE(back.Device0Parms.bwSelect25k || back.Device0Parms.bwSelect6p25k);
-    WriteIniValue(file, "Radio Parameters", "Radio Type", 0);
+    ASSERT_TRUE(WriteIniValue(file, "Radio Parameters", "Radio Type", 0));
     ASSERT_TRUE(LoadDataFile(back, file));
     EXPECT_FALSE(back.Device0Parms.bwSelect25k || back.Device0Parms.bwSelect12p5k ||
                  back.Device0Parms.bwSelect6p25k);

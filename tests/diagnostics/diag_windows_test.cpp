@@ -170,6 +170,19 @@ TEST_F(DiagWindowsTest, AnAlarmFileThatIsNoFileIsRefusedWithTheReason) {
     EXPECT_TRUE(alarms()->logic.dataChanged);
 }
 
+// The table the window writes at shut-down, when its file cannot take it, is told with the settings.
+TEST_F(DiagWindowsTest, UnwritableTableFileIsToldAtShutDown) {
+    const std::string file = dir.path("site.dia");
+    main->RunCommand("menuUtilsDiagFilter");
+    ASSERT_TRUE(alarms());
+    dialogs.queueAnswer(file);
+    ASSERT_TRUE(alarms()->buttonSaveAs_Click());
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    boxes.clear();
+    ASSERT_TRUE(main->close());
+    EXPECT_EQ(boxTexts(), "The settings could not be saved to " + file + ".\r\nThe file is read-only.|");
+}
+
 TEST_F(DiagWindowsTest, UserCloseAsksAndYesSavesTheEdits) {
     const std::string file = dir.path("site.dia");
     main->RunCommand("menuUtilsDiagFilter");

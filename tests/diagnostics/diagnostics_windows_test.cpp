@@ -82,7 +82,8 @@ class DiagnosticsWindowsTest : public ShellTest {
         return w ? w->window() : nullptr;
     }
     void writeSettings(const std::vector<std::pair<std::string, std::string>>& keys) {
-        for (const auto& [key, value] : keys) WriteIniValue(ini(), "Test Diags Window", key, value);
+        for (const auto& [key, value] : keys)
+            ASSERT_TRUE(WriteIniValue(ini(), "Test Diags Window", key, value));
     }
 
     platform::FakeSerialPort* serialSecondary = nullptr;

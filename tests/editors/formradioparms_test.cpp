@@ -350,8 +350,8 @@ TEST_F(EditorWindow, DoubleClickDragCopiesOntoFieldsThatTakeDrops) {
 
 TEST_F(EditorWindow, PositionIsKeptOnlyOnceOpened) {
     const std::string ini = dir.path("talvoragx.ini");
-    WriteIniValue(ini, "Radio Parms Window", "Left", 300);
-    WriteIniValue(ini, "Radio Parms Window", "Top", 150);
+    ASSERT_TRUE(WriteIniValue(ini, "Radio Parms Window", "Left", 300));
+    ASSERT_TRUE(WriteIniValue(ini, "Radio Parms Window", "Top", 150));
     form->RestoreFormParameters(ini, "Radio Parms Window");
     form->SaveFormParameters(dir.path("other.ini"), "Radio Parms Window");
     EXPECT_TRUE(test::readFile(dir.path("other.ini")).empty());

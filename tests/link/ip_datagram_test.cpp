@@ -130,6 +130,21 @@ TEST_F(DatagramFakeTest, ErrorEventReportsTellsWindowsAndReopensOrSaysWhy) {
     EXPECT_EQ(boxes.shown()[2].title, "Socket Error");
 }
 
+// A datagram the socket refuses counts as a failed send, as a refused serial write does, whether a
+// window sent it or the port in its use-UDP mode; one taken counts nothing.
+TEST_F(DatagramFakeTest, RefusedDatagramCountsAsASendFailure) {
+    ASSERT_TRUE(port->RegisterForUdpData(&window, false, true));
+    port->SendStrUdp("taken", 5);
+    EXPECT_EQ(port->GetSendFailures(), 0);
+    udp.failWrites = true;
+    port->SendStrUdp("refused", 7);
+    EXPECT_EQ(port->GetSendFailures(), 1);
+    port->OverrideUdpUseIpPort("127.0.0.1", 5000, 5001, true, false);
+    port->SendString("ATI\r", 1);
+    EXPECT_EQ(port->GetSendFailures(), 2);
+    EXPECT_EQ(udp.writes, std::vector<std::string>{"taken"});
+}
+
 TEST_F(DatagramFakeTest, OverrideOnAClosedPortOpensItAndLeavingTheModeKeepsUdpBeside) {
     port->OverrideUdpUseIpPort("127.0.0.1", 5000, 5001, true, false);
     EXPECT_TRUE(port->GetWorkingUdpUseIpPort());

@@ -129,6 +129,29 @@ TEST_F(RegistrationTest, ThrowingAndDestroyedWindowsAreSkipped) {
     EXPECT_FALSE(port->GetCommPortOpen());
 }
 
+// What a window threw is logged with the list it was called from, whatever it threw, and the
+// window after it is still called.
+TEST_F(RegistrationTest, ThrowingWindowIsLoggedAndTheNextOneCalled) {
+    struct Thrower : RecordingWindow {
+        void RxDmpData(int) override { throw std::runtime_error("window failed"); }
+        void RxRawData(std::string&) override { throw 7; }
+    } thrower;
+    RecordingWindow after;
+    port->RegisterForDmpData(&thrower);
+    port->RegisterForDmpData(&after);
+    port->RegisterForRawData(&thrower);
+    port->RegisterForRawData(&after);
+    WarningLog warnings;
+    std::string ack("\x06", 1);
+    port->ProcessRx(ack);
+    EXPECT_EQ(after.log, (std::vector<std::string>{"Raw:\x06", "Dmp:0"}));
+    EXPECT_TRUE(warnings.has({"Port object 0", "DmpData list", "window failed"}));
+    EXPECT_TRUE(warnings.has({"Port object 0", "RawData list", "no std::exception"}));
+    EXPECT_EQ(warnings.lines().size(), 2u);
+    port->DeRegisterForAll(&thrower);
+    port->DeRegisterForAll(&after);
+}
+
 TEST_F(RegistrationTest, RegisteringForDmpRestartsTheBaudSearch) {
     port->dmpBaudRate = 19200;
     RecordingWindow w;

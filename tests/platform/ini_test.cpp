@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "testsupport.h"
 
 using namespace tgx::ini;
@@ -249,7 +251,7 @@ TEST_F(IniFileTest, WhatIsNotARegularFileIsNeverReplaced) {
         EXPECT_EQ(modeOf(node), before) << node;
         EXPECT_EQ(GetProfileString(node, "S", "K"), std::nullopt) << node;  // a pipe is never read
         WriteBatch batch(node);
-        WriteProfileString(node, "S", "K", "V");
+        std::ignore = WriteProfileString(node, "S", "K", "V");  // the commit tells
         EXPECT_FALSE(batch.commit()) << node;
     }
 }
@@ -330,7 +332,7 @@ TEST_F(IniFileTest, AReaderRefusesAFileFarLargerThanItsFormatNeeds) {
     EXPECT_FALSE(DeleteProfileSection(file, "S"));
     {
         WriteBatch batch(file);
-        WriteProfileString(file, "S", "K", "2");
+        std::ignore = WriteProfileString(file, "S", "K", "2");  // the commit tells
         EXPECT_FALSE(batch.commit());
     }
     EXPECT_EQ(readFile(file), big);

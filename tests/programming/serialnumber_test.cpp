@@ -69,7 +69,7 @@ TEST_F(SerialInitRecordTest, WorkedExamples) {
 TEST_F(SerialInitRecordTest, CrcStartsFromTheRecordCrcSetting) {
     ScratchDir dir;
     const std::string ini = dir.path("talvoragx.ini");
-    WriteIniValue(ini, "Checksums", "Record CRC Start", "0x12345678");
+    ASSERT_TRUE(WriteIniValue(ini, "Checksums", "Record CRC Start", "0x12345678"));
     ASSERT_TRUE(LoadRecordCrcStart(ini));
     const SerialInitRecord r = BuildSerialInitRecord(0x0A0B0C0Du, 5, false);
     EXPECT_EQ(SerialInitCommand(r).substr(30), hexLsbFirst(crcFrom(0x12345678u, r)));

@@ -1,4 +1,7 @@
 // The main window offscreen: start-up, gating, commands, shut-down and its settings.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QLabel>
 #include <QMdiArea>
@@ -9,6 +12,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <algorithm>
+#include <functional>
 
 #include <QMdiSubWindow>
 #include "controls/framesizer/framefit.h"
@@ -313,6 +317,42 @@ TEST_F(ShellTest, ShutDownWritesEverySection) {
     EXPECT_EQ(ReadIniValue(ini(), "Filenames", "Boot", ""), dir.root() + "/talvoraboot.bin");
     EXPECT_EQ(ReadIniValue(ini(), "Version Window", "Left", ""), "5");
     EXPECT_FALSE(ReadIniValue(ini(), "Primary Port Settings", "Comm Port", "").empty());
+}
+
+// However many sections were to go into it, a settings file that cannot be written is told once at
+// shut-down, with the reason, and the program still ends.
+TEST_F(ShellTest, UnwritableSettingsFileIsToldOnceAtShutDown) {
+    const std::string kept = "[Version Window]\r\nLeft=5\r\n";
+    const struct {
+        const char* what;
+        std::function<void()> spoil, mend;
+        const char* reason;
+    } cases[] = {
+        {"a folder in its place", [&] { ASSERT_EQ(::mkdir(ini().c_str(), 0700), 0); },
+         [&] { ::rmdir(ini().c_str()); }, "It is not a file but a device, a pipe or a folder."},
+        {"a read-only file",
+         [&] {
+             writeFile(ini(), kept);
+             ASSERT_EQ(::chmod(ini().c_str(), 0444), 0);
+         },
+         [&] { ::unlink(ini().c_str()); }, "The file is read-only."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start();
+        c.spoil();
+        boxes.clear();
+        ASSERT_TRUE(main->close());
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].text, "The settings could not be saved to " + ini() + ".\r\n" + c.reason);
+        EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
+        EXPECT_EQ(boxes.shown()[0].title, "TalvoraGX");
+        main.reset();
+        if (c.reason == std::string("The file is read-only.")) {
+            EXPECT_EQ(readFile(ini()), kept);
+        }
+        c.mend();
+    }
 }
 
 TEST_F(ShellTest, MainWindowSettingsRoundTrip) {

@@ -25,7 +25,7 @@ class LostPortPtyTest : public ShellTest {
         link = dir.path("modem");
         if (!plugIn()) GTEST_SKIP() << "no pseudo-terminal available";
         start("", [this](PortControls& c, const std::string& settingsFile) {
-            ini::WriteProfileString(settingsFile, "Serial Devices", "COM1", link);
+            ASSERT_TRUE(ini::WriteProfileString(settingsFile, "Serial Devices", "COM1", link));
             c.commPrimary = std::make_unique<platform::TermiosSerialPort>(settingsFile);
         });
         main->show();

@@ -1,6 +1,8 @@
 // The Tune Radio window through the main window: the menu command, the deck controls and the
 // tests they allow, the Close button that resets the modem first, the programming run it leaves
 // behind when closed, and what it keeps in the settings file and "tune.ini".
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -126,9 +128,9 @@ TEST_F(TuneWindowTest, SettingsKeepTheSelectionAndEngineeringModeWritesTuneIni) 
     platform::SetProgramFolderForTests(dir.root());
     const std::string settings = dir.path("settings.ini");
     const std::string levels = dir.path("tune.ini");
-    WriteIniValue(settings, "Tune Test Window", "Test_03", "0");
-    WriteIniValue(settings, "Tune Test Window", "Rx Freq Offset Index", "2");
-    WriteIniValue(levels, "TCXO", "Tolerance (Hz)", "150");
+    ASSERT_TRUE(WriteIniValue(settings, "Tune Test Window", "Test_03", "0"));
+    ASSERT_TRUE(WriteIniValue(settings, "Tune Test Window", "Rx Freq Offset Index", "2"));
+    ASSERT_TRUE(WriteIniValue(levels, "TCXO", "Tolerance (Hz)", "150"));
     entry()->RestoreFormParameters(settings, "Tune Test Window");
     entry()->SaveFormParameters(settings, "Tune Test Window");
     EXPECT_EQ(ReadIniValue(levels, "Tx Power", "Level (W)", "missing"), "missing")
@@ -152,6 +154,27 @@ TEST_F(TuneWindowTest, SettingsKeepTheSelectionAndEngineeringModeWritesTuneIni) 
     entry()->SaveFormParameters(settings, "Tune Test Window");
     EXPECT_EQ(ReadIniValue(levels, "TCXO", "Tolerance (Hz)", "missing"), "150");
     EXPECT_EQ(ReadIniValue(levels, "Tx Power", "Level (W)", "missing"), "5");
+    platform::SetProgramFolderForTests("");
+}
+
+// Levels an engineer set that tune.ini cannot take are told with the settings at shut-down.
+TEST_F(TuneWindowTest, UnwritableTuneIniIsToldWithTheSettings) {
+    ScratchDir dir;
+    platform::SetProgramFolderForTests(dir.root());
+    const std::string settings = dir.path("settings.ini");
+    const std::string levels = dir.path("tune.ini");
+    ASSERT_TRUE(WriteIniValue(levels, "TCXO", "Tolerance (Hz)", "150"));
+    ASSERT_EQ(::chmod(levels.c_str(), 0444), 0);
+    productionFlag = true;
+    formTune* w = open();
+    ASSERT_NE(w, nullptr);
+    w->Unload();
+    engineeringFlag = true;
+    SettingsSave save(settings);
+    entry()->SaveFormParameters(settings, "Tune Test Window");
+    EXPECT_EQ(save.finish(), (std::vector<UnsavedFile>{{levels, "The file is read-only."}}));
+    EXPECT_EQ(ReadIniValue(settings, "Tune Test Window", "Test_05", "missing"), "1")
+        << "the settings were saved";
     platform::SetProgramFolderForTests("");
 }
 

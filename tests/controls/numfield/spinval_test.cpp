@@ -220,6 +220,19 @@ TEST_F(SpinvalTest, FailingHostHandlerIsPassedOver) {
     EXPECT_EQ(field_->Text(), "42");
 }
 
+// What a host handler threw is logged with the handler's name; a property whose asking handler
+// throws keeps its value.
+TEST_F(SpinvalTest, FailingHostHandlerIsLogged) {
+    field_->Change = [] { throw std::runtime_error("host fault"); };
+    field_->CanPropertyChange = [](const QString&) -> bool { throw std::runtime_error("no answer"); };
+    test::WarningLog warnings;
+    type("4");
+    EXPECT_TRUE(warnings.has({"Change handler", "host fault"}));
+    field_->setNumMax(50);
+    EXPECT_EQ(field_->NumMax(), 100);
+    EXPECT_TRUE(warnings.has({"CanPropertyChange", "NumMax", "no answer"}));
+}
+
 TEST_F(SpinvalTest, LimitsOfFixedTypesCannotBeChanged) {
     field_->setNumType(DecimalByte);
     field_->setNumMin(5);
