@@ -117,6 +117,8 @@ TEST_F(PacketEngineTest, PacketSizeFourCarriesTheOpcodeOnly) {
     // In engineering mode the two-value length takes one more.
     engine.engineering = true;
     engine.dataBytesPerPacket = 8;
+    // A random sync or escape value would shorten the packet by one.
+    engine.randomValue = [](int) { return 1; };
     primary.sent.clear();
     startSingle(PacketConfig::OnePort, 1);
     EXPECT_EQ(primary.sent.at(0).data.size(), 3u);
