@@ -20,10 +20,19 @@ std::string adjustText(float watts) {
     return std::string("Adjust Power (Page Up/Dn) for ") + text;
 }
 
+// Built apart rather than braced in place: GCC's optimiser warns that the braced temporary's
+// vector may be destroyed uninitialised, a false report that -Werror turns into a failed build.
+CalibrationSetup powerTableSetup() {
+    CalibrationSetup setup;
+    setup.frame = CalibrationFrameOptions(2, true);
+    setup.poll = Reading::RawFwPower;
+    return setup;
+}
+
 }  // namespace
 
 ProgPwrLogic::ProgPwrLogic(ProgPwrHost& host, classComm& port)
-    : CalibrationLogic(host, port, {{}, CalibrationFrameOptions(2, true), Reading::RawFwPower}) {
+    : CalibrationLogic(host, port, powerTableSetup()) {
     protocol.txMode = static_cast<int32_t>(TxMode::NoModulation);
 }
 
