@@ -571,7 +571,9 @@ bool formRadioParms::SaveChanges() {
 
 void formRadioParms::SelectFrequencyInError(int16_t freqIndex) {
     if (!loaded_) return;
-    editor_.ShowValidationFault(freqIndex);
+    // Callers hand in a frequency field's index; an index past the last field (255 among them)
+    // still shows the frequency rows, scrolled to the end, with no field focused.
+    editor_.SelectFrequencyInError(freqIndex);
     render();
 }
 
