@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileDialog>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include "platform/filedialog.h"
 #include "platform/modal.h"
@@ -34,6 +37,30 @@ TEST(FileDialogs, ScriptAnswersThenCancels) {
     EXPECT_EQ(ShowFileDialog({true, "Save Data File As", "/tmp", "Data Files (*.dat)|*.dat"}), "");
     ASSERT_EQ(dialogs.shown().size(), 2u);
     EXPECT_TRUE(dialogs.shown()[1].save);
+}
+
+// The Qt dialog itself opens on the filter the request names, counted from 1, for open and save.
+TEST(FileDialogs, QtDialogOpensOnTheRequestedFilter) {
+    struct Case {
+        bool save;
+        int filterIndex;
+        QString expected;
+    };
+    const std::string filter = "All Files (*.*)|*.*|Text Files (*.txt)|*.txt";
+    for (const Case& c : {Case{true, 2, "Text Files (*.txt)"}, Case{false, 2, "Text Files (*.txt)"},
+                          Case{true, 1, "All Files (*.*)"}, Case{true, 7, "All Files (*.*)"}}) {
+        QString seen;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            seen = dialog->selectedNameFilter();
+            dialog->reject();
+        });
+        FileDialogRequest request{c.save, "Save Link Test File As", "/", filter};
+        request.filterIndex = c.filterIndex;
+        EXPECT_EQ(ShowFileDialog(request), "");
+        EXPECT_EQ(seen, c.expected) << c.save << " " << c.filterIndex;
+    }
 }
 
 // A window closed from inside a box's event loop is freed only once the outermost box has closed
