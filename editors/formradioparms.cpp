@@ -26,6 +26,7 @@
 #include "core/inifile.h"
 #include "core/util/cp1252.h"
 #include "core/util/numtext.h"
+#include "platform/help.h"
 
 namespace tgx {
 
@@ -81,7 +82,7 @@ class CodePageValidator final : public QValidator {
 
 RadioParmsView::RadioParmsView(formRadioParms& owner) : owner_(owner) {
     setWindowTitle("Setup Modem/Radio Parameters");
-    setProperty("HelpContextID", 200);
+    setProperty("HelpContextID", kHelpRadioParms);
     build();
     qApp->installEventFilter(this);
 }
