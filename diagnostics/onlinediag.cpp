@@ -79,7 +79,10 @@ uint16_t DiagAlarmWord(const OnlineDiagRecord& r, bool reversePower, const DiagA
 
 bool DecodeDiagPacket(OnlineDiagRecord& record, std::string_view packet, const DiagAlarmLimits& limits,
                       DiagDateTime now) {
-    if (packet.size() == kPacketLength + 1 && packet.back() == '\r') packet.remove_suffix(1);
+    // A sender may end the packet with a carriage return and more text; the eight bytes before
+    // it are the report. A 13 among the eight is data, so the packet is never cut there.
+    if (packet.size() > kPacketLength && packet[kPacketLength] == '\r')
+        packet = packet.substr(0, kPacketLength);
     if (packet.size() != kPacketLength) return refuse(record);
     std::array<int, kPacketLength> b{};
     for (size_t i = 0; i < kPacketLength; ++i) b[i] = static_cast<unsigned char>(packet[i]);

@@ -48,9 +48,9 @@ struct OnlineDiagRecord {
 // The alarm word of a record's values against the limits, with the unit's own reverse power alarm.
 uint16_t DiagAlarmWord(const OnlineDiagRecord& record, bool reversePower, const DiagAlarmLimits& limits);
 
-// The packet is the payload as it came, one character per byte: exactly eight bytes, or nine
-// when the ninth is a carriage return. Its length alone delimits it, so a byte that happens to be
-// 13 is data like any other.
+// The packet is the payload as it came, one character per byte: exactly eight bytes, or eight
+// followed by a carriage return and whatever comes after it. The first eight bytes are the report
+// whatever they hold, so a byte that happens to be 13 among them is data like any other.
 //
 // The line is one received text line: nine fields separated by ",", read from its end, so only the
 // digits right before its first comma come before the unit ID. Every field must be a number

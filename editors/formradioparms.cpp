@@ -26,6 +26,7 @@
 #include "core/inifile.h"
 #include "core/util/cp1252.h"
 #include "core/util/numtext.h"
+#include "platform/help.h"
 
 namespace tgx {
 
@@ -81,7 +82,7 @@ class CodePageValidator final : public QValidator {
 
 RadioParmsView::RadioParmsView(formRadioParms& owner) : owner_(owner) {
     setWindowTitle("Setup Modem/Radio Parameters");
-    setProperty("HelpContextID", 200);
+    setProperty("HelpContextID", kHelpRadioParms);
     build();
     qApp->installEventFilter(this);
 }
@@ -571,7 +572,9 @@ bool formRadioParms::SaveChanges() {
 
 void formRadioParms::SelectFrequencyInError(int16_t freqIndex) {
     if (!loaded_) return;
-    editor_.ShowValidationFault(freqIndex);
+    // Callers hand in a frequency field's index; an index past the last field (255 among them)
+    // still shows the frequency rows, scrolled to the end, with no field focused.
+    editor_.SelectFrequencyInError(freqIndex);
     render();
 }
 

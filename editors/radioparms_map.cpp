@@ -14,6 +14,7 @@
 #include "deck/radiogeneral.h"
 #include "deck/radiotables.h"
 #include "link/portfeatures.h"
+#include "platform/help.h"
 #include "platform/msgbox.h"
 
 namespace tgx {
@@ -450,7 +451,7 @@ void RadioParmsEditor::onCheckClick(Ck id) {
     box.icon = MsgIcon::Exclamation;
     box.buttons = MsgButtons::OkCancel;
     box.defaultButton = 2;
-    box.helpContext = 200;
+    box.helpContext = kHelpRadioParms;
     box.text =
         "This adjustment will alter the operating frequency of the TalvoraGX.  Changes to this value should "
         "be "

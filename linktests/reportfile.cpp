@@ -34,6 +34,7 @@ ReportResult SaveReport(const std::string& title, std::string& fileName,
     request.title = title;
     request.initialPath = GetFolderPart(fileName) + "/" + GetFileNamePart(fileName);
     request.filter = "All Files (*.*)|*.*|Text Files (*.txt)|*.txt";
+    request.filterIndex = 2;
     // An existing file is met by our own prompt, which can also append.
     request.confirmOverwrite = false;
     std::string chosen = ShowFileDialog(request);

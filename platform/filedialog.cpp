@@ -15,8 +15,8 @@ FileDialogHandler& handlerSlot() {
     return handler;
 }
 
-// "Data Files (*.dat)|*.dat|All Files|*.*" → "Data Files (*.dat);;All Files (*.*)"
-QString qtFilter(const std::string& filter) {
+// "Data Files (*.dat)|*.dat|All Files|*.*" → {"Data Files (*.dat)", "All Files (*.*)"}
+QStringList qtFilters(const std::string& filter) {
     const QStringList parts = QString::fromLatin1(filter).split('|');
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
@@ -26,20 +26,23 @@ QString qtFilter(const std::string& filter) {
         if (!label.contains('(')) label += " (" + patterns + ")";
         out << label;
     }
-    return out.join(";;");
+    return out;
 }
 
 std::string showQt(const FileDialogRequest& r) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return {};
     const QString title = QString::fromLatin1(r.title);
     const QString start = QString::fromLocal8Bit(r.initialPath.c_str());
+    const QStringList filters = qtFilters(r.filter);
+    // Qt opens on the filter it is handed here; an index outside the list leaves the first.
+    QString selected = filters.value(r.filterIndex - 1);
     QString chosen;
     if (r.save) {
         chosen = QFileDialog::getSaveFileName(
-            nullptr, title, start, qtFilter(r.filter), nullptr,
+            nullptr, title, start, filters.join(";;"), &selected,
             r.confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
     } else {
-        chosen = QFileDialog::getOpenFileName(nullptr, title, start, qtFilter(r.filter));
+        chosen = QFileDialog::getOpenFileName(nullptr, title, start, filters.join(";;"), &selected);
     }
     return chosen.toLocal8Bit().toStdString();
 }

@@ -14,6 +14,7 @@ struct FileDialogRequest {
     std::string initialPath;  // folder or file
     std::string filter;       // "Data Files (*.dat)|*.dat|All Files (*.*)|*.*"
     bool confirmOverwrite = true;
+    int filterIndex = 1;  // the filter the dialog opens on, counted from 1 as the pairs in `filter`
 };
 
 // The chosen path, or "" when the user cancelled.

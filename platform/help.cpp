@@ -33,7 +33,7 @@ std::string Trim(const std::string& text) {
 
 bool Open(const std::string& anchor) {
     HelpState& s = State();
-    if (s.file.empty()) s.file = HelpFilePath(platform::ProgramFolder());
+    if (s.file.empty()) s.file = HelpFilePath(platform::ExecutableFolder());
     if (!QFileInfo::exists(QString::fromLocal8Bit(s.file.c_str()))) {
         if (!s.missingReported) {
             s.missingReported = true;
@@ -58,7 +58,7 @@ std::string HelpFilePath(const std::string& folder) {
 
 void InitHelp(QWidget* owner) {
     State().owner = owner;
-    State().file = HelpFilePath(platform::ProgramFolder());
+    State().file = HelpFilePath(platform::ExecutableFolder());
 }
 
 // The browser is a program of its own; there is nothing of ours to close.

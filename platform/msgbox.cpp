@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 
+#include "platform/help.h"
 #include "platform/modal.h"
 
 namespace tgx {
@@ -84,7 +86,19 @@ MsgResult showQtBox(const MsgBoxRequest& request) {
     for (MsgResult r : buttons) box.addButton(standardButton(r));
     box.setDefaultButton(standardButton(DefaultAnswer(request)));
     box.setEscapeButton(box.button(standardButton(escapeAnswer(buttons))));
-    box.exec();
+    // Help opens the box's topic and leaves the question open: Qt closes a box on any of its
+    // buttons, so the box comes back until one of the answers is chosen. F1 does the same in place.
+    QAbstractButton* help = nullptr;
+    if (request.helpContext != 0) {
+        help = box.addButton(QMessageBox::Help);
+        auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), &box);
+        QObject::connect(f1, &QShortcut::activated, &box, [&] { ShowHelpContext(request.helpContext); });
+    }
+    for (;;) {
+        box.exec();
+        if (!help || box.clickedButton() != help) break;
+        ShowHelpContext(request.helpContext);
+    }
     auto* clicked = box.clickedButton();
     for (MsgResult r : buttons)
         if (clicked == box.button(standardButton(r))) return r;

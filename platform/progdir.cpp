@@ -11,7 +11,7 @@
 namespace tgx::platform {
 
 namespace {
-std::string testFolder, testName;
+std::string testFolder, testName, testExeFolder;
 
 std::string executablePath() {
     char buf[4096];
@@ -37,9 +37,17 @@ std::string configFolder() {
 std::string ProgramFolder() {
     if (!testFolder.empty()) return testFolder;
     static const std::string folder = [] {
-        const std::string exe = executablePath();
-        const std::string dir = exe.empty() ? std::string(".") : exe.substr(0, exe.rfind('/'));
+        const std::string dir = ExecutableFolder();
         return ::access(dir.c_str(), W_OK) == 0 ? dir : configFolder();
+    }();
+    return folder;
+}
+
+std::string ExecutableFolder() {
+    if (!testExeFolder.empty()) return testExeFolder;
+    static const std::string folder = [] {
+        const std::string exe = executablePath();
+        return exe.empty() ? std::string(".") : exe.substr(0, exe.rfind('/'));
     }();
     return folder;
 }
@@ -53,8 +61,12 @@ std::string ProgramName() {
 }
 
 void SetProgramFolderForTests(const std::string& folder, const std::string& name) {
-    testFolder = folder;
+    testFolder = testExeFolder = folder;
     testName = folder.empty() ? std::string() : name;
+}
+
+void SetExecutableFolderForTests(const std::string& folder) {
+    testExeFolder = folder;
 }
 
 }  // namespace tgx::platform

@@ -7,9 +7,15 @@
 namespace tgx::platform {
 
 std::string ProgramFolder();
+// The folder that holds the executable, where the files installed with the program (the help
+// file) are found, whether or not the settings live there too.
+std::string ExecutableFolder();
 std::string ProgramName();  // the executable's name without folder or extension
 
-// Tests point the program folder somewhere of their own; an empty text restores the real one.
+// Tests point the program folder somewhere of their own, the executable's folder with it; an empty
+// text restores the real ones. A test of a program whose settings live elsewhere then moves the
+// executable's folder on its own.
 void SetProgramFolderForTests(const std::string& folder, const std::string& name = "talvoragx");
+void SetExecutableFolderForTests(const std::string& folder);
 
 }  // namespace tgx::platform

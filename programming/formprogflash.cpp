@@ -13,6 +13,7 @@
 
 #include "core/inifile.h"
 #include "core/util/numtext.h"
+#include "platform/help.h"
 
 namespace tgx {
 
@@ -69,6 +70,9 @@ void formProgFlash::Form_Load(QMdiSubWindow* sub) {
     sub_ = sub;
     if (sub_) sub_->move(formLeft, formTop);
     loaded_ = true;
+    setProperty("HelpContextID", job_.readBootCodeVerOnly ? kHelpBootCodeVersion
+                                 : job_.upgradeBootCode   ? kHelpBootCodeUpgrade
+                                                          : 0);
     logic.load(job_);
     if (job_.autoStart) {
         timerAutoStart->stop();

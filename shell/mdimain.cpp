@@ -925,7 +925,7 @@ void MDIMain::upgradeBootCode() {
     r.icon = MsgIcon::Critical;
     r.buttons = MsgButtons::OkCancel;
     r.defaultButton = 2;
-    r.helpContext = 120;
+    r.helpContext = kHelpUpgrade;
     if (ShowMessageBox(r) != MsgResult::Ok) return;
     if (FileMissing(bootFileName)) {
         MsgBox("The Talvora Boot Code File, " + bootFileName + "\r\ncan NOT be found!", MsgButtons::Ok,

@@ -14,6 +14,7 @@
 #include "core/util/cp1252.h"
 #include "deck/freqvalidate.h"
 #include "link/classcomm.h"
+#include "platform/help.h"
 #include "transfer/editops.h"
 #include "transfer/fielddrag.h"
 
@@ -22,7 +23,7 @@ namespace tgx {
 namespace {
 
 constexpr char kIdleCaption[] = "Connect Serial Cable to Setup Port and Supply Power";
-constexpr int kResetHelpContext = 231;
+constexpr int kResetHelpContext = kHelpTalvoraReset;
 
 QString latin1(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));

@@ -20,6 +20,7 @@
 #include "link/classcomm.h"
 #include "link/commandsenders.h"
 #include "link/dmpframe.h"
+#include "platform/help.h"
 #include "platform/msgbox.h"
 
 namespace tgx {
@@ -342,7 +343,7 @@ void ParmsRdWrLogic::StartProgramming() {
     RadioParms& t = transferParms_;
     if (!IsParmsVerSupported(t.VersionInfo, t.ListInfo) || !IsRadioVerSupported(t.VersionInfo, t.ListInfo)) {
         MsgBox("This Version of Programmer is NOT Compatible with the Version of Modem that is attached!",
-               MsgButtons::Ok, MsgIcon::Critical, "Error", 1, 120);
+               MsgButtons::Ok, MsgIcon::Critical, "Error", 1, kHelpUpgrade);
         stopAndClose();
         return;
     }

@@ -69,7 +69,11 @@ TEST(OnlineDiagPacket, Decodes) {
              {bytes({0x0D, 0x0D, 0x0D, 0x0D, 0x0D, 0x0D, 0x0D, 0x0D}),
               record(269, 13, 13, -13, -13, 13, 0, 13,
                      kAlarmLowBattery | kAlarmHighRemoteRssi | kAlarmHighLocalRssi | kAlarmLowFwdPower)},
-             {kPacket + "\r", kExample},  // the line end a sender may add
+             // A carriage return after the eight bytes ends the report; what follows it is not read.
+             {kPacket + "\r", kExample},
+             {kPacket + "\r\n", kExample},
+             {kPacket + "\rmore text, 0005,+025", kExample},
+             {withByte(7, 0x0D) + "\r\r", record(5, 25, 138, -85, -90, 45, 0, 13, 0)},
          }) {
         OnlineDiagRecord r;
         EXPECT_TRUE(DecodeDiagPacket(r, c.packet, kDefaultAlarmLimits, kNow));
@@ -78,8 +82,10 @@ TEST(OnlineDiagPacket, Decodes) {
 }
 
 TEST(OnlineDiagPacket, RefusesAnyOtherLength) {
-    for (const std::string& packet : {kPacket.substr(0, 7), kPacket + "x", kPacket + "\r\n",
-                                      kPacket + "\rmore", withByte(3, 0x0D).substr(0, 4), std::string()}) {
+    // Seven bytes and a carriage return, or a packet cut at its 13, are not a short packet ended.
+    for (const std::string& packet :
+         {kPacket.substr(0, 7), kPacket + "x", kPacket + "x\r", kPacket.substr(0, 7) + "\rmore",
+          withByte(3, 0x0D).substr(0, 4), withByte(3, 0x0D).substr(0, 4) + "\rmore", std::string()}) {
         OnlineDiagRecord r = kExample;
         r.timeStamp = kEarlier;
         EXPECT_FALSE(DecodeDiagPacket(r, packet, kDefaultAlarmLimits, kNow)) << packet.size();

@@ -294,6 +294,29 @@ TEST_F(EditorWindow, InvalidFrequencyKeepsTheWindowOpenOnTheField) {
     EXPECT_EQ(field(RxFreq(0))->Text(), "300.000000");
 }
 
+// Other windows name the field by its index; an index past the last field (255, the code a
+// bandwidth fault has) shows the frequency rows scrolled to the end, not the bandwidth list.
+TEST_F(EditorWindow, FrequencyInErrorOpensTheFrequencyRows) {
+    struct Case {
+        int16_t index;
+        int top;
+        Spinval* focused;
+    };
+    form->show({});
+    for (const Case& c :
+         {Case{255, 12, nullptr}, Case{20, 4, field(RxFreq(0))}, Case{15, 12, field(TxFreq(3))}}) {
+        view()->tabModemRadioParms->setCurrentIndex(0);
+        field(Fd::ShortID)->textDigits()->setFocus();
+        form->SelectFrequencyInError(c.index);
+        EXPECT_EQ(view()->tabModemRadioParms->currentIndex(), 3) << c.index;
+        EXPECT_EQ(form->editor().slider(Sl::FreqChannels).value, c.top) << c.index;
+        if (c.focused) {
+            EXPECT_EQ(view()->focusWidget(), c.focused->textDigits()) << c.index;
+        }
+        EXPECT_NE(view()->focusWidget(), view()->combos[static_cast<int>(Cb::ChanBandwidth)]) << c.index;
+    }
+}
+
 TEST_F(EditorWindow, InvalidShortIdIsNotCommittedAndTakesTheFocus) {
     workingParms.Device0Parms.originAddress = 9;
     const RadioParms before = workingParms;

@@ -138,6 +138,7 @@ TEST_F(ReportFileTest, NewFileThenAppendOverwriteAndCancel) {
     EXPECT_FALSE(dialogs.shown()[0].confirmOverwrite);
     EXPECT_EQ(dialogs.shown()[0].title, "Save Packet Test File As");
     EXPECT_EQ(dialogs.shown()[0].filter, "All Files (*.*)|*.*|Text Files (*.txt)|*.txt");
+    EXPECT_EQ(dialogs.shown()[0].filterIndex, 2);  // opens on "Text Files"
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_EQ(readFile(fresh), "a\r\n\r\n");
 

@@ -1,13 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/filedialog.h"
+#include "platform/help.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
+#include "platform/progdir.h"
+#include "testsupport.h"
 
 using namespace tgx;
 
@@ -34,6 +45,77 @@ TEST(FileDialogs, ScriptAnswersThenCancels) {
     EXPECT_EQ(ShowFileDialog({true, "Save Data File As", "/tmp", "Data Files (*.dat)|*.dat"}), "");
     ASSERT_EQ(dialogs.shown().size(), 2u);
     EXPECT_TRUE(dialogs.shown()[1].save);
+}
+
+// A box that names a help topic has a Help button: it opens the topic and the box stays for the
+// answer. A box without a topic has no such button.
+TEST(MessageBoxes, HelpButtonOpensTheTopicAndLeavesTheQuestionOpen) {
+    test::ScratchDir folder;
+    test::writeFile(folder.path("TalvoraGX.html"), "<html></html>");
+    platform::SetProgramFolderForTests(folder.root());
+    std::vector<std::string> urls;
+    SetHelpOpenerForTests([&](const std::string& u) {
+        urls.push_back(u);
+        return true;
+    });
+    ResetHelpForTests();
+    SetMessageBoxHandler({});
+    std::vector<bool> hadHelp;
+    // Each showing of the box: press Help the first time, Cancel the next.
+    std::function<void()> press = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        QAbstractButton* help = box->button(QMessageBox::Help);
+        hadHelp.push_back(help != nullptr);
+        if (help && hadHelp.size() == 1) {
+            QTimer::singleShot(0, press);
+            help->click();
+        } else {
+            box->button(QMessageBox::Cancel)->click();
+        }
+    };
+    QTimer::singleShot(0, press);
+    EXPECT_EQ(MsgBox("Continue?", MsgButtons::OkCancel, MsgIcon::Critical, "Upgrade", 1, kHelpUpgrade),
+              MsgResult::Cancel);
+    EXPECT_EQ(hadHelp, (std::vector<bool>{true, true}));
+    EXPECT_EQ(urls, std::vector<std::string>{"file://" + folder.root() + "/TalvoraGX.html#context-120"});
+
+    hadHelp.clear();
+    QTimer::singleShot(0, press);
+    EXPECT_EQ(MsgBox("Continue?", MsgButtons::OkCancel), MsgResult::Cancel);
+    EXPECT_EQ(hadHelp, std::vector<bool>{false});
+    EXPECT_EQ(urls.size(), 1u);
+
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+    SetHelpOpenerForTests({});
+    ResetHelpForTests();
+    platform::SetProgramFolderForTests("");
+}
+
+// The Qt dialog itself opens on the filter the request names, counted from 1, for open and save.
+TEST(FileDialogs, QtDialogOpensOnTheRequestedFilter) {
+    struct Case {
+        bool save;
+        int filterIndex;
+        QString expected;
+    };
+    SetFileDialogHandler({});
+    const std::string filter = "All Files (*.*)|*.*|Text Files (*.txt)|*.txt";
+    for (const Case& c : {Case{true, 2, "Text Files (*.txt)"}, Case{false, 2, "Text Files (*.txt)"},
+                          Case{true, 1, "All Files (*.*)"}, Case{true, 7, "All Files (*.*)"}}) {
+        QString seen;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            seen = dialog->selectedNameFilter();
+            dialog->reject();
+        });
+        FileDialogRequest request{c.save, "Save Link Test File As", "/", filter};
+        request.filterIndex = c.filterIndex;
+        EXPECT_EQ(ShowFileDialog(request), "");
+        EXPECT_EQ(seen, c.expected) << c.save << " " << c.filterIndex;
+    }
+    SetFileDialogHandler([](const FileDialogRequest&) { return std::string(); });
 }
 
 // A window closed from inside a box's event loop is freed only once the outermost box has closed

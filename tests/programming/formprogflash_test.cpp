@@ -88,4 +88,29 @@ TEST_F(FlashWindowTest, ReadBootCodeVersionShowsItAndStaysOpen) {
     EXPECT_EQ(boxTexts(), "");
 }
 
+// F1 in the flash window opens the help at what the window was opened for; plain firmware
+// programming has no topic of its own and opens the contents.
+TEST_F(FlashWindowTest, HelpOpensTheTopicOfItsJob) {
+    bootFileName = WriteScratch(dir, "flash_window_boot.bin", BootFile());
+    writeFile(dir.path("TalvoraGX.html"), "<html></html>");
+    struct Case {
+        const char* command;
+        const char* url;  // what follows the file name
+    };
+    for (const Case& c : {Case{"menuProgramReadBootCodeVer", "#context-401"},
+                          {"menuProgramUpgradeBootcode", "#context-402"},
+                          {"menuProgramFirmware", ""}}) {
+        boxes.queueAnswer(MsgResult::Ok);  // the upgrade's warning
+        main->RunCommand(c.command);
+        ASSERT_TRUE(flash() && flash()->loaded()) << c.command;
+        helpUrls.clear();
+        main->RunCommand("menuHelpContents");
+        ASSERT_EQ(helpUrls.size(), 1u) << c.command;
+        EXPECT_EQ(helpUrls[0].substr(helpUrls[0].find("TalvoraGX.html") + 14), c.url) << c.command;
+        tool(WindowId::formProgFlash)->unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        boxes.clear();
+    }
+}
+
 }  // namespace tgx::test

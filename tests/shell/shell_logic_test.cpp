@@ -2,7 +2,9 @@
 // sections, help paths and the dBm conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "core/filenames.h"
 #include "core/inifile.h"
@@ -244,6 +246,52 @@ TEST(Help, FilePathAndMissingFileToldOnce) {
     EXPECT_EQ(urls[0], "file://" + dir.root() + "/TalvoraGX.html#context-820");
     EXPECT_EQ(urls[1], "file://" + dir.root() + "/TalvoraGX.html");
     SetHelpOpenerForTests({});
+    platform::SetProgramFolderForTests("");
+}
+
+// Every topic the program opens by number lands on an anchor of the help file the build put beside
+// the program, every menu's topic is among them, and the file's own links lead somewhere.
+TEST(Help, ShippedFileHoldsEveryTopicTheProgramOpens) {
+    const std::string html = test::readFile(TGX_SHIPPED_HELP_FILE);
+    ASSERT_FALSE(html.empty()) << TGX_SHIPPED_HELP_FILE;
+    std::set<std::string> ids;
+    for (size_t at = html.find(" id=\""); at != std::string::npos; at = html.find(" id=\"", at + 1)) {
+        const size_t from = at + 5;
+        EXPECT_TRUE(ids.insert(html.substr(from, html.find('"', from) - from)).second) << "twice: " << at;
+    }
+    for (int context : kHelpContexts) EXPECT_TRUE(ids.count("context-" + std::to_string(context))) << context;
+    for (const MenuEntry& e : MenuTable()) {
+        if (e.helpContext == 0) continue;
+        EXPECT_NE(std::find(kHelpContexts.begin(), kHelpContexts.end(), e.helpContext), kHelpContexts.end())
+            << e.name;
+    }
+    for (size_t at = html.find("href=\"#"); at != std::string::npos; at = html.find("href=\"#", at + 1)) {
+        const size_t from = at + 7;
+        EXPECT_TRUE(ids.count(html.substr(from, html.find('"', from) - from))) << html.substr(from, 30);
+    }
+}
+
+// An installed program keeps its settings in the user's folder; the help stays beside the program.
+TEST(Help, LooksBesideTheProgramWhenTheSettingsLiveElsewhere) {
+    test::ScratchDir settings, program;
+    test::writeFile(program.path("TalvoraGX.html"), "<html></html>");
+    platform::SetProgramFolderForTests(settings.root());
+    platform::SetExecutableFolderForTests(program.root());
+    std::vector<std::string> urls;
+    SetHelpOpenerForTests([&](const std::string& u) {
+        urls.push_back(u);
+        return true;
+    });
+    ResetHelpForTests();
+    InitHelp(nullptr);
+    ScriptedMessageBoxes boxes;
+    EXPECT_TRUE(ShowHelpContext(kHelpRadioParms));
+    EXPECT_TRUE(ShowHelpContents());
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    EXPECT_EQ(urls, (std::vector<std::string>{"file://" + program.root() + "/TalvoraGX.html#context-200",
+                                              "file://" + program.root() + "/TalvoraGX.html"}));
+    SetHelpOpenerForTests({});
+    ResetHelpForTests();
     platform::SetProgramFolderForTests("");
 }
 

@@ -1,15 +1,20 @@
 // A simulated modem on a pseudo-terminal, for trying the program by hand without a radio:
-//   simmodem [--baud N] [--line-end cr|crlf] [--ack every|awaited] [--frame-size N] [data file]
+//   simmodem [options] [data file]
 // prints the terminal to point a COM port at ("[Serial Devices] COM1=/dev/pts/N" in the settings
-// file) and answers until interrupted, then prints what was programmed into it.
+// file) and answers until interrupted, then prints what was programmed into it. Besides the read
+// and program commands it answers the diagnostics (its own unit and the remote units it reaches),
+// the test mode and readings of the bench windows and the link test, and it can send online
+// diagnostics reports by itself.
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "core/defaults.h"
@@ -18,6 +23,7 @@
 #include "core/util/radioid.h"
 #include "deck/radiotables.h"
 #include "simmodem.h"
+#include "simmodem/diagnostics.h"
 
 namespace {
 
@@ -29,12 +35,18 @@ void onSignal(int) {
 int usage() {
     std::fprintf(
         stderr,
-        "usage: simmodem [--baud N] [--line-end cr|crlf] [--ack every|awaited] [--frame-size N] "
-        "[data file]\n"
-        "  --baud N        pace the replies at N baud (default: as fast as the terminal takes them)\n"
-        "  --line-end      end reply lines with CR (default) or CR LF\n"
-        "  --ack           acknowledge every request (default) or only the memory read and reset\n"
-        "  --frame-size N  cut replies into frames of at most N data characters\n");
+        "usage: simmodem [options] [data file]\n"
+        "  --baud N              pace the replies at N baud (default: as fast as the terminal takes them)\n"
+        "  --line-end cr|crlf    end reply lines with CR (default) or CR LF\n"
+        "  --ack every|awaited   acknowledge every request (default) or only the memory read and reset\n"
+        "  --frame-size N        cut replies into frames of at most N data characters\n"
+        "  --remote-units LIST   the remote units the modem reaches over the radio, answering the\n"
+        "                        diagnostics and the link test (default 2,3; none for none)\n"
+        "  --prefer GROUP        who answers the commands several windows use (DIAG, the readings,\n"
+        "                        keying): diagnostics (default), testmode (tuning and engineering\n"
+        "                        bench) or userbench (user test, LED test)\n"
+        "  --online-every S      every S seconds each unit sends its online diagnostics report\n"
+        "  --online-lines        send those reports as text lines, not device-management frames\n");
     return 2;
 }
 
@@ -46,6 +58,21 @@ bool positive(const char* text, int& value) {
     return true;
 }
 
+// "2,3" or "none"; short IDs 1 to 1023.
+bool unitList(const char* text, std::set<int>& units) {
+    units.clear();
+    if (!std::strcmp(text, "none")) return true;
+    for (const char* p = text;;) {
+        char* end = nullptr;
+        const long v = std::strtol(p, &end, 10);
+        if (end == p || v < 1 || v > 1023) return false;
+        units.insert(static_cast<int>(v));
+        if (*end == '\0') return true;
+        if (*end != ',') return false;
+        p = end + 1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +80,13 @@ int main(int argc, char** argv) {
     tgx::InitStartTables();
     tgx::InitRadioTables();
     tgx::test::SimModem modem;
+    // Out of the box the modem answers what every window of the program asks: the diagnostics
+    // group is on (in the tests it stays silent unless a test switches it on) and two remote
+    // units are in reach.
+    modem.group<tgx::test::SimDiagnostics>()->on = true;
+    modem.remoteUnits = {2, 3};
+    int onlineSeconds = 0;
+    bool onlineLines = false;
     const char* dataFile = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -70,6 +104,17 @@ int main(int argc, char** argv) {
                    (!std::strcmp(argv[i + 1], "every") || !std::strcmp(argv[i + 1], "awaited"))) {
             modem.ack = std::strcmp(argv[i + 1], "every") ? tgx::test::SimModem::Ack::WhereAwaited
                                                           : tgx::test::SimModem::Ack::EveryRequest;
+        } else if (arg == "--remote-units" && hasValue && unitList(argv[i + 1], modem.remoteUnits)) {
+            // read into the modem's list as it was checked
+        } else if (arg == "--prefer" && hasValue &&
+                   (!std::strcmp(argv[i + 1], "diagnostics") || !std::strcmp(argv[i + 1], "testmode") ||
+                    !std::strcmp(argv[i + 1], "userbench"))) {
+            modem.prefer(argv[i + 1]);
+        } else if (arg == "--online-every" && hasValue && positive(argv[i + 1], number)) {
+            onlineSeconds = number;
+        } else if (arg == "--online-lines") {
+            onlineLines = true;
+            continue;
         } else if (arg.rfind("--", 0) != 0 && !dataFile) {
             dataFile = argv[i];
             continue;
@@ -96,6 +141,10 @@ int main(int argc, char** argv) {
     if (::pipe(stopPipe) != 0) return 1;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    QTimer online;
+    QObject::connect(&online, &QTimer::timeout, &modem,
+                     [&] { modem.group<tgx::test::SimDiagnostics>()->sendOnlineReports(onlineLines); });
+    if (onlineSeconds > 0) online.start(onlineSeconds * 1000);
     QSocketNotifier stop(stopPipe[0], QSocketNotifier::Read);
     QObject::connect(&stop, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
     app.exec();

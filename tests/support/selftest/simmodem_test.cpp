@@ -2,15 +2,30 @@
 // reply forms, the unit it answers as after a reset, its pacing, and how a command group plugs in.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStringList>
+#include <cstdio>
+#include <cstring>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "controls/numfield/spinval.h"
 #include "deck/freqvalidate.h"
 #include "deck/radiotables.h"
+#include "diagnostics/formoffline.h"
+#include "diagnostics/onlinediag.h"
+#include "link/dmpframe.h"
+#include "linktests/formlinktst.h"
+#include "linktests/linktest_logic.h"
 #include "platform/msgbox.h"
 #include "platform/serial.h"
+#include "shell/shell_fixture.h"
 #include "simmodem/group.h"
 #include "testsupport.h"
 
@@ -269,6 +284,226 @@ TEST_F(SimModemTest, CommandGroupsPlugInByRegistration) {
         ASSERT_NE(h, nullptr) << text;
         (*h)(SimRequest{text, args});
         EXPECT_EQ(hit, expected) << preferred << " " << text;
+    }
+}
+
+// ---- the simulated modem program, as the README has a newcomer start it
+
+namespace {
+
+// Each piece as one line of text: "<06>" for a lone character, "[sA] data" for a frame.
+std::string described(const std::vector<Piece>& pieces) {
+    std::string out;
+    for (const Piece& p : pieces) {
+        if (!p.opcode) {
+            char lone[8];
+            std::snprintf(lone, sizeof lone, "<%02X>", static_cast<unsigned char>(p.lone));
+            out += lone;
+        } else {
+            out += std::string("[") + p.opcode + p.letters + "]" + p.data;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// The frames of a stream as the program's own decoder takes them, transparent ones included.
+std::vector<DmpMessage> decodedFrames(std::string_view bytes) {
+    static MessageStore<DmpMessage> store;
+    DmpDecoder decoder(store, kPrimarySlotBase);
+    std::vector<DmpMessage> frames;
+    while (!bytes.empty()) {
+        const DecodeResult r = decoder.feed(bytes);
+        for (int k = 0; k < r.count; ++k) frames.push_back(decoder.ring().at(r.ringIndex(k)));
+        if (r.consumed == 0) break;
+        bytes.remove_prefix(r.consumed);
+    }
+    return frames;
+}
+
+}  // namespace
+
+// The program started with its options on its pseudo-terminal, named as COM1 in the settings
+// file's map as the README says; this side opens that COM port as the program would, or starts the
+// program's main window on it.
+class SimModemProgram : public ShellTest {
+  protected:
+    void TearDown() override {
+        port.close();
+        main.reset();
+        ReleaseCommPorts();
+        stop();
+        ShellTest::TearDown();
+    }
+    void stop() {
+        if (process.state() == QProcess::NotRunning) return;
+        process.terminate();
+        runEventsUntil([&] { return process.state() == QProcess::NotRunning; }, 10000);
+    }
+    // False when it did not name its terminal.
+    bool launch(const QStringList& options) {
+        process.start(TGX_SIMMODEM_PROGRAM, options);
+        std::string out;
+        runEventsUntil(
+            [&] {
+                out += process.readAllStandardOutput().toStdString();
+                return out.find('\n') != std::string::npos || process.state() == QProcess::NotRunning;
+            },
+            20000);
+        if (out.find('\n') == std::string::npos) return false;
+        writeFile(ini(), "[Serial Devices]\r\nCOM1=" + out.substr(0, out.find('\n')) + "\r\n");
+        return true;
+    }
+    // The program's main window on COM1, with a window opened by its menu command.
+    ToolWindow* openInTheProgram(const char* command, WindowId id) {
+        if (!launch({})) return nullptr;
+        main = std::make_unique<MDIMain>("", RealPortControls);
+        main->show();
+        main->RunCommand(command);
+        return main->windows().get(id);
+    }
+    bool start(const QStringList& options) {
+        if (!launch(options)) return false;
+        port.setPortNumber(1);
+        return port.open();
+    }
+    // Everything that arrives until the line has been still for a while.
+    std::string collect(int stillMs = 400) {
+        std::string received;
+        QElapsedTimer still;
+        still.start();
+        runEventsUntil(
+            [&] {
+                const std::string more = port.readAll();
+                if (!more.empty()) still.restart();
+                received += more;
+                return still.elapsed() > stillMs;
+            },
+            20000);
+        return received;
+    }
+    // Everything that arrives in that time.
+    std::string collectFor(int ms) {
+        std::string received;
+        QElapsedTimer clock;
+        clock.start();
+        runEventsUntil(
+            [&] {
+                received += port.readAll();
+                return clock.elapsed() > ms;
+            },
+            ms + 1000);
+        return received;
+    }
+    std::string ask(const std::string& text, const std::string& letters) {
+        port.write(request(text, letters));
+        return described(split(collect()));
+    }
+
+    platform::TermiosSerialPort port{ini()};
+    QProcess process;
+};
+
+// Out of the box it answers the diagnostics of its own unit and of remote units 2 and 3, the
+// bench windows' test mode and readings, and the link test's blocks, each in its own form.
+TEST_F(SimModemProgram, DefaultsAnswerTheDiagnosticsTestModeAndLinkTest) {
+    ASSERT_TRUE(start({})) << port.lastError();
+    struct Case {
+        const char* text;
+        const char* letters;  // A is unit 1, B unit 2 ...
+        const char* starts;   // how the answer starts
+    };
+    for (const Case& c : {
+             Case{"DIAG", "A", "<06>\n[sA]001:Unit ID=001,FPWR=04.5,RPWR=00.2,RSSI=-085,Remote RSSI=-090,"},
+             {"DIAG", "B", "<06>\n[sA]002:Unit ID=002,FPWR="},
+             {"DIAG", "D", ""},  // unit 4 is out of reach
+             {"ONTP", "A", "<06>\n[sA]001:Ok\r\n"},
+             {"GETRawRSSI", "A", "<06>\n[sA]001:Raw_RSSI: 5A\r\n"},
+             {"TXON 1", "A", "<06>\n[sA]001:Ok\r\n"},
+             {"LISTX ABCDEF", "C", "<06>\n[gC]"},
+         }) {
+        const std::string answer = ask(c.text, c.letters);
+        EXPECT_EQ(answer.substr(0, std::strlen(c.starts)), c.starts) << c.text << " to " << c.letters;
+        if (!*c.starts) {
+            EXPECT_EQ(answer, "") << c.text << " to " << c.letters;
+        }
+    }
+}
+
+// The options choose the remote units, whose answer wins where several windows' commands meet, and
+// online reports the program's own decoders read, as frames or as lines.
+TEST_F(SimModemProgram, OptionsChooseUnitsAnswersAndOnlineReports) {
+    ASSERT_TRUE(start({"--remote-units", "4", "--prefer", "testmode", "--online-every", "1"}))
+        << port.lastError();
+    EXPECT_EQ(ask("DIAG", "B"), "");
+    EXPECT_EQ(ask("DIAG", "A").substr(0, 25), "<06>\n[sA]001::UNIT ID=1,F");
+    std::set<int> units;
+    for (const DmpMessage& m : decodedFrames(collectFor(2500))) {
+        if (m.opCode != 'g') continue;
+        OnlineDiagRecord r;
+        ASSERT_TRUE(DecodeDiagPacket(r, m.data)) << m.data.size();
+        EXPECT_EQ(r.unitId, m.unitAddress) << "sent from its own address";
+        EXPECT_EQ(r.temperature, 25);
+        EXPECT_EQ(r.supply, 138);
+        units.insert(r.unitId);
+    }
+    EXPECT_EQ(units, (std::set<int>{1, 4}));
+    port.close();
+    stop();
+
+    ASSERT_TRUE(start({"--online-every", "1", "--online-lines"})) << port.lastError();
+    const std::string text = collectFor(2500);
+    units.clear();
+    for (size_t from = 0, end; (end = text.find("\r\n", from)) != std::string::npos; from = end + 2) {
+        OnlineDiagRecord r;
+        ASSERT_TRUE(DecodeDiagLine(r, text.substr(from, end - from))) << text.substr(from, end - from);
+        EXPECT_EQ(r.localRssi, -85);
+        EXPECT_EQ(r.remoteRssi, -90);
+        units.insert(r.unitId);
+    }
+    EXPECT_EQ(units, (std::set<int>{1, 2, 3}));
+}
+
+// The road a newcomer takes: the program's main window on COM1, the link test to remote unit 2.
+TEST_F(SimModemProgram, LinkTestOfTheProgramRunsAgainstIt) {
+    auto* entry = dynamic_cast<LinkWindow*>(openInTheProgram("menuUtilsLinkTst", WindowId::formLinkTst));
+    ASSERT_TRUE(entry && entry->window());
+    formLinkTst* w = entry->window();
+    ASSERT_TRUE(
+        runEventsUntil([&] { return entry->logic().testState == 0 && w->buttonStart->isEnabled(); }, 20000))
+        << (boxes.shown().empty() ? "" : boxes.shown()[0].text);
+    EXPECT_EQ(w->textLocalId->NumVal(), 1);
+    w->comboRemoteIDs->setEditText("2");
+    w->textNbrOfBlocks->setNumVal(3);
+    w->buttonStart->click();
+    ASSERT_TRUE(runEventsUntil([&] { return w->buttonStart->isEnabled(); }, 20000));
+    EXPECT_EQ(w->labelResponsesRxed->text().toStdString(), "3");
+    EXPECT_EQ(w->labelOverallLinkQuality->text().toStdString(), "100.000 %");
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+}
+
+// And Offline Diagnostics: the window reads the modem's settings, then polls its DIAG.
+TEST_F(SimModemProgram, OfflineDiagnosticsOfTheProgramPollIt) {
+    auto* entry =
+        dynamic_cast<OfflineWindow*>(openInTheProgram("menuUtilsOffLineDiags", WindowId::formOffLine));
+    ASSERT_TRUE(entry && entry->window());
+    formOffLine* w = entry->window();
+    ASSERT_TRUE(runEventsUntil([&] { return w->logic.requestState() == kOffIdle; }, 20000))
+        << w->logic.requestState();
+    w->buttonDiagsRead->click();
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return w->logic.requestState() == kOffIdle && w->labelUnitId->text() == "1"; }, 20000))
+        << (boxes.shown().empty() ? "" : boxes.shown()[0].text);
+    EXPECT_EQ(w->labelRssiLevel->text(), "-85 dBm");
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+}
+
+TEST_F(SimModemProgram, RefusesAnUnknownChoice) {
+    for (const QStringList& options :
+         {QStringList{"--prefer", "nobody"}, QStringList{"--remote-units", "2,x"},
+          QStringList{"--remote-units", "0"}}) {
+        EXPECT_FALSE(start(options)) << options.join(' ').toStdString();
+        EXPECT_EQ(process.exitCode(), 2) << options.join(' ').toStdString();
     }
 }
 

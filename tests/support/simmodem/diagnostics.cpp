@@ -48,6 +48,29 @@ std::string SimDiagReply(int unit, const SimDiagUnit& u) {
            ",EXT2=" + Tenths(u.ext2) + counts;
 }
 
+// The packet carries the RSSI levels as positive magnitudes and only a flag for the reflected
+// power, raised here once it passes a quarter of the forward power.
+std::string SimOnlinePacket(int unit, const SimDiagUnit& u) {
+    std::string p(8, '\0');
+    p[0] = static_cast<char>((unit >> 8) & 0x03);
+    p[1] = static_cast<char>(unit & 0xFF);
+    p[2] = static_cast<char>(u.temperature & 0xFF);
+    p[3] = static_cast<char>(u.supply & 0xFF);
+    p[4] = static_cast<char>(std::abs(u.remoteRssi) & 0xFF);
+    p[5] = static_cast<char>(std::abs(u.rssi) & 0xFF);
+    p[6] = static_cast<char>((u.fwdPower & 63) | (u.revPower * 4 > u.fwdPower ? 64 : 0));
+    p[7] = static_cast<char>((u.good & 15) << 4 | (u.total & 15));
+    return p;
+}
+
+std::string SimOnlineLine(int unit, const SimDiagUnit& u) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d,%s,%s,%s,%s,%s,%d,%03d,%03d", unit, Signed3(u.temperature).c_str(),
+                  Tenths(u.supply).c_str(), Signed3(u.remoteRssi).c_str(), Signed3(u.rssi).c_str(),
+                  Tenths(u.fwdPower).c_str(), u.revPower * 4 > u.fwdPower ? 64 : 0, u.good, u.total);
+    return text;
+}
+
 SimDiagUnit& SimDiagnostics::unit(int id) {
     return units[id];
 }
@@ -155,6 +178,22 @@ void SimDiagnostics::sendOnlinePacket(const std::string& packet) {
 
 void SimDiagnostics::sendOnlineLine(const std::string& line) {
     modem().sendBytes(line + "\r\n");
+}
+
+void SimDiagnostics::sendOnlineReports(bool asLines) {
+    SimModem& m = modem();
+    const int16_t own = m.unitId;
+    std::vector<int> ids{own};
+    ids.insert(ids.end(), m.remoteUnits.begin(), m.remoteUnits.end());
+    for (const int id : ids) {
+        if (asLines) {
+            sendOnlineLine(SimOnlineLine(id, units[id]));
+            continue;
+        }
+        m.unitId = static_cast<int16_t>(id);  // the frame's address is the sender's
+        sendOnlinePacket(SimOnlinePacket(id, units[id]));
+        m.unitId = own;
+    }
 }
 
 std::string SimDiagnostics::udpRequest(const std::string& datagram) {

@@ -23,6 +23,9 @@ struct SimDiagUnit {
 };
 
 std::string SimDiagReply(int unit, const SimDiagUnit& u);
+// The online report a unit sends by itself: the eight-byte packet and the text line (no line end).
+std::string SimOnlinePacket(int unit, const SimDiagUnit& u);
+std::string SimOnlineLine(int unit, const SimDiagUnit& u);
 
 class SimDiagnostics : public SimModemGroup {
   public:
@@ -37,6 +40,9 @@ class SimDiagnostics : public SimModemGroup {
     // A "g" frame with an eight-byte online report; a text line with CR LF.
     void sendOnlinePacket(const std::string& packet);
     void sendOnlineLine(const std::string& line);
+    // The online report of the modem's own unit and of each remote unit it reaches, from that
+    // unit's readings: packets framed from the unit's own address, or text lines.
+    void sendOnlineReports(bool asLines);
     // What an NVX modem answers a datagram to its diagnostics port ("start", "stop").
     std::string udpRequest(const std::string& datagram);
 
