@@ -17,6 +17,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "simmodem.h"
+
 namespace tgx::test {
 
 ScratchDir::ScratchDir() = default;
@@ -47,6 +49,12 @@ bool runEventsUntil(const std::function<bool()>& done, int timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+bool settle(const SimModem& modem) {
+    const bool arrived = runEventsUntil([&] { return modem.pendingReplies() == 0; }, kSettleLimitMs);
+    QCoreApplication::processEvents();
+    return arrived;
 }
 
 void doubleClick(QWidget* widget) {

@@ -13,6 +13,8 @@ class QWidget;
 
 namespace tgx::test {
 
+class SimModem;
+
 // A scratch folder removed with the test.
 class ScratchDir {
   public:
@@ -29,6 +31,14 @@ void writeFile(const std::string& path, const std::string& bytes);
 
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns whether it held.
 bool runEventsUntil(const std::function<bool()>& done, int timeoutMs = 2000);
+
+// The longest a test lets the simulated modem's replies on their way arrive: far more than any
+// reply of a test on the fake control takes.
+inline constexpr int kSettleLimitMs = 5000;
+// Lets what the simulated modem has on its way arrive: runs the event loop until the modem has
+// nothing more to send (at most kSettleLimitMs), then once more for what the last arrival posted.
+// Whether everything arrived.
+bool settle(const SimModem& modem);
 
 // A left double-click, as the user makes it: press, double-click, release.
 void doubleClick(QWidget* widget);
