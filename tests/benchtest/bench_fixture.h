@@ -3,10 +3,6 @@
 // nothing more on its way.
 #pragma once
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <functional>
-
 #include "testsupport.h"
 #include "transfer/transfer_fixture.h"
 
