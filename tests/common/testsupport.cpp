@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QWidget>
@@ -29,6 +30,13 @@ std::string ScratchDir::path(const std::string& name) const {
 
 std::string ScratchDir::root() const {
     return dir_.path().toStdString();
+}
+
+InFolder::InFolder(const std::string& folder)
+    : previous_(QDir::currentPath()), entered_(QDir::setCurrent(QString::fromStdString(folder))) {}
+
+InFolder::~InFolder() {
+    if (entered_) QDir::setCurrent(previous_);
 }
 
 std::string readFile(const std::string& path) {

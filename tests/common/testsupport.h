@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QString>
 #include <QTemporaryDir>
 #include <functional>
 #include <optional>
@@ -24,6 +25,21 @@ class ScratchDir {
 
   private:
     QTemporaryDir dir_;
+};
+
+// Makes a folder the process's current folder while it lives, so that what the program writes under
+// a bare name lands there and nowhere else.
+class InFolder {
+  public:
+    explicit InFolder(const std::string& folder);
+    ~InFolder();
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+    bool entered() const { return entered_; }
+
+  private:
+    QString previous_;
+    bool entered_ = false;
 };
 
 std::string readFile(const std::string& path);
