@@ -3,10 +3,7 @@
 // nothing more on its way.
 #pragma once
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <functional>
-
+#include "testsupport.h"
 #include "transfer/transfer_fixture.h"
 
 namespace tgx::test {
@@ -35,12 +32,6 @@ class BenchTest : public ::testing::Test {
         portPrimary().DeRegisterForAll(&forwarder);
         ReleaseCommPorts();
         workingParms = currentParms = RadioParms{};
-    }
-    // Lets what the modem has on its way arrive, without time-outs.
-    void settle() {
-        for (int i = 0; i < 400 && modem.pendingReplies() > 0; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::processEvents();
     }
     std::string boxTexts() const {
         std::string all;

@@ -1,6 +1,7 @@
 // The bench engine's main road through the termios layer, on a real pseudo-terminal pair with the
 // simulated modem on its master side: test mode, a keyed power reading, and the station reset.
 #include "benchengine_fixture.h"
+#include "ptylink.h"
 
 namespace tgx::test {
 
@@ -11,42 +12,19 @@ class BenchPtyTest : public BenchEngineTest {
         if (!ptyModem.openPty()) GTEST_SKIP() << "no pseudo-terminal available";
         ptyModem.prefer("testmode");
         portPrimary().DeRegisterForAll(&forwarder);
-        termios.setDeviceOverride(ptyModem.ptySlaveName());
-        portPrimary().InitCommCtrl(&termios, 0, 1, nullptr);
-        portPrimary().RegisterForDmpData(&forwarder, false);
-        portPrimary().OverrideDmpSettings();
-        ASSERT_TRUE(portPrimary().GetCommPortOpen()) << termios.lastError();
+        ASSERT_TRUE(ptyModem.connect(portPrimary(), forwarder));
     }
     void TearDown() override {
-        portPrimary().DeRegisterForAll(&forwarder);
-        portPrimary().InitCommCtrl(&fake, 0, 1, nullptr);
+        ptyModem.disconnect(fake);
         BenchEngineTest::TearDown();
     }
-    // Bytes cross the kernel: a time-out is due only once the line has been still for a while.
     int runPty() {
-        int timeouts = 0;
-        uint64_t moved = 0;
-        QElapsedTimer still, guard;
-        still.start();
-        guard.start();
-        auto running = [&] { return engine.protocol.requestInFlight() || engine.protocol.resetInProgress(); };
-        while (running() && guard.elapsed() < 15000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            const uint64_t now = ptyModem.bytesIn + ptyModem.bytesOut;
-            if (now != moved || ptyModem.pendingReplies() > 0) {
-                moved = now;
-                still.restart();
-            } else if (host.timerRunning && still.elapsed() > 400) {
-                ++timeouts;
-                engine.onTimeout();
-                still.restart();
-            }
-        }
-        return timeouts;
+        return ptyModem.run(
+            [this] { return engine.protocol.requestInFlight() || engine.protocol.resetInProgress(); },
+            [this] { return host.timerRunning; }, [this] { engine.onTimeout(); });
     }
 
-    platform::TermiosSerialPort termios;
-    SimModem ptyModem;
+    PtyModem ptyModem;
 };
 
 TEST_F(BenchPtyTest, TestModeAReadingAndTheEndOverAPseudoTerminal) {

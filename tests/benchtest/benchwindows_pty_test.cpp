@@ -3,6 +3,7 @@
 #include "bench_fixture.h"
 #include "benchtest/ledtest_logic.h"
 #include "benchtest/usertest_logic.h"
+#include "ptylink.h"
 
 namespace tgx::test {
 
@@ -53,27 +54,16 @@ class BenchWindowsPtyTest : public BenchTest {
         ptyModem.loadRecord(ModemRecord());
         ptyModem.prefer("userbench");
         portPrimary().DeRegisterForAll(&forwarder);
-        termios.setDeviceOverride(ptyModem.ptySlaveName());
-        portPrimary().InitCommCtrl(&termios, 0, 1, nullptr);
-        portPrimary().RegisterForDmpData(&forwarder, false);
-        portPrimary().OverrideDmpSettings();
-        ASSERT_TRUE(portPrimary().GetCommPortOpen()) << termios.lastError();
+        ASSERT_TRUE(ptyModem.connect(portPrimary(), forwarder));
     }
     void TearDown() override {
-        portPrimary().DeRegisterForAll(&forwarder);
-        portPrimary().InitCommCtrl(&fake, 0, 1, nullptr);
+        ptyModem.disconnect(fake);
         BenchTest::TearDown();
     }
     // Until `done`; bytes cross the kernel, so nothing is timed out here.
-    bool waitFor(const std::function<bool()>& done) {
-        QElapsedTimer guard;
-        guard.start();
-        while (!done() && guard.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
-    }
+    bool waitFor(const std::function<bool()>& done) { return runEventsUntil(done, kEndToEndLimitMs); }
 
-    platform::TermiosSerialPort termios;
-    SimModem ptyModem;
+    PtyModem ptyModem;
 };
 
 TEST_F(BenchWindowsPtyTest, UserTestCycle) {

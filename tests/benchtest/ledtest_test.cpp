@@ -76,22 +76,22 @@ TEST_F(LedTest, IndicatorClicksStepThroughTheColoursOneReplyAtATime) {
     logic.colours = {LedOff, LedOff, LedOff, LedOff};
     logic.clickIndicator(3);
     logic.clickIndicator(3);  // the first is outstanding: nothing
-    settle();
+    settle(modem);
     logic.clickIndicator(3);
-    settle();
+    settle(modem);
     logic.clickIndicator(3);
-    settle();
+    settle(modem);
     logic.clickIndicator(3);
-    settle();
+    settle(modem);
     EXPECT_EQ(modem.commands, (std::vector<std::string>{"LED FE", "LED FD", "LED FF", "LED FC"}));
     EXPECT_FALSE(logic.busy());
 }
 
 TEST_F(LedTest, AllPairsAtOnceAndTheSweepFollowsItsColour) {
     logic.setAll(LedOff);
-    settle();
+    settle(modem);
     logic.setAll(LedYellow);
-    settle();
+    settle(modem);
     EXPECT_EQ(modem.commands, (std::vector<std::string>{"LED FC", "LED 03"}));
 
     // The sweep: steps 1 to 7 of yellow, then red from step 0.
@@ -99,7 +99,7 @@ TEST_F(LedTest, AllPairsAtOnceAndTheSweepFollowsItsColour) {
     logic.sweeping = true;
     for (int i = 0; i < 9; ++i) {
         logic.sweepTick();
-        settle();
+        settle(modem);
     }
     EXPECT_EQ(modem.commands, (std::vector<std::string>{"LED 3C", "LED 0C", "LED 00", "LED 03", "LED C3",
                                                         "LED F3", "LED FF", "LED FC", "LED 7C"}));
@@ -107,10 +107,10 @@ TEST_F(LedTest, AllPairsAtOnceAndTheSweepFollowsItsColour) {
     // Choosing a colour while it sweeps sends nothing; the next step takes it.
     modem.commands.clear();
     logic.setAll(LedGreen);
-    settle();
+    settle(modem);
     EXPECT_TRUE(modem.commands.empty());
     logic.sweepTick();
-    settle();
+    settle(modem);
     EXPECT_EQ(modem.commands, (std::vector<std::string>{"LED AC"}));
     EXPECT_EQ(cycleStep, 2);
 }
@@ -120,7 +120,7 @@ TEST_F(LedTest, SweepWaitsForTheOutstandingReply) {
     logic.sweeping = true;
     logic.sweepTick();
     logic.sweepTick();
-    settle();
+    settle(modem);
     EXPECT_EQ(modem.commands.size(), 1u);
     EXPECT_EQ(cycleStep, 1);
 }
@@ -131,10 +131,10 @@ TEST_F(LedTest, UnansweredCommandIsResentWithTheCurrentOptionsThenFails) {
     logic.colours = {LedOff, LedOff, LedOff, LedOff};
     logic.setPair(0, LedGreen);
     logic.setPair(1, LedGreen);  // shown, not sent by itself
-    settle();
+    settle(modem);
     for (int i = 0; i < 3; ++i) {
         logic.onResponseTimeout();
-        settle();
+        settle(modem);
     }
     EXPECT_EQ(modem.commands, (std::vector<std::string>{"LED BC", "LED AC", "LED AC", "LED AC"}));
     EXPECT_EQ(host.testNumber, 3);

@@ -1,6 +1,10 @@
 // The user test's request cycle against the simulated modem: channel switch and store, the
 // transmitter keyed and released, the polls and their displays, the end of test, the queue of
 // actions, the restart and DSR rules, and the transmitter turned off on every way out.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <functional>
+
 #include "bench_fixture.h"
 #include "benchtest/usertest_logic.h"
 
@@ -251,13 +255,13 @@ TEST_F(UserTest, UnloadWhileKeyedTurnsTheTransmitterOff) {
     run();
     modem.commands.clear();
     logic.unkeyBeforeClosing();
-    settle();
+    settle(modem);
     EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXOFF"}));
     EXPECT_FALSE(logic.txKeyed);
     // Not keyed: nothing goes.
     modem.commands.clear();
     logic.unkeyBeforeClosing();
-    settle();
+    settle(modem);
     EXPECT_TRUE(modem.commands.empty());
 }
 
@@ -302,10 +306,10 @@ TEST_F(UserTest, QuittingEndsTheTestWithoutWaiting) {
         EXPECT_FALSE(logic.requestInFlight());
         EXPECT_FALSE(host.timerRunning) << "nothing is waited for";
         EXPECT_FALSE(logic.txKeyed);
-        settle();
+        settle(modem);
         EXPECT_EQ(modem.commands, c.sent);
         logic.unkeyBeforeClosing();  // the unload that follows
-        settle();
+        settle(modem);
         EXPECT_EQ(modem.commands, c.sent) << "nothing sent twice";
     }
     EXPECT_EQ(boxTexts(), "");
@@ -338,7 +342,7 @@ TEST_F(UserTest, DsrLostStopsAndBackRereadsAfterSixIntervals) {
     EXPECT_EQ(host.fetches, 1);
     logic.onResponseTimeout();
     EXPECT_EQ(host.fetches, 2);
-    settle();
+    settle(modem);
     EXPECT_EQ(modem.commands, (std::vector<std::string>{"DIAG"}));
 }
 

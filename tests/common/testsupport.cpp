@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QWidget>
@@ -17,6 +18,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include "simmodem.h"
 
 namespace tgx::test {
 
@@ -61,6 +64,13 @@ bool WarningLog::has(std::initializer_list<std::string> words) const {
     });
 }
 
+InFolder::InFolder(const std::string& folder)
+    : previous_(QDir::currentPath()), entered_(QDir::setCurrent(QString::fromStdString(folder))) {}
+
+InFolder::~InFolder() {
+    if (entered_) QDir::setCurrent(previous_);
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -79,6 +89,12 @@ bool runEventsUntil(const std::function<bool()>& done, int timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+bool settle(const SimModem& modem) {
+    const bool arrived = runEventsUntil([&] { return modem.pendingReplies() == 0; }, kSettleLimitMs);
+    QCoreApplication::processEvents();
+    return arrived;
 }
 
 void doubleClick(QWidget* widget) {

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QString>
 #include <QTemporaryDir>
 #include <functional>
 #include <initializer_list>
@@ -13,6 +14,8 @@
 class QWidget;
 
 namespace tgx::test {
+
+class SimModem;
 
 // A scratch folder removed with the test.
 class ScratchDir {
@@ -42,11 +45,34 @@ class WarningLog {
     WarningLog* outer_ = nullptr;
 };
 
+// Makes a folder the process's current folder while it lives, so that what the program writes under
+// a bare name lands there and nowhere else.
+class InFolder {
+  public:
+    explicit InFolder(const std::string& folder);
+    ~InFolder();
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+    bool entered() const { return entered_; }
+
+  private:
+    QString previous_;
+    bool entered_ = false;
+};
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns whether it held.
 bool runEventsUntil(const std::function<bool()>& done, int timeoutMs = 2000);
+
+// The longest a test lets the simulated modem's replies on their way arrive: far more than any
+// reply of a test on the fake control takes.
+inline constexpr int kSettleLimitMs = 5000;
+// Lets what the simulated modem has on its way arrive: runs the event loop until the modem has
+// nothing more to send (at most kSettleLimitMs), then once more for what the last arrival posted.
+// Whether everything arrived.
+bool settle(const SimModem& modem);
 
 // A left double-click, as the user makes it: press, double-click, release.
 void doubleClick(QWidget* widget);

@@ -7,6 +7,7 @@
 
 #include "diagnostics/online_logic.h"
 #include "offline_fixture.h"
+#include "ptylink.h"
 #include "testsupport.h"
 #include "transfer/parmsgetcurrent_logic.h"
 
@@ -73,16 +74,10 @@ class DiagnosticsPtyTest : public ::testing::Test {
         modem.remoteUnits = {7, 9, 12};
         SetDiagIdList({7, 9, 12});
         currentParms = RadioParms{};
-        // The program finds the pseudo-terminal as a user's COM3, through the settings file's map.
-        const std::string ini = scratch.path("talvoragx.ini");
-        writeFile(ini, "[Serial Devices]\r\nCOM3=" + modem.ptySlaveName() + "\r\n");
-        termios = std::make_unique<platform::TermiosSerialPort>(ini);
-        portPrimary().InitCommCtrl(termios.get(), 0, 3, nullptr);
-        // The port opens once a window registers with it; the settings read keeps this one for good.
-        portPrimary().RegisterForDmpData(&fetchForwarder, false);
-        portPrimary().OverrideDmpSettings();
-        ASSERT_TRUE(portPrimary().GetCommPortOpen()) << termios->lastError();
-        ASSERT_EQ(termios->portNumber(), 3);
+        // The program finds the pseudo-terminal as a user's COM3, through the settings file's map. The
+        // port opens once a window registers with it; the settings read keeps this one for good.
+        ASSERT_TRUE(modem.connect(portPrimary(), fetchForwarder, scratch.path("talvoragx.ini"), 3));
+        ASSERT_EQ(modem.termios().portNumber(), 3);
     }
     void TearDown() override {
         portPrimary().DeRegisterForAll(&fetchForwarder);
@@ -92,29 +87,6 @@ class DiagnosticsPtyTest : public ::testing::Test {
     }
     SimDiagnostics& diag() { return *modem.group<SimDiagnostics>(); }
 
-    // Bytes cross the kernel, so a time-out is due only once the line has been still for a good
-    // while; the guard is generous for a loaded machine.
-    int runPty(const std::function<bool()>& running, const std::function<bool()>& timerRunning,
-               const std::function<void()>& timeout) {
-        int timeouts = 0;
-        uint64_t moved = 0;
-        QElapsedTimer still, guard;
-        still.start();
-        guard.start();
-        while (running() && guard.elapsed() < 30000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            const uint64_t now = modem.bytesIn + modem.bytesOut;
-            if (now != moved || modem.pendingReplies() > 0) {
-                moved = now;
-                still.restart();
-            } else if (timerRunning() && still.elapsed() > 1500) {
-                ++timeouts;
-                timeout();
-                still.restart();
-            }
-        }
-        return timeouts;
-    }
     // The current settings read from the modem into currentParms, as the window's fetch does.
     void readSettings() {
         ParmsGetCurrentLogic fetch{fetchHost, portPrimary()};
@@ -122,8 +94,8 @@ class DiagnosticsPtyTest : public ::testing::Test {
         fetchForwarder.to = [&fetch](const DmpMessage& m) { fetch.RxDmpData(m); };
         fetch.autoStart();
         const int timeouts =
-            runPty([&] { return fetch.transferState() != 0; }, [this] { return fetchHost.timerRunning; },
-                   [&] { fetch.onResponseTimeout(); });
+            modem.run([&] { return fetch.transferState() != 0; }, [this] { return fetchHost.timerRunning; },
+                      [&] { fetch.onResponseTimeout(); });
         fetchForwarder.to = nullptr;
         EXPECT_EQ(timeouts, 0);
         ASSERT_TRUE(fetch.readSucceeded) << boxTexts();
@@ -137,8 +109,7 @@ class DiagnosticsPtyTest : public ::testing::Test {
     ScriptedMessageBoxes boxes;
     ScratchDir scratch;
     platform::FakeSerialPort fake;
-    std::unique_ptr<platform::TermiosSerialPort> termios;
-    SimModem modem;
+    PtyModem modem;
     FetchHost fetchHost;
     DmpTo fetchForwarder;
 };
@@ -184,7 +155,7 @@ TEST_F(DiagnosticsPtyTest, OfflineSettingsThenLocalAndRemotePolls) {
 
     modem.commands.clear();
     logic.startDiagsPoll(true);
-    EXPECT_EQ(runPty(running, timer, timeout), 0) << boxTexts();
+    EXPECT_EQ(modem.run(running, timer, timeout), 0) << boxTexts();
     const DiagValues& l = logic.records()[0].diag;
     EXPECT_EQ(l.unitId, 1);
     EXPECT_EQ(l.fwdPower, 51);
@@ -206,7 +177,7 @@ TEST_F(DiagnosticsPtyTest, OfflineSettingsThenLocalAndRemotePolls) {
     logic.listAll = false;
     logic.selectedIndex = 1;
     logic.startDiagsPoll(true);
-    EXPECT_EQ(runPty(running, timer, timeout), 0) << boxTexts();
+    EXPECT_EQ(modem.run(running, timer, timeout), 0) << boxTexts();
     const OfflineUnitRecord& r = logic.records()[2];
     EXPECT_EQ(r.diag.unitId, 9);
     EXPECT_EQ(r.diag.fwdPower, 38);

@@ -62,9 +62,11 @@ class EmulatorLinkTest : public ::testing::Test {
         ASSERT_TRUE(portSecondary().GetCommPortOpen());
 
         reader.start(RadioParms{}, false, 0);
-        const int timeouts = RunUntilQuiet(
-            [&] { return reader.step() != ReadStep::Idle; }, [&] { return moved() + station.traffic; },
-            [&] { return host.timerRunning; }, [&] { reader.onTimeout(); }, stillMs);
+        const int timeouts = RunUntilQuiet({.running = [&] { return reader.step() != ReadStep::Idle; },
+                                            .moved = [&] { return moved() + station.traffic; },
+                                            .waiting = [&] { return host.timerRunning; },
+                                            .timeout = [&] { reader.onTimeout(); },
+                                            .stillMs = stillMs});
 
         EXPECT_EQ(station.heard, kReadCommands);
         EXPECT_EQ(timeouts, 4);  // three resends of DEV02NOVPARD and the failure
@@ -108,7 +110,7 @@ TEST_F(EmulatorLinkTest, ProgramReadsTheEmulatorOverJoinedPseudoTerminals) {
     secondary.setDeviceOverride(cable.slave(1));
     portPrimary().InitCommCtrl(&primary, 0, 1, nullptr);
     portSecondary().InitCommCtrl(&secondary, 1, 2, nullptr);
-    readThrough(300, [&] { return cable.moved; });
+    readThrough(300, [&] { return cable.moved(); });
     ReleaseCommPorts();
 }
 

@@ -4,15 +4,7 @@
 // joins byte for byte.
 #pragma once
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QSocketNotifier>
 #include <QTimer>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +13,7 @@
 #include "link/classcomm.h"
 #include "link/messagestores.h"
 #include "platform/serial.h"
+#include "ptylink.h"
 
 namespace tgx::test {
 
@@ -88,79 +81,5 @@ struct FakeNullModem {
   private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
-
-// Two pseudo-terminals whose master sides pass each other every byte: each slave is a port's device.
-class PtyNullModem {
-  public:
-    bool open() {
-        for (Side& s : sides_) {
-            s.fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-            if (s.fd < 0 || ::grantpt(s.fd) != 0 || ::unlockpt(s.fd) != 0) return false;
-            const char* name = ::ptsname(s.fd);
-            if (!name) return false;
-            s.slave = name;
-        }
-        for (int i = 0; i < 2; ++i) {
-            Side& from = sides_[i];
-            Side& to = sides_[1 - i];
-            from.notifier = std::make_unique<QSocketNotifier>(from.fd, QSocketNotifier::Read);
-            QObject::connect(from.notifier.get(), &QSocketNotifier::activated, [this, &from, &to] {
-                char buffer[4096];
-                for (;;) {
-                    const ssize_t n = ::read(from.fd, buffer, sizeof buffer);
-                    if (n <= 0) break;
-                    moved += static_cast<uint64_t>(n);
-                    for (ssize_t done = 0; done < n;) {
-                        const ssize_t w = ::write(to.fd, buffer + done, static_cast<size_t>(n - done));
-                        if (w <= 0) break;
-                        done += w;
-                    }
-                }
-            });
-        }
-        return true;
-    }
-    ~PtyNullModem() {
-        for (Side& s : sides_) {
-            s.notifier.reset();
-            if (s.fd >= 0) ::close(s.fd);
-        }
-    }
-    std::string slave(int side) const { return sides_[side].slave; }
-    uint64_t moved = 0;
-
-  private:
-    struct Side {
-        int fd = -1;
-        std::string slave;
-        std::unique_ptr<QSocketNotifier> notifier;
-    };
-    Side sides_[2];
-};
-
-// Runs the event loop while `running` holds; once nothing has moved for `stillMs` and the program
-// waits on its response timer, `timeout` is called in place of the timer.
-template <typename Running, typename Moved, typename Waiting, typename Timeout>
-int RunUntilQuiet(Running running, Moved moved, Waiting waiting, Timeout timeout, int stillMs,
-                  int limitMs = 20000) {
-    int timeouts = 0;
-    uint64_t last = moved();
-    QElapsedTimer still, guard;
-    still.start();
-    guard.start();
-    while (running() && guard.elapsed() < limitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        const uint64_t now = moved();
-        if (now != last) {
-            last = now;
-            still.restart();
-        } else if (waiting() && still.elapsed() > stillMs) {
-            ++timeouts;
-            timeout();
-            still.restart();
-        }
-    }
-    return timeouts;
-}
 
 }  // namespace tgx::test

@@ -129,10 +129,12 @@ class MicroScadaTest : public ::testing::TestWithParam<Cable> {
         ASSERT_EQ(logic.requestState, 0);
     }
     int run() {
-        auto moved = [this] { return fakeCable.moved + ptyCable.moved + station->traffic; };
-        return RunUntilQuiet([this] { return logic.requestState != 0; }, moved,
-                             [this] { return host.timerRunning; }, [this] { logic.responseTimeout(); },
-                             GetParam() == Cable::Pty ? 300 : 30);
+        return RunUntilQuiet(
+            {.running = [this] { return logic.requestState != 0; },
+             .moved = [this] { return fakeCable.moved + ptyCable.moved() + station->traffic; },
+             .waiting = [this] { return host.timerRunning; },
+             .timeout = [this] { logic.responseTimeout(); },
+             .stillMs = GetParam() == Cable::Pty ? 300 : 30});
     }
 
     ScriptedMessageBoxes boxes;
@@ -337,8 +339,11 @@ TEST_P(MicroScadaFakeTest, NotAnOutputShowsTheLineAsAnInputFromThenOn) {
     };
     host.checked[2] = true;
     logic.outputClicked(2);
-    RunUntilQuiet([this] { return logic.requestState != 0; }, [] { return uint64_t{0}; },
-                  [this] { return host.timerRunning; }, [this] { logic.responseTimeout(); }, 30);
+    RunUntilQuiet({.running = [this] { return logic.requestState != 0; },
+                   .moved = [] { return uint64_t{0}; },
+                   .waiting = [this] { return host.timerRunning; },
+                   .timeout = [this] { logic.responseTimeout(); },
+                   .stillMs = 30});
     EXPECT_EQ(heard, (std::vector<std::string>{"EXT2S", "DIAG"}));
     EXPECT_EQ(logic.unitRecords[0].ioConfig, kExt1OutputFlag);
     EXPECT_EQ(host.ext[1], "ON (Grounded)");

@@ -18,6 +18,7 @@
 #include "platform/serial.h"
 #include "simmodem.h"
 #include "simmodem/diagnostics.h"
+#include "testsupport.h"
 
 namespace tgx::test {
 
@@ -137,9 +138,6 @@ class OfflineTest : public ::testing::Test {
             logic.responseTimeout();
         }
         return timeouts;
-    }
-    void settle() {
-        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     std::vector<std::string> commandsOf(const std::string& text) const {
         std::vector<std::string> out;

@@ -244,7 +244,7 @@ TEST_F(OfflineTest, LocalKeyingReadsThePowerAndClosingUnkeysFirst) {
     EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXON 1", "GETRawFWPOWER"}));
     EXPECT_TRUE(diag().unit(1).keyed);
     logic.unloading();
-    settle();
+    settle(modem);
     EXPECT_EQ(modem.commands.back(), "TXOFF");
     EXPECT_FALSE(diag().unit(1).keyed);
 }
@@ -257,7 +257,7 @@ TEST_F(OfflineTest, UnkeyedTransmitterIsNotUnkeyedAgainAtClose) {
     run();
     modem.commands.clear();
     logic.unloading();
-    settle();
+    settle(modem);
     EXPECT_TRUE(modem.commands.empty());
 }
 
@@ -428,7 +428,7 @@ TEST_F(OfflineTest, RestartMessageReadsTheSettingsAgain) {
     start();
     modem.group<SimDiagnostics>()->sendOnlinePacket("");  // a "g" frame is ignored
     modem.sendFrame('r', "");
-    settle();
+    settle(modem);
     EXPECT_EQ(host.fetches, 2);
     EXPECT_EQ(logic.requestState(), kOffReadingSettings);
 }

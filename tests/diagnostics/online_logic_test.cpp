@@ -70,10 +70,6 @@ class OnlineLogicTest : public ::testing::Test {
         ASSERT_EQ(host.fetches, 1);
         logic.updateParms(true);
     }
-    void settle() {
-        for (int i = 0; i < 30 && (modem.pendingReplies() > 0 || i < 5); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
     SimDiagnostics& diag() { return *modem.group<SimDiagnostics>(); }
 
     ScriptedMessageBoxes boxes;
@@ -90,7 +86,7 @@ TEST_F(OnlineLogicTest, LinesAndFramesBecomeRecordsWhileReceiving) {
     diag().sendOnlineLine("0005,+025,13.8,-085,-090,04.5,0,012,015");
     diag().sendOnlinePacket(kPacket);
     diag().sendOnlineLine("0009,+025,13.8");  // too few fields
-    settle();
+    settle(modem);
     ASSERT_EQ(host.records.size(), 2u);
     for (const OnlineDiagRecord& r : host.records) {
         EXPECT_EQ(r.unitId, 5);
@@ -101,7 +97,7 @@ TEST_F(OnlineLogicTest, LinesAndFramesBecomeRecordsWhileReceiving) {
     EXPECT_EQ(host.failures, 1);
     logic.pause = true;
     diag().sendOnlinePacket(kPacket);
-    settle();
+    settle(modem);
     EXPECT_EQ(host.records.size(), 2u);
 }
 
@@ -110,7 +106,7 @@ TEST_F(OnlineLogicTest, NothingIsStoredWhileTheSettingsAreRead) {
     ASSERT_TRUE(logic.activate());
     diag().sendOnlinePacket(kPacket);
     diag().sendOnlineLine("0005,+025,13.8,-085,-090,04.5,0,012,015");
-    settle();
+    settle(modem);
     EXPECT_TRUE(host.records.empty());
     EXPECT_EQ(host.failures, 0);
 }
@@ -119,13 +115,13 @@ TEST_F(OnlineLogicTest, DmpModeChecksTheLinkWithLockState) {
     start();
     logic.dmpModeClicked(true);
     EXPECT_EQ(logic.requestState(), kOnLockState);
-    settle();
+    settle(modem);
     EXPECT_EQ(diag().lockStates, 1);
     EXPECT_EQ(logic.requestState(), kOnReceiving);
     diag().lockStateSilent = true;
     logic.dmpModeClicked(true);
     for (int i = 0; i < 4; ++i) {
-        settle();
+        settle(modem);
         logic.responseTimeout();
     }
     EXPECT_EQ(diag().lockStates, 5);
@@ -136,7 +132,7 @@ TEST_F(OnlineLogicTest, DmpModeChecksTheLinkWithLockState) {
 TEST_F(OnlineLogicTest, RestartMessageReadsTheSettingsAgain) {
     start();
     modem.sendFrame('r', "");
-    settle();
+    settle(modem);
     EXPECT_EQ(host.fetches, 2);
     EXPECT_EQ(logic.requestState(), kOnReadingSettings);
 }

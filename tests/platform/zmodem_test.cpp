@@ -8,7 +8,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -270,10 +269,12 @@ TEST(ZmodemTransfer, TheReceivedFileEqualsTheSentOneByteForByte) {
     QObject::connect(&sender, &ZmodemSender::progressed, [&] { progress.push_back(sender.bytesSent()); });
     QObject::connect(&sender, &ZmodemSender::finished, [&](bool ok) { finishes.push_back(ok); });
     // Given as it stands, relative to the working folder.
-    const QString before = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(scratch.root())));
-    const bool started = sender.start(name);
-    QDir::setCurrent(before);
+    bool started = false;
+    {
+        test::InFolder here(scratch.root());
+        ASSERT_TRUE(here.entered());
+        started = sender.start(name);
+    }
     ASSERT_TRUE(started) << sender.message();
     ASSERT_TRUE(runEventsUntil([&] { return !finishes.empty(); }, 60000)) << "status " << sender.statusCode();
     EXPECT_TRUE(finishes[0]) << sender.message();

@@ -85,7 +85,7 @@ TEST_F(CommentIdTest, CommentWithControlCharactersOrTooLongIsRefusedBeforeSendin
         ASSERT_EQ(boxes.shown().size(), 1u) << comment;
         EXPECT_EQ(boxes.shown()[0].title, "Programming Alert!");
     }
-    settle();
+    settle(modem);
     EXPECT_TRUE(modem.commands.empty());
     // Twenty-four printable characters are a comment.
     ASSERT_TRUE(logic.ReadFields(1, std::string(24, 'A')));
@@ -102,7 +102,7 @@ TEST_F(CommentIdTest, QueuedCommentIsCheckedAgainWhenItsTurnComes) {
     // The document's comment arrives meanwhile (the editor refreshes the window).
     logic.idParms.VersionInfo.comment = "two\r\nlines";
     run(logic);
-    settle();
+    settle(modem);
     EXPECT_EQ(std::count_if(modem.commands.begin(), modem.commands.end(),
                             [](const std::string& c) { return c.rfind("COMMENT:", 0) == 0; }),
               0);
@@ -138,7 +138,7 @@ TEST_F(CommentIdTest, PressWhileFetchingOrAwayFromTheFrontIsDropped) {
     host.active = false;
     ASSERT_TRUE(logic.ReadFields(9, "x"));
     logic.ProgramShortId();
-    settle();
+    settle(modem);
     EXPECT_TRUE(modem.commands.empty());
     EXPECT_EQ(logic.requestState(), IdState::Idle);
 }

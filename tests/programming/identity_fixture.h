@@ -91,12 +91,6 @@ class IdentityTest : public ::testing::Test {
         }
         return timeouts;
     }
-    // Lets what the modem has on its way arrive, without time-outs.
-    void settle() {
-        for (int i = 0; i < 200 && modem.pendingReplies() > 0; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::processEvents();
-    }
     std::string boxTexts() const {
         std::string all;
         for (const auto& b : boxes.shown()) all += b.text + "|";

@@ -1,6 +1,7 @@
 // Both identity sequences through the termios layer, on a real pseudo-terminal pair with the
 // simulated modem on its master side.
 #include "identity_fixture.h"
+#include "ptylink.h"
 
 namespace tgx::test {
 
@@ -11,41 +12,18 @@ class IdentityPtyTest : public IdentityTest {
         if (!ptyModem.openPty()) GTEST_SKIP() << "no pseudo-terminal available";
         ptyModem.loadRecord(ModemRecord());
         portPrimary().DeRegisterForAll(&forwarder);
-        termios.setDeviceOverride(ptyModem.ptySlaveName());
-        portPrimary().InitCommCtrl(&termios, 0, 1, nullptr);
-        portPrimary().RegisterForDmpData(&forwarder, false);
-        portPrimary().OverrideDmpSettings();
-        ASSERT_TRUE(portPrimary().GetCommPortOpen()) << termios.lastError();
+        ASSERT_TRUE(ptyModem.connect(portPrimary(), forwarder));
     }
     void TearDown() override {
-        portPrimary().DeRegisterForAll(&forwarder);
-        portPrimary().InitCommCtrl(&fake, 0, 1, nullptr);
+        ptyModem.disconnect(fake);
         IdentityTest::TearDown();
     }
-    // Bytes cross the kernel: a time-out is due only once the line has been still for a while.
     int runPty(IdentityLogic& logic) {
-        int timeouts = 0;
-        uint64_t moved = 0;
-        QElapsedTimer still, guard;
-        still.start();
-        guard.start();
-        while (logic.requestInFlight() && guard.elapsed() < 15000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            const uint64_t now = ptyModem.bytesIn + ptyModem.bytesOut;
-            if (now != moved || ptyModem.pendingReplies() > 0) {
-                moved = now;
-                still.restart();
-            } else if (host.timerRunning && still.elapsed() > 400) {
-                ++timeouts;
-                logic.onResponseTimeout();
-                still.restart();
-            }
-        }
-        return timeouts;
+        return ptyModem.run([&] { return logic.requestInFlight(); }, [this] { return host.timerRunning; },
+                            [&] { logic.onResponseTimeout(); });
     }
 
-    platform::TermiosSerialPort termios;
-    SimModem ptyModem;
+    PtyModem ptyModem;
 };
 
 TEST_F(IdentityPtyTest, ShortIdAndCommentProgrammed) {

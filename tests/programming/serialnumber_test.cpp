@@ -121,7 +121,7 @@ TEST_F(SerialNumberTest, InvalidShortIdKeepsTheLastCommandAndSendsNothing) {
         EXPECT_EQ(boxes.shown().size(), 1u);
     }
     EXPECT_EQ(logic.initCommand, last);
-    settle();
+    settle(modem);
     EXPECT_TRUE(modem.commands.empty());
 }
 
@@ -131,13 +131,13 @@ TEST_F(SerialNumberTest, EditingAFieldKeepsTheRequestsTimeout) {
     modem.fault = SimModem::Fault::Silent;
     ASSERT_TRUE(logic.Init(1000, 12));
     const std::string sent = logic.initCommand;
-    settle();
+    settle(modem);
     ASSERT_TRUE(logic.BuildInitCommand(2000, 13));
     EXPECT_NE(logic.initCommand, sent);
     EXPECT_TRUE(host.timerRunning);
     EXPECT_EQ(logic.requestState(), IdState::InitSent);
     logic.onResponseTimeout();
-    settle();
+    settle(modem);
     EXPECT_EQ(modem.commands, (std::vector<std::string>{sent, sent}));
     modem.fault = SimModem::Fault::None;
     logic.onResponseTimeout();
@@ -151,8 +151,7 @@ TEST_F(SerialNumberTest, EditingAFieldKeepsTheRequestsTimeout) {
 TEST_F(SerialNumberTest, InitDuringTheResetStartsAfresh) {
     modem.answerReset = false;
     ASSERT_TRUE(logic.Init(1000, 12));
-    for (int i = 0; i < 400 && logic.requestState() != IdState::AwaitingRestart; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    runEventsUntil([&] { return logic.requestState() == IdState::AwaitingRestart; });
     ASSERT_EQ(logic.requestState(), IdState::AwaitingRestart);
     modem.fault = SimModem::Fault::Silent;
     ASSERT_TRUE(logic.Init(1001, 12));

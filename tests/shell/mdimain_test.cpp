@@ -355,6 +355,16 @@ TEST_F(ShellTest, UnwritableSettingsFileIsToldOnceAtShutDown) {
     }
 }
 
+// In production mode the settings file has no folder and lies in the current one; a test run from a
+// checkout's root still keeps it in the test's own scratch folder.
+TEST_F(ShellTest, ProductionModeSettingsStayInTheScratchFolder) {
+    start();
+    productionFlag = true;
+    ASSERT_EQ(GetIniFileName(), "talvoragx.ini");
+    ASSERT_TRUE(main->close());
+    EXPECT_EQ(ReadIniValue(ini(), "Filenames", "Boot", ""), dir.root() + "/talvoraboot.bin");
+}
+
 TEST_F(ShellTest, MainWindowSettingsRoundTrip) {
     start();
     main->setGeometry(60, 40, 660, 520);

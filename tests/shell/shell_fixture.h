@@ -1,5 +1,8 @@
 // A main window started in a scratch program folder with fake port controls, scripted message
-// boxes and file dialogs, and tool windows that record what the shell asks of them.
+// boxes and file dialogs, and tool windows that record what the shell asks of them. The scratch
+// folder is also the current folder and holds the remote-control service, so that nothing the
+// program writes (the settings file under its bare name in production mode, above all) lands
+// outside it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 
 #include "core/modes.h"
 #include "link/classcomm.h"
+#include "platform/dde.h"
 #include "platform/filedialog.h"
 #include "platform/help.h"
 #include "platform/msgbox.h"
@@ -98,6 +102,8 @@ class ShellTest : public ::testing::Test {
   protected:
     void SetUp() override {
         platform::SetProgramFolderForTests(dir.root());
+        platform::SetDdeFolderForTests(dir.path("dde"));
+        ASSERT_TRUE(inDir.entered()) << dir.root();
         SetHelpOpenerForTests([this](const std::string& url) {
             helpUrls.push_back(url);
             return true;
@@ -108,6 +114,7 @@ class ShellTest : public ::testing::Test {
         main.reset();
         for (int i = 0; i < kWindowCount; ++i) SetToolWindowFactoryForTests(static_cast<WindowId>(i), {});
         SetHelpOpenerForTests({});
+        platform::SetDdeFolderForTests("");
         platform::SetProgramFolderForTests("");
         engineeringFlag = productionFlag = debugFlag = false;
     }
@@ -137,6 +144,7 @@ class ShellTest : public ::testing::Test {
     std::string ini() const { return dir.path("talvoragx.ini"); }
 
     ScratchDir dir;
+    InFolder inDir{dir.root()};
     ScriptedMessageBoxes boxes;
     ScriptedFileDialogs dialogs;
     std::vector<std::string> helpUrls;

@@ -1,5 +1,6 @@
 // Read, edit, program and read again through the termios layer, on a real pseudo-terminal pair
 // with the simulated modem on its master side.
+#include "ptylink.h"
 #include "transfer_fixture.h"
 
 namespace tgx::test {
@@ -11,42 +12,19 @@ class PtyTransferTest : public TransferTest {
         if (!ptyModem.openPty()) GTEST_SKIP() << "no pseudo-terminal available";
         ptyModem.loadRecord(ModemRecord());
         portPrimary().DeRegisterForAll(&forwarder);
-        termios.setDeviceOverride(ptyModem.ptySlaveName());
-        portPrimary().InitCommCtrl(&termios, 0, 1, nullptr);
-        portPrimary().RegisterForDmpData(&forwarder, false);
-        portPrimary().OverrideDmpSettings();
-        ASSERT_TRUE(portPrimary().GetCommPortOpen()) << termios.lastError();
+        ASSERT_TRUE(ptyModem.connect(portPrimary(), forwarder));
     }
     void TearDown() override {
-        portPrimary().DeRegisterForAll(&forwarder);
-        portPrimary().InitCommCtrl(&fake, 0, 1, nullptr);
+        ptyModem.disconnect(fake);
         TransferTest::TearDown();
     }
-    // Bytes cross the kernel, so a time-out is due only once the line has been still for a while.
     int runPty(int mode) {
         startRdWr(mode);
-        int timeouts = 0;
-        uint64_t moved = 0;
-        QElapsedTimer still, guard;
-        still.start();
-        guard.start();
-        while (rdwr.running() && guard.elapsed() < 15000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            const uint64_t now = ptyModem.bytesIn + ptyModem.bytesOut;
-            if (now != moved || ptyModem.pendingReplies() > 0) {
-                moved = now;
-                still.restart();
-            } else if (host.timerRunning && still.elapsed() > 400) {
-                ++timeouts;
-                rdwr.onResponseTimeout();
-                still.restart();
-            }
-        }
-        return timeouts;
+        return ptyModem.run([this] { return rdwr.running(); }, [this] { return host.timerRunning; },
+                            [this] { rdwr.onResponseTimeout(); });
     }
 
-    platform::TermiosSerialPort termios;
-    SimModem ptyModem;
+    PtyModem ptyModem;
 };
 
 TEST_F(PtyTransferTest, ReadEditProgramReadComparesRegisterByRegister) {

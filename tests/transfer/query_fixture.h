@@ -78,10 +78,7 @@ class QueryTest : public ShellTest {
         if (link == Link::Nvx) useNvx();
     }
     // Lets every reply on its way arrive.
-    void settle() {
-        runEventsUntil([&] { return modem.pendingReplies() == 0; }, 2000);
-        QCoreApplication::processEvents();
-    }
+    void settle() { test::settle(modem); }
     ToolWindow* tool(WindowId id) { return main->windows().get(id); }
     std::string boxTexts() const {
         std::string all;

@@ -1,0 +1,111 @@
+#include "ptylink.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+
+#include "link/callbacks.h"
+#include "link/classcomm.h"
+#include "platform/ini.h"
+
+namespace tgx::test {
+
+int RunUntilQuiet(const QuietRun& run) {
+    int timeouts = 0;
+    uint64_t last = run.moved();
+    QElapsedTimer still, guard;
+    still.start();
+    guard.start();
+    while (run.running() && guard.elapsed() < run.limitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const uint64_t now = run.moved();
+        if (now != last || run.onItsWay()) {
+            last = now;
+            still.restart();
+        } else if (run.waiting() && still.elapsed() > run.stillMs) {
+            ++timeouts;
+            run.timeout();
+            still.restart();
+        }
+    }
+    return timeouts;
+}
+
+PtyModem::PtyModem() = default;
+PtyModem::~PtyModem() = default;
+
+::testing::AssertionResult PtyModem::connect(classComm& port, CommCallbacks& receiver,
+                                             const std::string& settingsFile, int comPort) {
+    if (!settingsFile.empty() && !ini::WriteProfileString(settingsFile, "Serial Devices",
+                                                          "COM" + std::to_string(comPort), ptySlaveName()))
+        return ::testing::AssertionFailure() << "cannot map the terminal in " << settingsFile;
+    termios_ = std::make_unique<platform::TermiosSerialPort>(settingsFile);
+    if (settingsFile.empty()) termios_->setDeviceOverride(ptySlaveName());
+    port_ = &port;
+    receiver_ = &receiver;
+    port.InitCommCtrl(termios_.get(), 0, static_cast<int16_t>(comPort), nullptr);
+    port.RegisterForDmpData(&receiver, false);
+    port.OverrideDmpSettings();
+    if (port.GetCommPortOpen()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the line did not open: " << termios_->lastError();
+}
+
+void PtyModem::disconnect(platform::SerialPort& control) {
+    if (!port_) return;
+    port_->DeRegisterForAll(receiver_);
+    port_->InitCommCtrl(&control, 0, 1, nullptr);
+    port_ = nullptr;
+}
+
+int PtyModem::run(const std::function<bool()>& running, const std::function<bool()>& waiting,
+                  const std::function<void()>& timeout) {
+    return RunUntilQuiet({.running = running,
+                          .moved = [this] { return bytesIn + bytesOut; },
+                          .onItsWay = [this] { return pendingReplies() > 0; },
+                          .waiting = waiting,
+                          .timeout = timeout});
+}
+
+PtyNullModem::PtyNullModem() = default;
+
+PtyNullModem::~PtyNullModem() {
+    for (Side& s : sides_) {
+        s.notifier.reset();
+        if (s.fd >= 0) ::close(s.fd);
+    }
+}
+
+bool PtyNullModem::open() {
+    for (Side& s : sides_) {
+        s.fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (s.fd < 0 || ::grantpt(s.fd) != 0 || ::unlockpt(s.fd) != 0) return false;
+        const char* name = ::ptsname(s.fd);
+        if (!name) return false;
+        s.slave = name;
+    }
+    for (int i = 0; i < 2; ++i) {
+        Side& from = sides_[static_cast<size_t>(i)];
+        Side& to = sides_[static_cast<size_t>(1 - i)];
+        from.notifier = std::make_unique<QSocketNotifier>(from.fd, QSocketNotifier::Read);
+        QObject::connect(from.notifier.get(), &QSocketNotifier::activated, [&from, &to] {
+            char buffer[4096];
+            for (;;) {
+                const ssize_t n = ::read(from.fd, buffer, sizeof buffer);
+                if (n <= 0) break;
+                from.moved += static_cast<uint64_t>(n);
+                for (ssize_t done = 0; done < n;) {
+                    const ssize_t w = ::write(to.fd, buffer + done, static_cast<size_t>(n - done));
+                    if (w <= 0) break;
+                    done += w;
+                }
+            }
+        });
+    }
+    return true;
+}
+
+}  // namespace tgx::test

@@ -1,0 +1,97 @@
+// The serial links of the end-to-end tests, through the termios layer on real pseudo-terminals: the
+// simulated modem on a terminal's master side with a port object on its slave, and two terminals
+// joined master to master as a null-modem cable. Bytes cross the kernel and arrive when they arrive,
+// so a time-out is due only once the line has been still for a while.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/serial.h"
+#include "simmodem.h"
+
+class QSocketNotifier;
+
+namespace tgx {
+class classComm;
+class CommCallbacks;
+}  // namespace tgx
+
+namespace tgx::test {
+
+// How long the line must have been still before the program's response time-out is handed over.
+// Far longer than any gap between a request and its reply on a loaded machine; the end-to-end tests
+// take no time-out where all goes well, so the wait costs nothing then.
+inline constexpr int kStillLineMs = 3000;
+// The longest an end-to-end sequence may run before the test gives up on it.
+inline constexpr int kEndToEndLimitMs = 60000;
+
+struct QuietRun {
+    std::function<bool()> running;                          // the sequence is under way
+    std::function<uint64_t()> moved;                        // bytes that crossed so far, either way
+    std::function<bool()> onItsWay = [] { return false; };  // bytes queued to cross
+    std::function<bool()> waiting;                          // the program waits on its response timer
+    std::function<void()> timeout;                          // stands in for that timer
+    int stillMs = kStillLineMs;
+    int limitMs = kEndToEndLimitMs;
+};
+// Runs the event loop while `running` holds; once nothing has moved for `stillMs` while the program
+// waits on its response timer, `timeout` stands in for the timer. The number of time-outs taken.
+int RunUntilQuiet(const QuietRun& run);
+
+// The simulated modem on the master side of a pseudo-terminal, and the termios control on its slave
+// through which a port object reaches it.
+class PtyModem : public SimModem {
+  public:
+    PtyModem();
+    ~PtyModem() override;
+
+    // Puts `port` on the termios control of the modem's terminal (opened first with openPty), with
+    // `receiver` registered for DMP data and the line opened at the DMP settings, as a window opens
+    // it. Where `settingsFile` is given, it maps COM `comPort` to the terminal and the control finds
+    // the terminal there, as a user's port; otherwise the control is pointed at the terminal.
+    ::testing::AssertionResult connect(classComm& port, CommCallbacks& receiver,
+                                       const std::string& settingsFile = {}, int comPort = 1);
+    // Takes the receiver off the port and puts the port back on `control`.
+    void disconnect(platform::SerialPort& control);
+    platform::TermiosSerialPort& termios() { return *termios_; }
+
+    // Runs the event loop while `running` holds, handing the program its time-out (`timeout`) only
+    // once the line has been still for kStillLineMs while `waiting` says its timer runs. The number
+    // of time-outs taken.
+    int run(const std::function<bool()>& running, const std::function<bool()>& waiting,
+            const std::function<void()>& timeout);
+
+  private:
+    std::unique_ptr<platform::TermiosSerialPort> termios_;
+    classComm* port_ = nullptr;
+    CommCallbacks* receiver_ = nullptr;
+};
+
+// Two pseudo-terminals whose master sides pass each other every byte: each slave is a port's device.
+class PtyNullModem {
+  public:
+    PtyNullModem();
+    ~PtyNullModem();
+    bool open();
+    std::string slave(int side) const { return sides_[side].slave; }
+    // Bytes the port on `side` wrote that reached the other side.
+    uint64_t movedFrom(int side) const { return sides_[side].moved; }
+    uint64_t moved() const { return movedFrom(0) + movedFrom(1); }
+
+  private:
+    struct Side {
+        int fd = -1;
+        std::string slave;
+        std::unique_ptr<QSocketNotifier> notifier;
+        uint64_t moved = 0;
+    };
+    std::array<Side, 2> sides_;
+};
+
+}  // namespace tgx::test
