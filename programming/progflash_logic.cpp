@@ -18,7 +18,6 @@ namespace tgx {
 namespace {
 
 constexpr char kPleaseWait[] = "\r\n...Please Wait...";
-constexpr int kRestartOpcode = 114;  // "r"
 
 bool IsImageOperation(int32_t operation) {
     return operation >= kImageBoot && operation <= kImageTable;

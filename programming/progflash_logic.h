@@ -11,6 +11,7 @@
 
 #include "core/radioparms.h"
 #include "link/messagestores.h"
+#include "link/requestengine.h"
 #include "programming/bootloader.h"
 #include "programming/flashimage.h"
 #include "transfer/toolwindow.h"
@@ -74,9 +75,9 @@ enum FlashOperation : int32_t {
     kOperationReadBootVersion = 10,
 };
 
-class FlashHost {
+// The window of a run; its response timer is the RequestHost's.
+class FlashHost : public RequestHost {
   public:
-    virtual ~FlashHost() = default;
     // The boot loader's line.
     virtual void sendToLoader(const std::string& bytes) = 0;
     virtual bool dsr() const = 0;
@@ -89,8 +90,6 @@ class FlashHost {
     virtual void deRegisterAll() = 0;
     // The window.
     virtual bool isActiveChild() const = 0;
-    virtual void startResponseTimer(int ms) = 0;
-    virtual void stopResponseTimer() = 0;
     virtual void startSettleDelay(int ms) = 0;  // calls onSettled once
     virtual void setLabelProgram(const std::string& text) = 0;
     virtual void setLabelBootInfo(const std::string& text) = 0;
