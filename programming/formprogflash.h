@@ -30,7 +30,7 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
     QPushButton* buttonCancel = nullptr;
     QTimer* timerAutoStart = nullptr;
 
-    ProgFlashLogic logic{*this};
+    ProgFlashLogic logic{*this, port()};
 
     void Form_Load(QMdiSubWindow* sub);
     void Form_Activate();
