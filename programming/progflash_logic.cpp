@@ -519,6 +519,7 @@ void ProgFlashLogic::sendReset() {
         flashState_ = FlashState::ResetDue;
         return;
     }
+    if (engineeringFlag && debugFlag) host_.emptyPrimaryTerminals();
     host_.stopResponseTimer();
     host_.sendToLoader(kResetRequest);
     flashState_ = FlashState::ResetSent;

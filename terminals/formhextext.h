@@ -194,6 +194,9 @@ class TerminalWindow : public ToolWindow {
     std::string caption() const override { return kind_.caption; }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
+    void ClearRxData() override {
+        if (window_) window_->buttonClearRx_Click();
+    }
 
     int thisFormType() const { return kind_.formType; }
     formHexText* window() const { return window_; }
