@@ -319,7 +319,9 @@ TEST_F(TerminalTest, TheHexFrameFollowsTheWorkingDataBits) {
 // F12 in engineering mode adds the test row to the entry line wherever the focus is in the window;
 // with the debug flag as many rows as fill a hex line. Elsewhere, or with a modifier, nothing.
 TEST_F(TerminalTest, F12AddsTheTestRowInEngineeringModeOnly) {
+    QApplication::setActiveWindow(main.get());  // where the focus can be had
     formHexText* w = open(WindowId::terminalHexPrimary);
+    w->buttonClearRx->setFocus();
     auto f12 = [&](Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_F12, modifiers);
         QApplication::sendEvent(w->buttonClearRx, &press);
@@ -329,7 +331,7 @@ TEST_F(TerminalTest, F12AddsTheTestRowInEngineeringModeOnly) {
     engineeringFlag = true;
     EXPECT_EQ(f12(Qt::ShiftModifier), "");
     EXPECT_EQ(f12(), "00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF ");
-    EXPECT_TRUE(w->textTxData->hasFocus() || QApplication::focusWidget() == nullptr);
+    EXPECT_TRUE(w->textTxData->hasFocus());
     serialPrimary->writes.clear();
     w->buttonSend->click();
     std::string everyValue;
