@@ -13,6 +13,7 @@
 #include "diagnostics/diagconv.h"
 #include "diagnostics/diagformat.h"
 #include "diagnostics/diagtables.h"
+#include "diagnostics/endlessdiag.h"
 #include "link/commandsenders.h"
 #include "link/requestengine.h"
 #include "platform/msgbox.h"
@@ -355,7 +356,7 @@ void OfflineLogic::startDiagsPoll(bool clearFirst) {
         diagPending_ = false;
         return;
     }
-    if (clearFirst) host_.clearUnitDisplay();
+    if (clearFirst && !HoldUnitDisplay(diagPending_)) host_.clearUnitDisplay();
     savedListIndex_ = selectedIndex;
     pollProgressCount_ = 0;
     host_.stopResponseTimer();
@@ -386,7 +387,7 @@ void OfflineLogic::startDiagsPoll(bool clearFirst) {
         requestUnitVersion();
     } else {
         pollMode_ = 1;
-        diagPending_ = false;
+        diagPending_ = EndlessDiagPoll();
         sendDiag();
     }
 }
@@ -414,7 +415,7 @@ void OfflineLogic::pollNextRemote(bool sameUnit) {
         selectedIndex = recordIndex_;
         host_.selectRemote(recordIndex_);
         ++recordIndex_;
-        host_.clearUnitDisplay();
+        if (!HoldUnitDisplay(diagPending_)) host_.clearUnitDisplay();
     }
     host_.stopResponseTimer();
     if (recordIndex_ == 0) {
@@ -487,7 +488,7 @@ void OfflineLogic::runPendingRequests() {
         sendExtOutput(2);
     }
     if (diagPending_) {
-        diagPending_ = false;
+        diagPending_ = EndlessDiagPoll();
         startDiagsPoll(true);
     }
     // The list poll goes on with its unit only when nothing else went out in this pass.

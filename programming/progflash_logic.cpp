@@ -504,6 +504,7 @@ void ProgFlashLogic::sendReset() {
         flashState_ = FlashState::ResetDue;
         return;
     }
+    if (engineeringFlag && debugFlag) host_.emptyPrimaryTerminals();
     host_.stopResponseTimer();
     const bool bootCode = flashOperation_ == kImageBoot || flashOperation_ == kImageBootUpgrade;
     if (bootCode) {

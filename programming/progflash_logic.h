@@ -104,6 +104,8 @@ class FlashHost : public RequestHost {
     virtual void openParmsRdWr(int parmMode) = 0;
     virtual void saveFileAs() = 0;
     virtual void displayFilenames() = 0;
+    // Engineering with debug: the primary ASCII and hex terminals start empty at the loader's reset.
+    virtual void emptyPrimaryTerminals() {}
 };
 
 class ProgFlashLogic {

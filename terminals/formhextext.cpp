@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "controls/framesizer/framefit.h"
 #include "controls/numfield/spinval.h"
 #include "core/inifile.h"
 #include "core/modes.h"
@@ -24,6 +25,7 @@
 #include "link/syncframe.h"
 #include "platform/dde.h"
 #include "transfer/displaysink.h"
+#include "transfer/editops.h"
 #include "transfer/fielddrag.h"
 
 namespace tgx {
@@ -32,8 +34,6 @@ namespace {
 
 constexpr int32_t kTcpDefaultPort = 23;
 constexpr int32_t kUdpDefaultPort = 56026;
-// The width a socket terminal opens at when it has none saved, in pixels.
-constexpr int kSocketDefaultWidth = 560;
 const char* const kConnect = "C&onnect";
 const char* const kDisconnect = "Disc&onnect";
 const char* const kDdeSourceItem = "labelDdeSrc";
@@ -72,6 +72,25 @@ Spinval* portField(QWidget* parent) {
     f->setText("23");
     return f;
 }
+
+// The window's key-down handler: it sees each key pressed in the window before the focused control.
+class WindowKeys : public QObject {
+  public:
+    WindowKeys(QWidget& window, std::function<bool(const QKeyEvent&)> keyDown)
+        : QObject(&window), window_(window), keyDown_(std::move(keyDown)) {
+        qApp->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QKeyEvent* key = KeyPressWithin(window_, watched, event);
+        return key && keyDown_(*key);
+    }
+
+  private:
+    QWidget& window_;
+    std::function<bool(const QKeyEvent&)> keyDown_;
+};
 
 QPlainTextEdit* pane(QWidget* parent, const char* tip) {
     auto* p = new QPlainTextEdit(parent);
@@ -256,6 +275,40 @@ formHexText::formHexText(ShellHost& shell, int formType, TerminalFields& fields)
     addAction(escape);
     auto* drag = new FieldDragCopy(this);
     for (Spinval* f : {textLocalPort, textRemotePort, textDmpID, textDmpPort, textDmpFunc}) drag->add(f);
+    new WindowKeys(*this, [this](const QKeyEvent& key) {
+        const auto held = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+        return key.key() == Qt::Key_F12 && (key.modifiers() & held) == 0 && keyTestRow();
+    });
+    sizerControl = new controlFramefit(this);
+    sizerControl->setMinTrackWidth(socketKind() ? kSocketWidth : kMinTrackWidth);
+    sizerControl->setMinTrackHeight(kMinTrackHeight);
+}
+
+bool formHexText::dmpColumnShown() const {
+    return kind_.channel == TerminalChannel::Serial && checkDmpTest->isChecked();
+}
+
+void formHexText::fitMinimum() {
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!sub) return;
+    // The design's font was narrower than ours: where the controls need more room than the design
+    // gives, the window keeps that room instead, so no text is ever cut.
+    layout()->activate();  // the controls just shown or hidden count now, not at the next paint
+    if (!subFrame_) subFrame_ = sub->minimumSizeHint() - minimumSizeHint();
+    const QSize need = minimumSizeHint() + *subFrame_;
+    const ScreenTwips s = screenTwips(sub->screen());
+    const int width =
+        (socketKind() ? kSocketWidth : kMinTrackWidth) + (dmpColumnShown() ? kDmpColumnWidth : 0);
+    sizerControl->setMinTrackWidth(std::max(width, pixelsToTwips(need.width(), s.twipsPerPixelX)));
+    sizerControl->setMinTrackHeight(
+        std::max(kMinTrackHeight, pixelsToTwips(need.height(), s.twipsPerPixelY)));
+}
+
+bool formHexText::keyTestRow() {
+    if (!engineeringFlag || !loaded_) return false;
+    textTxData->setText(textTxData->text() + latin1(TestRows(debugFlag)));
+    textTxData->setFocus();
+    return true;
 }
 
 formHexText::~formHexText() {
@@ -306,6 +359,7 @@ void formHexText::load() {
     textRemoteHost->setText(latin1(fields_.remoteAddress));
     textRemotePort->setNumVal(fields_.remotePort);
     UpdateCaptionAddresses();
+    fitMinimum();
 }
 
 void formHexText::unloaded() {
@@ -617,7 +671,10 @@ void formHexText::sendTextLine(const std::string& line, int32_t configuredMode) 
     if (mode == 7) {
         // A line that is no record is not sent as one.
         const std::optional<std::string> record = SRecordTestLine(line);
-        if (!record) return;
+        if (!record) {
+            echo("\r\n" + line + "  [" + SRecordRefusal(line) + "]", true);
+            return;
+        }
         QPointer<formHexText> self(this);
         sendText(*record + "\r\n", 7);
         if (!self) return;
@@ -638,10 +695,9 @@ void formHexText::sendHexLine(const std::string& line, int32_t mode) {
     if (bytes.empty()) return;
     std::string wire;
     if (mode == 0 || mode == 2 || mode == 4) {
+        // Framed for the line as it runs now, which a test mode may have set apart from the settings.
         const std::vector<int16_t> payload(bytes.begin(), bytes.end());
-        const SyncEscSettings settings{commPort_->dataBits, commPort_->syncChar, commPort_->escChar,
-                                       commPort_->GetExtendedLengthMode()};
-        wire = MessSyncEsc(ConstByteSpan(payload), settings);
+        wire = commPort_->MessSyncEsc(ConstByteSpan(payload), static_cast<int16_t>(payload.size()));
     } else {
         if (checkPacketNumbers->isChecked()) NumberHexBlocks(bytes, terminalCounters().txLine);
         wire.assign(bytes.begin(), bytes.end());
@@ -726,6 +782,13 @@ void formHexText::checkDmpTest_Click() {
     }
     for (QWidget* w : findChildren<QWidget*>())
         if (w->property("dmpColumn").toBool()) w->setVisible(on);
+    // A serial terminal grows by the column and gives it back; a socket terminal has the room.
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (kind_.channel != TerminalChannel::Serial || !sub) return;
+    const int column = twipsToPixels(kDmpColumnWidth, screenTwips(sub->screen()).twipsPerPixelX);
+    if (on) sub->resize(sub->width() + column, sub->height());
+    fitMinimum();
+    if (!on) sub->resize(sub->width() - column, sub->height());
 }
 
 void formHexText::checkSRecordTest_Click() {
@@ -748,6 +811,7 @@ void formHexText::checkSRecordTest_Click() {
 void formHexText::checkRemoteControl_Click() {
     if (!checkRemoteControl->isChecked()) {
         closeDestination();
+        lastRemoteText_.clear();
         ddeSource_.reset();
         return;
     }
@@ -762,8 +826,16 @@ void formHexText::checkRemoteControl_Click() {
     }
 }
 
+bool formHexText::remoteTextChanges(const std::string& text) {
+    if (text == lastRemoteText_) return false;
+    lastRemoteText_ = text;
+    return true;
+}
+
 bool formHexText::LinkExecute(const std::string& command) {
     if (!ddeSource_) return false;
+    // A peer's command stands until the next one: the same command again is no new line.
+    if (!remoteTextChanges(command)) return true;
     // A command naming a program to link back to makes that link and is no line for the port.
     if (const auto link = ParseDdeLinkCommand(command)) {
         if (!destinationLinked()) linkDestination(link->app, link->topic, link->item);
@@ -795,7 +867,7 @@ void formHexText::linkDestination(const std::string& app, const std::string& top
     QPointer<formHexText> self(this);
     ddeDst_->onData = [this, self](const std::string&, const std::string& value) {
         // The peer's updates go to the port, unless this window sends its own lines to the peer.
-        if (self && !checkDdeEnable->isChecked()) sendRemoteLine(value);
+        if (self && remoteTextChanges(value) && !checkDdeEnable->isChecked()) sendRemoteLine(value);
     };
     ddeDst_->onClosed = [this, self] {
         if (self) QTimer::singleShot(0, this, [this] { closeDestination(); });
@@ -809,6 +881,7 @@ void formHexText::linkDestination(const std::string& app, const std::string& top
 void formHexText::checkDdeEnable_Click() {
     if (!checkDdeEnable->isChecked()) {
         closeDestination();
+        lastRemoteText_.clear();
         return;
     }
     // The peer links back to this window's source item, which the service offers.
@@ -825,6 +898,7 @@ void formHexText::checkDdeEnable_Click() {
 
 void formHexText::LinkClose() {
     closeDestination();
+    lastRemoteText_.clear();
     checkDdeEnable->setChecked(false);
 }
 
@@ -874,20 +948,26 @@ void TerminalWindow::show(const WindowOptions&) {
                      [form](Qt::WindowStates, Qt::WindowStates now) {
                          if (now & Qt::WindowActive) form->Form_Activate();
                      });
-    form->onUnload = [this, sub] {
+    form->onUnload = [this, sub, form] {
         if (sub->isMinimized()) return;
+        // The device-management column is never part of the saved width.
+        const int column = form->dmpColumnShown() ? twipsToPixels(formHexText::kDmpColumnWidth,
+                                                                  screenTwips(sub->screen()).twipsPerPixelX)
+                                                  : 0;
         fields_.windowLeft = sub->x();
         fields_.windowTop = sub->y();
-        fields_.windowWidth = sub->width();
+        fields_.windowWidth = sub->width() - column;
         fields_.windowHeight = sub->height();
     };
+    form->fitMinimum();
     sub->move(fields_.windowLeft, fields_.windowTop);
-    const int width = fields_.windowWidth > 0                    ? fields_.windowWidth
-                      : kind_.channel != TerminalChannel::Serial ? kSocketDefaultWidth
-                                                                 : sub->sizeHint().width();
-    const int height = fields_.windowHeight > 0 ? fields_.windowHeight : sub->sizeHint().height();
-    sub->resize(std::max(width, sub->minimumSizeHint().width()),
-                std::max(height, sub->minimumSizeHint().height()));
+    // No saved size: the least the sizer allows, and a socket terminal's width with its column.
+    const double tpp = screenTwips(sub->screen()).twipsPerPixelX;
+    const int width = fields_.windowWidth > 0 ? fields_.windowWidth
+                      : kind_.channel != TerminalChannel::Serial
+                          ? twipsToPixels(formHexText::kSocketWidth, tpp)
+                          : 0;
+    sub->resize(std::max(width, sub->minimumWidth()), std::max(fields_.windowHeight, sub->minimumHeight()));
     form->Form_Load(sub);
     if (!window_ || !form->loaded()) return;
     sub->show();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,7 @@ namespace tgx {
 
 class Spinval;
 class TerminalDisplaySink;
+class controlFramefit;
 class classComm;
 namespace platform {
 class DdeClient;
@@ -84,6 +86,15 @@ class formHexText : public PortToolForm, public CommCallbacks {
     QCheckBox* checkRemoteControl = nullptr;
     // Production with debug: the window's own lines go to the peer program instead of the port.
     QCheckBox* checkDdeEnable = nullptr;
+    // Keeps the window at least its design size, or the size its text needs where that is larger.
+    controlFramefit* sizerControl = nullptr;
+
+    // The window's least size in twips as designed: wider for the socket kinds' channel column and
+    // for a serial terminal's device-management column.
+    static constexpr int kMinTrackWidth = 6135;
+    static constexpr int kMinTrackHeight = 6210;
+    static constexpr int kSocketWidth = 7890;
+    static constexpr int kDmpColumnWidth = 1260;
 
     const TerminalKind& kind() const { return kind_; }
     classComm* commPort() const { return commPort_; }
@@ -105,6 +116,12 @@ class formHexText : public PortToolForm, public CommCallbacks {
     void checkDdeEnable_Click();
     // A peer's command on the window's topic; false: refused.
     bool LinkExecute(const std::string& command);
+    // Engineering mode: F12 adds the test row to the entry line; false when the key is not taken.
+    bool keyTestRow();
+    // Whether the window is wider by the device-management column.
+    bool dmpColumnShown() const;
+    // The sizer's least size: the design's, or what the controls now shown need where that is more.
+    void fitMinimum();
     void LinkClose();
     void DdeSendText(const std::string& text);
     platform::DdeSource* ddeSource() const { return ddeSource_.get(); }
@@ -147,6 +164,7 @@ class formHexText : public PortToolForm, public CommCallbacks {
     std::string currentPeerAddr_;
     std::string lastShownPeer_;
     void sendRemoteLine(const std::string& line);
+    bool remoteTextChanges(const std::string& text);
     bool destinationLinked() const;
     void closeDestination();
     void linkDestination(const std::string& app, const std::string& topic, const std::string& item);
@@ -154,8 +172,11 @@ class formHexText : public PortToolForm, public CommCallbacks {
     std::unique_ptr<platform::DdeSource> ddeSource_;
     std::unique_ptr<platform::DdeClient> ddeDst_;
     std::string lastDdeText_;
+    // The last command or update a peer gave: the same again changes nothing and sends nothing.
+    std::string lastRemoteText_;
     ConnectDelay connectDelay_;
     bool tcpConnected_ = false;
+    std::optional<QSize> subFrame_;  // what the sub-window adds around the window
     bool spacing_ = false;
 };
 
@@ -173,6 +194,9 @@ class TerminalWindow : public ToolWindow {
     std::string caption() const override { return kind_.caption; }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
+    void ClearRxData() override {
+        if (window_) window_->buttonClearRx_Click();
+    }
 
     int thisFormType() const { return kind_.formType; }
     formHexText* window() const { return window_; }

@@ -266,18 +266,33 @@ std::string DmpEchoLine(double station, int device, int function, const std::str
     return echo + line;
 }
 
-std::optional<std::string> SRecordTestLine(std::string_view line) {
-    if (line.size() < 4 || line.size() % 2 != 0) return std::nullopt;
+std::string SRecordRefusal(std::string_view line) {
+    if (line.size() < 4) return "Not Sent: the line begins with the address in four hex digits";
     for (char c : line)
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return "Not Sent: hex digits only";
+    if (line.size() % 2 != 0) return "Not Sent: each data byte takes two hex digits";
+    const int32_t address = HexToWord(line.substr(0, 4));
+    const int count = static_cast<int>(line.size() - 4) / 2;
+    const int most = address + count + 3 > 65535 ? kMaxSRecordData24 : kMaxSRecordData16;
+    if (count > most) return "Not Sent: one record holds " + std::to_string(most) + " data bytes at most";
+    return {};
+}
+
+std::optional<std::string> SRecordTestLine(std::string_view line) {
+    if (!SRecordRefusal(line).empty()) return std::nullopt;
     const int32_t address = HexToWord(line.substr(0, 4));
     std::vector<int16_t> data;
     for (size_t i = 4; i + 1 < line.size(); i += 2)
         data.push_back(static_cast<int16_t>(HexToByte(line.substr(i, 2))));
-    const int count = static_cast<int>(data.size());
-    const bool wide = address + count + 3 > 65535;
-    if (count > (wide ? kMaxSRecordData24 : kMaxSRecordData16)) return std::nullopt;
     return MessSRecord(address, ConstByteSpan(data)).line();
+}
+
+std::string TestRows(bool debug) {
+    std::string rows;
+    const int copies = debug ? kHexLineLimit / static_cast<int>(kTestRow.size()) : 1;
+    rows.reserve(static_cast<size_t>(copies) * kTestRow.size());
+    for (int i = 0; i < copies; ++i) rows += kTestRow;
+    return rows;
 }
 
 }  // namespace tgx

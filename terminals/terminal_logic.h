@@ -113,5 +113,12 @@ std::string DmpEchoLine(double station, int device, int function, const std::str
 // an address beyond 16 bits; nothing for a line that is not all hex digit pairs or holds more
 // bytes than one record carries.
 std::optional<std::string> SRecordTestLine(std::string_view line);
+// Why a test line makes no S-record, in words for the transmitted-data pane; empty when it makes one.
+std::string SRecordRefusal(std::string_view line);
+
+// The row F12 adds to the entry line in engineering mode: every byte value of one hex digit pair.
+inline constexpr std::string_view kTestRow = "00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF ";
+// One row, or with the debug flag as many as fill the hex line.
+std::string TestRows(bool debug);
 
 }  // namespace tgx

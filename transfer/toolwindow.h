@@ -120,6 +120,8 @@ class ToolWindow {
     // The serial terminals: a text of another window's to show among what the port receives (the
     // array test's separators between arrays).
     virtual void RxSpecial(const std::string& /*text*/) {}
+    // The terminals: empties the receive pane and restarts the receive numbering, as Clear Rx does.
+    virtual void ClearRxData() {}
 };
 
 struct ToolWindowEntry {

@@ -3,6 +3,7 @@
 // external outputs and the end of the test.
 #include <algorithm>
 
+#include "core/modes.h"
 #include "diagnostics/diagconv.h"
 #include "offline_fixture.h"
 #include "testsupport.h"
@@ -41,6 +42,29 @@ TEST_F(OfflineTest, LocalPollShowsTheModemsReadings) {
     EXPECT_EQ(commandsOf("DIAG").size(), 1u);
     EXPECT_FALSE(host.busy);
     EXPECT_EQ(logic.pollMode(), 0);
+}
+
+// In engineering mode with the debug flag Get Diags polls the unit again and again, and the display
+// keeps the last readings between the polls; Stop ends it at the next step.
+TEST_F(OfflineTest, EngineeringDebugModePollsWithoutEndUntilStopped) {
+    start();
+    struct Modes {
+        Modes() { engineeringFlag = debugFlag = true; }
+        ~Modes() { engineeringFlag = debugFlag = false; }
+    } modes;
+    host.cleared = 0;
+    logic.startDiagsPoll(true);
+    EXPECT_TRUE(runEventsUntil([&] { return commandsOf("DIAG").size() >= 3; }, 5000));
+    EXPECT_GE(host.shown.size(), 2u);
+    EXPECT_EQ(host.cleared, 1);  // only the Get Diags itself
+    EXPECT_EQ(logic.records()[0].diag, Expected(1));
+    logic.stopPoll();
+    run();
+    EXPECT_EQ(logic.pollMode(), 0);
+    EXPECT_FALSE(host.busy);
+    const size_t polled = commandsOf("DIAG").size();
+    runEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(commandsOf("DIAG").size(), polled);
 }
 
 // A reply cut into small frames is collected until it parses.

@@ -3,8 +3,14 @@
 // window, the power cycle seen on DSR and the boot loader on the primary port's fake control.
 #include "programming/formprogflash.h"
 
+#include <QPlainTextEdit>
+
+#include "core/util/bytes.h"
 #include "flash_fixture.h"
 #include "platform/modal.h"
+#include "terminals/formhextext.h"
+#include "terminals/terminal_logic.h"
+#include "transfer/displaysink.h"
 #include "transfer/query_fixture.h"
 
 namespace tgx::test {
@@ -33,6 +39,20 @@ class FlashWindowTest : public QueryTest {
                 return false;
             },
             seconds * 1000);
+    }
+
+    // Runs a job that leaves the window open, switching the power when it asks, until it is idle.
+    void runToIdle() {
+        runEventsUntil(
+            [&] {
+                formProgFlash* w = flash();
+                if (w->logic.flashState() == FlashState::PowerOffAwaited && loader.powered())
+                    loader.powerOff();
+                if (w->logic.flashState() == FlashState::PowerOnAwaited && !loader.powered())
+                    loader.powerOn();
+                return w->logic.flashState() == FlashState::Idle && w->buttonOk->isEnabled();
+            },
+            10000);
     }
 
     SimBootLoader loader{modem};
@@ -76,14 +96,7 @@ TEST_F(FlashWindowTest, ReadBootCodeVersionShowsItAndStaysOpen) {
     main->RunCommand("menuProgramReadBootCodeVer");
     ASSERT_TRUE(flash());
     flash()->buttonOk_Click();
-    runEventsUntil(
-        [&] {
-            formProgFlash* w = flash();
-            if (w->logic.flashState() == FlashState::PowerOffAwaited && loader.powered()) loader.powerOff();
-            if (w->logic.flashState() == FlashState::PowerOnAwaited && !loader.powered()) loader.powerOn();
-            return w->logic.flashState() == FlashState::Idle && w->buttonOk->isEnabled();
-        },
-        10000);
+    runToIdle();
     EXPECT_EQ(flash()->labelProgram->text().toStdString(), "Bootloader V1.05 Jan 2003");
     EXPECT_TRUE(flash()->loaded());
     EXPECT_EQ(boxTexts(), "");
@@ -166,6 +179,40 @@ TEST_F(FlashWindowTest, HelpOpensTheTopicOfItsJob) {
         tool(WindowId::formProgFlash)->unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         boxes.clear();
+    }
+}
+
+// In engineering mode with the debug flag the loader's reset empties the primary ASCII and hex
+// terminals, which then show only what comes after it; in any other mode they keep the banner.
+TEST_F(FlashWindowTest, TheResetEmptiesThePrimaryTerminalsInEngineeringDebugModeOnly) {
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug);
+        engineeringFlag = true;
+        debugFlag = debug;
+        std::vector<formHexText*> terminals;
+        for (WindowId id : {WindowId::terminalTextPrimary, WindowId::terminalHexPrimary}) {
+            tool(id)->show({});
+            terminals.push_back(dynamic_cast<TerminalWindow*>(tool(id))->window());
+            ASSERT_TRUE(terminals.back());
+        }
+        terminalCounters().rxLine = 5;
+        main->RunCommand("menuProgramReadBootCodeVer");
+        ASSERT_TRUE(flash());
+        flash()->buttonOk_Click();
+        runToIdle();
+        ASSERT_EQ(loader.resets, 1);
+        for (formHexText* t : terminals) {
+            t->rxSink()->flush();
+            const std::string pane = t->textRxedData->toPlainText().toLatin1().toStdString();
+            const std::string banner = t->kind().ascii ? "Bootloader" : StringToHexText("Bootloader");
+            EXPECT_EQ(pane.find(banner) == std::string::npos, debug) << pane;
+        }
+        EXPECT_EQ(terminalCounters().rxLine, debug ? 0 : 5);
+        for (WindowId id :
+             {WindowId::formProgFlash, WindowId::terminalTextPrimary, WindowId::terminalHexPrimary})
+            tool(id)->unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        loader.resets = 0;
     }
 }
 

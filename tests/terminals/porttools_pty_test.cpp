@@ -25,20 +25,17 @@ struct DmpCounter : CommCallbacks {
 
 }  // namespace
 
-class PortToolsPtyTest : public PortToolTest {
+class PortToolsPtyTest : public PortToolPtyTest {
   protected:
     void SetUp() override {
-        PortToolTest::SetUp();
-        if (!modem.openPty()) GTEST_SKIP() << "no pseudo-terminal available";
-        termios.setDeviceOverride(modem.ptySlaveName());
-        portPrimary().InitCommCtrl(&termios, 0, 1, nullptr);
+        PortToolPtyTest::SetUp();
+        if (IsSkipped()) return;
         portPrimary().RegisterForDmpData(&counter, false);
         ASSERT_TRUE(portPrimary().GetCommPortOpen()) << termios.lastError();
     }
     void TearDown() override {
         portPrimary().DeRegisterForAll(&counter);
-        portPrimary().InitCommCtrl(serialPrimary, 0, 1, nullptr);
-        PortToolTest::TearDown();
+        PortToolPtyTest::TearDown();
     }
     // Asks the modem for its board revision and waits for the answer.
     bool exchange() {
@@ -47,8 +44,6 @@ class PortToolsPtyTest : public PortToolTest {
         return runEventsUntil([&] { return counter.messages > before && modem.pendingReplies() == 0; }, 3000);
     }
 
-    platform::TermiosSerialPort termios;
-    SimModem modem;
     DmpCounter counter;
 };
 

@@ -158,9 +158,17 @@ TEST(TerminalSend, DmpEchoLines) {
 TEST(TerminalSend, SRecordTestLines) {
     EXPECT_EQ(SRecordTestLine("1000"), "S1031000EC");
     EXPECT_EQ(SRecordTestLine("10000102")->substr(0, 10), "S105100001");
-    // Not hex, or an odd digit: nothing goes out.
+    // Not hex, or an odd digit: nothing goes out, and the pane is told why.
     for (const char* bad : {"10G0", "1000ZZ", "10000", "100", "1000 01"})
         EXPECT_FALSE(SRecordTestLine(bad)) << bad;
+    const std::pair<std::string, std::string> why[] = {
+        {"100", "Not Sent: the line begins with the address in four hex digits"},
+        {"1000 01", "Not Sent: hex digits only"},
+        {"10000", "Not Sent: each data byte takes two hex digits"},
+        {"1000" + std::string(506, 'A'), "Not Sent: one record holds 252 data bytes at most"},
+        {"FFF0" + std::string(504, 'A'), "Not Sent: one record holds 251 data bytes at most"},
+        {"1000", ""}};
+    for (const auto& [line, reason] : why) EXPECT_EQ(SRecordRefusal(line), reason) << line;
     // One record carries 252 bytes at the most.
     std::string line = "1000";
     for (int i = 0; i < 252; ++i) line += "AA";

@@ -1,5 +1,6 @@
 // The terminals' remote-control service driven by a test peer over the local conversation service:
-// off until the user enables it, each command one line for the port, link commands that link back
+// off until the user enables it, each command one line for the port and the same one again nothing,
+// link commands that link back
 // and are never sent, and the window's own lines through its source item.
 #include <QCheckBox>
 #include <QLineEdit>
@@ -77,15 +78,22 @@ TEST_F(TerminalRemoteTest, OffUntilTheUserEnablesIt) {
     EXPECT_FALSE(connectPeer("VorErididevPrimary"));
 }
 
-TEST_F(TerminalRemoteTest, EachCommandIsOneLineAndAnEmptyOneSendsNothing) {
+// A command stands until the next one: the same command again changes nothing and sends nothing,
+// until another one (an empty one too, which itself sends nothing) or the end of the conversation.
+TEST_F(TerminalRemoteTest, EachCommandIsOneLineAndTheSameOneAgainHasNoEffect) {
     formHexText* w = openPrimary();
     w->checkRemoteControl->click();
     ASSERT_TRUE(connectPeer("VorErididevPrimary"));
     serialPrimary->writes.clear();
     EXPECT_TRUE(execute("GETRev"));
     EXPECT_TRUE(execute("GETRev"));
+    EXPECT_EQ(written(), "GETRev\r\n");
     EXPECT_TRUE(execute(""));
+    EXPECT_TRUE(execute("GETRev"));
     EXPECT_EQ(written(), "GETRev\r\nGETRev\r\n");
+    w->LinkClose();
+    EXPECT_TRUE(execute("GETRev"));
+    EXPECT_EQ(written(), "GETRev\r\nGETRev\r\nGETRev\r\n");
 }
 
 TEST_F(TerminalRemoteTest, ALinkCommandLinksBackAndIsNeverSent) {

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -16,9 +17,11 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include "controls/framesizer/framefit.h"
 #include "controls/numfield/spinval.h"
 #include "core/inifile.h"
 #include "link/dmpframe.h"
+#include "link/syncframe.h"
 #include "terminals/formhextext.h"
 #include "terminals_fixture.h"
 #include "transfer/displaysink.h"
@@ -193,7 +196,8 @@ TEST_F(TerminalTest, DmpTestModeSendsFramesAndLeavingItReRegistersEachKindForIts
     EXPECT_EQ(portPrimary().listCount(classComm::TcpData), 1);
 }
 
-TEST_F(TerminalTest, SRecordTestSendsOnlyRecords) {
+// A line that makes no record goes nowhere, and the transmitted-data pane says so and why.
+TEST_F(TerminalTest, SRecordTestSendsOnlyRecordsAndTellsARefusedLine) {
     productionFlag = true;
     portPrimary().txModeValue = 7;
     formHexText* w = open(WindowId::terminalTextPrimary);
@@ -204,7 +208,7 @@ TEST_F(TerminalTest, SRecordTestSendsOnlyRecords) {
     w->textTxData->setText("10ZZ");
     w->buttonSend->click();
     EXPECT_EQ(written(serialPrimary), "S1031000EC\r\n");
-    EXPECT_EQ(tx(w), "\nS1031000EC");
+    EXPECT_EQ(tx(w), "\nS1031000EC\n10ZZ  [Not Sent: hex digits only]");
 }
 
 TEST_F(TerminalTest, ThePlacementIsKeptAndWrittenOnlyWhenOpened) {
@@ -293,6 +297,127 @@ TEST_F(TerminalTest, HexRowsNeverSplitAByte) {
             }
         }
         EXPECT_GT(rows, pane->document()->blockCount());  // the width wrapped the rows
+    }
+}
+
+// A hex line framed with sync and escape characters is framed for the line as it runs, not as it
+// is set: a 7-bit override changes the sync character the frame starts with.
+TEST_F(TerminalTest, TheHexFrameFollowsTheWorkingDataBits) {
+    portPrimary().txModeValue = 0;
+    formHexText* w = open(WindowId::terminalHexPrimary);
+    ASSERT_EQ(portPrimary().dataBits, 8);
+    portPrimary().OverrideSettings(portPrimary().GetWorkingBaudRate(), false, 7, 1, "n");
+    serialPrimary->writes.clear();
+    w->textTxData->setText("01 02 ");
+    w->buttonSend->click();
+    const std::vector<int16_t> payload = {1, 2};
+    const std::string seven = MessSyncEsc(ConstByteSpan(payload), SyncEscSettings{7});
+    ASSERT_NE(seven, MessSyncEsc(ConstByteSpan(payload), SyncEscSettings{8}));
+    EXPECT_EQ(written(serialPrimary), seven);
+}
+
+// F12 in engineering mode adds the test row to the entry line wherever the focus is in the window;
+// with the debug flag as many rows as fill a hex line. Elsewhere, or with a modifier, nothing.
+TEST_F(TerminalTest, F12AddsTheTestRowInEngineeringModeOnly) {
+    QApplication::setActiveWindow(main.get());  // where the focus can be had
+    formHexText* w = open(WindowId::terminalHexPrimary);
+    w->buttonClearRx->setFocus();
+    auto f12 = [&](Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F12, modifiers);
+        QApplication::sendEvent(w->buttonClearRx, &press);
+        return w->textTxData->text().toStdString();
+    };
+    EXPECT_EQ(f12(), "");
+    engineeringFlag = true;
+    EXPECT_EQ(f12(Qt::ShiftModifier), "");
+    EXPECT_EQ(f12(), "00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF ");
+    EXPECT_TRUE(w->textTxData->hasFocus());
+    serialPrimary->writes.clear();
+    w->buttonSend->click();
+    std::string everyValue;
+    for (int i = 0; i < 16; ++i) everyValue += static_cast<char>(i * 0x11);
+    EXPECT_EQ(written(serialPrimary), everyValue);
+
+    debugFlag = true;
+    w->textTxData->clear();
+    EXPECT_EQ(f12().size(), 24576u);
+    EXPECT_EQ(HexLineBytes(w->textTxData->text().toStdString()).size(), 8192u);
+}
+
+// The terminals' size comes from the form sizer, not from Qt's size hints: with a font small enough
+// for the design, a terminal without a saved size opens at the design's least size (a socket
+// terminal at its wider one), and a serial terminal's device-management column widens it by the
+// column and gives the width back, never saving it.
+class TerminalSizeTest : public TerminalTest {
+  protected:
+    void SetUp() override {
+        font_ = QApplication::font();
+        QFont small = font_;
+        small.setPixelSize(3);
+        QApplication::setFont(small);
+        TerminalTest::SetUp();
+    }
+    void TearDown() override {
+        TerminalTest::TearDown();
+        QApplication::setFont(font_);
+    }
+    static QMdiSubWindow* sub(formHexText* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); }
+    static int px(int twips) { return twipsToPixels(twips, screenTwips(nullptr).twipsPerPixelX); }
+
+  private:
+    QFont font_;
+};
+
+TEST_F(TerminalSizeTest, ANewTerminalOpensAtTheSizersLeastSize) {
+    formHexText* serial = open(WindowId::terminalTextPrimary);
+    ASSERT_LT(sub(serial)->minimumSizeHint().width(), px(6135)) << "the font is too large for the test";
+    EXPECT_EQ(serial->sizerControl->MinTrackWidth(), 6135);
+    EXPECT_EQ(serial->sizerControl->MinTrackHeight(), 6210);
+    EXPECT_EQ(sub(serial)->size(), QSize(px(6135), px(6210)));
+    formHexText* tcp = open(WindowId::terminalTextTcp);
+    EXPECT_EQ(tcp->sizerControl->MinTrackWidth(), 7890);
+    EXPECT_EQ(sub(tcp)->size(), QSize(px(7890), px(6210)));
+}
+
+TEST_F(TerminalSizeTest, TheDmpColumnWidensASerialTerminalAndIsNeverSaved) {
+    productionFlag = true;
+    formHexText* w = open(WindowId::terminalTextPrimary);
+    sub(w)->resize(px(8000), px(7000));
+    w->checkDmpTest->click();
+    EXPECT_EQ(sub(w)->width(), px(8000) + px(1260));
+    EXPECT_EQ(w->sizerControl->MinTrackWidth(), 6135 + 1260);
+    w->checkDmpTest->click();
+    EXPECT_EQ(sub(w)->width(), px(8000));
+    EXPECT_EQ(w->sizerControl->MinTrackWidth(), 6135);
+
+    w->checkDmpTest->click();
+    w->Unload();
+    auto* entry = dynamic_cast<TerminalWindow*>(main->windows().get(WindowId::terminalTextPrimary));
+    EXPECT_EQ(entry->fields().windowWidth, px(8000));
+
+    // A socket terminal has the room already.
+    formHexText* tcp = open(WindowId::terminalTextTcp);
+    const int width = sub(tcp)->width();
+    tcp->checkDmpTest->click();
+    EXPECT_EQ(sub(tcp)->width(), width);
+    EXPECT_EQ(tcp->sizerControl->MinTrackWidth(), 7890);
+}
+
+// With the program's own font the design's least size cannot hold the controls: the window keeps
+// the room they need, so the user cannot drag it small enough to cut them.
+TEST_F(TerminalTest, TheLeastSizeHoldsTheControlsShown) {
+    productionFlag = true;
+    for (WindowId id : {WindowId::terminalTextPrimary, WindowId::terminalHexUdp, WindowId::terminalTextTcp}) {
+        formHexText* w = open(id);
+        auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        for (int pass = 0; pass < 2; ++pass) {
+            QCoreApplication::processEvents();
+            const QSize need = sub->minimumSizeHint();
+            EXPECT_GE(sub->minimumWidth(), need.width());
+            EXPECT_GE(sub->minimumHeight(), need.height());
+            if (w->checkDmpTest->isVisibleTo(w)) w->checkDmpTest->click();
+        }
     }
 }
 

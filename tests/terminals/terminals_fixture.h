@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 
 #include "link/classcomm.h"
+#include "platform/serial.h"
 #include "shell/shell_fixture.h"
+#include "simmodem.h"
 
 namespace tgx::test {
 
@@ -70,6 +72,25 @@ class PortToolTest : public ShellTest {
     platform::FakeSerialPort* serialSecondary = nullptr;
     platform::FakeSocket* tcpPrimary = nullptr;
     platform::FakeSocket* udpPrimary = nullptr;
+};
+
+// The same with the primary port on the termios control of a real pseudo-terminal, the simulated
+// modem on its master side. Skipped where no pseudo-terminal can be had.
+class PortToolPtyTest : public PortToolTest {
+  protected:
+    void SetUp() override {
+        PortToolTest::SetUp();
+        if (!modem.openPty()) GTEST_SKIP() << "no pseudo-terminal available";
+        termios.setDeviceOverride(modem.ptySlaveName());
+        portPrimary().InitCommCtrl(&termios, 0, 1, nullptr);
+    }
+    void TearDown() override {
+        portPrimary().InitCommCtrl(serialPrimary, 0, 1, nullptr);
+        PortToolTest::TearDown();
+    }
+
+    platform::TermiosSerialPort termios;
+    SimModem modem;
 };
 
 }  // namespace tgx::test
