@@ -148,6 +148,41 @@ TEST_F(OfflineTest, SilentRemoteIsWaitedForWithoutResending) {
     EXPECT_EQ(logic.remoteWaitTicks(), 3);
 }
 
+// The local modem never answers: each time-out starts the request over, three times, each counted in
+// the main window's resend counter, and the window ends idle without a word.
+TEST_F(OfflineTest, SilentLocalModemIsAskedAgainThreeTimes) {
+    struct Case {
+        const char* name;
+        void (*ask)(OfflineLogic&);
+        const char* command;
+    };
+    const Case cases[] = {
+        {"the poll", [](OfflineLogic& l) { l.startDiagsPoll(true); }, "DIAG"},
+        {"an output",
+         [](OfflineLogic& l) {
+             l.ext1On = true;
+             l.ext1Clicked();
+         },
+         "EXT1S"},
+    };
+    start();
+    diag().unit(1).silent = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modem.commands.clear();
+        host.testNumber = 0;
+        c.ask(logic);
+        EXPECT_EQ(run(), 4);
+        EXPECT_EQ(commandsOf(c.command).size(), 4u);
+        EXPECT_EQ(modem.commands.size(), 4u);
+        EXPECT_EQ(host.testNumber, 3);
+        EXPECT_EQ(logic.requestState(), kOffIdle);
+        EXPECT_FALSE(host.timerRunning);
+        EXPECT_FALSE(host.busy);
+    }
+    EXPECT_EQ(boxTexts(), "");
+}
+
 TEST_F(OfflineTest, UnitWithoutInformationIsSkippedWithOneMessage) {
     modem.remoteUnits = {7, 12};  // 9 hears nothing
     start();
