@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "core/devicelists.h"
@@ -42,11 +41,6 @@ ReplyTest MessageHolding(const char* token, bool textOnly) {
     };
 }
 
-int Percent(int done, int total) {
-    if (total <= 0) return 0;
-    return static_cast<int>(std::min(100.0, std::nearbyint(100.0 * done / total)));
-}
-
 // IDs as the remote list holds them: valid short IDs, each once, in list order.
 std::vector<int16_t> ListedRemoteIds(int16_t localId) {
     std::vector<int16_t> ids;
@@ -59,18 +53,6 @@ std::vector<int16_t> ListedRemoteIds(int16_t localId) {
 }
 
 }  // namespace
-
-TxDisplayTiming TxDisplayTimer(int32_t seconds, bool autoUnkey) {
-    TxDisplayTiming t;
-    int64_t s = seconds;
-    if (s > kTxDisplaySplitSeconds) {
-        s = static_cast<int64_t>(std::nearbyint(static_cast<double>(s) / 2));
-        t.extraTicks = 1;
-    }
-    if (s == 0 && autoUnkey) s = kAutoUnkeySeconds;
-    t.intervalMs = s > 0 ? s * 1000 : 0;
-    return t;
-}
 
 OfflineUnitTexts OfflineClearedDisplay(bool dbm) {
     OfflineUnitTexts t;
@@ -260,12 +242,6 @@ void OfflineLogic::waitForReply(OfflineState state) {
     engine_.continueWith(request(state));
 }
 
-void OfflineLogic::abandonPollIfUnsent() {
-    // A poll whose request the port could not send (its device went away, which the port has told
-    // once) ends here rather than run on over the dead line from unit to unit.
-    if (std::exchange(sendRefused_, false) && pollMode_ != 0) abandonPoll();
-}
-
 // The command to the addressed unit: as a frame to its address, acknowledged before its reply, or on
 // an NVX link as a line to the unit the link is connected to.
 void OfflineLogic::sendToUnit(const std::string& command, OfflineState state, OfflineState nvxState) {
@@ -441,138 +417,12 @@ void OfflineLogic::addressSelected() {
     records_[static_cast<size_t>(recordIndex_)].diag.unitId = unitAddress_;
 }
 
-void OfflineLogic::requestUnitVersion() {
-    const bool nvx = nvxLink();
-    begin(kOffVersion, sending(kOffVersion, nvx ? "TVR_BANNER" : "", nvx ? nvxUnitAddress_ : unitAddress_));
-}
-
-void OfflineLogic::requestUnitDevice0() {
-    device0List_.clear();
-    begin(kOffDevice0, sending(kOffDevice0, "DEV00NOVPARD", nvxLink() ? nvxUnitAddress_ : unitAddress_));
-}
-
-void OfflineLogic::sendDiag() {
-    sendToUnit("DIAG", kOffDiagAck, kOffDiagReply);
-}
-
-void OfflineLogic::setPollProgress() {
-    host_.setProgress(Percent(pollProgressCount_ + 1, pollUnitCount_));
-}
-
 void OfflineLogic::getDiags() {
     if (port() && !port()->ReadyForRequest()) {
         MsgBox(kNoModemText);
         return;
     }
     startDiagsPoll(true);
-}
-
-void OfflineLogic::startDiagsPoll(bool clearFirst) {
-    if (!idle()) {
-        diagPending_ = true;
-        return;
-    }
-    if (!localSelected && selectedIndex < 0 && !listAll) {
-        diagPending_ = false;
-        return;
-    }
-    if (clearFirst) host_.clearUnitDisplay();
-    savedListIndex_ = selectedIndex;
-    pollProgressCount_ = 0;
-    if (localSelected || listAll) {
-        addressLocal();
-        listPollActive_ = !localSelected;
-        pollUnitCount_ = listPollActive_ ? static_cast<int>(remoteIds_.size()) + 1 : 1;
-        if (listPollActive_) {
-            setPollProgress();
-        } else {
-            host_.setProgress(0);
-        }
-    } else {
-        addressSelected();
-        listPollActive_ = false;
-        pollUnitCount_ = 1;
-        host_.setProgress(0);
-    }
-    if (nvxLink() && !connectNvxUnit(unitAddress_)) {
-        diagPending_ = false;
-        return;
-    }
-    // The poll is under way before its request goes out: a request the port refuses ends it.
-    host_.setBusy(true);
-    if (!records_[static_cast<size_t>(recordIndex_)].configKnown) {
-        pollMode_ = 3;
-        diagPending_ = true;
-        requestUnitVersion();
-    } else {
-        pollMode_ = 1;
-        diagPending_ = false;
-        sendDiag();
-    }
-}
-
-void OfflineLogic::endPoll() {
-    selectedIndex = savedListIndex_;
-    host_.selectRemote(savedListIndex_);
-    pollMode_ = 0;
-    host_.setProgress(0);
-}
-
-void OfflineLogic::pollNextRemote(bool sameUnit) {
-    if (stopPending_) {
-        runPendingRequests();
-        return;
-    }
-    if (!sameUnit) {
-        pollProgressCount_ = recordIndex_ + 1;
-        setPollProgress();
-        if (recordIndex_ >= static_cast<int>(remoteIds_.size())) {
-            endPoll();
-            runPendingRequests();
-            return;
-        }
-        selectedIndex = recordIndex_;
-        host_.selectRemote(recordIndex_);
-        ++recordIndex_;
-        host_.clearUnitDisplay();
-    }
-    if (recordIndex_ == 0) {
-        addressLocal();
-    } else {
-        unitAddress_ = remoteIds_[static_cast<size_t>(recordIndex_ - 1)];
-        records_[static_cast<size_t>(recordIndex_)].diag.unitId = unitAddress_;
-    }
-    if (nvxLink() && !connectNvxUnit(unitAddress_)) {
-        endPoll();
-        runPendingRequests();
-        return;
-    }
-    host_.setBusy(true);
-    if (!records_[static_cast<size_t>(recordIndex_)].configKnown) {
-        pollMode_ = 3;
-        nextRemotePending_ = true;
-        requestUnitVersion();
-    } else {
-        pollMode_ = 2;
-        nextRemotePending_ = false;
-        sendDiag();
-    }
-}
-
-void OfflineLogic::abandonPoll() {
-    enterState(kOffIdle);
-    host_.stopResponseTimer();
-    diagPending_ = nextRemotePending_ = stopPending_ = ext1Pending_ = ext2Pending_ = false;
-    endPoll();
-    host_.setBusy(false);
-}
-
-void OfflineLogic::stopPoll() {
-    if (pollMode_ != 0) {
-        stopPending_ = true;
-    } else {
-        stopPending_ = false;
-    }
 }
 
 void OfflineLogic::runPendingRequests() {
@@ -621,181 +471,6 @@ void OfflineLogic::runPendingRequests() {
     if (txOffPending_) {
         txOffPending_ = false;
         unkeyTransmitter();
-    }
-}
-
-void OfflineLogic::unitInfoFailed() {
-    if (recordIndex_ == 0) {
-        enterState(kOffIdle);
-        host_.closeWindow();
-        return;
-    }
-    host_.setBusy(false);
-    diagPending_ = false;
-    // The unit is passed over: what waited for its information is dropped, and a list poll goes on
-    // with the next unit rather than asking this one again.
-    ext1Pending_ = ext2Pending_ = false;
-    if (nextRemotePending_ && listPollActive_) {
-        nextRemotePending_ = false;
-        enterState(kOffIdle);
-        pollNextRemote(false);
-        return;
-    }
-    nextRemotePending_ = false;
-    pollMode_ = 0;
-    runPendingRequests();
-}
-
-void OfflineLogic::keyTransmitter() {
-    if (localSelected && !txDisplayOn_) {
-        txDisplayOn_ = true;
-        host_.resetLevelDisplay(true);
-    }
-    if (!idle()) {
-        txOnPending_ = true;
-        return;
-    }
-    addressSelected();
-    const OfflineUnitRecord& record = records_[static_cast<size_t>(recordIndex_)];
-    int32_t seconds = record.txTimeout;
-    const bool autoUnkey = record.autoUnkey;
-    txOnPending_ = false;
-    if (recordIndex_ != 0) {
-        const std::string id = std::to_string(unitAddress_);
-        if (!record.configKnown) {
-            MsgBox("You need to Get Diagnostics from Remote Modem " + id +
-                   " first,\r\nto determine if the Tx Timeout is Disabled.");
-            return;
-        }
-        if (seconds == 0 && !autoUnkey) {
-            MsgBox("Remote Modem " + id +
-                   " has Tx Timeout Disabled!\r\nThe Remote Modem will not unkey the Transmitter!");
-            return;
-        }
-        host_.setXcvrStatus("Tx'ing");
-    }
-    const TxDisplayTiming timing = TxDisplayTimer(seconds, autoUnkey);
-    txDisplayExtraTicks_ = timing.extraTicks;
-    host_.stopTxDisplayTimer();
-    if (timing.intervalMs > 0) host_.startTxDisplayTimer(timing.intervalMs);
-    if (nvxLink() && !connectNvxUnit(unitAddress_)) return;
-    keyedUnit_ = unitAddress_;
-    sendToUnit("TXON " + std::to_string(txMode), kOffTxOnAck, kOffTxOnReply);
-}
-
-void OfflineLogic::unkeyTransmitter() {
-    if (localSelected && txDisplayOn_) {
-        txDisplayOn_ = false;
-        host_.resetLevelDisplay(false);
-    }
-    if (!idle()) {
-        txOffPending_ = true;
-        return;
-    }
-    addressSelected();
-    txOffPending_ = false;
-    if (nvxLink() && !connectNvxUnit(unitAddress_)) return;
-    sendToUnit("TXOFF", kOffTxOffAck, kOffTxOffReply);
-}
-
-void OfflineLogic::keyingFailed(bool keying, OfflineState state) {
-    if (keying && state != kOffRawPower) {
-        // The transmitter never said it keyed: the display says so rather than "Tx'ing".
-        host_.stopTxDisplayTimer();
-        if (txDisplayOn_) {
-            txDisplayOn_ = false;
-            host_.resetLevelDisplay(false);
-        }
-        host_.setXcvrStatus("Tx Failed");
-    }
-    runPendingRequests();
-}
-
-void OfflineLogic::txDisplayTick() {
-    if (txDisplayExtraTicks_ > 0) {
-        --txDisplayExtraTicks_;
-        return;
-    }
-    host_.stopTxDisplayTimer();
-    txDisplayOn_ = false;
-    keyedUnit_.reset();  // the unit's own time-out has unkeyed it
-    host_.setXcvrStatus("Rx'ing");
-    host_.resetLevelDisplay(false);
-    if (idle()) runPendingRequests();
-}
-
-void OfflineLogic::diagnosticsTick() {
-    if (nvxLink() || !idle() || !diagEn) return;
-    std::string command;
-    OfflineState state;
-    if (txDisplayOn_) {
-        command = peakAndRevPwr ? "GETRVPOWER" : "GETFWPOWER";
-        state = kOffLevelPower;
-    } else if (peakAndRevPwr) {
-        command = "GETPEAK";
-        state = kOffLevelPeak;
-    } else {
-        command = "GETRSSI";
-        state = kOffLevelRssi;
-    }
-    begin(state, sending(state, command, nvxUnitAddress_));
-}
-
-ReplyVerdict OfflineLogic::levelReply(const DmpMessage& m, std::string& collected) {
-    if (!IsTextReply(m)) return ReplyVerdict::Ignored;
-    collected += m.data;
-    if (requestState_ == kOffLevelPower) {
-        const float watts = ParsePowerReply(collected);
-        if (watts == -1) return ReplyVerdict::Partial;
-        const auto raw = static_cast<int16_t>(std::clamp(std::nearbyint(watts * 10.0), -32768.0, 32767.0));
-        levelReading_ = dbmPwr ? FormatPattern(PowerRawToDbm(raw), "0.0 dBm") : FormatPattern(watts, "0.0 W");
-        levelPercent_ = PowerPercent(watts);
-    } else if (requestState_ == kOffLevelRssi) {
-        const int16_t dbm = ParseRssiReply(collected);
-        if (dbm == 0) return ReplyVerdict::Partial;
-        levelReading_ = FormatPattern(dbm, "0 dBm");
-        levelPercent_ = RssiPercent(dbm);
-    } else {
-        const float volts = ParsePeakReply(collected);
-        if (volts == -1) return ReplyVerdict::Partial;
-        levelReading_ = FormatPattern(volts, "0.0 V");
-        levelPercent_ = VppPercent(volts);
-    }
-    return ReplyVerdict::Complete;
-}
-
-ReplyVerdict OfflineLogic::diagReply(const DmpMessage& m, std::string& collected) {
-    if (!IsTextReply(m)) return ReplyVerdict::Ignored;
-    collected += m.data;
-    DiagValues v;
-    if (ParseDiagUnitReply(v, collected)) {
-        // Only the unit asked fills its record; another unit's answer is dropped.
-        if (v.unitId != askedUnitId() && m.unitAddress != askedUnitId()) {
-            collected.clear();
-            return ReplyVerdict::Partial;
-        }
-        records_[static_cast<size_t>(recordIndex_)].diag = v;
-        return ReplyVerdict::Complete;
-    }
-    if (Has(collected, "Invalid command")) {
-        // Left in flight: the refusal counts as one of its resends.
-        diagRefused_ = true;
-        return ReplyVerdict::Collecting;
-    }
-    return ReplyVerdict::Partial;
-}
-
-// Counted like a resend after a time-out, so that a unit that never knows DIAG is let go.
-void OfflineLogic::diagRefused() {
-    if (engine_.retryCount() < kOfflineResends && !stopPending_) {
-        resendBy(Resend::Counted, [this] { sendDiag(); });
-        return;
-    }
-    engine_.cancel();
-    if (listPollActive_ && pollMode_ == 2) {
-        pollNextRemote(false);
-    } else {
-        runPendingRequests();
     }
 }
 

@@ -4,7 +4,9 @@
 // external outputs and resets the local modem at the end of the test. Each request goes out on the
 // window's request engine, one at a time (`requestState` names it); requests asked for meanwhile
 // wait in their pending flags and the dispatcher starts them in order of priority once the one in
-// flight ends.
+// flight ends. offline_logic.cpp holds the requests, their replies and time-outs, the dispatcher,
+// the outputs and the end of the test; offline_poll.cpp the poll of a unit or of the list;
+// offline_keying.cpp the keyed-transmitter test and the level reading.
 #pragma once
 
 #include <cstdint>
@@ -194,6 +196,7 @@ class OfflineLogic {
     void requestUnitVersion();
     void requestUnitDevice0();
     void sendDiag();
+    void askUnit(bool& waiting, int diagMode);
     void pollNextRemote(bool sameUnit);
     void endPoll();
     void abandonPoll();
