@@ -268,7 +268,7 @@ void OfflineLogic::load() {
         stopPending_ = closePending_ = false;
     parmsRequested_ = false;
     enterState(kOffReadingSettings);
-    pollMode_ = 0;
+    pollMode_ = kPollNone;
     host_.incrementTestNumber(false);
 }
 
@@ -304,8 +304,8 @@ bool OfflineLogic::activate() {
 
 void OfflineLogic::deactivate() {
     if (requestState_ != kOffReadingSettings && nvxLink()) port()->RestoreTcpUseNvxPort();
-    if (pollMode_ != 0) {
-        pollMode_ = 0;
+    if (pollMode_ != kPollNone) {
+        pollMode_ = kPollNone;
         enterState(kOffIdle);
         host_.stopResponseTimer();
         host_.setBusy(false);
@@ -434,15 +434,15 @@ void OfflineLogic::runPendingRequests() {
         nextRemotePending_ = false;
         diagPending_ = false;
         endPoll();
-    } else if (pollMode_ == 1 || pollMode_ == 2) {
+    } else if (pollMode_ == kPollFirstUnit || pollMode_ == kPollListUnit) {
         if (listPollActive_) {
             pollNextRemote(false);
             continued = true;
         } else {
-            pollMode_ = 0;
+            pollMode_ = kPollNone;
         }
     }
-    if (pollMode_ == 0) host_.setBusy(false);
+    if (pollMode_ == kPollNone) host_.setBusy(false);
     if (closePending_) {
         closePending_ = false;
         endTestAndClose();
@@ -704,7 +704,7 @@ void OfflineLogic::responseTimeout() {
                 event = RequestEvent::Failed;
             } else if (state == kOffDiagAck) {
                 event = restartOrFail(Resend::Counted, [this] {
-                    if (pollMode_ == 2) {
+                    if (pollMode_ == kPollListUnit) {
                         pollNextRemote(true);
                     } else {
                         startDiagsPoll(false);
@@ -762,7 +762,7 @@ void OfflineLogic::timedOut(OfflineState state) {
             keyingFailed(true, state);
             return;
         case kOffDiagReply:
-            if (recordIndex_ != 0 && listPollActive_ && pollMode_ == 2) {
+            if (recordIndex_ != 0 && listPollActive_ && pollMode_ == kPollListUnit) {
                 pollNextRemote(false);
             } else {
                 runPendingRequests();

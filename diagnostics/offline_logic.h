@@ -66,6 +66,10 @@ enum OfflineState : int32_t {
     kOffRestarted,
 };
 
+// What the diagnostics poll is doing: nothing, asking the unit it started with (the local modem or
+// the selected remote), asking the next unit of the list, or reading a unit's information first.
+enum OfflinePoll : int32_t { kPollNone, kPollFirstUnit, kPollListUnit, kPollUnitInfo };
+
 // Resends of a request, and time-out ticks after a DSR return, before giving up.
 inline constexpr int kOfflineResends = 3;
 // The response time-out (milliseconds); an IP link's longer response interval takes its place.
@@ -153,7 +157,7 @@ class OfflineLogic {
     void showCurrentUnit();
 
     OfflineState requestState() const { return requestState_; }
-    int pollMode() const { return pollMode_; }
+    OfflinePoll pollMode() const { return pollMode_; }
     bool parmsRequested() const { return parmsRequested_; }
     bool txDisplayOn() const { return txDisplayOn_; }
     int retryCount() const { return engine_.retryCount(); }
@@ -196,7 +200,7 @@ class OfflineLogic {
     void requestUnitVersion();
     void requestUnitDevice0();
     void sendDiag();
-    void askUnit(bool& waiting, int diagMode);
+    void askUnit(bool& waiting, OfflinePoll diagMode);
     void pollNextRemote(bool sameUnit);
     void endPoll();
     void abandonPoll();
@@ -220,7 +224,7 @@ class OfflineLogic {
     int intervalMs_ = kOfflineResponseMs;
     int resetWaitTicks_ = kResetWaitTicks;
     int remoteWaitTicks_ = 3;
-    int pollMode_ = 0;
+    OfflinePoll pollMode_ = kPollNone;
     bool listPollActive_ = false;
     int savedListIndex_ = -1;
     int pollUnitCount_ = 1;

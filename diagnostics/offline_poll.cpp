@@ -67,15 +67,15 @@ void OfflineLogic::startDiagsPoll(bool clearFirst) {
         diagPending_ = false;
         return;
     }
-    askUnit(diagPending_, 1);
+    askUnit(diagPending_, kPollFirstUnit);
 }
 
 // The poll is under way before its request goes out: a request the port refuses ends it. A unit
 // whose information is not known yet is asked for it first; `waiting` brings its DIAG once it is in.
-void OfflineLogic::askUnit(bool& waiting, int diagMode) {
+void OfflineLogic::askUnit(bool& waiting, OfflinePoll diagMode) {
     host_.setBusy(true);
     if (!records_[static_cast<size_t>(recordIndex_)].configKnown) {
-        pollMode_ = 3;
+        pollMode_ = kPollUnitInfo;
         waiting = true;
         requestUnitVersion();
     } else {
@@ -88,7 +88,7 @@ void OfflineLogic::askUnit(bool& waiting, int diagMode) {
 void OfflineLogic::endPoll() {
     selectedIndex = savedListIndex_;
     host_.selectRemote(savedListIndex_);
-    pollMode_ = 0;
+    pollMode_ = kPollNone;
     host_.setProgress(0);
 }
 
@@ -121,13 +121,13 @@ void OfflineLogic::pollNextRemote(bool sameUnit) {
         runPendingRequests();
         return;
     }
-    askUnit(nextRemotePending_, 2);
+    askUnit(nextRemotePending_, kPollListUnit);
 }
 
 void OfflineLogic::abandonPollIfUnsent() {
     // A poll whose request the port could not send (its device went away, which the port has told
     // once) ends here rather than run on over the dead line from unit to unit.
-    if (std::exchange(sendRefused_, false) && pollMode_ != 0) abandonPoll();
+    if (std::exchange(sendRefused_, false) && pollMode_ != kPollNone) abandonPoll();
 }
 
 void OfflineLogic::abandonPoll() {
@@ -139,7 +139,7 @@ void OfflineLogic::abandonPoll() {
 }
 
 void OfflineLogic::stopPoll() {
-    if (pollMode_ != 0) {
+    if (pollMode_ != kPollNone) {
         stopPending_ = true;
     } else {
         stopPending_ = false;
@@ -164,7 +164,7 @@ void OfflineLogic::unitInfoFailed() {
         return;
     }
     nextRemotePending_ = false;
-    pollMode_ = 0;
+    pollMode_ = kPollNone;
     runPendingRequests();
 }
 
@@ -196,7 +196,7 @@ void OfflineLogic::diagRefused() {
         return;
     }
     engine_.cancel();
-    if (listPollActive_ && pollMode_ == 2) {
+    if (listPollActive_ && pollMode_ == kPollListUnit) {
         pollNextRemote(false);
     } else {
         runPendingRequests();
