@@ -22,9 +22,7 @@ namespace tgx {
 class Spinval;
 class OfflineWindow;
 
-struct OfflineFormHost : RequestHost, OfflineHost {};
-
-class formOffLine : public ModemForm<OfflineFormHost>, public ParmsReceiver {
+class formOffLine : public ModemForm<OfflineHost>, public ParmsReceiver {
   public:
     formOffLine(ShellHost& shell, OfflineWindow& entry);
 

@@ -1,7 +1,7 @@
 #include "diagnostics/offline_logic.h"
 
+#include <QPointer>
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "core/devicelists.h"
@@ -23,20 +23,23 @@ namespace tgx {
 namespace {
 
 constexpr char kNoModemText[] = "Make sure Modem is Connected to Serial Cable and Power is Applied!";
+// Shown when a unit's version or device 0 settings never came, and when the reset never ended.
+constexpr char kNoDevice0Text[] = "Unit not responding with Device 0!";
+constexpr char kEndTestText[] = "Unit Not Responding to End Test!";
 constexpr int kAckOpcode = 6;
 constexpr int kEnqOpcode = 5;
-
-bool IsText(const DmpMessage& m) {
-    return m.opCode == kTextOpcode || m.opCode == kOtherTextOpcode;
-}
 
 bool Has(const std::string& text, const char* token) {
     return text.find(token) != std::string::npos;
 }
 
-int Percent(int done, int total) {
-    if (total <= 0) return 0;
-    return static_cast<int>(std::min(100.0, std::nearbyint(100.0 * done / total)));
+// A message that holds `token` in its own text answers (a text reply only, or any message); the
+// others leave the wait running.
+ReplyTest MessageHolding(const char* token, bool textOnly) {
+    return [token, textOnly](const DmpMessage& m, std::string&) {
+        if (textOnly && !IsTextReply(m)) return ReplyVerdict::Ignored;
+        return Has(m.data, token) ? ReplyVerdict::Complete : ReplyVerdict::Ignored;
+    };
 }
 
 // IDs as the remote list holds them: valid short IDs, each once, in list order.
@@ -51,18 +54,6 @@ std::vector<int16_t> ListedRemoteIds(int16_t localId) {
 }
 
 }  // namespace
-
-TxDisplayTiming TxDisplayTimer(int32_t seconds, bool autoUnkey) {
-    TxDisplayTiming t;
-    int64_t s = seconds;
-    if (s > kTxDisplaySplitSeconds) {
-        s = static_cast<int64_t>(std::nearbyint(static_cast<double>(s) / 2));
-        t.extraTicks = 1;
-    }
-    if (s == 0 && autoUnkey) s = kAutoUnkeySeconds;
-    t.intervalMs = s > 0 ? s * 1000 : 0;
-    return t;
-}
 
 OfflineUnitTexts OfflineClearedDisplay(bool dbm) {
     OfflineUnitTexts t;
@@ -111,40 +102,154 @@ OfflineUnitTexts OfflineUnitDisplay(const OfflineUnitRecord& record, bool dbm) {
 }
 
 bool OfflineLogic::nvxLink() const {
-    return port_ && IsNvxLink(*port_);
+    return port() && IsNvxLink(*port());
 }
 
-void OfflineLogic::send(const std::string& command, double address) {
-    sendRefused_ = false;
-    if (!port_) return;
-    const int32_t failures = port_->GetSendFailures();
-    SendDmpCommand(*port_, command, address, kTextOpcode);
-    sendRefused_ = port_ && port_->GetSendFailures() != failures;
-}
-
-void OfflineLogic::arm(int32_t state) {
-    // A poll whose request the port could not send (its device went away, which the port has told
-    // once) ends here rather than run on over the dead line from unit to unit.
-    if (std::exchange(sendRefused_, false) && pollMode_ != 0) {
-        abandonPoll();
-        return;
-    }
+void OfflineLogic::enterState(OfflineState state) {
+    engine_.cancel();
     requestState_ = state;
-    retryCount_ = 0;
-    replyText_.clear();
-    host_.startResponseTimer(intervalMs_);
 }
 
-// The command to the addressed unit: as a frame to its address, or on an NVX link as a line to the
-// unit the link is connected to.
-void OfflineLogic::sendToUnit(const std::string& command, int32_t state, int32_t nvxState) {
-    host_.stopResponseTimer();
-    if (nvxLink()) {
-        send(command, nvxUnitAddress_);
-        arm(nvxState);
+// The port counts a send it could not make (its device went away, which it has told once); a box it
+// shows meanwhile may outlive the port at shut-down.
+bool OfflineLogic::send(classComm& port, const std::string& command, double address) {
+    const QPointer<classComm> alive(&port);
+    const int32_t failures = port.GetSendFailures();
+    const bool built = SendDmpCommand(port, command, address, kTextOpcode);
+    sendRefused_ = alive && alive->GetSendFailures() != failures;
+    return built;
+}
+
+// What each request waits for and how its time-outs end it. Requests whose resend starts their
+// operation over (`responseTimeout`) leave the engine the count of their resends and their end.
+Request OfflineLogic::request(OfflineState state) {
+    Request r;
+    r.timeoutMs = intervalMs_;
+    r.retries = kOfflineResends;
+    switch (state) {
+        case kOffVersion:
+            r.reply = ParsedTextReply([this](const std::string& collected) {
+                return ParseVersionReply(remoteVersion_, collected);
+            });
+            r.failureText = kNoDevice0Text;
+            break;
+        case kOffDevice0:
+            r.reply = ParsedTextReply([this](const std::string& collected) {
+                return ParseDeviceDump(device0List_, collected, 0, 36);
+            });
+            r.beforeResend = [this] { device0List_.clear(); };
+            r.failureText = kNoDevice0Text;
+            break;
+        case kOffTxOffAck:
+        case kOffTxOnAck:
+        case kOffDiagAck:
+        case kOffExt1Ack:
+        case kOffExt2Ack:
+            r.reply = OpcodeReply(kAckOpcode);
+            break;
+        case kOffTxOffReply:
+        case kOffTxOnReply:
+            r.reply = MessageHolding(":Ok", true);
+            break;
+        case kOffRawPower:
+            r.reply = [](const DmpMessage& m, std::string&) {
+                return IsTextReply(m) ? ReplyVerdict::Complete : ReplyVerdict::Ignored;
+            };
+            break;
+        case kOffLevelPower:
+        case kOffLevelRssi:
+        case kOffLevelPeak:
+            r.reply = [this](const DmpMessage& m, std::string& collected) {
+                return levelReply(m, collected);
+            };
+            r.retries = 0;
+            break;
+        case kOffDiagReply:
+        case kOffExt1Reply:
+        case kOffExt2Reply:
+            if (state == kOffDiagReply) {
+                r.reply = [this](const DmpMessage& m, std::string& collected) {
+                    return diagReply(m, collected);
+                };
+            } else {
+                const int16_t output = state == kOffExt1Reply ? kExt1IsOutput : kExt2IsOutput;
+                r.reply = [this, output](const DmpMessage& m, std::string&) {
+                    if (!IsTextReply(m)) return ReplyVerdict::Ignored;
+                    if (Has(m.data, "Not an output")) {
+                        records_[static_cast<size_t>(recordIndex_)].ioConfig &= static_cast<int16_t>(~output);
+                        return ReplyVerdict::Complete;
+                    }
+                    return Has(m.data, ":Ok") || Has(m.data, " Ok") ? ReplyVerdict::Complete
+                                                                    : ReplyVerdict::Ignored;
+                };
+            }
+            // A remote unit answers over the radio: the local modem's own radio retries are waited
+            // out, one tick each, and nothing is sent again.
+            if (recordIndex_ != 0) {
+                r.retries = remoteWaitTicks_;
+                r.resend = false;
+            }
+            break;
+        case kOffDsrOn:
+            r.retries = kDsrReturnTicks;
+            r.resend = false;
+            break;
+        case kOffResetSent:
+            if (nvxLink()) {
+                r.reply = MessageHolding("250 OK", false);
+                r.retries = 0;
+            } else {
+                r.reply = OpcodeReply(kAckOpcode);
+                r.failureText = kEndTestText;
+            }
+            break;
+        case kOffResetAcked:
+        case kOffRestarted:
+            r.reply = OpcodeReply(state == kOffResetAcked ? kRestartOpcode : kEnqOpcode);
+            r.retries = state == kOffResetAcked ? resetWaitTicks_ : kEnquiryWaitTicks;
+            r.resend = false;
+            r.failureText = kEndTestText;
+            break;
+        default:
+            break;
+    }
+    return r;
+}
+
+Request OfflineLogic::sending(OfflineState state, const std::string& command, double address) {
+    Request r = request(state);
+    r.send = [this, command, address](classComm& port) { return send(port, command, address); };
+    return r;
+}
+
+// The request goes out afresh, or as the resend of the one in flight while a time-out's operation
+// starts over.
+void OfflineLogic::begin(OfflineState state, Request r) {
+    requestState_ = state;
+    if (resend_ != Resend::None) {
+        r.countResends = resend_ == Resend::Counted;
+        resend_ = Resend::None;
+        engine_.resendAs(std::move(r));
     } else {
-        send(command, unitAddress_);
-        arm(state);
+        engine_.cancel();
+        engine_.start(std::move(r));
+    }
+    abandonPollIfUnsent();
+}
+
+// The reply that follows an acknowledgement: the same request's wait goes on with its count.
+void OfflineLogic::waitForReply(OfflineState state) {
+    requestState_ = state;
+    engine_.continueWith(request(state));
+}
+
+// The command to the addressed unit: as a frame to its address, acknowledged before its reply, or on
+// an NVX link as a line to the unit the link is connected to.
+void OfflineLogic::sendToUnit(const std::string& command, OfflineState state, OfflineState nvxState) {
+    if (nvxLink()) {
+        begin(nvxState, sending(nvxState, command, nvxUnitAddress_));
+    } else {
+        begin(state, sending(state, command, unitAddress_));
     }
 }
 
@@ -163,26 +268,27 @@ void OfflineLogic::load() {
     diagPending_ = ext1Pending_ = ext2Pending_ = txOnPending_ = txOffPending_ = nextRemotePending_ =
         stopPending_ = closePending_ = false;
     parmsRequested_ = false;
-    requestState_ = kOffReadingSettings;
-    pollMode_ = 0;
+    enterState(kOffReadingSettings);
+    pollMode_ = kPollNone;
     host_.incrementTestNumber(false);
 }
 
 bool OfflineLogic::activate() {
-    if (!port_) return false;
-    port_->OverrideDmpSettings();
-    if (port_->portNumber != lastPortNumber_) {
-        lastPortNumber_ = port_->portNumber;
+    const QPointer<classComm> port(this->port());
+    if (!port) return false;
+    port->OverrideDmpSettings();
+    if (port->portNumber != lastPortNumber_) {
+        lastPortNumber_ = port->portNumber;
         parmsRequested_ = false;
     }
     if (nvxLink() && parmsRequested_) connectNvxUnit(0);
-    const bool ip = nvxLink() || port_->GetWorkingTcpUseIpPort();
+    const bool ip = nvxLink() || port->GetWorkingTcpUseIpPort();
     intervalMs_ =
-        ip && port_->ipResponseInterval > kOfflineResponseMs ? port_->ipResponseInterval : kOfflineResponseMs;
+        ip && port->ipResponseInterval > kOfflineResponseMs ? port->ipResponseInterval : kOfflineResponseMs;
     nvxUnitAddress_ = nvxLink() ? -1 : 0;
-    if (!port_->GetDSR()) {
+    if (!port->GetDSR()) {
         MsgBox(kNoModemText);
-        requestState_ = kOffIdle;
+        enterState(kOffIdle);
         host_.closeWindow();
         return false;
     }
@@ -198,10 +304,10 @@ bool OfflineLogic::activate() {
 }
 
 void OfflineLogic::deactivate() {
-    if (requestState_ != kOffReadingSettings && nvxLink()) port_->RestoreTcpUseNvxPort();
-    if (pollMode_ != 0) {
-        pollMode_ = 0;
-        requestState_ = kOffIdle;
+    if (requestState_ != kOffReadingSettings && nvxLink()) port()->RestoreTcpUseNvxPort();
+    if (pollMode_ != kPollNone) {
+        pollMode_ = kPollNone;
+        enterState(kOffIdle);
         host_.stopResponseTimer();
         host_.setBusy(false);
     }
@@ -218,18 +324,16 @@ void OfflineLogic::updateParms(bool parmsWereFound) {
     // The local modem's outputs and Tx time-out are its settings as just read, whether or not the
     // remote list is rebuilt.
     takeLocalSettings();
-    requestState_ = kOffSettingsArrived;
+    enterState(kOffSettingsArrived);
     if (host_.isActiveChild()) activate();
 }
 
+// The modem may restart once DSR is back: the window waits some ticks for its restart message.
 void OfflineLogic::dsrChanged(bool on) {
-    retryCount_ = 0;
     if (on) {
-        requestState_ = kOffDsrOn;
-        host_.startResponseTimer(intervalMs_);
+        begin(kOffDsrOn, request(kOffDsrOn));
     } else {
-        requestState_ = kOffDsrOff;
-        host_.stopResponseTimer();
+        enterState(kOffDsrOff);
     }
 }
 
@@ -265,32 +369,32 @@ void OfflineLogic::showCurrentUnit() {
 double OfflineLogic::findNvxAddress(int32_t id) const {
     const double a = FindIpAddressForId(diagIdList, id);
     if (a != -1) return a;
-    return port_ ? static_cast<double>(ParseIpAddress(port_->tcpRemoteHost)) : -1;
+    return port() ? static_cast<double>(ParseIpAddress(port()->tcpRemoteHost)) : -1;
 }
 
 bool OfflineLogic::connectNvxUnit(int32_t id) {
-    if (!port_) return false;
-    port_->OverrideDmpSettings();
+    const QPointer<classComm> port(this->port());
+    if (!port) return false;
+    port->OverrideDmpSettings();
     const double address = findNvxAddress(id);
     nvxHost_ = FormatIpAddress(address < 0 ? 0u : static_cast<uint32_t>(address), 4, false);
-    port_->OverrideTcpUseNvxPort(nvxHost_, 6666, 23, true, true);
-    if (port_ && port_->GetCommPortOpen()) {
-        port_->ConnectTcp(nvxHost_, 6666, 23, true, false);
+    port->OverrideTcpUseNvxPort(nvxHost_, 6666, 23, true, true);
+    if (port && port->GetCommPortOpen()) {
+        port->ConnectTcp(nvxHost_, 6666, 23, true, false);
     } else {
         MsgBox("Could NOT Connect to IP Address: " + nvxHost_ + "!");
     }
-    return port_ && port_->GetCommPortOpen();
+    return port && port->GetCommPortOpen();
 }
 
 void OfflineLogic::fetchCurrentParms() {
     if (nvxLink() && !connectNvxUnit(0)) return;
-    requestState_ = kOffReadingSettings;
+    enterState(kOffReadingSettings);
     parmsRequested_ = true;
     host_.fetchCurrentParms();
 }
 
 void OfflineLogic::setupTestMode() {
-    host_.stopResponseTimer();
     // With the settings kept the list is only emptied: this window never changes the test mode.
     RadioParms scratch = offlineParms_;
     const bool keep = true;
@@ -314,151 +418,16 @@ void OfflineLogic::addressSelected() {
     records_[static_cast<size_t>(recordIndex_)].diag.unitId = unitAddress_;
 }
 
-void OfflineLogic::requestUnitVersion() {
-    host_.stopResponseTimer();
-    if (nvxLink()) {
-        send("TVR_BANNER", nvxUnitAddress_);
-    } else {
-        send("", unitAddress_);
-    }
-    arm(kOffVersion);
-}
-
-void OfflineLogic::requestUnitDevice0() {
-    host_.stopResponseTimer();
-    device0List_.clear();
-    send("DEV00NOVPARD", nvxLink() ? nvxUnitAddress_ : unitAddress_);
-    arm(kOffDevice0);
-}
-
-void OfflineLogic::sendDiag() {
-    sendToUnit("DIAG", kOffDiagAck, kOffDiagReply);
-}
-
-void OfflineLogic::setPollProgress() {
-    host_.setProgress(Percent(pollProgressCount_ + 1, pollUnitCount_));
-}
-
 void OfflineLogic::getDiags() {
-    if (port_ && !port_->ReadyForRequest()) {
+    if (port() && !port()->ReadyForRequest()) {
         MsgBox(kNoModemText);
         return;
     }
     startDiagsPoll(true);
 }
 
-void OfflineLogic::startDiagsPoll(bool clearFirst) {
-    if (!idle()) {
-        diagPending_ = true;
-        return;
-    }
-    if (!localSelected && selectedIndex < 0 && !listAll) {
-        diagPending_ = false;
-        return;
-    }
-    if (clearFirst && !HoldUnitDisplay(diagPending_)) host_.clearUnitDisplay();
-    savedListIndex_ = selectedIndex;
-    pollProgressCount_ = 0;
-    host_.stopResponseTimer();
-    if (localSelected || listAll) {
-        addressLocal();
-        listPollActive_ = !localSelected;
-        pollUnitCount_ = listPollActive_ ? static_cast<int>(remoteIds_.size()) + 1 : 1;
-        if (listPollActive_) {
-            setPollProgress();
-        } else {
-            host_.setProgress(0);
-        }
-    } else {
-        addressSelected();
-        listPollActive_ = false;
-        pollUnitCount_ = 1;
-        host_.setProgress(0);
-    }
-    if (nvxLink() && !connectNvxUnit(unitAddress_)) {
-        diagPending_ = false;
-        return;
-    }
-    // The poll is under way before its request goes out: a request the port refuses ends it.
-    host_.setBusy(true);
-    if (!records_[static_cast<size_t>(recordIndex_)].configKnown) {
-        pollMode_ = 3;
-        diagPending_ = true;
-        requestUnitVersion();
-    } else {
-        pollMode_ = 1;
-        diagPending_ = EndlessDiagPoll();
-        sendDiag();
-    }
-}
-
-void OfflineLogic::endPoll() {
-    selectedIndex = savedListIndex_;
-    host_.selectRemote(savedListIndex_);
-    pollMode_ = 0;
-    host_.setProgress(0);
-}
-
-void OfflineLogic::pollNextRemote(bool sameUnit) {
-    if (stopPending_) {
-        runPendingRequests();
-        return;
-    }
-    if (!sameUnit) {
-        pollProgressCount_ = recordIndex_ + 1;
-        setPollProgress();
-        if (recordIndex_ >= static_cast<int>(remoteIds_.size())) {
-            endPoll();
-            runPendingRequests();
-            return;
-        }
-        selectedIndex = recordIndex_;
-        host_.selectRemote(recordIndex_);
-        ++recordIndex_;
-        if (!HoldUnitDisplay(diagPending_)) host_.clearUnitDisplay();
-    }
-    host_.stopResponseTimer();
-    if (recordIndex_ == 0) {
-        addressLocal();
-    } else {
-        unitAddress_ = remoteIds_[static_cast<size_t>(recordIndex_ - 1)];
-        records_[static_cast<size_t>(recordIndex_)].diag.unitId = unitAddress_;
-    }
-    if (nvxLink() && !connectNvxUnit(unitAddress_)) {
-        endPoll();
-        runPendingRequests();
-        return;
-    }
-    host_.setBusy(true);
-    if (!records_[static_cast<size_t>(recordIndex_)].configKnown) {
-        pollMode_ = 3;
-        nextRemotePending_ = true;
-        requestUnitVersion();
-    } else {
-        pollMode_ = 2;
-        nextRemotePending_ = false;
-        sendDiag();
-    }
-}
-
-void OfflineLogic::abandonPoll() {
-    host_.stopResponseTimer();
-    requestState_ = kOffIdle;
-    diagPending_ = nextRemotePending_ = stopPending_ = ext1Pending_ = ext2Pending_ = false;
-    endPoll();
-    host_.setBusy(false);
-}
-
-void OfflineLogic::stopPoll() {
-    if (pollMode_ != 0) {
-        stopPending_ = true;
-    } else {
-        stopPending_ = false;
-    }
-}
-
 void OfflineLogic::runPendingRequests() {
-    requestState_ = kOffIdle;
+    enterState(kOffIdle);
     bool continued = false;
     if (stopPending_) {
         // A stop ends the whole poll, also a unit whose information was still being read.
@@ -466,15 +435,15 @@ void OfflineLogic::runPendingRequests() {
         nextRemotePending_ = false;
         diagPending_ = false;
         endPoll();
-    } else if (pollMode_ == 1 || pollMode_ == 2) {
+    } else if (pollMode_ == kPollFirstUnit || pollMode_ == kPollListUnit) {
         if (listPollActive_) {
             pollNextRemote(false);
             continued = true;
         } else {
-            pollMode_ = 0;
+            pollMode_ = kPollNone;
         }
     }
-    if (pollMode_ == 0) host_.setBusy(false);
+    if (pollMode_ == kPollNone) host_.setBusy(false);
     if (closePending_) {
         closePending_ = false;
         endTestAndClose();
@@ -506,171 +475,6 @@ void OfflineLogic::runPendingRequests() {
     }
 }
 
-void OfflineLogic::unitInfoFailed() {
-    MsgBox("Unit not responding with Device 0!", MsgButtons::Ok, MsgIcon::Critical, "Error");
-    if (recordIndex_ == 0) {
-        requestState_ = kOffIdle;
-        host_.closeWindow();
-        return;
-    }
-    host_.setBusy(false);
-    diagPending_ = false;
-    // The unit is passed over: what waited for its information is dropped, and a list poll goes on
-    // with the next unit rather than asking this one again.
-    ext1Pending_ = ext2Pending_ = false;
-    if (nextRemotePending_ && listPollActive_) {
-        nextRemotePending_ = false;
-        requestState_ = kOffIdle;
-        pollNextRemote(false);
-        return;
-    }
-    nextRemotePending_ = false;
-    pollMode_ = 0;
-    runPendingRequests();
-}
-
-void OfflineLogic::keyTransmitter() {
-    if (localSelected && !txDisplayOn_) {
-        txDisplayOn_ = true;
-        host_.resetLevelDisplay(true);
-    }
-    if (!idle()) {
-        txOnPending_ = true;
-        return;
-    }
-    host_.stopResponseTimer();
-    addressSelected();
-    const OfflineUnitRecord& record = records_[static_cast<size_t>(recordIndex_)];
-    int32_t seconds = record.txTimeout;
-    const bool autoUnkey = record.autoUnkey;
-    txOnPending_ = false;
-    if (recordIndex_ != 0) {
-        const std::string id = std::to_string(unitAddress_);
-        if (!record.configKnown) {
-            MsgBox("You need to Get Diagnostics from Remote Modem " + id +
-                   " first,\r\nto determine if the Tx Timeout is Disabled.");
-            return;
-        }
-        if (seconds == 0 && !autoUnkey) {
-            MsgBox("Remote Modem " + id +
-                   " has Tx Timeout Disabled!\r\nThe Remote Modem will not unkey the Transmitter!");
-            return;
-        }
-        host_.setXcvrStatus("Tx'ing");
-    }
-    const TxDisplayTiming timing = TxDisplayTimer(seconds, autoUnkey);
-    txDisplayExtraTicks_ = timing.extraTicks;
-    host_.stopTxDisplayTimer();
-    if (timing.intervalMs > 0) host_.startTxDisplayTimer(timing.intervalMs);
-    if (nvxLink() && !connectNvxUnit(unitAddress_)) return;
-    keyedUnit_ = unitAddress_;
-    sendToUnit("TXON " + std::to_string(txMode), kOffTxOnAck, kOffTxOnReply);
-}
-
-void OfflineLogic::unkeyTransmitter() {
-    if (localSelected && txDisplayOn_) {
-        txDisplayOn_ = false;
-        host_.resetLevelDisplay(false);
-    }
-    if (!idle()) {
-        txOffPending_ = true;
-        return;
-    }
-    host_.stopResponseTimer();
-    addressSelected();
-    txOffPending_ = false;
-    if (nvxLink() && !connectNvxUnit(unitAddress_)) return;
-    sendToUnit("TXOFF", kOffTxOffAck, kOffTxOffReply);
-}
-
-void OfflineLogic::resendKeying(bool keying) {
-    if (retryCount_ < kOfflineResends) {
-        const int r = retryCount_;
-        requestState_ = kOffIdle;
-        if (keying) {
-            keyTransmitter();
-        } else {
-            unkeyTransmitter();
-        }
-        retryCount_ = r + 1;
-        host_.incrementTestNumber(true);
-        return;
-    }
-    if (keying && requestState_ != kOffRawPower) {
-        // The transmitter never said it keyed: the display says so rather than "Tx'ing".
-        host_.stopTxDisplayTimer();
-        if (txDisplayOn_) {
-            txDisplayOn_ = false;
-            host_.resetLevelDisplay(false);
-        }
-        host_.setXcvrStatus("Tx Failed");
-    }
-    runPendingRequests();
-}
-
-void OfflineLogic::txDisplayTick() {
-    if (txDisplayExtraTicks_ > 0) {
-        --txDisplayExtraTicks_;
-        return;
-    }
-    host_.stopTxDisplayTimer();
-    txDisplayOn_ = false;
-    keyedUnit_.reset();  // the unit's own time-out has unkeyed it
-    host_.setXcvrStatus("Rx'ing");
-    host_.resetLevelDisplay(false);
-    if (idle()) runPendingRequests();
-}
-
-void OfflineLogic::diagnosticsTick() {
-    if (nvxLink() || !idle() || !diagEn) return;
-    host_.stopResponseTimer();
-    std::string command;
-    int32_t state;
-    if (txDisplayOn_) {
-        command = peakAndRevPwr ? "GETRVPOWER" : "GETFWPOWER";
-        state = kOffLevelPower;
-    } else if (peakAndRevPwr) {
-        command = "GETPEAK";
-        state = kOffLevelPeak;
-    } else {
-        command = "GETRSSI";
-        state = kOffLevelRssi;
-    }
-    send(command, nvxUnitAddress_);
-    arm(state);
-}
-
-void OfflineLogic::levelReply(const std::string& data) {
-    replyText_ += data;
-    if (requestState_ == kOffLevelPower) {
-        const float watts = ParsePowerReply(replyText_);
-        if (watts != -1) {
-            const auto raw =
-                static_cast<int16_t>(std::clamp(std::nearbyint(watts * 10.0), -32768.0, 32767.0));
-            host_.showLevel(
-                dbmPwr ? FormatPattern(PowerRawToDbm(raw), "0.0 dBm") : FormatPattern(watts, "0.0 W"),
-                PowerPercent(watts));
-            runPendingRequests();
-            return;
-        }
-    } else if (requestState_ == kOffLevelRssi) {
-        const int16_t dbm = ParseRssiReply(replyText_);
-        if (dbm != 0) {
-            host_.showLevel(FormatPattern(dbm, "0 dBm"), RssiPercent(dbm));
-            runPendingRequests();
-            return;
-        }
-    } else {
-        const float volts = ParsePeakReply(replyText_);
-        if (volts != -1) {
-            host_.showLevel(FormatPattern(volts, "0.0 V"), VppPercent(volts));
-            runPendingRequests();
-            return;
-        }
-    }
-    host_.startResponseTimer(intervalMs_);
-}
-
 void OfflineLogic::ext1Clicked() {
     if (records_[static_cast<size_t>(recordIndex_)].ioConfig & kExt1IsOutput) {
         sendExtOutput(1);
@@ -693,7 +497,6 @@ void OfflineLogic::sendExtOutput(int line) {
         pending = true;
         return;
     }
-    host_.stopResponseTimer();
     addressSelected();
     const bool on = line == 1 ? ext1On : ext2On;
     const std::string command = "EXT" + std::to_string(line) + (on ? "S" : "C");
@@ -709,7 +512,7 @@ void OfflineLogic::sendExtOutput(int line) {
 }
 
 void OfflineLogic::extHandled(int line) {
-    requestState_ = kOffIdle;
+    enterState(kOffIdle);
     if (line == 1 && (records_[static_cast<size_t>(recordIndex_)].ioConfig & kExt2IsOutput)) {
         sendExtOutput(2);
     } else {
@@ -719,13 +522,13 @@ void OfflineLogic::extHandled(int line) {
 
 void OfflineLogic::endTestAndClose() {
     if (testListLast_ < 0) {
-        requestState_ = kOffIdle;
+        enterState(kOffIdle);
         host_.closeWindow();
         return;
     }
     if (requestState_ == kOffReadingSettings || requestState_ == kOffSettingsArrived ||
         requestState_ == kOffDsrOff || requestState_ == kOffDsrOn) {
-        requestState_ = kOffIdle;
+        enterState(kOffIdle);
         host_.closeWindow();
         return;
     }
@@ -738,20 +541,20 @@ void OfflineLogic::endTestAndClose() {
 }
 
 void OfflineLogic::sendReset() {
-    host_.stopResponseTimer();
     const bool extended = SupportsXStationReset(offlineParms_.VersionInfo, nvxLink());
     resetWaitTicks_ = extended ? kXResetWaitTicks : kResetWaitTicks;
-    send(extended ? "XSTATIONRESET 00" : "STATIONRESET", nvxUnitAddress_);
-    arm(kOffResetSent);
+    begin(kOffResetSent,
+          sending(kOffResetSent, extended ? "XSTATIONRESET 00" : "STATIONRESET", nvxUnitAddress_));
     txDisplayOn_ = false;
     host_.resetLevelDisplay(false);
 }
 
 void OfflineLogic::unloading() {
+    engine_.cancel();
     host_.stopResponseTimer();
     host_.stopTxDisplayTimer();
     // A keyed transmitter is not left keyed behind a closed window.
-    if (keyedUnit_ && port_) send("TXOFF", nvxLink() ? nvxUnitAddress_ : *keyedUnit_);
+    if (keyedUnit_ && port()) send(*port(), "TXOFF", nvxLink() ? nvxUnitAddress_ : *keyedUnit_);
     keyedUnit_.reset();
     requestState_ = kOffIdle;
 }
@@ -765,28 +568,25 @@ void OfflineLogic::rxDmpData(const DmpMessage& m) {
         }
         return;
     }
-    const bool text = IsText(m);
-    switch (requestState_) {
-        case kOffVersion: {
-            if (!text) return;
-            host_.stopResponseTimer();
-            replyText_ = ParseVersionReply(remoteVersion_, replyText_ + m.data);
-            if (!replyText_.empty()) {
-                host_.startResponseTimer(intervalMs_);
-                return;
-            }
+    // While a time-out's operation starts over the window is idle: the request it replaces hears
+    // nothing more.
+    if (idle()) return;
+    const OfflineState state = requestState_;
+    const RequestEvent event = engine_.onMessage(m);
+    if (std::exchange(diagRefused_, false)) {
+        diagRefused();
+    } else if (event == RequestEvent::Answered) {
+        answered(state);
+    }
+}
+
+void OfflineLogic::answered(OfflineState state) {
+    switch (state) {
+        case kOffVersion:
             records_[static_cast<size_t>(recordIndex_)].autoUnkey = SupportsAutoUnkey(remoteVersion_);
             requestUnitDevice0();
             return;
-        }
         case kOffDevice0: {
-            if (!text) return;
-            host_.stopResponseTimer();
-            replyText_ = ParseDeviceDump(device0List_, replyText_ + m.data, 0, 36);
-            if (!replyText_.empty()) {
-                host_.startResponseTimer(intervalMs_);
-                return;
-            }
             // A remote unit's settings go into a scratch record: the local modem's copy stays its own.
             RadioParms unit = offlineParms_;
             ApplyDev0List(unit, device0List_);
@@ -797,238 +597,180 @@ void OfflineLogic::rxDmpData(const DmpMessage& m) {
             runPendingRequests();
             return;
         }
+        // A remote unit's acknowledgement ends its keying: the reply is the local modem's alone.
         case kOffTxOffAck:
-        case kOffTxOnAck:
-        case kOffExt1Ack:
-        case kOffExt2Ack:
-        case kOffDiagAck: {
-            if (m.opCode != kAckOpcode) return;
-            host_.stopResponseTimer();
-            if (requestState_ == kOffTxOffAck && recordIndex_ != 0) {
+            if (recordIndex_ != 0) {
                 keyedUnit_.reset();
                 runPendingRequests();
-                return;
+            } else {
+                waitForReply(kOffTxOffReply);
             }
-            if (requestState_ == kOffTxOnAck && recordIndex_ != 0) {
-                runPendingRequests();
-                return;
-            }
-            ++requestState_;
-            host_.startResponseTimer(intervalMs_);
             return;
-        }
-        case kOffTxOffReply:
-            if (text && Has(m.data, ":Ok")) {
-                host_.stopResponseTimer();
-                keyedUnit_.reset();
+        case kOffTxOnAck:
+            if (recordIndex_ != 0) {
                 runPendingRequests();
+            } else {
+                waitForReply(kOffTxOnReply);
             }
+            return;
+        case kOffDiagAck:
+            waitForReply(kOffDiagReply);
+            return;
+        case kOffExt1Ack:
+            waitForReply(kOffExt1Reply);
+            return;
+        case kOffExt2Ack:
+            waitForReply(kOffExt2Reply);
+            return;
+        case kOffTxOffReply:
+            keyedUnit_.reset();
+            runPendingRequests();
             return;
         case kOffTxOnReply:
-            if (text && Has(m.data, ":Ok")) {
-                host_.stopResponseTimer();
-                send("GETRawFWPOWER", nvxUnitAddress_);
-                arm(kOffRawPower);
-            }
-            return;
-        case kOffRawPower:
-            if (text) {
-                host_.stopResponseTimer();
-                runPendingRequests();
-            }
+            begin(kOffRawPower, sending(kOffRawPower, "GETRawFWPOWER", nvxUnitAddress_));
             return;
         case kOffLevelPower:
         case kOffLevelRssi:
         case kOffLevelPeak:
-            if (text) {
-                host_.stopResponseTimer();
-                levelReply(m.data);
-            }
+            host_.showLevel(levelReading_, levelPercent_);
+            runPendingRequests();
             return;
-        case kOffDiagReply: {
-            if (!text) return;
-            host_.stopResponseTimer();
-            replyText_ += m.data;
-            DiagValues v;
-            if (ParseDiagUnitReply(v, replyText_)) {
-                // Only the unit asked fills its record; another unit's answer is dropped.
-                if (v.unitId != askedUnitId() && m.unitAddress != askedUnitId()) {
-                    replyText_.clear();
-                    host_.startResponseTimer(intervalMs_);
-                    return;
-                }
-                records_[static_cast<size_t>(recordIndex_)].diag = v;
-                host_.showUnit(records_[static_cast<size_t>(recordIndex_)]);
-                runPendingRequests();
-                return;
-            }
-            if (Has(replyText_, "Invalid command")) {
-                // Counted like a resend after a time-out, so a unit that never knows DIAG is let go.
-                if (retryCount_ < kOfflineResends && !stopPending_) {
-                    const int r = retryCount_;
-                    sendDiag();
-                    retryCount_ = r + 1;
-                    host_.incrementTestNumber(true);
-                } else if (listPollActive_ && pollMode_ == 2) {
-                    pollNextRemote(false);
-                } else {
-                    runPendingRequests();
-                }
-                return;
-            }
-            host_.startResponseTimer(intervalMs_);
+        case kOffDiagReply:
+            host_.showUnit(records_[static_cast<size_t>(recordIndex_)]);
+            runPendingRequests();
             return;
-        }
         case kOffExt1Reply:
-        case kOffExt2Reply: {
-            if (!text) return;
-            const int line = requestState_ == kOffExt1Reply ? 1 : 2;
-            if (Has(m.data, "Not an output")) {
-                records_[static_cast<size_t>(recordIndex_)].ioConfig &=
-                    static_cast<int16_t>(~(line == 1 ? kExt1IsOutput : kExt2IsOutput));
-            } else if (!Has(m.data, ":Ok") && !Has(m.data, " Ok")) {
-                return;
-            }
-            host_.stopResponseTimer();
-            extHandled(line);
+        case kOffExt2Reply:
+            extHandled(state == kOffExt1Reply ? 1 : 2);
             return;
-        }
         case kOffResetSent:
             if (nvxLink()) {
-                if (Has(m.data, "250 OK")) {
-                    host_.stopResponseTimer();
-                    requestState_ = kOffIdle;
-                    host_.closeWindow();
-                }
-                return;
-            }
-            if (m.opCode == kAckOpcode) {
-                host_.stopResponseTimer();
-                arm(kOffResetAcked);
+                enterState(kOffIdle);
+                host_.closeWindow();
+            } else {
+                begin(kOffResetAcked, request(kOffResetAcked));
             }
             return;
         case kOffResetAcked:
-            if (m.opCode == kRestartOpcode) {
-                host_.stopResponseTimer();
-                arm(kOffRestarted);
-            }
+            begin(kOffRestarted, request(kOffRestarted));
             return;
         case kOffRestarted:
-            if (m.opCode == kEnqOpcode) {
-                host_.stopResponseTimer();
-                requestState_ = kOffIdle;
-                host_.closeWindow();
-            }
+            enterState(kOffIdle);
+            host_.closeWindow();
             return;
         default:
+            runPendingRequests();
             return;
     }
 }
 
+// The operation starts over as it did at first, from an idle window, and what it sends goes out as a
+// resend of the request in flight, whose count runs on. An operation that now sends nothing (the
+// unit selected meanwhile cannot be asked, or its link not be reached) leaves the window idle, the
+// resend counted all the same.
+void OfflineLogic::resendBy(Resend resend, const std::function<void()>& restart) {
+    requestState_ = kOffIdle;
+    resend_ = resend;
+    restart();
+    if (resend_ == Resend::None) return;
+    const bool counted = resend_ == Resend::Counted;
+    resend_ = Resend::None;
+    engine_.cancel();
+    if (counted) host_.incrementTestNumber(true);
+}
+
+RequestEvent OfflineLogic::restartOrFail(Resend resend, const std::function<void()>& restart) {
+    if (!engine_.resendsLeft()) return engine_.onTimeout();
+    resendBy(resend, restart);
+    return RequestEvent::Resent;
+}
+
+// A time-out resends most requests by running their operation again: the unit and the settings
+// selected now, with what that shows. Version, device 0, the level readings and the waits are the
+// engine's own to resend, wait on or end.
 void OfflineLogic::responseTimeout() {
-    host_.stopResponseTimer();
-    switch (requestState_) {
-        case kOffVersion:
-        case kOffDevice0:
-            if (retryCount_ < kOfflineResends) {
-                const int r = retryCount_;
-                if (requestState_ == kOffVersion) {
-                    requestUnitVersion();
-                } else {
-                    requestUnitDevice0();
-                }
-                retryCount_ = r + 1;
-                host_.incrementTestNumber(true);
+    const OfflineState state = requestState_;
+    if (idle() || !engine_.busy()) {
+        host_.stopResponseTimer();
+        return;
+    }
+    RequestEvent event = RequestEvent::None;
+    const bool remote = recordIndex_ != 0;
+    switch (state) {
+        case kOffDiagAck:
+        case kOffDiagReply:
+            if (stopPending_) {
+                // A stop ends the poll at its next time-out.
+                engine_.cancel();
+                event = RequestEvent::Failed;
+            } else if (state == kOffDiagAck) {
+                event = restartOrFail(Resend::Counted, [this] {
+                    if (pollMode_ == kPollListUnit) {
+                        pollNextRemote(true);
+                    } else {
+                        startDiagsPoll(false);
+                    }
+                });
             } else {
-                unitInfoFailed();
+                event = remote ? engine_.onTimeout()
+                               : restartOrFail(Resend::Quiet, [this] { startDiagsPoll(false); });
             }
-            return;
+            break;
+        case kOffTxOnAck:
+        case kOffTxOnReply:
+        case kOffRawPower:
+            event = restartOrFail(Resend::Counted, [this] { keyTransmitter(); });
+            break;
         case kOffTxOffAck:
         case kOffTxOffReply:
-            resendKeying(false);
+            event = restartOrFail(Resend::Counted, [this] { unkeyTransmitter(); });
+            break;
+        case kOffExt1Ack:
+        case kOffExt2Ack:
+        case kOffExt1Reply:
+        case kOffExt2Reply: {
+            const int line = state == kOffExt1Ack || state == kOffExt1Reply ? 1 : 2;
+            const bool acked = state == kOffExt1Reply || state == kOffExt2Reply;
+            if (acked && remote) {
+                event = engine_.onTimeout();
+            } else {
+                event = restartOrFail(acked ? Resend::Quiet : Resend::Counted,
+                                      [this, line] { sendExtOutput(line); });
+            }
+            break;
+        }
+        case kOffResetSent:
+            event = nvxLink() ? engine_.onTimeout() : restartOrFail(Resend::Counted, [this] { sendReset(); });
+            break;
+        default:
+            event = engine_.onTimeout();
+            break;
+    }
+    abandonPollIfUnsent();
+    if (event == RequestEvent::Failed) timedOut(state);
+}
+
+// The end of a request that got no answer; its failure message, if it has one, was shown.
+void OfflineLogic::timedOut(OfflineState state) {
+    switch (state) {
+        case kOffVersion:
+        case kOffDevice0:
+            unitInfoFailed();
             return;
         case kOffTxOnAck:
         case kOffTxOnReply:
         case kOffRawPower:
-            resendKeying(true);
-            return;
-        case kOffLevelPower:
-        case kOffLevelRssi:
-        case kOffLevelPeak:
-            runPendingRequests();
-            return;
-        case kOffDiagAck:
-            if (retryCount_ < kOfflineResends && !stopPending_) {
-                const int r = retryCount_;
-                requestState_ = kOffIdle;
-                if (pollMode_ == 2) {
-                    pollNextRemote(true);
-                } else {
-                    startDiagsPoll(false);
-                }
-                retryCount_ = r + 1;
-                host_.incrementTestNumber(true);
-            } else {
-                runPendingRequests();
-            }
+            keyingFailed(true, state);
             return;
         case kOffDiagReply:
-            if (recordIndex_ != 0) {
-                if (retryCount_ < remoteWaitTicks_ && !stopPending_) {
-                    ++retryCount_;
-                    host_.startResponseTimer(intervalMs_);
-                } else if (listPollActive_ && pollMode_ == 2) {
-                    pollNextRemote(false);
-                } else {
-                    runPendingRequests();
-                }
-            } else if (retryCount_ < kOfflineResends && !stopPending_) {
-                const int r = retryCount_;
-                requestState_ = kOffIdle;
-                startDiagsPoll(false);
-                retryCount_ = r + 1;
+            if (recordIndex_ != 0 && listPollActive_ && pollMode_ == kPollListUnit) {
+                pollNextRemote(false);
             } else {
                 runPendingRequests();
             }
             return;
-        case kOffExt1Ack:
-        case kOffExt2Ack:
-            if (retryCount_ < kOfflineResends) {
-                const int r = retryCount_;
-                const int line = requestState_ == kOffExt1Ack ? 1 : 2;
-                requestState_ = kOffIdle;
-                sendExtOutput(line);
-                retryCount_ = r + 1;
-                host_.incrementTestNumber(true);
-            } else {
-                runPendingRequests();
-            }
-            return;
-        case kOffExt1Reply:
-        case kOffExt2Reply: {
-            const int line = requestState_ == kOffExt1Reply ? 1 : 2;
-            if (recordIndex_ != 0) {
-                if (retryCount_ < remoteWaitTicks_) {
-                    ++retryCount_;
-                    host_.startResponseTimer(intervalMs_);
-                } else {
-                    runPendingRequests();
-                }
-            } else if (retryCount_ < kOfflineResends) {
-                const int r = retryCount_;
-                requestState_ = kOffIdle;
-                sendExtOutput(line);
-                retryCount_ = r + 1;
-            } else {
-                runPendingRequests();
-            }
-            return;
-        }
         case kOffDsrOn:
-            if (retryCount_ < kDsrReturnTicks) {
-                ++retryCount_;
-                host_.startResponseTimer(intervalMs_);
-            } else if (host_.isActiveChild()) {
+            if (host_.isActiveChild()) {
                 fetchCurrentParms();
             } else {
                 parmsRequested_ = false;
@@ -1040,30 +782,16 @@ void OfflineLogic::responseTimeout() {
                 host_.closeWindow();
                 return;
             }
-            if (retryCount_ < kOfflineResends) {
-                const int r = retryCount_;
-                sendReset();
-                retryCount_ = r + 1;
-                host_.incrementTestNumber(true);
-                return;
-            }
-            break;
+            [[fallthrough]];
         case kOffResetAcked:
-        case kOffRestarted: {
-            const int limit = requestState_ == kOffResetAcked ? resetWaitTicks_ : kEnquiryWaitTicks;
-            if (retryCount_ < limit) {
-                ++retryCount_;
-                host_.startResponseTimer(intervalMs_);
-                return;
-            }
-            break;
-        }
+        case kOffRestarted:
+            enterState(kOffIdle);
+            host_.closeWindow();
+            return;
         default:
+            runPendingRequests();
             return;
     }
-    MsgBox("Unit Not Responding to End Test!", MsgButtons::Ok, MsgIcon::Critical, "Error");
-    requestState_ = kOffIdle;
-    host_.closeWindow();
 }
 
 }  // namespace tgx

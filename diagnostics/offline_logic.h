@@ -1,23 +1,26 @@
 // The offline diagnostics request cycle: polls the local modem, one remote unit or every unit of the
 // diagnostics ID list with "DIAG", reads a remote unit's version and device 0 settings before its
 // first request, keys and unkeys a transmitter, reads the local level display, switches a unit's
-// external outputs and resets the local modem at the end of the test. One request is outstanding
-// at a time (`requestState`); requests asked for meanwhile wait in their pending flags and the
-// dispatcher starts them in order of priority once the outstanding one ends.
+// external outputs and resets the local modem at the end of the test. Each request goes out on the
+// window's request engine, one at a time (`requestState` names it); requests asked for meanwhile
+// wait in their pending flags and the dispatcher starts them in order of priority once the one in
+// flight ends. offline_logic.cpp holds the requests, their replies and time-outs, the dispatcher,
+// the outputs and the end of the test; offline_poll.cpp the poll of a unit or of the list;
+// offline_keying.cpp the keyed-transmitter test and the level reading.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <QPointer>
 
 #include "core/parmlists.h"
 #include "core/radioparms.h"
 #include "diagnostics/diagreplies.h"
 #include "link/classcomm.h"
 #include "link/messagestores.h"
+#include "link/requestengine.h"
 
 namespace tgx {
 
@@ -34,33 +37,38 @@ struct OfflineUnitRecord {
 inline constexpr int16_t kExt1IsOutput = 16;
 inline constexpr int16_t kExt2IsOutput = 32;
 
-// The request states; 0 is idle.
+// The window's states: idle, the settings read by the current-settings window, the DSR line, and the
+// request in flight on the engine (an acknowledged command's reply is a state of its own).
 enum OfflineState : int32_t {
-    kOffIdle = 0,
-    kOffReadingSettings = 1,
-    kOffSettingsArrived = 2,
-    kOffVersion = 4,
-    kOffDevice0 = 5,
-    kOffTxOffAck = 6,
-    kOffTxOffReply = 7,
-    kOffTxOnAck = 8,
-    kOffTxOnReply = 9,
-    kOffRawPower = 10,
-    kOffLevelPower = 11,
-    kOffLevelRssi = 12,
-    kOffLevelPeak = 13,
-    kOffDiagAck = 14,
-    kOffDiagReply = 15,
-    kOffExt1Ack = 16,
-    kOffExt1Reply = 17,
-    kOffExt2Ack = 18,
-    kOffExt2Reply = 19,
-    kOffDsrOff = 20,
-    kOffDsrOn = 21,
-    kOffResetSent = 22,
-    kOffResetAcked = 23,
-    kOffRestarted = 24,
+    kOffIdle,
+    kOffReadingSettings,
+    kOffSettingsArrived,
+    kOffVersion,
+    kOffDevice0,
+    kOffTxOffAck,
+    kOffTxOffReply,
+    kOffTxOnAck,
+    kOffTxOnReply,
+    kOffRawPower,
+    kOffLevelPower,
+    kOffLevelRssi,
+    kOffLevelPeak,
+    kOffDiagAck,
+    kOffDiagReply,
+    kOffExt1Ack,
+    kOffExt1Reply,
+    kOffExt2Ack,
+    kOffExt2Reply,
+    kOffDsrOff,
+    kOffDsrOn,
+    kOffResetSent,
+    kOffResetAcked,
+    kOffRestarted,
 };
+
+// What the diagnostics poll is doing: nothing, asking the unit it started with (the local modem or
+// the selected remote), asking the next unit of the list, or reading a unit's information first.
+enum OfflinePoll : int32_t { kPollNone, kPollFirstUnit, kPollListUnit, kPollUnitInfo };
 
 // Resends of a request, and time-out ticks after a DSR return, before giving up.
 inline constexpr int kOfflineResends = 3;
@@ -77,16 +85,14 @@ inline constexpr int kEnquiryWaitTicks = 4;
 inline constexpr int32_t kTxDisplaySplitSeconds = 60;
 inline constexpr int32_t kAutoUnkeySeconds = 30;
 
-class OfflineHost {
+// The engine's response timer runs at the interval the logic chose at its activation.
+class OfflineHost : public RequestHost {
   public:
-    virtual ~OfflineHost() = default;
-    // The response timer, at the interval the logic chose at its activation.
-    virtual void startResponseTimer(int intervalMs) = 0;
-    virtual void stopResponseTimer() = 0;
     virtual void startTxDisplayTimer(int64_t intervalMs) = 0;
     virtual void stopTxDisplayTimer() = 0;
     virtual bool isActiveChild() const = 0;
     virtual void incrementTestNumber(bool advance) = 0;
+    void requestResent() override { incrementTestNumber(true); }
     virtual void closeWindow() = 0;
     // Opens the current-settings window for the local modem with this window registered.
     virtual void fetchCurrentParms() = 0;
@@ -104,7 +110,7 @@ class OfflineHost {
 
 class OfflineLogic {
   public:
-    OfflineLogic(OfflineHost& host, classComm& port) : host_(host), port_(&port) {}
+    OfflineLogic(OfflineHost& host, classComm& port) : host_(host), engine_(host, port) {}
 
     // What the window's controls say; the window keeps them up to date.
     bool localSelected = true;   // optionLocal, else optionRemote
@@ -150,11 +156,11 @@ class OfflineLogic {
     const OfflineUnitRecord* currentRecord() const;
     void showCurrentUnit();
 
-    int32_t requestState() const { return requestState_; }
-    int pollMode() const { return pollMode_; }
+    OfflineState requestState() const { return requestState_; }
+    OfflinePoll pollMode() const { return pollMode_; }
     bool parmsRequested() const { return parmsRequested_; }
     bool txDisplayOn() const { return txDisplayOn_; }
-    int retryCount() const { return retryCount_; }
+    int retryCount() const { return engine_.retryCount(); }
     int remoteWaitTicks() const { return remoteWaitTicks_; }
     int16_t testListLast() const { return testListLast_; }
     const RadioParms& offlineParms() const { return offlineParms_; }
@@ -163,10 +169,26 @@ class OfflineLogic {
     bool nvxLink() const;
 
   private:
+    // How the resend of a time-out goes out: its operation starts again and begins its request as
+    // a resend of the one in flight, counted in the main window's resend counter or not.
+    enum class Resend { None, Counted, Quiet };
+
     bool idle() const { return requestState_ == kOffIdle; }
-    void send(const std::string& command, double address);
-    void sendToUnit(const std::string& command, int32_t state, int32_t nvxState);
-    void arm(int32_t state);
+    classComm* port() const { return engine_.hasPort() ? &engine_.port() : nullptr; }
+    // A state with no request of the engine's: whatever was in flight is dropped.
+    void enterState(OfflineState state);
+    bool send(classComm& port, const std::string& command, double address);
+    Request request(OfflineState state);
+    Request sending(OfflineState state, const std::string& command, double address);
+    void begin(OfflineState state, Request request);
+    void waitForReply(OfflineState state);
+    void sendToUnit(const std::string& command, OfflineState state, OfflineState nvxState);
+    void abandonPollIfUnsent();
+    void answered(OfflineState state);
+    void timedOut(OfflineState state);
+    void resendBy(Resend resend, const std::function<void()>& restart);
+    RequestEvent restartOrFail(Resend resend, const std::function<void()>& restart);
+    void diagRefused();
     void runPendingRequests();
     void takeLocalSettings();
     void addressLocal();
@@ -178,6 +200,7 @@ class OfflineLogic {
     void requestUnitVersion();
     void requestUnitDevice0();
     void sendDiag();
+    void askUnit(bool& waiting, OfflinePoll diagMode, bool askAgain = false);
     void pollNextRemote(bool sameUnit);
     void endPoll();
     void abandonPoll();
@@ -185,20 +208,23 @@ class OfflineLogic {
     void unitInfoFailed();
     void sendExtOutput(int line);
     void extHandled(int line);
-    void levelReply(const std::string& text);
-    void resendKeying(bool keying);
+    ReplyVerdict levelReply(const DmpMessage& message, std::string& collected);
+    ReplyVerdict diagReply(const DmpMessage& message, std::string& collected);
+    void keyingFailed(bool keying, OfflineState state);
     void sendReset();
     int32_t askedUnitId() const;
 
     OfflineHost& host_;
-    QPointer<classComm> port_;
+    RequestEngine engine_;
 
-    int32_t requestState_ = kOffIdle;
-    int retryCount_ = 0;
+    OfflineState requestState_ = kOffIdle;
+    Resend resend_ = Resend::None;
+    // The DIAG reply said "Invalid command": the request stays in flight for its resend.
+    bool diagRefused_ = false;
     int intervalMs_ = kOfflineResponseMs;
     int resetWaitTicks_ = kResetWaitTicks;
     int remoteWaitTicks_ = 3;
-    int pollMode_ = 0;
+    OfflinePoll pollMode_ = kPollNone;
     bool listPollActive_ = false;
     int savedListIndex_ = -1;
     int pollUnitCount_ = 1;
@@ -214,14 +240,14 @@ class OfflineLogic {
     int16_t lastLocalId_ = 0;
     bool diagPending_ = false, ext1Pending_ = false, ext2Pending_ = false, txOnPending_ = false,
          txOffPending_ = false, nextRemotePending_ = false, stopPending_ = false, closePending_ = false;
-    bool keyingFailed_ = false;
     // The port could not send the last request (it counted the send as failed).
     bool sendRefused_ = false;
     RadioParms offlineParms_{};
     VersionInfo remoteVersion_{};
     ParmList device0List_;
     int16_t testListLast_ = 0;
-    std::string replyText_;
+    std::string levelReading_;
+    int levelPercent_ = 0;
     std::vector<int16_t> remoteIds_;
     std::vector<OfflineUnitRecord> records_{1};
     std::optional<int32_t> keyedUnit_;

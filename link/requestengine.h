@@ -145,6 +145,10 @@ class RequestEngine {
 
     bool busy() const { return phase_ != Phase::Idle; }
     int retryCount() const { return retryCount_; }
+    // Whether the next time-out of the request in flight still resends it (or waits on) rather than
+    // ending it: a caller whose resend runs its operation's start again, with what that shows, asks
+    // before running it and then sends through `resendAs`.
+    bool resendsLeft() const { return busy() && retryCount_ < request_.retries; }
     const std::string& collected() const { return collected_; }
 
     // Calls `poll` on every tick of the host's poll timer while no request is in flight, so that a

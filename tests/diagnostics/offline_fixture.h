@@ -42,6 +42,8 @@ struct FakeOfflineHost : OfflineHost {
 
     void startResponseTimer(int) override { timerRunning = true; }
     void stopResponseTimer() override { timerRunning = false; }
+    void startTickTimer(int) override {}
+    void stopTickTimer() override {}
     void startTxDisplayTimer(int64_t ms) override { txDisplayMs = ms; }
     void stopTxDisplayTimer() override { txDisplayMs = 0; }
     bool isActiveChild() const override { return active; }

@@ -172,6 +172,55 @@ TEST_F(OfflineTest, SilentRemoteIsWaitedForWithoutResending) {
     EXPECT_EQ(logic.remoteWaitTicks(), 3);
 }
 
+// The local modem never answers, or only acknowledges: each time-out starts the request over, three
+// times, and the window ends idle without a word. Only the resends of an unacknowledged request
+// advance the main window's resend counter.
+TEST_F(OfflineTest, LocalModemWithoutAnAnswerIsAskedAgainThreeTimes) {
+    struct Case {
+        const char* name;
+        bool ext1;
+        const char* command;
+        OfflineState sent, acknowledged;
+    };
+    const Case cases[] = {
+        {"the poll", false, "DIAG", kOffDiagAck, kOffDiagReply},
+        {"an output", true, "EXT1S", kOffExt1Ack, kOffExt1Reply},
+    };
+    DmpMessage ack;
+    ack.opCode = 6;
+    start();
+    modem.fault = SimModem::Fault::Silent;
+    for (const Case& c : cases) {
+        for (bool acked : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (acked ? ", acknowledged" : ""));
+            modem.commands.clear();
+            host.testNumber = 0;
+            if (c.ext1) {
+                logic.ext1On = true;
+                logic.ext1Clicked();
+            } else {
+                logic.startDiagsPoll(true);
+            }
+            for (int timeouts = 0; timeouts < 4; ++timeouts) {
+                ASSERT_EQ(logic.requestState(), c.sent);
+                ASSERT_TRUE(host.timerRunning);
+                if (acked) {
+                    logic.rxDmpData(ack);
+                    ASSERT_EQ(logic.requestState(), c.acknowledged);
+                }
+                logic.responseTimeout();
+            }
+            settle(modem);
+            EXPECT_EQ(modem.commands, std::vector<std::string>(4, c.command));
+            EXPECT_EQ(host.testNumber, acked ? 0 : 3);
+            EXPECT_EQ(logic.requestState(), kOffIdle);
+            EXPECT_FALSE(host.timerRunning);
+            EXPECT_FALSE(host.busy);
+        }
+    }
+    EXPECT_EQ(boxTexts(), "");
+}
+
 TEST_F(OfflineTest, UnitWithoutInformationIsSkippedWithOneMessage) {
     modem.remoteUnits = {7, 12};  // 9 hears nothing
     start();

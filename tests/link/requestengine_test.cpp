@@ -249,6 +249,33 @@ TEST_F(RequestEngineTest, OneRequestInFlightAndAClearEndForOneThatCannotBeSent) 
     EXPECT_EQ(boxes.shown()[0].text, "Nothing to send.");
 }
 
+// A caller that resends by starting its operation over asks first whether a resend is left: the
+// answer follows the request in flight through a chain, and a resend it allows goes out.
+TEST_F(RequestEngineTest, ResendsLeftFollowTheRequestInFlight) {
+    EXPECT_FALSE(engine.resendsLeft()) << "nothing in flight";
+    Request r = counted();
+    r.retries = 2;
+    engine.start(std::move(r));
+    EXPECT_TRUE(engine.resendsLeft());
+    ASSERT_EQ(engine.onTimeout(), RequestEvent::Resent);
+    Request wait;
+    wait.retries = 2;
+    wait.resend = false;
+    engine.continueWith(std::move(wait));
+    EXPECT_TRUE(engine.resendsLeft()) << "one of the chain's two is left";
+    Request again = counted();
+    again.retries = 2;
+    ASSERT_EQ(engine.resendAs(std::move(again)), RequestEvent::Resent);
+    EXPECT_EQ(sends, 3);
+    EXPECT_FALSE(engine.resendsLeft()) << "the chain's allowance is spent";
+    EXPECT_EQ(engine.onTimeout(), RequestEvent::Failed);
+    EXPECT_FALSE(engine.resendsLeft());
+    Request none = counted();
+    none.retries = 0;
+    engine.start(std::move(none));
+    EXPECT_FALSE(engine.resendsLeft()) << "a request allowed no resend";
+}
+
 // Held back (a window away from the front), the request goes out with the first time-out, counted
 // as a resend.
 TEST_F(RequestEngineTest, HeldRequestGoesOutWithTheFirstTimeOut) {

@@ -1,0 +1,144 @@
+// The keyed-transmitter test of the offline window (F5 keys the selected unit, F6 unkeys it, the
+// display follows the unit's Tx time-out) and the local modem's level reading polled while idle.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "diagnostics/diagconv.h"
+#include "diagnostics/diagformat.h"
+#include "diagnostics/offline_logic.h"
+#include "platform/msgbox.h"
+
+namespace tgx {
+
+TxDisplayTiming TxDisplayTimer(int32_t seconds, bool autoUnkey) {
+    TxDisplayTiming t;
+    int64_t s = seconds;
+    if (s > kTxDisplaySplitSeconds) {
+        s = static_cast<int64_t>(std::nearbyint(static_cast<double>(s) / 2));
+        t.extraTicks = 1;
+    }
+    if (s == 0 && autoUnkey) s = kAutoUnkeySeconds;
+    t.intervalMs = s > 0 ? s * 1000 : 0;
+    return t;
+}
+
+void OfflineLogic::keyTransmitter() {
+    if (localSelected && !txDisplayOn_) {
+        txDisplayOn_ = true;
+        host_.resetLevelDisplay(true);
+    }
+    if (!idle()) {
+        txOnPending_ = true;
+        return;
+    }
+    addressSelected();
+    const OfflineUnitRecord& record = records_[static_cast<size_t>(recordIndex_)];
+    int32_t seconds = record.txTimeout;
+    const bool autoUnkey = record.autoUnkey;
+    txOnPending_ = false;
+    if (recordIndex_ != 0) {
+        const std::string id = std::to_string(unitAddress_);
+        if (!record.configKnown) {
+            MsgBox("You need to Get Diagnostics from Remote Modem " + id +
+                   " first,\r\nto determine if the Tx Timeout is Disabled.");
+            return;
+        }
+        if (seconds == 0 && !autoUnkey) {
+            MsgBox("Remote Modem " + id +
+                   " has Tx Timeout Disabled!\r\nThe Remote Modem will not unkey the Transmitter!");
+            return;
+        }
+        host_.setXcvrStatus("Tx'ing");
+    }
+    const TxDisplayTiming timing = TxDisplayTimer(seconds, autoUnkey);
+    txDisplayExtraTicks_ = timing.extraTicks;
+    host_.stopTxDisplayTimer();
+    if (timing.intervalMs > 0) host_.startTxDisplayTimer(timing.intervalMs);
+    if (nvxLink() && !connectNvxUnit(unitAddress_)) return;
+    keyedUnit_ = unitAddress_;
+    sendToUnit("TXON " + std::to_string(txMode), kOffTxOnAck, kOffTxOnReply);
+}
+
+void OfflineLogic::unkeyTransmitter() {
+    if (localSelected && txDisplayOn_) {
+        txDisplayOn_ = false;
+        host_.resetLevelDisplay(false);
+    }
+    if (!idle()) {
+        txOffPending_ = true;
+        return;
+    }
+    addressSelected();
+    txOffPending_ = false;
+    if (nvxLink() && !connectNvxUnit(unitAddress_)) return;
+    sendToUnit("TXOFF", kOffTxOffAck, kOffTxOffReply);
+}
+
+void OfflineLogic::keyingFailed(bool keying, OfflineState state) {
+    if (keying && state != kOffRawPower) {
+        // The transmitter never said it keyed: the display says so rather than "Tx'ing".
+        host_.stopTxDisplayTimer();
+        if (txDisplayOn_) {
+            txDisplayOn_ = false;
+            host_.resetLevelDisplay(false);
+        }
+        host_.setXcvrStatus("Tx Failed");
+    }
+    runPendingRequests();
+}
+
+void OfflineLogic::txDisplayTick() {
+    if (txDisplayExtraTicks_ > 0) {
+        --txDisplayExtraTicks_;
+        return;
+    }
+    host_.stopTxDisplayTimer();
+    txDisplayOn_ = false;
+    keyedUnit_.reset();  // the unit's own time-out has unkeyed it
+    host_.setXcvrStatus("Rx'ing");
+    host_.resetLevelDisplay(false);
+    if (idle()) runPendingRequests();
+}
+
+void OfflineLogic::diagnosticsTick() {
+    if (nvxLink() || !idle() || !diagEn) return;
+    std::string command;
+    OfflineState state;
+    if (txDisplayOn_) {
+        command = peakAndRevPwr ? "GETRVPOWER" : "GETFWPOWER";
+        state = kOffLevelPower;
+    } else if (peakAndRevPwr) {
+        command = "GETPEAK";
+        state = kOffLevelPeak;
+    } else {
+        command = "GETRSSI";
+        state = kOffLevelRssi;
+    }
+    begin(state, sending(state, command, nvxUnitAddress_));
+}
+
+ReplyVerdict OfflineLogic::levelReply(const DmpMessage& m, std::string& collected) {
+    if (!IsTextReply(m)) return ReplyVerdict::Ignored;
+    collected += m.data;
+    if (requestState_ == kOffLevelPower) {
+        const float watts = ParsePowerReply(collected);
+        if (watts == -1) return ReplyVerdict::Partial;
+        const auto raw = static_cast<int16_t>(std::clamp(std::nearbyint(watts * 10.0), -32768.0, 32767.0));
+        levelReading_ = dbmPwr ? FormatPattern(PowerRawToDbm(raw), "0.0 dBm") : FormatPattern(watts, "0.0 W");
+        levelPercent_ = PowerPercent(watts);
+    } else if (requestState_ == kOffLevelRssi) {
+        const int16_t dbm = ParseRssiReply(collected);
+        if (dbm == 0) return ReplyVerdict::Partial;
+        levelReading_ = FormatPattern(dbm, "0 dBm");
+        levelPercent_ = RssiPercent(dbm);
+    } else {
+        const float volts = ParsePeakReply(collected);
+        if (volts == -1) return ReplyVerdict::Partial;
+        levelReading_ = FormatPattern(volts, "0.0 V");
+        levelPercent_ = VppPercent(volts);
+    }
+    return ReplyVerdict::Complete;
+}
+
+}  // namespace tgx
