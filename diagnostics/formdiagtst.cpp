@@ -329,7 +329,7 @@ bool formDiagTst::paused() const {
 }
 
 bool formDiagTst::isActiveChild() const {
-    return sub_ && shell_.mdiArea()->activeSubWindow() == sub_;
+    return IsActiveChild(shell_, sub_);
 }
 
 void formDiagTst::showPacketsTxed(double count) {

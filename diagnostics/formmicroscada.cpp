@@ -156,7 +156,7 @@ void formMicroScada::stopResponseTimer() {
 }
 
 bool formMicroScada::isActiveChild() const {
-    return sub_ && shell_.mdiArea()->activeSubWindow() == sub_;
+    return IsActiveChild(shell_, sub_);
 }
 
 void formMicroScada::requestCurrentSettings() {

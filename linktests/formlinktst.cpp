@@ -104,7 +104,7 @@ void formLinkTst::activate() {
 }
 
 bool formLinkTst::isActiveChild() const {
-    return loaded_ && IsActiveSubWindow(shell_, sub_);
+    return loaded_ && IsActiveChild(shell_, sub_);
 }
 
 int32_t formLinkTst::blockDelayMs() const {

@@ -218,7 +218,7 @@ void formPacketTst::activate() {
 }
 
 bool formPacketTst::isActiveChild() const {
-    return IsActiveSubWindow(shell_, sub_);
+    return IsActiveChild(shell_, sub_);
 }
 
 // ---- load, activation, unload
