@@ -44,7 +44,7 @@ const RadioSpecPoint* specPoint(int32_t type, int32_t range, int32_t point) {
 }  // namespace
 
 formProdTest::formProdTest(ShellHost& shell, BenchTestMemory& memory) : BenchTestForm(shell, memory, false) {
-    setWindowTitle("Production Test");
+    setWindowTitle(kCaption);
     auto* grid = new QGridLayout(this);
     comboRadioType = new QComboBox(this);
     comboRadioRange = new QComboBox(this);

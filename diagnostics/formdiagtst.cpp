@@ -95,7 +95,7 @@ void DiagTstSettings::save(const std::string& fileName, const std::string& secti
 }
 
 formDiagTst::formDiagTst(ShellHost& shell, DiagTstSettings& kept) : shell_(shell), kept_(kept) {
-    setWindowTitle("Online/Offline Diagnostics Test");
+    setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     auto* frameComPort = new QGroupBox("Co&m Port:", this);
