@@ -14,7 +14,6 @@
 #include "deck/tuneconv.h"
 #include "platform/msgbox.h"
 #include "transfer/comboboxes.h"
-#include "tuning/calibration.h"
 
 namespace tgx {
 
