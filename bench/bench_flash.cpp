@@ -105,6 +105,9 @@ struct BenchHost : FlashHost {
     bool isActiveChild() const override { return true; }
     void startResponseTimer(int ms) override { timer.start(ms); }
     void stopResponseTimer() override { timer.stop(); }
+    void requestResent() override {}
+    void startTickTimer(int) override {}
+    void stopTickTimer() override {}
     void startSettleDelay(int ms) override {
         QTimer::singleShot(ms, [this] { logic->onSettled(); });
     }

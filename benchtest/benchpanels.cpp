@@ -12,6 +12,7 @@
 #include "controls/numfield/spinval.h"
 #include "diagnostics/diagconv.h"
 #include "diagnostics/diagformat.h"
+#include "transfer/fielddrag.h"
 
 namespace tgx {
 
@@ -68,6 +69,11 @@ void BenchPanel::build(QWidget* form, QGridLayout* grid, int& row, const BenchPa
         textDirectDac->setNumIncPageUpDn(10);
     }
     buttonDirectDac = new QPushButton("&Send", form);
+    // The production window's frequencies are locked: they drag but take no drop.
+    auto* drag = new FieldDragCopy(form);
+    drag->addUnlessLocked(textRxFreq);
+    drag->addUnlessLocked(textTxFreq);
+    drag->add(textDirectDac);
     buttonClose = new QPushButton("&Close", form);
     if (setup.lineAndLinkChecks) {
         checkTest = new QCheckBox("Test&1", form);

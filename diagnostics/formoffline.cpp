@@ -286,9 +286,9 @@ void formOffLine::fetchCurrentParms() {
 void formOffLine::showUnit(const OfflineUnitRecord& record) {
     if (!logic.parmsRequested()) return;
     const OfflineUnitTexts t = OfflineUnitDisplay(record, checkDbmPwr->isChecked());
+    // A unit without readings shows dashes throughout, its ID too.
     if (t.empty) {
         clearUnitDisplay();
-        labelUnitId->setText(QString::number(record.diag.unitId));
         return;
     }
     labelUnitId->setText(Latin1(t.unitId));

@@ -123,7 +123,16 @@ RequestEvent RequestEngine::resendAs(Request request) {
 
 RequestEvent RequestEngine::onMessage(const DmpMessage& message) {
     if (!busy() || !request_.reply) return RequestEvent::None;
-    switch (request_.reply(message, collected_)) {
+    return take(request_.reply(message, collected_));
+}
+
+RequestEvent RequestEngine::onRawText(const std::string& text) {
+    if (!busy() || !request_.rawReply) return RequestEvent::None;
+    return take(request_.rawReply(text, collected_));
+}
+
+RequestEvent RequestEngine::take(ReplyVerdict verdict) {
+    switch (verdict) {
         case ReplyVerdict::Ignored:
         case ReplyVerdict::Collecting:
             return RequestEvent::None;

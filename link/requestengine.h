@@ -55,6 +55,10 @@ ReplyTest OpcodeReply(int opCode);
 ReplyTest TokenInAnyReply(std::string token);
 bool IsTextReply(const DmpMessage& message);
 
+// A request's test of raw text, what the port hands up outside device-management frames (a boot
+// loader's dialogue): `text` is the piece that arrived, `collected` as for a ReplyTest.
+using RawReplyTest = std::function<ReplyVerdict(const std::string& text, std::string& collected)>;
+
 enum class FailureBox {
     Error,  // title "Error", critical icon
     Plain,  // no icon, the program's title
@@ -65,6 +69,8 @@ struct Request {
     // sent. Empty: nothing is sent and the engine only waits for the reply (a restart message).
     std::function<bool(classComm& port)> send;
     ReplyTest reply;
+    // The test of each piece of raw text, for a request answered outside device-management frames.
+    RawReplyTest rawReply;
     int timeoutMs = 0;  // 0: ResponseIntervalMs of the port
     // Time-outs allowed before the request fails: each one resends it (`resend`) or only waits on.
     int retries = kMaxResends;
@@ -130,6 +136,8 @@ class RequestEngine {
     // spent.
     RequestEvent resendAs(Request request);
     RequestEvent onMessage(const DmpMessage& message);
+    // A piece of raw text the port handed up: only a request with a raw-text test takes it.
+    RequestEvent onRawText(const std::string& text);
     // Ignored while the request is still being sent: its wait starts when the send returns.
     RequestEvent onTimeout();
     // Drops the request in flight; its time-out stops.
@@ -156,6 +164,7 @@ class RequestEngine {
     RequestEvent sendAndArm(RequestEvent sent);
     RequestEvent fail(const std::string& text);
     RequestEvent resend(bool counted);
+    RequestEvent take(ReplyVerdict verdict);
 
     RequestHost& host_;
     QPointer<classComm> port_;

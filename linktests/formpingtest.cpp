@@ -16,6 +16,7 @@
 #include "linktests/reportfile.h"
 #include "linktests/windowparts.h"
 #include "platform/modal.h"
+#include "transfer/fielddrag.h"
 #include "transfer/shellhost.h"
 
 namespace tgx {
@@ -48,6 +49,8 @@ formPingTest::formPingTest(ShellHost& shell, PingSettings& settings)
     labelBlockSize = rows.value("16");
     l = rows.caption("# of Bloc&ks to Send:");
     textNbrOfBlocks = NewSendCountField(this);
+    (new FieldDragCopy(this))->add(textRemoteAddr);
+    SelectAllOnFocus(textRemoteAddr);
     rows.field(textNbrOfBlocks);
     scrollBlockDelay = rows.scrollRow("Block &Delay (s):", "0.000 S", 80, labelBlockDelay);
     rows.caption("Minimum Time (mS):");

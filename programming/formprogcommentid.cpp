@@ -1,8 +1,6 @@
 #include "programming/formprogcommentid.h"
 
-#include <QEvent>
 #include <QGridLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -11,28 +9,6 @@
 #include "core/util/radioid.h"
 
 namespace tgx {
-
-namespace {
-
-class SelectOnFocus : public QObject {
-  public:
-    using QObject::QObject;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn)
-            if (auto* box = qobject_cast<QLineEdit*>(watched))
-                // After the focus event, which would place the caret where the mouse pressed.
-                QTimer::singleShot(0, box, [box] { box->selectAll(); });
-        return false;
-    }
-};
-
-}  // namespace
-
-void SelectAllOnFocus(QLineEdit* box) {
-    box->installEventFilter(new SelectOnFocus(box));
-}
 
 QString Latin1ToQString(const std::string& text) {
     return QString::fromStdU16String(Cp1252ToUtf16(text));

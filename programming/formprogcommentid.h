@@ -28,8 +28,6 @@ struct IdentityMemory {
     int16_t lastPortNumber = 0;
 };
 
-// Text boxes whose whole text is selected when they get the focus.
-void SelectAllOnFocus(QLineEdit* box);
 QString Latin1ToQString(const std::string& text);
 std::string QStringToLatin1(const QString& text);
 

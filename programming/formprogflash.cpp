@@ -1,7 +1,5 @@
 #include "programming/formprogflash.h"
-#include "platform/modal.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
@@ -28,7 +26,7 @@ QString Latin1(const std::string& text) {
 }  // namespace
 
 formProgFlash::formProgFlash(ShellHost& shell, const FlashJob& job, classComm& port)
-    : shell_(shell), port_(&port), job_(job) {
+    : ModemForm(shell, port), job_(job) {
     setWindowTitle("Program Flash");
     auto* layout = new QVBoxLayout(this);
     labelBootInfo = new QLabel(ProgFlashLogic::kBootInfoCaption, this);
@@ -50,11 +48,10 @@ formProgFlash::formProgFlash(ShellHost& shell, const FlashJob& job, classComm& p
 
     timerAutoStart = new QTimer(this);
     timerAutoStart->setInterval(kAutoStartMs);
-    timerResponse = new QTimer(this);
     timerResponse->setInterval(kFlashResponseMs);
     connect(buttonOk, &QPushButton::clicked, this, [this] { buttonOk_Click(); });
     connect(buttonCancel, &QPushButton::clicked, this, [this] { buttonCancel_Click(); });
-    connect(timerResponse, &QTimer::timeout, this, [this] { logic.onTimer(); });
+    connect(timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });
     connect(timerAutoStart, &QTimer::timeout, this, [this] {
         if (!isActiveChild()) return;
         timerAutoStart->stop();
@@ -62,11 +59,8 @@ formProgFlash::formProgFlash(ShellHost& shell, const FlashJob& job, classComm& p
     });
 }
 
-formProgFlash::~formProgFlash() {
-    if (loaded_ && port_) port_->DeRegisterForAll(this);
-}
-
 void formProgFlash::Form_Load(QMdiSubWindow* sub) {
+    // The window listens to the port only while a run needs it, so it loads without registering.
     sub_ = sub;
     if (sub_) sub_->move(formLeft, formTop);
     loaded_ = true;
@@ -88,29 +82,20 @@ void formProgFlash::activate() {
     if (sub_) shell_.mdiArea()->setActiveSubWindow(sub_);
 }
 
-void formProgFlash::Unload() {
-    if (!loaded_) return;
+void formProgFlash::unloading() {
     if (sub_ && !sub_->isMinimized()) {
         formLeft = sub_->x();
         formTop = sub_->y();
     }
     if (keepPosition) keepPosition(formLeft, formTop);
-    loaded_ = false;
-    timerResponse->stop();
     timerAutoStart->stop();
-    if (port_) {
-        port_->DeRegisterForAll(this);
-        if (logic.runStarted()) {
-            port_->RestoreTcpUseNvxPort();
-            port_->RestoreTcpUseIpPort();
-        }
-    }
-    DeleteLaterOutsideModals(sub_);
 }
 
-void formProgFlash::closeEvent(QCloseEvent* event) {
-    Unload();
-    event->accept();
+void formProgFlash::unloaded() {
+    if (port_ && logic.runStarted()) {
+        port_->RestoreTcpUseNvxPort();
+        port_->RestoreTcpUseIpPort();
+    }
 }
 
 void formProgFlash::buttonOk_Click() {
@@ -119,6 +104,12 @@ void formProgFlash::buttonOk_Click() {
 
 void formProgFlash::buttonCancel_Click() {
     logic.cancel();
+}
+
+// A box open anywhere (one shown from inside this window's own send above all) holds the run's
+// time-outs back, as it does every modem window's.
+void formProgFlash::timerResponse_Timer() {
+    if (gateOpen()) logic.onTimer();
 }
 
 void formProgFlash::RxRawData(std::string& rxStr) {
@@ -190,19 +181,6 @@ void formProgFlash::listenToModem() {
 
 void formProgFlash::deRegisterAll() {
     if (port_) port_->DeRegisterForAll(this);
-}
-
-bool formProgFlash::isActiveChild() const {
-    return loaded_ && sub_ && shell_.mdiArea()->activeSubWindow() == sub_;
-}
-
-void formProgFlash::startResponseTimer(int ms) {
-    timerResponse->setInterval(ms);
-    timerResponse->start();
-}
-
-void formProgFlash::stopResponseTimer() {
-    timerResponse->stop();
 }
 
 void formProgFlash::startSettleDelay(int ms) {

@@ -2,11 +2,8 @@
 // timers, and to the primary port object, the Parms windows and the main window.
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
 #include <functional>
 
-#include "link/callbacks.h"
 #include "link/classcomm.h"
 #include "programming/progflash_logic.h"
 #include "transfer/formparmsrdwr.h"
@@ -22,15 +19,9 @@ class QMdiSubWindow;
 
 namespace tgx {
 
-class formProgFlash : public QWidget,
-                      public CommCallbacks,
-                      public FlashHost,
-                      public ParmsReceiver,
-                      public ProgCompleteReceiver,
-                      public LoadedWindow {
+class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public ProgCompleteReceiver {
   public:
     formProgFlash(ShellHost& shell, const FlashJob& job, classComm& port = portPrimary());
-    ~formProgFlash() override;
 
     QLabel* labelBootInfo = nullptr;
     QLabel* labelProgram = nullptr;
@@ -38,21 +29,19 @@ class formProgFlash : public QWidget,
     QPushButton* buttonOk = nullptr;
     QPushButton* buttonCancel = nullptr;
     QTimer* timerAutoStart = nullptr;
-    QTimer* timerResponse = nullptr;
 
-    ProgFlashLogic logic{*this};
+    ProgFlashLogic logic{*this, port()};
 
     void Form_Load(QMdiSubWindow* sub);
     void Form_Activate();
-    void Unload();
     void buttonOk_Click();
     void buttonCancel_Click();
+    void timerResponse_Timer();
     // Where the window stands at Load, and where it stood when it unloaded (told to keepPosition).
     int formLeft = 0, formTop = 0;
     std::function<void(int left, int top)> keepPosition;
 
     // LoadedWindow
-    bool loaded() const override { return loaded_; }
     void activate() override;
 
     // Port callbacks.
@@ -73,30 +62,22 @@ class formProgFlash : public QWidget,
     void stopDsr() override;
     void listenToModem() override;
     void deRegisterAll() override;
-    bool isActiveChild() const override;
-    void startResponseTimer(int ms) override;
-    void stopResponseTimer() override;
+    bool isActiveChild() const override { return loaded_ && ModemForm::isActiveChild(); }
     void startSettleDelay(int ms) override;
     void setLabelProgram(const std::string& text) override;
     void setLabelBootInfo(const std::string& text) override;
     void setPercent(int percent) override;
     void setOkEnabled(bool enabled) override;
-    void closeWindow() override { Unload(); }
-    void incrementTestNumber(bool advance) override { shell_.IncrementTestNumber(advance); }
     void readCurrentParameters(int parmMode) override;
     void openParmsRdWr(int parmMode) override;
     void saveFileAs() override { shell_.SaveFileAs(); }
     void displayFilenames() override { shell_.DisplayFilenames(); }
 
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
   private:
-    ShellHost& shell_;
-    QPointer<classComm> port_;
-    QPointer<QMdiSubWindow> sub_;
+    void unloading() override;
+    void unloaded() override;
+
     FlashJob job_;
-    bool loaded_ = false;
 };
 
 // The tool-window entry: the window exists while loaded; its position lasts the whole run.

@@ -9,7 +9,6 @@
 #include "core/writeplans.h"
 #include "deck/caltables.h"
 #include "deck/changelists.h"
-#include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "programming/flashdebug.h"
 
@@ -18,7 +17,6 @@ namespace tgx {
 namespace {
 
 constexpr char kPleaseWait[] = "\r\n...Please Wait...";
-constexpr int kRestartOpcode = 114;  // "r"
 
 bool IsImageOperation(int32_t operation) {
     return operation >= kImageBoot && operation <= kImageTable;
@@ -29,11 +27,25 @@ int32_t KindOf(int32_t operation) {
     return operation == kImageBootUpgrade ? kImageBoot : operation;
 }
 
+// A loader reply read by a parser that hands the text back until the reply is whole. Its pieces
+// keep the time left, so that a line that keeps talking without ever giving the reply still ends
+// the step at its time-out.
+RawReplyTest LoaderTextReply(std::function<std::string(const std::string&)> parser) {
+    return [parser = std::move(parser)](const std::string& text, std::string& collected) {
+        collected += text;
+        // A reply is a few hundred bytes; what is older than this is noise.
+        if (collected.size() > kFlashRxLimit) collected.erase(0, collected.size() - kFlashRxLimit);
+        collected = parser(collected);
+        return collected.empty() ? ReplyVerdict::Complete : ReplyVerdict::Collecting;
+    };
+}
+
 }  // namespace
 
 // ---- the window's events
 
 void ProgFlashLogic::load(const FlashJob& job) {
+    engine_.cancel();
     job_ = job;
     runStarted_ = false;
     flashOperation_ = kOperationNone;
@@ -87,10 +99,7 @@ void ProgFlashLogic::activate() {
         case FlashState::BlockAckAwaited:
             // A block still on its way is answered in time; sending it again would take its
             // acknowledgement for the next one's.
-            if (!blockInFlight_) {
-                sendBlock();
-                retryCount_ = 0;
-            }
+            if (!blockInFlight_) sendBlock();
             break;
         case FlashState::ResetDue:
             sendReset();
@@ -118,7 +127,6 @@ void ProgFlashLogic::activate() {
             break;
         case FlashState::EraseAwaited:
             sendErase();
-            retryCount_ = 0;
             break;
         default:
             break;
@@ -137,36 +145,21 @@ void ProgFlashLogic::onTimer() {
     switch (flashState_) {
         case FlashState::WakeUpDue:
             flashState_ = FlashState::BannerAwaited;
-            retryCount_ = 0;
-            rxBuffer_.clear();
-            sendStep(kWakeUpRequest);
+            engine_.start(loaderRequest(kWakeUpRequest, LoaderTextReply([this](const std::string& text) {
+                                            BootBanner banner;
+                                            std::string rest = ParseBootBanner(banner, text, true);
+                                            if (rest.empty()) modemBootBanner_ = banner;
+                                            return rest;
+                                        })));
             break;
         case FlashState::StatsDue:
             flashState_ = FlashState::StatsAwaited;
-            retryCount_ = 0;
             intervalMs_ = kFlashStatsMs;
-            rxBuffer_.clear();
             host_.setLabelProgram(std::string("Waiting for Statistics.") + kPleaseWait);
-            sendStep(kStatsRequest);
+            engine_.start(statsRequest());
             break;
         case FlashState::FormatDue:
             prepareAndStartSending();
-            break;
-        case FlashState::ResetSent:
-            if (retryCount_ < kRestartTicks) {
-                ++retryCount_;
-                host_.startResponseTimer(intervalMs_);
-            } else {
-                promptPowerCycle(kImageFirmware);
-            }
-            break;
-        case FlashState::RestartAwaited:
-            if (retryCount_ < kRestartTicks) {
-                ++retryCount_;
-                host_.startResponseTimer(intervalMs_);
-            } else {
-                restartTimeout();
-            }
             break;
         case FlashState::EraseDue:
             sendErase();
@@ -176,7 +169,9 @@ void ProgFlashLogic::onTimer() {
         case FlashState::BlockAckAwaited:
         case FlashState::FinalStatsAwaited:
         case FlashState::EraseAwaited:
-            replyTimeout();
+        case FlashState::ResetSent:
+        case FlashState::RestartAwaited:
+            if (engine_.onTimeout() == RequestEvent::Failed) requestFailed();
             break;
         default:
             break;
@@ -189,117 +184,95 @@ void ProgFlashLogic::onSettled() {
     host_.listenToModem();
     host_.setDmpLine();
     flashState_ = FlashState::RestartAwaited;
-    retryCount_ = 0;
-    host_.startResponseTimer(intervalMs_);
+    // No command: the modem's restart message is awaited for a number of response intervals.
+    Request restart;
+    restart.reply = OpcodeReply(kRestartOpcode);
+    restart.timeoutMs = intervalMs_;
+    restart.retries = kRestartTicks;
+    restart.resend = false;
+    engine_.start(std::move(restart));
 }
 
 void ProgFlashLogic::rxRawData(const std::string& text) {
+    if (engine_.onRawText(text) != RequestEvent::Answered) return;
     switch (flashState_) {
-        case FlashState::BannerAwaited: {
-            host_.stopResponseTimer();
-            append(text);
-            BootBanner banner;
-            rxBuffer_ = ParseBootBanner(banner, rxBuffer_, true);
-            if (!rxBuffer_.empty()) return keepWaiting();
-            modemBootBanner_ = banner;
-            const std::string line = BootVersionLine(banner);
-            host_.setLabelBootInfo(line);
-            if (flashOperation_ == kOperationReadBootVersion) {
-                host_.setLabelProgram(line + "\r\n...Resetting Modem...");
-                intervalMs_ = kFlashResponseMs;
-                sendReset();
-                if (flashState_ == FlashState::ResetDue) host_.startResponseTimer(intervalMs_);
-            } else {
-                host_.setLabelProgram(line + "\r\n...Gathering Statistics...");
-                flashState_ = FlashState::StatsDue;
-                retryCount_ = 0;
-                host_.startResponseTimer(intervalMs_);
-            }
-            break;
-        }
-        case FlashState::StatsAwaited: {
-            host_.stopResponseTimer();
-            append(text);
-            rxBuffer_ = ParseFlashStats(flashStats_, bankStats_, rxBuffer_);
-            if (!rxBuffer_.empty()) return keepWaiting();
-            if (debugFlag)
-                AppendFlashStatsDebug(flashOperation_, nameOf(flashOperation_), true, flashStats_,
-                                      bankStats_);
-            if (flashOperation_ == kOperationEraseParms) {
-                flashState_ = FlashState::EraseDue;
-                host_.setLabelProgram(std::string("Erasing Parameters.") + kPleaseWait);
-            } else {
-                if (job_.upgradeBootCode && powerPromptCount_ == 1 && flashOperation_ == kImageBootUpgrade)
-                    flashOperation_ =
-                        modemBootBanner_.version >= fileBootBanner_.version ? kImageFirmware : kImageBoot;
-                // Nothing goes out before the loader's flash is known to hold the image.
-                const int32_t kind = KindOf(flashOperation_);
-                std::string why = imageOf(kind) && !imageOf(kind)->empty()
-                                      ? GeometryFault(flashStats_, headerOf(kind), FirstBankOf(kind))
-                                      : std::string("No image is loaded.");
-                if (!why.empty()) {
-                    reportFlashError("The Boot Loader reports a Flash this Image does NOT fit:\r\n" + why,
-                                     true);
-                    return;
-                }
-                flashState_ = FlashState::FormatDue;
-                host_.setLabelProgram(std::string("Formatting the Flash Data to be Programmed.") +
-                                      kPleaseWait);
-            }
-            retryCount_ = 0;
-            intervalMs_ = kFlashResponseMs;
-            host_.startResponseTimer(intervalMs_);
-            break;
-        }
-        case FlashState::BlockAckAwaited: {
-            if (!blockInFlight_ || text.find(kBlockAck) == std::string::npos) return;
-            host_.stopResponseTimer();
-            blockInFlight_ = false;
-            ++sectorsAcked_;
-            if (sendSectorCount_ > 0)
-                host_.setPercent(std::min(
-                    100, static_cast<int>(std::nearbyint(sectorsAcked_ * 100.0 / sendSectorCount_))));
-            ++sendSector_;
-            while (sendSector_ <= lastSendSector_ && !sectorRecords_[static_cast<size_t>(sendSector_)].send)
-                ++sendSector_;
-            if (sendSector_ <= lastSendSector_) {
-                if (host_.isActiveChild()) {
-                    sendBlock();
-                    retryCount_ = 0;
-                }
-                return;
-            }
-            flashState_ = FlashState::FinalStatsAwaited;
-            retryCount_ = 0;
-            intervalMs_ = kFlashStatsMs;
-            rxBuffer_.clear();
-            host_.setLabelProgram(std::string("Waiting for Statistics.") + kPleaseWait);
-            sendStep(kStatsRequest);
-            break;
-        }
+        case FlashState::BannerAwaited:
+            return bannerAnswered();
+        case FlashState::StatsAwaited:
+            return statsAnswered();
+        case FlashState::BlockAckAwaited:
+            return blockAcknowledged();
         case FlashState::FinalStatsAwaited:
-            host_.stopResponseTimer();
-            append(text);
-            rxBuffer_ = ParseFlashStats(flashStats_, bankStats_, rxBuffer_);
-            if (!rxBuffer_.empty()) return keepWaiting();
             if (debugFlag)
                 AppendFlashStatsDebug(flashOperation_, nameOf(flashOperation_), false, flashStats_,
                                       bankStats_);
             intervalMs_ = kFlashResponseMs;
-            sendReset();
-            break;
-        case FlashState::EraseAwaited: {
-            host_.stopResponseTimer();
-            append(text);
-            BootBanner banner;
-            rxBuffer_ = ParseBootBanner(banner, rxBuffer_, false);
-            if (!rxBuffer_.empty()) return keepWaiting();
-            finishFlashProgramming();
-            break;
-        }
+            return sendReset();
+        case FlashState::EraseAwaited:
+            return finishFlashProgramming();
         default:
             break;
     }
+}
+
+void ProgFlashLogic::bannerAnswered() {
+    const std::string line = BootVersionLine(modemBootBanner_);
+    host_.setLabelBootInfo(line);
+    if (flashOperation_ == kOperationReadBootVersion) {
+        host_.setLabelProgram(line + "\r\n...Resetting Modem...");
+        intervalMs_ = kFlashResponseMs;
+        sendReset();
+        if (flashState_ == FlashState::ResetDue) host_.startResponseTimer(intervalMs_);
+    } else {
+        host_.setLabelProgram(line + "\r\n...Gathering Statistics...");
+        flashState_ = FlashState::StatsDue;
+        host_.startResponseTimer(intervalMs_);
+    }
+}
+
+void ProgFlashLogic::statsAnswered() {
+    if (debugFlag)
+        AppendFlashStatsDebug(flashOperation_, nameOf(flashOperation_), true, flashStats_, bankStats_);
+    if (flashOperation_ == kOperationEraseParms) {
+        flashState_ = FlashState::EraseDue;
+        host_.setLabelProgram(std::string("Erasing Parameters.") + kPleaseWait);
+    } else {
+        if (job_.upgradeBootCode && powerPromptCount_ == 1 && flashOperation_ == kImageBootUpgrade)
+            flashOperation_ =
+                modemBootBanner_.version >= fileBootBanner_.version ? kImageFirmware : kImageBoot;
+        // Nothing goes out before the loader's flash is known to hold the image.
+        const int32_t kind = KindOf(flashOperation_);
+        std::string why = imageOf(kind) && !imageOf(kind)->empty()
+                              ? GeometryFault(flashStats_, headerOf(kind), FirstBankOf(kind))
+                              : std::string("No image is loaded.");
+        if (!why.empty()) {
+            reportFlashError("The Boot Loader reports a Flash this Image does NOT fit:\r\n" + why, true);
+            return;
+        }
+        flashState_ = FlashState::FormatDue;
+        host_.setLabelProgram(std::string("Formatting the Flash Data to be Programmed.") + kPleaseWait);
+    }
+    intervalMs_ = kFlashResponseMs;
+    host_.startResponseTimer(intervalMs_);
+}
+
+void ProgFlashLogic::blockAcknowledged() {
+    blockInFlight_ = false;
+    ++sectorsAcked_;
+    if (sendSectorCount_ > 0)
+        host_.setPercent(
+            std::min(100, static_cast<int>(std::nearbyint(sectorsAcked_ * 100.0 / sendSectorCount_))));
+    ++sendSector_;
+    while (sendSector_ <= lastSendSector_ && !sectorRecords_[static_cast<size_t>(sendSector_)].send)
+        ++sendSector_;
+    if (sendSector_ <= lastSendSector_) {
+        if (host_.isActiveChild()) sendBlock();
+        return;
+    }
+    flashState_ = FlashState::FinalStatsAwaited;
+    intervalMs_ = kFlashStatsMs;
+    host_.setLabelProgram(std::string("Waiting for Statistics.") + kPleaseWait);
+    engine_.start(statsRequest());
 }
 
 void ProgFlashLogic::rxDsrChange(bool dsr) {
@@ -313,13 +286,16 @@ void ProgFlashLogic::rxDsrChange(bool dsr) {
         host_.setLoaderLine();
         flashState_ = FlashState::WakeUpDue;
         host_.setLabelProgram(std::string("Gathering Bootloader Info.") + kPleaseWait);
-        retryCount_ = 0;
         host_.startResponseTimer(intervalMs_);
     }
 }
 
 void ProgFlashLogic::rxDmpData(const DmpMessage& message) {
-    if (flashState_ != FlashState::RestartAwaited || message.opCode != kRestartOpcode) return;
+    if (flashState_ != FlashState::RestartAwaited) return;
+    // The version read stays here once its wait ran out: a restart that comes late still ends it.
+    const bool restarted = engine_.busy() ? engine_.onMessage(message) == RequestEvent::Answered
+                                          : message.opCode == kRestartOpcode;
+    if (!restarted) return;
     host_.stopResponseTimer();
     switch (flashOperation_) {
         case kImageFirmware:
@@ -503,15 +479,24 @@ void ProgFlashLogic::prepareAndStartSending() {
         return;
     }
     flashState_ = FlashState::BlockAckAwaited;
-    retryCount_ = 0;
     sendBlock();
 }
 
 void ProgFlashLogic::sendBlock() {
     if (sendSector_ < 0 || static_cast<size_t>(sendSector_) >= sectorRecords_.size()) return;
-    host_.sendToLoader(FlashBlockFrame(sendSector_, sectorRecords_[static_cast<size_t>(sendSector_)].data));
-    blockInFlight_ = true;
-    host_.startResponseTimer(intervalMs_);
+    const std::string frame =
+        FlashBlockFrame(sendSector_, sectorRecords_[static_cast<size_t>(sendSector_)].data);
+    Request block = loaderRequest(frame, [this](const std::string& text, std::string&) {
+        // The acknowledgement is looked for in each piece as it comes, not across pieces.
+        return blockInFlight_ && text.find(kBlockAck) != std::string::npos ? ReplyVerdict::Complete
+                                                                           : ReplyVerdict::Ignored;
+    });
+    block.send = [this, frame](classComm&) {
+        host_.sendToLoader(frame);
+        blockInFlight_ = true;
+        return true;
+    };
+    engine_.start(std::move(block));
 }
 
 void ProgFlashLogic::sendReset() {
@@ -520,13 +505,20 @@ void ProgFlashLogic::sendReset() {
         return;
     }
     host_.stopResponseTimer();
-    host_.sendToLoader(kResetRequest);
+    const bool bootCode = flashOperation_ == kImageBoot || flashOperation_ == kImageBootUpgrade;
+    if (bootCode) {
+        // After the boot code the run waits out its ticks, then asks for the power cycle that
+        // writes the firmware.
+        Request reset = loaderRequest(kResetRequest, nullptr);
+        reset.retries = kRestartTicks;
+        reset.resend = false;
+        engine_.start(std::move(reset));
+    } else {
+        host_.sendToLoader(kResetRequest);
+    }
     flashState_ = FlashState::ResetSent;
     host_.setLabelProgram(std::string("Resetting Modem.") + kPleaseWait);
-    if (flashOperation_ == kImageBoot || flashOperation_ == kImageBootUpgrade) {
-        retryCount_ = 0;
-        host_.startResponseTimer(intervalMs_);
-    } else {
+    if (!bootCode) {
         // The loader needs a moment after "R" before the line goes back to the modem's settings.
         settlePending_ = true;
         host_.startSettleDelay(kResetSettleMs);
@@ -534,6 +526,8 @@ void ProgFlashLogic::sendReset() {
 }
 
 void ProgFlashLogic::sendErase() {
+    // Sent afresh on activation: the erase in flight is dropped.
+    engine_.cancel();
     if (!host_.isActiveChild()) {
         flashState_ = FlashState::EraseDue;
         host_.startResponseTimer(intervalMs_);
@@ -541,57 +535,34 @@ void ProgFlashLogic::sendErase() {
     }
     host_.stopResponseTimer();
     flashState_ = FlashState::EraseAwaited;
-    retryCount_ = 0;
-    rxBuffer_.clear();
-    sendStep(kEraseRequest);
+    engine_.start(loaderRequest(kEraseRequest, LoaderTextReply([](const std::string& text) {
+                                    BootBanner banner;
+                                    return ParseBootBanner(banner, text, false);
+                                })));
 }
 
-void ProgFlashLogic::sendStep(const std::string& request) {
-    host_.sendToLoader(request);
-    stepDeadline_ = platform::MonotonicSeconds() + intervalMs_ / 1000.0;
-    host_.startResponseTimer(intervalMs_);
+Request ProgFlashLogic::loaderRequest(const std::string& bytes, RawReplyTest reply) {
+    Request r;
+    r.send = [this, bytes](classComm&) {
+        host_.sendToLoader(bytes);
+        return true;
+    };
+    r.rawReply = std::move(reply);
+    r.timeoutMs = intervalMs_;
+    r.retries = kFlashRetries;
+    // Silent: the run shows its own failure, with the question whether to try again.
+    return r;
 }
 
-// Part of a reply came: the wait goes on, but never past the step's deadline, so that a line
-// that keeps talking without ever giving the reply still ends the step.
-void ProgFlashLogic::keepWaiting() {
-    const double left = stepDeadline_ - platform::MonotonicSeconds();
-    host_.startResponseTimer(std::clamp(static_cast<int>(std::ceil(left * 1000)), 1, intervalMs_));
+Request ProgFlashLogic::statsRequest() {
+    return loaderRequest(kStatsRequest, LoaderTextReply([this](const std::string& text) {
+                             return ParseFlashStats(flashStats_, bankStats_, text);
+                         }));
 }
 
-void ProgFlashLogic::append(const std::string& text) {
-    rxBuffer_ += text;
-    // A reply is a few hundred bytes; what is older than this is noise.
-    if (rxBuffer_.size() > kFlashRxLimit) rxBuffer_.erase(0, rxBuffer_.size() - kFlashRxLimit);
-}
-
-void ProgFlashLogic::replyTimeout() {
-    if (retryCount_ < kFlashRetries) {
-        ++retryCount_;
-        host_.incrementTestNumber(true);
-        switch (flashState_) {
-            case FlashState::BannerAwaited:
-                rxBuffer_.clear();
-                sendStep(kWakeUpRequest);
-                break;
-            case FlashState::StatsAwaited:
-            case FlashState::FinalStatsAwaited:
-                rxBuffer_.clear();
-                sendStep(kStatsRequest);
-                break;
-            case FlashState::BlockAckAwaited:
-                sendBlock();
-                break;
-            case FlashState::EraseAwaited:
-                // A resend keeps the count, so that a loader that never answers ends the step.
-                rxBuffer_.clear();
-                sendStep(kEraseRequest);
-                break;
-            default:
-                break;
-        }
-        return;
-    }
+// A request's time-outs are spent: the step it belongs to ends with its message, or the run goes on
+// where the modem was not heard from.
+void ProgFlashLogic::requestFailed() {
     switch (flashState_) {
         case FlashState::BannerAwaited:
             return reportFlashError("Modem not responding with Boot Information!", false);
@@ -601,8 +572,14 @@ void ProgFlashLogic::replyTimeout() {
             return reportFlashError("Modem not responding to Program!", true);
         case FlashState::FinalStatsAwaited:
             return reportFlashError("Modem not responding with Statistics!", true);
-        default:
+        case FlashState::EraseAwaited:
             return reportFlashError("Modem not responding to Erase Parameters!", false);
+        case FlashState::ResetSent:
+            return promptPowerCycle(kImageFirmware);
+        case FlashState::RestartAwaited:
+            return restartTimeout();
+        default:
+            return;
     }
 }
 
@@ -639,6 +616,7 @@ void ProgFlashLogic::finishFlashProgramming() {
 void ProgFlashLogic::reportFlashError(const std::string& message, bool parametersAtRisk) {
     ++errorCount_;
     intervalMs_ = kFlashResponseMs;
+    engine_.cancel();
     host_.stopResponseTimer();
     MsgBox(message, MsgButtons::Ok, MsgIcon::Information, "Error");
     if (job_.progEraseParms) return resetAndClose();
@@ -670,6 +648,7 @@ void ProgFlashLogic::reportFlashError(const std::string& message, bool parameter
 }
 
 void ProgFlashLogic::resetAndClose() {
+    engine_.cancel();
     flashState_ = FlashState::Idle;
     settlePending_ = false;
     blockInFlight_ = false;

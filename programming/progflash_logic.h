@@ -2,7 +2,9 @@
 // loader's dialogue (wake-up, statistics, one "W" block at a time, erase, reset), the restart of
 // the modem, and the modem's parameters read before, restored after and verified. It is fed the
 // loader's text, DSR changes, the restart message, the Parms windows' callbacks, response-timer
-// ticks and activations; everything it asks of its window goes through FlashHost.
+// ticks and activations; everything it asks of its window goes through FlashHost. The loader's
+// requests and the wait for the restart run one at a time on its RequestEngine; the parameters go
+// through the Parms windows and their own engines.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 #include "core/radioparms.h"
 #include "link/messagestores.h"
+#include "link/requestengine.h"
 #include "programming/bootloader.h"
 #include "programming/flashimage.h"
 #include "transfer/toolwindow.h"
@@ -74,9 +77,9 @@ enum FlashOperation : int32_t {
     kOperationReadBootVersion = 10,
 };
 
-class FlashHost {
+// The window of a run; its response timer is the RequestHost's.
+class FlashHost : public RequestHost {
   public:
-    virtual ~FlashHost() = default;
     // The boot loader's line.
     virtual void sendToLoader(const std::string& bytes) = 0;
     virtual bool dsr() const = 0;
@@ -89,8 +92,6 @@ class FlashHost {
     virtual void deRegisterAll() = 0;
     // The window.
     virtual bool isActiveChild() const = 0;
-    virtual void startResponseTimer(int ms) = 0;
-    virtual void stopResponseTimer() = 0;
     virtual void startSettleDelay(int ms) = 0;  // calls onSettled once
     virtual void setLabelProgram(const std::string& text) = 0;
     virtual void setLabelBootInfo(const std::string& text) = 0;
@@ -112,7 +113,8 @@ class ProgFlashLogic {
     static constexpr const char* kBootInfoCaption =
         "Disconnect Any Cable From the Modem's COM Port and Disconnect the Antenna!!!";
 
-    explicit ProgFlashLogic(FlashHost& host) : host_(host) {}
+    explicit ProgFlashLogic(FlashHost& host, classComm& port = portPrimary())
+        : host_(host), engine_(host, port) {}
 
     // Events.
     void load(const FlashJob& job);
@@ -131,7 +133,8 @@ class ProgFlashLogic {
     FlashState flashState() const { return flashState_; }
     bool runStarted() const { return runStarted_; }
     bool writing() const { return IsWriting(flashState_); }
-    const std::string& rxBuffer() const { return rxBuffer_; }
+    // The loader's text collected for the reply awaited.
+    const std::string& rxBuffer() const { return engine_.collected(); }
     int16_t verifyFailCount() const { return verifyFailCount_; }
     int32_t connectedModemType() const { return connectedModemType_; }
     int32_t fileModemType() const { return fileModemType_; }
@@ -145,10 +148,14 @@ class ProgFlashLogic {
     void sendBlock();
     void sendReset();
     void sendErase();
-    void sendStep(const std::string& request);
-    void keepWaiting();
-    void append(const std::string& text);
-    void replyTimeout();
+    // A request to the loader, resent on its time-out and ending silently: the run shows its own
+    // failure (requestFailed).
+    Request loaderRequest(const std::string& bytes, RawReplyTest reply);
+    Request statsRequest();
+    void bannerAnswered();
+    void statsAnswered();
+    void blockAcknowledged();
+    void requestFailed();
     void restartTimeout();
     void finishFlashProgramming();
     void reportFlashError(const std::string& message, bool parametersAtRisk);
@@ -163,15 +170,13 @@ class ProgFlashLogic {
     std::string nameOf(int32_t kind) const;
 
     FlashHost& host_;
+    RequestEngine engine_;
     FlashJob job_;
     bool runStarted_ = false;
     FlashState flashState_ = FlashState::Idle;
     int32_t flashOperation_ = 0;
-    std::string rxBuffer_;
-    int intervalMs_ = kFlashResponseMs;
-    double stepDeadline_ = 0;  // monotonic seconds: when the awaited reply is late at the latest
+    int intervalMs_ = kFlashResponseMs;  // the wait of each request and of each step's delay
     bool settlePending_ = false;
-    int16_t retryCount_ = 0;
     int16_t errorCount_ = 0;
     int16_t powerPromptCount_ = 0;
     int32_t fileModemType_ = 0;

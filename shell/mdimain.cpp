@@ -332,9 +332,13 @@ void MDIMain::Form_Activate() {
     splash_ = formAboutMorl::Open(this, true);
     // Opening the primary port belongs to start-up: a splash that ends because the program is
     // quitting opens nothing, lest a port held elsewhere put up a box that keeps the process alive.
+    // The program's quit closes every window in one go, the splash before this one, so the opening
+    // waits a turn of the event loop to see whether this window went with it.
     connect(splash_, &QDialog::finished, this, [this] {
-        if (unloaded_ || !isVisible()) return;
-        portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n");
+        QTimer::singleShot(0, this, [this] {
+            if (unloaded_ || !isVisible()) return;
+            portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n");
+        });
     });
 }
 

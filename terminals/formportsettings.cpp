@@ -1,7 +1,6 @@
 #include "terminals/formportsettings.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,7 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "controls/numfield/spinval.h"
@@ -148,6 +146,10 @@ formPortSettings::formPortSettings(ShellHost& shell, const WindowOptions&) : Por
     for (Spinval* f : {textDcdTimeout, textCtsTimeout, textSyncChar, textEscChar, textIpResponseInterval,
                        primary.textTcpRemotePort, secondary.textTcpRemotePort})
         drag->add(f);
+    for (QLineEdit* box : {primary.textTcpRemoteHost, secondary.textTcpRemoteHost}) {
+        drag->add(box);
+        SelectAllOnFocus(box);
+    }
 }
 
 formPortSettings::Side formPortSettings::buildSide(const char* prefix, const char* note) {
@@ -211,11 +213,6 @@ formPortSettings::Side formPortSettings::buildSide(const char* prefix, const cha
     connect(s.comboPortNum, &QComboBox::currentIndexChanged, this,
             [this, isPrimary] { showDevice(isPrimary ? primary : secondary); });
     s.textTcpRemotePort->Change = [this, isPrimary] { remotePortChanged(isPrimary ? primary : secondary); };
-    // The address boxes select their whole text on entry, so typing replaces it.
-    connect(qApp, &QApplication::focusChanged, s.textTcpRemoteHost,
-            [box = s.textTcpRemoteHost](QWidget*, QWidget* now) {
-                if (now == box) QTimer::singleShot(0, box, [box] { box->selectAll(); });
-            });
     return s;
 }
 

@@ -39,6 +39,8 @@ void applySide(classComm& port, const PortSide& shown, const PortSide& edited) {
         port.udpRemoteHost = edited.host;
     }
     if (edited.remotePort != shown.remotePort) port.tcpRemotePort = edited.remotePort;
+    // The dialog names no UDP port: a window that sends over UDP overrides with its own.
+    port.udpRemotePort = 0;
 }
 
 void applyKind(classComm& port, const PortSide& shown, const PortSide& edited) {

@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTimer>
 
 #include "controls/numfield/spinval.h"
 
@@ -12,75 +13,163 @@ namespace tgx {
 namespace {
 
 constexpr const char* kFieldDragFormat = "application/x-talvoragx-numfield";
+// Marks a text box that drags, so that a drop takes its text as it takes a numeric field's.
+constexpr const char* kDraggingBox = "talvoragxDraggingBox";
 
-std::function<void(Spinval*)>& dragStarter() {
-    static std::function<void(Spinval*)> starter;
+std::function<void(QWidget*)>& dragStarter() {
+    static std::function<void(QWidget*)> starter;
     return starter;
 }
 
-void startDrag(Spinval* field) {
+// The text of a field that drags; false for anything else.
+bool fieldText(const QObject* source, QString& text) {
+    if (const auto* field = qobject_cast<const Spinval*>(source)) {
+        text = field->Text();
+        return true;
+    }
+    const auto* box = qobject_cast<const QLineEdit*>(source);
+    if (!box || !box->property(kDraggingBox).toBool()) return false;
+    text = box->text();
+    return true;
+}
+
+void startDrag(QWidget* field) {
+    if (!field->isEnabled()) return;
     if (dragStarter()) {
         dragStarter()(field);
         return;
     }
+    QMimeData* mime = FieldDragCopy::dragData(field);
+    if (!mime) return;
     auto* drag = new QDrag(field);
-    auto* mime = new QMimeData;
-    mime->setData(kFieldDragFormat, QByteArray());
-    mime->setText(field->Text());
     drag->setMimeData(mime);
     drag->setPixmap(field->grab().scaledToHeight(16));
     drag->exec(Qt::CopyAction);
 }
 
+bool takeText(QWidget* target, const QString& text) {
+    if (auto* field = qobject_cast<Spinval*>(target)) {
+        field->setText(text);
+        field->textDigits()->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    auto* box = qobject_cast<QLineEdit*>(target);
+    if (!box) return false;
+    box->setText(text);
+    box->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool refuses(const QWidget* target, bool refuseWhileLocked) {
+    const auto* field = qobject_cast<const Spinval*>(target);
+    return refuseWhileLocked && field && field->Locked();
+}
+
+class SelectOnFocus : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn)
+            if (auto* box = qobject_cast<QLineEdit*>(watched))
+                // After the focus event, which would place the caret where the mouse pressed.
+                QTimer::singleShot(0, box, [box] { box->selectAll(); });
+        return false;
+    }
+};
+
 }  // namespace
 
 void FieldDragCopy::SetDragStarterForTests(std::function<void(Spinval*)> starter) {
+    if (!starter) {
+        dragStarter() = nullptr;
+        return;
+    }
+    dragStarter() = [starter = std::move(starter)](QWidget* w) {
+        if (auto* field = qobject_cast<Spinval*>(w)) starter(field);
+    };
+}
+
+void FieldDragCopy::SetFieldDragStarterForTests(std::function<void(QWidget*)> starter) {
     dragStarter() = std::move(starter);
 }
 
+QMimeData* FieldDragCopy::dragData(QWidget* field) {
+    QString text;
+    if (!fieldText(field, text)) return nullptr;
+    auto* mime = new QMimeData;
+    mime->setData(kFieldDragFormat, text.toUtf8());
+    mime->setText(text);
+    return mime;
+}
+
+void FieldDragCopy::addTarget(QWidget* field, QWidget* watched, bool refuseWhileLocked) {
+    targets_.push_back({field, watched, refuseWhileLocked});
+    // The platform hands drag events only to a widget that accepts drops.
+    watched->setAcceptDrops(true);
+    watched->installEventFilter(this);
+}
+
 void FieldDragCopy::add(Spinval* field) {
-    fields_.emplace_back(field);
-    field->DblClick = [field] { startDrag(field); };
-    field->textDigits()->installEventFilter(this);
+    addSource(field);
+    addTarget(field, field->textDigits(), false);
+}
+
+void FieldDragCopy::addUnlessLocked(Spinval* field) {
+    addSource(field);
+    addTarget(field, field->textDigits(), true);
+}
+
+void FieldDragCopy::add(QLineEdit* box) {
+    box->setProperty(kDraggingBox, true);
+    addTarget(box, box, false);
 }
 
 void FieldDragCopy::addSource(Spinval* field) {
     field->DblClick = [field] { startDrag(field); };
 }
 
-bool FieldDragCopy::dropOnto(Spinval* target, QObject* source) {
-    const auto* from = qobject_cast<Spinval*>(source);
-    if (!target || !from) return false;
-    target->setText(from->Text());
-    target->textDigits()->setFocus(Qt::OtherFocusReason);
-    return true;
+bool FieldDragCopy::dropOnto(QWidget* target, QObject* source) {
+    QString text;
+    return target && fieldText(source, text) && takeText(target, text);
 }
 
-Spinval* FieldDragCopy::fieldOf(QObject* watched) const {
-    for (const QPointer<Spinval>& f : fields_)
-        if (f && f->textDigits() == watched) return f;
+const FieldDragCopy::Target* FieldDragCopy::targetOf(QObject* watched) const {
+    for (const Target& t : targets_)
+        if (t.field && t.watched == watched) return &t;
     return nullptr;
 }
 
 bool FieldDragCopy::eventFilter(QObject* watched, QEvent* event) {
+    const Target* target = nullptr;
     switch (event->type()) {
+        case QEvent::MouseButtonDblClick:
+            // A text box drags itself; a numeric field does it through its DblClick handler.
+            target = targetOf(watched);
+            if (!target || !qobject_cast<QLineEdit*>(target->field)) return false;
+            startDrag(target->field);
+            return true;
         case QEvent::DragEnter:
         case QEvent::DragMove: {
-            Spinval* target = fieldOf(watched);
+            target = targetOf(watched);
             if (!target) return false;
-            // Only a numeric field is taken; other text must not be typed into the field by a drop.
+            // Only a dragged field is taken; other text must not be typed into the field by a drop.
             auto* e = static_cast<QDragMoveEvent*>(event);
-            if (e->mimeData()->hasFormat(kFieldDragFormat) && qobject_cast<Spinval*>(e->source()))
+            if (e->mimeData()->hasFormat(kFieldDragFormat) &&
+                !refuses(target->field, target->refuseWhileLocked))
                 e->acceptProposedAction();
             else
                 e->ignore();
             return true;
         }
         case QEvent::Drop: {
-            Spinval* target = fieldOf(watched);
+            target = targetOf(watched);
             if (!target) return false;
             auto* e = static_cast<QDropEvent*>(event);
-            if (e->mimeData()->hasFormat(kFieldDragFormat) && dropOnto(target, e->source()))
+            const QMimeData* mime = e->mimeData();
+            if (mime->hasFormat(kFieldDragFormat) && !refuses(target->field, target->refuseWhileLocked) &&
+                takeText(target->field, QString::fromUtf8(mime->data(kFieldDragFormat))))
                 e->acceptProposedAction();
             else
                 e->ignore();
@@ -89,6 +178,10 @@ bool FieldDragCopy::eventFilter(QObject* watched, QEvent* event) {
         default:
             return false;
     }
+}
+
+void SelectAllOnFocus(QLineEdit* box) {
+    box->installEventFilter(new SelectOnFocus(box));
 }
 
 }  // namespace tgx

@@ -5,6 +5,7 @@
 #include "controls/numfield/spinval.h"
 #include "core/modes.h"
 #include "diagnostics/diagconv.h"
+#include "transfer/fielddrag.h"
 
 namespace tgx {
 
@@ -30,6 +31,8 @@ formRxGain::formRxGain(ShellHost& shell, const WindowOptions& options)
     textAutoRxGainVpp = valueField(this, numfield::UserFloat, "0.0", 5.0, 3, 0.1, 1.0);
     textDeltaVpp = valueField(this, numfield::UserFloat, "0.00", 5.0, 4, 0.01, 0.1);
     textAdjustFactor = valueField(this, numfield::UserFloat, "0.000", 999.999, 7, 0.001, 0.1);
+    auto* drag = new FieldDragCopy(this);
+    for (Spinval* f : {textGainAdj, textAutoRxGainVpp, textDeltaVpp, textAdjustFactor}) drag->add(f);
     panelCurrentLevel = new QProgressBar(this);
     panelCurrentLevel->setRange(0, 100);
     panelCurrentLevel->setTextVisible(false);

@@ -20,6 +20,7 @@
 #include "platform/msgbox.h"
 #include "transfer/comboboxes.h"
 #include "transfer/editops.h"
+#include "transfer/fielddrag.h"
 #include "tuning/tuneremote.h"
 
 namespace tgx {
@@ -77,6 +78,7 @@ formTune::formTune(ShellHost& shell, TuneMemory& memory) : TestModeForm(shell), 
         comboTxOffset->addItem(latin1(TuneOffsetText(i)), TuneOffsetHz(i));
     }
     textShortID = new Spinval(this);
+    (new FieldDragCopy(this))->addUnlessLocked(textShortID);
     deck->addWidget(new QLabel("Ra&dio:", this), 0, 0);
     deck->addWidget(comboRadioType, 0, 1);
     deck->addWidget(new QLabel("R&ange:", this), 0, 2);

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <filesystem>
 
@@ -85,6 +86,22 @@ TEST_F(DiagWindowsTest, OfflineWindowReadsTheLocalModemAndPollsIt) {
     EXPECT_EQ(offline()->labelRssiLevel->text(), "-85 dBm");
     EXPECT_EQ(offline()->labelTxTimeout->text(), "45 S");
     EXPECT_EQ(boxTexts(), "");
+}
+
+// A remote unit not read yet shows no ID of its own, as none of its readings, until its DIAG answers.
+TEST_F(DiagWindowsTest, OfflineWindowShowsDashesForARemoteNotReadYet) {
+    SetDiagIdList({7});
+    modem.remoteUnits = {7};
+    openOffline();
+    offline()->buttonDiagsRead->click();
+    runOffline();
+    ASSERT_EQ(offline()->labelUnitId->text(), "1");
+    offline()->optionRemote->click();
+    EXPECT_EQ(offline()->labelUnitId->text(), "----");
+    EXPECT_EQ(offline()->labelRssiLevel->text(), "---- dBm");
+    offline()->buttonDiagsRead->click();
+    runOffline();
+    EXPECT_EQ(offline()->labelUnitId->text(), "7");
 }
 
 TEST_F(DiagWindowsTest, ClosingTheProgramWhileKeyedSendsTheKeyOff) {

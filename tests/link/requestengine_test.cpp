@@ -188,6 +188,34 @@ TEST_F(RequestEngineTest, RepliesEndTheRequestTheirTestAccepts) {
     EXPECT_EQ(engine.onMessage(text("", kAck)), RequestEvent::Answered);
 }
 
+// A boot loader answers in raw text: a request with a raw-text test takes only raw text and collects
+// its pieces with the time left; a request answered by messages takes no raw text.
+TEST_F(RequestEngineTest, RawTextAnswersOnlyARequestWithARawTextTest) {
+    Request raw = counted();
+    raw.reply = nullptr;
+    raw.rawReply = [](const std::string& piece, std::string& collected) {
+        collected += piece;
+        return collected.find('>') != std::string::npos ? ReplyVerdict::Complete : ReplyVerdict::Collecting;
+    };
+    engine.start(std::move(raw));
+    const int starts = host.timerStarts;
+    EXPECT_EQ(engine.onMessage(text("001:>\r")), RequestEvent::None);
+    EXPECT_EQ(engine.onRawText("Bootloader v1.05"), RequestEvent::None);
+    EXPECT_EQ(engine.collected(), "Bootloader v1.05");
+    EXPECT_EQ(host.timerStarts, starts) << "a reply still arriving keeps the time it has left";
+    EXPECT_EQ(engine.onTimeout(), RequestEvent::Resent);
+    EXPECT_EQ(engine.collected(), "") << "a resend drops the earlier pieces";
+    EXPECT_EQ(engine.onRawText("Bootloader v1.05 OK\r\n>"), RequestEvent::Answered);
+    EXPECT_FALSE(engine.busy());
+    EXPECT_FALSE(host.timerRunning);
+    EXPECT_EQ(engine.onRawText(">"), RequestEvent::None);  // nothing in flight
+
+    engine.start(counted());
+    EXPECT_EQ(engine.onRawText("001:Ok\r"), RequestEvent::None);
+    EXPECT_TRUE(engine.busy()) << "raw text answers no request that waits for a message";
+    EXPECT_EQ(engine.onMessage(text("001:Ok\r")), RequestEvent::Answered);
+}
+
 // A resend drops what the earlier send collected, after the request's own clean-up.
 TEST_F(RequestEngineTest, ResendStartsTheCollectionAfresh) {
     int cleared = 0;

@@ -117,6 +117,9 @@ struct FakeFlashHost : FlashHost {
         timerStarted = platform::MonotonicSeconds();
     }
     void stopResponseTimer() override { timerRunning = false; }
+    void requestResent() override { incrementTestNumber(true); }
+    void startTickTimer(int) override {}
+    void stopTickTimer() override {}
     void startSettleDelay(int) override { settle = true; }
     void setLabelProgram(const std::string& t) override { labelProgram = t; }
     void setLabelBootInfo(const std::string& t) override { labelBootInfo = t; }

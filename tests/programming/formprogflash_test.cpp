@@ -4,6 +4,7 @@
 #include "programming/formprogflash.h"
 
 #include "flash_fixture.h"
+#include "platform/modal.h"
 #include "transfer/query_fixture.h"
 
 namespace tgx::test {
@@ -86,6 +87,61 @@ TEST_F(FlashWindowTest, ReadBootCodeVersionShowsItAndStaysOpen) {
     EXPECT_EQ(flash()->labelProgram->text().toStdString(), "Bootloader V1.05 Jan 2003");
     EXPECT_TRUE(flash()->loaded());
     EXPECT_EQ(boxTexts(), "");
+}
+
+// A box shown from inside a send on the run's port (here the port found closed) runs an event loop
+// of its own while the loader's reply is due: the run's time-out waits until the box is closed,
+// as every modem window's does, instead of resending into the closed port underneath it.
+TEST_F(FlashWindowTest, ABoxOpenInsideASendHoldsTheRunsTimeOutBack) {
+    loader.silent = true;  // the banner never comes
+    main->RunCommand("menuProgramReadBootCodeVer");
+    ASSERT_TRUE(flash());
+    flash()->buttonOk_Click();
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            formProgFlash* w = flash();
+            if (w->logic.flashState() == FlashState::PowerOffAwaited && loader.powered()) loader.powerOff();
+            if (w->logic.flashState() == FlashState::PowerOnAwaited && !loader.powered()) loader.powerOn();
+            return w->logic.flashState() == FlashState::BannerAwaited;
+        },
+        10000));
+    QPointer<formProgFlash> w = flash();
+    ASSERT_TRUE(w->timerResponse->isActive());
+    const int wakeUps = loader.wakeUps;
+
+    std::vector<std::string> shown;
+    int timeoutsWhileHeld = 0;
+    SetMessageBoxHandler([&](const MsgBoxRequest& request) {
+        shown.push_back(request.text);
+        if (shown.size() > 1) return DefaultAnswer(request);
+        // The user reads the box for a while; the run's timer is kept short so that its time-outs
+        // fall due many times meanwhile.
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < 600) {
+            if (w && w->timerResponse->isActive() && w->timerResponse->interval() > 5) {
+                ++timeoutsWhileHeld;
+                w->timerResponse->start(5);
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        EXPECT_TRUE(ModalLoopOpen());
+        return DefaultAnswer(request);
+    });
+    portPrimary().CloseCommPort();
+    portPrimary().SendString("?", 1);
+    // What follows may show boxes after this test's locals are gone.
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+
+    ASSERT_EQ(shown.size(), 1u) << shown.back();
+    EXPECT_NE(shown[0].find("Not Open"), std::string::npos) << shown[0];
+    EXPECT_GE(timeoutsWhileHeld, 1) << "the run's reply was due while the box was open";
+    ASSERT_TRUE(w && w->loaded());
+    EXPECT_EQ(w->logic.flashState(), FlashState::BannerAwaited);
+    EXPECT_EQ(loader.wakeUps, wakeUps);
+    // The wait goes on once the box is closed.
+    EXPECT_TRUE(w->timerResponse->isActive());
+    tool(WindowId::formProgFlash)->unload();
 }
 
 // F1 in the flash window opens the help at what the window was opened for; plain firmware

@@ -1,5 +1,7 @@
 // The flash run end to end on the fake serial control against the simulated boot loader, and the
 // faults the run must end cleanly under.
+#include <algorithm>
+
 #include "flash_fixture.h"
 
 namespace tgx::test {
@@ -296,6 +298,45 @@ TEST_F(FlashTest, VersionReadShowsTheLoadersVersionAndWaitsForTheRestart) {
     EXPECT_EQ(host.labelProgram, "Bootloader V1.05.02 Jan");
     EXPECT_EQ(loader.resets, 1);
     EXPECT_EQ(boxTexts(), "");
+}
+
+// The version read stays where it is once its wait for the restart ran out: a restart that comes
+// late still shows the version and lets OK start again.
+TEST_F(FlashTest, ALateRestartStillEndsTheVersionRead) {
+    loader.restarts = false;
+    start(VersionRead());
+    run();
+    EXPECT_EQ(boxTexts(),
+              "Modem did NOT Respond with Restart.\r\nMake sure Serial Cable is Connected to Correct Port.|");
+    ASSERT_EQ(logic.flashState(), FlashState::RestartAwaited);
+    EXPECT_FALSE(host.okEnabled);
+    DmpMessage restart;
+    restart.opCode = kRestartOpcode;
+    logic.rxDmpData(restart);
+    EXPECT_EQ(logic.flashState(), FlashState::Idle);
+    EXPECT_TRUE(host.okEnabled);
+    EXPECT_EQ(host.labelProgram.rfind("Bootloader V", 0), 0u) << host.labelProgram;
+}
+
+// A reply that comes while a step's failure box is open is too late: the user's answer decides
+// what follows, and the run does not move on underneath the box.
+TEST_F(FlashTest, AReplyWhileTheFailureBoxIsOpenMovesNothing) {
+    loader.silent = true;
+    std::vector<std::string> shown;
+    SetMessageBoxHandler([&](const MsgBoxRequest& request) {
+        shown.push_back(request.text);
+        if (shown.size() == 1) logic.rxRawData("Bootloader v1.05 OK\r\n>");
+        return request.buttons == MsgButtons::OkCancel ? MsgResult::Cancel : MsgResult::Ok;
+    });
+    start(VersionRead());
+    run();
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"Modem not responding with Boot Information!",
+                                        "Do you want to try to Program the Flash Again? (Recommended)?"}));
+    EXPECT_EQ(host.labelBootInfo, "");
+    EXPECT_EQ(std::count(host.sent.begin(), host.sent.end(), std::string(kResetRequest)), 0);
+    EXPECT_TRUE(host.closed);
 }
 
 }  // namespace tgx::test

@@ -227,6 +227,19 @@ TEST_F(ShellTest, QuittingWithTheSplashUpOpensNoPort) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_FALSE(portPrimary().GetCommPortOpen());
+
+    // And when the program's quit closes every window in one go, the splash before the main window.
+    start();
+    main->show();
+    main->Form_Activate();
+    splash = main->splash();
+    ASSERT_TRUE(splash);
+    const int opens = serialPrimary->openCount;
+    splash->close();
+    ASSERT_TRUE(main->close());
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(serialPrimary->openCount, opens);
 }
 
 // Nor does an activation of a main window that is not on the screen.

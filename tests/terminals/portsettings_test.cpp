@@ -144,7 +144,11 @@ TEST_F(PortSettingsTest, EachStoredValueSelectsItsItem) {
 
 TEST_F(PortSettingsTest, OkKeepsWhatTheUserLeftAloneAndWhatTheListsCannotName) {
     storeOddValues();
-    const PortImage primary = imageOf(portPrimary()), secondary = imageOf(portSecondary());
+    PortImage primary = imageOf(portPrimary()), secondary = imageOf(portSecondary());
+    // All but the UDP remote port, which every OK clears on both ports.
+    ASSERT_NE(primary.udpRemotePort, 0);
+    ASSERT_NE(secondary.udpRemotePort, 0);
+    primary.udpRemotePort = secondary.udpRemotePort = 0;
     formPortSettings* w = open();
     w->buttonOk->click();
     EXPECT_FALSE(isOpen());
