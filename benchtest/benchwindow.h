@@ -39,8 +39,7 @@ class BenchWindow : public FormEntry<Form> {
     using FormEntry<Form>::window_;
 
   public:
-    BenchWindow(ShellHost& shell, std::string caption)
-        : FormEntry<Form>(shell), caption_(std::move(caption)) {}
+    explicit BenchWindow(ShellHost& shell) : FormEntry<Form>(shell) {}
     ~BenchWindow() override { this->unload(); }
     void show(const WindowOptions&) override {
         if (this->loaded()) {
@@ -59,7 +58,6 @@ class BenchWindow : public FormEntry<Form> {
             memory_.wasLoaded = true;
         });
     }
-    std::string caption() const override { return caption_; }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override {
         memory_.restore(fileName, sectionName);
     }
@@ -69,7 +67,6 @@ class BenchWindow : public FormEntry<Form> {
     Memory& memory() { return memory_; }
 
   private:
-    std::string caption_;
     Memory memory_;
 };
 

@@ -22,7 +22,7 @@ int32_t wholeHz(double hz) {
 
 formEngTest::formEngTest(ShellHost& shell, EngTestMemory& memory)
     : BenchTestForm(shell, memory, true), kept_(memory) {
-    setWindowTitle("Engineer Test");
+    setWindowTitle(kCaption);
     auto* grid = new QGridLayout(this);
     comboRadioType = new QComboBox(this);
     FillBenchRadioTypes(comboRadioType);

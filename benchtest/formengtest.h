@@ -24,6 +24,7 @@ struct EngTestMemory : BenchTestMemory {
 
 class formEngTest : public BenchTestForm {
   public:
+    static constexpr const char* kCaption = "Engineer Test";
     formEngTest(ShellHost& shell, EngTestMemory& memory);
 
     RemoteLink link{kEngTestTopic};

@@ -14,7 +14,6 @@
 #include "deck/tuneconv.h"
 #include "platform/msgbox.h"
 #include "transfer/comboboxes.h"
-#include "tuning/calibration.h"
 
 namespace tgx {
 
@@ -44,7 +43,7 @@ const RadioSpecPoint* specPoint(int32_t type, int32_t range, int32_t point) {
 }  // namespace
 
 formProdTest::formProdTest(ShellHost& shell, BenchTestMemory& memory) : BenchTestForm(shell, memory, false) {
-    setWindowTitle("Production Test");
+    setWindowTitle(kCaption);
     auto* grid = new QGridLayout(this);
     comboRadioType = new QComboBox(this);
     comboRadioRange = new QComboBox(this);

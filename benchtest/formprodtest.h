@@ -13,6 +13,7 @@ namespace tgx {
 
 class formProdTest : public BenchTestForm {
   public:
+    static constexpr const char* kCaption = "Production Test";
     formProdTest(ShellHost& shell, BenchTestMemory& memory);
 
     int16_t pairIndex = 1;

@@ -19,7 +19,7 @@ const char* const kIndicatorColours[4] = {"#ffff00", "#ff0000", "#00ff00", "#000
 
 formTestLEDs::formTestLEDs(ShellHost& shell, LedTestMemory& memory)
     : ModemForm(shell), logic(*this, port(), memory.cycleStep) {
-    setWindowTitle("Test LEDs");
+    setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
     auto* pairs = new QHBoxLayout;
     for (int pair = 0; pair < kLedPairs; ++pair) {

@@ -17,6 +17,7 @@ struct LedTestMemory : BenchMemory {
 
 class formTestLEDs : public ModemForm<LedTestHost> {
   public:
+    static constexpr const char* kCaption = "Test LEDs";
     formTestLEDs(ShellHost& shell, LedTestMemory& memory);
 
     LedTestLogic logic;

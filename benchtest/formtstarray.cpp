@@ -42,7 +42,7 @@ void TstArrayMemory::save(const std::string& fileName, const std::string& sectio
 }
 
 formTstArray::formTstArray(ShellHost& shell, TstArrayMemory& memory) : shell_(shell), memory_(memory) {
-    setWindowTitle("Array Test");
+    setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     int row = 0;

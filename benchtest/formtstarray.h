@@ -34,6 +34,7 @@ struct TstArrayMemory : BenchMemory {
 
 class formTstArray : public QWidget, public CommCallbacks, public TstArrayHost, public LoadedWindow {
   public:
+    static constexpr const char* kCaption = "Array Test";
     formTstArray(ShellHost& shell, TstArrayMemory& memory);
     ~formTstArray() override;
 

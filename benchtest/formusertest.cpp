@@ -22,7 +22,7 @@ QString text(const std::string& s) {
 }  // namespace
 
 formUserTest::formUserTest(ShellHost& shell, UserTestMemory& memory) : ModemForm(shell), memory_(memory) {
-    setWindowTitle("User Test");
+    setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     comboSelectedChan = new QComboBox(this);

@@ -28,6 +28,7 @@ class formUserTest : public ModemForm<UserTestHost>, public ParmsReceiver {
     UserTestMemory& memory_;
 
   public:
+    static constexpr const char* kCaption = "User Test";
     formUserTest(ShellHost& shell, UserTestMemory& memory);
 
     UserTestLogic logic{*this, port(), memory_.lastPortNumber};

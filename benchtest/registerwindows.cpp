@@ -14,15 +14,15 @@ namespace tgx {
 // Adds each window as it is built: formEngTest, formProdTest, formUserTest, formTestLEDs, formTstArray.
 void RegisterBenchTestWindows(WindowRegistry& registry) {
     registry.addWindow(WindowId::formEngTest,
-                       [](ShellHost& s) { return std::make_unique<EngTestWindow>(s, "Engineer Test"); });
+                       [](ShellHost& s) { return std::make_unique<EngTestWindow>(s); });
     registry.addWindow(WindowId::formProdTest,
-                       [](ShellHost& s) { return std::make_unique<ProdTestWindow>(s, "Production Test"); });
+                       [](ShellHost& s) { return std::make_unique<ProdTestWindow>(s); });
     registry.addWindow(WindowId::formUserTest,
-                       [](ShellHost& s) { return std::make_unique<UserTestWindow>(s, "User Test"); });
+                       [](ShellHost& s) { return std::make_unique<UserTestWindow>(s); });
     registry.addWindow(WindowId::formTestLEDs,
-                       [](ShellHost& s) { return std::make_unique<TestLedsWindow>(s, "Test LEDs"); });
+                       [](ShellHost& s) { return std::make_unique<TestLedsWindow>(s); });
     registry.addWindow(WindowId::formTstArray,
-                       [](ShellHost& s) { return std::make_unique<TstArrayWindow>(s, "Array Test"); });
+                       [](ShellHost& s) { return std::make_unique<TstArrayWindow>(s); });
 }
 
 }  // namespace tgx

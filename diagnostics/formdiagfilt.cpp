@@ -28,7 +28,6 @@ namespace tgx {
 
 namespace {
 
-constexpr const char* kCaption = "Diagnostic IDs and Alarms";
 constexpr const char* kFilter = "Data Files (*.dia)|*.dia|All Files (*.*)|*.*";
 
 struct LimitField {
@@ -62,7 +61,7 @@ bool ReadDiaFileTelling(const std::string& path) {
     const FileLoadResult result = readDiaFile(path, diagIdList, diagAlarmLimits);
     if (result.refused())
         MsgBox(FileRefusedText("alarm/filter file", path, result), MsgButtons::Ok, MsgIcon::Exclamation,
-               kCaption);
+               formDiagFilt::kCaption);
     return !result.refused();
 }
 

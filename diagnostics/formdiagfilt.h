@@ -25,6 +25,7 @@ class DiagFiltWindow;
 
 class formDiagFilt : public QWidget, public LoadedWindow {
   public:
+    static constexpr const char* kCaption = "Diagnostic IDs and Alarms";
     formDiagFilt(ShellHost& shell, DiagFiltWindow& entry);
 
     DiagFiltLogic logic;
@@ -78,7 +79,6 @@ class DiagFiltWindow : public FormEntry<formDiagFilt> {
     explicit DiagFiltWindow(ShellHost& shell) : FormEntry(shell) {}
     ~DiagFiltWindow() override { unload(); }
     void show(const WindowOptions& options) override;
-    std::string caption() const override { return "Diagnostic IDs and Alarms"; }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
 

@@ -95,7 +95,7 @@ void DiagTstSettings::save(const std::string& fileName, const std::string& secti
 }
 
 formDiagTst::formDiagTst(ShellHost& shell, DiagTstSettings& kept) : shell_(shell), kept_(kept) {
-    setWindowTitle("Online/Offline Diagnostics Test");
+    setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     auto* frameComPort = new QGroupBox("Co&m Port:", this);
@@ -329,7 +329,7 @@ bool formDiagTst::paused() const {
 }
 
 bool formDiagTst::isActiveChild() const {
-    return sub_ && shell_.mdiArea()->activeSubWindow() == sub_;
+    return IsActiveChild(shell_, sub_);
 }
 
 void formDiagTst::showPacketsTxed(double count) {

@@ -59,6 +59,7 @@ inline constexpr int kActiveRetryMs = 250;
 
 class formDiagTst : public QWidget, public CommCallbacks, public EmulatorLink, public LoadedWindow {
   public:
+    static constexpr const char* kCaption = "Online/Offline Diagnostics Test";
     formDiagTst(ShellHost& shell, DiagTstSettings& kept);
     ~formDiagTst() override;
 
@@ -140,7 +141,6 @@ class DiagTstWindow : public FormEntry<formDiagTst> {
     explicit DiagTstWindow(ShellHost& shell) : FormEntry(shell) {}
     ~DiagTstWindow() override { unload(); }
     void show(const WindowOptions& options) override;
-    std::string caption() const override { return "Online/Offline Diagnostics Test"; }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override {
         settings.restore(fileName, sectionName);
     }

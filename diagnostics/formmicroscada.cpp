@@ -27,7 +27,7 @@
 namespace tgx {
 
 formMicroScada::formMicroScada(ShellHost& shell, const WindowOptions&) : shell_(shell) {
-    setWindowTitle("Micro SCADA");
+    setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
     auto* frameRadioModemSource = new QGroupBox("Modem Select", this);
     auto* source = new QGridLayout(frameRadioModemSource);
@@ -156,7 +156,7 @@ void formMicroScada::stopResponseTimer() {
 }
 
 bool formMicroScada::isActiveChild() const {
-    return sub_ && shell_.mdiArea()->activeSubWindow() == sub_;
+    return IsActiveChild(shell_, sub_);
 }
 
 void formMicroScada::requestCurrentSettings() {

@@ -35,6 +35,7 @@ class formMicroScada : public QWidget,
                        public ParmsReceiver,
                        public LoadedWindow {
   public:
+    static constexpr const char* kCaption = "Micro SCADA";
     formMicroScada(ShellHost& shell, const WindowOptions& options);
     ~formMicroScada() override;
 

@@ -68,7 +68,7 @@ void OnlineGridModel::refresh() {
 }
 
 formOnLine::formOnLine(ShellHost& shell, OnlineWindow& entry) : ModemForm(shell), entry_(entry) {
-    setWindowTitle("Online Diagnostics");
+    setWindowTitle(kCaption);
     auto* grid = new QGridLayout(this);
     store.engineering = engineeringFlag;
     model = new OnlineGridModel(store, this);

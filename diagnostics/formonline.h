@@ -46,6 +46,7 @@ struct OnlineFormHost : RequestHost, OnlineHost {};
 
 class formOnLine : public ModemForm<OnlineFormHost>, public ParmsReceiver {
   public:
+    static constexpr const char* kCaption = "Online Diagnostics";
     formOnLine(ShellHost& shell, OnlineWindow& entry);
 
     OnlineLogic logic{*this, port()};
@@ -98,7 +99,6 @@ class OnlineWindow : public FormEntry<formOnLine> {
     explicit OnlineWindow(ShellHost& shell) : FormEntry(shell) {}
     ~OnlineWindow() override { unload(); }
     void show(const WindowOptions& options) override;
-    std::string caption() const override { return "Online Diagnostics"; }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
 

@@ -19,7 +19,7 @@ void RegisterDiagnosticsWindows(WindowRegistry& registry) {
     registry.addWindow(WindowId::formDiagFilt,
                        [](ShellHost& s) { return std::make_unique<DiagFiltWindow>(s); });
     registry.addWindow(WindowId::formMicroScada,
-                       [](ShellHost& s) { return std::make_unique<MicroScadaWindow>(s, "Micro SCADA"); });
+                       [](ShellHost& s) { return std::make_unique<MicroScadaWindow>(s); });
     registry.addWindow(WindowId::formDiagTst,
                        [](ShellHost& s) { return std::make_unique<DiagTstWindow>(s); });
 }

@@ -7,6 +7,7 @@
 
 #include "core/inifile.h"
 #include "core/util/numtext.h"
+#include "transfer/modemform.h"
 
 namespace tgx {
 
@@ -100,7 +101,7 @@ void EditorWindow::unload() {
         // A hidden sub-window would stay the active one: the window that was in front before it
         // comes back, as when a window is closed by hand.
         auto* sub = qobject_cast<QMdiSubWindow*>(top);
-        if (sub && shell_ && shell_->mdiArea()->activeSubWindow() == sub) {
+        if (shell_ && IsActiveChild(*shell_, sub)) {
             const auto history = shell_->mdiArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
             for (auto it = history.rbegin(); it != history.rend(); ++it) {
                 if (*it != sub && (*it)->isVisible()) {

@@ -23,7 +23,7 @@ constexpr std::array<const char*, 5> kSingleCaptions{
 }  // namespace
 
 DacValsView::DacValsView(formDacVals& owner) {
-    setWindowTitle("Edit DAC Values");
+    setWindowTitle(formDacVals::kCaption);
     auto* drag = new FieldDragCopy(this);
     for (int i = 0; i < kDacFieldCount; ++i) {
         Spinval* f = MakeSpinval(owner.editor().fields[static_cast<std::size_t>(i)]);

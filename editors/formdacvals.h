@@ -28,9 +28,10 @@ class DacValsView : public QWidget {
 
 class formDacVals : public EditorWindow {
   public:
+    static constexpr const char* kCaption = "Edit DAC Values";
     explicit formDacVals(ShellHost* shell) : EditorWindow(shell) {}
 
-    std::string caption() const override { return "Edit DAC Values"; }
+    std::string caption() const override { return kCaption; }
     void UpdateChanges() override;
     bool SaveChanges() override;
 

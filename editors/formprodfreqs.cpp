@@ -33,7 +33,7 @@ QLabel* Plain(const char* text) {
 // ---- view ---------------------------------------------------------------------------------------
 
 ProdFreqsView::ProdFreqsView(formProdFreqs& owner) : owner_(owner) {
-    setWindowTitle("Edit Production Parameters");
+    setWindowTitle(formProdFreqs::kCaption);
     auto* drag = new FieldDragCopy(this);
     for (int i = 0; i < kPfFieldCount; ++i) drag->add(makeField(static_cast<PfField>(i)));
     for (int i = 0; i < I(PfList::Count); ++i) makeList(static_cast<PfList>(i));

@@ -59,9 +59,10 @@ class ProdFreqsView : public QWidget {
 
 class formProdFreqs : public EditorWindow {
   public:
+    static constexpr const char* kCaption = "Edit Production Parameters";
     explicit formProdFreqs(ShellHost* shell) : EditorWindow(shell) {}
 
-    std::string caption() const override { return "Edit Production Parameters"; }
+    std::string caption() const override { return kCaption; }
     void UpdateChanges() override;
     bool SaveChanges() override;
 

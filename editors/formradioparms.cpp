@@ -81,7 +81,7 @@ class CodePageValidator final : public QValidator {
 // ---- View ---------------------------------------------------------------------------------------
 
 RadioParmsView::RadioParmsView(formRadioParms& owner) : owner_(owner) {
-    setWindowTitle("Setup Modem/Radio Parameters");
+    setWindowTitle(formRadioParms::kCaption);
     setProperty("HelpContextID", kHelpRadioParms);
     build();
     qApp->installEventFilter(this);

@@ -79,6 +79,7 @@ class RadioParmsView : public QWidget {
 
 class formRadioParms : public ToolWindow {
   public:
+    static constexpr const char* kCaption = "Setup Modem/Radio Parameters";
     explicit formRadioParms(ShellHost* shell);  // null: a top-level window (tests)
     ~formRadioParms() override;
 
@@ -86,7 +87,7 @@ class formRadioParms : public ToolWindow {
     void show(const WindowOptions& options) override;
     void focus() override;
     void unload() override;
-    std::string caption() const override { return "Setup Modem/Radio Parameters"; }
+    std::string caption() const override { return kCaption; }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void UpdateChanges() override;

@@ -35,7 +35,7 @@ std::string textOf(const QLabel* l) {
 
 formLinkTst::formLinkTst(ShellHost& shell, LinkSettings& settings, LinkTestLogic& logic)
     : shell_(shell), settings_(settings), logic_(logic), port_(&portPrimary()) {
-    setWindowTitle("Offline Link Test");
+    setWindowTitle(kCaption);
     FormRows rows(this);
     auto number = [this](int type, double max, int length) {
         auto* f = new Spinval(this);
@@ -104,7 +104,7 @@ void formLinkTst::activate() {
 }
 
 bool formLinkTst::isActiveChild() const {
-    return loaded_ && IsActiveSubWindow(shell_, sub_);
+    return loaded_ && IsActiveChild(shell_, sub_);
 }
 
 int32_t formLinkTst::blockDelayMs() const {

@@ -27,6 +27,7 @@ class formLinkTst : public QWidget,
                     public LoadedWindow,
                     public ParmsReceiver {
   public:
+    static constexpr const char* kCaption = "Offline Link Test";
     formLinkTst(ShellHost& shell, LinkSettings& settings, LinkTestLogic& logic);
     ~formLinkTst() override;
 
@@ -89,7 +90,6 @@ class LinkWindow : public FormEntry<formLinkTst>, public LinkHost {
     explicit LinkWindow(ShellHost& shell) : FormEntry<formLinkTst>(shell) {}
     ~LinkWindow() override { unload(); }
     void show(const WindowOptions& options) override;
-    std::string caption() const override { return "Offline Link Test"; }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
     LinkSettings& settings() { return settings_; }

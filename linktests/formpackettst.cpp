@@ -51,7 +51,7 @@ formPacketTst::formPacketTst(ShellHost& shell, PacketSettings& settings)
       secondary_(&portSecondary()),
       primaryPort_(portPrimary()),
       secondaryPort_(portSecondary()) {
-    setWindowTitle("Packet Test");
+    setWindowTitle(kCaption);
     auto* grid = new QGridLayout(this);
     const char* captions[] = {"Host Packets Tx'ed:",
                               "Remote Packets Rx'ed:",
@@ -218,7 +218,7 @@ void formPacketTst::activate() {
 }
 
 bool formPacketTst::isActiveChild() const {
-    return IsActiveSubWindow(shell_, sub_);
+    return IsActiveChild(shell_, sub_);
 }
 
 // ---- load, activation, unload

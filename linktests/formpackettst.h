@@ -30,6 +30,7 @@ class Spinval;
 
 class formPacketTst : public QWidget, public CommCallbacks, public PacketHost, public LoadedWindow {
   public:
+    static constexpr const char* kCaption = "Packet Test";
     formPacketTst(ShellHost& shell, PacketSettings& settings);
     ~formPacketTst() override;
 
@@ -127,7 +128,6 @@ class PacketWindow : public FormEntry<formPacketTst> {
     explicit PacketWindow(ShellHost& shell) : FormEntry<formPacketTst>(shell) {}
     ~PacketWindow() override { unload(); }
     void show(const WindowOptions& options) override;
-    std::string caption() const override { return "Packet Test"; }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
     PacketSettings& settings() { return settings_; }

@@ -103,7 +103,7 @@ void formPingTest::activate() {
 }
 
 bool formPingTest::isActiveChild() const {
-    return IsActiveSubWindow(shell_, sub_);
+    return IsActiveChild(shell_, sub_);
 }
 
 void formPingTest::Form_Load(QMdiSubWindow* sub) {

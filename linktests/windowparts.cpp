@@ -70,10 +70,6 @@ void ActivateSubWindow(ShellHost& shell, QMdiSubWindow* sub) {
     if (sub) shell.mdiArea()->setActiveSubWindow(sub);
 }
 
-bool IsActiveSubWindow(ShellHost& shell, const QMdiSubWindow* sub) {
-    return sub && shell.mdiArea()->activeSubWindow() == sub;
-}
-
 void RestartTimer(QTimer& timer, int intervalMs) {
     timer.stop();
     timer.setInterval(intervalMs);

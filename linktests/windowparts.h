@@ -46,7 +46,6 @@ class FormRows {
 Spinval* NewSendCountField(QWidget* form);
 
 void ActivateSubWindow(ShellHost& shell, QMdiSubWindow* sub);
-bool IsActiveSubWindow(ShellHost& shell, const QMdiSubWindow* sub);
 
 void RestartTimer(QTimer& timer, int intervalMs);
 

@@ -19,7 +19,7 @@ std::string QStringToLatin1(const QString& text) {
 }
 
 formProgCommentID::formProgCommentID(ShellHost& shell, IdentityMemory& memory) : IdentityForm(shell, memory) {
-    setWindowTitle("Program Comment / ID");
+    setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
     labelProgress = new QLabel("Change Short ID and/or Comment\r\nPress Program Button When Ready", this);
     labelProgress->setAlignment(Qt::AlignCenter);

@@ -87,6 +87,7 @@ class IdentityForm : public ModemForm<IdentityHost>, public ParmsReceiver {
 
 class formProgCommentID : public IdentityForm<ProgCommentIdLogic> {
   public:
+    static constexpr const char* kCaption = "Program Comment / ID";
     formProgCommentID(ShellHost& shell, IdentityMemory& memory);
 
     QLabel* labelProgress = nullptr;
@@ -117,8 +118,7 @@ class IdentityWindow : public FormEntry<Form> {
     using FormEntry<Form>::window_;
 
   public:
-    IdentityWindow(ShellHost& shell, std::string caption)
-        : FormEntry<Form>(shell), caption_(std::move(caption)) {}
+    explicit IdentityWindow(ShellHost& shell) : FormEntry<Form>(shell) {}
     ~IdentityWindow() override { this->unload(); }
     void show(const WindowOptions&) override {
         if (this->loaded()) {
@@ -136,7 +136,6 @@ class IdentityWindow : public FormEntry<Form> {
             sub->move(memory_.left, memory_.top);
         });
     }
-    std::string caption() const override { return caption_; }
     void UpdateChanges() override {
         if constexpr (requires(Form & f) { f.UpdateChanges(); })
             if (this->loaded()) window_->UpdateChanges();
@@ -154,7 +153,6 @@ class IdentityWindow : public FormEntry<Form> {
     const IdentityMemory& memory() const { return memory_; }
 
   private:
-    std::string caption_;
     IdentityMemory memory_;
 };
 

@@ -27,7 +27,7 @@ QString Latin1(const std::string& text) {
 
 formProgFlash::formProgFlash(ShellHost& shell, const FlashJob& job, classComm& port)
     : ModemForm(shell, port), job_(job) {
-    setWindowTitle("Program Flash");
+    setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
     labelBootInfo = new QLabel(ProgFlashLogic::kBootInfoCaption, this);
     labelProgram = new QLabel(ProgFlashLogic::kProgramCaption, this);

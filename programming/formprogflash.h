@@ -21,6 +21,7 @@ namespace tgx {
 
 class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public ProgCompleteReceiver {
   public:
+    static constexpr const char* kCaption = "Program Flash";
     formProgFlash(ShellHost& shell, const FlashJob& job, classComm& port = portPrimary());
 
     QLabel* labelBootInfo = nullptr;
@@ -91,7 +92,6 @@ class ProgFlashWindow : public FormEntry<formProgFlash> {
     ~ProgFlashWindow() override;
     void show(const WindowOptions& options) override;
     bool busy() const override { return window_ && window_->loaded() && window_->logic.writing(); }
-    std::string caption() const override { return "Program Flash"; }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
 

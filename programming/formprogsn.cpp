@@ -23,7 +23,7 @@ void setSerialSteps(Spinval* field) {
 }  // namespace
 
 formProgSN::formProgSN(ShellHost& shell, IdentityMemory& memory) : IdentityForm(shell, memory) {
-    setWindowTitle("Program Serial Number");
+    setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
 

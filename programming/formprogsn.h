@@ -12,6 +12,7 @@ namespace tgx {
 
 class formProgSN : public IdentityForm<ProgSnLogic> {
   public:
+    static constexpr const char* kCaption = "Program Serial Number";
     formProgSN(ShellHost& shell, IdentityMemory& memory);
 
     Spinval* textDmpAlphaID = nullptr;

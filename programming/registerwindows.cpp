@@ -11,12 +11,9 @@ namespace tgx {
 void RegisterProgrammingWindows(WindowRegistry& registry) {
     registry.addWindow(WindowId::formProgFlash,
                        [](ShellHost& s) { return std::make_unique<ProgFlashWindow>(s); });
-    registry.addWindow(WindowId::formProgCommentID, [](ShellHost& s) {
-        return std::make_unique<ProgCommentIdWindow>(s, "Program Comment / ID");
-    });
-    registry.addWindow(WindowId::formProgSN, [](ShellHost& s) {
-        return std::make_unique<ProgSnWindow>(s, "Program Serial Number");
-    });
+    registry.addWindow(WindowId::formProgCommentID,
+                       [](ShellHost& s) { return std::make_unique<ProgCommentIdWindow>(s); });
+    registry.addWindow(WindowId::formProgSN, [](ShellHost& s) { return std::make_unique<ProgSnWindow>(s); });
 }
 
 }  // namespace tgx

@@ -26,7 +26,7 @@ QString latin1(const std::string& text) {
 }  // namespace
 
 formComStats::formComStats(ShellHost& shell, const WindowOptions&) : PortToolForm(shell) {
-    setWindowTitle("Port Statistics");
+    setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
     auto* panels = new QHBoxLayout;
     primary = buildPanel("Primary");

@@ -18,6 +18,7 @@ namespace tgx {
 
 class formComStats : public PortToolForm {
   public:
+    static constexpr const char* kCaption = "Port Statistics";
     formComStats(ShellHost& shell, const WindowOptions& options);
 
     struct PortPanel {

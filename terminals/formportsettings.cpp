@@ -74,7 +74,7 @@ double secondsValue(const Spinval* field, const QString& shownText, double shown
 }  // namespace
 
 formPortSettings::formPortSettings(ShellHost& shell, const WindowOptions&) : PortToolForm(shell) {
-    setWindowTitle("Port Settings");
+    setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
     tabPortSettings = new QTabWidget(this);
     layout->addWidget(tabPortSettings);

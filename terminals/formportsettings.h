@@ -26,6 +26,7 @@ class Spinval;
 
 class formPortSettings : public PortToolForm {
   public:
+    static constexpr const char* kCaption = "Port Settings";
     formPortSettings(ShellHost& shell, const WindowOptions& options);
 
     // The controls of one side.

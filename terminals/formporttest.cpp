@@ -57,7 +57,7 @@ void PointCanvas::resizeEvent(QResizeEvent*) {
 
 formPortTest::formPortTest(ShellHost& shell, const WindowOptions&)
     : PortToolForm(shell), logic_(portPrimary(), portSecondary(), lineTestState()) {
-    setWindowTitle("Port Test");
+    setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
     auto* frames = new QHBoxLayout;
     const char* lineNames[] = {"DTR Test", "RTS Test", "DTR Test", "RTS Test"};

@@ -39,6 +39,7 @@ class PointCanvas : public QWidget {
 
 class formPortTest : public PortToolForm, public CommCallbacks {
   public:
+    static constexpr const char* kCaption = "Port Test";
     formPortTest(ShellHost& shell, const WindowOptions& options);
     ~formPortTest() override;
 

@@ -19,11 +19,9 @@ void RegisterTerminalWindows(WindowRegistry& registry) {
             id, [formType](ShellHost& s) { return std::make_unique<TerminalWindow>(s, formType); });
     }
     registry.addWindow(W::formPortSettings,
-                       [](ShellHost& s) { return std::make_unique<PortSettingsWindow>(s, "Port Settings"); });
-    registry.addWindow(W::formComStats,
-                       [](ShellHost& s) { return std::make_unique<ComStatsWindow>(s, "Port Statistics"); });
-    registry.addWindow(W::formPortTest,
-                       [](ShellHost& s) { return std::make_unique<PortTestWindow>(s, "Port Test"); });
+                       [](ShellHost& s) { return std::make_unique<PortSettingsWindow>(s); });
+    registry.addWindow(W::formComStats, [](ShellHost& s) { return std::make_unique<ComStatsWindow>(s); });
+    registry.addWindow(W::formPortTest, [](ShellHost& s) { return std::make_unique<PortTestWindow>(s); });
 }
 
 }  // namespace tgx

@@ -2,17 +2,14 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QTimer>
 #include <cmath>
 
 #include "core/util/text.h"
-#include "platform/clock.h"
 #include "transfer/displaysink.h"
 
 namespace tgx {
@@ -116,20 +113,6 @@ void CenterForm(QWidget* reference, QWidget* window) {
         CenterPosition(ref.left(), ref.top(), ref.width(), ref.height(), frame->frameGeometry().width(),
                        frame->frameGeometry().height(), mdiChild);
     frame->move(p.left, p.top);
-}
-
-void Delay(double seconds, bool yield) {
-    const double deadline = platform::MonotonicSeconds() + seconds;
-    const auto flags = yield ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
-    while (true) {
-        const double remaining = deadline - platform::MonotonicSeconds();
-        if (remaining <= 0) return;
-        if (!QCoreApplication::instance()) continue;
-        QEventLoop loop;
-        QTimer::singleShot(std::max(1, static_cast<int>(std::ceil(std::min(remaining, 0.05) * 1000))), &loop,
-                           &QEventLoop::quit);
-        loop.exec(flags);
-    }
 }
 
 const QKeyEvent* KeyPressWithin(const QWidget& window, QObject* watched, QEvent* event) {

@@ -1,6 +1,6 @@
 // Window-side helpers shared by many windows: the Edit menu's Copy, Cut and Paste on a window's
-// active control, appending received text to a receive box with trimming, centring a window, the
-// key presses a window previews, and the timed wait.
+// active control, appending received text to a receive box with trimming, centring a window and the
+// key presses a window previews. There is no timed wait: a wait is a state and a timer.
 #pragma once
 
 #include <string>
@@ -39,10 +39,5 @@ void CenterForm(QWidget* reference, QWidget* window);
 // A key press meant for `window` or any control in it, seen by an application-wide event filter
 // (the windows that see every key before their focused control); nothing for any other event.
 const QKeyEvent* KeyPressWithin(const QWidget& window, QObject* watched, QEvent* event);
-
-// Waits the given seconds on the monotonic clock. With `yield` the event loop runs meanwhile (timers
-// and port events are handled, and may re-enter the caller); without it only non-input events run,
-// so the wait never freezes the program's timers yet the user cannot act.
-void Delay(double seconds, bool yield);
 
 }  // namespace tgx

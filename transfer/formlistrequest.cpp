@@ -5,7 +5,7 @@
 namespace tgx {
 
 formListRequest::formListRequest(ShellHost& shell, const WindowOptions&)
-    : ReadoutForm(shell, "List Request",
+    : ReadoutForm(shell, kCaption,
                   "Connect Serial Cable to Setup Port.\r\n\r\nMake Sure Power is Connected.\r\n\r\nHit OK "
                   "when Ready.") {
     connect(timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });

@@ -9,6 +9,7 @@ namespace tgx {
 
 class formListRequest : public ReadoutForm {
   public:
+    static constexpr const char* kCaption = "List Request";
     formListRequest(ShellHost& shell, const WindowOptions& options);
 
     ListRequestLogic logic{*this, port()};

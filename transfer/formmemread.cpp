@@ -38,7 +38,7 @@ Spinval* hexField(QWidget* parent, int type, const char* format, double max, int
 }  // namespace
 
 formMemRead::formMemRead(ShellHost& shell, const WindowOptions&) : QueryForm(shell) {
-    setWindowTitle("Memory Read");
+    setWindowTitle(kCaption);
     auto* grid = new QGridLayout(this);
     textAddress = hexField(this, numfield::HexInteger, "0000", 65535, 4, "0000");
     textAddress->setNumIncUpDn(1);

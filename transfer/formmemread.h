@@ -13,6 +13,7 @@ class Spinval;
 
 class formMemRead : public QueryForm {
   public:
+    static constexpr const char* kCaption = "Memory Read";
     formMemRead(ShellHost& shell, const WindowOptions& options);
 
     MemReadLogic logic{*this, port()};

@@ -12,7 +12,7 @@ formParmsGetCurrent::formParmsGetCurrent(ShellHost& shell, const WindowOptions& 
     parmsForms_ = std::move(receivers);
     logic.parmMode = options.parmMode;
     logic.dstID = options.dstID;
-    setWindowTitle("Read Current Parameters");
+    setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
     labelGetSettings = new QLabel("Reading Current Parameters...", this);
     buttonCancel = new QPushButton("&Cancel", this);

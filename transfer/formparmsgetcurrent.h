@@ -11,6 +11,7 @@ namespace tgx {
 
 class formParmsGetCurrent : public TransferForm<GetCurrentHost, ParmsGetCurrentLogic> {
   public:
+    static constexpr const char* kCaption = "Read Current Parameters";
     formParmsGetCurrent(ShellHost& shell, const WindowOptions& options,
                         Registrations<ParmsReceiver> receivers);
 
@@ -30,7 +31,6 @@ class ParmsGetCurrentWindow : public FormEntry<formParmsGetCurrent> {
     explicit ParmsGetCurrentWindow(ShellHost& shell) : FormEntry(shell) {}
     void show(const WindowOptions& options) override;
     int32_t parmMode() const override { return window_ ? window_->logic.parmMode : 0; }
-    std::string caption() const override { return "Read Current Parameters"; }
     void RegisterForParms(ParmsReceiver* receiver) override;
 
   private:

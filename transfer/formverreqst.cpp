@@ -6,7 +6,7 @@ namespace tgx {
 
 formVerReqst::formVerReqst(ShellHost& shell, const WindowOptions& options)
     : ReadoutForm(
-          shell, "Version Request",
+          shell, kCaption,
           "Connect Serial Cable to Setup Port.\r\nMake Sure Power is Connected.\r\nHit OK when Ready.") {
     autoStart = options.autoStart;
     timerAutoStart = new QTimer(this);

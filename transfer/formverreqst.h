@@ -9,6 +9,7 @@ namespace tgx {
 
 class formVerReqst : public ReadoutForm {
   public:
+    static constexpr const char* kCaption = "Version Request";
     formVerReqst(ShellHost& shell, const WindowOptions& options);
 
     VerReqstLogic logic{*this, port()};

@@ -157,6 +157,13 @@ class FormEntry : public ToolWindow {
         if (window_) window_->Unload();
     }
     Form* window() const { return window_; }
+    // The form holds its caption; an entry whose caption changes says its own.
+    std::string caption() const override {
+        if constexpr (requires { Form::kCaption; })
+            return Form::kCaption;
+        else
+            return {};
+    }
 
   protected:
     // Puts the new window into the client area, calls it on each activation, loads it and, when

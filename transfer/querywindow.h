@@ -48,8 +48,7 @@ class QueryWindow : public FormEntry<Form> {
     using FormEntry<Form>::window_;
 
   public:
-    QueryWindow(ShellHost& shell, std::string caption)
-        : FormEntry<Form>(shell), caption_(std::move(caption)) {}
+    explicit QueryWindow(ShellHost& shell) : FormEntry<Form>(shell) {}
     // The window's Unload writes the saved position here, so it goes while this part still exists.
     ~QueryWindow() override { this->unload(); }
     void show(const WindowOptions& options) override {
@@ -69,7 +68,6 @@ class QueryWindow : public FormEntry<Form> {
             opened_ = true;
         });
     }
-    std::string caption() const override { return caption_; }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override {
         if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Left", left_))) left_ = *v;
         if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Top", top_))) top_ = *v;
@@ -83,7 +81,6 @@ class QueryWindow : public FormEntry<Form> {
     int16_t savedTop() const { return top_; }
 
   private:
-    std::string caption_;
     int16_t left_ = 0, top_ = 0;
     bool opened_ = false;
 };

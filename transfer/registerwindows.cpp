@@ -13,12 +13,10 @@ namespace tgx {
 
 void RegisterTransferWindows(WindowRegistry& registry) {
     using W = WindowId;
-    registry.addWindow(W::formVerReqst,
-                       [](ShellHost& s) { return std::make_unique<VerReqstWindow>(s, "Version Request"); });
+    registry.addWindow(W::formVerReqst, [](ShellHost& s) { return std::make_unique<VerReqstWindow>(s); });
     registry.addWindow(W::formListRequest,
-                       [](ShellHost& s) { return std::make_unique<ListRequestWindow>(s, "List Request"); });
-    registry.addWindow(W::formMemRead,
-                       [](ShellHost& s) { return std::make_unique<MemReadWindow>(s, "Memory Read"); });
+                       [](ShellHost& s) { return std::make_unique<ListRequestWindow>(s); });
+    registry.addWindow(W::formMemRead, [](ShellHost& s) { return std::make_unique<MemReadWindow>(s); });
     registry.addWindow(W::formParmsRdWr, [](ShellHost& s) { return std::make_unique<ParmsRdWrWindow>(s); });
     registry.addWindow(W::formParmsGetCurrent,
                        [](ShellHost& s) { return std::make_unique<ParmsGetCurrentWindow>(s); });

@@ -45,4 +45,8 @@ class ShellHost {
     virtual bool closingDown() const { return false; }
 };
 
+// Shows a window afresh with `options`: one that is open is closed first, as an open window would
+// only come to the front with the options it has. False when it is not registered or stays open.
+bool ShowAfresh(ShellHost& shell, WindowId id, const WindowOptions& options);
+
 }  // namespace tgx

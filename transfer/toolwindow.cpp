@@ -53,4 +53,12 @@ const ToolWindowEntry& ToolWindowInfo(WindowId id) {
     return ToolWindowTable()[static_cast<int>(id)];
 }
 
+WindowOptions CalibrationOptions(int32_t rxFreqOffset, int32_t txFreqOffset, float autoRxGainVpp) {
+    WindowOptions options;
+    options.rxFreqOffset = rxFreqOffset;
+    options.txFreqOffset = txFreqOffset;
+    options.autoRxGainVpp = autoRxGainVpp;
+    return options;
+}
+
 }  // namespace tgx

@@ -87,6 +87,10 @@ struct WindowOptions {
     float autoRxGainVpp = 0.0f;
 };
 
+// The options with which the production test window opens the power, RSSI and receive-gain windows
+// (F8, F7, F4): the offsets of its lists (Hz) and the receive-gain goal.
+WindowOptions CalibrationOptions(int32_t rxFreqOffset, int32_t txFreqOffset, float autoRxGainVpp = 0.0f);
+
 // A window that wants the modem's current parameters once a read ends.
 class ParmsReceiver {
   public:

@@ -221,22 +221,6 @@ bool ProgramThroughParmsRdWr(ShellHost& shell, const RadioParms& parms, int32_t 
                       CalibrationProgramOptions(parmMode, workingParms.Device0Parms.originAddress));
 }
 
-bool ShowAfresh(ShellHost& shell, WindowId id, const WindowOptions& options) {
-    ToolWindow* window = shell.toolWindow(id);
-    if (!window) return false;
-    if (window->loaded()) window->unload();
-    if (window->loaded()) return false;
-    return shell.showOrFocus(id, options);
-}
-
-WindowOptions CalibrationOptions(int32_t rxFreqOffset, int32_t txFreqOffset, float autoRxGainVpp) {
-    WindowOptions options;
-    options.rxFreqOffset = rxFreqOffset;
-    options.txFreqOffset = txFreqOffset;
-    options.autoRxGainVpp = autoRxGainVpp;
-    return options;
-}
-
 bool AskYesNoBox(const std::string& question) {
     return MsgBox(question, MsgButtons::YesNo) == MsgResult::Yes;
 }

@@ -173,12 +173,4 @@ WindowOptions CalibrationProgramOptions(int32_t parmMode, int16_t originAddress)
 // be started afresh.
 bool ProgramThroughParmsRdWr(ShellHost& shell, const RadioParms& parms, int32_t parmMode);
 
-// Shows a window afresh with `options`: one that is open is closed first, as an open window would
-// only come to the front with the options it has. False when it is not registered or stays open.
-bool ShowAfresh(ShellHost& shell, WindowId id, const WindowOptions& options);
-
-// The options with which the production test window opens the power, RSSI and receive-gain windows
-// (F8, F7, F4): the offsets of its lists (Hz) and the receive-gain goal.
-WindowOptions CalibrationOptions(int32_t rxFreqOffset, int32_t txFreqOffset, float autoRxGainVpp = 0.0f);
-
 }  // namespace tgx

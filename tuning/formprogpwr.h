@@ -12,6 +12,7 @@ namespace tgx {
 
 class formProgPwr : public CalibrationForm<ProgPwrHost, ProgPwrLogic> {
   public:
+    static constexpr const char* kCaption = "Calibrate Power Table";
     formProgPwr(ShellHost& shell, const WindowOptions& options);
 
     QLabel* labelPwrAdj = nullptr;

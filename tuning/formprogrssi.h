@@ -11,6 +11,7 @@ namespace tgx {
 
 class formProgRssi : public CalibrationForm<ProgRssiHost, ProgRssiLogic> {
   public:
+    static constexpr const char* kCaption = "Calibrate RSSI Table";
     formProgRssi(ShellHost& shell, const WindowOptions& options);
 
     QLabel* labelRssiA2D = nullptr;

@@ -15,6 +15,7 @@ class Spinval;
 
 class formRxGain : public CalibrationForm<RxGainHost, RxGainLogic> {
   public:
+    static constexpr const char* kCaption = "Auto Rx Gain Adjust";
     formRxGain(ShellHost& shell, const WindowOptions& options);
 
     Spinval* textGainAdj = nullptr;

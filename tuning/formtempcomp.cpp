@@ -5,7 +5,7 @@
 namespace tgx {
 
 formTempComp::formTempComp(ShellHost& shell, const WindowOptions& options)
-    : CalibrationForm(shell, options, {.caption = "RSSI Temp Comp", .programMode = 15}) {
+    : CalibrationForm(shell, options, {.caption = kCaption, .programMode = 15}) {
     labelSavedA2D = new QLabel("0", this);
     labelTemp = new QLabel("0 C", this);
     labelRssiA2D = new QLabel("0", this);

@@ -12,6 +12,7 @@ namespace tgx {
 
 class formTempComp : public CalibrationForm<TempCompHost, TempCompLogic> {
   public:
+    static constexpr const char* kCaption = "RSSI Temp Comp";
     formTempComp(ShellHost& shell, const WindowOptions& options);
 
     QLabel* labelSavedA2D = nullptr;

@@ -48,7 +48,7 @@ void setBoldUnderline(QWidget* widget, bool bold, bool underline) {
 }  // namespace
 
 formTune::formTune(ShellHost& shell, TuneMemory& memory) : TestModeForm(shell), memory_(memory) {
-    setWindowTitle("Tune Radio");
+    setWindowTitle(kCaption);
     auto* top = new QVBoxLayout(this);
 
     auto* deck = new QGridLayout;

@@ -34,6 +34,7 @@ struct TuneMemory {
 
 class formTune : public TestModeForm<TuneHost>, public ProgCompleteReceiver {
   public:
+    static constexpr const char* kCaption = "Tune Radio";
     formTune(ShellHost& shell, TuneMemory& memory);
     ~formTune() override;
 
@@ -156,7 +157,6 @@ class TuneWindow : public FormEntry<formTune>, public DacValuesPeer {
     explicit TuneWindow(ShellHost& shell) : FormEntry(shell) {}
     ~TuneWindow() override;
     void show(const WindowOptions& options) override;
-    std::string caption() const override { return "Tune Radio"; }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
     // DacValuesPeer

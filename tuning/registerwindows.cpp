@@ -13,16 +13,13 @@ namespace tgx {
 
 void RegisterTuningWindows(WindowRegistry& registry) {
     registry.addWindow(WindowId::formTune, [](ShellHost& s) { return std::make_unique<TuneWindow>(s); });
-    registry.addWindow(WindowId::formRxGain,
-                       [](ShellHost& s) { return std::make_unique<RxGainWindow>(s, "Auto Rx Gain Adjust"); });
+    registry.addWindow(WindowId::formRxGain, [](ShellHost& s) { return std::make_unique<RxGainWindow>(s); });
     registry.addWindow(WindowId::formTempComp,
-                       [](ShellHost& s) { return std::make_unique<TempCompWindow>(s, "RSSI Temp Comp"); });
-    registry.addWindow(WindowId::formProgRssi, [](ShellHost& s) {
-        return std::make_unique<ProgRssiWindow>(s, "Calibrate RSSI Table");
-    });
-    registry.addWindow(WindowId::formProgPwr, [](ShellHost& s) {
-        return std::make_unique<ProgPwrWindow>(s, "Calibrate Power Table");
-    });
+                       [](ShellHost& s) { return std::make_unique<TempCompWindow>(s); });
+    registry.addWindow(WindowId::formProgRssi,
+                       [](ShellHost& s) { return std::make_unique<ProgRssiWindow>(s); });
+    registry.addWindow(WindowId::formProgPwr,
+                       [](ShellHost& s) { return std::make_unique<ProgPwrWindow>(s); });
 }
 
 }  // namespace tgx

@@ -1,5 +1,5 @@
 // The window helpers every window shares: the Edit menu's commands on the active control, the
-// centring of a window, the trimmed receive box and the timed wait.
+// centring of a window and the trimmed receive box.
 #include "transfer/editops.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +8,6 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
-
-#include "platform/clock.h"
 
 using namespace tgx;
 
@@ -71,20 +69,6 @@ TEST(EditOps, AppendTrimsFromTheFrontWhenNearlyFull) {
     EXPECT_EQ(box.toPlainText(), QString(300 - 256, 'a') + "xyz");
     AppendReceivedText(&box, 350, "!", true);  // 48 of 350: not nearly full
     EXPECT_EQ(box.toPlainText(), QString(300 - 256, 'a') + "xyz!");
-}
-
-TEST(EditOps, DelayUsesTheMonotonicClock) {
-    // A fake clock that has just passed midnight on the wall clock means nothing here: the wait
-    // ends when the monotonic clock has moved on by the asked time.
-    double now = 86399.9;
-    platform::SetMonotonicSource([&] { return now += 0.01; });
-    Delay(0.5, true);
-    EXPECT_GE(now, 86399.9 + 0.5);
-    platform::SetMonotonicSource({});
-
-    const double start = platform::MonotonicSeconds();
-    Delay(0.03, false);
-    EXPECT_GE(platform::MonotonicSeconds() - start, 0.03);
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+// What the main window's start-up (shell/mdimain.cpp) and its menus (shell/mdimain_menus.cpp) both
+// use.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+#include "core/fileload.h"
+#include "shell/cmdline.h"
+
+namespace tgx {
+
+QString Latin1(const std::string& text);
+std::string FromLatin1(const QString& text);
+ModeFlags CurrentFlags();
+// A file that is there but could not be taken is told; a missing one passes silently, as before.
+bool Taken(const FileLoadResult& result, std::string_view kind, const std::string& name);
+
+}  // namespace tgx
