@@ -41,7 +41,7 @@ QLabel* Reading(QWidget* parent, QGridLayout* grid, int row, const char* caption
 }  // namespace
 
 formOffLine::formOffLine(ShellHost& shell, OfflineWindow& entry) : ModemForm(shell), entry_(entry) {
-    setWindowTitle("Offline Diagnostics");
+    setWindowTitle(kCaption);
     auto* grid = new QGridLayout(this);
 
     auto* frameSource = new QGroupBox("Modem Select", this);

@@ -24,6 +24,7 @@ class OfflineWindow;
 
 class formOffLine : public ModemForm<OfflineHost>, public ParmsReceiver {
   public:
+    static constexpr const char* kCaption = "Offline Diagnostics";
     formOffLine(ShellHost& shell, OfflineWindow& entry);
 
     OfflineLogic logic{*this, port()};
@@ -93,7 +94,6 @@ class OfflineWindow : public FormEntry<formOffLine> {
     explicit OfflineWindow(ShellHost& shell) : FormEntry(shell) {}
     ~OfflineWindow() override { unload(); }
     void show(const WindowOptions& options) override;
-    std::string caption() const override { return "Offline Diagnostics"; }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
 
