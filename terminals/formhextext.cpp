@@ -25,6 +25,7 @@
 #include "platform/dde.h"
 #include "transfer/displaysink.h"
 #include "transfer/fielddrag.h"
+#include "transfer/textfit.h"
 
 namespace tgx {
 
@@ -891,6 +892,7 @@ void TerminalWindow::show(const WindowOptions&) {
     form->Form_Load(sub);
     if (!window_ || !form->loaded()) return;
     sub->show();
+    FitWindow(sub);
     shell_.mdiArea()->setActiveSubWindow(sub);
 }
 

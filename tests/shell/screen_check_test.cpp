@@ -21,48 +21,20 @@
 #include <QStyleOption>
 #include <QTabWidget>
 #include <QTableView>
+#include <cstdlib>
 #include <set>
 
 #include "deck/radiotables.h"
 #include "shell_fixture.h"
+#include "transfer/textfit.h"
 
 namespace tgx::test {
 namespace {
 
 // The menu items (and windows opened only by others) whose windows are still to mend; each leaves
 // the list the moment its windows pass.
-const std::set<std::string> kStillToMend = {"formDacVals",
-                                            "formEngTest",
-                                            "formMicroScada",
-                                            "formProdTest",
-                                            "formProgPwr",
-                                            "formProgRssi",
-                                            "formProgSN",
-                                            "formRadSpecs",
-                                            "formRxGain",
-                                            "formTempComp",
-                                            "formTune",
-                                            "menuEditProgCommentID",
-                                            "menuEditProgram",
-                                            "menuEditSetup",
-                                            "menuEngGetCurrent",
-                                            "menuEngMicroScada",
-                                            "menuEngTempComp",
-                                            "menuEngTest",
-                                            "menuTestProgSN",
-                                            "menuTestReadParms",
-                                            "menuTestSelect",
-                                            "menuTestTune",
-                                            "menuTestWriteParms",
-                                            "menuUtilsLinkTst",
-                                            "menuUtilsOffLineDiags",
-                                            "menuUtilsOnLineDiags",
-                                            "menuUtilsPingTest",
-                                            "menuUtilsPort",
-                                            "menuUtilsTextPrimary",
-                                            "menuUtilsTextSecondary",
-                                            "menuUtilsTextUdp",
-                                            "menuUtilsUserTest"};
+const std::set<std::string> kStillToMend = {"formDacVals",    "formProdTest",         "menuEditProgram",
+                                            "menuTestSelect", "menuUtilsOnLineDiags", "menuUtilsPort"};
 
 enum class Mode { Field, Engineering, Production };
 
@@ -85,18 +57,13 @@ std::string Describe(const QWidget* w) {
     return d;
 }
 
-std::string Need(int need, int room) {
-    return " needs " + std::to_string(need) + " px, has " + std::to_string(room);
+std::string Rect(const QRect& r) {
+    return " (" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
+           "x" + std::to_string(r.height()) + ")";
 }
 
-// A single '&' before a character marks an access key; "&&" is an ampersand shown.
-bool HasAccessKey(const QString& text) {
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != '&') continue;
-        if (text[i + 1] != '&') return true;
-        ++i;
-    }
-    return false;
+std::string Need(int need, int room) {
+    return " needs " + std::to_string(need) + " px, has " + std::to_string(room);
 }
 
 class Inspector {
@@ -113,7 +80,7 @@ class Inspector {
             for (int i = 0; i < tabs->count(); ++i) {
                 if (i == shown) continue;
                 tabs->setCurrentIndex(i);
-                QCoreApplication::processEvents();
+                for (int n = 0; n < 3; ++n) QCoreApplication::processEvents();
                 inspectTree(tabs->widget(i));
             }
             tabs->setCurrentIndex(shown);
@@ -153,7 +120,7 @@ class Inspector {
                 return;
             r.translate(p->pos());
             if (!parent->rect().contains(r)) {
-                fault(w, "lies outside " + Describe(parent));
+                fault(w, "lies outside " + Describe(parent) + Rect(r) + " in " + Rect(parent->rect()));
                 return;
             }
         }
@@ -322,20 +289,6 @@ class Inspector {
     QRect clientArea_;
 };
 
-// The room a sub-window's title bar gives its caption, as the sub-window measures it.
-int CaptionRoom(QMdiSubWindow* sub) {
-    QStyleOptionTitleBar opt;
-    opt.initFrom(sub);
-    opt.subControls = QStyle::SC_All;
-    opt.titleBarFlags = sub->windowFlags();
-    opt.titleBarState = static_cast<int>(sub->windowState());
-    opt.text = sub->windowTitle();
-    const int border = (sub->windowFlags() & Qt::FramelessWindowHint) ? 0 : 4;
-    const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub);
-    opt.rect = QRect(border, border, sub->width() - 2 * border, height - border);
-    return sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarLabel, sub).width();
-}
-
 class ScreenCheck : public ShellTest {
   protected:
     void SetUp() override {
@@ -428,6 +381,10 @@ TEST_F(ScreenCheck, EveryWindowTheMenusReachShowsAllOfItsTextInsideTheClientArea
             const std::set<QWidget*> before = openWindows();
             open();
             for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+            // SCREEN_CHECK_SHOTS=<folder> keeps a picture of the main window with what opened.
+            if (const char* shots = std::getenv("SCREEN_CHECK_SHOTS"))
+                main->grab().save(
+                    QString::fromStdString(std::string(shots) + "/" + modeName + "-" + name + ".png"));
             for (int i = 0; i < kWindowCount; ++i)
                 if (main->windows().loaded(static_cast<WindowId>(i))) reached.insert(i);
             for (QWidget* w : openWindows()) {
