@@ -33,8 +33,7 @@ namespace {
 
 // The menu items (and windows opened only by others) whose windows are still to mend; each leaves
 // the list the moment its windows pass.
-const std::set<std::string> kStillToMend = {"formDacVals",    "formProdTest",         "menuEditProgram",
-                                            "menuTestSelect", "menuUtilsOnLineDiags", "menuUtilsPort"};
+const std::set<std::string> kStillToMend = {"menuUtilsOnLineDiags", "menuUtilsPort"};
 
 enum class Mode { Field, Engineering, Production };
 
