@@ -33,7 +33,7 @@ namespace {
 
 // The menu items (and windows opened only by others) whose windows are still to mend; each leaves
 // the list the moment its windows pass.
-const std::set<std::string> kStillToMend = {"menuUtilsOnLineDiags", "menuUtilsPort"};
+const std::set<std::string> kStillToMend = {"menuUtilsPort"};
 
 enum class Mode { Field, Engineering, Production };
 
