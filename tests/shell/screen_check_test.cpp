@@ -31,10 +31,6 @@
 namespace tgx::test {
 namespace {
 
-// The menu items (and windows opened only by others) whose windows are still to mend; each leaves
-// the list the moment its windows pass.
-const std::set<std::string> kStillToMend = {"menuUtilsPort"};
-
 enum class Mode { Field, Engineering, Production };
 
 std::string Str(const QString& s) {
@@ -357,7 +353,6 @@ class ScreenCheck : public ShellTest {
 };
 
 TEST_F(ScreenCheck, EveryWindowTheMenusReachShowsAllOfItsTextInsideTheClientArea) {
-    std::set<std::string> tried;
     std::map<std::string, std::vector<std::string>> faultsByOpener;
     for (Mode mode : {Mode::Field, Mode::Engineering, Mode::Production}) {
         startIn(mode);
@@ -376,7 +371,6 @@ TEST_F(ScreenCheck, EveryWindowTheMenusReachShowsAllOfItsTextInsideTheClientArea
                 openers.emplace_back(name, [this, command = command] { command(*main); });
         std::set<int> reached;
         auto lookAtWhatOpens = [&](const std::string& name, const std::function<void()>& open) {
-            tried.insert(name);
             const std::set<QWidget*> before = openWindows();
             open();
             for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
@@ -404,14 +398,8 @@ TEST_F(ScreenCheck, EveryWindowTheMenusReachShowsAllOfItsTextInsideTheClientArea
     for (const auto& [name, faults] : faultsByOpener) {
         std::string all;
         for (const auto& f : faults) all += "\n  " + f;
-        if (kStillToMend.count(name))
-            std::cout << "[still to mend] " << name << all << "\n";
-        else
-            ADD_FAILURE() << name << ":" << all;
+        ADD_FAILURE() << name << ":" << all;
     }
-    for (const std::string& name : kStillToMend)
-        if (tried.count(name) && !faultsByOpener.count(name))
-            ADD_FAILURE() << name << " passes now: take it off the list of windows still to mend";
 }
 
 }  // namespace
