@@ -7,6 +7,7 @@
 
 #include "core/inifile.h"
 #include "core/util/numtext.h"
+#include "transfer/textfit.h"
 
 namespace tgx {
 
@@ -72,6 +73,7 @@ void EditorWindow::show(const WindowOptions&) {
     wasLoaded = true;
     Form_Load();
     top->show();
+    FitWindow(top);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(top)) shell_->mdiArea()->setActiveSubWindow(sub);
 }
 

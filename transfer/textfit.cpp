@@ -207,12 +207,14 @@ void GrowToText(QWidget* control, const QString& text) {
 }
 
 void FitControlsToText(QWidget* window) {
-    for (QLabel* l : window->findChildren<QLabel*>())
-        if (!l->buddy() && l->textFormat() != Qt::RichText && HasAccessKey(l->text()))
-            if (QWidget* control = ControlBeside(l)) {
-                if (control->focusPolicy() == Qt::NoFocus) control->setFocusPolicy(Qt::StrongFocus);
-                l->setBuddy(control);
-            }
+    for (QLabel* l : window->findChildren<QLabel*>()) {
+        if (l->textFormat() == Qt::RichText || !HasAccessKey(l->text())) continue;
+        if (!l->buddy())
+            if (QWidget* control = ControlBeside(l)) l->setBuddy(control);
+        // A scroll bar takes no keyboard of its own; one a caption leads to must, or the key is dead.
+        if (QWidget* control = l->buddy(); control && control->focusPolicy() == Qt::NoFocus)
+            control->setFocusPolicy(Qt::StrongFocus);
+    }
     // Hidden controls too: a window shows some of them only in some modes or states.
     for (QWidget* w : window->findChildren<QWidget*>())
         if (!w->isWindow()) GrowToText(w);
@@ -227,24 +229,32 @@ void FitWindow(QWidget* window) {
         if (form->layout()) form->layout()->invalidate();
     }
     if (window->layout()) window->layout()->invalidate();
-    QSize size = window->size().expandedTo(window->minimumSizeHint());
+    // The least the window needs: its layout, and in a title bar, its whole caption.
+    QSize least = window->minimumSizeHint();
     if (sub) {
         QFont captionFont = QApplication::font("QMdiSubWindowTitleBar");
         captionFont.setBold(true);  // the title bar draws its caption bold
         const int need = QFontMetrics(captionFont).horizontalAdvance(sub->windowTitle());
-        if (const int room = CaptionRoom(sub); need > room) size.rwidth() += need - room;
+        if (const int room = CaptionRoom(sub); need > room)
+            least.setWidth(std::max(least.width(), sub->width() + need - room));
     }
+    QSize size = window->size().expandedTo(least);
     QMdiArea* area = sub ? sub->mdiArea() : nullptr;
     if (!area) {
         window->resize(size);
         return;
     }
-    const QSize client = area->viewport()->size();
-    size = size.boundedTo(client);
+    const QRect client = area->viewport()->rect();
+    const bool insideBefore = client.contains(sub->geometry());
+    // Where it stands, as far as it can be made smaller; never larger than the client area.
+    const QSize fromPlace = client.size() - QSize(std::max(0, sub->x()), std::max(0, sub->y()));
+    size = size.boundedTo(fromPlace.expandedTo(least).boundedTo(client.size()));
+    // A window that grew out of the client area moves back in; where it stood before is its
+    // placement's business.
+    if (insideBefore && !client.contains(QRect(sub->pos(), size)))
+        sub->move(std::min(sub->x(), client.width() - size.width()),
+                  std::min(sub->y(), client.height() - size.height()));
     sub->resize(size);
-    const QPoint inside(std::clamp(sub->x(), 0, std::max(0, client.width() - size.width())),
-                        std::clamp(sub->y(), 0, std::max(0, client.height() - size.height())));
-    if (inside != sub->pos()) sub->move(inside);
 }
 
 QWidget* ScrollingFrame(QWidget* page) {

@@ -32,7 +32,8 @@ void GrowToText(QWidget* control, const QString& text = {});
 void FitControlsToText(QWidget* window);
 
 // The window's controls fitted, then the window made large enough for its layout and, a
-// sub-window, wide enough for its caption yet no larger than the client area, and moved inside it.
+// sub-window, wide enough for its caption, yet no larger than the client area leaves it where it
+// stands (as far as its layout allows).
 void FitWindow(QWidget* window);
 
 // A page inside `form` that scrolls when the client area is smaller than it: lay the form's

@@ -156,6 +156,8 @@ class Inspector {
         if (l->text().isEmpty() || !l->pixmap().isNull()) return;
         if (HasAccessKey(l->text()) && l->textFormat() != Qt::RichText && !l->buddy())
             fault(l, "shows a literal '&' (no control for its access key)");
+        else if (HasAccessKey(l->text()) && l->buddy() && l->buddy()->focusPolicy() == Qt::NoFocus)
+            fault(l, "its access key leads to " + Describe(l->buddy()) + ", which takes no keyboard");
         const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
         QSize need;
         if (l->wordWrap())
