@@ -101,7 +101,12 @@ void BenchPanel::build(QWidget* form, QGridLayout* grid, int& row, const BenchPa
                        static_cast<QWidget*>(checkPeakAndRevPwr), static_cast<QWidget*>(checkDbmPwr),
                        static_cast<QWidget*>(checkDdeEnable)})
         if (w) grid->addWidget(w, row++, 0);
-    for (const char* help : setup.keyHelp) grid->addWidget(new QLabel(help, form), row++, 0, 1, 3);
+    for (const char* help : setup.keyHelp) {
+        // The key legend wraps rather than make the window wider than the client area.
+        auto* legend = new QLabel(help, form);
+        legend->setWordWrap(true);
+        grid->addWidget(legend, row++, 0, 1, 3);
+    }
     grid->addWidget(buttonClose, row++, 2);
 
     QObject::connect(scrollRssiThreshold, &QScrollBar::valueChanged, form, [this](int value) {

@@ -7,6 +7,7 @@
 #include "controls/numfield/spinval.h"
 #include "core/util/numtext.h"
 #include "deck/synth.h"
+#include "transfer/textfit.h"
 
 namespace tgx {
 
@@ -23,7 +24,8 @@ int32_t wholeHz(double hz) {
 formEngTest::formEngTest(ShellHost& shell, EngTestMemory& memory)
     : BenchTestForm(shell, memory, true), kept_(memory) {
     setWindowTitle(kCaption);
-    auto* grid = new QGridLayout(this);
+    // Taller than the client area at the main window's first size: the page scrolls there.
+    auto* grid = new QGridLayout(ScrollingPage(this));
     comboRadioType = new QComboBox(this);
     FillBenchRadioTypes(comboRadioType);
     comboRadioType->setCurrentIndex(-1);

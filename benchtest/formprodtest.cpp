@@ -14,6 +14,7 @@
 #include "deck/tuneconv.h"
 #include "platform/msgbox.h"
 #include "transfer/comboboxes.h"
+#include "transfer/textfit.h"
 
 namespace tgx {
 
@@ -44,7 +45,8 @@ const RadioSpecPoint* specPoint(int32_t type, int32_t range, int32_t point) {
 
 formProdTest::formProdTest(ShellHost& shell, BenchTestMemory& memory) : BenchTestForm(shell, memory, false) {
     setWindowTitle(kCaption);
-    auto* grid = new QGridLayout(this);
+    // Taller than the client area at the main window's first size: the page scrolls there.
+    auto* grid = new QGridLayout(ScrollingPage(this));
     comboRadioType = new QComboBox(this);
     comboRadioRange = new QComboBox(this);
     comboFreqPair = new QComboBox(this);

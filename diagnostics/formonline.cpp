@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <algorithm>
 
 #include "controls/numfield/spinval.h"
 #include "core/inifile.h"
@@ -34,6 +35,8 @@ QString Latin1(const std::string& s) {
 constexpr std::array<const char*, kOnlineColumns + 1> kHeadings{
     "Short ID",     "Temp\n(C)", "",           "Batt\n(V)", "", "Local\nRSSI", "", "FwdP\n(W)", "", "RevP",
     "Remote\nRSSI", "",          "Rx Quality", "Time",      ""};
+
+constexpr std::array<int, 5> kAlarmColumns{2, 4, 6, 8, 11};
 
 bool ReadBool(const std::string& file, const std::string& section, const char* key, bool fallback) {
     const auto v = TextToInt16(ReadIniValue(file, section, key, fallback ? -1 : 0));
@@ -195,8 +198,13 @@ void formOnLine::Form_Load(QMdiSubWindow* sub) {
                    : optionIdList->isChecked()   ? OnlineFilter::IdList
                                                  : OnlineFilter::Off;
     store.slotted = optionDisplaySlot->isChecked();
-    for (int c = 0; c < model->columnCount(); ++c)
-        gridRxData->setColumnWidth(c, c == 13 ? 150 : (c % 2 == 0 && c < 12 && c != 0 ? 14 : 50));
+    // The alarm marks have narrow columns of their own; every column is at least as wide as its
+    // heading in this font.
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const bool alarm = std::find(kAlarmColumns.begin(), kAlarmColumns.end(), c) != kAlarmColumns.end();
+        const int design = c == 13 ? 150 : alarm ? 14 : 50;
+        gridRxData->setColumnWidth(c, std::max(design, gridRxData->horizontalHeader()->sectionSizeHint(c)));
+    }
     timerGrid->start();
 }
 

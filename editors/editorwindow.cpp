@@ -8,6 +8,7 @@
 #include "core/inifile.h"
 #include "core/util/numtext.h"
 #include "transfer/modemform.h"
+#include "transfer/textfit.h"
 
 namespace tgx {
 
@@ -73,6 +74,7 @@ void EditorWindow::show(const WindowOptions&) {
     wasLoaded = true;
     Form_Load();
     top->show();
+    FitWindow(top);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(top)) shell_->mdiArea()->setActiveSubWindow(sub);
 }
 

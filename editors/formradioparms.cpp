@@ -27,6 +27,7 @@
 #include "core/util/cp1252.h"
 #include "core/util/numtext.h"
 #include "platform/help.h"
+#include "transfer/textfit.h"
 
 namespace tgx {
 
@@ -156,10 +157,11 @@ void RadioParmsView::build() {
     }
     auto* top = new QVBoxLayout(this);
     tabModemRadioParms = new QTabWidget;
-    tabModemRadioParms->addTab(buildModemTab(), "&Modem");
-    tabModemRadioParms->addTab(buildComTab(), "COM/Analo&g");
-    tabModemRadioParms->addTab(buildRadioTab(), "Rad&io");
-    tabModemRadioParms->addTab(buildFreqTab(), "Fre&quencies");
+    // A page taller than the client area scrolls rather than squeeze its rows.
+    tabModemRadioParms->addTab(ScrollingFrame(buildModemTab()), "&Modem");
+    tabModemRadioParms->addTab(ScrollingFrame(buildComTab()), "COM/Analo&g");
+    tabModemRadioParms->addTab(ScrollingFrame(buildRadioTab()), "Rad&io");
+    tabModemRadioParms->addTab(ScrollingFrame(buildFreqTab()), "Fre&quencies");
     QObject::connect(tabModemRadioParms, &QTabWidget::currentChanged, tabModemRadioParms, [this](int tab) {
         if (!owner_.rendering()) owner_.tabChanged(tab);
     });
@@ -504,6 +506,7 @@ void formRadioParms::show(const WindowOptions&) {
     editor_.FillRangeList();
     render();
     top->show();
+    FitWindow(top);
 }
 
 void formRadioParms::focus() {

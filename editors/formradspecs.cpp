@@ -10,6 +10,7 @@
 #include "editors/editorwidgets.h"
 #include "transfer/editops.h"
 #include "transfer/fielddrag.h"
+#include "transfer/textfit.h"
 
 namespace tgx {
 
@@ -40,6 +41,7 @@ formRadSpecs* formRadSpecs::Open(QWidget* over) {
     w->Form_Load();
     if (over) CenterForm(over, w);
     w->show();
+    FitWindow(w);
     return w;
 }
 

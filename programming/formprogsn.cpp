@@ -7,6 +7,7 @@
 
 #include "core/shortid.h"
 #include "core/util/radioid.h"
+#include "transfer/textfit.h"
 
 namespace tgx {
 
@@ -63,6 +64,8 @@ formProgSN::formProgSN(ShellHost& shell, IdentityMemory& memory) : IdentityForm(
     textInitStr->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     SelectAllOnFocus(textInitStr);
     layout->addWidget(textInitStr);
+    // Every command is as long as this one, and the box shows all of it.
+    GrowToText(textInitStr, QString::fromLatin1(SerialInitCommand(SerialInitRecord{}).c_str()));
 
     auto* initRow = new QHBoxLayout;
     buttonInitTalvora = new QPushButton("&Init Talvora", this);

@@ -27,6 +27,7 @@
 #include "transfer/displaysink.h"
 #include "transfer/editops.h"
 #include "transfer/fielddrag.h"
+#include "transfer/textfit.h"
 
 namespace tgx {
 
@@ -971,6 +972,7 @@ void TerminalWindow::show(const WindowOptions&) {
     form->Form_Load(sub);
     if (!window_ || !form->loaded()) return;
     sub->show();
+    FitWindow(sub);
     shell_.mdiArea()->setActiveSubWindow(sub);
 }
 

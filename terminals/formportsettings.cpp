@@ -203,7 +203,8 @@ formPortSettings::Side formPortSettings::buildSide(const char* prefix, const cha
     grid->addWidget(select, 1, 2, 3, 2);
     auto* noteLabel = new QLabel(note, s.frame);
     noteLabel->setWordWrap(true);
-    grid->addWidget(noteLabel, 4, 2, 3, 2);
+    // Above the Mode list, which runs across the page.
+    grid->addWidget(noteLabel, 4, 2, 2, 2);
 
     const bool isPrimary = std::string(prefix) == "Primary";
     for (QRadioButton* b : {s.optionUseComPort, s.optionTcpUseIpPort, s.optionTcpUseNvxPort})

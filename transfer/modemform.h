@@ -24,6 +24,7 @@
 #include "transfer/parmsread.h"
 #include "transfer/registrations.h"
 #include "transfer/shellhost.h"
+#include "transfer/textfit.h"
 #include "transfer/toolwindow.h"
 
 namespace tgx {
@@ -180,6 +181,7 @@ class FormEntry : public ToolWindow {
         form->Form_Load(sub);
         if (!form->loaded()) return;
         sub->show();
+        FitWindow(sub);
         shell_.mdiArea()->setActiveSubWindow(sub);
     }
 

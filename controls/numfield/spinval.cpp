@@ -174,6 +174,8 @@ Spinval::Spinval(QWidget* parent) : QWidget(parent), textDigits_(new QLineEdit(t
     textDigits_->installEventFilter(this);
     setFocusProxy(textDigits_);
     setFocusPolicy(textDigits_->focusPolicy());
+    // One line of text: a layout gives the box its width, never more than one line's height.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(textDigits_, &QLineEdit::textChanged, this, [this] { onBoxTextChanged(); });
     InitProperties();
     applyBoxMaxLength();

@@ -1,6 +1,7 @@
 // The Engineer Test window through the main window against the simulated modem: its start into test
 // mode, the keys and the direct adjust, the end with the station reset, and its frequencies kept.
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 
 #include "benchtest/formengtest.h"
@@ -88,6 +89,30 @@ TEST_F(EngTestWindowTest, KeysStepTheSelectedValueAndKeyTheTransmitter) {
     idle();
     EXPECT_FALSE(testMode().keyed);
     EXPECT_EQ(w->diags.labelXcvrStatus->text(), "Rx'ing");
+}
+
+TEST_F(EngTestWindowTest, DiagnosticsValuesLeaveTheirCaptionsWhole) {
+    openAndStart();
+    formEngTest* w = window();
+    DiagValues wide;
+    wide.unitId = 1023;
+    wide.fwdPower = wide.revPower = 32767;
+    wide.rssi = -130;
+    wide.temperature = -40;
+    wide.supply = wide.ext1 = wide.ext2 = 32767;
+    wide.goodCount = wide.totalCount = 32767;
+    w->showDiagnostics(wide);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    for (QLabel* caption : w->diags.frameDiags->findChildren<QLabel*>()) {
+        if (!caption->text().endsWith(':')) continue;
+        const int need = caption->fontMetrics().horizontalAdvance(caption->text());
+        EXPECT_GE(caption->contentsRect().width(), need) << caption->text().toStdString();
+        const QRect text(caption->pos(), QSize(need, caption->height()));
+        for (QLabel* value : {w->diags.labelFwdPwr, w->diags.labelRevPwr, w->diags.labelBatteryVoltage,
+                              w->diags.labelPreambleGood, w->diags.labelPreambleTotal})
+            EXPECT_FALSE(value->geometry().intersects(text))
+                << caption->text().toStdString() << " under " << value->text().toStdString();
+    }
 }
 
 TEST_F(EngTestWindowTest, ATypedValueIsClampedSentAndWrittenBack) {

@@ -9,6 +9,7 @@
 #include "programming/formprogcommentid.h"
 #include "programming/formprogsn.h"
 #include "transfer/query_fixture.h"
+#include "transfer/textfit.h"
 
 namespace tgx::test {
 
@@ -107,6 +108,8 @@ TEST_P(IdentityLinkTest, SerialNumberWindowBuildsTheCommandFromItsFieldsAndIniti
     w->textShortID->setText("12");
     const std::string command = SerialInitCommand(BuildSerialInitRecord(0xBEEF, 12, extended));
     EXPECT_EQ(w->textInitStr->text().toStdString(), command);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_GE(w->textInitStr->width(), TextRoomNeeded(w->textInitStr).width()) << "the box cuts the command";
 
     modem.commands.clear();
     w->buttonInitTalvora->click();

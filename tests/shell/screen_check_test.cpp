@@ -1,0 +1,408 @@
+// Every window the menus reach, opened in each mode offscreen at the main window's default size and
+// looked at as a person would: each text whole in its control (measured with the control's own
+// font), no literal '&' where an access key was meant, one-line fields of a one-line height, and
+// every window and its buttons inside the main window's client area. The windows come from the menu
+// table, so a new window is looked at as soon as a menu reaches it.
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabWidget>
+#include <QTableView>
+#include <cstdlib>
+#include <set>
+
+#include "deck/radiotables.h"
+#include "shell_fixture.h"
+#include "transfer/textfit.h"
+
+namespace tgx::test {
+namespace {
+
+enum class Mode { Field, Engineering, Production };
+
+std::string Str(const QString& s) {
+    return s.toStdString();
+}
+
+// The widget as a person finds it: its class, its name and its text where it has one.
+std::string Describe(const QWidget* w) {
+    std::string d = w->metaObject()->className();
+    if (!w->objectName().isEmpty()) d += " " + Str(w->objectName());
+    if (auto* l = qobject_cast<const QLabel*>(w))
+        d += " \"" + Str(l->text()) + "\"";
+    else if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        d += " \"" + Str(b->text()) + "\"";
+    else if (auto* e = qobject_cast<const QLineEdit*>(w))
+        d += " \"" + Str(e->text()) + "\"";
+    else if (auto* g = qobject_cast<const QGroupBox*>(w))
+        d += " \"" + Str(g->title()) + "\"";
+    return d;
+}
+
+std::string Rect(const QRect& r) {
+    return " (" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
+           "x" + std::to_string(r.height()) + ")";
+}
+
+std::string Need(int need, int room) {
+    return " needs " + std::to_string(need) + " px, has " + std::to_string(room);
+}
+
+class Inspector {
+  public:
+    Inspector(QWidget* window, QRect clientArea) : window_(window), clientArea_(clientArea) {}
+    std::vector<std::string> faults;
+
+    void inspect() {
+        inspectTree(window_);
+        // The pages of a tab control are looked at one by one, as a person turns them.
+        for (QTabWidget* tabs : window_->findChildren<QTabWidget*>()) {
+            if (!tabs->isVisible()) continue;
+            const int shown = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (i == shown) continue;
+                tabs->setCurrentIndex(i);
+                for (int n = 0; n < 3; ++n) QCoreApplication::processEvents();
+                inspectTree(tabs->widget(i));
+            }
+            tabs->setCurrentIndex(shown);
+        }
+    }
+
+  private:
+    void fault(const QWidget* w, const std::string& what) { faults.push_back(Describe(w) + ": " + what); }
+
+    void inspectTree(QWidget* root) {
+        for (QWidget* w : root->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->isWindow()) continue;
+            inspectWidget(w);
+        }
+    }
+
+    void inspectWidget(QWidget* w) {
+        if (auto* l = qobject_cast<QLabel*>(w)) inspectLabel(l);
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) inspectButton(b);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) inspectField(e);
+        if (auto* c = qobject_cast<QComboBox*>(w)) inspectCombo(c);
+        if (auto* g = qobject_cast<QGroupBox*>(w)) inspectGroup(g);
+        if (auto* h = qobject_cast<QHeaderView*>(w)) inspectHeader(h);
+        if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QLabel*>(w) ||
+            qobject_cast<QComboBox*>(w))
+            inspectReach(w);
+    }
+
+    // Within each enclosing widget up to the window (a scroll area's content is reached by
+    // scrolling), and within the client area.
+    void inspectReach(QWidget* w) {
+        QRect r = w->rect();
+        for (QWidget* p = w; p != window_ && p->parentWidget(); p = p->parentWidget()) {
+            QWidget* parent = p->parentWidget();
+            if (qobject_cast<QAbstractScrollArea*>(parent) ||
+                qobject_cast<QAbstractScrollArea*>(parent->parentWidget()))
+                return;
+            r.translate(p->pos());
+            if (!parent->rect().contains(r)) {
+                fault(w, "lies outside " + Describe(parent) + Rect(r) + " in " + Rect(parent->rect()));
+                return;
+            }
+        }
+        const QRect global(w->mapToGlobal(QPoint(0, 0)), w->size());
+        if (!clientArea_.contains(global)) fault(w, "lies outside the main window's client area");
+    }
+
+    // What a widget paints: a label only its text, any other control the whole of itself; in its
+    // parent's coordinates.
+    static QRect Painted(const QLabel* l) {
+        const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+        const QSize text = l->wordWrap()
+                               ? room.size()
+                               : l->fontMetrics().size(l->buddy() ? Qt::TextShowMnemonic : 0, l->text());
+        return QStyle::alignedRect(l->layoutDirection(), l->alignment(), text.boundedTo(room.size()), room)
+            .translated(l->pos());
+    }
+    static QRect Painted(const QWidget* w) {
+        auto* l = qobject_cast<const QLabel*>(w);
+        if (l && l->text().isEmpty()) return {};
+        return l && l->pixmap().isNull() ? Painted(l) : w->geometry();
+    }
+
+    // No sibling may lie over a label's text.
+    void inspectCover(QLabel* l) {
+        const QRect text = Painted(l);
+        QWidget* parent = l->parentWidget();
+        if (!parent) return;
+        for (QObject* o : parent->children()) {
+            auto* s = qobject_cast<QWidget*>(o);
+            if (!s || s == l || !s->isVisible() || s->isWindow()) continue;
+            if (s->geometry().contains(l->geometry())) continue;  // a frame behind it
+            if (Painted(s).intersects(text)) fault(l, "its text is covered by " + Describe(s));
+        }
+    }
+
+    void inspectLabel(QLabel* l) {
+        if (l->text().isEmpty() || !l->pixmap().isNull()) return;
+        if (HasAccessKey(l->text()) && l->textFormat() != Qt::RichText && !l->buddy())
+            fault(l, "shows a literal '&' (no control for its access key)");
+        else if (HasAccessKey(l->text()) && l->buddy() && l->buddy()->focusPolicy() == Qt::NoFocus)
+            fault(l, "its access key leads to " + Describe(l->buddy()) + ", which takes no keyboard");
+        const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+        QSize need;
+        if (l->wordWrap())
+            need = QSize(room.width(), l->heightForWidth(l->width()) - (l->height() - room.height()));
+        else
+            need = l->fontMetrics().size(l->buddy() ? Qt::TextShowMnemonic : 0, l->text());
+        if (need.width() > room.width()) fault(l, "text" + Need(need.width(), room.width()) + " wide");
+        if (need.height() > room.height()) fault(l, "text" + Need(need.height(), room.height()) + " tall");
+        inspectCover(l);
+    }
+
+    void inspectButton(QAbstractButton* b) {
+        if (b->text().isEmpty()) return;
+        QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        opt.icon = b->icon();
+        opt.iconSize = b->iconSize();
+        int indicator = 0;
+        if (qobject_cast<QCheckBox*>(b)) {
+            contents = QStyle::SE_CheckBoxContents;
+        } else if (qobject_cast<QRadioButton*>(b)) {
+            contents = QStyle::SE_RadioButtonContents;
+        } else if (!qobject_cast<QPushButton*>(b)) {
+            return;
+        } else {
+            indicator = 2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin, &opt, b) / 2;
+        }
+        const QRect room = b->style()->subElementRect(contents, &opt, b);
+        QSize need = b->fontMetrics().size(Qt::TextShowMnemonic, b->text());
+        if (!b->icon().isNull()) need.rwidth() += b->iconSize().width() + 4;
+        need.rwidth() += indicator;
+        if (need.width() > room.width()) fault(b, "text" + Need(need.width(), room.width()) + " wide");
+        if (need.height() > b->height()) fault(b, "text" + Need(need.height(), b->height()) + " tall");
+    }
+
+    void inspectField(QLineEdit* e) {
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+        // The same room the field gives its text: its contents less the margins and the cursor.
+        const QRect room =
+            e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+        const int roomWidth = room.width() - 2 * 2 - 1;
+        const QString shown = e->echoMode() == QLineEdit::Normal ? e->text() : QString();
+        const int need = e->fontMetrics().horizontalAdvance(shown);
+        if (need > roomWidth) fault(e, "text" + Need(need, roomWidth) + " wide");
+        if (e->fontMetrics().height() > room.height())
+            fault(e, "text" + Need(e->fontMetrics().height(), room.height()) + " tall");
+        // A one-line field stretched far beyond one line is a control of the wrong size.
+        const int oneLine = e->sizeHint().height();
+        if (e->height() > oneLine * 3 / 2)
+            fault(e, "one-line field " + std::to_string(e->height()) + " px tall (one line is " +
+                         std::to_string(oneLine) + ")");
+    }
+
+    void inspectCombo(QComboBox* c) {
+        if (c->isEditable()) {
+            const int oneLine = c->sizeHint().height();
+            if (c->height() > oneLine * 3 / 2)
+                fault(c, "one-line box " + std::to_string(c->height()) + " px tall (one line is " +
+                             std::to_string(oneLine) + ")");
+            return;  // its line edit is looked at as a field
+        }
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = false;
+        opt.currentText = c->currentText();
+        const QRect room =
+            c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+        const int need = c->fontMetrics().horizontalAdvance(c->currentText());
+        if (need > room.width())
+            fault(c, "\"" + Str(c->currentText()) + "\"" + Need(need, room.width()) + " wide");
+    }
+
+    void inspectGroup(QGroupBox* g) {
+        if (g->title().isEmpty()) return;
+        QStyleOptionGroupBox opt;
+        opt.initFrom(g);
+        opt.text = g->title();
+        opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        if (g->isCheckable()) opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+        opt.lineWidth = 1;
+        opt.textAlignment = g->alignment();
+        const QRect label =
+            g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+        const int need = g->fontMetrics().size(Qt::TextShowMnemonic, g->title()).width();
+        const int room = std::min(label.width(), g->width() - label.left());
+        if (need > room) fault(g, "caption" + Need(need, room) + " wide");
+    }
+
+    void inspectHeader(QHeaderView* h) {
+        const QAbstractItemModel* model = h->model();
+        if (!model) return;
+        const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+        for (int i = 0; i < h->count(); ++i) {
+            if (h->isSectionHidden(i)) continue;
+            const QString text = model->headerData(i, h->orientation(), Qt::DisplayRole).toString();
+            if (text.isEmpty()) continue;
+            const QSize need = h->fontMetrics().size(0, text) + QSize(2 * margin, 0);
+            const int room = h->sectionSize(i);
+            if (h->orientation() == Qt::Horizontal ? need.width() > room : need.height() > room)
+                fault(h, "heading \"" + Str(text) + "\"" + Need(need.width(), room) + " wide");
+        }
+        // The cells under a heading: the widest text shown in each column.
+        auto* view = qobject_cast<QTableView*>(h->parentWidget());
+        if (!view || h->orientation() != Qt::Horizontal) return;
+        const int cellMargin =
+            2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (view->isColumnHidden(c)) continue;
+            for (int r = 0; r < model->rowCount(); ++r) {
+                const QString text = model->data(model->index(r, c), Qt::DisplayRole).toString();
+                const int need = view->fontMetrics().horizontalAdvance(text) + cellMargin;
+                if (!text.isEmpty() && need > view->columnWidth(c)) {
+                    fault(view, "cell \"" + Str(text) + "\" of column " + std::to_string(c) +
+                                    Need(need, view->columnWidth(c)) + " wide");
+                    break;
+                }
+            }
+        }
+    }
+
+    QWidget* window_;
+    QRect clientArea_;
+};
+
+class ScreenCheck : public ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        InitRadioTables();
+    }
+    void TearDown() override {
+        main.reset();
+        ReleaseCommPorts();
+        ShellTest::TearDown();
+    }
+    // A fresh main window in the mode, shown at its default size.
+    void startIn(Mode mode) {
+        main.reset();
+        ReleaseCommPorts();
+        start();
+        engineeringFlag = mode == Mode::Engineering;
+        productionFlag = mode == Mode::Production;
+        main->ApplyMenuGating();
+        main->show();
+        QCoreApplication::processEvents();
+    }
+
+    // What a person sees of the window (a sub-window, or a window of its own).
+    std::vector<std::string> look(QWidget* window) {
+        QWidget* viewport = main->mdiArea()->viewport();
+        const QRect client(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+        Inspector inspector(window, client);
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(window)) {
+            if (!viewport->rect().contains(sub->geometry()))
+                inspector.faults.push_back(
+                    "window at " + std::to_string(sub->x()) + "," + std::to_string(sub->y()) + " size " +
+                    std::to_string(sub->width()) + "x" + std::to_string(sub->height()) +
+                    " lies outside the client area " + std::to_string(viewport->width()) + "x" +
+                    std::to_string(viewport->height()));
+            QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+            bold.setBold(true);
+            const int need = QFontMetrics(bold).horizontalAdvance(sub->windowTitle());
+            const int room = CaptionRoom(sub);
+            if (need > room)
+                inspector.faults.push_back("caption \"" + Str(sub->windowTitle()) + "\"" + Need(need, room) +
+                                           " wide");
+        } else if (!client.contains(window->frameGeometry())) {
+            inspector.faults.push_back("window of its own lies outside the client area");
+        }
+        inspector.inspect();
+        return inspector.faults;
+    }
+
+    std::set<QWidget*> openWindows() const {
+        std::set<QWidget*> open;
+        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
+            if (sub->isVisible()) open.insert(sub);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != main.get()) open.insert(w);
+        return open;
+    }
+
+    void closeAll() {
+        for (int i = 0; i < kWindowCount; ++i)
+            if (ToolWindow* w = main->windows().get(static_cast<WindowId>(i)); w && w->loaded()) w->unload();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != main.get()) w->close();
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(ScreenCheck, EveryWindowTheMenusReachShowsAllOfItsTextInsideTheClientArea) {
+    std::map<std::string, std::vector<std::string>> faultsByOpener;
+    for (Mode mode : {Mode::Field, Mode::Engineering, Mode::Production}) {
+        startIn(mode);
+        const char* modeName = mode == Mode::Field         ? "field"
+                               : mode == Mode::Engineering ? "engineering"
+                                                           : "production";
+        const ModeFlags flags{engineeringFlag, productionFlag, debugFlag};
+        // Each menu item that opens a window, then each command a window folder registered beside the
+        // menus, then each window only another window opens, on its own.
+        std::vector<std::pair<std::string, std::function<void()>>> openers;
+        for (const MenuEntry& e : MenuTable())
+            if (e.kind == MenuKind::Item && e.needs != WindowId::None && MenuEnabled(e, flags))
+                openers.emplace_back(e.name, [this, name = std::string(e.name)] { main->RunCommand(name); });
+        for (const auto& [name, command] : RegisteredWindows().commands())
+            if (!FindMenuEntry(name))
+                openers.emplace_back(name, [this, command = command] { command(*main); });
+        std::set<int> reached;
+        auto lookAtWhatOpens = [&](const std::string& name, const std::function<void()>& open) {
+            const std::set<QWidget*> before = openWindows();
+            open();
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+            // SCREEN_CHECK_SHOTS=<folder> keeps a picture of the main window with what opened.
+            if (const char* shots = std::getenv("SCREEN_CHECK_SHOTS"))
+                main->grab().save(
+                    QString::fromStdString(std::string(shots) + "/" + modeName + "-" + name + ".png"));
+            for (int i = 0; i < kWindowCount; ++i)
+                if (main->windows().loaded(static_cast<WindowId>(i))) reached.insert(i);
+            for (QWidget* w : openWindows()) {
+                if (before.count(w)) continue;
+                for (const std::string& f : look(w))
+                    faultsByOpener[name].push_back(std::string(modeName) + ", " + Str(w->windowTitle()) +
+                                                   ": " + f);
+            }
+            closeAll();
+        };
+        for (const auto& [name, open] : openers) lookAtWhatOpens(name, open);
+        for (const auto& entry : ToolWindowTable())
+            if (!reached.count(static_cast<int>(entry.id)) && main->windows().get(entry.id))
+                lookAtWhatOpens(entry.name, [this, id = entry.id] { main->showOrFocus(id, {}); });
+        EXPECT_GT(reached.size(), 10u) << modeName;
+    }
+
+    for (const auto& [name, faults] : faultsByOpener) {
+        std::string all;
+        for (const auto& f : faults) all += "\n  " + f;
+        ADD_FAILURE() << name << ":" << all;
+    }
+}
+
+}  // namespace
+}  // namespace tgx::test

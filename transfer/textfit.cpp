@@ -1,0 +1,276 @@
+#include "transfer/textfit.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOption>
+#include <algorithm>
+
+namespace tgx {
+
+namespace {
+
+// The layout (the widget's parent's, or one nested in it) that holds the widget, with its index.
+QLayout* HoldingLayout(QLayout* layout, const QWidget* w, int& index) {
+    if (!layout) return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w) {
+            index = i;
+            return layout;
+        }
+        if (QLayout* found = HoldingLayout(item->layout(), w, index)) return found;
+    }
+    return nullptr;
+}
+
+QLayout* HoldingLayout(const QWidget* w, int& index) {
+    return w->parentWidget() ? HoldingLayout(w->parentWidget()->layout(), w, index) : nullptr;
+}
+
+// A control a caption's access key can lead to; a scroll bar takes the keyboard once it is led to.
+bool Takes(const QWidget* w) {
+    return w && !qobject_cast<const QLabel*>(w) &&
+           (w->focusPolicy() != Qt::NoFocus || qobject_cast<const QAbstractSlider*>(w));
+}
+
+// The control after the caption in its row: the next cells of its grid row, or the next items of
+// its row of boxes.
+QWidget* ControlBeside(const QLabel* caption) {
+    int index = -1;
+    QLayout* layout = HoldingLayout(caption, index);
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        for (int c = column + columnSpan; c < grid->columnCount(); ++c)
+            if (QLayoutItem* item = grid->itemAtPosition(row, c); item && Takes(item->widget()))
+                return item->widget();
+    } else if (auto* box = qobject_cast<QBoxLayout*>(layout);
+               box && (box->direction() == QBoxLayout::LeftToRight)) {
+        for (int i = index + 1; i < box->count(); ++i)
+            if (Takes(box->itemAt(i)->widget())) return box->itemAt(i)->widget();
+    }
+    return nullptr;
+}
+
+// The width the style's frame, indicator and margins take beside the text.
+int ButtonChrome(const QAbstractButton* b) {
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    opt.icon = b->icon();
+    opt.iconSize = b->iconSize();
+    QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+    int margin = 0;
+    if (qobject_cast<const QCheckBox*>(b))
+        contents = QStyle::SE_CheckBoxContents;
+    else if (qobject_cast<const QRadioButton*>(b))
+        contents = QStyle::SE_RadioButtonContents;
+    else
+        margin = b->style()->pixelMetric(QStyle::PM_ButtonMargin, &opt, b);
+    int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+    return b->width() - b->style()->subElementRect(contents, &opt, b).width() + margin + icon;
+}
+
+bool InLayout(const QWidget* w) {
+    int index = -1;
+    return HoldingLayout(w, index) != nullptr;
+}
+
+// Grows a widget to `need`: its minimum in a layout, its own size when placed; then the widgets it
+// sits in, up to its window, grow to hold it.
+void Grow(QWidget* w, QSize need, bool towardsLeft) {
+    if (InLayout(w)) {
+        const QSize least = w->minimumSize().expandedTo(w->minimumSizeHint());
+        if (need.width() > least.width()) w->setMinimumWidth(need.width());
+        if (need.height() > least.height()) w->setMinimumHeight(need.height());
+        return;
+    }
+    const QSize grown = w->size().expandedTo(need);
+    if (grown == w->size()) return;
+    if (towardsLeft) w->move(std::max(0, w->x() - (grown.width() - w->width())), w->y());
+    w->resize(grown);
+    for (QWidget* child = w; !child->isWindow() && child->parentWidget(); child = child->parentWidget()) {
+        QWidget* parent = child->parentWidget();
+        if (qobject_cast<QMdiSubWindow*>(parent) ||
+            qobject_cast<QAbstractScrollArea*>(parent->parentWidget()))
+            break;
+        const QRect room = parent->contentsRect();
+        if (room.contains(child->geometry())) break;
+        const QSize hold(child->geometry().right() + 1 + parent->width() - room.right() - 1,
+                         child->geometry().bottom() + 1 + parent->height() - room.bottom() - 1);
+        if (InLayout(parent)) {
+            parent->setMinimumSize(parent->minimumSize().expandedTo(hold));
+            break;
+        }
+        parent->resize(parent->size().expandedTo(hold));
+    }
+}
+
+// A scroll area that asks for the whole of its page, so that a window is only as small as the
+// client area makes it.
+class FittingScrollArea : public QScrollArea {
+  public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+};
+
+}  // namespace
+
+bool HasAccessKey(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] != '&') return true;
+        ++i;
+    }
+    return false;
+}
+
+int CaptionRoom(const QMdiSubWindow* sub) {
+    QStyleOptionTitleBar opt;
+    opt.initFrom(sub);
+    opt.subControls = QStyle::SC_All;
+    opt.titleBarFlags = sub->windowFlags();
+    opt.titleBarState = static_cast<int>(sub->windowState());
+    opt.text = sub->windowTitle();
+    const int border = (sub->windowFlags() & Qt::FramelessWindowHint) ? 0 : 4;
+    const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub);
+    opt.rect = QRect(border, border, sub->width() - 2 * border, height - border);
+    return sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarLabel, sub).width();
+}
+
+QSize TextRoomNeeded(const QWidget* control, const QString& text) {
+    if (auto* l = qobject_cast<const QLabel*>(control)) {
+        if (l->wordWrap() || l->textFormat() == Qt::RichText || !l->pixmap().isNull()) return {};
+        const QString shown = text.isNull() ? l->text() : text;
+        if (shown.isEmpty()) return {};
+        const QSize chrome = l->size() - l->contentsRect().size() + QSize(2 * l->margin(), 2 * l->margin());
+        return l->fontMetrics().size(l->buddy() ? Qt::TextShowMnemonic : 0, shown) + chrome;
+    }
+    if (auto* b = qobject_cast<const QAbstractButton*>(control)) {
+        if (!qobject_cast<const QPushButton*>(b) && !qobject_cast<const QCheckBox*>(b) &&
+            !qobject_cast<const QRadioButton*>(b))
+            return {};
+        const QString shown = text.isNull() ? b->text() : text;
+        if (shown.isEmpty()) return {};
+        const QSize words = b->fontMetrics().size(Qt::TextShowMnemonic, shown);
+        return {words.width() + ButtonChrome(b), words.height()};
+    }
+    if (auto* e = qobject_cast<const QLineEdit*>(control)) {
+        const QString shown = text.isNull() ? e->text() : text;
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+        const QRect room =
+            e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+        // The field keeps two pixels each side of its text and one for the cursor.
+        const int textWidth =
+            e->echoMode() == QLineEdit::Normal ? e->fontMetrics().horizontalAdvance(shown) : 0;
+        return {textWidth + 2 * 2 + 1 + e->width() - room.width(),
+                e->fontMetrics().height() + e->height() - room.height()};
+    }
+    if (auto* c = qobject_cast<const QComboBox*>(control); c && !c->isEditable()) {
+        const QString shown = text.isNull() ? c->currentText() : text;
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.currentText = shown;
+        const QRect room =
+            c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+        return {c->fontMetrics().horizontalAdvance(shown) + c->width() - room.width(), 0};
+    }
+    return {};
+}
+
+void GrowToText(QWidget* control, const QString& text) {
+    const QSize need = TextRoomNeeded(control, text);
+    if (need.isEmpty() && need.width() <= 0) return;
+    bool right = false;
+    if (auto* l = qobject_cast<QLabel*>(control)) right = l->alignment() & Qt::AlignRight;
+    if (auto* e = qobject_cast<QLineEdit*>(control)) right = e->alignment() & Qt::AlignRight;
+    Grow(control, need, right);
+}
+
+void FitControlsToText(QWidget* window) {
+    for (QLabel* l : window->findChildren<QLabel*>()) {
+        if (l->textFormat() == Qt::RichText || !HasAccessKey(l->text())) continue;
+        if (!l->buddy())
+            if (QWidget* control = ControlBeside(l)) l->setBuddy(control);
+        // A scroll bar takes no keyboard of its own; one a caption leads to must, or the key is dead.
+        if (QWidget* control = l->buddy(); control && control->focusPolicy() == Qt::NoFocus)
+            control->setFocusPolicy(Qt::StrongFocus);
+    }
+    // Hidden controls too: a window shows some of them only in some modes or states.
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (!w->isWindow()) GrowToText(w);
+}
+
+void FitWindow(QWidget* window) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(window);
+    if (QWidget* form = sub ? sub->widget() : window) {
+        FitControlsToText(form);
+        // Minimums set before the window is first shown are not yet in the layouts' cached sizes.
+        for (QLayout* layout : form->findChildren<QLayout*>()) layout->invalidate();
+        if (form->layout()) form->layout()->invalidate();
+    }
+    if (window->layout()) window->layout()->invalidate();
+    // The least the window needs: its layout, and in a title bar, its whole caption.
+    QSize least = window->minimumSizeHint();
+    if (sub) {
+        QFont captionFont = QApplication::font("QMdiSubWindowTitleBar");
+        captionFont.setBold(true);  // the title bar draws its caption bold
+        const int need = QFontMetrics(captionFont).horizontalAdvance(sub->windowTitle());
+        if (const int room = CaptionRoom(sub); need > room)
+            least.setWidth(std::max(least.width(), sub->width() + need - room));
+    }
+    QSize size = window->size().expandedTo(least);
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    if (!area) {
+        window->resize(size);
+        return;
+    }
+    const QRect client = area->viewport()->rect();
+    const bool insideBefore = client.contains(sub->geometry());
+    // Where it stands, as far as it can be made smaller; never larger than the client area.
+    const QSize fromPlace = client.size() - QSize(std::max(0, sub->x()), std::max(0, sub->y()));
+    size = size.boundedTo(fromPlace.expandedTo(least).boundedTo(client.size()));
+    // A window that grew out of the client area moves back in; where it stood before is its
+    // placement's business.
+    if (insideBefore && !client.contains(QRect(sub->pos(), size)))
+        sub->move(std::min(sub->x(), client.width() - size.width()),
+                  std::min(sub->y(), client.height() - size.height()));
+    sub->resize(size);
+}
+
+QWidget* ScrollingFrame(QWidget* page) {
+    auto* area = new FittingScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    return area;
+}
+
+QWidget* ScrollingPage(QWidget* form) {
+    auto* outer = new QVBoxLayout(form);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* page = new QWidget;
+    outer->addWidget(ScrollingFrame(page));
+    return page;
+}
+
+}  // namespace tgx

@@ -1,0 +1,45 @@
+// Windows are laid out from the design's sizes, in the design's font, which was narrower than the
+// fonts here. These grow a control (never shrink it) to its text measured with its own font, give
+// each caption with an access key the control it leads to, and keep a window inside the client
+// area with its caption whole.
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+class QMdiSubWindow;
+class QWidget;
+
+namespace tgx {
+
+// Whether the text marks an access key: a single '&' before a character ("&&" shows one '&').
+bool HasAccessKey(const QString& text);
+
+// What a sub-window's title bar leaves for its caption, as the title bar measures it.
+int CaptionRoom(const QMdiSubWindow* sub);
+
+// The size a label, button, check box, radio button, one-line field or list box needs to show
+// `text` whole (its own text when `text` is null); an empty size for any other widget.
+QSize TextRoomNeeded(const QWidget* control, const QString& text = {});
+
+// Grows the control to show `text` (its own text when null) whole: a control in a layout takes
+// that as its minimum, a placed one grows to the right (to the left when its text is aligned
+// right), and the widgets it sits in grow with it.
+void GrowToText(QWidget* control, const QString& text = {});
+
+// Every control of the window grown to its text, and every caption with an access key given the
+// control beside it in its row, so that the key works and no '&' shows.
+void FitControlsToText(QWidget* window);
+
+// The window's controls fitted, then the window made large enough for its layout and, a
+// sub-window, wide enough for its caption, yet no larger than the client area leaves it where it
+// stands (as far as its layout allows).
+void FitWindow(QWidget* window);
+
+// A page inside `form` that scrolls when the client area is smaller than it: lay the form's
+// controls out on the page. The form asks for the page's whole size; FitSubWindow bounds it.
+QWidget* ScrollingPage(QWidget* form);
+// The page in a frame that scrolls when it is given less room than the page needs.
+QWidget* ScrollingFrame(QWidget* page);
+
+}  // namespace tgx
