@@ -258,7 +258,7 @@ void PingWindow::show(const WindowOptions&) {
     }
     auto* form = new formPingTest(shell_, settings_);
     open(form, [this, form](QMdiSubWindow* sub) {
-        KeepWindowPlace(form->onUnload, sub, settings_);
+        KeepWindowPlace(form->onUnload, sub, settings_.place);
         opened_ = true;
     });
 }

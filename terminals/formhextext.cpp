@@ -874,20 +874,11 @@ void TerminalWindow::show(const WindowOptions&) {
                      [form](Qt::WindowStates, Qt::WindowStates now) {
                          if (now & Qt::WindowActive) form->Form_Activate();
                      });
-    form->onUnload = [this, sub] {
-        if (sub->isMinimized()) return;
-        fields_.windowLeft = sub->x();
-        fields_.windowTop = sub->y();
-        fields_.windowWidth = sub->width();
-        fields_.windowHeight = sub->height();
-    };
-    sub->move(fields_.windowLeft, fields_.windowTop);
-    const int width = fields_.windowWidth > 0                    ? fields_.windowWidth
-                      : kind_.channel != TerminalChannel::Serial ? kSocketDefaultWidth
-                                                                 : sub->sizeHint().width();
-    const int height = fields_.windowHeight > 0 ? fields_.windowHeight : sub->sizeHint().height();
-    sub->resize(std::max(width, sub->minimumSizeHint().width()),
-                std::max(height, sub->minimumSizeHint().height()));
+    form->onUnload = [this, sub] { TakeWindowPlace(sub, fields_.place, true); };
+    const QSize ownSize(
+        kind_.channel != TerminalChannel::Serial ? kSocketDefaultWidth : sub->sizeHint().width(),
+        sub->sizeHint().height());
+    PutWindowAtPlace(sub, fields_.place, ownSize);
     form->Form_Load(sub);
     if (!window_ || !form->loaded()) return;
     sub->show();
@@ -898,10 +889,7 @@ void TerminalWindow::RestoreFormParameters(const std::string& fileName, const st
     auto read = [&](const char* key, int32_t& field) {
         if (auto v = TextToInt32(ReadIniValue(fileName, sectionName, key, field))) field = *v;
     };
-    read("Left", fields_.windowLeft);
-    read("Top", fields_.windowTop);
-    read("Width", fields_.windowWidth);
-    read("Height", fields_.windowHeight);
+    ReadWindowPlace(fileName, sectionName, fields_.place, true);
     if (kind_.channel == TerminalChannel::Serial) return;
     const int32_t defaultPort = kind_.channel == TerminalChannel::Tcp ? kTcpDefaultPort : kUdpDefaultPort;
     fields_.localPort = fields_.remotePort = defaultPort;
@@ -912,10 +900,7 @@ void TerminalWindow::RestoreFormParameters(const std::string& fileName, const st
 
 void TerminalWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
     if (!fields_.openedThisRun) return;
-    WriteSetting(fileName, sectionName, "Left", fields_.windowLeft);
-    WriteSetting(fileName, sectionName, "Top", fields_.windowTop);
-    WriteSetting(fileName, sectionName, "Width", fields_.windowWidth);
-    WriteSetting(fileName, sectionName, "Height", fields_.windowHeight);
+    WriteWindowPlace(fileName, sectionName, fields_.place, true);
     if (kind_.channel == TerminalChannel::Serial) return;
     WriteSetting(fileName, sectionName, "Local Port", fields_.localPort);
     WriteSetting(fileName, sectionName, "Remote Address", std::string_view(fields_.remoteAddress));

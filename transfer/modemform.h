@@ -25,6 +25,7 @@
 #include "transfer/registrations.h"
 #include "transfer/shellhost.h"
 #include "transfer/toolwindow.h"
+#include "transfer/windowplace.h"
 
 namespace tgx {
 
@@ -173,6 +174,8 @@ class FormEntry : public ToolWindow {
         form->Form_Load(sub);
         if (!form->loaded()) return;
         sub->show();
+        // Load may have grown the window past the client area's edge.
+        KeepInsideParent(sub);
         shell_.mdiArea()->setActiveSubWindow(sub);
     }
 
