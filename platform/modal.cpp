@@ -1,5 +1,7 @@
 #include "platform/modal.h"
 
+#include <QApplication>
+#include <QMainWindow>
 #include <QObject>
 #include <QPointer>
 #include <utility>
@@ -42,6 +44,16 @@ void DeleteLaterOutsideModals(QObject* object) {
         waiting().emplace_back(object);
     else
         object->deleteLater();
+}
+
+QWidget* DialogParent() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    // Without a window manager nothing may be active yet; the program's window still is there.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(top) && top->isVisible()) return top;
+    return nullptr;
 }
 
 }  // namespace tgx

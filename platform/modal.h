@@ -5,6 +5,7 @@
 #pragma once
 
 class QObject;
+class QWidget;
 
 namespace tgx {
 
@@ -25,5 +26,11 @@ bool ModalLoopOpen();
 // object is handed to deleteLater once the outermost modal loop has closed, so the deletion waits
 // until the whole stack has unwound to the main loop.
 void DeleteLaterOutsideModals(QObject* object);
+
+// The window a box or dialog opens over, so that it opens on the program rather than the middle of
+// the screen: a modal dialog already open, else the window in front, else the program's main
+// window; null while the program has no window. The window may close under the box, so a box
+// holds it weakly.
+QWidget* DialogParent();
 
 }  // namespace tgx
