@@ -4,18 +4,23 @@
 // happen under a call that is still running: its own time-outs, and its deletion.
 #pragma once
 
-class QObject;
-class QWidget;
+#include <QPointer>
+#include <QWidget>
 
 namespace tgx {
 
 // Counts one modal loop for as long as it lives; the last one to close frees what waited for it.
+// When the loop ends with no window active, the window that was active before it gets the
+// activation back (and with it the keyboard), as a window manager does for a box's owner.
 class ModalScope {
   public:
     ModalScope();
     ~ModalScope();
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
+
+  private:
+    QPointer<QWidget> activeBefore_;
 };
 
 // True while a message box, file dialog or the connect-wait dialog is open.
@@ -32,5 +37,8 @@ void DeleteLaterOutsideModals(QObject* object);
 // window; null while the program has no window. The window may close under the box, so a box
 // holds it weakly.
 QWidget* DialogParent();
+// The program's main window alone, for a dialog that lives on the stack of the call that shows it
+// and so must not be owned by a window that may close first.
+QWidget* ProgramWindow();
 
 }  // namespace tgx

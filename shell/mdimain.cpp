@@ -176,6 +176,14 @@ MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setBackground(QColor(0x80, 0x80, 0x80));
     setCentralWidget(mdiArea_);
+    // A window that opens or comes to the front takes the keyboard, once its own activation (which
+    // may enable or lock its controls) has run.
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        if (!sub) return;
+        QTimer::singleShot(0, sub, [this, sub] {
+            if (mdiArea_->activeSubWindow() == sub && isActiveWindow()) TakeKeyboardFocus(sub);
+        });
+    });
     timerUnload_ = new QTimer(this);
     timerUnload_->setSingleShot(true);
     timerUnload_->setInterval(kUnloadDelayMs);
