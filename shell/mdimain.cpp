@@ -170,9 +170,18 @@ PortControls RealPortControls(const std::string& settingsFile) {
     return c;
 }
 
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const char* size : {"16", "32", "64"})
+        icon.addFile(QString(":/icons/talvoragx-%1.png").arg(QLatin1String(size)));
+    return icon;
+}
+
 MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
     : portControlsFactory_(std::move(portControls)) {
     setObjectName("MDIMain");
+    // Every window of the program, its boxes and dialogs included, carries the program's icon.
+    QApplication::setWindowIcon(ProgramIcon());
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setBackground(QColor(0x80, 0x80, 0x80));
     setCentralWidget(mdiArea_);

@@ -1,5 +1,6 @@
-// A window that opens takes the keyboard: Return and its access keys act at once, without a click.
-// The windows come from the menu table, so a window added to a menu is checked without a change here.
+// A window that opens takes the keyboard (Return and its access keys act at once, without a click)
+// and carries the program's own icon, not the toolkit's. The windows come from the menu table, so a
+// window added to a menu is checked without a change here.
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
@@ -26,7 +27,7 @@ class WindowFocus : public ShellTest, public ::testing::WithParamInterface<Mode>
     }
 };
 
-TEST_P(WindowFocus, AWindowOpenedFromAMenuHasTheKeyboard) {
+TEST_P(WindowFocus, AWindowOpenedFromAMenuHasTheKeyboardAndTheProgramsIcon) {
     const ModeFlags flags = GetParam().flags;
     engineeringFlag = flags.engineering;
     productionFlag = flags.production;
@@ -42,6 +43,9 @@ TEST_P(WindowFocus, AWindowOpenedFromAMenuHasTheKeyboard) {
     QCoreApplication::processEvents();
     ASSERT_EQ(QApplication::activeWindow(), main.get())
         << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+    const QImage programIcon = ProgramIcon().pixmap(32).toImage();
+    ASSERT_FALSE(programIcon.isNull());
+    EXPECT_EQ(main->windowIcon().pixmap(32).toImage(), programIcon);
     int opened = 0;
     for (const MenuEntry& e : MenuTable()) {
         if (e.kind != MenuKind::Item || e.needs == WindowId::None || !MenuEnabled(e, flags)) continue;
@@ -62,6 +66,7 @@ TEST_P(WindowFocus, AWindowOpenedFromAMenuHasTheKeyboard) {
                                                  : "none")
                 << " in " << sub->widget()->metaObject()->className();
         }
+        EXPECT_EQ(sub ? sub->windowIcon().pixmap(32).toImage() : programIcon, programIcon);
         closeAll();
     }
     EXPECT_GT(opened, 5);
