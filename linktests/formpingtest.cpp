@@ -118,7 +118,10 @@ void formPingTest::Form_Load(QMdiSubWindow* sub) {
     comboArrayType->setCurrentIndex(PingDataType(settings_.dataType));
     comboArrayType_Click();
     if (port_) port_->RegisterForIcmpData(this, false, true);
-    setCaption(icmpLocalAddr(), icmpHostAddr());
+    // The caption names the host the Remote box holds, which the channel then pings, and the local
+    // address the system sends from towards it.
+    if (!settings_.remoteAddress.empty()) setIcmpHostName(settings_.remoteAddress);
+    setCaption(icmpLocalAddr(), icmpHostAddr().empty() ? settings_.remoteAddress : icmpHostAddr());
 }
 
 void formPingTest::Form_Activate() {

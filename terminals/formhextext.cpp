@@ -517,6 +517,9 @@ void formHexText::UpdateCaptionAddresses() {
     std::string remote, host;
     if (kind_.channel == TerminalChannel::Tcp) {
         if (p.GetTcpConnected()) {
+            // The end of the connection in use, not the address the channel listened on.
+            localAddrText_ = firstNonEmpty({p.GetTcpLocalAddr(), localAddrText_});
+            textLocalAddr->setText(latin1(localAddrText_));
             localPort = p.GetTcpLocalPort();
             remote = p.GetTcpPeerAddr();
             host = firstNonEmpty({p.GetTcpHostName(), remote, p.GetTcpPeerName()});
