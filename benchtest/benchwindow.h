@@ -15,16 +15,14 @@ namespace tgx {
 // What every bench window keeps; a window's own kept state derives from it.
 struct BenchMemory {
     virtual ~BenchMemory() = default;
-    int16_t left = 0, top = 0;
+    WindowPlace place;
     bool wasLoaded = false;  // the settings are written only once the window was opened in the run
 
     virtual void restore(const std::string& fileName, const std::string& section) {
-        if (auto v = TextToInt16(ReadIniValue(fileName, section, "Left", left))) left = *v;
-        if (auto v = TextToInt16(ReadIniValue(fileName, section, "Top", top))) top = *v;
+        ReadWindowPlace(fileName, section, place);
     }
     virtual void save(const std::string& fileName, const std::string& section) const {
-        WriteSetting(fileName, section, "Left", left);
-        WriteSetting(fileName, section, "Top", top);
+        WriteWindowPlace(fileName, section, place);
     }
 };
 
@@ -48,13 +46,7 @@ class BenchWindow : public FormEntry<Form> {
         }
         auto* form = new Form(this->shell_, memory_);
         this->open(form, [this, form](QMdiSubWindow* sub) {
-            form->onUnload = [this, sub] {
-                if (!sub->isMinimized()) {
-                    memory_.left = static_cast<int16_t>(sub->x());
-                    memory_.top = static_cast<int16_t>(sub->y());
-                }
-            };
-            sub->move(memory_.left, memory_.top);
+            KeepWindowPlace(form->onUnload, sub, memory_.place);
             memory_.wasLoaded = true;
         });
     }

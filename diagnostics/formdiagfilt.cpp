@@ -335,10 +335,7 @@ void formDiagFilt::closeEvent(QCloseEvent* event) {
 
 void formDiagFilt::Unload() {
     if (!loaded_) return;
-    if (sub_ && !sub_->isMinimized()) {
-        entry_.left = static_cast<int16_t>(sub_->x());
-        entry_.top = static_cast<int16_t>(sub_->y());
-    }
+    TakeWindowPlace(sub_, entry_.place);
     loaded_ = false;
     DeleteLaterOutsideModals(sub_);
 }
@@ -349,12 +346,11 @@ void DiagFiltWindow::show(const WindowOptions&) {
         return;
     }
     auto* form = new formDiagFilt(shell_, *this);
-    open(form, [this](QMdiSubWindow* sub) { sub->move(left, top); });
+    open(form, [this](QMdiSubWindow* sub) { PutWindowAtPlace(sub, place); });
 }
 
 void DiagFiltWindow::RestoreFormParameters(const std::string& fileName, const std::string& sectionName) {
-    if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Left", left))) left = *v;
-    if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Top", top))) top = *v;
+    ReadWindowPlace(fileName, sectionName, place);
     diaFileName = ReadIniValue(fileName, sectionName, "Alarm/Filter Filename",
                                platform::ProgramFolder() + "/" + kDefaultDiaFileName);
     ReadDiaFileTelling(diaFileName);
@@ -362,8 +358,7 @@ void DiagFiltWindow::RestoreFormParameters(const std::string& fileName, const st
 
 void DiagFiltWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
     if (!openedThisRun) return;
-    WriteSetting(fileName, sectionName, "Left", left);
-    WriteSetting(fileName, sectionName, "Top", top);
+    WriteWindowPlace(fileName, sectionName, place);
     WriteSetting(fileName, sectionName, "Alarm/Filter Filename", diaFileName);
     // The table's edits would be lost with a failed write: it is told with the settings'.
     if (!writeDiaFile(diaFileName, diagIdList, diagAlarmLimits)) NoteUnsavedFile(diaFileName);

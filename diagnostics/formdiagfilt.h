@@ -83,7 +83,7 @@ class DiagFiltWindow : public FormEntry<formDiagFilt> {
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
 
     std::string diaFileName;
-    int16_t left = 0, top = 0;
+    WindowPlace place;
     bool openedThisRun = false;
 };
 

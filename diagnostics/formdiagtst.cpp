@@ -66,8 +66,7 @@ void readInt16(const Spinval* f, int16_t& field) {
 }  // namespace
 
 void DiagTstSettings::restore(const std::string& fileName, const std::string& sectionName) {
-    ReadIniField(fileName, sectionName, "Left", savedLeft);
-    ReadIniField(fileName, sectionName, "Top", savedTop);
+    ReadWindowPlace(fileName, sectionName, place);
     ReadIniField(fileName, sectionName, "Packet Delay", packetDelayIndex);
     ReadIniField(fileName, sectionName, "Packets", packetsToSend);
     ReadIniField(fileName, sectionName, "Secondary Port", secondaryPortChosen);
@@ -81,8 +80,7 @@ void DiagTstSettings::restore(const std::string& fileName, const std::string& se
 
 void DiagTstSettings::save(const std::string& fileName, const std::string& sectionName) const {
     if (!openedThisRun) return;
-    WriteSetting(fileName, sectionName, "Left", savedLeft);
-    WriteSetting(fileName, sectionName, "Top", savedTop);
+    WriteWindowPlace(fileName, sectionName, place);
     WriteSetting(fileName, sectionName, "Packet Delay", packetDelayIndex);
     WriteSetting(fileName, sectionName, "Packets", packetsToSend);
     WriteSetting(fileName, sectionName, "Secondary Port", secondaryPortChosen);
@@ -355,10 +353,7 @@ void formDiagTst::activate() {
 void formDiagTst::Unload() {
     if (!loaded_) return;
     if (onUnload) onUnload();
-    if (sub_ && !sub_->isMinimized()) {
-        kept_.savedLeft = static_cast<int16_t>(sub_->x());
-        kept_.savedTop = static_cast<int16_t>(sub_->y());
-    }
+    TakeWindowPlace(sub_, kept_.place);
     emulator.emuState = EmuTest::Stopped;
     timerTestTx->stop();
     timerActive->stop();
@@ -388,7 +383,7 @@ void DiagTstWindow::show(const WindowOptions&) {
         return;
     }
     auto* form = new formDiagTst(shell_, settings);
-    open(form, [this](QMdiSubWindow* sub) { sub->move(settings.savedLeft, settings.savedTop); });
+    open(form, [this](QMdiSubWindow* sub) { PutWindowAtPlace(sub, settings.place); });
 }
 
 }  // namespace tgx

@@ -31,8 +31,7 @@ class Spinval;
 // What the window keeps from one opening to the next and in the settings file, and the emulator's
 // sample values that carry on from reply to reply for the whole run.
 struct DiagTstSettings {
-    int16_t savedLeft = 0;
-    int16_t savedTop = 0;
+    WindowPlace place;
     int16_t packetDelayIndex = 0;
     uint32_t packetsToSend = 0;
     bool secondaryPortChosen = false;

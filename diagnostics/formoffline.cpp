@@ -397,10 +397,7 @@ bool formOffLine::closeBoxEndsWorkFirst() {
 void formOffLine::unloading() {
     timerDiagnostics->stop();
     logic.unloading();
-    if (sub_ && !sub_->isMinimized()) {
-        entry_.left = static_cast<int16_t>(sub_->x());
-        entry_.top = static_cast<int16_t>(sub_->y());
-    }
+    TakeWindowPlace(sub_, entry_.place);
     if (port_) {
         port_->RestoreTcpUseNvxPort();
         port_->DeRegisterForAll(this);
@@ -413,20 +410,18 @@ void OfflineWindow::show(const WindowOptions&) {
         return;
     }
     auto* form = new formOffLine(shell_, *this);
-    open(form, [this](QMdiSubWindow* sub) { sub->move(left, top); });
+    open(form, [this](QMdiSubWindow* sub) { PutWindowAtPlace(sub, place); });
 }
 
 void OfflineWindow::RestoreFormParameters(const std::string& fileName, const std::string& sectionName) {
-    if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Left", left))) left = *v;
-    if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Top", top))) top = *v;
+    ReadWindowPlace(fileName, sectionName, place);
     offlineFileName = ReadIniValue(fileName, sectionName, "Offline Diagnostics File",
                                    platform::ProgramFolder() + "/" + kDefaultOfflineReport);
 }
 
 void OfflineWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
     if (!openedThisRun) return;
-    WriteSetting(fileName, sectionName, "Left", left);
-    WriteSetting(fileName, sectionName, "Top", top);
+    WriteWindowPlace(fileName, sectionName, place);
     WriteSetting(fileName, sectionName, "Offline Diagnostics File", offlineFileName);
 }
 

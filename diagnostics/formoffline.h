@@ -98,7 +98,7 @@ class OfflineWindow : public FormEntry<formOffLine> {
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
 
     std::string offlineFileName;
-    int16_t left = 0, top = 0;
+    WindowPlace place;
     bool openedThisRun = false;
 };
 

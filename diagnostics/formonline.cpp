@@ -297,10 +297,7 @@ void formOnLine::decodeFailed() {
 
 void formOnLine::unloading() {
     timerGrid->stop();
-    if (sub_ && !sub_->isMinimized()) {
-        entry_.left = static_cast<int16_t>(sub_->x());
-        entry_.top = static_cast<int16_t>(sub_->y());
-    }
+    TakeWindowPlace(sub_, entry_.place);
     entry_.filterIdSelected = optionIdSelected->isChecked();
     entry_.filterIdList = optionIdList->isChecked();
     entry_.slottedDisplay = optionDisplaySlot->isChecked();
@@ -313,12 +310,11 @@ void OnlineWindow::show(const WindowOptions&) {
         return;
     }
     auto* form = new formOnLine(shell_, *this);
-    open(form, [this](QMdiSubWindow* sub) { sub->move(left, top); });
+    open(form, [this](QMdiSubWindow* sub) { PutWindowAtPlace(sub, place); });
 }
 
 void OnlineWindow::RestoreFormParameters(const std::string& fileName, const std::string& sectionName) {
-    if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Left", left))) left = *v;
-    if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Top", top))) top = *v;
+    ReadWindowPlace(fileName, sectionName, place);
     filterIdList = ReadBool(fileName, sectionName, "ID List", filterIdList);
     filterIdSelected = ReadBool(fileName, sectionName, "ID Selected", filterIdSelected);
     slottedDisplay = ReadBool(fileName, sectionName, "Slotted Display", slottedDisplay);
@@ -328,8 +324,7 @@ void OnlineWindow::RestoreFormParameters(const std::string& fileName, const std:
 
 void OnlineWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
     if (!openedThisRun) return;
-    WriteSetting(fileName, sectionName, "Left", left);
-    WriteSetting(fileName, sectionName, "Top", top);
+    WriteWindowPlace(fileName, sectionName, place);
     WriteSetting(fileName, sectionName, "ID List", filterIdList ? -1 : 0);
     WriteSetting(fileName, sectionName, "ID Selected", filterIdSelected ? -1 : 0);
     WriteSetting(fileName, sectionName, "Slotted Display", slottedDisplay ? -1 : 0);

@@ -103,7 +103,7 @@ class OnlineWindow : public FormEntry<formOnLine> {
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
 
     std::string onlineFileName;
-    int16_t left = 0, top = 0;
+    WindowPlace place;
     bool filterIdList = false, filterIdSelected = false, slottedDisplay = false;
     bool openedThisRun = false;
 };

@@ -14,8 +14,6 @@ namespace tgx {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-
 // Tells the window of its view's close box and activation.
 class ViewHooks : public QObject {
   public:
@@ -69,7 +67,7 @@ void EditorWindow::show(const WindowOptions&) {
             if (loaded_) Form_Activate();
         });
     }
-    top->move(savedLeft / kTwipsPerPixel, savedTop / kTwipsPerPixel);
+    PutWindowAtPlace(top, savedPlace);
     loaded_ = true;
     wasLoaded = true;
     Form_Load();
@@ -89,9 +87,7 @@ void EditorWindow::focus() {
 
 void EditorWindow::storePosition() {
     QWidget* top = topWindow();
-    if (!top || top->isMinimized()) return;
-    savedLeft = static_cast<int16_t>(top->x() * kTwipsPerPixel);
-    savedTop = static_cast<int16_t>(top->y() * kTwipsPerPixel);
+    TakeWindowPlace(top, savedPlace);
 }
 
 void EditorWindow::unload() {
@@ -124,14 +120,12 @@ void EditorWindow::closedByUser() {
 }
 
 void EditorWindow::RestoreFormParameters(const std::string& fileName, const std::string& sectionName) {
-    if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Left", savedLeft))) savedLeft = *v;
-    if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Top", savedTop))) savedTop = *v;
+    ReadWindowPlace(fileName, sectionName, savedPlace);
 }
 
 void EditorWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
     if (!wasLoaded) return;
-    WriteSetting(fileName, sectionName, "Left", savedLeft);
-    WriteSetting(fileName, sectionName, "Top", savedTop);
+    WriteWindowPlace(fileName, sectionName, savedPlace);
 }
 
 }  // namespace tgx

@@ -10,6 +10,7 @@
 
 #include "transfer/shellhost.h"
 #include "transfer/toolwindow.h"
+#include "transfer/windowplace.h"
 
 namespace tgx {
 
@@ -27,7 +28,7 @@ class EditorWindow : public ToolWindow {
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
 
-    int16_t savedLeft = 0, savedTop = 0;
+    WindowPlace savedPlace;
     bool wasLoaded = false;
 
     QWidget* viewWidget() const { return view_; }

@@ -33,7 +33,6 @@ namespace tgx {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 constexpr const char* kDragFormat = "application/x-talvoragx-field";
 
 int I(auto id) {
@@ -498,7 +497,7 @@ void formRadioParms::show(const WindowOptions&) {
         sub->setAttribute(Qt::WA_DeleteOnClose);
         top = sub;
     }
-    top->move(savedLeft / kTwipsPerPixel, savedTop / kTwipsPerPixel);
+    PutWindowAtPlace(top, savedPlace);
     loaded_ = true;
     wasLoaded = true;
     editor_.Load();
@@ -521,9 +520,7 @@ void formRadioParms::focus() {
 
 void formRadioParms::storePosition() {
     QWidget* top = topWindow();
-    if (!top || top->isMinimized()) return;
-    savedLeft = static_cast<int16_t>(top->x() * kTwipsPerPixel);
-    savedTop = static_cast<int16_t>(top->y() * kTwipsPerPixel);
+    TakeWindowPlace(top, savedPlace);
 }
 
 void formRadioParms::unload() {
@@ -544,14 +541,12 @@ void formRadioParms::closedByUser() {
 }
 
 void formRadioParms::RestoreFormParameters(const std::string& fileName, const std::string& sectionName) {
-    if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Left", savedLeft))) savedLeft = *v;
-    if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Top", savedTop))) savedTop = *v;
+    ReadWindowPlace(fileName, sectionName, savedPlace);
 }
 
 void formRadioParms::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
     if (!wasLoaded) return;
-    WriteSetting(fileName, sectionName, "Left", savedLeft);
-    WriteSetting(fileName, sectionName, "Top", savedTop);
+    WriteWindowPlace(fileName, sectionName, savedPlace);
 }
 
 void formRadioParms::UpdateChanges() {

@@ -12,6 +12,7 @@
 #include "editors/radioparms_map.h"
 #include "transfer/shellhost.h"
 #include "transfer/toolwindow.h"
+#include "transfer/windowplace.h"
 
 class QCheckBox;
 class QComboBox;
@@ -96,7 +97,7 @@ class formRadioParms : public ToolWindow {
 
     RadioParmsEditor& editor() { return editor_; }
     RadioParmsView* view() const { return view_; }
-    int16_t savedLeft = 0, savedTop = 0;  // twips
+    WindowPlace savedPlace;
     bool wasLoaded = false;
 
     // The view's entry points for the user's actions; each ends by showing the new state.

@@ -41,7 +41,7 @@ std::string formSocketDialog::ConnectText(const std::string& host, int32_t port)
     return "Connecting to Host (Remote)\r\nAddress: " + host + "\r\nPort: " + std::to_string(port);
 }
 
-formSocketDialog::formSocketDialog() : QDialog(nullptr) {
+formSocketDialog::formSocketDialog() : QDialog(ProgramWindow()) {
     setWindowTitle(QString());
     setModal(true);
     setFixedSize(px(4260), px(1335));

@@ -168,7 +168,7 @@ std::string TcpTransport::localAddr() const {
     return ctrl_ ? ctrl_->localAddress() : std::string();
 }
 int32_t TcpTransport::localPort() const {
-    return ctrl_ ? platform::FromControlPort(ctrl_->localPort()) : 0;
+    return ctrl_ ? platform::FromControlPort(ctrl_->portInUse()) : 0;
 }
 int32_t TcpTransport::remotePort() const {
     return ctrl_ ? platform::FromControlPort(ctrl_->remotePort()) : 0;

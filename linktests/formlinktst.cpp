@@ -302,7 +302,7 @@ void LinkWindow::show(const WindowOptions&) {
     }
     auto* form = new formLinkTst(shell_, settings_, logic_);
     open(form, [this, form](QMdiSubWindow* sub) {
-        KeepWindowPlace(form->onUnload, sub, settings_);
+        KeepWindowPlace(form->onUnload, sub, settings_.place);
         opened_ = true;
     });
 }

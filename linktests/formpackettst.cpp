@@ -619,7 +619,7 @@ void PacketWindow::show(const WindowOptions&) {
     }
     auto* form = new formPacketTst(shell_, settings_);
     open(form, [this, form](QMdiSubWindow* sub) {
-        KeepWindowPlace(form->onUnload, sub, settings_);
+        KeepWindowPlace(form->onUnload, sub, settings_.place);
         opened_ = true;
     });
 }

@@ -121,7 +121,10 @@ void formPingTest::Form_Load(QMdiSubWindow* sub) {
     comboArrayType->setCurrentIndex(PingDataType(settings_.dataType));
     comboArrayType_Click();
     if (port_) port_->RegisterForIcmpData(this, false, true);
-    setCaption(icmpLocalAddr(), icmpHostAddr());
+    // The caption names the host the Remote box holds, which the channel then pings, and the local
+    // address the system sends from towards it.
+    if (!settings_.remoteAddress.empty()) setIcmpHostName(settings_.remoteAddress);
+    setCaption(icmpLocalAddr(), icmpHostAddr().empty() ? settings_.remoteAddress : icmpHostAddr());
 }
 
 void formPingTest::Form_Activate() {
@@ -261,7 +264,7 @@ void PingWindow::show(const WindowOptions&) {
     }
     auto* form = new formPingTest(shell_, settings_);
     open(form, [this, form](QMdiSubWindow* sub) {
-        KeepWindowPlace(form->onUnload, sub, settings_);
+        KeepWindowPlace(form->onUnload, sub, settings_.place);
         opened_ = true;
     });
 }

@@ -73,8 +73,7 @@ std::string FormatLinkReportLine(const std::string& localId, const std::string& 
 }
 
 void RestoreLinkSettings(LinkSettings& s, const std::string& f, const std::string& sec) {
-    ReadIniField(f, sec, "Left", s.left);
-    ReadIniField(f, sec, "Top", s.top);
+    ReadWindowPlace(f, sec, s.place);
     ReadIniField(f, sec, "Blocks", s.blocks);
     ReadIniField(f, sec, "Block Delay", s.blockDelay);
     if (s.linkTestFile.empty()) s.linkTestFile = platform::ProgramFolder() + "/LinkTst.txt";
@@ -82,8 +81,7 @@ void RestoreLinkSettings(LinkSettings& s, const std::string& f, const std::strin
 }
 
 void SaveLinkSettings(const LinkSettings& s, const std::string& f, const std::string& sec) {
-    WriteSetting(f, sec, "Left", s.left);
-    WriteSetting(f, sec, "Top", s.top);
+    WriteWindowPlace(f, sec, s.place);
     WriteSetting(f, sec, "Blocks", s.blocks);
     WriteSetting(f, sec, "Block Delay", s.blockDelay);
     WriteSetting(f, sec, "Link Test File", s.linkTestFile);

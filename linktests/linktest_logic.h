@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/radioparms.h"
+#include "transfer/windowplace.h"
 
 namespace tgx {
 
@@ -35,7 +36,7 @@ std::string FormatLinkReportLine(const std::string& localId, const std::string& 
                                  const std::string& timeAndDate);
 
 struct LinkSettings {
-    int16_t left = 0, top = 0;
+    WindowPlace place;
     double blocks = 0;
     int16_t blockDelay = 0;
     std::string linkTestFile;  // empty: the program folder's "LinkTst.txt"

@@ -108,8 +108,7 @@ std::vector<std::string> PacketReportHeader(const std::string& time, const std::
 
 void RestorePacketSettings(PacketSettings& s, const std::string& f, const std::string& sec,
                            bool engineering) {
-    ReadIniField(f, sec, "Left", s.left);
-    ReadIniField(f, sec, "Top", s.top);
+    ReadWindowPlace(f, sec, s.place);
     ReadIniField(f, sec, "Packets", s.packets);
     ReadIniField(f, sec, "Mode", s.mode);
     ReadIniField(f, sec, "Data Bytes", s.dataBytes);
@@ -127,8 +126,7 @@ void RestorePacketSettings(PacketSettings& s, const std::string& f, const std::s
 
 void SavePacketSettings(const PacketSettings& s, const std::string& f, const std::string& sec,
                         bool engineering) {
-    WriteSetting(f, sec, "Left", s.left);
-    WriteSetting(f, sec, "Top", s.top);
+    WriteWindowPlace(f, sec, s.place);
     WriteSetting(f, sec, "Packets", s.packets);
     WriteSetting(f, sec, "Mode", s.mode);
     WriteSetting(f, sec, "Data Bytes", s.dataBytes);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "linktests/packettest_logic.h"
+#include "transfer/windowplace.h"
 
 namespace tgx {
 
@@ -36,7 +37,7 @@ std::vector<std::string> PacketReportHeader(const std::string& time, const std::
 
 // The section "Packet Test Window".
 struct PacketSettings {
-    int16_t left = 0, top = 0;
+    WindowPlace place;
     double packets = 0;
     int16_t mode = 0;
     int16_t dataBytes = 0, dataBytesStart = 0, dataBytesStop = 0;

@@ -132,8 +132,7 @@ std::string FormatPingReportLine(const std::string& remote, const std::string& b
 }
 
 void RestorePingSettings(PingSettings& s, const std::string& f, const std::string& sec) {
-    ReadIniField(f, sec, "Left", s.left);
-    ReadIniField(f, sec, "Top", s.top);
+    ReadWindowPlace(f, sec, s.place);
     ReadIniField(f, sec, "Remote Address", s.remoteAddress);
     ReadIniField(f, sec, "Blocks", s.blocks);
     ReadIniField(f, sec, "Block Delay", s.blockDelay);
@@ -144,8 +143,7 @@ void RestorePingSettings(PingSettings& s, const std::string& f, const std::strin
 }
 
 void SavePingSettings(const PingSettings& s, const std::string& f, const std::string& sec) {
-    WriteSetting(f, sec, "Left", s.left);
-    WriteSetting(f, sec, "Top", s.top);
+    WriteWindowPlace(f, sec, s.place);
     WriteSetting(f, sec, "Remote Address", s.remoteAddress);
     WriteSetting(f, sec, "Blocks", s.blocks);
     WriteSetting(f, sec, "Block Delay", s.blockDelay);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/util/bytes.h"
+#include "transfer/windowplace.h"
 
 namespace tgx {
 
@@ -55,7 +56,7 @@ std::string FormatPingReportLine(const std::string& remote, const std::string& b
                                  const PingDisplay& shown, const std::string& timeAndDate);
 
 struct PingSettings {
-    int16_t left = 0, top = 0;
+    WindowPlace place;
     std::string remoteAddress = "192.168.1.1";
     double blocks = 0;
     int16_t blockDelay = 0;

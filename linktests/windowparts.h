@@ -54,16 +54,4 @@ std::string ReportTime();
 std::string ReportDate();
 std::string ReportStamp();
 
-// Puts the window where it was last and remembers where it is when it closes (not when minimized).
-template <class Settings>
-void KeepWindowPlace(std::function<void()>& onUnload, QMdiSubWindow* sub, Settings& settings) {
-    onUnload = [&settings, sub] {
-        if (!sub->isMinimized()) {
-            settings.left = static_cast<int16_t>(sub->x());
-            settings.top = static_cast<int16_t>(sub->y());
-        }
-    };
-    sub->move(settings.left, settings.top);
-}
-
 }  // namespace tgx

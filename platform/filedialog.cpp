@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QPointer>
 #include <QStringList>
 
 #include "platform/modal.h"
@@ -36,14 +37,16 @@ std::string showQt(const FileDialogRequest& r) {
     const QStringList filters = qtFilters(r.filter);
     // Qt opens on the filter it is handed here; an index outside the list leaves the first.
     QString selected = filters.value(r.filterIndex - 1);
-    QString chosen;
-    if (r.save) {
-        chosen = QFileDialog::getSaveFileName(
-            nullptr, title, start, filters.join(";;"), &selected,
-            r.confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
-    } else {
-        chosen = QFileDialog::getOpenFileName(nullptr, title, start, filters.join(";;"), &selected);
-    }
+    // Made on the heap: the parent window may close while the dialog is open and take it along.
+    QPointer<QFileDialog> dialog = new QFileDialog(DialogParent(), title, start, filters.join(";;"));
+    dialog->setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, r.save && !r.confirmOverwrite);
+    if (!selected.isEmpty()) dialog->selectNameFilter(selected);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog) return {};
+    const QString chosen = accepted ? dialog->selectedFiles().value(0) : QString();
+    delete dialog.data();
     return chosen.toLocal8Bit().toStdString();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/modal.h"
 
+#include <QApplication>
+#include <QMainWindow>
 #include <QObject>
 #include <QPointer>
 #include <utility>
@@ -23,9 +25,17 @@ std::vector<QPointer<QObject>>& waiting() {
 
 ModalScope::ModalScope() {
     ++depth();
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    // A box that closed just before may still count as the active window, hidden as it is.
+    QWidget* active = QApplication::activeWindow();
+    activeBefore_ = active && active->isVisible() ? active : ProgramWindow();
 }
 
 ModalScope::~ModalScope() {
+    // The box itself may still count as active: it has only just been hidden.
+    const QWidget* active = activeBefore_ ? QApplication::activeWindow() : nullptr;
+    if (activeBefore_ && activeBefore_->isVisible() && (!active || !active->isVisible()))
+        activeBefore_->activateWindow();
     if (--depth() > 0) return;
     auto objects = std::exchange(waiting(), {});
     for (const QPointer<QObject>& object : objects)
@@ -42,6 +52,21 @@ void DeleteLaterOutsideModals(QObject* object) {
         waiting().emplace_back(object);
     else
         object->deleteLater();
+}
+
+QWidget* DialogParent() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    // Without a window manager nothing may be active yet; the program's window still is there.
+    return ProgramWindow();
+}
+
+QWidget* ProgramWindow() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(top) && top->isVisible()) return top;
+    return nullptr;
 }
 
 }  // namespace tgx

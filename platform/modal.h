@@ -4,17 +4,23 @@
 // happen under a call that is still running: its own time-outs, and its deletion.
 #pragma once
 
-class QObject;
+#include <QPointer>
+#include <QWidget>
 
 namespace tgx {
 
 // Counts one modal loop for as long as it lives; the last one to close frees what waited for it.
+// When the loop ends with no window active, the window that was active before it gets the
+// activation back (and with it the keyboard), as a window manager does for a box's owner.
 class ModalScope {
   public:
     ModalScope();
     ~ModalScope();
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
+
+  private:
+    QPointer<QWidget> activeBefore_;
 };
 
 // True while a message box, file dialog or the connect-wait dialog is open.
@@ -25,5 +31,14 @@ bool ModalLoopOpen();
 // object is handed to deleteLater once the outermost modal loop has closed, so the deletion waits
 // until the whole stack has unwound to the main loop.
 void DeleteLaterOutsideModals(QObject* object);
+
+// The window a box or dialog opens over, so that it opens on the program rather than the middle of
+// the screen: a modal dialog already open, else the window in front, else the program's main
+// window; null while the program has no window. The window may close under the box, so a box
+// holds it weakly.
+QWidget* DialogParent();
+// The program's main window alone, for a dialog that lives on the stack of the call that shows it
+// and so must not be owned by a window that may close first.
+QWidget* ProgramWindow();
 
 }  // namespace tgx

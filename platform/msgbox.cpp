@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -63,7 +64,9 @@ MsgResult escapeAnswer(const std::vector<MsgResult>& buttons) {
 
 MsgResult showQtBox(const MsgBoxRequest& request) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return DefaultAnswer(request);
-    QMessageBox box;
+    // Made on the heap: the parent window may close while the box is open and take the box with it.
+    QPointer<QMessageBox> guard = new QMessageBox(DialogParent());
+    QMessageBox& box = *guard;
     box.setWindowTitle(QString::fromLatin1(request.title));
     box.setText(QString::fromLatin1(request.text));
     switch (request.icon) {
@@ -96,13 +99,16 @@ MsgResult showQtBox(const MsgBoxRequest& request) {
     }
     for (;;) {
         box.exec();
+        if (!guard) return escapeAnswer(buttons);
         if (!help || box.clickedButton() != help) break;
         ShowHelpContext(request.helpContext);
     }
+    MsgResult answer = escapeAnswer(buttons);
     auto* clicked = box.clickedButton();
     for (MsgResult r : buttons)
-        if (clicked == box.button(standardButton(r))) return r;
-    return escapeAnswer(buttons);
+        if (clicked == box.button(standardButton(r))) answer = r;
+    delete guard.data();
+    return answer;
 }
 
 }  // namespace

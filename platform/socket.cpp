@@ -46,6 +46,27 @@ std::string addressText(const QHostAddress& a) {
     return fromQ(a.toString());
 }
 
+// The local address the system sends from to an IPv4 host: a datagram socket connected to it is
+// given the route's source address at once, with nothing sent; "" when there is no route.
+std::string SourceAddressTowards(const std::string& host) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(9);
+    if (::inet_pton(AF_INET, host.c_str(), &to.sin_addr) != 1) return {};
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return {};
+    std::string result;
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
+        char text[INET_ADDRSTRLEN] = {};
+        if (::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text)) result = text;
+    }
+    ::close(fd);
+    return result;
+}
+
 }  // namespace
 
 bool IsHostAddress(const std::string& text) {
@@ -403,6 +424,14 @@ bool NetSocket::isConnected() const {
     return d->tcp && d->tcp->state() == QAbstractSocket::ConnectedState;
 }
 
+int16_t NetSocket::portInUse() const {
+    if (d->tcp && d->tcp->state() != QAbstractSocket::UnconnectedState && d->tcp->localPort() != 0)
+        return ToControlPort(d->tcp->localPort());
+    if (d->server) return ToControlPort(d->server->serverPort());
+    if (d->udp) return ToControlPort(d->udp->localPort());
+    return localPort_;
+}
+
 std::string NetSocket::localName() const {
     return fromQ(QHostInfo::localHostName());
 }
@@ -411,6 +440,8 @@ std::string NetSocket::localAddress() const {
     if (d->tcp) return addressText(d->tcp->localAddress());
     if (d->server) return addressText(d->server->serverAddress());
     if (d->udp) return addressText(d->udp->localAddress());
+    // A ping socket is bound to no one address: it sends from the route's source towards its host.
+    if (d->icmpFd >= 0) return SourceAddressTowards(hostAddress_);
     return {};
 }
 

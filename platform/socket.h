@@ -70,6 +70,9 @@ class Socket {
     int16_t remotePort() const { return remotePort_; }
     int16_t localPort() const { return localPort_; }
 
+    // The port the socket is bound to now: the system's choice once a connect or bind asked for
+    // none (local port 0), else the port set.
+    virtual int16_t portInUse() const { return localPort_; }
     virtual bool isConnected() const = 0;
     virtual std::string localName() const = 0;
     virtual std::string localAddress() const = 0;
@@ -130,6 +133,7 @@ class NetSocket : public Socket {
     NetSocket& operator=(const NetSocket&) = delete;
 
     void setHostName(const std::string& host) override;
+    int16_t portInUse() const override;
     bool isConnected() const override;
     std::string localName() const override;
     std::string localAddress() const override;

@@ -23,7 +23,7 @@ namespace tgx {
 
 // What an identity window keeps for the whole run.
 struct IdentityMemory {
-    int16_t left = 0, top = 0;
+    WindowPlace place;
     bool wasLoaded = false;
     int16_t lastPortNumber = 0;
 };
@@ -126,29 +126,19 @@ class IdentityWindow : public FormEntry<Form> {
             return;
         }
         auto* form = new Form(this->shell_, memory_);
-        this->open(form, [this, form](QMdiSubWindow* sub) {
-            form->onUnload = [this, sub] {
-                if (!sub->isMinimized()) {
-                    memory_.left = static_cast<int16_t>(sub->x());
-                    memory_.top = static_cast<int16_t>(sub->y());
-                }
-            };
-            sub->move(memory_.left, memory_.top);
-        });
+        this->open(form,
+                   [this, form](QMdiSubWindow* sub) { KeepWindowPlace(form->onUnload, sub, memory_.place); });
     }
     void UpdateChanges() override {
         if constexpr (requires(Form & f) { f.UpdateChanges(); })
             if (this->loaded()) window_->UpdateChanges();
     }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override {
-        if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Left", memory_.left)))
-            memory_.left = *v;
-        if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Top", memory_.top))) memory_.top = *v;
+        ReadWindowPlace(fileName, sectionName, memory_.place);
     }
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override {
         if (!memory_.wasLoaded) return;
-        WriteSetting(fileName, sectionName, "Left", memory_.left);
-        WriteSetting(fileName, sectionName, "Top", memory_.top);
+        WriteWindowPlace(fileName, sectionName, memory_.place);
     }
     const IdentityMemory& memory() const { return memory_; }
 

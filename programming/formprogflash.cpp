@@ -62,7 +62,7 @@ formProgFlash::formProgFlash(ShellHost& shell, const FlashJob& job, classComm& p
 void formProgFlash::Form_Load(QMdiSubWindow* sub) {
     // The window listens to the port only while a run needs it, so it loads without registering.
     sub_ = sub;
-    if (sub_) sub_->move(formLeft, formTop);
+    PutWindowAtPlace(sub_, formPlace);
     loaded_ = true;
     setProperty("HelpContextID", job_.readBootCodeVerOnly ? kHelpBootCodeVersion
                                  : job_.upgradeBootCode   ? kHelpBootCodeUpgrade
@@ -83,11 +83,8 @@ void formProgFlash::activate() {
 }
 
 void formProgFlash::unloading() {
-    if (sub_ && !sub_->isMinimized()) {
-        formLeft = sub_->x();
-        formTop = sub_->y();
-    }
-    if (keepPosition) keepPosition(formLeft, formTop);
+    TakeWindowPlace(sub_, formPlace);
+    if (keepPosition) keepPosition(formPlace);
     timerAutoStart->stop();
 }
 
@@ -243,29 +240,19 @@ ProgFlashWindow::~ProgFlashWindow() {
 void ProgFlashWindow::show(const WindowOptions& options) {
     opened_ = true;
     auto* form = new formProgFlash(shell_, options.flash);
-    form->formLeft = left_;
-    form->formTop = top_;
-    form->keepPosition = [this](int left, int top) {
-        left_ = left;
-        top_ = top;
-    };
+    form->formPlace = place_;
+    form->keepPosition = [this](const WindowPlace& place) { place_ = place; };
     open(form);
 }
 
 void ProgFlashWindow::RestoreFormParameters(const std::string& fileName, const std::string& sectionName) {
-    if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Left", left_))) left_ = *v;
-    if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Top", top_))) top_ = *v;
+    ReadWindowPlace(fileName, sectionName, place_);
 }
 
 void ProgFlashWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
     if (!opened_) return;
-    if (window_ && window_->loaded())
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(window_->parentWidget()); sub && !sub->isMinimized()) {
-            left_ = sub->x();
-            top_ = sub->y();
-        }
-    WriteSetting(fileName, sectionName, "Left", left_);
-    WriteSetting(fileName, sectionName, "Top", top_);
+    if (window_ && window_->loaded()) TakeWindowPlace(window_->parentWidget(), place_);
+    WriteWindowPlace(fileName, sectionName, place_);
 }
 
 }  // namespace tgx

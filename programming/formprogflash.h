@@ -39,8 +39,8 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
     void buttonCancel_Click();
     void timerResponse_Timer();
     // Where the window stands at Load, and where it stood when it unloaded (told to keepPosition).
-    int formLeft = 0, formTop = 0;
-    std::function<void(int left, int top)> keepPosition;
+    WindowPlace formPlace;
+    std::function<void(const WindowPlace&)> keepPosition;
 
     // LoadedWindow
     void activate() override;
@@ -96,7 +96,7 @@ class ProgFlashWindow : public FormEntry<formProgFlash> {
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
 
   private:
-    int left_ = 0, top_ = 0;
+    WindowPlace place_;
     bool opened_ = false;
 };
 

@@ -9,17 +9,17 @@
 #include "controls/numfield/spinval.h"
 #include "core/inifile.h"
 #include "transfer/fielddrag.h"
+#include "transfer/windowplace.h"
 
 namespace tgx {
 
 namespace {
 struct DbmState {
     bool openedThisRun = false;
-    int16_t windowLeft = 0, windowTop = 0;  // twips
+    WindowPlace place;
     double lastDbm = 0;
 };
 DbmState state;
-constexpr int kTwipsPerPixel = 15;
 constexpr int kEnterKey = 13;
 }  // namespace
 
@@ -89,7 +89,7 @@ formDbmConv::formDbmConv(QWidget* parent) : QWidget(parent) {
     drag->add(textDbm);
     drag->add(textWatts);
 
-    move(state.windowLeft / kTwipsPerPixel, state.windowTop / kTwipsPerPixel);
+    PutWindowAtPlace(this, state.place);
     loaded = true;
     state.openedThisRun = true;
     wattsCalcEnabled_ = true;
@@ -122,10 +122,7 @@ void formDbmConv::CalcDbm() {
 
 void formDbmConv::closeEvent(QCloseEvent* event) {
     QWidget* frame = parentWidget() && parentWidget()->inherits("QMdiSubWindow") ? parentWidget() : this;
-    if (!frame->isMinimized()) {
-        state.windowLeft = static_cast<int16_t>(frame->x() * kTwipsPerPixel);
-        state.windowTop = static_cast<int16_t>(frame->y() * kTwipsPerPixel);
-    }
+    TakeWindowPlace(frame, state.place);
     loaded = false;
     state.lastDbm = textDbm->NumVal();
     event->accept();
@@ -136,14 +133,12 @@ void formDbmConv::ResetRunStateForTests() {
 }
 
 void formDbmConv::RestoreFormParameters(const std::string& fileName, const std::string& sectionName) {
-    ReadIniField(fileName, sectionName, "Left", state.windowLeft);
-    ReadIniField(fileName, sectionName, "Top", state.windowTop);
+    ReadWindowPlace(fileName, sectionName, state.place);
 }
 
 void formDbmConv::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
     if (!state.openedThisRun) return;
-    WriteSetting(fileName, sectionName, "Left", state.windowLeft);
-    WriteSetting(fileName, sectionName, "Top", state.windowTop);
+    WriteWindowPlace(fileName, sectionName, state.place);
 }
 
 }  // namespace tgx

@@ -141,12 +141,29 @@ PortControls RealPortControls(const std::string& settingsFile) {
     return c;
 }
 
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const char* size : {"16", "32", "64"})
+        icon.addFile(QString(":/icons/talvoragx-%1.png").arg(QLatin1String(size)));
+    return icon;
+}
+
 MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
     : portControlsFactory_(std::move(portControls)) {
     setObjectName("MDIMain");
+    // Every window of the program, its boxes and dialogs included, carries the program's icon.
+    QApplication::setWindowIcon(ProgramIcon());
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setBackground(QColor(0x80, 0x80, 0x80));
     setCentralWidget(mdiArea_);
+    // A window that opens or comes to the front takes the keyboard, once its own activation (which
+    // may enable or lock its controls) has run.
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        if (!sub) return;
+        QTimer::singleShot(0, sub, [this, sub] {
+            if (mdiArea_->activeSubWindow() == sub && isActiveWindow()) TakeKeyboardFocus(sub);
+        });
+    });
     timerUnload_ = new QTimer(this);
     timerUnload_->setSingleShot(true);
     timerUnload_->setInterval(kUnloadDelayMs);
@@ -280,24 +297,28 @@ void MDIMain::bindPorts(const std::string& settingsFile, int32_t dmpBaud) {
     });
 }
 
+namespace {
+
+// The main window's place is that of its normal geometry, without the frame the window manager adds.
+WindowPlace PlaceOfGeometry(const QRect& g) {
+    return {PlacePixelsToTwips(g.x()), PlacePixelsToTwips(g.y()), PlacePixelsToTwips(g.width()),
+            PlacePixelsToTwips(g.height())};
+}
+
+}  // namespace
+
 void MDIMain::RestoreFormParameters(const std::string& fileName, const std::string&) {
-    const double tpp = screenTwips(nullptr).twipsPerPixelX;
-    const QRect g = geometry();
-    MainWindowSettings current{false,
-                               pixelsToTwips(g.x(), tpp),
-                               pixelsToTwips(g.y(), tpp),
-                               pixelsToTwips(g.width(), tpp),
-                               pixelsToTwips(g.height(), tpp),
-                               action("menuUtilsToolBar")->isChecked()};
+    const MainWindowSettings current{false, PlaceOfGeometry(geometry()),
+                                     action("menuUtilsToolBar")->isChecked()};
     const MainWindowSettings s = ReadMainWindowSettings(fileName, current);
     // The stored placement stands behind a window that opens maximised, so restoring it goes there.
     // It is applied only as far as it fits the screen there is now: a file from another display, or
     // one edited by hand, must not put the window out of reach or make it larger than any screen.
-    const QRect stored(twipsToPixels(s.left, tpp), twipsToPixels(s.top, tpp), twipsToPixels(s.width, tpp),
-                       twipsToPixels(s.height, tpp));
+    const QRect stored(PlaceTwipsToPixels(s.place.left), PlaceTwipsToPixels(s.place.top),
+                       PlaceTwipsToPixels(s.place.width), PlaceTwipsToPixels(s.place.height));
     QScreen* screen = QGuiApplication::screenAt(stored.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
-    const QSize least(twipsToPixels(kMinTrackWidthTwips, tpp), twipsToPixels(kMinTrackHeightTwips, tpp));
+    const QSize least(PlaceTwipsToPixels(kMinTrackWidthTwips), PlaceTwipsToPixels(kMinTrackHeightTwips));
     setGeometry(screen ? FitPlacement(stored, screen->availableGeometry(), least) : stored);
     if (s.maximized) setWindowState(windowState() | Qt::WindowMaximized);
     action("menuUtilsToolBar")->setChecked(s.toolBar);
@@ -305,12 +326,10 @@ void MDIMain::RestoreFormParameters(const std::string& fileName, const std::stri
 }
 
 void MDIMain::SaveFormParameters(const std::string& fileName, const std::string&) {
-    const double tpp = screenTwips(nullptr).twipsPerPixelX;
     const bool maximized = isMaximized();
     const QRect g = (maximized || isMinimized()) ? normalGeometry() : geometry();
-    WriteMainWindowSettings(fileName, {maximized, pixelsToTwips(g.x(), tpp), pixelsToTwips(g.y(), tpp),
-                                       pixelsToTwips(g.width(), tpp), pixelsToTwips(g.height(), tpp),
-                                       action("menuUtilsToolBar")->isChecked()});
+    WriteMainWindowSettings(fileName,
+                            {maximized, PlaceOfGeometry(g), action("menuUtilsToolBar")->isChecked()});
 }
 
 // ---- activation and shut-down

@@ -2,6 +2,7 @@
 // offers the menus, toolbar and status bar, and keeps the program's settings.
 #pragma once
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -40,6 +41,9 @@ PortControls RealPortControls(const std::string& settingsFile);
 inline constexpr int kMinTrackWidthTwips = 9400;
 inline constexpr int kMinTrackHeightTwips = 7560;
 inline constexpr int kUnloadDelayMs = 250;
+
+// The program's icon, drawn for it, in the sizes a title bar, a task bar and a switcher show.
+QIcon ProgramIcon();
 
 class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
   public:

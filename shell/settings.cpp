@@ -12,10 +12,7 @@ namespace tgx {
 MainWindowSettings ReadMainWindowSettings(const std::string& fileName, MainWindowSettings s) {
     const char* section = kMainWindowSection;
     ReadIniField(fileName, section, "Maximized", s.maximized);
-    ReadIniField(fileName, section, "Left", s.left);
-    ReadIniField(fileName, section, "Top", s.top);
-    ReadIniField(fileName, section, "Width", s.width);
-    ReadIniField(fileName, section, "Height", s.height);
+    ReadWindowPlace(fileName, section, s.place, true);
     ReadIniField(fileName, section, "Tool Bar Enable", s.toolBar);
     return s;
 }
@@ -23,10 +20,7 @@ MainWindowSettings ReadMainWindowSettings(const std::string& fileName, MainWindo
 void WriteMainWindowSettings(const std::string& fileName, const MainWindowSettings& s) {
     const char* section = kMainWindowSection;
     WriteSetting(fileName, section, "Maximized", s.maximized);
-    WriteSetting(fileName, section, "Left", s.left);
-    WriteSetting(fileName, section, "Top", s.top);
-    WriteSetting(fileName, section, "Width", s.width);
-    WriteSetting(fileName, section, "Height", s.height);
+    WriteWindowPlace(fileName, section, s.place, true);
     WriteSetting(fileName, section, "Tool Bar Enable", s.toolBar);
 }
 
@@ -35,14 +29,9 @@ QRect FitPlacement(const QRect& wanted, const QRect& available, const QSize& lea
     auto size = [](int64_t stored, int64_t low, int64_t room) {
         return std::clamp(stored, std::min(low, room), room);
     };
-    auto start = [](int64_t stored, int64_t from, int64_t room, int64_t length) {
-        return std::clamp(stored, from, from + room - length);
-    };
-    const int64_t w = size(wanted.width(), least.width(), available.width());
-    const int64_t h = size(wanted.height(), least.height(), available.height());
-    return {static_cast<int>(start(wanted.x(), available.x(), available.width(), w)),
-            static_cast<int>(start(wanted.y(), available.y(), available.height(), h)), static_cast<int>(w),
-            static_cast<int>(h)};
+    const QSize fitted(static_cast<int>(size(wanted.width(), least.width(), available.width())),
+                       static_cast<int>(size(wanted.height(), least.height(), available.height())));
+    return {PullBackInside(wanted.topLeft(), fitted, available), fitted};
 }
 
 std::string DefaultFileName(const char* name) {

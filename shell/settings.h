@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/inifile.h"
+#include "transfer/windowplace.h"
 
 namespace tgx {
 
@@ -18,7 +19,7 @@ inline constexpr const char* kSecondaryPortSection = "Secondary Port Settings";
 // Placement in twips, of the window in its normal (not maximised) state.
 struct MainWindowSettings {
     bool maximized = false;
-    int left = 0, top = 0, width = 0, height = 0;
+    WindowPlace place;
     bool toolBar = true;
     bool operator==(const MainWindowSettings&) const = default;
 };

@@ -572,6 +572,9 @@ void formHexText::UpdateCaptionAddresses() {
     std::string remote, host;
     if (kind_.channel == TerminalChannel::Tcp) {
         if (p.GetTcpConnected()) {
+            // The end of the connection in use, not the address the channel listened on.
+            localAddrText_ = firstNonEmpty({p.GetTcpLocalAddr(), localAddrText_});
+            textLocalAddr->setText(latin1(localAddrText_));
             localPort = p.GetTcpLocalPort();
             remote = p.GetTcpPeerAddr();
             host = firstNonEmpty({p.GetTcpHostName(), remote, p.GetTcpPeerName()});
@@ -950,25 +953,16 @@ void TerminalWindow::show(const WindowOptions&) {
                          if (now & Qt::WindowActive) form->Form_Activate();
                      });
     form->onUnload = [this, sub, form] {
-        if (sub->isMinimized()) return;
+        const bool minimized = sub->isMinimized();
+        TakeWindowPlace(sub, fields_.place, true);
         // The device-management column is never part of the saved width.
-        const int column = form->dmpColumnShown() ? twipsToPixels(formHexText::kDmpColumnWidth,
-                                                                  screenTwips(sub->screen()).twipsPerPixelX)
-                                                  : 0;
-        fields_.windowLeft = sub->x();
-        fields_.windowTop = sub->y();
-        fields_.windowWidth = sub->width() - column;
-        fields_.windowHeight = sub->height();
+        if (!minimized && form->dmpColumnShown()) fields_.place.width -= formHexText::kDmpColumnWidth;
     };
     form->fitMinimum();
-    sub->move(fields_.windowLeft, fields_.windowTop);
     // No saved size: the least the sizer allows, and a socket terminal's width with its column.
-    const double tpp = screenTwips(sub->screen()).twipsPerPixelX;
-    const int width = fields_.windowWidth > 0 ? fields_.windowWidth
-                      : kind_.channel != TerminalChannel::Serial
-                          ? twipsToPixels(formHexText::kSocketWidth, tpp)
-                          : 0;
-    sub->resize(std::max(width, sub->minimumWidth()), std::max(fields_.windowHeight, sub->minimumHeight()));
+    const int socketWidth =
+        kind_.channel != TerminalChannel::Serial ? PlaceTwipsToPixels(formHexText::kSocketWidth) : 0;
+    PutWindowAtPlace(sub, fields_.place, QSize(socketWidth, 0).expandedTo(sub->minimumSize()));
     form->Form_Load(sub);
     if (!window_ || !form->loaded()) return;
     sub->show();
@@ -980,10 +974,7 @@ void TerminalWindow::RestoreFormParameters(const std::string& fileName, const st
     auto read = [&](const char* key, int32_t& field) {
         if (auto v = TextToInt32(ReadIniValue(fileName, sectionName, key, field))) field = *v;
     };
-    read("Left", fields_.windowLeft);
-    read("Top", fields_.windowTop);
-    read("Width", fields_.windowWidth);
-    read("Height", fields_.windowHeight);
+    ReadWindowPlace(fileName, sectionName, fields_.place, true);
     if (kind_.channel == TerminalChannel::Serial) return;
     const int32_t defaultPort = kind_.channel == TerminalChannel::Tcp ? kTcpDefaultPort : kUdpDefaultPort;
     fields_.localPort = fields_.remotePort = defaultPort;
@@ -994,10 +985,7 @@ void TerminalWindow::RestoreFormParameters(const std::string& fileName, const st
 
 void TerminalWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
     if (!fields_.openedThisRun) return;
-    WriteSetting(fileName, sectionName, "Left", fields_.windowLeft);
-    WriteSetting(fileName, sectionName, "Top", fields_.windowTop);
-    WriteSetting(fileName, sectionName, "Width", fields_.windowWidth);
-    WriteSetting(fileName, sectionName, "Height", fields_.windowHeight);
+    WriteWindowPlace(fileName, sectionName, fields_.place, true);
     if (kind_.channel == TerminalChannel::Serial) return;
     WriteSetting(fileName, sectionName, "Local Port", fields_.localPort);
     WriteSetting(fileName, sectionName, "Remote Address", std::string_view(fields_.remoteAddress));

@@ -17,6 +17,7 @@
 #include "terminals/porttoolform.h"
 #include "terminals/terminal_logic.h"
 #include "transfer/toolwindow.h"
+#include "transfer/windowplace.h"
 
 class QCheckBox;
 class QLabel;
@@ -46,7 +47,7 @@ std::optional<DdePeerLink> ParseDdeLinkCommand(const std::string& command);
 
 // What a terminal keeps from one opening to the next and in its settings section.
 struct TerminalFields {
-    int32_t windowLeft = 0, windowTop = 0, windowWidth = 0, windowHeight = 0;
+    WindowPlace place;  // with its size
     bool openedThisRun = false;
     int32_t localPort = 23;
     std::string remoteAddress = "127.0.0.1";

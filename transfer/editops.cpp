@@ -115,6 +115,22 @@ void CenterForm(QWidget* reference, QWidget* window) {
     frame->move(p.left, p.top);
 }
 
+void TakeKeyboardFocus(QWidget* frame) {
+    if (!frame || !frame->isVisible()) return;
+    if (QWidget* focus = QApplication::focusWidget(); focus && (focus == frame || frame->isAncestorOf(focus)))
+        return;
+    QWidget* window = frame;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(frame); sub && sub->widget()) window = sub->widget();
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (window->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(window) &&
+            (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    window->setFocus(Qt::OtherFocusReason);
+}
+
 const QKeyEvent* KeyPressWithin(const QWidget& window, QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return nullptr;
     auto* widget = qobject_cast<QWidget*>(watched);

@@ -36,6 +36,10 @@ Placement CenterPosition(int refLeft, int refTop, int refWidth, int refHeight, i
                          bool mdiChild);
 void CenterForm(QWidget* reference, QWidget* window);
 
+// Gives the keyboard to a window (a child window's frame or a top-level one) unless a control in it
+// has it already: to the first enabled control in its tab order, else to the window itself.
+void TakeKeyboardFocus(QWidget* frame);
+
 // A key press meant for `window` or any control in it, seen by an application-wide event filter
 // (the windows that see every key before their focused control); nothing for any other event.
 const QKeyEvent* KeyPressWithin(const QWidget& window, QObject* watched, QEvent* event);

@@ -26,6 +26,7 @@
 #include "transfer/shellhost.h"
 #include "transfer/textfit.h"
 #include "transfer/toolwindow.h"
+#include "transfer/windowplace.h"
 
 namespace tgx {
 
@@ -181,6 +182,7 @@ class FormEntry : public ToolWindow {
         form->Form_Load(sub);
         if (!form->loaded()) return;
         sub->show();
+        // Load may have grown the window; FitWindow also keeps it inside the client area.
         FitWindow(sub);
         shell_.mdiArea()->setActiveSubWindow(sub);
     }

@@ -10,6 +10,7 @@
 #include "core/util/numtext.h"
 #include "transfer/modemform.h"
 #include "transfer/query_logic.h"
+#include "transfer/windowplace.h"
 
 class QPushButton;
 
@@ -58,30 +59,20 @@ class QueryWindow : public FormEntry<Form> {
         }
         auto* form = new Form(this->shell_, options);
         this->open(form, [this, form](QMdiSubWindow* sub) {
-            form->onUnload = [this, sub] {
-                if (!sub->isMinimized()) {
-                    left_ = static_cast<int16_t>(sub->x());
-                    top_ = static_cast<int16_t>(sub->y());
-                }
-            };
-            sub->move(left_, top_);
+            KeepWindowPlace(form->onUnload, sub, place_);
             opened_ = true;
         });
     }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override {
-        if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Left", left_))) left_ = *v;
-        if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Top", top_))) top_ = *v;
+        ReadWindowPlace(fileName, sectionName, place_);
     }
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override {
         if (!opened_) return;
-        WriteSetting(fileName, sectionName, "Left", left_);
-        WriteSetting(fileName, sectionName, "Top", top_);
+        WriteWindowPlace(fileName, sectionName, place_);
     }
-    int16_t savedLeft() const { return left_; }
-    int16_t savedTop() const { return top_; }
 
   private:
-    int16_t left_ = 0, top_ = 0;
+    WindowPlace place_;
     bool opened_ = false;
 };
 

@@ -19,6 +19,8 @@
 #include <QStyleOption>
 #include <algorithm>
 
+#include "transfer/windowplace.h"
+
 namespace tgx {
 
 namespace {
@@ -245,16 +247,12 @@ void FitWindow(QWidget* window) {
         return;
     }
     const QRect client = area->viewport()->rect();
-    const bool insideBefore = client.contains(sub->geometry());
     // Where it stands, as far as it can be made smaller; never larger than the client area.
     const QSize fromPlace = client.size() - QSize(std::max(0, sub->x()), std::max(0, sub->y()));
     size = size.boundedTo(fromPlace.expandedTo(least).boundedTo(client.size()));
-    // A window that grew out of the client area moves back in; where it stood before is its
-    // placement's business.
-    if (insideBefore && !client.contains(QRect(sub->pos(), size)))
-        sub->move(std::min(sub->x(), client.width() - size.width()),
-                  std::min(sub->y(), client.height() - size.height()));
     sub->resize(size);
+    // A window that grew out of the client area moves back in.
+    KeepInsideParent(sub);
 }
 
 QWidget* ScrollingFrame(QWidget* page) {

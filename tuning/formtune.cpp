@@ -479,28 +479,18 @@ void TuneWindow::show(const WindowOptions&) {
         return;
     }
     auto* form = new formTune(shell_, memory_);
-    open(form, [this, form](QMdiSubWindow* sub) {
-        form->onUnload = [this, sub] {
-            if (!sub->isMinimized()) {
-                memory_.left = static_cast<int16_t>(sub->x());
-                memory_.top = static_cast<int16_t>(sub->y());
-            }
-        };
-        sub->move(memory_.left, memory_.top);
-    });
+    open(form, [this, form](QMdiSubWindow* sub) { KeepWindowPlace(form->onUnload, sub, memory_.place); });
 }
 
 void TuneWindow::RestoreFormParameters(const std::string& fileName, const std::string& sectionName) {
-    if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Left", memory_.left))) memory_.left = *v;
-    if (auto v = TextToInt16(ReadIniValue(fileName, sectionName, "Top", memory_.top))) memory_.top = *v;
+    ReadWindowPlace(fileName, sectionName, memory_.place);
     ReadTuneSelection(fileName, sectionName, memory_.selection);
     ReadTuneLevels(TuneLevelsPath(), memory_.levels);
 }
 
 void TuneWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
     if (!memory_.shownThisRun) return;
-    WriteSetting(fileName, sectionName, "Left", memory_.left);
-    WriteSetting(fileName, sectionName, "Top", memory_.top);
+    WriteWindowPlace(fileName, sectionName, memory_.place);
     WriteTuneSelection(fileName, sectionName, memory_.selection);
     // Outside engineering mode "tune.ini" is the factory's file, only read. The levels an engineer
     // set would be lost with a failed write: it is told with the settings'.

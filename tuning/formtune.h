@@ -26,7 +26,7 @@ class Spinval;
 
 // What the window keeps from one opening to the next, for the whole run.
 struct TuneMemory {
-    int16_t left = 0, top = 0;
+    WindowPlace place;
     bool shownThisRun = false;
     TuneSelection selection;
     TuneLevels levels;

@@ -209,12 +209,12 @@ TEST_F(ProdEditors, DacEditorTakesValuesCommittedWhileItWasBehind) {
 TEST_F(ProdEditors, EditorsKeepTheirPlaceOnlyWhenOpenedInTheRun) {
     writeFile(
         ini(),
-        "[Default DAC Window]\r\nLeft=300\r\nTop=450\r\n[Production Freq Window]\r\nLeft=15\r\nTop=15\r\n");
+        "[Default DAC Window]\r\nLeft=15\r\nTop=450\r\n[Production Freq Window]\r\nLeft=15\r\nTop=15\r\n");
     start();  // field mode: a production run keeps its settings in the working folder
     main->show();
     dacVals()->show({});
     QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
-    EXPECT_EQ(sub->pos(), QPoint(20, 30));
+    EXPECT_EQ(sub->pos(), QPoint(1, 30));
     sub->move(40, 50);
     ASSERT_TRUE(main->close());
     EXPECT_EQ(ReadIniValue(ini(), "Default DAC Window", "Left", ""), "600");

@@ -357,6 +357,19 @@ class RealPingTest : public PingWindowTest {
     }
 };
 
+// The caption names the host of the Remote box and the local address the system sends from to it.
+TEST_F(RealPingTest, CaptionShowsTheAddressesInUse) {
+    formPingTest* w = open();
+    ASSERT_NE(w, nullptr);
+    if (!portPrimary().GetIcmpOpened()) GTEST_SKIP() << "ICMP sockets are refused here";
+    entry()->unload();
+    entry()->settings().remoteAddress = "127.0.0.1";
+    w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->textRemoteAddr->text(), "127.0.0.1");
+    EXPECT_EQ(w->windowTitle(), "Ping : 127.0.0.1 -> 127.0.0.1");
+}
+
 TEST_F(RealPingTest, EchoesFromLoopback) {
     formPingTest* w = open();
     ASSERT_NE(w, nullptr);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -148,6 +149,52 @@ TEST(ModalLoops, AnObjectLetGoInsideABoxOutlivesTheCallsBelowIt) {
     turn();
     EXPECT_FALSE(plain);
     SetMessageBoxHandler({});
+}
+
+// Boxes and dialogs open over the program's window, not in the middle of the screen: their parent is
+// the main window, or a modal dialog already open over it. A parent that closes while the box is
+// open takes the box with it, and the call still returns an answer.
+TEST(Dialogs, OpenOverTheProgramsWindow) {
+    QMainWindow program;
+    program.show();
+    SetMessageBoxHandler({});
+    SetFileDialogHandler({});
+    QWidget* parent = nullptr;
+    auto answerWith = [&](std::function<void(QDialog*)> answer) {
+        QTimer::singleShot(0, [&parent, answer] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            parent = dialog->parentWidget();
+            answer(dialog);
+        });
+    };
+    answerWith([](QDialog* d) { static_cast<QMessageBox*>(d)->button(QMessageBox::Ok)->click(); });
+    EXPECT_EQ(MsgBox("Done"), MsgResult::Ok);
+    EXPECT_EQ(parent, &program);
+
+    parent = nullptr;
+    answerWith([](QDialog* d) { d->reject(); });
+    EXPECT_EQ(ShowFileDialog({false, "Open Data File", "/", "All Files (*.*)|*.*"}), "");
+    EXPECT_EQ(parent, &program);
+
+    // Over a modal dialog the box sits over that dialog, which then closes under it.
+    for (const bool box : {true, false}) {
+        QPointer<QDialog> outer = new QDialog(&program);
+        const QDialog* outerAddress = outer;
+        parent = nullptr;
+        QTimer::singleShot(0, [&] {
+            answerWith([&](QDialog*) { delete outer.data(); });
+            if (box)
+                EXPECT_EQ(MsgBox("Continue?", MsgButtons::YesNo), MsgResult::No);
+            else
+                EXPECT_EQ(ShowFileDialog({true, "Save", "/", "All Files (*.*)|*.*"}), "");
+        });
+        outer->exec();
+        EXPECT_FALSE(outer);
+        EXPECT_EQ(parent, outerAddress) << box;
+    }
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+    SetFileDialogHandler([](const FileDialogRequest&) { return std::string(); });
 }
 
 }  // namespace

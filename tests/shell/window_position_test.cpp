@@ -1,5 +1,7 @@
-// The query windows keep their place through the settings file: restored at start-up, taken when the
-// window unloads, written at shut-down only for a window opened in this run.
+// Every window that keeps its place keeps it in twips, as the settings files of the earlier program
+// have it: a stored place opens the window there, the place it was left at is written back at
+// shut-down (only for a window opened in the run), and a place out of sight is pulled back into the
+// client area.
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -8,48 +10,104 @@
 #include "transfer/listrequest_logic.h"
 #include "transfer/querywindow.h"
 #include "transfer/verreqst_logic.h"
+#include "transfer/windowplace.h"
 
 namespace tgx::test {
 namespace {
 
-struct QueryPlace {
+struct KeptPlace {
     WindowId id;
-    const char* section;
+    bool keepsSize;
 };
 
-constexpr QueryPlace kQueryPlaces[] = {
-    {WindowId::formVerReqst, "Version Window"},
-    {WindowId::formListRequest, "List Info Window"},
-    {WindowId::formMemRead, "Memory Read Window"},
+constexpr KeptPlace kKeptPlaces[] = {
+    {WindowId::formRadioParms, false},     {WindowId::formVerReqst, false},
+    {WindowId::formListRequest, false},    {WindowId::formMemRead, false},
+    {WindowId::formProgCommentID, false},  {WindowId::formProgSN, false},
+    {WindowId::formLinkTst, false},        {WindowId::formPacketTst, false},
+    {WindowId::formPingTest, false},       {WindowId::formOffLine, false},
+    {WindowId::formOnLine, false},         {WindowId::formDiagFilt, false},
+    {WindowId::formDiagTst, false},        {WindowId::formUserTest, false},
+    {WindowId::formTestLEDs, false},       {WindowId::formTstArray, false},
+    {WindowId::formEngTest, false},        {WindowId::formProdTest, false},
+    {WindowId::formTune, false},           {WindowId::formProgFlash, false},
+    {WindowId::formProdFreqs, false},      {WindowId::formDacVals, false},
+    {WindowId::terminalTextPrimary, true}, {WindowId::terminalTextSecondary, true},
+    {WindowId::terminalTextTcp, true},     {WindowId::terminalTextUdp, true},
+    {WindowId::terminalHexPrimary, true},  {WindowId::terminalHexSecondary, true},
+    {WindowId::terminalHexTcp, true},      {WindowId::terminalHexUdp, true},
 };
 
-class QueryWindowPlace : public ShellTest, public ::testing::WithParamInterface<QueryPlace> {};
+class WindowPlaceTest : public ShellTest, public ::testing::WithParamInterface<KeptPlace> {
+  protected:
+    // Every mode, so that every window opens; a client area large enough for the largest window.
+    QMdiSubWindow* open(const std::string& file) {
+        engineeringFlag = productionFlag = true;
+        writeFile(ini(), file);
+        start();
+        main->resize(1600, 1300);
+        main->show();
+        EXPECT_TRUE(main->windows().showOrFocus(GetParam().id));
+        return main->mdiArea()->activeSubWindow();
+    }
+    const char* section() const { return ToolWindowInfo(GetParam().id).section; }
+};
 
-TEST_P(QueryWindowPlace, OpensWhereTheFileSaysAndSavesWhereItWasLeft) {
-    std::string file;
-    for (const QueryPlace& p : kQueryPlaces)
-        file += std::string("[") + p.section + "]\r\nLeft=30\r\nTop=40\r\n";
-    writeFile(ini(), file);
-    start();
-    main->show();
-    const QueryPlace& place = GetParam();
-    ASSERT_TRUE(main->windows().showOrFocus(place.id));
-    QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
+// Stored twips → pixels on the screen → the same twips back; a window not opened writes nothing.
+TEST_P(WindowPlaceTest, OpensAtItsStoredTwipsAndWritesTwipsBack) {
+    const bool sized = GetParam().keepsSize;
+    // 2250 twips are 150 pixels.
+    QMdiSubWindow* sub = open(std::string("[") + section() + "]\r\nLeft=2250\r\nTop=600\r\n" +
+                              (sized ? "Width=12000\r\nHeight=9000\r\n" : "") + "[Other]\r\nLeft=7\r\n");
     ASSERT_NE(sub, nullptr);
-    EXPECT_EQ(sub->pos(), QPoint(30, 40));
+    EXPECT_EQ(sub->pos(), QPoint(150, 40));
+    if (sized) {
+        EXPECT_EQ(sub->size(), QSize(800, 600));
+    }
     sub->move(70, 55);
-    main->windows().get(place.id)->unload();
+    if (sized) sub->resize(810, 620);
+    main->windows().get(GetParam().id)->unload();
     ASSERT_TRUE(main->close());
-    for (const QueryPlace& p : kQueryPlaces) {
-        const bool opened = p.id == place.id;
-        SCOPED_TRACE(p.section);
-        EXPECT_EQ(ReadIniValue(ini(), p.section, "Left", ""), opened ? "70" : "30");
-        EXPECT_EQ(ReadIniValue(ini(), p.section, "Top", ""), opened ? "55" : "40");
+    EXPECT_EQ(ReadIniValue(ini(), section(), "Left", ""), "1050");
+    EXPECT_EQ(ReadIniValue(ini(), section(), "Top", ""), "825");
+    if (sized) {
+        EXPECT_EQ(ReadIniValue(ini(), section(), "Width", ""), "12150");
+        EXPECT_EQ(ReadIniValue(ini(), section(), "Height", ""), "9300");
+    }
+    EXPECT_EQ(ReadIniValue(ini(), "Other", "Left", ""), "7");
+}
+
+// A place beyond the client area's right and bottom edges, or before its left and top ones, would
+// leave the title bar and the buttons out of reach: the window is pulled back whole into the area.
+TEST_P(WindowPlaceTest, APlaceOutOfSightIsPulledBackIntoTheClientArea) {
+    for (const char* place : {"Left=30000\r\nTop=30000", "Left=-3000\r\nTop=-1500"}) {
+        SCOPED_TRACE(place);
+        QMdiSubWindow* sub = open(std::string("[") + section() + "]\r\n" + place + "\r\n");
+        ASSERT_NE(sub, nullptr);
+        const QRect area = main->mdiArea()->viewport()->rect();
+        EXPECT_TRUE(area.contains(sub->geometry())) << sub->geometry().x() << "," << sub->geometry().y();
+        main.reset();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, QueryWindowPlace, ::testing::ValuesIn(kQueryPlaces),
+INSTANTIATE_TEST_SUITE_P(Windows, WindowPlaceTest, ::testing::ValuesIn(kKeptPlaces),
                          [](const auto& info) { return ToolWindowInfo(info.param.id).name; });
+
+TEST(PullBackInside, KeepsAWindowWithinTheAreaTopLeftFirst) {
+    const QRect area(0, 0, 600, 400);
+    struct Case {
+        QPoint wanted;
+        QSize size;
+        QPoint expected;
+    } cases[] = {
+        {{20, 30}, {200, 100}, {20, 30}},           // inside: stays
+        {{500, 350}, {200, 100}, {400, 300}},       // past the right and bottom edges
+        {{-50, -5}, {200, 100}, {0, 0}},            // before the left and top edges
+        {{100, 100}, {700, 500}, {0, 0}},           // larger than the area: its top-left corner shows
+        {{2147483000, 10}, {200, 100}, {400, 10}},  // far out, no overflow on the way back
+    };
+    for (const Case& c : cases) EXPECT_EQ(PullBackInside(c.wanted, c.size, area), c.expected) << c.wanted.x();
+}
 
 // A window still open at shut-down is unloaded first, so its last place is what gets written.
 TEST_F(ShellTest, QueryWindowOpenAtShutDownSavesItsPlace) {
@@ -61,8 +119,8 @@ TEST_F(ShellTest, QueryWindowOpenAtShutDownSavesItsPlace) {
     EXPECT_EQ(sub->pos(), QPoint(0, 0));
     sub->move(12, 34);
     ASSERT_TRUE(main->close());
-    EXPECT_EQ(ReadIniValue(ini(), "List Info Window", "Left", ""), "12");
-    EXPECT_EQ(ReadIniValue(ini(), "List Info Window", "Top", ""), "34");
+    EXPECT_EQ(ReadIniValue(ini(), "List Info Window", "Left", ""), "180");
+    EXPECT_EQ(ReadIniValue(ini(), "List Info Window", "Top", ""), "510");
 }
 
 // The version and list windows grow to show every line of their answer, first and last included.

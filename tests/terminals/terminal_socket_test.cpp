@@ -132,6 +132,12 @@ TEST_F(LoopbackTerminalTest, TcpTerminalAgainstALoopbackServer) {
     w->buttonTcpUdp->click();
     ASSERT_TRUE(runEventsUntil([&] { return peer && portPrimary().GetTcpConnected(); }, 5000))
         << boxes.shown().size();
+    // The window shows the connection's own end: its address and the port the system gave it.
+    EXPECT_EQ(w->textLocalAddr->text(), "127.0.0.1");
+    EXPECT_EQ(w->textLocalPort->NumVal(), peer->peerPort());
+    EXPECT_TRUE(w->windowTitle().endsWith(
+        QString(" : 127.0.0.1:%1 -> 127.0.0.1:%2").arg(peer->peerPort()).arg(server.serverPort())))
+        << w->windowTitle().toStdString();
     w->textTxData->setText("hello");
     w->buttonSend->click();
     QByteArray got;

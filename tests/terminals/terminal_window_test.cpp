@@ -223,8 +223,8 @@ TEST_F(TerminalTest, ThePlacementIsKeptAndWrittenOnlyWhenOpened) {
     primary->RestoreFormParameters(ini(), "Primary Text Window");
     tcp->RestoreFormParameters(ini(), "TCP Socket Text Window");
     udp->RestoreFormParameters(ini(), "UDP Socket Hex Window");
-    EXPECT_EQ(primary->fields().windowWidth, 40000);
-    EXPECT_EQ(primary->fields().windowHeight, 70000);
+    EXPECT_EQ(primary->fields().place.width, 40000);
+    EXPECT_EQ(primary->fields().place.height, 70000);
     EXPECT_EQ(tcp->fields().localPort, 1024);
     EXPECT_EQ(tcp->fields().remotePort, 4001);
     EXPECT_EQ(tcp->fields().remoteAddress, "10.0.0.9");
@@ -393,7 +393,7 @@ TEST_F(TerminalSizeTest, TheDmpColumnWidensASerialTerminalAndIsNeverSaved) {
     w->checkDmpTest->click();
     w->Unload();
     auto* entry = dynamic_cast<TerminalWindow*>(main->windows().get(WindowId::terminalTextPrimary));
-    EXPECT_EQ(entry->fields().windowWidth, px(8000));
+    EXPECT_EQ(entry->fields().place.width, PlacePixelsToTwips(px(8000)));
 
     // A socket terminal has the room already.
     formHexText* tcp = open(WindowId::terminalTextTcp);
