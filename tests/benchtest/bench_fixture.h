@@ -33,11 +33,7 @@ class BenchTest : public ::testing::Test {
         ReleaseCommPorts();
         workingParms = currentParms = RadioParms{};
     }
-    std::string boxTexts() const {
-        std::string all;
-        for (const auto& b : boxes.shown()) all += b.text + "|";
-        return all;
-    }
+    std::string boxTexts() const { return BoxTexts(boxes); }
 
     ScriptedMessageBoxes boxes;
     platform::FakeSerialPort fake;

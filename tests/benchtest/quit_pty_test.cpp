@@ -89,11 +89,7 @@ class QuitPtyTest : public ShellTest, public ::testing::WithParamInterface<QuitC
             [&] { return sent("TJDECK00SET 01:") && protocol.idle() && modem.pendingReplies() == 0; });
     }
     std::string seen() const { return testing::PrintToString(modem.commands); }
-    std::string boxTexts() const {
-        std::string all;
-        for (const auto& b : boxes.shown()) all += b.text + "|";
-        return all;
-    }
+    std::string boxTexts() const { return BoxTexts(boxes); }
 
     SimModem modem;
 };

@@ -71,6 +71,18 @@ InFolder::~InFolder() {
     if (entered_) QDir::setCurrent(previous_);
 }
 
+std::string BoxTexts(const ScriptedMessageBoxes& boxes) {
+    std::string all;
+    for (const auto& b : boxes.shown()) all += b.text + "|";
+    return all;
+}
+
+std::string CommandWord(const std::string& command) {
+    const size_t colon = command.find(':');
+    return command.rfind("DEV00SET", 0) == 0 || colon == std::string::npos ? command
+                                                                           : command.substr(0, colon + 1);
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/msgbox.h"
+
 class QWidget;
 
 namespace tgx::test {
@@ -59,6 +61,12 @@ class InFolder {
     QString previous_;
     bool entered_ = false;
 };
+
+// The texts of the boxes shown, each followed by "|", for a test that looks for one among them.
+std::string BoxTexts(const ScriptedMessageBoxes& boxes);
+// A test-mode command as the tests compare it: the hex block after its colon cut off, the
+// "DEV00SET" settings whole.
+std::string CommandWord(const std::string& command);
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);

@@ -40,11 +40,7 @@ class LinkTestPtyTest : public ShellTest {
         diagIdList = DiagIdList{};
         ShellTest::TearDown();
     }
-    std::string boxTexts() const {
-        std::string all;
-        for (const auto& b : boxes.shown()) all += b.text + "|";
-        return all;
-    }
+    std::string boxTexts() const { return BoxTexts(boxes); }
     static std::string text(QLabel* l) { return l->text().toStdString(); }
 
     PtyModem modem;

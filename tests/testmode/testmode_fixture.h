@@ -20,6 +20,7 @@
 #include "platform/serial.h"
 #include "platform/socket.h"
 #include "simmodem.h"
+#include "testsupport.h"
 #include "simmodem/testmode.h"
 #include "testmode/testmodeprotocol.h"
 
@@ -141,17 +142,11 @@ class SimModemTest : public ::testing::Test {
     std::vector<std::string> commandWords() const {
         std::vector<std::string> out;
         for (const auto& c : modem.commands) {
-            const size_t colon = c.find(':');
-            out.push_back(c.rfind("DEV00SET", 0) == 0 || colon == std::string::npos ? c
-                                                                                    : c.substr(0, colon + 1));
+            out.push_back(CommandWord(c));
         }
         return out;
     }
-    std::string boxTexts() const {
-        std::string all;
-        for (const auto& b : boxes.shown()) all += b.text + "|";
-        return all;
-    }
+    std::string boxTexts() const { return BoxTexts(boxes); }
     TestModeCommands& testMode() { return *modem.group<TestModeCommands>(); }
 
     ScriptedMessageBoxes boxes;

@@ -75,9 +75,7 @@ class CalibrationPtyTest : public ::testing::Test {
     std::vector<std::string> commandWords() const {
         std::vector<std::string> out;
         for (const auto& c : modem.commands) {
-            const size_t colon = c.find(':');
-            out.push_back(c.rfind("DEV00SET", 0) == 0 || colon == std::string::npos ? c
-                                                                                    : c.substr(0, colon + 1));
+            out.push_back(CommandWord(c));
         }
         return out;
     }
@@ -86,11 +84,7 @@ class CalibrationPtyTest : public ::testing::Test {
         for (const auto& c : modem.commands) n += c.rfind(prefix, 0) == 0 ? 1 : 0;
         return n;
     }
-    std::string boxTexts() const {
-        std::string all;
-        for (const auto& b : boxes.shown()) all += b.text + "|";
-        return all;
-    }
+    std::string boxTexts() const { return BoxTexts(boxes); }
     TestModeCommands& testMode() { return *modem.group<TestModeCommands>(); }
 
     ScriptedMessageBoxes boxes;

@@ -119,17 +119,11 @@ class TunePtyTest : public ::testing::Test {
         std::vector<std::string> out;
         for (size_t i = from; i < modem.commands.size(); ++i) {
             const std::string& c = modem.commands[i];
-            const size_t colon = c.find(':');
-            out.push_back(c.rfind("DEV00SET", 0) == 0 || colon == std::string::npos ? c
-                                                                                    : c.substr(0, colon + 1));
+            out.push_back(CommandWord(c));
         }
         return out;
     }
-    std::string boxTexts() const {
-        std::string all;
-        for (const auto& b : boxes.shown()) all += b.text + "|";
-        return all;
-    }
+    std::string boxTexts() const { return BoxTexts(boxes); }
     TestModeCommands& testMode() { return *modem.group<TestModeCommands>(); }
 
     ScriptedMessageBoxes boxes;
