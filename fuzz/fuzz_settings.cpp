@@ -24,7 +24,7 @@ using fuzz::AbortUnless;
 namespace {
 
 void settingsFile(const std::string& file) {
-    ReadMainWindowSettings(file, MainWindowSettings{false, 1, 2, 3, 4, true});
+    ReadMainWindowSettings(file, MainWindowSettings{false, {1, 2, 3, 4}, true});
     SetDefaultFileNames();
     ReadFileNames(file, true);
     for (const std::string* name : {&dataFileName, &testFileName, &firmwareFileName, &bootFileName}) {
