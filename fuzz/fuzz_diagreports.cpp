@@ -28,7 +28,8 @@ void parseReplies(const std::string& text) {
 void decodeReports(const std::string& text) {
     tgx::OnlineDiagRecord r;
     const bool packet = tgx::DecodeDiagPacket(r, text, tgx::kDefaultAlarmLimits, 1.0);
-    const bool shaped = text.size() == 8 || (text.size() == 9 && text[8] == '\r');
+    // Eight bytes, alone or followed by a carriage return and whatever comes after it.
+    const bool shaped = text.size() == 8 || (text.size() > 8 && text[8] == '\r');
     if (packet != shaped) std::abort();
     if (packet && (r.unitId > 1023 || r.goodCount > 15 || r.totalCount > 15 || r.fwdPower > 63)) std::abort();
     if (tgx::DecodeDiagLine(r, text, tgx::kDefaultAlarmLimits, 1.0) && (r.unitId < 0 || r.unitId > 1023))
