@@ -1,0 +1,143 @@
+// The terminal's remote control: the local service through which another program sends the
+// terminal lines for its port, and the link back to a peer program that takes this terminal's lines.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+#include "link/classcomm.h"
+#include "platform/dde.h"
+#include "terminals/formhextext.h"
+
+namespace tgx {
+
+namespace {
+
+const char* const kDdeSourceItem = "labelDdeSrc";
+const char* const kPeerProgram = "Portlark";
+const char* const kPeerTopic = "VorErididev";
+
+}  // namespace
+
+std::string TerminalTopic(const TerminalKind& kind) {
+    return std::string(kPeerTopic) + kind.topicSuffix;
+}
+
+std::optional<DdePeerLink> ParseDdeLinkCommand(const std::string& command) {
+    const std::string c = command + " ";
+    auto value = [&](const char* key) -> std::optional<std::string> {
+        const size_t at = c.find(key);
+        if (at == std::string::npos) return std::nullopt;
+        const size_t start = at + std::string(key).size();
+        const size_t end = c.find(' ', start);
+        if (end == std::string::npos) return std::nullopt;
+        return c.substr(start, end - start);
+    };
+    const auto app = value("App="), topic = value("Topic="), item = value("Item=");
+    if (!app || !topic || !item || app->empty() || topic->empty() || item->empty()) return std::nullopt;
+    return DdePeerLink{*app, *topic, *item};
+}
+
+void formHexText::checkRemoteControl_Click() {
+    if (!checkRemoteControl->isChecked()) {
+        closeDestination();
+        lastRemoteText_.clear();
+        ddeSource_.reset();
+        return;
+    }
+    if (ddeSource_) return;
+    ddeSource_ = std::make_unique<platform::DdeSource>(TerminalTopic(kind_));
+    ddeSource_->setItem(kDdeSourceItem, lastDdeText_);
+    ddeSource_->onExecute = [this](const std::string& command) { return LinkExecute(command); };
+    ddeSource_->onConversationClosed = [this] { LinkClose(); };
+    if (!ddeSource_->offer()) {
+        ddeSource_.reset();
+        checkRemoteControl->setChecked(false);
+    }
+}
+
+bool formHexText::remoteTextChanges(const std::string& text) {
+    if (text == lastRemoteText_) return false;
+    lastRemoteText_ = text;
+    return true;
+}
+
+bool formHexText::LinkExecute(const std::string& command) {
+    if (!ddeSource_) return false;
+    // A peer's command stands until the next one: the same command again is no new line.
+    if (!remoteTextChanges(command)) return true;
+    // A command naming a program to link back to makes that link and is no line for the port.
+    if (const auto link = ParseDdeLinkCommand(command)) {
+        if (!destinationLinked()) linkDestination(link->app, link->topic, link->item);
+        return true;
+    }
+    sendRemoteLine(command);
+    return true;
+}
+
+void formHexText::sendRemoteLine(const std::string& line) {
+    // Each command is one line for the port, sent as it comes; an empty one sends nothing.
+    if (line.empty() || !commPort_) return;
+    textTxData->setText(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+    SendTxLine();
+}
+
+bool formHexText::destinationLinked() const {
+    return ddeDst_ && ddeDst_->state() != platform::DdeClient::State::Closed;
+}
+
+void formHexText::closeDestination() {
+    if (ddeDst_) ddeDst_->close();
+    ddeDst_.reset();
+}
+
+void formHexText::linkDestination(const std::string& app, const std::string& topic, const std::string& item) {
+    closeDestination();
+    ddeDst_ = std::make_unique<platform::DdeClient>();
+    QPointer<formHexText> self(this);
+    ddeDst_->onData = [this, self](const std::string&, const std::string& value) {
+        // The peer's updates go to the port, unless this window sends its own lines to the peer.
+        if (self && remoteTextChanges(value) && !checkDdeEnable->isChecked()) sendRemoteLine(value);
+    };
+    ddeDst_->onClosed = [this, self] {
+        if (self) QTimer::singleShot(0, this, [this] { closeDestination(); });
+    };
+    ddeDst_->onError = [this, self](platform::DdeError, const std::string&) {
+        if (self) QTimer::singleShot(0, this, [this] { closeDestination(); });
+    };
+    if (!ddeDst_->linkAutomatic(app, topic, item)) ddeDst_.reset();
+}
+
+void formHexText::checkDdeEnable_Click() {
+    if (!checkDdeEnable->isChecked()) {
+        closeDestination();
+        lastRemoteText_.clear();
+        return;
+    }
+    // The peer links back to this window's source item, which the service offers.
+    if (!ddeSource_) {
+        checkRemoteControl->setChecked(true);
+        checkRemoteControl_Click();
+    }
+    if (!ddeSource_) return;
+    linkDestination(kPeerProgram, kPeerTopic, kDdeSourceItem);
+    if (ddeDst_)
+        ddeDst_->execute(std::string("App=") + platform::kDdeApplicationName +
+                         " Topic=" + TerminalTopic(kind_) + " Item=" + kDdeSourceItem);
+}
+
+void formHexText::LinkClose() {
+    closeDestination();
+    lastRemoteText_.clear();
+    checkDdeEnable->setChecked(false);
+}
+
+void formHexText::DdeSendText(const std::string& text) {
+    if (!ddeSource_) return;
+    // The same text twice is still two lines for a linked client: the item empties in between.
+    if (text == lastDdeText_) ddeSource_->setItem(kDdeSourceItem, "");
+    lastDdeText_ = text;
+    ddeSource_->setItem(kDdeSourceItem, text);
+}
+
+}  // namespace tgx
