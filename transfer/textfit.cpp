@@ -154,7 +154,19 @@ int CaptionRoom(const QMdiSubWindow* sub) {
     const int border = (sub->windowFlags() & Qt::FramelessWindowHint) ? 0 : 4;
     const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub);
     opt.rect = QRect(border, border, sub->width() - 2 * border, height - border);
-    return sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarLabel, sub).width();
+    const int label =
+        sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarLabel, sub).width();
+    // The Fusion style, which the program runs with, elides the caption 14 pixels short of the
+    // label's place (and draws it a pixel aside for its shadow), so a caption that fits the place
+    // by the style's own measure still loses its end.
+    constexpr int kStyleElisionMargin = 14 + 1;
+    return std::max(0, label - kStyleElisionMargin);
+}
+
+int CaptionNeed(const QMdiSubWindow* sub) {
+    QFont captionFont = QApplication::font("QMdiSubWindowTitleBar");
+    captionFont.setBold(true);  // the title bar draws its caption bold
+    return QFontMetrics(captionFont).horizontalAdvance(sub->windowTitle());
 }
 
 QSize TextRoomNeeded(const QWidget* control, const QString& text) {
@@ -234,9 +246,7 @@ void FitWindow(QWidget* window) {
     // The least the window needs: its layout, and in a title bar, its whole caption.
     QSize least = window->minimumSizeHint();
     if (sub) {
-        QFont captionFont = QApplication::font("QMdiSubWindowTitleBar");
-        captionFont.setBold(true);  // the title bar draws its caption bold
-        const int need = QFontMetrics(captionFont).horizontalAdvance(sub->windowTitle());
+        const int need = CaptionNeed(sub);
         if (const int room = CaptionRoom(sub); need > room)
             least.setWidth(std::max(least.width(), sub->width() + need - room));
     }

@@ -17,6 +17,8 @@ bool HasAccessKey(const QString& text);
 
 // What a sub-window's title bar leaves for its caption, as the title bar measures it.
 int CaptionRoom(const QMdiSubWindow* sub);
+// The width its caption takes there, whole.
+int CaptionNeed(const QMdiSubWindow* sub);
 
 // The size a label, button, check box, radio button, one-line field or list box needs to show
 // `text` whole (its own text when `text` is null); an empty size for any other widget.

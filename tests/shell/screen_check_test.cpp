@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -21,6 +23,7 @@
 #include <QStyleOption>
 #include <QTabWidget>
 #include <QTableView>
+#include <climits>
 #include <cstdlib>
 #include <set>
 
@@ -59,6 +62,88 @@ std::string Rect(const QRect& r) {
 
 std::string Need(int need, int room) {
     return " needs " + std::to_string(need) + " px, has " + std::to_string(room);
+}
+
+// A paint device that keeps the text drawn on it, so that what a title bar shows is read from what
+// its style draws, not from the style's own measures (the style draws the caption shorter than the
+// place it reports for it).
+class DrawnText : public QPaintDevice {
+  public:
+    explicit DrawnText(const QWidget* like) : like_(like) {}
+    ~DrawnText() override {
+        if (paintingActive()) engine_.end();
+    }
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    QString text() const { return engine_.text; }
+
+  protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+            case PdmWidth:
+                return like_->width();
+            case PdmHeight:
+                return like_->height();
+            case PdmWidthMM:
+                return like_->widthMM();
+            case PdmHeightMM:
+                return like_->heightMM();
+            case PdmNumColors:
+                return INT_MAX;
+            case PdmDepth:
+                return 32;
+            case PdmDpiX:
+                return like_->logicalDpiX();
+            case PdmDpiY:
+                return like_->logicalDpiY();
+            case PdmPhysicalDpiX:
+                return like_->physicalDpiX();
+            case PdmPhysicalDpiY:
+                return like_->physicalDpiY();
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+  private:
+    struct Recorder : QPaintEngine {
+        Recorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        // Only the text is kept; everything else is drawn nowhere.
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+        void drawRects(const QRectF*, int) override {}
+        void drawRects(const QRect*, int) override {}
+        void drawLines(const QLineF*, int) override {}
+        void drawLines(const QLine*, int) override {}
+        void drawPoints(const QPointF*, int) override {}
+        void drawPoints(const QPoint*, int) override {}
+        void drawEllipse(const QRectF&) override {}
+        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+        void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { text += item.text(); }
+        Type type() const override { return User; }
+        QString text;
+    };
+    const QWidget* like_;
+    mutable Recorder engine_;
+};
+
+// The caption as the sub-window's title bar draws it (an active title bar draws it twice, shadow
+// and text).
+QString DrawnCaption(QMdiSubWindow* sub) {
+    QStyleOptionTitleBar opt;
+    opt.initFrom(sub);
+    const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub);
+    DrawnText drawn(sub);
+    sub->render(&drawn, QPoint(), QRegion(0, 0, sub->width(), height), QWidget::DrawWindowBackground);
+    return drawn.text();
 }
 
 class Inspector {
@@ -321,13 +406,9 @@ class ScreenCheck : public ShellTest {
                     std::to_string(sub->width()) + "x" + std::to_string(sub->height()) +
                     " lies outside the client area " + std::to_string(viewport->width()) + "x" +
                     std::to_string(viewport->height()));
-            QFont bold = QApplication::font("QMdiSubWindowTitleBar");
-            bold.setBold(true);
-            const int need = QFontMetrics(bold).horizontalAdvance(sub->windowTitle());
-            const int room = CaptionRoom(sub);
-            if (need > room)
-                inspector.faults.push_back("caption \"" + Str(sub->windowTitle()) + "\"" + Need(need, room) +
-                                           " wide");
+            if (const QString drawn = DrawnCaption(sub); !drawn.contains(sub->windowTitle()))
+                inspector.faults.push_back("caption \"" + Str(sub->windowTitle()) + "\" drawn as \"" +
+                                           Str(drawn) + "\"");
         } else if (!client.contains(window->frameGeometry())) {
             inspector.faults.push_back("window of its own lies outside the client area");
         }
