@@ -218,6 +218,12 @@ void formLinkTst::closeEvent(QCloseEvent* event) {
 }
 
 void formLinkTst::buttonStart_Click() {
+    // A line whose device went away stays closed until a request tries it again; without this the
+    // blocks of a test started once the cable is back would be dropped without a word.
+    if (port_ && !port_->GetDSR()) {
+        MsgBox(kModemMissing);
+        return;
+    }
     logic_.StartLinkTest(comboRemoteIDs->currentText().toLatin1().toStdString(), textNbrOfBlocks->NumVal(),
                          blockDelayMs());
 }
