@@ -48,13 +48,17 @@ class LinkTestPtyBase : public ShellTest {
             [&] { return entry->logic().testState == 0 && w->buttonStart->isEnabled(); }, kEndToEndLimitMs);
         return idle ? w : nullptr;
     }
-    static void prepare(SimModem& modem) {
-        modem.loadRecord(ModemRecord());
+    // The local modem as unit `localUnit`, reaching unit 34 over the radio.
+    void prepare(SimModem& modem) const {
+        RadioParms record = ModemRecord();
+        record.VersionInfo.shortId = record.Device0Parms.originAddress = localUnit;
+        modem.loadRecord(record);
         modem.remoteUnits = {34};
     }
     std::string boxTexts() const { return BoxTexts(boxes); }
     static std::string text(QLabel* l) { return l->text().toStdString(); }
 
+    int16_t localUnit = 1;
     LinkWindow* entry = nullptr;
 };
 
@@ -99,13 +103,28 @@ TEST_F(LinkTestPtyTest, ThreeBlocksToTheRemoteAndTheReport) {
     EXPECT_EQ(boxTexts(), "");
 }
 
+// The local modem's own short ID is what the window reads into Local ID, and it is no remote.
+class LinkTestUnitTwelveTest : public LinkTestPtyTest {
+  protected:
+    LinkTestUnitTwelveTest() { localUnit = 12; }
+};
+
+TEST_F(LinkTestUnitTwelveTest, LocalIdIsTheModemsShortId) {
+    formLinkTst* w = openWindow();
+    ASSERT_TRUE(w) << boxTexts();
+    EXPECT_EQ(w->textLocalId->NumVal(), 12);
+    EXPECT_EQ(entry->logic().modemParms.VersionInfo.shortId, 12);
+    EXPECT_EQ(boxTexts(), "");
+}
+
 // The cable is pulled while blocks run: the port says so once, the test stops, and once the modem is
 // back Start runs blocks again.
 class LinkTestLostPortTest : public LinkTestPtyBase {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        if (!modem.plugIn(prepare)) GTEST_SKIP() << "no pseudo-terminal available";
+        if (!modem.plugIn([this](SimModem& m) { prepare(m); }))
+            GTEST_SKIP() << "no pseudo-terminal available";
         startOn(modem.link());
         portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n");  // as the program does at start-up
     }
@@ -138,7 +157,7 @@ TEST_F(LinkTestLostPortTest, StartRunsBlocksAgainOnceTheModemIsBack) {
     EXPECT_EQ(entry->logic().blocksTxed, before);
 
     // Once it is back, Start runs blocks again.
-    ASSERT_TRUE(modem.plugIn(prepare));
+    ASSERT_TRUE(modem.plugIn([this](SimModem& m) { prepare(m); }));
     boxes.clear();
     w->buttonStart->click();
     EXPECT_TRUE(runEventsUntil([&] { return entry->logic().blocksRxed >= before + 2; }, kEndToEndLimitMs))
