@@ -208,16 +208,24 @@ bool classComm::openSerialLine(bool reportFailure) {
         if (reportFailure) reportControlError("Could Not Open Com Port ");
         return false;
     }
+    const bool backFromLoss = deviceLost_;
     comPortOpen = true;
     deviceLost_ = false;
     openFailed_ = false;
     applyTxMode(workingTxMode_);
     ctsState_ = commCtrl()->cts();
     dcdState_ = commCtrl()->cd();
-    dsrState_ = commCtrl()->dsr();
     outputCapacity_ = calcOutputCapacity();
     serial_.setOutputCapacity(outputCapacity_);
-    return comPortOpen;
+    if (!backFromLoss) {
+        dsrState_ = commCtrl()->dsr();
+        return comPortOpen;
+    }
+    // A window may have heard DSR drop as the device went (the link test then waits for the modem
+    // to power up); it hears the line come back, or it would wait for ever.
+    QPointer<classComm> self(this);
+    lineChanged(commCtrl()->dsr(), dsrState_, DsrChange, &CommCallbacks::RxDsrChange);
+    return self && comPortOpen;
 }
 
 void classComm::CloseCommPort() {

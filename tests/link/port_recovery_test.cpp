@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "link/dmpframe.h"
 #include "port_fixture.h"
@@ -101,6 +102,37 @@ TEST_F(PortTest, AHeldLineFindsItsDeviceAgainByItself) {
     EXPECT_FALSE(port->GetCommPortOpen());
     EXPECT_EQ(fake.openCount, opens);
 }
+
+// A window that heard DSR drop as the device went (the link test then waits for the modem's power-up)
+// hears it come back when the line reopens, whether a request or the port itself reopens it.
+enum class Reopen { ByRequest, ByItself };
+
+class DsrAcrossLossTest : public PortTest, public ::testing::WithParamInterface<Reopen> {};
+
+TEST_P(DsrAcrossLossTest, AWindowThatHeardDsrDropHearsItReturn) {
+    RecordingWindow w;
+    port->RegisterForDmpData(&w);
+    port->RegisterForDsrChange(&w);
+    fake.dsrLine = false;  // the line drops as the cable goes
+    ticks(1);
+    fake.hangUp();
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 1000));
+    ASSERT_EQ(w.log, std::vector<std::string>{"DSR=0"});
+
+    fake.dsrLine = true;  // back
+    if (GetParam() == Reopen::ByRequest)
+        EXPECT_TRUE(port->GetDSR());
+    else
+        ticks(40);
+    EXPECT_TRUE(port->GetCommPortOpen());
+    EXPECT_EQ(w.log, (std::vector<std::string>{"DSR=0", "DSR=1"}));
+    EXPECT_EQ(boxes.shown().size(), 1u) << shownTexts();
+}
+
+INSTANTIATE_TEST_SUITE_P(, DsrAcrossLossTest, ::testing::Values(Reopen::ByRequest, Reopen::ByItself),
+                         [](const ::testing::TestParamInfo<Reopen>& info) {
+                             return info.param == Reopen::ByRequest ? "ByRequest" : "ByItself";
+                         });
 
 // ---- what follows bytes a decoder never saw ------------------------------------------------------
 
