@@ -14,6 +14,8 @@ using namespace detail;
 namespace {
 
 constexpr int kTickMs = 50;
+// How often a held line whose device went away is tried again: once a second.
+constexpr int kLostLineRetryTicks = 1000 / kTickMs;
 // How often the output is checked while a transmission drains.
 constexpr int kOutputWatchMs = 10;
 
@@ -182,6 +184,10 @@ bool classComm::OpenCommPort(bool doIpPreparation) {
         workingTxMode_ = txModeValue;
     }
     ClearCommStats();
+    return openSerialLine(true);
+}
+
+bool classComm::openSerialLine(bool reportFailure) {
     platform::LineSettings s;
     s.baud = workingBaudRate_;
     s.parity = workingParityStr_.empty() ? 'n' : workingParityStr_[0];
@@ -199,19 +205,27 @@ bool classComm::OpenCommPort(bool doIpPreparation) {
     if (failed) {
         comPortOpen = false;
         openFailed_ = true;
-        reportControlError("Could Not Open Com Port ");
+        if (reportFailure) reportControlError("Could Not Open Com Port ");
         return false;
     }
+    const bool backFromLoss = deviceLost_;
     comPortOpen = true;
     deviceLost_ = false;
     openFailed_ = false;
     applyTxMode(workingTxMode_);
     ctsState_ = commCtrl()->cts();
     dcdState_ = commCtrl()->cd();
-    dsrState_ = commCtrl()->dsr();
     outputCapacity_ = calcOutputCapacity();
     serial_.setOutputCapacity(outputCapacity_);
-    return comPortOpen;
+    if (!backFromLoss) {
+        dsrState_ = commCtrl()->dsr();
+        return comPortOpen;
+    }
+    // A window may have heard DSR drop as the device went (the link test then waits for the modem
+    // to power up); it hears the line come back, or it would wait for ever.
+    QPointer<classComm> self(this);
+    lineChanged(commCtrl()->dsr(), dsrState_, DsrChange, &CommCallbacks::RxDsrChange);
+    return self && comPortOpen;
 }
 
 void classComm::CloseCommPort() {
@@ -247,6 +261,18 @@ bool classComm::ReadyForRequest() {
         recovering_ = false;
     }
     return comPortOpen;
+}
+
+void classComm::retryLostLine() {
+    // Only a line that lost its device while some window, or the program, holds it; a failed try
+    // says nothing, as the loss was told once already.
+    if (!deviceLost_ || recovering_ || !commCtrl() || !(forcedOpen_ || windowsKeepOpen())) {
+        lostLineTicks_ = 0;
+        return;
+    }
+    if (++lostLineTicks_ < kLostLineRetryTicks) return;
+    lostLineTicks_ = 0;
+    openSerialLine(false);
 }
 
 bool classComm::GetCommPortOpen() const {

@@ -450,6 +450,11 @@ class classComm : public QObject {
     // The serial line is closed because its device went away or failed to open (not because no
     // window wants it).
     bool closedByFailure() const { return deviceLost_ || openFailed_; }
+    // Opens the serial line with the working settings; a failure is told only when `reportFailure`.
+    bool openSerialLine(bool reportFailure);
+    // On the tick of a closed serial line: a line whose device went away while held is tried again
+    // now and then, so that a window that only listens finds the modem once it is back.
+    void retryLostLine();
     bool windowsKeepOpen() const;
     // What arrives no longer follows what the decoders saw last (the line closed, or bytes went
     // elsewhere): each restarts before it is fed again.
@@ -520,6 +525,8 @@ class classComm : public QObject {
     bool openFailed_ = false;
     // A loss or a failed retry is being told: nothing is tried again meanwhile.
     bool recovering_ = false;
+    // Ticks since the lost line was last tried by itself.
+    int lostLineTicks_ = 0;
     // Per list: its decoder missed bytes since it was last fed.
     std::array<bool, ListCount> decoderBehind_{};
 

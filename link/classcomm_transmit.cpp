@@ -271,7 +271,10 @@ void classComm::timerCtrl_Timer() {
         transport().tick();
         return;
     }
-    if (!GetCommPortOpen() || !commCtrl()) return;
+    if (!GetCommPortOpen() || !commCtrl()) {
+        retryLostLine();
+        return;
+    }
     QPointer<classComm> self(this);
 
     lineChanged(commCtrl()->cts(), ctsState_, CtsChange, &CommCallbacks::RxCtsChange);

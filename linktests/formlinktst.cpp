@@ -19,6 +19,7 @@
 #include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "transfer/comboboxes.h"
+#include "transfer/formparmsgetcurrent.h"
 #include "transfer/shellhost.h"
 
 namespace tgx {
@@ -162,16 +163,11 @@ void formLinkTst::Form_Activate() {
 }
 
 void formLinkTst::fetchSettings() {
-    ToolWindow* fetch = shell_.toolWindow(WindowId::formParmsGetCurrent);
-    if (!fetch) return;
-    if (fetch->loaded()) fetch->unload();
-    fetch->RegisterForParms(this);
-    WindowOptions options;
-    options.parmMode = 1;
-    options.dstID = 0;
     logic_.testState = 1;
     logic_.settingsFetched = true;
-    shell_.showOrFocus(WindowId::formParmsGetCurrent, options);
+    // Queued: opened from the first activation, the fetch window would go behind this one as its
+    // opening brings it to the front, and would wait there unread while this one went idle.
+    FetchCurrentSettings(shell_, this, 1, 0);
 }
 
 void formLinkTst::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/) {
@@ -218,6 +214,12 @@ void formLinkTst::closeEvent(QCloseEvent* event) {
 }
 
 void formLinkTst::buttonStart_Click() {
+    // A line whose device went away stays closed until a request tries it again; without this the
+    // blocks of a test started once the cable is back would be dropped without a word.
+    if (port_ && !port_->GetDSR()) {
+        MsgBox(kModemMissing);
+        return;
+    }
     logic_.StartLinkTest(comboRemoteIDs->currentText().toLatin1().toStdString(), textNbrOfBlocks->NumVal(),
                          blockDelayMs());
 }

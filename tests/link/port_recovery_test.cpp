@@ -1,9 +1,11 @@
 // A serial line that failed (its device went away, or would not open): the next request tries it
-// once and says why when that fails, and works once the device is back; and the decoders start
-// afresh on what follows bytes they never saw.
+// once and says why when that fails, and works once the device is back; a held line whose device
+// went away is also tried quietly by the port itself; and the decoders start afresh on what follows
+// bytes they never saw.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "link/dmpframe.h"
 #include "port_fixture.h"
@@ -11,6 +13,10 @@
 
 namespace tgx::test {
 namespace {
+
+std::string DmpReply() {
+    return MessDmp("Rev 1.0:Ok", 0, 's', 0);
+}
 
 enum class Failure { Vanished, NeverOpened };
 
@@ -67,6 +73,67 @@ TEST_F(PortTest, ALineThatNobodyHoldsIsNotTried) {
     EXPECT_EQ(boxes.shown().size(), 1u) << shownTexts();
 }
 
+// A window that only listens (online diagnostics, a terminal) sends no request that would try the
+// line: while a window holds it, the port tries it by itself, without a word, until the device is
+// back; a line nobody holds is left closed.
+TEST_F(PortTest, AHeldLineFindsItsDeviceAgainByItself) {
+    RecordingWindow listener;
+    port->RegisterForDmpData(&listener);
+    fake.hangUp();
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 1000));
+    fake.failOpen = true;  // still away
+    ticks(200);
+    EXPECT_FALSE(port->GetCommPortOpen());
+    EXPECT_EQ(boxes.shown().size(), 1u) << shownTexts();
+
+    fake.failOpen = false;  // back
+    ticks(40);
+    ASSERT_TRUE(port->GetCommPortOpen());
+    EXPECT_EQ(boxes.shown().size(), 1u) << shownTexts();
+    fake.receive(DmpReply());
+    ASSERT_EQ(listener.log.size(), 1u);
+    EXPECT_EQ(listener.log[0].rfind("Dmp:", 0), 0u) << listener.log[0];
+
+    fake.hangUp();
+    ASSERT_TRUE(runEventsUntil([&] { return boxes.shown().size() == 2; }, 1000));
+    port->DeRegisterForAll(&listener);
+    const int opens = fake.openCount;
+    ticks(200);
+    EXPECT_FALSE(port->GetCommPortOpen());
+    EXPECT_EQ(fake.openCount, opens);
+}
+
+// A window that heard DSR drop as the device went (the link test then waits for the modem's power-up)
+// hears it come back when the line reopens, whether a request or the port itself reopens it.
+enum class Reopen { ByRequest, ByItself };
+
+class DsrAcrossLossTest : public PortTest, public ::testing::WithParamInterface<Reopen> {};
+
+TEST_P(DsrAcrossLossTest, AWindowThatHeardDsrDropHearsItReturn) {
+    RecordingWindow w;
+    port->RegisterForDmpData(&w);
+    port->RegisterForDsrChange(&w);
+    fake.dsrLine = false;  // the line drops as the cable goes
+    ticks(1);
+    fake.hangUp();
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 1000));
+    ASSERT_EQ(w.log, std::vector<std::string>{"DSR=0"});
+
+    fake.dsrLine = true;  // back
+    if (GetParam() == Reopen::ByRequest)
+        EXPECT_TRUE(port->GetDSR());
+    else
+        ticks(40);
+    EXPECT_TRUE(port->GetCommPortOpen());
+    EXPECT_EQ(w.log, (std::vector<std::string>{"DSR=0", "DSR=1"}));
+    EXPECT_EQ(boxes.shown().size(), 1u) << shownTexts();
+}
+
+INSTANTIATE_TEST_SUITE_P(, DsrAcrossLossTest, ::testing::Values(Reopen::ByRequest, Reopen::ByItself),
+                         [](const ::testing::TestParamInfo<Reopen>& info) {
+                             return info.param == Reopen::ByRequest ? "ByRequest" : "ByItself";
+                         });
+
 // ---- what follows bytes a decoder never saw ------------------------------------------------------
 
 enum class Gap { LineLostAndBack, NobodyListened };
@@ -79,10 +146,6 @@ struct GapCase {
     std::string whole;    // a whole message after it
     std::string expected;
 };
-
-std::string DmpReply() {
-    return MessDmp("Rev 1.0:Ok", 0, 's', 0);
-}
 
 const GapCase kGapCases[] = {
     {"DmpAfterALostLine", Gap::LineLostAndBack, classComm::DmpData, DmpReply().substr(0, 8), DmpReply(),

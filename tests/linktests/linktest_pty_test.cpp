@@ -1,6 +1,7 @@
 // The link test window's main road through the termios layer: the program's main window on COM1,
 // which the settings file maps to a pseudo-terminal with the simulated modem on its master side;
-// the window reads the local modem, runs blocks to a remote unit and saves its report.
+// the window reads the local modem, runs blocks to a remote unit and saves its report, and carries
+// on once a modem pulled out in the middle of a test is back.
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -16,14 +17,11 @@
 
 namespace tgx::test {
 
-class LinkTestPtyTest : public ShellTest {
+// The main window with its primary port on `device`, which the settings file maps COM1 to.
+class LinkTestPtyBase : public ShellTest {
   protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        if (!modem.openPty()) GTEST_SKIP() << "no pseudo-terminal available";
-        modem.loadRecord(ModemRecord());
-        modem.remoteUnits = {34};
-        writeFile(ini(), "[Serial Devices]\r\nCOM1=" + modem.ptySlaveName() + "\r\n");
+    void startOn(const std::string& device) {
+        writeFile(ini(), "[Serial Devices]\r\nCOM1=" + device + "\r\n");
         start("", [this](PortControls& c, const std::string& settingsFile) {
             c.commPrimary = std::make_unique<platform::TermiosSerialPort>(settingsFile);
             serialPrimary = nullptr;
@@ -40,21 +38,45 @@ class LinkTestPtyTest : public ShellTest {
         diagIdList = DiagIdList{};
         ShellTest::TearDown();
     }
+    // Opens the window and waits until it has read the local modem's settings over the line.
+    formLinkTst* openWindow() {
+        main->RunCommand("menuUtilsLinkTst");
+        entry = dynamic_cast<LinkWindow*>(main->windows().get(WindowId::formLinkTst));
+        if (!entry || !entry->window()) return nullptr;
+        formLinkTst* w = entry->window();
+        const bool idle = runEventsUntil(
+            [&] { return entry->logic().testState == 0 && w->buttonStart->isEnabled(); }, kEndToEndLimitMs);
+        return idle ? w : nullptr;
+    }
+    // The local modem as unit `localUnit`, reaching unit 34 over the radio.
+    void prepare(SimModem& modem) const {
+        RadioParms record = ModemRecord();
+        record.VersionInfo.shortId = record.Device0Parms.originAddress = localUnit;
+        modem.loadRecord(record);
+        modem.remoteUnits = {34};
+    }
     std::string boxTexts() const { return BoxTexts(boxes); }
     static std::string text(QLabel* l) { return l->text().toStdString(); }
+
+    int16_t localUnit = 1;
+    LinkWindow* entry = nullptr;
+};
+
+class LinkTestPtyTest : public LinkTestPtyBase {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        if (!modem.openPty()) GTEST_SKIP() << "no pseudo-terminal available";
+        prepare(modem);
+        startOn(modem.ptySlaveName());
+    }
 
     PtyModem modem;
 };
 
 TEST_F(LinkTestPtyTest, ThreeBlocksToTheRemoteAndTheReport) {
-    main->RunCommand("menuUtilsLinkTst");
-    auto* entry = dynamic_cast<LinkWindow*>(main->windows().get(WindowId::formLinkTst));
-    ASSERT_TRUE(entry && entry->window());
-    formLinkTst* w = entry->window();
-    // The window reads the local modem's settings over the line first.
-    ASSERT_TRUE(runEventsUntil([&] { return entry->logic().testState == 0 && w->buttonStart->isEnabled(); },
-                               kEndToEndLimitMs))
-        << boxTexts();
+    formLinkTst* w = openWindow();
+    ASSERT_TRUE(w) << boxTexts();
     EXPECT_EQ(w->textLocalId->NumVal(), 1);
     EXPECT_EQ(w->comboRemoteIDs->currentText().toStdString(), "34");
 
@@ -78,6 +100,61 @@ TEST_F(LinkTestPtyTest, ThreeBlocksToTheRemoteAndTheReport) {
     ASSERT_EQ(report.size(), 2u * 113u) << report;
     EXPECT_EQ(report.substr(113, 7 + 10 + 13 + 12 + 13),
               "      1        34            3           3            3");
+    EXPECT_EQ(boxTexts(), "");
+}
+
+// The local modem's own short ID is what the window reads into Local ID, and it is no remote.
+class LinkTestUnitTwelveTest : public LinkTestPtyTest {
+  protected:
+    LinkTestUnitTwelveTest() { localUnit = 12; }
+};
+
+TEST_F(LinkTestUnitTwelveTest, LocalIdIsTheModemsShortId) {
+    formLinkTst* w = openWindow();
+    ASSERT_TRUE(w) << boxTexts();
+    EXPECT_EQ(w->textLocalId->NumVal(), 12);
+    EXPECT_EQ(entry->logic().modemParms.VersionInfo.shortId, 12);
+    EXPECT_EQ(boxTexts(), "");
+}
+
+// The cable is pulled while blocks run: the port says so once; whether or not the window heard the
+// line drop first, once the modem is back blocks run again, the test going on or Start starting it.
+class LinkTestLostPortTest : public LinkTestPtyBase {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        if (!modem.plugIn([this](SimModem& m) { prepare(m); }))
+            GTEST_SKIP() << "no pseudo-terminal available";
+        startOn(modem.link());
+        portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n");  // as the program does at start-up
+    }
+
+    PluggableModem modem{dir.path("modem")};
+};
+
+TEST_F(LinkTestLostPortTest, StartRunsBlocksAgainOnceTheModemIsBack) {
+    formLinkTst* w = openWindow();
+    ASSERT_TRUE(w) << boxTexts();
+    w->textNbrOfBlocks->setNumVal(1000);
+    w->buttonStart->click();
+    ASSERT_TRUE(runEventsUntil([&] { return entry->logic().blocksRxed >= 2; }, kEndToEndLimitMs))
+        << boxTexts();
+
+    modem.pullOut();
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 5000));
+    EXPECT_EQ(boxTexts().rfind("Lost Com Port 1\r\n", 0), 0u) << boxTexts();
+    const double before = entry->logic().blocksTxed;
+
+    ASSERT_TRUE(modem.plugIn([this](SimModem& m) { prepare(m); }));
+    boxes.clear();
+    // The running test either goes on by itself or has stopped, and then Start runs a new one.
+    auto moving = [&] { return entry->logic().blocksRxed >= before + 2; };
+    auto ready = [&] { return w->buttonStart->isEnabled() && entry->logic().testState == 0; };
+    ASSERT_TRUE(runEventsUntil([&] { return moving() || ready(); }, kEndToEndLimitMs))
+        << "state " << entry->logic().testState << " " << boxTexts();
+    if (!moving()) w->buttonStart->click();
+    EXPECT_TRUE(runEventsUntil([&] { return entry->logic().blocksRxed >= before + 2; }, kEndToEndLimitMs))
+        << "state " << entry->logic().testState << " " << boxTexts();
     EXPECT_EQ(boxTexts(), "");
 }
 

@@ -303,6 +303,32 @@ TEST_F(LinkWindowTest, RunsBlocksAgainstTheRemoteAndWritesTheReport) {
     EXPECT_EQ(content.substr(113, 17), std::string(6, ' ') + "1" + std::string(8, ' ') + "34");
 }
 
+// The line closes as the modem's cable is pulled: Start while it is still away says why and sends
+// nothing, and once it is back Start runs blocks again.
+TEST_F(LinkWindowTest, StartTriesALostLineAgain) {
+    formLinkTst* w = openIdle();
+    ASSERT_NE(w, nullptr) << boxTexts();
+    serialPrimary->failOpen = true;
+    serialPrimary->hangUp();
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 1000));
+    boxes.clear();
+    w->textNbrOfBlocks->setNumVal(2);
+    w->buttonStart->click();
+    EXPECT_EQ(boxTexts(),
+              "Could Not Open Com Port 1\r\nPort not available|Make sure Modem is Connected to "
+              "Serial Cable and Power is Applied!|");
+    EXPECT_TRUE(w->buttonStart->isEnabled());
+    auto* group = modem.group<SimLinkTestCommands>();
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->blocks.empty());
+
+    serialPrimary->failOpen = false;
+    boxes.clear();
+    ASSERT_TRUE(runBlocks(w, 2)) << boxTexts();
+    EXPECT_EQ(text(w->labelBlocksRxed), "2");
+    EXPECT_EQ(boxTexts(), "");
+}
+
 // A remote whose four-bit total has wrapped below its good count (14 good of 2) shows what the
 // window counted itself, on the labels and in the report.
 TEST_F(LinkWindowTest, WrappedRemoteCountsShowNoQualityAboveAHundredPercent) {

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
+#include <filesystem>
 
 #include "link/callbacks.h"
 #include "link/classcomm.h"
@@ -77,6 +78,20 @@ PtyNullModem::~PtyNullModem() {
         s.notifier.reset();
         if (s.fd >= 0) ::close(s.fd);
     }
+}
+
+bool PluggableModem::plugIn(const std::function<void(SimModem&)>& prepare) {
+    pullOut();
+    modem_ = std::make_unique<SimModem>();
+    if (!modem_->openPty()) return false;
+    if (prepare) prepare(*modem_);
+    return ::symlink(modem_->ptySlaveName().c_str(), link_.c_str()) == 0;
+}
+
+void PluggableModem::pullOut() {
+    modem_.reset();
+    std::error_code ignored;
+    std::filesystem::remove(link_, ignored);
 }
 
 bool PtyNullModem::open() {

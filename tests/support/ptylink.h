@@ -73,6 +73,24 @@ class PtyModem : public SimModem {
     CommCallbacks* receiver_ = nullptr;
 };
 
+// A simulated modem behind a symbolic link, as a device that is unplugged and plugged in again: the
+// settings file maps a COM port to `link`, and each plugIn puts a new modem on a new pseudo-terminal
+// and points the link at it, while pullOut closes the terminal and removes the link.
+class PluggableModem {
+  public:
+    explicit PluggableModem(std::string link) : link_(std::move(link)) {}
+    ~PluggableModem() { pullOut(); }
+    // `prepare` loads the new modem before it is reachable.
+    bool plugIn(const std::function<void(SimModem&)>& prepare);
+    void pullOut();
+    const std::string& link() const { return link_; }
+    SimModem* operator->() { return modem_.get(); }
+
+  private:
+    std::string link_;
+    std::unique_ptr<SimModem> modem_;
+};
+
 // Two pseudo-terminals whose master sides pass each other every byte: each slave is a port's device.
 class PtyNullModem {
   public:

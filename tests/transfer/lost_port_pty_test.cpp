@@ -2,15 +2,13 @@
 // pseudo-terminal that the settings file's COM mapping reaches through a link. The device vanishes
 // in the middle of a reply (the modem's terminal closes and the link goes), the user answers the box
 // while it is still away, and once it is back the next Read Parameters works at once.
-#include <unistd.h>
-
 #include <QPushButton>
-#include <filesystem>
 #include <set>
 
 #include "deck/radiotables.h"
 #include "link/dmpframe.h"
 #include "platform/ini.h"
+#include "ptylink.h"
 #include "shell/shell_fixture.h"
 #include "transfer/formparmsrdwr.h"
 #include "transfer_fixture.h"
@@ -22,10 +20,10 @@ class LostPortPtyTest : public ShellTest {
     void SetUp() override {
         ShellTest::SetUp();
         InitRadioTables();
-        link = dir.path("modem");
-        if (!plugIn()) GTEST_SKIP() << "no pseudo-terminal available";
+        if (!modem.plugIn([](SimModem& m) { m.loadRecord(ModemRecord()); }))
+            GTEST_SKIP() << "no pseudo-terminal available";
         start("", [this](PortControls& c, const std::string& settingsFile) {
-            ASSERT_TRUE(ini::WriteProfileString(settingsFile, "Serial Devices", "COM1", link));
+            ASSERT_TRUE(ini::WriteProfileString(settingsFile, "Serial Devices", "COM1", modem.link()));
             c.commPrimary = std::make_unique<platform::TermiosSerialPort>(settingsFile);
         });
         main->show();
@@ -35,21 +33,9 @@ class LostPortPtyTest : public ShellTest {
     void TearDown() override {
         main.reset();
         ReleaseCommPorts();
-        modem.reset();
+        modem.pullOut();
         workingParms = currentParms = RadioParms{};
         ShellTest::TearDown();
-    }
-    // A modem on a new pseudo-terminal, with the link pointing at it.
-    bool plugIn() {
-        modem = std::make_unique<SimModem>();
-        if (!modem->openPty()) return false;
-        modem->loadRecord(ModemRecord());
-        std::filesystem::remove(link);
-        return ::symlink(modem->ptySlaveName().c_str(), link.c_str()) == 0;
-    }
-    void pullOut() {
-        modem.reset();
-        std::filesystem::remove(link);
     }
     formParmsRdWr* window() {
         auto* w = static_cast<ParmsRdWrWindow*>(main->windows().get(WindowId::formParmsRdWr));
@@ -61,8 +47,7 @@ class LostPortPtyTest : public ShellTest {
         return all;
     }
 
-    std::string link;
-    std::unique_ptr<SimModem> modem;
+    PluggableModem modem{dir.path("modem")};
 };
 
 TEST_F(LostPortPtyTest, TheNextReadAfterTheDeviceCameBackWorksAtOnce) {
@@ -74,7 +59,7 @@ TEST_F(LostPortPtyTest, TheNextReadAfterTheDeviceCameBackWorksAtOnce) {
     const std::string half = MessDmp("001:Talvora-GX", 0, 's', 0).substr(0, 8);
     modem->sendBytes(half);
     ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetRxBytes() >= half.size(); }, 3000));
-    pullOut();
+    modem.pullOut();
     ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 3000));
     EXPECT_EQ(boxTexts().rfind("Lost Com Port 1\r\n", 0), 0u) << boxTexts();
     EXPECT_FALSE(portPrimary().GetCommPortOpen());
@@ -82,14 +67,14 @@ TEST_F(LostPortPtyTest, TheNextReadAfterTheDeviceCameBackWorksAtOnce) {
     // The box is answered while the device is still away: OK says plainly why nothing is read.
     boxes.clear();
     window()->buttonOk->click();
-    EXPECT_EQ(boxTexts(), "Could Not Open Com Port 1\r\n" + link +
+    EXPECT_EQ(boxTexts(), "Could Not Open Com Port 1\r\n" + modem.link() +
                               ": No such file or directory|Make sure Modem is Connected to Serial Cable and "
                               "Power is Applied!|");
     ASSERT_TRUE(window());
     EXPECT_EQ(window()->logic.transferState(), 0);
 
     // The device is back: the next OK reads the modem, without waiting out a time-out on the way.
-    ASSERT_TRUE(plugIn());
+    ASSERT_TRUE(modem.plugIn([](SimModem& m) { m.loadRecord(ModemRecord()); }));
     boxes.clear();
     window()->buttonOk->click();
     ASSERT_TRUE(runEventsUntil([&] { return !window(); }, 15000)) << boxTexts();
