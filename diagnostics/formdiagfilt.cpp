@@ -69,11 +69,6 @@ QString Latin1(const std::string& s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 }  // namespace
 
 formDiagFilt::formDiagFilt(ShellHost& shell, DiagFiltWindow& entry) : shell_(shell), entry_(entry) {
@@ -191,7 +186,7 @@ void formDiagFilt::Form_Load(QMdiSubWindow* sub) {
     sub_ = sub;
     loaded_ = true;
     entry_.openedThisRun = true;
-    labelFilename->setText(Latin1(Lower(entry_.diaFileName)));
+    labelFilename->setText(Latin1(entry_.diaFileName));
     logic = DiagFiltLogic{};
     logic.loadFromModule();
     showIdList();
@@ -261,7 +256,7 @@ bool formDiagFilt::writeFile() {
         MsgBox(text, MsgButtons::Ok, MsgIcon::Exclamation, kCaption);
         return false;
     }
-    labelFilename->setText(Latin1(Lower(entry_.diaFileName)));
+    labelFilename->setText(Latin1(entry_.diaFileName));
     logic.dataChanged = false;
     return true;
 }
@@ -274,7 +269,7 @@ void formDiagFilt::buttonOpen_Click() {
     const std::string chosen = ShowFileDialog(r);
     if (chosen.empty() || !ReadDiaFileTelling(chosen)) return;
     entry_.diaFileName = chosen;
-    labelFilename->setText(Latin1(Lower(chosen)));
+    labelFilename->setText(Latin1(chosen));
     diagAlarmLimits = ClampAlarmLimits(diagAlarmLimits);
     logic.loadFromModule();
     showIdList();

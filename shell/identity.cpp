@@ -32,12 +32,6 @@ std::string ComPortsText(const classComm& primary, const classComm& secondary) {
 }
 
 namespace {
-std::string Lower(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 std::string TwoDigits(int value) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d", value);
@@ -46,8 +40,10 @@ std::string TwoDigits(int value) {
 }  // namespace
 
 std::string FilenamesText(const std::string& dataFileName, const std::string& testFileName, bool production) {
-    std::string text = Lower(dataFileName);
-    if (production) text += "   |   " + Lower(testFileName);
+    // As they are: on a file system that tells letter cases apart, a name shown in lower case names
+    // another file.
+    std::string text = dataFileName;
+    if (production) text += "   |   " + testFileName;
     return text;
 }
 

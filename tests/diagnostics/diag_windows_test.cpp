@@ -187,6 +187,20 @@ TEST_F(DiagWindowsTest, AnAlarmFileThatIsNoFileIsRefusedWithTheReason) {
     EXPECT_TRUE(alarms()->logic.dataChanged);
 }
 
+// The file's name is shown as it is: in lower case it would name another file.
+TEST_F(DiagWindowsTest, TheFileIsShownByItsOwnName) {
+    const std::string file = dir.path("Site North.DIA");
+    main->RunCommand("menuUtilsDiagFilter");
+    ASSERT_TRUE(alarms());
+    dialogs.queueAnswer(file);
+    ASSERT_TRUE(alarms()->buttonSaveAs_Click());
+    EXPECT_EQ(alarms()->labelFilename->text().toStdString(), file);
+    alarms()->labelFilename->clear();
+    dialogs.queueAnswer(file);
+    alarms()->buttonOpen_Click();
+    EXPECT_EQ(alarms()->labelFilename->text().toStdString(), file);
+}
+
 // The table the window writes at shut-down, when its file cannot take it, is told with the settings.
 TEST_F(DiagWindowsTest, UnwritableTableFileIsToldAtShutDown) {
     const std::string file = dir.path("site.dia");

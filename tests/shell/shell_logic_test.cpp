@@ -155,8 +155,9 @@ TEST(StatusTexts, PortsAndFiles) {
     EXPECT_EQ(PortDisplayText(false, false, 3), "Com3");
     EXPECT_EQ(PortDisplayText(false, true, 1), "NVX1");
     EXPECT_EQ(PortDisplayText(true, true, 1), "IP1");
-    EXPECT_EQ(FilenamesText("C:\\Data\\Site1.DAT", "T.TST", false), "c:\\data\\site1.dat");
-    EXPECT_EQ(FilenamesText("/D/A.DAT", "/D/T.TST", true), "/d/a.dat   |   /d/t.tst");
+    // Shown as named: in lower case, "/D/A.DAT" would name another file here.
+    EXPECT_EQ(FilenamesText("/D/Site1.DAT", "T.TST", false), "/D/Site1.DAT");
+    EXPECT_EQ(FilenamesText("/D/A.DAT", "/D/t.tst", true), "/D/A.DAT   |   /D/t.tst");
 }
 
 TEST(StatusTexts, IdentityDisplay) {
