@@ -525,6 +525,8 @@ class classComm : public QObject {
     bool openFailed_ = false;
     // A loss or a failed retry is being told: nothing is tried again meanwhile.
     bool recovering_ = false;
+    // The window whose registration found the port unable to open in this turn of the event loop.
+    const CommCallbacks* refusedThisTurn_ = nullptr;
     // Ticks since the lost line was last tried by itself.
     int lostLineTicks_ = 0;
     // Per list: its decoder missed bytes since it was last fed.

@@ -1,5 +1,7 @@
 #include "link/classcomm.h"
 
+#include <QTimer>
+
 #include "link/classcomm_internal.h"
 
 namespace tgx {
@@ -33,9 +35,21 @@ bool classComm::Register(List list, CommCallbacks* frm, bool closeFirst) {
     bool accepted = frm != nullptr;
     if (closeFirst) CloseCommPort();
     if (!GetCommPortOpen()) {
-        QPointer<classComm> self(this);
-        if (!OpenCommPort(true)) accepted = false;
-        if (!self) return false;
+        if (frm && frm == refusedThisTurn_) {
+            // A window registers for several lists in one go: the port that could not open for its
+            // first list is not tried again, with a box each, for the others.
+            accepted = false;
+        } else {
+            QPointer<classComm> self(this);
+            if (!OpenCommPort(true)) {
+                accepted = false;
+                if (!self) return false;
+                refusedThisTurn_ = frm;
+                // Cleared once the window's run of registrations is over, so its next try is a try.
+                QTimer::singleShot(0, this, [this] { refusedThisTurn_ = nullptr; });
+            }
+            if (!self) return false;
+        }
     }
     return addToList(list, accepted ? frm : nullptr);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <stdexcept>
 
 #include "core/modes.h"
@@ -84,6 +86,26 @@ TEST_F(RegistrationTest, FailedOpenRefusesTheWindowWithOneBox) {
     EXPECT_EQ(boxes.shown()[0].title, "Com Port Error");
     EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
     EXPECT_FALSE(port->comPortOpen);
+}
+
+// A window that registers for several lists in one go hears of a port that cannot open once; its
+// next go tries the port again.
+TEST_F(RegistrationTest, AWindowsRunOfRegistrationsOnAPortThatCannotOpenShowsOneBox) {
+    fake.failOpen = true;
+    RecordingWindow w, other;
+    EXPECT_FALSE(port->RegisterForDecodedData(&w));
+    EXPECT_FALSE(port->RegisterForCtsChange(&w));
+    EXPECT_FALSE(port->RegisterForCtsTimeout(&w));
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_FALSE(port->RegisterForDmpData(&other));  // another window is told for itself
+    EXPECT_EQ(boxes.shown().size(), 2u);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(port->RegisterForDecodedData(&w));
+    EXPECT_EQ(boxes.shown().size(), 3u);
+    fake.failOpen = false;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(port->RegisterForDecodedData(&w));
+    EXPECT_EQ(port->listCount(classComm::DecodedData), 1);
 }
 
 // Dispatch: positions are fixed when the loop starts, so a window that removes itself lets the one
