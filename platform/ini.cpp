@@ -57,10 +57,20 @@ uint64_t nameHash(std::string_view name, uint64_t seed) {
     return h;
 }
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Every look-up trims its names and every key line is trimmed to its key: by pointer, as the calls
+// of string_view's checked members add up over a thousand keys in a sanitizer build.
+std::string_view trim(const char* begin, const char* end) {
+    while (begin != end && isBlank(*begin)) ++begin;
+    while (end != begin && isBlank(end[-1])) --end;
+    return std::string_view(begin, static_cast<size_t>(end - begin));
+}
+
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
+    return trim(s.data(), s.data() + s.size());
 }
 
 // "[name]" → name; anything else is not a section header.
@@ -184,12 +194,13 @@ void IniDocument::splitLines() {
 }
 
 std::string_view IniDocument::lineText(size_t line) const {
-    std::string_view t(buffer_.data() + lines_[line].begin, lines_[line].end - lines_[line].begin);
-    if (!t.empty() && t.back() == '\n') {
-        t.remove_suffix(1);
-        if (!t.empty() && t.back() == '\r') t.remove_suffix(1);
+    const char* begin = buffer_.data() + lines_[line].begin;
+    const char* end = buffer_.data() + lines_[line].end;
+    if (end != begin && end[-1] == '\n') {
+        --end;
+        if (end != begin && end[-1] == '\r') --end;
     }
-    return t;
+    return std::string_view(begin, static_cast<size_t>(end - begin));
 }
 
 std::string_view IniDocument::lineEnd(size_t line) const {
@@ -216,9 +227,11 @@ IniDocument::Section IniDocument::sectionAt(size_t header, size_t end) const {
     return Section{header, end, static_cast<size_t>(name.data() - text.data()), name.size()};
 }
 
+// As keyLine does; the line end holds no "=", so the line is searched as it stands.
 std::string_view IniDocument::keyOf(size_t line) const {
-    const auto kv = keyLine(lineText(line));
-    return kv ? kv->first : std::string_view();
+    const char* begin = buffer_.data() + lines_[line].begin;
+    const auto* eq = static_cast<const char*>(std::memchr(begin, '=', lines_[line].end - lines_[line].begin));
+    return eq ? trim(begin, eq) : std::string_view();
 }
 
 size_t IniDocument::sectionOfLine(size_t line) const {
