@@ -1,5 +1,6 @@
 #include "core/filefields.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -33,20 +34,30 @@ std::string RowKey(int row) {
 
 namespace {
 
-// A row's text as stored; a missing key gives the row's own text as the default, cut as a stored
-// value would be, and only then is that text made.
-template <typename Join>
-std::string rowText(const std::string& file, std::string_view section, std::string_view key,
-                    std::span<int16_t> row, Join join) {
-    if (auto text = ini::GetProfileString(file, section, key)) return std::move(*text);
-    return ReadIniValue(file, section, key, join(row, static_cast<int>(row.size()), 0, ','));
+// A row reads its key's text; a missing key gives the row's own text as the default, cut as a
+// stored value would be, and only then is that text made: not at all where `readsBack` says the
+// row would read back from it as it is.
+template <typename Join, typename Split>
+void readRow(const std::string& file, std::string_view section, std::string_view key, std::span<int16_t> row,
+             Join join, Split split, bool readsBack) {
+    if (auto text = ini::GetProfileString(file, section, key))
+        split(row, *text, 0, ',');
+    else if (!readsBack)
+        split(row, ReadIniValue(file, section, key, join(row, static_cast<int>(row.size()), 0, ',')), 0, ',');
+}
+
+// Whether a row's text, `width` characters an entry with the commas, is within what a value holds.
+bool fitsAValue(std::span<const int16_t> row, size_t width) {
+    return row.size() * width <= ini::kMaxValueLength + 1;
 }
 
 }  // namespace
 
 void ReadHexRow(const std::string& file, std::string_view section, std::string_view key,
                 std::span<int16_t> row) {
-    SplitHexToArray(row, rowText(file, section, key, row, JoinHexArray), 0);
+    // Two hex digits give back a byte value, and nothing else.
+    const bool bytes = std::all_of(row.begin(), row.end(), [](int16_t v) { return v >= 0 && v <= 255; });
+    readRow(file, section, key, row, JoinHexArray, SplitHexToArray, bytes && fitsAValue(row, 3));
 }
 
 void WriteHexRow(const std::string& file, std::string_view section, std::string_view key,
@@ -57,7 +68,9 @@ void WriteHexRow(const std::string& file, std::string_view section, std::string_
 
 void ReadIntRow(const std::string& file, std::string_view section, std::string_view key,
                 std::span<int16_t> row) {
-    SplitToIntArray(row, rowText(file, section, key, row, JoinIntArray), 0);
+    // Whole numbers read back as written where the negative sign is the "-" they are written with.
+    readRow(file, section, key, row, JoinIntArray, SplitToIntArray,
+            negativeSign == "-" && fitsAValue(row, 7));
 }
 
 void WriteIntRow(const std::string& file, std::string_view section, std::string_view key,

@@ -111,6 +111,10 @@ TEST_F(IniAccess, AMissingKeyGivesAFieldWhatItsDefaultsTextReadsBackAs) {
     float single = 0.1f;
     ReadIniField(file, "S", "Missing", single);
     EXPECT_EQ(single, 0.1f);
+    // A hex row's text holds each entry's low byte only.
+    int16_t row[] = {300, -1, 7};
+    filefields::ReadHexRow(file, "S", "Missing", row);
+    EXPECT_EQ(std::vector<int16_t>(std::begin(row), std::end(row)), (std::vector<int16_t>{0x2C, 0x0F, 7}));
     std::string text("ab\0cd", 5);
     ReadIniField(file, "S", "Missing", text);
     EXPECT_EQ(text, "ab");
