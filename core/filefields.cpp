@@ -14,7 +14,7 @@
 namespace tgx::filefields {
 
 void ReadFrequency(const std::string& file, std::string_view section, std::string_view key, int32_t& hz) {
-    if (auto mhz = ReadIniNumber(file, section, key, hz / 1000000.0))
+    if (auto mhz = ReadIniNumber(file, section, key, hz / 1000000.0, true))
         if (auto v = RoundToInt<int32_t>(*mhz * 1000000.0)) hz = *v;
 }
 

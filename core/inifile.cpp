@@ -42,6 +42,13 @@ bool readsBackAsItself(double value) {
     return value == std::trunc(value) && std::fabs(value) < 1e15 && negativeSign == "-";
 }
 
+// Whether that text reads back within its 15 significant digits: the separator and the sign it is
+// written with are marks LocalizeNumber keeps and TextToDouble takes.
+bool readsBackNear(double value) {
+    return std::isfinite(value) && negativeSign == "-" &&
+           (decimalSeparator == "." || decimalSeparator == ",");
+}
+
 int digitOf(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -75,9 +82,9 @@ std::string ReadIniValue(const std::string& fileName, std::string_view section, 
 }
 
 std::optional<double> ReadIniNumber(const std::string& fileName, std::string_view section,
-                                    std::string_view key, double current) {
+                                    std::string_view key, double current, bool coarse) {
     if (auto v = ini::GetProfileString(fileName, section, key)) return TextToDouble(LocalizeNumber(*v));
-    if (readsBackAsItself(current)) return current == 0 ? 0.0 : current;
+    if (readsBackAsItself(current) || (coarse && readsBackNear(current))) return current == 0 ? 0.0 : current;
     std::string text = FormatNumber(current);
     cutAsStored(text);
     return TextToDouble(LocalizeNumber(text));

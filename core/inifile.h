@@ -40,9 +40,11 @@ requires(std::is_integral_v<Int> && !std::is_same_v<Int, bool>) std::string
 
 // What ReadIniValue with the numeric default `current` gives, as a number: nothing when that text
 // does not convert. The default is only written out when the key is missing, and not even then
-// where its text would read back as `current` itself.
+// where its text would read back as `current` itself. A caller that rounds what it reads far
+// coarser than the text's 15 significant digits (a frequency in MHz to the Hz) says `coarse`: it
+// gets `current` back where the text would read back within those digits.
 std::optional<double> ReadIniNumber(const std::string& fileName, std::string_view section,
-                                    std::string_view key, double current);
+                                    std::string_view key, double current, bool coarse = false);
 
 // Writes one key; text unchanged (empty text leaves "key="), numbers in the user's format,
 // Booleans as "True"/"False". True when the file was written.

@@ -119,6 +119,11 @@ TEST_F(IniAccess, AMissingKeyGivesAFieldWhatItsDefaultsTextReadsBackAs) {
     ReadIniField(file, "S", "Missing", text);
     EXPECT_EQ(text, "ab");
     decimalSeparator = ",";
+    for (int32_t freq : {450012500, -7, 99, 2147483647}) {
+        int32_t read = freq;
+        filefields::ReadFrequency(file, "S", "Missing", read);
+        EXPECT_EQ(read, freq);
+    }
     double comma = 2.000000000000001;
     ReadIniField(file, "S", "Missing", comma);
     EXPECT_EQ(comma, 2.0);
