@@ -459,6 +459,8 @@ bool SaveDataFile(const std::string& fileName, const RadioParms& parms) {
 }
 
 FileLoadResult LoadDataFile(RadioParms& parms, const std::string& fileName) {
+    // Hundreds of keys are read one by one with nothing in between: one look at the file serves them.
+    const ini::ReadScope oneLook;
     FileLoadResult result =
         PrepareFileForReading(fileName, kFormatFileMaxBytes, dataFileSections(), "a user data file");
     if (!result) return result;

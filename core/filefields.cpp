@@ -1,5 +1,6 @@
 #include "core/filefields.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -8,20 +9,20 @@
 #include "core/rssiconv.h"
 #include "core/transceiver.h"
 #include "core/util/bytes.h"
+#include "platform/ini.h"
 
 namespace tgx::filefields {
 
-void ReadFrequency(const std::string& file, const std::string& section, const std::string& key, int32_t& hz) {
-    const std::string text = ReadIniValue(file, section, key, hz / 1000000.0);
-    if (auto mhz = TextToDouble(text))
+void ReadFrequency(const std::string& file, std::string_view section, std::string_view key, int32_t& hz) {
+    if (auto mhz = ReadIniNumber(file, section, key, hz / 1000000.0, true))
         if (auto v = RoundToInt<int32_t>(*mhz * 1000000.0)) hz = *v;
 }
 
-void WriteFrequency(const std::string& file, const std::string& section, const std::string& key, int32_t hz) {
+void WriteFrequency(const std::string& file, std::string_view section, std::string_view key, int32_t hz) {
     WriteBatchedValue(file, section, key, std::string_view(FormatFreqHz(hz)));
 }
 
-void WriteSingle(const std::string& file, const std::string& section, const std::string& key, float value) {
+void WriteSingle(const std::string& file, std::string_view section, std::string_view key, float value) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));
     WriteBatchedValue(file, section, key, std::string_view(FormatNumber(std::strtod(buf, nullptr))));
@@ -31,51 +32,74 @@ std::string RowKey(int row) {
     return "Row" + ByteToHex(static_cast<int16_t>(row));
 }
 
-void ReadHexRow(const std::string& file, const std::string& section, const std::string& key,
-                std::span<int16_t> row) {
-    const std::string current = JoinHexArray(row, static_cast<int>(row.size()), 0);
-    SplitHexToArray(row, ReadIniValue(file, section, key, std::string_view(current)), 0);
+namespace {
+
+// A row reads its key's text; a missing key gives the row's own text as the default, cut as a
+// stored value would be, and only then is that text made: not at all where `readsBack` says the
+// row would read back from it as it is.
+template <typename Join, typename Split>
+void readRow(const std::string& file, std::string_view section, std::string_view key, std::span<int16_t> row,
+             Join join, Split split, bool readsBack) {
+    if (auto text = ini::GetProfileString(file, section, key))
+        split(row, *text, 0, ',');
+    else if (!readsBack)
+        split(row, ReadIniValue(file, section, key, join(row, static_cast<int>(row.size()), 0, ',')), 0, ',');
 }
 
-void WriteHexRow(const std::string& file, const std::string& section, const std::string& key,
+// Whether a row's text, `width` characters an entry with the commas, is within what a value holds.
+bool fitsAValue(std::span<const int16_t> row, size_t width) {
+    return row.size() * width <= ini::kMaxValueLength + 1;
+}
+
+}  // namespace
+
+void ReadHexRow(const std::string& file, std::string_view section, std::string_view key,
+                std::span<int16_t> row) {
+    // Two hex digits give back a byte value, and nothing else.
+    const bool bytes = std::all_of(row.begin(), row.end(), [](int16_t v) { return v >= 0 && v <= 255; });
+    readRow(file, section, key, row, JoinHexArray, SplitHexToArray, bytes && fitsAValue(row, 3));
+}
+
+void WriteHexRow(const std::string& file, std::string_view section, std::string_view key,
                  std::span<const int16_t> row) {
     WriteBatchedValue(file, section, key,
                       std::string_view(JoinHexArray(row, static_cast<int>(row.size()), 0)));
 }
 
-void ReadIntRow(const std::string& file, const std::string& section, const std::string& key,
+void ReadIntRow(const std::string& file, std::string_view section, std::string_view key,
                 std::span<int16_t> row) {
-    const std::string current = JoinIntArray(row, static_cast<int>(row.size()), 0);
-    SplitToIntArray(row, ReadIniValue(file, section, key, std::string_view(current)), 0);
+    // Whole numbers read back as written where the negative sign is the "-" they are written with.
+    readRow(file, section, key, row, JoinIntArray, SplitToIntArray,
+            negativeSign == "-" && fitsAValue(row, 7));
 }
 
-void WriteIntRow(const std::string& file, const std::string& section, const std::string& key,
+void WriteIntRow(const std::string& file, std::string_view section, std::string_view key,
                  std::span<const int16_t> row) {
     WriteBatchedValue(file, section, key,
                       std::string_view(JoinIntArray(row, static_cast<int>(row.size()), 0)));
 }
 
-void ReadDeckType(const std::string& file, const std::string& section, const std::string& key,
+void ReadDeckType(const std::string& file, std::string_view section, std::string_view key,
                   int32_t& deckType) {
     int32_t value = deckType;
     ReadIniField(file, section, key, value);
     if (IsDeckType(value)) deckType = value;
 }
 
-void ReadRange(const std::string& file, const std::string& section, const std::string& key, int32_t& range) {
+void ReadRange(const std::string& file, std::string_view section, std::string_view key, int32_t& range) {
     int32_t value = range;
     ReadIniField(file, section, key, value);
     if (IsRange(value)) range = value;
 }
 
-void ReadRssiThreshold(const std::string& file, const std::string& section, const std::string& key,
+void ReadRssiThreshold(const std::string& file, std::string_view section, std::string_view key,
                        int16_t& raw) {
     int16_t shown = RssiFromRaw(raw);
     ReadIniField(file, section, key, shown);
     raw = RssiToRaw(shown);
 }
 
-void WriteRssiThreshold(const std::string& file, const std::string& section, const std::string& key,
+void WriteRssiThreshold(const std::string& file, std::string_view section, std::string_view key,
                         int16_t raw) {
     WriteBatchedValue(file, section, key, RssiFromRaw(raw));
 }

@@ -22,12 +22,12 @@ struct Key {
 };
 
 template <typename S>
-void ReadKey(const std::string& file, const std::string& section, const Key<S>& k, S& record) {
+void ReadKey(const std::string& file, std::string_view section, const Key<S>& k, S& record) {
     std::visit([&](auto member) { ReadIniField(file, section, k.key, record.*member); }, k.field);
 }
 
 template <typename S>
-void WriteKey(const std::string& file, const std::string& section, const Key<S>& k, const S& record) {
+void WriteKey(const std::string& file, std::string_view section, const Key<S>& k, const S& record) {
     std::visit(
         [&](auto member) {
             const auto& value = record.*member;
@@ -40,49 +40,46 @@ void WriteKey(const std::string& file, const std::string& section, const Key<S>&
 }
 
 template <typename S>
-void ReadKeys(const std::string& file, const std::string& section, std::span<const Key<S>> keys, S& record) {
+void ReadKeys(const std::string& file, std::string_view section, std::span<const Key<S>> keys, S& record) {
     for (const Key<S>& k : keys) ReadKey(file, section, k, record);
 }
 
 template <typename S>
-void WriteKeys(const std::string& file, const std::string& section, std::span<const Key<S>> keys,
+void WriteKeys(const std::string& file, std::string_view section, std::span<const Key<S>> keys,
                const S& record) {
     for (const Key<S>& k : keys) WriteKey(file, section, k, record);
 }
 
 // Frequencies: MHz with six decimals in the user's format; read back to the nearest Hz.
-void ReadFrequency(const std::string& file, const std::string& section, const std::string& key, int32_t& hz);
-void WriteFrequency(const std::string& file, const std::string& section, const std::string& key, int32_t hz);
+void ReadFrequency(const std::string& file, std::string_view section, std::string_view key, int32_t& hz);
+void WriteFrequency(const std::string& file, std::string_view section, std::string_view key, int32_t hz);
 
 // Single-precision values: up to seven significant digits in the user's format.
-void WriteSingle(const std::string& file, const std::string& section, const std::string& key, float value);
+void WriteSingle(const std::string& file, std::string_view section, std::string_view key, float value);
 
 // "Row" and the row number as two upper-case hex digits: Row00 .. Row0F.
 std::string RowKey(int row);
 
 // A row of byte values as two-digit hex joined by ","; reading replaces the entries the text
 // gives, in order, and keeps the rest.
-void ReadHexRow(const std::string& file, const std::string& section, const std::string& key,
+void ReadHexRow(const std::string& file, std::string_view section, std::string_view key,
                 std::span<int16_t> row);
-void WriteHexRow(const std::string& file, const std::string& section, const std::string& key,
+void WriteHexRow(const std::string& file, std::string_view section, std::string_view key,
                  std::span<const int16_t> row);
 
 // The same for decimal rows.
-void ReadIntRow(const std::string& file, const std::string& section, const std::string& key,
+void ReadIntRow(const std::string& file, std::string_view section, std::string_view key,
                 std::span<int16_t> row);
-void WriteIntRow(const std::string& file, const std::string& section, const std::string& key,
+void WriteIntRow(const std::string& file, std::string_view section, std::string_view key,
                  std::span<const int16_t> row);
 
 // The deck type and range as a file holds them: a value outside 0..4 or 0..9 (or one that does
 // not convert) leaves the field as it was, so no plan index is ever formed from it.
-void ReadDeckType(const std::string& file, const std::string& section, const std::string& key,
-                  int32_t& deckType);
-void ReadRange(const std::string& file, const std::string& section, const std::string& key, int32_t& range);
+void ReadDeckType(const std::string& file, std::string_view section, std::string_view key, int32_t& deckType);
+void ReadRange(const std::string& file, std::string_view section, std::string_view key, int32_t& range);
 
 // An RSSI threshold: the file holds 130 - raw; a negative value is taken as a level in dBm.
-void ReadRssiThreshold(const std::string& file, const std::string& section, const std::string& key,
-                       int16_t& raw);
-void WriteRssiThreshold(const std::string& file, const std::string& section, const std::string& key,
-                        int16_t raw);
+void ReadRssiThreshold(const std::string& file, std::string_view section, std::string_view key, int16_t& raw);
+void WriteRssiThreshold(const std::string& file, std::string_view section, std::string_view key, int16_t raw);
 
 }  // namespace tgx::filefields

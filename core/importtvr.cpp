@@ -13,6 +13,7 @@
 #include "core/rssiconv.h"
 #include "core/util/bytes.h"
 #include "core/util/radioid.h"
+#include "platform/ini.h"
 
 namespace tgx {
 
@@ -285,6 +286,8 @@ void readTable(const std::string& f, const std::string& section, int32_t& id, st
 }  // namespace
 
 FileLoadResult ImportSetupFile(RadioParms& parms, const std::string& fileName) {
+    // Hundreds of keys are read one by one with nothing in between: one look at the file serves them.
+    const ini::ReadScope oneLook;
     static const std::string kSections[] = {kDefault, kSetup, "RSSI TABLE", "RSSI COMPENSATION TABLE",
                                             "POWER TABLE"};
     FileLoadResult result =

@@ -21,13 +21,32 @@ std::string boolText(bool value) {
     return value ? "True" : "False";
 }
 
-std::string readRaw(const std::string& fileName, const std::string& section, const std::string& key,
-                    std::string_view defaultText) {
-    if (auto v = ini::GetProfileString(fileName, section, key)) return *v;
-    std::string text(defaultText);
+// A default stands for a value the file could hold: cut where the settings layer cuts a value.
+void cutAsStored(std::string& text) {
     if (const size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
     if (text.size() > ini::kMaxValueLength) text.resize(ini::kMaxValueLength);
+}
+
+std::string readRaw(const std::string& fileName, std::string_view section, std::string_view key,
+                    std::string_view defaultText) {
+    if (auto v = ini::GetProfileString(fileName, section, key)) return std::move(*v);
+    std::string text(defaultText);
+    cutAsStored(text);
     return text;
+}
+
+// Whether FormatNumber's text of `value` reads back through LocalizeNumber and TextToDouble as
+// `value` itself: so for a whole number it writes in full (below 10^15, no exponent) where the
+// negative sign is "-", which every step keeps as it is; zero reads back as +0.
+bool readsBackAsItself(double value) {
+    return value == std::trunc(value) && std::fabs(value) < 1e15 && negativeSign == "-";
+}
+
+// Whether that text reads back within its 15 significant digits: the separator and the sign it is
+// written with are marks LocalizeNumber keeps and TextToDouble takes.
+bool readsBackNear(double value) {
+    return std::isfinite(value) && negativeSign == "-" &&
+           (decimalSeparator == "." || decimalSeparator == ",");
 }
 
 int digitOf(char c) {
@@ -42,42 +61,50 @@ size_t lastSeparator(std::string_view path) {
 
 }  // namespace
 
-std::string ReadIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+std::string ReadIniValue(const std::string& fileName, std::string_view section, std::string_view key,
                          std::string_view defaultValue) {
     return readRaw(fileName, section, key, defaultValue);
 }
 
-std::string ReadIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+std::string ReadIniValue(const std::string& fileName, std::string_view section, std::string_view key,
                          const char* defaultValue) {
     return readRaw(fileName, section, key, defaultValue ? defaultValue : "");
 }
 
-std::string ReadIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+std::string ReadIniValue(const std::string& fileName, std::string_view section, std::string_view key,
                          bool defaultValue) {
     return readRaw(fileName, section, key, boolText(defaultValue));
 }
 
-std::string ReadIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+std::string ReadIniValue(const std::string& fileName, std::string_view section, std::string_view key,
                          double defaultValue) {
     return LocalizeNumber(readRaw(fileName, section, key, FormatNumber(defaultValue)));
 }
 
-bool WriteIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+std::optional<double> ReadIniNumber(const std::string& fileName, std::string_view section,
+                                    std::string_view key, double current, bool coarse) {
+    if (auto v = ini::GetProfileString(fileName, section, key)) return TextToDouble(LocalizeNumber(*v));
+    if (readsBackAsItself(current) || (coarse && readsBackNear(current))) return current == 0 ? 0.0 : current;
+    std::string text = FormatNumber(current);
+    cutAsStored(text);
+    return TextToDouble(LocalizeNumber(text));
+}
+
+bool WriteIniValue(const std::string& fileName, std::string_view section, std::string_view key,
                    std::string_view value) {
     return ini::WriteProfileString(fileName, section, key, value);
 }
 
-bool WriteIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+bool WriteIniValue(const std::string& fileName, std::string_view section, std::string_view key,
                    const char* value) {
     return ini::WriteProfileString(fileName, section, key, value ? value : "");
 }
 
-bool WriteIniValue(const std::string& fileName, const std::string& section, const std::string& key,
-                   bool value) {
+bool WriteIniValue(const std::string& fileName, std::string_view section, std::string_view key, bool value) {
     return ini::WriteProfileString(fileName, section, key, boolText(value));
 }
 
-bool WriteIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+bool WriteIniValue(const std::string& fileName, std::string_view section, std::string_view key,
                    double value) {
     return ini::WriteProfileString(fileName, section, key, FormatNumber(value));
 }
@@ -146,25 +173,28 @@ std::optional<bool> TextToBool(std::string_view text) {
     return std::nullopt;
 }
 
-void ReadIniField(const std::string& fileName, const std::string& section, const std::string& key,
+void ReadIniField(const std::string& fileName, std::string_view section, std::string_view key,
                   std::string& field) {
-    field = ReadIniValue(fileName, section, key, std::string_view(field));
+    if (auto v = ini::GetProfileString(fileName, section, key))
+        field = std::move(*v);
+    else
+        cutAsStored(field);
 }
 
-void ReadIniField(const std::string& fileName, const std::string& section, const std::string& key,
-                  bool& field) {
-    if (auto v = TextToBool(ReadIniValue(fileName, section, key, field))) field = *v;
+void ReadIniField(const std::string& fileName, std::string_view section, std::string_view key, bool& field) {
+    // A missing key's default, "True" or "False", would give the field back as it is.
+    if (auto text = ini::GetProfileString(fileName, section, key))
+        if (auto v = TextToBool(*text)) field = *v;
 }
 
-void ReadIniField(const std::string& fileName, const std::string& section, const std::string& key,
+void ReadIniField(const std::string& fileName, std::string_view section, std::string_view key,
                   double& field) {
-    if (auto v = TextToDouble(ReadIniValue(fileName, section, key, field))) field = *v;
+    if (auto v = ReadIniNumber(fileName, section, key, field)) field = *v;
 }
 
-void ReadIniField(const std::string& fileName, const std::string& section, const std::string& key,
-                  float& field) {
+void ReadIniField(const std::string& fileName, std::string_view section, std::string_view key, float& field) {
     // A value beyond single precision does not fit: it would become infinity.
-    if (auto v = TextToDouble(ReadIniValue(fileName, section, key, static_cast<double>(field))))
+    if (auto v = ReadIniNumber(fileName, section, key, static_cast<double>(field)))
         if (std::fabs(*v) <= std::numeric_limits<float>::max()) field = static_cast<float>(*v);
 }
 

@@ -23,35 +23,43 @@ class WriteBatch;
 
 // The value of `key`, or the default's text when the key, its section or the file is missing.
 // A numeric default makes the text pass through LocalizeNumber.
-std::string ReadIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+std::string ReadIniValue(const std::string& fileName, std::string_view section, std::string_view key,
                          std::string_view defaultValue);
-std::string ReadIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+std::string ReadIniValue(const std::string& fileName, std::string_view section, std::string_view key,
                          const char* defaultValue);
-std::string ReadIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+std::string ReadIniValue(const std::string& fileName, std::string_view section, std::string_view key,
                          bool defaultValue);
-std::string ReadIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+std::string ReadIniValue(const std::string& fileName, std::string_view section, std::string_view key,
                          double defaultValue);
 template <typename Int>
 requires(std::is_integral_v<Int> && !std::is_same_v<Int, bool>) std::string
-    ReadIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+    ReadIniValue(const std::string& fileName, std::string_view section, std::string_view key,
                  Int defaultValue) {
     return ReadIniValue(fileName, section, key, static_cast<double>(defaultValue));
 }
 
+// What ReadIniValue with the numeric default `current` gives, as a number: nothing when that text
+// does not convert. The default is only written out when the key is missing, and not even then
+// where its text would read back as `current` itself. A caller that rounds what it reads far
+// coarser than the text's 15 significant digits (a frequency in MHz to the Hz) says `coarse`: it
+// gets `current` back where the text would read back within those digits.
+std::optional<double> ReadIniNumber(const std::string& fileName, std::string_view section,
+                                    std::string_view key, double current, bool coarse = false);
+
 // Writes one key; text unchanged (empty text leaves "key="), numbers in the user's format,
 // Booleans as "True"/"False". True when the file was written.
-[[nodiscard]] bool WriteIniValue(const std::string& fileName, const std::string& section,
-                                 const std::string& key, std::string_view value);
-[[nodiscard]] bool WriteIniValue(const std::string& fileName, const std::string& section,
-                                 const std::string& key, const char* value);
-[[nodiscard]] bool WriteIniValue(const std::string& fileName, const std::string& section,
-                                 const std::string& key, bool value);
-[[nodiscard]] bool WriteIniValue(const std::string& fileName, const std::string& section,
-                                 const std::string& key, double value);
+[[nodiscard]] bool WriteIniValue(const std::string& fileName, std::string_view section, std::string_view key,
+                                 std::string_view value);
+[[nodiscard]] bool WriteIniValue(const std::string& fileName, std::string_view section, std::string_view key,
+                                 const char* value);
+[[nodiscard]] bool WriteIniValue(const std::string& fileName, std::string_view section, std::string_view key,
+                                 bool value);
+[[nodiscard]] bool WriteIniValue(const std::string& fileName, std::string_view section, std::string_view key,
+                                 double value);
 template <typename Int>
 requires(std::is_integral_v<Int> && !std::is_same_v<Int, bool>)
-    [[nodiscard]] bool WriteIniValue(const std::string& fileName, const std::string& section,
-                                     const std::string& key, Int value) {
+    [[nodiscard]] bool WriteIniValue(const std::string& fileName, std::string_view section,
+                                     std::string_view key, Int value) {
     return WriteIniValue(fileName, section, key, static_cast<double>(value));
 }
 
@@ -69,7 +77,7 @@ requires(std::is_integral_v<Int> && !std::is_same_v<Int, bool>)
 // file writers make them: the batch's commit says whether the file was stored (a key the batch
 // could not take makes the commit fail too), so a key's own result has nothing to add.
 template <typename V>
-void WriteBatchedValue(const std::string& fileName, const std::string& section, const std::string& key,
+void WriteBatchedValue(const std::string& fileName, std::string_view section, std::string_view key,
                        const V& value) {
     std::ignore = WriteIniValue(fileName, section, key, value);
 }
@@ -115,20 +123,16 @@ class SettingsSave {
 // Reads a key into a field, using the field's present value as the default: an absent key, or a
 // value that does not convert or fit, leaves the field as it was. Integers round halves to even;
 // Booleans take "True"/"False" (any case) or a number (non-zero is true).
-void ReadIniField(const std::string& fileName, const std::string& section, const std::string& key,
+void ReadIniField(const std::string& fileName, std::string_view section, std::string_view key,
                   std::string& field);
-void ReadIniField(const std::string& fileName, const std::string& section, const std::string& key,
-                  bool& field);
-void ReadIniField(const std::string& fileName, const std::string& section, const std::string& key,
-                  double& field);
-void ReadIniField(const std::string& fileName, const std::string& section, const std::string& key,
-                  float& field);
+void ReadIniField(const std::string& fileName, std::string_view section, std::string_view key, bool& field);
+void ReadIniField(const std::string& fileName, std::string_view section, std::string_view key, double& field);
+void ReadIniField(const std::string& fileName, std::string_view section, std::string_view key, float& field);
 template <typename Int>
-requires(std::is_integral_v<Int> && !std::is_same_v<Int, bool>) void ReadIniField(const std::string& fileName,
-                                                                                  const std::string& section,
-                                                                                  const std::string& key,
-                                                                                  Int& field) {
-    if (auto v = TextToDouble(ReadIniValue(fileName, section, key, static_cast<double>(field))))
+requires(std::is_integral_v<Int> &&
+         !std::is_same_v<Int, bool>) void ReadIniField(const std::string& fileName, std::string_view section,
+                                                       std::string_view key, Int& field) {
+    if (auto v = ReadIniNumber(fileName, section, key, static_cast<double>(field)))
         if (auto i = RoundToInt<Int>(*v)) field = *i;
 }
 

@@ -1,6 +1,7 @@
 #include "core/radiospecfile.h"
 #include "platform/ini.h"
 
+#include <array>
 #include <vector>
 
 #include "core/filefields.h"
@@ -13,14 +14,27 @@ using namespace filefields;
 
 namespace {
 
-template <typename Visit>
-void forEachPoint(Visit visit) {
-    for (int t = 0; t < kDeckTypeCount; ++t)
-        for (int r = 0; r < kRangeCount; ++r) {
-            const std::string section = RangeName(static_cast<int16_t>(t), static_cast<int16_t>(r));
-            for (int p = 0; p < kTunePointCount; ++p)
-                visit(section, TunePointName(static_cast<int16_t>(p)), RadioSpecIndex(t, r, p));
-        }
+// The keys of one tune point, in the order the file lists them: the point's name and what it holds,
+// the two frequencies first.
+enum PointKey { RxFrequency, TxFrequency, RxCn, RxFc8, RxFc5, TxCn, TxFc8, TxFc5, kPointKeyCount };
+constexpr std::array<const char*, kPointKeyCount> kWhat = {
+    "Rx Frequency", "Tx Frequency", "Rx CN", "Rx FC 8", "Rx FC 5", "Tx CN", "Tx FC 8", "Tx FC 5"};
+constexpr std::array<int16_t RadioSpecPoint::*, kPointKeyCount - RxCn> kSettings = {
+    &RadioSpecPoint::rxCn, &RadioSpecPoint::rxFc8, &RadioSpecPoint::rxFc5,
+    &RadioSpecPoint::txCn, &RadioSpecPoint::txFc8, &RadioSpecPoint::txFc5};
+
+using PointKeys = std::array<std::string, kPointKeyCount>;
+
+// Named once: a file holds 150 points of eight keys each.
+const PointKeys& pointKeys(int point) {
+    static const std::array<PointKeys, kTunePointCount> keys = [] {
+        std::array<PointKeys, kTunePointCount> names;
+        for (int p = 0; p < kTunePointCount; ++p)
+            for (int k = 0; k < kPointKeyCount; ++k)
+                names[p][k] = TunePointName(static_cast<int16_t>(p)) + kWhat[k];
+        return names;
+    }();
+    return keys[point];
 }
 
 const std::vector<std::string>& radioSpecSections() {
@@ -32,6 +46,15 @@ const std::vector<std::string>& radioSpecSections() {
         return names;
     }();
     return sections;
+}
+
+template <typename Visit>
+void forEachPoint(Visit visit) {
+    const std::vector<std::string>& sections = radioSpecSections();
+    for (int t = 0; t < kDeckTypeCount; ++t)
+        for (int r = 0; r < kRangeCount; ++r)
+            for (int p = 0; p < kTunePointCount; ++p)
+                visit(sections[t * kRangeCount + r], pointKeys(p), RadioSpecIndex(t, r, p));
 }
 
 }  // namespace
@@ -49,19 +72,17 @@ bool SaveRadioSpecs() {
 }
 
 FileLoadResult LoadRadioSpecs(TransceiverParms& specs, const std::string& fileName) {
+    // Hundreds of keys are read one by one with nothing in between: one look at the file serves them.
+    const ini::ReadScope oneLook;
     FileLoadResult result =
         PrepareFileForReading(fileName, kFormatFileMaxBytes, radioSpecSections(), "a radio-spec file");
     if (!result) return result;
-    forEachPoint([&](const std::string& section, const std::string& point, int index) {
+    forEachPoint([&](const std::string& section, const PointKeys& key, int index) {
         RadioSpecPoint& e = specs.RadioSpecs[index];
-        ReadFrequency(fileName, section, point + "Rx Frequency", e.rxFrequency);
-        ReadFrequency(fileName, section, point + "Tx Frequency", e.txFrequency);
-        ReadIniField(fileName, section, point + "Rx CN", e.rxCn);
-        ReadIniField(fileName, section, point + "Rx FC 8", e.rxFc8);
-        ReadIniField(fileName, section, point + "Rx FC 5", e.rxFc5);
-        ReadIniField(fileName, section, point + "Tx CN", e.txCn);
-        ReadIniField(fileName, section, point + "Tx FC 8", e.txFc8);
-        ReadIniField(fileName, section, point + "Tx FC 5", e.txFc5);
+        ReadFrequency(fileName, section, key[RxFrequency], e.rxFrequency);
+        ReadFrequency(fileName, section, key[TxFrequency], e.txFrequency);
+        for (int k = RxCn; k < kPointKeyCount; ++k)
+            ReadIniField(fileName, section, key[k], e.*kSettings[k - RxCn]);
     });
     return result;
 }
@@ -70,16 +91,12 @@ bool SaveRadioSpecs(const std::string& fileName, const TransceiverParms& specs) 
     // A file far larger than the plan is refused rather than read whole to keep its other keys.
     ini::LoadProfile(fileName, kFormatFileMaxBytes);
     ini::WriteBatch batch(fileName);
-    forEachPoint([&](const std::string& section, const std::string& point, int index) {
+    forEachPoint([&](const std::string& section, const PointKeys& key, int index) {
         const RadioSpecPoint& e = specs.RadioSpecs[index];
-        WriteFrequency(fileName, section, point + "Rx Frequency", e.rxFrequency);
-        WriteFrequency(fileName, section, point + "Tx Frequency", e.txFrequency);
-        WriteBatchedValue(fileName, section, point + "Rx CN", e.rxCn);
-        WriteBatchedValue(fileName, section, point + "Rx FC 8", e.rxFc8);
-        WriteBatchedValue(fileName, section, point + "Rx FC 5", e.rxFc5);
-        WriteBatchedValue(fileName, section, point + "Tx CN", e.txCn);
-        WriteBatchedValue(fileName, section, point + "Tx FC 8", e.txFc8);
-        WriteBatchedValue(fileName, section, point + "Tx FC 5", e.txFc5);
+        WriteFrequency(fileName, section, key[RxFrequency], e.rxFrequency);
+        WriteFrequency(fileName, section, key[TxFrequency], e.txFrequency);
+        for (int k = RxCn; k < kPointKeyCount; ++k)
+            WriteBatchedValue(fileName, section, key[k], e.*kSettings[k - RxCn]);
     });
     return batch.commit();
 }

@@ -136,6 +136,8 @@ bool SaveTestFile(const std::string& fileName, const TransceiverParms& record) {
 }
 
 FileLoadResult LoadTestFile(TransceiverParms& record, const std::string& fileName) {
+    // Hundreds of keys are read one by one with nothing in between: one look at the file serves them.
+    const ini::ReadScope oneLook;
     FileLoadResult result =
         PrepareFileForReading(fileName, kFormatFileMaxBytes, testFileSections(), "a test file");
     if (!result) return result;

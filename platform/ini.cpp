@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -18,12 +19,23 @@ namespace tgx::ini {
 
 namespace {
 
-char fold(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+// Every name looked up is hashed and compared through this: a table spares each byte the two
+// range tests, which is what a reader of a thousand keys spends most of its look-ups on.
+constexpr std::array<unsigned char, 256> kFolded = [] {
+    std::array<unsigned char, 256> t{};
+    for (size_t c = 0; c < t.size(); ++c)
+        t[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return t;
+}();
+
+unsigned char fold(char c) {
+    return kFolded[static_cast<unsigned char>(c)];
 }
 
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
+    // Names are mostly asked for as they are written.
+    if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
     for (size_t i = 0; i < a.size(); ++i)
         if (fold(a[i]) != fold(b[i])) return false;
     return true;
@@ -34,7 +46,7 @@ bool sameName(std::string_view a, std::string_view b) {
 uint64_t nameHash(std::string_view name, uint64_t seed) {
     uint64_t h = 14695981039346656037ull ^ (seed * 0x9E3779B97F4A7C15ull);
     for (char c : name) {
-        h ^= static_cast<unsigned char>(fold(c));
+        h ^= fold(c);
         h *= 1099511628211ull;
     }
     h ^= h >> 30;
@@ -45,10 +57,20 @@ uint64_t nameHash(std::string_view name, uint64_t seed) {
     return h;
 }
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Every look-up trims its names and every key line is trimmed to its key: by pointer, as the calls
+// of string_view's checked members add up over a thousand keys in a sanitizer build.
+std::string_view trim(const char* begin, const char* end) {
+    while (begin != end && isBlank(*begin)) ++begin;
+    while (end != begin && isBlank(end[-1])) --end;
+    return std::string_view(begin, static_cast<size_t>(end - begin));
+}
+
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
+    return trim(s.data(), s.data() + s.size());
 }
 
 // "[name]" → name; anything else is not a section header.
@@ -111,6 +133,17 @@ std::optional<size_t> tableFind(const NameTable& t, uint64_t hash, Match match) 
     }
 }
 
+// Puts the item unless `match` finds one of the same name in the table already; the table has room.
+template <typename Match>
+void tablePutNew(NameTable& t, uint64_t hash, size_t item, Match match) {
+    const size_t mask = t.cells.size() - 1, tag = slotTag(hash);
+    size_t i = hash & mask;
+    for (; t.cells[i] != 0; i = (i + 1) & mask)
+        if ((t.cells[i] & ~kItemMask) == tag && match(slotItem(t.cells[i]))) return;
+    t.cells[i] = tag | (item + 1);
+    ++t.used;
+}
+
 void tablePut(NameTable& t, uint64_t hash, size_t item) {
     const size_t mask = t.cells.size() - 1;
     size_t i = hash & mask;
@@ -161,12 +194,13 @@ void IniDocument::splitLines() {
 }
 
 std::string_view IniDocument::lineText(size_t line) const {
-    std::string_view t(buffer_.data() + lines_[line].begin, lines_[line].end - lines_[line].begin);
-    if (!t.empty() && t.back() == '\n') {
-        t.remove_suffix(1);
-        if (!t.empty() && t.back() == '\r') t.remove_suffix(1);
+    const char* begin = buffer_.data() + lines_[line].begin;
+    const char* end = buffer_.data() + lines_[line].end;
+    if (end != begin && end[-1] == '\n') {
+        --end;
+        if (end != begin && end[-1] == '\r') --end;
     }
-    return t;
+    return std::string_view(begin, static_cast<size_t>(end - begin));
 }
 
 std::string_view IniDocument::lineEnd(size_t line) const {
@@ -183,12 +217,21 @@ void IniDocument::setLine(size_t line, std::string_view text, std::string_view e
 }
 
 std::string_view IniDocument::sectionName(size_t section) const {
-    return *sectionHeader(lineText(sections_[section].header));
+    const Section& s = sections_[section];
+    return std::string_view(buffer_.data() + lines_[s.header].begin + s.nameAt, s.nameSize);
 }
 
+IniDocument::Section IniDocument::sectionAt(size_t header, size_t end) const {
+    const std::string_view text = lineText(header);
+    const std::string_view name = *sectionHeader(text);
+    return Section{header, end, static_cast<size_t>(name.data() - text.data()), name.size()};
+}
+
+// As keyLine does; the line end holds no "=", so the line is searched as it stands.
 std::string_view IniDocument::keyOf(size_t line) const {
-    const auto kv = keyLine(lineText(line));
-    return kv ? kv->first : std::string_view();
+    const char* begin = buffer_.data() + lines_[line].begin;
+    const auto* eq = static_cast<const char*>(std::memchr(begin, '=', lines_[line].end - lines_[line].begin));
+    return eq ? trim(begin, eq) : std::string_view();
 }
 
 size_t IniDocument::sectionOfLine(size_t line) const {
@@ -206,25 +249,34 @@ std::string IniDocument::serialize() const {
     return out;
 }
 
+// The seeds of two sections can give two names the same slot and tag: a line must lie in the section.
+auto IniDocument::keyMatch(size_t section, std::string_view key) const {
+    return [this, &s = sections_[section], key](size_t line) {
+        return line > s.header && line < s.end && sameName(keyOf(line), key);
+    };
+}
+
 void IniDocument::reindex() {
     sections_.clear();
     size_t keyLines = 0;
     for (size_t i = 0; i < lines_.size(); ++i) {
         if (sectionHeader(lineText(i))) {
             if (!sections_.empty()) sections_.back().end = i;
-            sections_.push_back(Section{i, lines_.size()});
+            sections_.push_back(sectionAt(i, lines_.size()));
         } else if (!sections_.empty() && !keyOf(i).empty()) {
             ++keyLines;
         }
     }
     tableReset(sectionIndex_, sections_.size());
     tableReset(keyIndex_, keyLines);
+    // Only the first section of a name, and its first line of a key, is indexed.
     for (size_t s = 0; s < sections_.size(); ++s) {
         const std::string_view name = sectionName(s);
-        if (!find(name)) tablePut(sectionIndex_, nameHash(name, 0), s);
+        tablePutNew(sectionIndex_, nameHash(name, 0), s,
+                    [&](size_t other) { return sameName(sectionName(other), name); });
         for (size_t i = sections_[s].header + 1; i < sections_[s].end; ++i) {
             const std::string_view key = keyOf(i);
-            if (!key.empty() && !findKey(s, key)) tablePut(keyIndex_, nameHash(key, s + 1), i);
+            if (!key.empty()) tablePutNew(keyIndex_, nameHash(key, s + 1), i, keyMatch(s, key));
         }
     }
 }
@@ -236,10 +288,7 @@ std::optional<size_t> IniDocument::find(std::string_view section) const {
 }
 
 std::optional<size_t> IniDocument::findKey(size_t section, std::string_view key) const {
-    const Section& s = sections_[section];
-    return tableFind(keyIndex_, nameHash(key, section + 1), [&](size_t line) {
-        return line > s.header && line < s.end && sameName(keyOf(line), key);
-    });
+    return tableFind(keyIndex_, nameHash(key, section + 1), keyMatch(section, key));
 }
 
 void IniDocument::indexKey(size_t section, size_t line) {
@@ -274,9 +323,9 @@ std::vector<std::pair<std::string, std::string>> IniDocument::entries(std::strin
     return out;
 }
 
-std::string IniDocument::newLineEnd() const {
+std::string_view IniDocument::newLineEnd() const {
     for (size_t i = 0; i < lines_.size(); ++i)
-        if (const auto eol = lineEnd(i); !eol.empty()) return std::string(eol);
+        if (const auto eol = lineEnd(i); !eol.empty()) return eol.size() == 2 ? "\r\n" : "\n";
     return "\r\n";
 }
 
@@ -288,15 +337,47 @@ size_t IniDocument::insertionPoint(const Section& s) const {
 }
 
 void IniDocument::insertLine(size_t at, std::string_view text) {
-    const std::string eol = newLineEnd();
-    if (at > 0 && at == lines_.size() && lineEnd(at - 1).empty()) {
-        const std::string last(lineText(at - 1));
-        setLine(at - 1, last, eol);
-    }
     const size_t begin = buffer_.size();
     buffer_.append(text);
+    buffer_.append(newLineEnd());
+    insertLine(at, Line{begin, buffer_.size()});
+}
+
+// `line` is already in the buffer, with its line end.
+void IniDocument::insertLine(size_t at, Line line) {
+    if (at > 0 && at == lines_.size() && lineEnd(at - 1).empty()) {
+        const std::string last(lineText(at - 1));
+        setLine(at - 1, last, newLineEnd());
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), line);
+}
+
+// Neither part may lie in the buffer: appending can move it.
+IniDocument::Line IniDocument::appendLine(std::string_view key, std::string_view value,
+                                          std::string_view eol) {
+    const size_t begin = buffer_.size();
+    buffer_.append(key);
+    buffer_ += '=';
+    buffer_.append(value);
     buffer_.append(eol);
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{begin, buffer_.size()});
+    return Line{begin, buffer_.size()};
+}
+
+// The key's line with a new value: the key as it stands, without the blanks around it, and the
+// line's own line end. Made in the buffer directly, as writers replace hundreds of keys per save.
+void IniDocument::setKeyValue(size_t line, std::string_view value) {
+    const std::string_view key = keyOf(line);
+    const size_t keyAt = static_cast<size_t>(key.data() - buffer_.data()), keySize = key.size();
+    const std::string_view eol = lineEnd(line).size() == 2 ? "\r\n" : lineEnd(line).empty() ? "" : "\n";
+    garbage_ += lines_[line].end - lines_[line].begin;
+    // With room made first, the key is copied from where it stands without the buffer moving.
+    buffer_.reserve(buffer_.size() + keySize + 1 + value.size() + eol.size());
+    const size_t begin = buffer_.size();
+    buffer_.append(buffer_.data() + keyAt, keySize);
+    buffer_ += '=';
+    buffer_.append(value);
+    buffer_.append(eol);
+    lines_[line] = Line{begin, buffer_.size()};
 }
 
 void IniDocument::dropLines(size_t from, size_t to) {
@@ -334,15 +415,12 @@ void IniDocument::shiftFrom(size_t at) {
 void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
     key = trim(key);
     section = trim(section);
-    const std::string line = std::string(key) + "=" + std::string(value);
     if (const auto s = find(section)) {
         if (const auto existing = findKey(*s, key)) {
-            const std::string text = std::string(keyOf(*existing)) + "=" + std::string(value);
-            const std::string eol(lineEnd(*existing));
-            setLine(*existing, text, eol);
+            setKeyValue(*existing, value);
         } else {
             const size_t at = insertionPoint(sections_[*s]);
-            insertLine(at, line);
+            insertLine(at, appendLine(key, value, newLineEnd()));
             shiftFrom(at);
             indexKey(*s, at);
         }
@@ -351,8 +429,8 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
     }
     const size_t header = lines_.size();
     insertLine(header, "[" + std::string(section) + "]");
-    insertLine(header + 1, line);
-    sections_.push_back(Section{header, header + 2});
+    insertLine(header + 1, appendLine(key, value, newLineEnd()));
+    sections_.push_back(sectionAt(header, header + 2));
     const size_t added = sections_.size() - 1;
     tableGrow(sectionIndex_, [this](size_t s) { return nameHash(sectionName(s), 0); });
     tablePut(sectionIndex_, nameHash(sectionName(added), 0), added);
@@ -452,7 +530,8 @@ std::unordered_map<std::string, BatchState>& batches() {
 }
 
 bool inBatch(const std::string& file) {
-    return batches().count(file) != 0;
+    const auto& open = batches();
+    return !open.empty() && open.count(file) != 0;
 }
 
 std::unordered_map<std::string, CacheEntry>& cache() {
@@ -532,23 +611,28 @@ LoadResult readAll(const std::string& file, std::string& out, std::uintmax_t lim
 
 // The cached document of the file, read when missing or out of date. A write looks at the file
 // itself even within a read scope, so that it never stores over a change it did not see.
+// `cached`, when given, receives the cache entry that holds the document handed out.
 enum class Look { AsRead, OnDisk };
-LoadResult loadFile(const std::string& file, const IniDocument** doc, Look look = Look::AsRead) {
+LoadResult loadFile(const std::string& file, const IniDocument** doc, Look look = Look::AsRead,
+                    CacheEntry** cached = nullptr) {
     *doc = nullptr;
     auto& entries = cache();
     auto it = entries.find(file);
-    // Within a batch the cached document is the truth: it holds writes not yet stored.
-    if (it != entries.end() && inBatch(file) && (it->second.pending || it->second.stamp.exists)) {
-        if (it->second.tooLarge) return LoadResult::TooLarge;
-        *doc = &it->second.doc;
+    const auto hand = [&](CacheEntry& entry) {
+        *doc = &entry.doc;
+        if (cached) *cached = &entry;
         return LoadResult::Loaded;
+    };
+    // Within a batch the cached document is the truth: it holds writes not yet stored.
+    if (it != entries.end() && (it->second.pending || it->second.stamp.exists) && inBatch(file)) {
+        if (it->second.tooLarge) return LoadResult::TooLarge;
+        return hand(it->second);
     }
     const FileStamp stamp = look == Look::AsRead ? readStampOf(file) : stampOf(file);
     if (it != entries.end() && it->second.stamp == stamp) {
         if (!stamp.exists) return LoadResult::Missing;
         if (it->second.tooLarge) return LoadResult::TooLarge;
-        *doc = &it->second.doc;
-        return LoadResult::Loaded;
+        return hand(it->second);
     }
     if (!stamp.exists) {
         entries[file] = CacheEntry{stamp, IniDocument{}};
@@ -566,8 +650,7 @@ LoadResult loadFile(const std::string& file, const IniDocument** doc, Look look 
     }
     auto& entry = entries[file];
     entry = CacheEntry{stamp, IniDocument::parse(std::move(bytes))};
-    *doc = &entry.doc;
-    return result;
+    return hand(entry);
 }
 
 const IniDocument* load(const std::string& file) {
@@ -671,13 +754,15 @@ bool nothingToDelete(const std::string& file) {
 template <typename Change>
 bool modify(const std::string& file, Change change) {
     const IniDocument* existing = nullptr;
-    const LoadResult loaded = loadFile(file, &existing, Look::OnDisk);
+    CacheEntry* cached = nullptr;
+    const LoadResult loaded = loadFile(file, &existing, Look::OnDisk, &cached);
     if (auto reason = unwritable(loaded)) {
         if (inBatch(file)) batches()[file].refused = *reason;
         return fail(*reason);
     }
     if (inBatch(file)) {
-        CacheEntry& entry = cache()[file];
+        // A batch's writes go to the cached document, which the look above found when it was current.
+        CacheEntry& entry = cached ? *cached : cache()[file];
         if (!existing) entry.doc = IniDocument{};
         if (change(entry.doc)) entry.pending = true;
         return true;

@@ -57,12 +57,17 @@ class IniDocument {
     struct Section {
         std::size_t header = 0;  // line index of "[name]"
         std::size_t end = 0;     // one past the last line of the section
+        // Where the name stands in the header line, so that a look-up need not parse the header.
+        std::size_t nameAt = 0, nameSize = 0;
     };
 
     std::string_view lineText(std::size_t line) const;  // without its line end
     std::string_view lineEnd(std::size_t line) const;
     void setLine(std::size_t line, std::string_view text, std::string_view eol);
+    void setKeyValue(std::size_t line, std::string_view value);
+    Line appendLine(std::string_view key, std::string_view value, std::string_view eol);
     std::string_view sectionName(std::size_t section) const;
+    Section sectionAt(std::size_t header, std::size_t end) const;
     std::string_view keyOf(std::size_t line) const;  // "" when the line holds no key
     std::size_t sectionOfLine(std::size_t line) const;
 
@@ -70,11 +75,13 @@ class IniDocument {
     void reindex();
     void shiftFrom(std::size_t at);  // one line was inserted at `at`
     std::optional<std::size_t> find(std::string_view section) const;
+    auto keyMatch(std::size_t section, std::string_view key) const;
     std::optional<std::size_t> findKey(std::size_t section, std::string_view key) const;
     void indexKey(std::size_t section, std::size_t line);
     std::size_t insertionPoint(const Section& s) const;
     void insertLine(std::size_t at, std::string_view text);
-    std::string newLineEnd() const;
+    void insertLine(std::size_t at, Line line);
+    std::string_view newLineEnd() const;
     void dropLines(std::size_t from, std::size_t to);
     void compactIfWasteful();
 
@@ -91,9 +98,10 @@ class IniDocument {
 std::optional<std::string> GetProfileString(const std::string& file, std::string_view section,
                                             std::string_view key);
 [[nodiscard]] bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,
-                        std::string_view value);
+                                      std::string_view value);
 // `data` holds "key=value" entries separated by NUL characters.
-[[nodiscard]] bool WriteProfileSection(const std::string& file, std::string_view section, std::string_view data);
+[[nodiscard]] bool WriteProfileSection(const std::string& file, std::string_view section,
+                                       std::string_view data);
 [[nodiscard]] bool DeleteProfileKey(const std::string& file, std::string_view section, std::string_view key);
 [[nodiscard]] bool DeleteProfileSection(const std::string& file, std::string_view section);
 std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::string& file,

@@ -1,5 +1,6 @@
 #include "core/util/numtext.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +142,15 @@ std::optional<uint8_t> TextToByte(std::string_view text) {
 std::string FormatNumber(double value) {
     if (!std::isfinite(value)) return "0";
     if (value == 0) return "0";
+    // A whole number below 10^15 is written in full, as "%.15G" writes it; files hold hundreds.
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        char digits[24];
+        const auto written =
+            std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(std::fabs(value)));
+        std::string out = value < 0 ? negativeSign : std::string();
+        out.append(digits, written.ptr);
+        return out;
+    }
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15G", value);
     std::string s(buf);

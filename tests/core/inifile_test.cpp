@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "core/filefields.h"
+
 #include "core/modes.h"
 #include "core/startup.h"
 #include "core/util/crc32.h"
@@ -84,6 +88,45 @@ TEST_F(IniAccess, FieldsKeepTheirValueWhenTheFileCannotSupplyOne) {
     EXPECT_FALSE(flag);
     EXPECT_EQ(text, "hello");
     EXPECT_EQ(level, 0.25);
+}
+
+// A missing key hands the field its default's text as read back, which is not always the value
+// itself: the text holds 15 significant digits, zero has no sign, and text is cut at a NUL.
+TEST_F(IniAccess, AMissingKeyGivesAFieldWhatItsDefaultsTextReadsBackAs) {
+    writeFile(file, "[S]\r\nOther=1\r\n");
+    struct Case {
+        double value, expected;
+    };
+    for (const Case& c :
+         {Case{0.1 + 0.2, 0.3}, Case{-40, -40}, Case{1234567890123456789.0, 1.23456789012346e18},
+          Case{-0.0, 0.0}, Case{1e-300, 1e-300}}) {
+        double field = c.value;
+        ReadIniField(file, "S", "Missing", field);
+        EXPECT_EQ(field, c.expected) << c.value;
+        EXPECT_FALSE(std::signbit(field) != std::signbit(c.expected)) << c.value;
+    }
+    int32_t hz = 450012500;
+    filefields::ReadFrequency(file, "S", "Missing", hz);
+    EXPECT_EQ(hz, 450012500);
+    float single = 0.1f;
+    ReadIniField(file, "S", "Missing", single);
+    EXPECT_EQ(single, 0.1f);
+    // A hex row's text holds each entry's low byte only.
+    int16_t row[] = {300, -1, 7};
+    filefields::ReadHexRow(file, "S", "Missing", row);
+    EXPECT_EQ(std::vector<int16_t>(std::begin(row), std::end(row)), (std::vector<int16_t>{0x2C, 0x0F, 7}));
+    std::string text("ab\0cd", 5);
+    ReadIniField(file, "S", "Missing", text);
+    EXPECT_EQ(text, "ab");
+    decimalSeparator = ",";
+    for (int32_t freq : {450012500, -7, 99, 2147483647}) {
+        int32_t read = freq;
+        filefields::ReadFrequency(file, "S", "Missing", read);
+        EXPECT_EQ(read, freq);
+    }
+    double comma = 2.000000000000001;
+    ReadIniField(file, "S", "Missing", comma);
+    EXPECT_EQ(comma, 2.0);
 }
 
 TEST_F(IniAccess, RecordCrcStartComesFromTheSettingsFile) {

@@ -237,8 +237,16 @@ TEST(NumText, TextToNumberAndBack) {
     EXPECT_EQ(FormatNumber(-1.25), "-1.25");
     EXPECT_EQ(FormatNumber(146250000), "146250000");
     EXPECT_EQ(FormatNumber(1e20), "1E+20");
+    // Whole numbers in full up to 15 digits, in exponent form beyond.
+    for (auto [value, text] : {std::pair{999999999999999.0, "999999999999999"}, std::pair{1e15, "1E+15"},
+                               std::pair{-123456789012345.0, "-123456789012345"}, std::pair{-0.0, "0"},
+                               std::pair{-1e15, "-1E+15"}, std::pair{7.0, "7"}})
+        EXPECT_EQ(FormatNumber(value), text) << value;
 
-    LocaleScope comma(",", "-");
+    LocaleScope comma(",", "~");
+    EXPECT_EQ(FormatNumber(-40), "~40");
+    EXPECT_EQ(FormatNumber(-1.25), "~1,25");
+    LocaleScope dash(",", "-");
     EXPECT_EQ(FormatNumber(-1.25), "-1,25");
     EXPECT_EQ(TextToDouble("-1,25"), -1.25);
     EXPECT_EQ(TextToDouble("0.5"), 0.5);
