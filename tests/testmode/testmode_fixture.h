@@ -16,13 +16,14 @@
 #include "deck/tuneconv.h"
 #include "link/classcomm.h"
 #include "link/dmpframe.h"
+#include "nvxlink.h"
 #include "platform/msgbox.h"
 #include "platform/serial.h"
 #include "platform/socket.h"
 #include "simmodem.h"
-#include "testsupport.h"
 #include "simmodem/testmode.h"
 #include "testmode/testmodeprotocol.h"
+#include "testsupport.h"
 
 namespace tgx::test {
 
@@ -86,32 +87,17 @@ class SimModemTest : public ::testing::Test {
     }
     void TearDown() override {
         portPrimary().DeRegisterForAll(&forwarder);
-        if (nvx_) {
-            portPrimary().tcpUseNvxPort = false;
-            portPrimary().RestoreTcpUseNvxPort();
-            portPrimary().InitTcpCtrl(nullptr);
-        }
+        nvx.close();
         ReleaseCommPorts();
     }
     // The primary port on an NVX text link to the modem.
     void useNvx() {
         portPrimary().DeRegisterForAll(&forwarder);
-        portPrimary().InitTcpCtrl(&tcp);
-        tcp.connectAnswer = platform::FakeSocket::ConnectAnswer::Connect;
-        portPrimary().tcpRemoteHost = "127.0.0.1";
-        portPrimary().tcpUseNvxPort = true;
-        portPrimary().RestoreTcpUseNvxPort();
-        ASSERT_TRUE(portPrimary().GetWorkingTcpUseNvxPort());
-        modem.nvx = true;
-        modem.attach(tcp);
+        ASSERT_TRUE(nvx.open());
         portPrimary().RegisterForDmpData(&forwarder, false);
         portPrimary().OverrideDmpSettings();
-        nvx_ = true;
     }
-    void pump() {
-        if (!nvx_) return;
-        while (forwarded_ < tcp.writes.size()) modem.receiveFromHost(tcp.writes[forwarded_++]);
-    }
+    void pump() { nvx.pump(); }
     // Runs the event loop while `running`; a quiet modem lets the response timer fire. The number of
     // time-outs taken.
     int run(const std::function<bool()>& running, const std::function<bool()>& timerOn,
@@ -154,8 +140,7 @@ class SimModemTest : public ::testing::Test {
     platform::FakeSocket tcp;
     SimModem modem;
     MessageForwarder forwarder;
-    bool nvx_ = false;
-    size_t forwarded_ = 0;
+    NvxLink nvx{portPrimary(), tcp, modem};
 };
 
 // What the protocol told its window.
