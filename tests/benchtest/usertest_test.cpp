@@ -10,7 +10,7 @@
 
 namespace tgx::test {
 
-struct FakeUserHost : UserTestHost, FakeTimers {
+struct FakeUserHost : FakeTimerHost<UserTestHost> {
     int fetches = 0;
     bool closed = false;
     int channel = 0;
@@ -23,15 +23,6 @@ struct FakeUserHost : UserTestHost, FakeTimers {
     int diagShown = 0;
     int channelShown = -1;
 
-    void startResponseTimer(int ms) override {
-        timerRunning = true;
-        intervalMs = ms;
-    }
-    void stopResponseTimer() override { timerRunning = false; }
-    void startTickTimer(int) override {}
-    void stopTickTimer() override {}
-    bool isActiveChild() const override { return active; }
-    void incrementTestNumber(bool advance) override { testNumber = advance ? testNumber + 1 : 0; }
     void closeWindow() override { closed = true; }
     void fetchCurrentParms() override { ++fetches; }
     int selectedChannel() const override { return channel; }

@@ -15,16 +15,9 @@ namespace tgx::test {
 
 namespace {
 
-struct FetchHost : GetCurrentHost {
-    bool timerRunning = false;
+struct FetchHost : FakeTimerHost<GetCurrentHost> {
     bool closed = false;
-    void startResponseTimer(int) override { timerRunning = true; }
-    void stopResponseTimer() override { timerRunning = false; }
-    void startTickTimer(int) override {}
-    void stopTickTimer() override {}
     void setPercent(int) override {}
-    bool isActiveChild() const override { return true; }
-    void incrementTestNumber(bool) override {}
     void closeWindow() override { closed = true; }
 };
 

@@ -12,6 +12,7 @@
 #include "deck/radiotables.h"
 #include "diagnostics/diagtables.h"
 #include "diagnostics/offline_logic.h"
+#include "faketimerhost.h"
 #include "link/classcomm.h"
 #include "link/messagestores.h"
 #include "platform/msgbox.h"
@@ -22,13 +23,10 @@
 
 namespace tgx::test {
 
-struct FakeOfflineHost : OfflineHost {
-    bool timerRunning = false;
+struct FakeOfflineHost : FakeTimerHost<OfflineHost> {
     int64_t txDisplayMs = 0;
-    bool active = true;
     bool closed = false;
     int fetches = 0;
-    int testNumber = 0;
     int progress = 0;
     std::vector<int> progresses;
     bool busy = false;
@@ -40,14 +38,8 @@ struct FakeOfflineHost : OfflineHost {
     int cleared = 0;
     int selected = -1;
 
-    void startResponseTimer(int) override { timerRunning = true; }
-    void stopResponseTimer() override { timerRunning = false; }
-    void startTickTimer(int) override {}
-    void stopTickTimer() override {}
     void startTxDisplayTimer(int64_t ms) override { txDisplayMs = ms; }
     void stopTxDisplayTimer() override { txDisplayMs = 0; }
-    bool isActiveChild() const override { return active; }
-    void incrementTestNumber(bool advance) override { testNumber = advance ? testNumber + 1 : 0; }
     void closeWindow() override { closed = true; }
     void fetchCurrentParms() override { ++fetches; }
     void showUnit(const OfflineUnitRecord& r) override { shown.push_back(r); }

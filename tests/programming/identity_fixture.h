@@ -4,6 +4,7 @@
 // transfer's (tested there); here its end is handed in with the modem's record.
 #pragma once
 
+#include "faketimerhost.h"
 #include "programming/progcommentid_logic.h"
 #include "programming/progsn_logic.h"
 #include "testsupport.h"
@@ -12,20 +13,11 @@
 
 namespace tgx::test {
 
-struct FakeIdentityHost : IdentityHost {
-    bool timerRunning = false;
-    bool active = true;
+struct FakeIdentityHost : FakeTimerHost<IdentityHost> {
     bool closed = false;
-    int testNumber = 0;
     int fetches = 0;
     std::vector<std::string> progress;
 
-    void startResponseTimer(int) override { timerRunning = true; }
-    void stopResponseTimer() override { timerRunning = false; }
-    void startTickTimer(int) override {}
-    void stopTickTimer() override {}
-    bool isActiveChild() const override { return active; }
-    void incrementTestNumber(bool advance) override { testNumber = advance ? testNumber + 1 : 0; }
     void closeWindow() override { closed = true; }
     void fetchCurrentParms() override { ++fetches; }
     void showProgress(const std::string& text) override { progress.push_back(text); }

@@ -14,6 +14,7 @@
 #include "core/util/radioid.h"
 #include "deck/radiotables.h"
 #include "deck/tuneconv.h"
+#include "faketimerhost.h"
 #include "link/classcomm.h"
 #include "link/dmpframe.h"
 #include "nvxlink.h"
@@ -29,25 +30,12 @@ namespace tgx::test {
 
 // A test window's host: timers as flags, the window in front unless told otherwise.
 template <typename Base>
-struct FakeTestHostT : Base {
-    bool timerRunning = false;
-    int intervalMs = 0;
-    bool active = true;
+struct FakeTestHostT : FakeTimerHost<Base> {
     bool closed = false;
-    int testNumber = 0;
     int fetches = 0;
     int32_t fetchMode = 0;
     bool rdwrOpen = false;
 
-    void startResponseTimer(int ms) override {
-        timerRunning = true;
-        intervalMs = ms;
-    }
-    void stopResponseTimer() override { timerRunning = false; }
-    void startTickTimer(int) override {}
-    void stopTickTimer() override {}
-    bool isActiveChild() const override { return active; }
-    void incrementTestNumber(bool advance) override { testNumber = advance ? testNumber + 1 : 0; }
     void closeWindow() override { closed = true; }
     void fetchCurrentParms(int32_t parmMode) override {
         ++fetches;
