@@ -31,7 +31,7 @@ class BenchTest : public ::testing::Test {
     ScriptedMessageBoxes boxes;
     platform::FakeSerialPort fake;
     SimModem modem;
-    DmpForwarder forwarder;
+    PortForwarder forwarder;
 };
 
 }  // namespace tgx::test

@@ -46,8 +46,8 @@ class UserTest : public BenchTest {
     void SetUp() override {
         BenchTest::SetUp();
         forwarder.to = [this](const DmpMessage& m) { logic.RxDmpData(m); };
-        portPrimary().RegisterForDsrChange(&dsr, false);
-        dsr.logic = &logic;
+        portPrimary().RegisterForDsrChange(&dsrForwarder, false);
+        dsrForwarder.dsr = [this](bool on) { logic.RxDsrChange(on); };
         currentParms.VersionInfo.firmwareVersion = 221.03;  // as the fetch reads it: sixteen channels
         currentParms.Device0Parms.selectedChannelIndex = 7;
         logic.load();
@@ -61,10 +61,7 @@ class UserTest : public BenchTest {
         EXPECT_EQ(modem.commands, (std::vector<std::string>{"DEV00SET 221:007"}));
         modem.commands.clear();
     }
-    struct DsrForwarder : CommCallbacks {
-        UserTestLogic* logic = nullptr;
-        void RxDsrChange(bool& on) override { logic->RxDsrChange(on); }
-    } dsr;
+    PortForwarder dsrForwarder;
     // Runs the event loop while a request is out; a quiet modem gets the time-out.
     int run(int maxTimeouts = 100) {
         int timeouts = 0;

@@ -94,7 +94,7 @@ class MicroScadaNvxTest : public ::testing::Test {
     SimModem modem;
     NvxScadaHost host;
     MicroScadaLogic logic{host, portPrimary()};
-    DmpForwarder forwarder;
+    PortForwarder forwarder;
     NvxLink nvx{portPrimary(), tcp, modem};
 };
 

@@ -17,6 +17,7 @@
 #include "link/messagestores.h"
 #include "platform/msgbox.h"
 #include "platform/serial.h"
+#include "portforwarder.h"
 #include "simmodem.h"
 #include "simmodem/diagnostics.h"
 #include "testsupport.h"
@@ -62,14 +63,6 @@ struct FakeOfflineHost : FakeTimerHost<OfflineHost> {
     void selectRemote(int index) override { selected = index; }
 };
 
-struct OfflineForwarder : CommCallbacks {
-    OfflineLogic* logic = nullptr;
-    void RxDmpData(int index) override {
-        const DmpMessage m = receivedMessageStores().dmpMessages[index];
-        if (logic) logic->rxDmpData(m);
-    }
-};
-
 // The local modem: unit 1, Tx time-out 45 s, Max Tx Retries 2, both I/O lines outputs.
 inline RadioParms OfflineModemRecord() {
     RadioParms r = SimModem::DefaultRecord();
@@ -94,7 +87,7 @@ class OfflineTest : public ::testing::Test {
         modem.attach(fake);
         modem.prefer("diagnostics");
         modem.group<SimDiagnostics>()->on = true;
-        forwarder.logic = &logic;
+        forwarder.to = [this](const DmpMessage& m) { logic.rxDmpData(m); };
         portPrimary().RegisterForDmpData(&forwarder, false);
         SetDiagIdList({7, 9, 12});
         modem.remoteUnits = {7, 9, 12};
@@ -155,7 +148,7 @@ class OfflineTest : public ::testing::Test {
     SimModem modem;
     FakeOfflineHost host;
     OfflineLogic logic{host, portPrimary()};
-    OfflineForwarder forwarder;
+    PortForwarder forwarder;
 };
 
 }  // namespace tgx::test

@@ -23,18 +23,6 @@ struct FakeIdentityHost : FakeTimerHost<IdentityHost> {
     void showProgress(const std::string& text) override { progress.push_back(text); }
 };
 
-// Hands the port's messages and DSR changes to a sequence, as the window does.
-struct IdentityForwarder : CommCallbacks {
-    IdentityLogic* to = nullptr;
-    void RxDmpData(int index) override {
-        const DmpMessage m = receivedMessageStores().dmpMessages[index];
-        if (to) to->RxDmpData(m);
-    }
-    void RxDsrChange(bool& on) override {
-        if (to) to->RxDsrChange(on);
-    }
-};
-
 class IdentityTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -57,7 +45,8 @@ class IdentityTest : public ::testing::Test {
     // A window's first activation with the fetch ended: Idle with the modem's record.
     template <typename Logic>
     void open(Logic& logic) {
-        forwarder.to = &logic;
+        forwarder.to = [&logic](const DmpMessage& m) { logic.RxDmpData(m); };
+        forwarder.dsr = [&logic](bool on) { logic.RxDsrChange(on); };
         logic.load();
         logic.activate();
         ASSERT_EQ(host.fetches, 1);
@@ -94,7 +83,7 @@ class IdentityTest : public ::testing::Test {
     platform::FakeSerialPort fake;
     SimModem modem;
     FakeIdentityHost host;
-    IdentityForwarder forwarder;
+    PortForwarder forwarder;
 };
 
 }  // namespace tgx::test

@@ -21,6 +21,7 @@
 #include "platform/msgbox.h"
 #include "platform/serial.h"
 #include "platform/socket.h"
+#include "portforwarder.h"
 #include "simmodem.h"
 #include "simmodem/testmode.h"
 #include "testmode/testmodeprotocol.h"
@@ -44,14 +45,6 @@ struct FakeTestHostT : FakeTimerHost<Base> {
     bool parmsRdWrOpen() const override { return rdwrOpen; }
 };
 using FakeTestHost = FakeTestHostT<TestModeHost>;
-
-struct MessageForwarder : CommCallbacks {
-    std::function<void(const DmpMessage&)> to;
-    void RxDmpData(int index) override {
-        const DmpMessage m = receivedMessageStores().dmpMessages[index];
-        if (to) to(m);
-    }
-};
 
 // The frame of a test command to unit 0 as the port object builds it.
 inline std::string TestFrameBytes(const std::string& text) {
@@ -127,7 +120,7 @@ class SimModemTest : public ::testing::Test {
     platform::FakeSerialPort fake;
     platform::FakeSocket tcp;
     SimModem modem;
-    MessageForwarder forwarder;
+    PortForwarder forwarder;
     NvxLink nvx{portPrimary(), tcp, modem};
 };
 
