@@ -154,6 +154,23 @@ bool classComm::applyLineSettings() {
     return serial_.apply();
 }
 
+bool classComm::changeLineSettings(int32_t baud, int16_t dataBits, int16_t stopBits,
+                                   const std::string& parity, const char* failurePhrase) {
+    if (baud == workingBaudRate_ && dataBits == workingDataBits_ && stopBits == workingStopBits_ &&
+        parity == workingParityStr_)
+        return true;
+    workingBaudRate_ = baud;
+    workingDataBits_ = dataBits;
+    workingStopBits_ = stopBits;
+    workingParityStr_ = parity;
+    const bool ok = applyLineSettings();
+    bytesPerSecond_ = GetBytesPerSecond();
+    if (!ok) return reportControlError(failurePhrase);
+    outputCapacity_ = calcOutputCapacity();
+    serial_.setOutputCapacity(outputCapacity_);
+    return true;
+}
+
 bool classComm::OpenCommPort(bool doIpPreparation) {
     if (doIpPreparation && workingTcpUseNvxPort_ &&
         !(tcp_.workingHost() == tcpRemoteHost && tcp_.workingRemotePort() == kNvxCommandPort &&
@@ -306,21 +323,9 @@ void classComm::OverrideSettings(int32_t newBaudRate, bool extendedLength, int16
         return;
     }
     if (!GetCommPortOpen()) return;
-    if (newBaudRate != workingBaudRate_ || newDataBits != workingDataBits_ ||
-        newStopBits != workingStopBits_ || newParityStr != workingParityStr_) {
-        workingBaudRate_ = newBaudRate;
-        workingDataBits_ = newDataBits;
-        workingStopBits_ = newStopBits;
-        workingParityStr_ = newParityStr;
-        const bool ok = applyLineSettings();
-        bytesPerSecond_ = GetBytesPerSecond();
-        if (!ok) {
-            if (!reportControlError("Could Not Set Baud Rate For Com Port ")) return;
-        } else {
-            outputCapacity_ = calcOutputCapacity();
-            serial_.setOutputCapacity(outputCapacity_);
-        }
-    }
+    if (!changeLineSettings(newBaudRate, newDataBits, newStopBits, newParityStr,
+                            "Could Not Set Baud Rate For Com Port "))
+        return;
     extendedLengthMode_ = extendedLength;
 }
 
@@ -333,21 +338,9 @@ void classComm::RestoreSettings(bool extendedLength) {
         return;
     }
     if (!GetCommPortOpen()) return;
-    if (parityStr != workingParityStr_ || baudRate != workingBaudRate_ || dataBits != workingDataBits_ ||
-        stopBits != workingStopBits_) {
-        workingBaudRate_ = baudRate;
-        workingDataBits_ = dataBits;
-        workingStopBits_ = stopBits;
-        workingParityStr_ = parityStr;
-        const bool ok = applyLineSettings();
-        bytesPerSecond_ = GetBytesPerSecond();
-        if (!ok) {
-            if (!reportControlError("Could Not Restore Baud Rate For Com Port ")) return;
-        } else {
-            outputCapacity_ = calcOutputCapacity();
-            serial_.setOutputCapacity(outputCapacity_);
-        }
-    }
+    if (!changeLineSettings(baudRate, dataBits, stopBits, parityStr,
+                            "Could Not Restore Baud Rate For Com Port "))
+        return;
     extendedLengthMode_ = extendedLength;
 }
 

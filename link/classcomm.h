@@ -430,6 +430,11 @@ class classComm : public QObject {
     void resetPortState();
     void applyTxMode(int32_t mode);
     bool applyLineSettings();
+    // Makes these the working line settings where they differ and hands them to the control; a
+    // control that refuses them is reported with `failurePhrase`. False when the port object went
+    // away under the box.
+    bool changeLineSettings(int32_t baud, int16_t dataBits, int16_t stopBits, const std::string& parity,
+                            const char* failurePhrase);
     // Both show a "Com Port Error" box; false when the port object went away meanwhile.
     bool reportError(const std::string& text);
     bool reportControlError(const std::string& phrase);

@@ -10,6 +10,7 @@ namespace {
 
 // Opcode and the two addresses come before the data in the payload.
 constexpr int kHeaderValues = 5;
+constexpr int kAddressValues = kHeaderValues - 1;
 
 }  // namespace
 
@@ -41,21 +42,7 @@ DecodeResult SyncEscRS485Decoder::feed(std::string_view chunk, const SyncEscSett
         DecodedMessageRS485& slot = ring_.assembling();
         switch (frame_.state) {
             case 1:
-                if (--frame_.expected > 0) {
-                    frame_.count += chars.range * v;
-                    break;
-                }
-                frame_.count += v - 4;
-                if (frame_.count < 2) {
-                    ++result.dribble;
-                    frame_.state = 0;
-                    break;
-                }
-                // Followed to its checksum to stay in step with the line, then dropped whole.
-                frame_.oversized = frame_.count - 2 > kMaxDecodedData;
-                slot.dataCount = frame_.oversized ? 0 : frame_.count - 2;
-                --frame_.count;
-                frame_.state = 2;
+                frame_.takeLength(v, chars, kAddressValues, slot.dataCount, result.dribble);
                 break;
             case 2:
                 slot.opCode = v;

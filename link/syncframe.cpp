@@ -48,22 +48,7 @@ DecodeResult SyncEscDecoder::feed(std::string_view chunk, const SyncEscSettings&
         DecodedMessage& slot = ring_.assembling();
         switch (frame_.state) {
             case 1:
-                if (--frame_.expected > 0) {
-                    frame_.count += chars.range * v;
-                    break;
-                }
-                frame_.count += v;
-                if (frame_.count < 2) {
-                    ++result.dribble;
-                    frame_.state = 0;
-                    break;
-                }
-                // A frame longer than a slot holds is still followed to its checksum, so the
-                // decoder stays in step with the line, and then dropped whole.
-                frame_.oversized = frame_.count - 2 > kMaxDecodedData;
-                slot.dataCount = frame_.oversized ? 0 : frame_.count - 2;
-                --frame_.count;
-                frame_.state = 2;
+                frame_.takeLength(v, chars, 0, slot.dataCount, result.dribble);
                 break;
             case 2:
                 slot.opCode = v;

@@ -100,6 +100,28 @@ struct SyncEscFrame {
         return true;
     }
 
+    // Takes a length value; `headerValues` are the values it counts beyond the opcode, the data and
+    // the checksum (the addresses of an RS-485 frame). Once the length is whole the frame goes on to its
+    // opcode with the slot's data count set, or, too short to hold an opcode and checksum, ends as dribble. A
+    // frame longer than a slot holds is still followed to its checksum, so the decoder stays in step with the
+    // line, and then dropped whole.
+    void takeLength(int v, const SyncEscChars& chars, int headerValues, int& dataCount, uint32_t& dribble) {
+        if (--expected > 0) {
+            count += chars.range * v;
+            return;
+        }
+        count += v - headerValues;
+        if (count < 2) {
+            ++dribble;
+            state = 0;
+            return;
+        }
+        oversized = count - 2 > kMaxDecodedData;
+        dataCount = oversized ? 0 : count - 2;
+        --count;
+        state = 2;
+    }
+
     // Takes a payload value, or the checksum that ends the frame. True when a whole, good frame
     // has just ended; an oversized one is dropped here with all its characters as dribble.
     bool takePayload(int v, std::vector<int16_t>& data, uint32_t& dribble) {

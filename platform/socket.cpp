@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/latin1.h"
+
 namespace tgx::platform {
 
 int16_t ToControlPort(int32_t port) {
@@ -30,20 +32,13 @@ int32_t FromControlPort(int16_t value) {
 
 namespace {
 
-QString toQ(const std::string& s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-std::string fromQ(const QString& s) {
-    return s.toLatin1().toStdString();
-}
-
 // IPv4 peers of a dual-stack socket show up as IPv4-mapped IPv6 addresses; they are named as IPv4.
 std::string addressText(const QHostAddress& a) {
     if (a.isNull()) return {};
     bool isV4 = false;
     const quint32 v4 = a.toIPv4Address(&isV4);
-    if (isV4) return fromQ(QHostAddress(v4).toString());
-    return fromQ(a.toString());
+    if (isV4) return Latin1Bytes(QHostAddress(v4).toString());
+    return Latin1Bytes(a.toString());
 }
 
 // The local address the system sends from to an IPv4 host: a datagram socket connected to it is
@@ -70,11 +65,11 @@ std::string SourceAddressTowards(const std::string& host) {
 }  // namespace
 
 bool IsHostAddress(const std::string& text) {
-    return !text.empty() && !QHostAddress(toQ(text)).isNull();
+    return !text.empty() && !QHostAddress(Latin1Text(text)).isNull();
 }
 
 bool SameHostAddress(const std::string& a, const std::string& b) {
-    const QHostAddress qa(toQ(a)), qb(toQ(b));
+    const QHostAddress qa(Latin1Text(a)), qb(Latin1Text(b));
     if (qa.isNull() || qb.isNull()) return false;
     return qa.isEqual(qb, QHostAddress::ConvertV4MappedToIPv4);
 }
@@ -121,7 +116,7 @@ int mapError(QAbstractSocket::SocketError e, bool connecting) {
 
 // Why a local port could not be taken, as the user reads it, with the way out where there is one.
 std::string bindFailure(int32_t port, const QString& why, QAbstractSocket::SocketError e) {
-    std::string text = "Local port " + std::to_string(port) + " could not be bound: " + fromQ(why);
+    std::string text = "Local port " + std::to_string(port) + " could not be bound: " + Latin1Bytes(why);
     if (e == QAbstractSocket::SocketAccessError && port > 0 && port < 1024)
         text += " (local ports below 1024 need the bind privilege, see the README)";
     return text;
@@ -203,7 +198,7 @@ struct NetSocket::Impl {
             if (e == QAbstractSocket::RemoteHostClosedError && !connecting) return;
             const bool wasConnecting = connecting;
             connecting = false;
-            raiseError(mapError(e, wasConnecting), fromQ(s->errorString()));
+            raiseError(mapError(e, wasConnecting), Latin1Bytes(s->errorString()));
         });
         QObject::connect(s, &QTcpSocket::readyRead, &context, [this, s] {
             if (tcp == s) drainReads([s] { return s->bytesAvailable(); }, [this, s] { return tcp == s; });
@@ -267,7 +262,7 @@ struct NetSocket::Impl {
 
     bool targetAddress(QHostAddress& out) {
         const std::string& host = IsHostAddress(owner->hostName_) ? owner->hostName_ : owner->hostAddress_;
-        out = QHostAddress(toQ(host));
+        out = QHostAddress(Latin1Text(host));
         if (out.isNull()) {
             owner->lastError_ = "Host name not resolved: " + owner->hostName_;
             return false;
@@ -408,7 +403,7 @@ void NetSocket::setHostName(const std::string& host) {
     d->lookupId = -1;
     if (host.empty() || IsHostAddress(host)) return;
     hostAddress_.clear();
-    d->lookupId = QHostInfo::lookupHost(toQ(host), &d->context, [this, host](const QHostInfo& info) {
+    d->lookupId = QHostInfo::lookupHost(Latin1Text(host), &d->context, [this, host](const QHostInfo& info) {
         d->lookupId = -1;
         if (hostName_ != host) return;
         for (const auto& a : info.addresses())
@@ -433,7 +428,7 @@ int16_t NetSocket::portInUse() const {
 }
 
 std::string NetSocket::localName() const {
-    return fromQ(QHostInfo::localHostName());
+    return Latin1Bytes(QHostInfo::localHostName());
 }
 
 std::string NetSocket::localAddress() const {
@@ -446,7 +441,7 @@ std::string NetSocket::localAddress() const {
 }
 
 std::string NetSocket::peerName() const {
-    if (d->tcp && !d->tcp->peerName().isEmpty()) return fromQ(d->tcp->peerName());
+    if (d->tcp && !d->tcp->peerName().isEmpty()) return Latin1Bytes(d->tcp->peerName());
     return peerAddress();
 }
 
@@ -508,7 +503,7 @@ int NetSocket::connect() {
         d->dropTcp();
     } else {
         d->connecting = true;
-        s->connectToHost(toQ(hostName_), static_cast<quint16>(FromControlPort(remotePort_)));
+        s->connectToHost(Latin1Text(hostName_), static_cast<quint16>(FromControlPort(remotePort_)));
     }
     --d->inCall;
     return result;
@@ -563,7 +558,7 @@ int NetSocket::openDatagram() {
                       [this, s] { return d->udp == s; });
     });
     QObject::connect(s, &QUdpSocket::errorOccurred, &d->context, [this, s](QAbstractSocket::SocketError e) {
-        if (d->udp == s) d->raiseError(mapError(e, false), fromQ(s->errorString()));
+        if (d->udp == s) d->raiseError(mapError(e, false), Latin1Bytes(s->errorString()));
     });
     return 0;
 }
@@ -597,7 +592,7 @@ int NetSocket::write(std::string_view bytes) {
         if (!d->targetAddress(target)) return -1;
         const qint64 n = d->udp->writeDatagram(bytes.data(), static_cast<qint64>(bytes.size()), target,
                                                static_cast<quint16>(FromControlPort(remotePort_)));
-        if (n < 0) lastError_ = fromQ(d->udp->errorString());
+        if (n < 0) lastError_ = Latin1Bytes(d->udp->errorString());
         return static_cast<int>(n);
     }
     if (!isConnected()) {
@@ -605,7 +600,7 @@ int NetSocket::write(std::string_view bytes) {
         return -1;
     }
     const qint64 n = d->tcp->write(bytes.data(), static_cast<qint64>(bytes.size()));
-    if (n < 0) lastError_ = fromQ(d->tcp->errorString());
+    if (n < 0) lastError_ = Latin1Bytes(d->tcp->errorString());
     return static_cast<int>(n);
 }
 

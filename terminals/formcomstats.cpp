@@ -12,16 +12,13 @@
 
 #include "core/modes.h"
 #include "link/classcomm.h"
+#include "platform/latin1.h"
 
 namespace tgx {
 
 namespace {
 
 constexpr int kRefreshMs = 50;
-
-QString latin1(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace
 
@@ -112,29 +109,29 @@ void formComStats::unloaded() {
 void formComStats::timerPolling_Timer() {
     classComm& p = portPrimary();
     if (engineeringFlag)
-        if (auto caption = PeerCaption(baseCaption_.toStdString(), p)) setWindowTitle(latin1(*caption));
+        if (auto caption = PeerCaption(baseCaption_.toStdString(), p)) setWindowTitle(Latin1Text(*caption));
     refresh(primary, p, "Primary Port - ", true);
     refresh(secondary, portSecondary(), "Secondary Port - ", false);
 }
 
 void formComStats::refresh(PortPanel& panel, classComm& port, const char* prefix, bool ofPrimary) {
     if (port.portNumber != panel.shownPortNumber) {
-        panel.frame->setTitle(latin1(PortFrameCaption(prefix, port)));
+        panel.frame->setTitle(Latin1Text(PortFrameCaption(prefix, port)));
         panel.shownPortNumber = port.portNumber;
     }
     panel.view = ReadPortStats(port);
     if (!panel.view.open && ofPrimary) setWindowTitle(baseCaption_);
     panel.frame->setEnabled(panel.view.open);
-    panel.labelBaudRate->setText(latin1(panel.view.baudRate));
+    panel.labelBaudRate->setText(Latin1Text(panel.view.baudRate));
     for (int i = 0; i < 5; ++i) panel.lineBoxes[i]->setChecked(panel.view.lines[i]);
     showCounters(panel, panel.view);
 }
 
 void formComStats::showCounters(PortPanel& panel, const PortStatsView& v) {
-    panel.labelBytesTxed->setText(latin1(v.txBytes));
-    panel.labelBytesRxed->setText(latin1(v.rxBytes));
-    panel.labelFramingErrors->setText(latin1(v.framingErrors));
-    panel.labelDribbleBytes->setText(latin1(v.dribbleBytes));
+    panel.labelBytesTxed->setText(Latin1Text(v.txBytes));
+    panel.labelBytesRxed->setText(Latin1Text(v.rxBytes));
+    panel.labelFramingErrors->setText(Latin1Text(v.framingErrors));
+    panel.labelDribbleBytes->setText(Latin1Text(v.dribbleBytes));
 }
 
 void formComStats::buttonClear_Click(bool ofPrimary) {

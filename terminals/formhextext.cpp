@@ -24,6 +24,7 @@
 #include "link/dmpframe.h"
 #include "link/syncframe.h"
 #include "platform/dde.h"
+#include "platform/latin1.h"
 #include "transfer/displaysink.h"
 #include "transfer/editops.h"
 #include "transfer/fielddrag.h"
@@ -37,14 +38,6 @@ constexpr int32_t kTcpDefaultPort = 23;
 constexpr int32_t kUdpDefaultPort = 56026;
 const char* const kConnect = "C&onnect";
 const char* const kDisconnect = "Disc&onnect";
-
-QString latin1(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string bytesOf(const QString& text) {
-    return text.toLatin1().toStdString();
-}
 
 std::string firstNonEmpty(std::initializer_list<std::string> texts) {
     for (const std::string& t : texts)
@@ -285,7 +278,7 @@ void formHexText::fitMinimum() {
 
 bool formHexText::keyTestRow() {
     if (!engineeringFlag || !loaded_) return false;
-    textTxData->setText(textTxData->text() + latin1(TestRows(debugFlag)));
+    textTxData->setText(textTxData->text() + Latin1Text(TestRows(debugFlag)));
     textTxData->setFocus();
     return true;
 }
@@ -333,9 +326,9 @@ void formHexText::load() {
         port.RegisterForRawData(this, false);
         localAddrText_ = "127.0.0.1";
     }
-    textLocalAddr->setText(latin1(localAddrText_));
+    textLocalAddr->setText(Latin1Text(localAddrText_));
     textLocalPort->setNumVal(fields_.localPort);
-    textRemoteHost->setText(latin1(fields_.remoteAddress));
+    textRemoteHost->setText(Latin1Text(fields_.remoteAddress));
     textRemotePort->setNumVal(fields_.remotePort);
     UpdateCaptionAddresses();
     fitMinimum();
@@ -361,7 +354,7 @@ void formHexText::Form_Activate() {
         // A connected terminal keeps its connection: the fields show what it runs on, nothing more.
         textLocalPort->setNumVal(fields_.localPort);
         textRemotePort->setNumVal(fields_.remotePort);
-        textRemoteHost->setText(latin1(fields_.remoteAddress));
+        textRemoteHost->setText(Latin1Text(fields_.remoteAddress));
         UpdateCaptionAddresses();
     } else if (kind_.channel == TerminalChannel::Udp) {
         ConnectOrSetPorts();
@@ -493,7 +486,7 @@ void formHexText::TcpConnect(bool tmpConnected) {
 
 void formHexText::takeFields() {
     fields_.localPort = static_cast<int32_t>(textLocalPort->NumVal());
-    fields_.remoteAddress = bytesOf(textRemoteHost->text());
+    fields_.remoteAddress = Latin1Bytes(textRemoteHost->text());
     fields_.remotePort = static_cast<int32_t>(textRemotePort->NumVal());
 }
 
@@ -552,7 +545,7 @@ void formHexText::UpdateCaptionAddresses() {
         if (p.GetTcpConnected()) {
             // The end of the connection in use, not the address the channel listened on.
             localAddrText_ = firstNonEmpty({p.GetTcpLocalAddr(), localAddrText_});
-            textLocalAddr->setText(latin1(localAddrText_));
+            textLocalAddr->setText(Latin1Text(localAddrText_));
             localPort = p.GetTcpLocalPort();
             remote = p.GetTcpPeerAddr();
             host = firstNonEmpty({p.GetTcpHostName(), remote, p.GetTcpPeerName()});
@@ -570,21 +563,22 @@ void formHexText::UpdateCaptionAddresses() {
         remote = firstNonEmpty({p.GetUdpHostAddr(), p.GetUdpLocalAddr()});
         host = firstNonEmpty({p.GetUdpHostName(), remote});
         remotePort = firstNonZero({p.GetUdpRemotePort(), p.GetWorkingUdpRemotePort()});
-        labelDestination->setText(latin1("Sends to " + remote + ":" + std::to_string(remotePort)));
+        labelDestination->setText(Latin1Text("Sends to " + remote + ":" + std::to_string(remotePort)));
     }
-    setWindowTitle(latin1(std::string(kind_.caption) + " : " + localAddrText_ + ":" +
-                          std::to_string(localPort) + " -> " + remote + ":" + std::to_string(remotePort)));
+    setWindowTitle(Latin1Text(std::string(kind_.caption) + " : " + localAddrText_ + ":" +
+                              std::to_string(localPort) + " -> " + remote + ":" +
+                              std::to_string(remotePort)));
     const bool locked = textLocalPort->Locked();
     textLocalPort->setLocked(true);
     textLocalPort->setNumVal(localPort);
     textLocalPort->setLocked(locked);
-    textRemoteHost->setText(latin1(host.empty() ? std::string("127.0.0.1") : host));
+    textRemoteHost->setText(Latin1Text(host.empty() ? std::string("127.0.0.1") : host));
     textRemotePort->setNumVal(remotePort);
 }
 
 void formHexText::SendTxLine() {
     if (!commPort_) return;
-    const std::string line = bytesOf(textTxData->text());
+    const std::string line = Latin1Bytes(textTxData->text());
     const int32_t mode = checkDmpTest->isChecked() ? 8 : commPort_->txModeValue;
     if (destinationLinked()) {
         if (checkDdeEnable->isChecked()) {
@@ -640,7 +634,7 @@ void formHexText::sendTextLine(const std::string& line, int32_t configuredMode) 
     if (mode == 8) {
         const double station = textDmpID->NumVal();
         const int device = static_cast<int>(textDmpPort->NumVal());
-        const std::string func = bytesOf(textDmpFunc->Text());
+        const std::string func = Latin1Bytes(textDmpFunc->Text());
         const int function = func.empty() ? 's' : static_cast<unsigned char>(func[0]);
         const std::string frame =
             MessDmp(line, station, function, device, commPort_->GetWorkingTcpUseNvxPort());
@@ -692,22 +686,22 @@ void formHexText::sendHexLine(const std::string& line, int32_t mode) {
 
 void formHexText::hexLineChanged() {
     if (kind_.ascii || spacing_) return;
-    const std::string text = bytesOf(textTxData->text());
+    const std::string text = Latin1Bytes(textTxData->text());
     if (text.empty()) return;
     const HexEntry spaced = SpaceHexEntry({text, textTxData->cursorPosition()});
     if (spaced.text == text) return;
     spacing_ = true;
-    textTxData->setText(latin1(spaced.text));
+    textTxData->setText(Latin1Text(spaced.text));
     textTxData->setCursorPosition(spaced.caret);
     spacing_ = false;
 }
 
 bool formHexText::hexKeyPress(int key, const QString& text) {
     if (key == Qt::Key_Backspace) {
-        const auto out = HexBackspace({bytesOf(textTxData->text()), textTxData->cursorPosition()});
+        const auto out = HexBackspace({Latin1Bytes(textTxData->text()), textTxData->cursorPosition()});
         if (!out) return false;
         spacing_ = true;
-        textTxData->setText(latin1(out->text));
+        textTxData->setText(Latin1Text(out->text));
         spacing_ = false;
         textTxData->setCursorPosition(out->caret);
         return true;

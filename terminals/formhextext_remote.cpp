@@ -7,6 +7,7 @@
 
 #include "link/classcomm.h"
 #include "platform/dde.h"
+#include "platform/latin1.h"
 #include "terminals/formhextext.h"
 
 namespace tgx {
@@ -78,7 +79,7 @@ bool formHexText::LinkExecute(const std::string& command) {
 void formHexText::sendRemoteLine(const std::string& line) {
     // Each command is one line for the port, sent as it comes; an empty one sends nothing.
     if (line.empty() || !commPort_) return;
-    textTxData->setText(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+    textTxData->setText(Latin1Text(line));
     SendTxLine();
 }
 

@@ -18,6 +18,7 @@
 #include "core/modes.h"
 #include "core/util/numtext.h"
 #include "link/classcomm.h"
+#include "platform/latin1.h"
 #include "platform/serial.h"
 #include "transfer/fielddrag.h"
 
@@ -25,14 +26,10 @@ namespace tgx {
 
 namespace {
 
-QString latin1(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 void fillCombo(QComboBox* combo, ChoiceList list, int32_t value, const std::string& extraText = {}) {
     const int index = SelectChoice(list, value, extraText);
     combo->clear();
-    for (const Choice& c : list) combo->addItem(latin1(c.text), c.value);
+    for (const Choice& c : list) combo->addItem(Latin1Text(c.text), c.value);
     combo->setCurrentIndex(index);
 }
 
@@ -220,7 +217,7 @@ formPortSettings::Side formPortSettings::buildSide(const char* prefix, const cha
 void formPortSettings::showDevice(Side& side) {
     const int32_t n = comboValue(side.comboPortNum, 0);
     const std::string device = platform::DeviceForComPort(n, GetIniFileName());
-    side.labelDevice->setText(latin1(device));
+    side.labelDevice->setText(Latin1Text(device));
 }
 
 void formPortSettings::remotePortChanged(Side& side) {
@@ -241,7 +238,7 @@ void formPortSettings::showSide(Side& side, const PortSide& v) {
     fillCombo(side.comboStopBits, StopBitsChoices(), v.stopBits);
     fillCombo(side.comboDtrEnable, DtrChoices(), v.dtrEnabled ? 1 : 0);
     fillCombo(side.comboTxMode, TxModeChoices(), v.txMode, "Mode " + std::to_string(v.txMode));
-    side.textTcpRemoteHost->setText(latin1(v.host));
+    side.textTcpRemoteHost->setText(Latin1Text(v.host));
     side.remotePort = v.remotePort;
     side.textTcpRemotePort->setNumVal(v.remotePort);
     QRadioButton* option = v.kind == PortKind::Ip    ? side.optionTcpUseIpPort
@@ -262,7 +259,7 @@ PortSide formPortSettings::sideValues(const Side& side) const {
     v.stopBits = comboValue(side.comboStopBits, was.stopBits);
     v.dtrEnabled = comboValue(side.comboDtrEnable, was.dtrEnabled ? 1 : 0) != 0;
     v.txMode = comboValue(side.comboTxMode, was.txMode);
-    v.host = side.textTcpRemoteHost->text().toLatin1().toStdString();
+    v.host = Latin1Bytes(side.textTcpRemoteHost->text());
     v.remotePort = side.remotePort;
     v.kind = side.optionTcpUseIpPort->isChecked()    ? PortKind::Ip
              : side.optionTcpUseNvxPort->isChecked() ? PortKind::Nvx

@@ -3,18 +3,11 @@
 // nothing more on its way.
 #pragma once
 
+#include "faketimerhost.h"
 #include "testsupport.h"
 #include "transfer/transfer_fixture.h"
 
 namespace tgx::test {
-
-// The timer and status-bar half every bench host shares.
-struct FakeTimers {
-    bool timerRunning = false;
-    int intervalMs = 0;
-    bool active = true;
-    int testNumber = 0;
-};
 
 class BenchTest : public ::testing::Test {
   protected:
@@ -38,7 +31,7 @@ class BenchTest : public ::testing::Test {
     ScriptedMessageBoxes boxes;
     platform::FakeSerialPort fake;
     SimModem modem;
-    DmpForwarder forwarder;
+    PortForwarder forwarder;
 };
 
 }  // namespace tgx::test

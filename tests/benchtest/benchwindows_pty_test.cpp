@@ -9,17 +9,10 @@ namespace tgx::test {
 
 namespace {
 
-struct PtyUserHost : UserTestHost {
-    bool timerRunning = false;
+struct PtyUserHost : FakeTimerHost<UserTestHost> {
     bool closed = false;
     std::string level;
     DiagValues diag;
-    void startResponseTimer(int) override { timerRunning = true; }
-    void stopResponseTimer() override { timerRunning = false; }
-    void startTickTimer(int) override {}
-    void stopTickTimer() override {}
-    bool isActiveChild() const override { return true; }
-    void incrementTestNumber(bool) override {}
     void closeWindow() override { closed = true; }
     void fetchCurrentParms() override {}
     int selectedChannel() const override { return 4; }
@@ -32,14 +25,7 @@ struct PtyUserHost : UserTestHost {
     void showDiagValues(const DiagValues& values) override { diag = values; }
 };
 
-struct PtyLedHost : LedTestHost {
-    bool timerRunning = false;
-    void startResponseTimer(int) override { timerRunning = true; }
-    void stopResponseTimer() override { timerRunning = false; }
-    void startTickTimer(int) override {}
-    void stopTickTimer() override {}
-    bool isActiveChild() const override { return true; }
-    void incrementTestNumber(bool) override {}
+struct PtyLedHost : FakeTimerHost<LedTestHost> {
     void closeWindow() override {}
     void showColours() override {}
 };

@@ -46,17 +46,8 @@ TEST(LedByteTest, SweepsLightThePairsInTurn) {
     EXPECT_EQ(LedSweepOf(LedGreen)[4], 0xAA);
 }
 
-struct FakeLedHost : LedTestHost, FakeTimers {
+struct FakeLedHost : FakeTimerHost<LedTestHost> {
     int shown = 0;
-    void startResponseTimer(int ms) override {
-        timerRunning = true;
-        intervalMs = ms;
-    }
-    void stopResponseTimer() override { timerRunning = false; }
-    void startTickTimer(int) override {}
-    void stopTickTimer() override {}
-    bool isActiveChild() const override { return active; }
-    void incrementTestNumber(bool advance) override { testNumber = advance ? testNumber + 1 : 0; }
     void closeWindow() override {}
     void showColours() override { ++shown; }
 };

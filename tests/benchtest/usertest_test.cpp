@@ -10,7 +10,7 @@
 
 namespace tgx::test {
 
-struct FakeUserHost : UserTestHost, FakeTimers {
+struct FakeUserHost : FakeTimerHost<UserTestHost> {
     int fetches = 0;
     bool closed = false;
     int channel = 0;
@@ -23,15 +23,6 @@ struct FakeUserHost : UserTestHost, FakeTimers {
     int diagShown = 0;
     int channelShown = -1;
 
-    void startResponseTimer(int ms) override {
-        timerRunning = true;
-        intervalMs = ms;
-    }
-    void stopResponseTimer() override { timerRunning = false; }
-    void startTickTimer(int) override {}
-    void stopTickTimer() override {}
-    bool isActiveChild() const override { return active; }
-    void incrementTestNumber(bool advance) override { testNumber = advance ? testNumber + 1 : 0; }
     void closeWindow() override { closed = true; }
     void fetchCurrentParms() override { ++fetches; }
     int selectedChannel() const override { return channel; }
@@ -55,8 +46,8 @@ class UserTest : public BenchTest {
     void SetUp() override {
         BenchTest::SetUp();
         forwarder.to = [this](const DmpMessage& m) { logic.RxDmpData(m); };
-        portPrimary().RegisterForDsrChange(&dsr, false);
-        dsr.logic = &logic;
+        portPrimary().RegisterForDsrChange(&dsrForwarder, false);
+        dsrForwarder.dsr = [this](bool on) { logic.RxDsrChange(on); };
         currentParms.VersionInfo.firmwareVersion = 221.03;  // as the fetch reads it: sixteen channels
         currentParms.Device0Parms.selectedChannelIndex = 7;
         logic.load();
@@ -70,10 +61,7 @@ class UserTest : public BenchTest {
         EXPECT_EQ(modem.commands, (std::vector<std::string>{"DEV00SET 221:007"}));
         modem.commands.clear();
     }
-    struct DsrForwarder : CommCallbacks {
-        UserTestLogic* logic = nullptr;
-        void RxDsrChange(bool& on) override { logic->RxDsrChange(on); }
-    } dsr;
+    PortForwarder dsrForwarder;
     // Runs the event loop while a request is out; a quiet modem gets the time-out.
     int run(int maxTimeouts = 100) {
         int timeouts = 0;

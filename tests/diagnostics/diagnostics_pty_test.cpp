@@ -15,16 +15,9 @@ namespace tgx::test {
 
 namespace {
 
-struct FetchHost : GetCurrentHost {
-    bool timerRunning = false;
+struct FetchHost : FakeTimerHost<GetCurrentHost> {
     bool closed = false;
-    void startResponseTimer(int) override { timerRunning = true; }
-    void stopResponseTimer() override { timerRunning = false; }
-    void startTickTimer(int) override {}
-    void stopTickTimer() override {}
     void setPercent(int) override {}
-    bool isActiveChild() const override { return true; }
-    void incrementTestNumber(bool) override {}
     void closeWindow() override { closed = true; }
 };
 
@@ -44,20 +37,6 @@ struct PtyOnlineHost : OnlineHost {
     void fillFilterCombo() override {}
     void recordDecoded(const OnlineDiagRecord& r) override { records.push_back(r); }
     void decodeFailed() override { ++failures; }
-};
-
-struct DmpTo : CommCallbacks {
-    std::function<void(const DmpMessage&)> to;
-    void RxDmpData(int index) override {
-        const DmpMessage m = receivedMessageStores().dmpMessages[index];
-        if (to) to(m);
-    }
-};
-
-struct PtyOnlineForwarder : CommCallbacks {
-    OnlineLogic* logic = nullptr;
-    void RxDmpData(int index) override { logic->rxDmpData(receivedMessageStores().dmpMessages[index]); }
-    void RxCrLfData(std::string line) override { logic->rxCrLfData(line); }
 };
 
 }  // namespace
@@ -111,7 +90,7 @@ class DiagnosticsPtyTest : public ::testing::Test {
     platform::FakeSerialPort fake;
     PtyModem modem;
     FetchHost fetchHost;
-    DmpTo fetchForwarder;
+    PortForwarder fetchForwarder;
 };
 
 TEST_F(DiagnosticsPtyTest, OfflineSettingsThenLocalAndRemotePolls) {
@@ -133,8 +112,8 @@ TEST_F(DiagnosticsPtyTest, OfflineSettingsThenLocalAndRemotePolls) {
 
     FakeOfflineHost host;
     OfflineLogic logic{host, portPrimary()};
-    OfflineForwarder forwarder;
-    forwarder.logic = &logic;
+    PortForwarder forwarder;
+    forwarder.to = [&logic](const DmpMessage& m) { logic.rxDmpData(m); };
     portPrimary().RegisterForDmpData(&forwarder, false);
 
     logic.load();
@@ -200,8 +179,9 @@ TEST_F(DiagnosticsPtyTest, OnlineFramesAndLinesBecomeRecords) {
     readSettings();
     PtyOnlineHost host;
     OnlineLogic logic{host, portPrimary()};
-    PtyOnlineForwarder forwarder;
-    forwarder.logic = &logic;
+    PortForwarder forwarder;
+    forwarder.to = [&logic](const DmpMessage& m) { logic.rxDmpData(m); };
+    forwarder.crlf = [&logic](const std::string& line) { logic.rxCrLfData(line); };
     ASSERT_TRUE(logic.load(&forwarder));
     ASSERT_TRUE(logic.activate());
     ASSERT_EQ(host.fetches, 1);

@@ -54,7 +54,7 @@ class EmulatorLinkTest : public ::testing::Test {
         RdWrHost& readHost = host;
         RequestEngine engine{readHost, portPrimary()};
         ParmsReader reader{readHost, engine};
-        DmpForwarder forwarder;
+        PortForwarder forwarder;
         forwarder.to = [&reader](const DmpMessage& m) { reader.onMessage(m); };
         portPrimary().RegisterForDmpData(&forwarder, false);
         portPrimary().OverrideDmpSettings();

@@ -4,6 +4,7 @@
 
 #include "deck/radiotables.h"
 #include "diagnostics/microscada_logic.h"
+#include "nvxlink.h"
 #include "platform/socket.h"
 #include "transfer/transfer_fixture.h"
 
@@ -54,17 +55,10 @@ class MicroScadaNvxTest : public ::testing::Test {
     void SetUp() override {
         InitRadioTables();
         portPrimary().InitCommCtrl(&serial, 0, 1, nullptr);
-        portPrimary().InitTcpCtrl(&tcp);
-        tcp.connectAnswer = platform::FakeSocket::ConnectAnswer::Connect;
-        portPrimary().tcpRemoteHost = "127.0.0.1";
-        portPrimary().tcpUseNvxPort = true;
-        portPrimary().RestoreTcpUseNvxPort();
-        ASSERT_TRUE(portPrimary().GetWorkingTcpUseNvxPort());
+        ASSERT_TRUE(nvx.open());
         RadioParms record = SimModem::DefaultRecord();
         record.Device0Parms.externalIo = 48;
         modem.loadRecord(record);
-        modem.nvx = true;
-        modem.attach(tcp);
         host.logic = &logic;
         forwarder.to = [this](const DmpMessage& m) { logic.rxDmpData(m); };
         portPrimary().RegisterForDmpData(&forwarder, false);
@@ -74,9 +68,7 @@ class MicroScadaNvxTest : public ::testing::Test {
     }
     void TearDown() override {
         portPrimary().DeRegisterForAll(&forwarder);
-        portPrimary().tcpUseNvxPort = false;
-        portPrimary().RestoreTcpUseNvxPort();
-        portPrimary().InitTcpCtrl(nullptr);
+        nvx.close();
         ReleaseCommPorts();
         diagIdList = DiagIdList{};
         currentParms = RadioParms{};
@@ -91,7 +83,7 @@ class MicroScadaNvxTest : public ::testing::Test {
     // What the program wrote reaches the modem; its answers arrive.
     void pump() {
         for (int i = 0; i < 50; ++i) {
-            while (forwarded_ < tcp.writes.size()) modem.receiveFromHost(tcp.writes[forwarded_++]);
+            nvx.pump();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
     }
@@ -102,8 +94,8 @@ class MicroScadaNvxTest : public ::testing::Test {
     SimModem modem;
     NvxScadaHost host;
     MicroScadaLogic logic{host, portPrimary()};
-    DmpForwarder forwarder;
-    size_t forwarded_ = 0;
+    PortForwarder forwarder;
+    NvxLink nvx{portPrimary(), tcp, modem};
 };
 
 }  // namespace

@@ -144,7 +144,7 @@ class MicroScadaTest : public ::testing::TestWithParam<Cable> {
     std::unique_ptr<EmulatorStation> station;
     FakeScadaHost host;
     MicroScadaLogic logic{host, portPrimary()};
-    DmpForwarder forwarder;
+    PortForwarder forwarder;
 };
 
 const char* CableName(const ::testing::TestParamInfo<Cable>& info) {

@@ -12,23 +12,22 @@
 #include "deck/radiotables.h"
 #include "diagnostics/diagtables.h"
 #include "diagnostics/offline_logic.h"
+#include "faketimerhost.h"
 #include "link/classcomm.h"
 #include "link/messagestores.h"
 #include "platform/msgbox.h"
 #include "platform/serial.h"
+#include "portforwarder.h"
 #include "simmodem.h"
 #include "simmodem/diagnostics.h"
 #include "testsupport.h"
 
 namespace tgx::test {
 
-struct FakeOfflineHost : OfflineHost {
-    bool timerRunning = false;
+struct FakeOfflineHost : FakeTimerHost<OfflineHost> {
     int64_t txDisplayMs = 0;
-    bool active = true;
     bool closed = false;
     int fetches = 0;
-    int testNumber = 0;
     int progress = 0;
     std::vector<int> progresses;
     bool busy = false;
@@ -40,14 +39,8 @@ struct FakeOfflineHost : OfflineHost {
     int cleared = 0;
     int selected = -1;
 
-    void startResponseTimer(int) override { timerRunning = true; }
-    void stopResponseTimer() override { timerRunning = false; }
-    void startTickTimer(int) override {}
-    void stopTickTimer() override {}
     void startTxDisplayTimer(int64_t ms) override { txDisplayMs = ms; }
     void stopTxDisplayTimer() override { txDisplayMs = 0; }
-    bool isActiveChild() const override { return active; }
-    void incrementTestNumber(bool advance) override { testNumber = advance ? testNumber + 1 : 0; }
     void closeWindow() override { closed = true; }
     void fetchCurrentParms() override { ++fetches; }
     void showUnit(const OfflineUnitRecord& r) override { shown.push_back(r); }
@@ -68,14 +61,6 @@ struct FakeOfflineHost : OfflineHost {
     }
     void remoteListChanged() override {}
     void selectRemote(int index) override { selected = index; }
-};
-
-struct OfflineForwarder : CommCallbacks {
-    OfflineLogic* logic = nullptr;
-    void RxDmpData(int index) override {
-        const DmpMessage m = receivedMessageStores().dmpMessages[index];
-        if (logic) logic->rxDmpData(m);
-    }
 };
 
 // The local modem: unit 1, Tx time-out 45 s, Max Tx Retries 2, both I/O lines outputs.
@@ -102,7 +87,7 @@ class OfflineTest : public ::testing::Test {
         modem.attach(fake);
         modem.prefer("diagnostics");
         modem.group<SimDiagnostics>()->on = true;
-        forwarder.logic = &logic;
+        forwarder.to = [this](const DmpMessage& m) { logic.rxDmpData(m); };
         portPrimary().RegisterForDmpData(&forwarder, false);
         SetDiagIdList({7, 9, 12});
         modem.remoteUnits = {7, 9, 12};
@@ -163,7 +148,7 @@ class OfflineTest : public ::testing::Test {
     SimModem modem;
     FakeOfflineHost host;
     OfflineLogic logic{host, portPrimary()};
-    OfflineForwarder forwarder;
+    PortForwarder forwarder;
 };
 
 }  // namespace tgx::test

@@ -32,15 +32,6 @@ struct FakeOnlineHost : OnlineHost {
     void decodeFailed() override { ++failures; }
 };
 
-struct OnlineForwarder : CommCallbacks {
-    OnlineLogic* logic = nullptr;
-    void RxDmpData(int index) override { logic->rxDmpData(receivedMessageStores().dmpMessages[index]); }
-    void RxCrLfData(std::string line) override { logic->rxCrLfData(line); }
-    void RxUdpData(std::string& data, std::string peer, int port) override {
-        logic->rxUdpData(data, peer, port);
-    }
-};
-
 const std::string kPacket("\x00\x05\x19\x8A\x55\x5A\x2D\xCF", 8);
 
 }  // namespace
@@ -54,7 +45,11 @@ class OnlineLogicTest : public ::testing::Test {
         modem.attach(fake);
         modem.prefer("diagnostics");
         modem.group<SimDiagnostics>()->on = true;
-        forwarder.logic = &logic;
+        forwarder.to = [this](const DmpMessage& m) { logic.rxDmpData(m); };
+        forwarder.crlf = [this](const std::string& line) { logic.rxCrLfData(line); };
+        forwarder.udp = [this](const std::string& data, const std::string& peer, int port) {
+            logic.rxUdpData(data, peer, port);
+        };
         diagAlarmLimits = kDefaultAlarmLimits;
         currentParms = OfflineModemRecord();
     }
@@ -77,7 +72,7 @@ class OnlineLogicTest : public ::testing::Test {
     SimModem modem;
     FakeOnlineHost host;
     OnlineLogic logic{host, portPrimary()};
-    OnlineForwarder forwarder;
+    PortForwarder forwarder;
 };
 
 TEST_F(OnlineLogicTest, LinesAndFramesBecomeRecordsWhileReceiving) {

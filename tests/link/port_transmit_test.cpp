@@ -60,6 +60,28 @@ TEST_F(TransmitTest, OverridesActOnlyOnAnOpenSerialPort) {
     EXPECT_EQ(port->GetOutputCapacity(), 8750);
 }
 
+// Settings the control refuses are reported with the step that asked for them; the extended-length
+// flag still follows, and the next change the control takes goes through.
+TEST_F(TransmitTest, RefusedLineSettingsAreReportedAndTheNextChangeGoesThrough) {
+    open();
+    port->OverrideSettings(9600, true, 3, 1, "n");
+    EXPECT_EQ(shownTexts(), "Could Not Set Baud Rate For Com Port 1\r\nInvalid data bits 3|");
+    EXPECT_TRUE(port->GetExtendedLengthMode());
+    EXPECT_EQ(fake.settings().text(), "9600,n,8,1");  // the line keeps what it had
+
+    boxes.clear();
+    port->dataBits = 9;
+    port->RestoreSettings(false);
+    EXPECT_EQ(shownTexts(), "Could Not Restore Baud Rate For Com Port 1\r\nInvalid data bits 9|");
+    EXPECT_FALSE(port->GetExtendedLengthMode());
+
+    boxes.clear();
+    port->dataBits = 7;
+    port->RestoreSettings(false);
+    EXPECT_EQ(shownTexts(), "");
+    EXPECT_EQ(fake.settings().text(), "9600,n,7,1");
+}
+
 TEST_F(TransmitTest, DmpBaudSearchWalksTheListAndComesBack) {
     struct Case {
         int configured;

@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "platform/serial.h"
+#include "portforwarder.h"
 #include "programming/bootloader.h"
 #include "programming/flashimage.h"
 #include "programming/progflash_logic.h"
@@ -171,14 +172,6 @@ class PowerDsrPort : public platform::SerialPort {
     bool lastPower_ = true;
 };
 
-// Hands the port's callbacks to the logic, as the window does.
-struct FlashForwarder : CommCallbacks {
-    ProgFlashLogic* logic = nullptr;
-    void RxRawData(std::string& s) override { logic->rxRawData(s); }
-    void RxDsrChange(bool& f) override { logic->rxDsrChange(f); }
-    void RxDmpData(int index) override { logic->rxDmpData(receivedMessageStores().dmpMessages[index]); }
-};
-
 class FlashTest : public ::testing::Test {
   protected:
     virtual bool onPty() const { return false; }
@@ -218,7 +211,9 @@ class FlashTest : public ::testing::Test {
         portPrimary().InitCommCtrl(&control, 0, 1, nullptr);
         host.port = &portPrimary();
         host.callbacks = &forwarder;
-        forwarder.logic = &logic;
+        forwarder.to = [this](const DmpMessage& m) { logic.rxDmpData(m); };
+        forwarder.raw = [this](const std::string& s) { logic.rxRawData(s); };
+        forwarder.dsr = [this](bool on) { logic.rxDsrChange(on); };
         portPrimary().RegisterForDmpData(&forwarder, false);
         portPrimary().OverrideDmpSettings();
     }
@@ -346,7 +341,7 @@ class FlashTest : public ::testing::Test {
     SimBootLoader loader{modem};
     FakeFlashHost host;
     ProgFlashLogic logic{host};
-    FlashForwarder forwarder;
+    PortForwarder forwarder;
     ScriptedMessageBoxes boxes;
     RadioParms modemParms = SimModem::DefaultRecord();
     std::vector<int> rdwrModes;

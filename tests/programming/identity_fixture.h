@@ -4,6 +4,7 @@
 // transfer's (tested there); here its end is handed in with the modem's record.
 #pragma once
 
+#include "faketimerhost.h"
 #include "programming/progcommentid_logic.h"
 #include "programming/progsn_logic.h"
 #include "testsupport.h"
@@ -12,35 +13,14 @@
 
 namespace tgx::test {
 
-struct FakeIdentityHost : IdentityHost {
-    bool timerRunning = false;
-    bool active = true;
+struct FakeIdentityHost : FakeTimerHost<IdentityHost> {
     bool closed = false;
-    int testNumber = 0;
     int fetches = 0;
     std::vector<std::string> progress;
 
-    void startResponseTimer(int) override { timerRunning = true; }
-    void stopResponseTimer() override { timerRunning = false; }
-    void startTickTimer(int) override {}
-    void stopTickTimer() override {}
-    bool isActiveChild() const override { return active; }
-    void incrementTestNumber(bool advance) override { testNumber = advance ? testNumber + 1 : 0; }
     void closeWindow() override { closed = true; }
     void fetchCurrentParms() override { ++fetches; }
     void showProgress(const std::string& text) override { progress.push_back(text); }
-};
-
-// Hands the port's messages and DSR changes to a sequence, as the window does.
-struct IdentityForwarder : CommCallbacks {
-    IdentityLogic* to = nullptr;
-    void RxDmpData(int index) override {
-        const DmpMessage m = receivedMessageStores().dmpMessages[index];
-        if (to) to->RxDmpData(m);
-    }
-    void RxDsrChange(bool& on) override {
-        if (to) to->RxDsrChange(on);
-    }
 };
 
 class IdentityTest : public ::testing::Test {
@@ -65,7 +45,8 @@ class IdentityTest : public ::testing::Test {
     // A window's first activation with the fetch ended: Idle with the modem's record.
     template <typename Logic>
     void open(Logic& logic) {
-        forwarder.to = &logic;
+        forwarder.to = [&logic](const DmpMessage& m) { logic.RxDmpData(m); };
+        forwarder.dsr = [&logic](bool on) { logic.RxDsrChange(on); };
         logic.load();
         logic.activate();
         ASSERT_EQ(host.fetches, 1);
@@ -102,7 +83,7 @@ class IdentityTest : public ::testing::Test {
     platform::FakeSerialPort fake;
     SimModem modem;
     FakeIdentityHost host;
-    IdentityForwarder forwarder;
+    PortForwarder forwarder;
 };
 
 }  // namespace tgx::test

@@ -14,39 +14,29 @@
 #include "core/util/radioid.h"
 #include "deck/radiotables.h"
 #include "deck/tuneconv.h"
+#include "faketimerhost.h"
 #include "link/classcomm.h"
 #include "link/dmpframe.h"
+#include "nvxlink.h"
 #include "platform/msgbox.h"
 #include "platform/serial.h"
 #include "platform/socket.h"
+#include "portforwarder.h"
 #include "simmodem.h"
-#include "testsupport.h"
 #include "simmodem/testmode.h"
 #include "testmode/testmodeprotocol.h"
+#include "testsupport.h"
 
 namespace tgx::test {
 
 // A test window's host: timers as flags, the window in front unless told otherwise.
 template <typename Base>
-struct FakeTestHostT : Base {
-    bool timerRunning = false;
-    int intervalMs = 0;
-    bool active = true;
+struct FakeTestHostT : FakeTimerHost<Base> {
     bool closed = false;
-    int testNumber = 0;
     int fetches = 0;
     int32_t fetchMode = 0;
     bool rdwrOpen = false;
 
-    void startResponseTimer(int ms) override {
-        timerRunning = true;
-        intervalMs = ms;
-    }
-    void stopResponseTimer() override { timerRunning = false; }
-    void startTickTimer(int) override {}
-    void stopTickTimer() override {}
-    bool isActiveChild() const override { return active; }
-    void incrementTestNumber(bool advance) override { testNumber = advance ? testNumber + 1 : 0; }
     void closeWindow() override { closed = true; }
     void fetchCurrentParms(int32_t parmMode) override {
         ++fetches;
@@ -55,14 +45,6 @@ struct FakeTestHostT : Base {
     bool parmsRdWrOpen() const override { return rdwrOpen; }
 };
 using FakeTestHost = FakeTestHostT<TestModeHost>;
-
-struct MessageForwarder : CommCallbacks {
-    std::function<void(const DmpMessage&)> to;
-    void RxDmpData(int index) override {
-        const DmpMessage m = receivedMessageStores().dmpMessages[index];
-        if (to) to(m);
-    }
-};
 
 // The frame of a test command to unit 0 as the port object builds it.
 inline std::string TestFrameBytes(const std::string& text) {
@@ -86,32 +68,17 @@ class SimModemTest : public ::testing::Test {
     }
     void TearDown() override {
         portPrimary().DeRegisterForAll(&forwarder);
-        if (nvx_) {
-            portPrimary().tcpUseNvxPort = false;
-            portPrimary().RestoreTcpUseNvxPort();
-            portPrimary().InitTcpCtrl(nullptr);
-        }
+        nvx.close();
         ReleaseCommPorts();
     }
     // The primary port on an NVX text link to the modem.
     void useNvx() {
         portPrimary().DeRegisterForAll(&forwarder);
-        portPrimary().InitTcpCtrl(&tcp);
-        tcp.connectAnswer = platform::FakeSocket::ConnectAnswer::Connect;
-        portPrimary().tcpRemoteHost = "127.0.0.1";
-        portPrimary().tcpUseNvxPort = true;
-        portPrimary().RestoreTcpUseNvxPort();
-        ASSERT_TRUE(portPrimary().GetWorkingTcpUseNvxPort());
-        modem.nvx = true;
-        modem.attach(tcp);
+        ASSERT_TRUE(nvx.open());
         portPrimary().RegisterForDmpData(&forwarder, false);
         portPrimary().OverrideDmpSettings();
-        nvx_ = true;
     }
-    void pump() {
-        if (!nvx_) return;
-        while (forwarded_ < tcp.writes.size()) modem.receiveFromHost(tcp.writes[forwarded_++]);
-    }
+    void pump() { nvx.pump(); }
     // Runs the event loop while `running`; a quiet modem lets the response timer fire. The number of
     // time-outs taken.
     int run(const std::function<bool()>& running, const std::function<bool()>& timerOn,
@@ -153,9 +120,8 @@ class SimModemTest : public ::testing::Test {
     platform::FakeSerialPort fake;
     platform::FakeSocket tcp;
     SimModem modem;
-    MessageForwarder forwarder;
-    bool nvx_ = false;
-    size_t forwarded_ = 0;
+    PortForwarder forwarder;
+    NvxLink nvx{portPrimary(), tcp, modem};
 };
 
 // What the protocol told its window.

@@ -249,8 +249,7 @@ TEST_F(NvxProtocolTest, AResetWithout250OkIsResentAndReported) {
     EXPECT_EQ(boxTexts(), "");
 
     events.ended = false;
-    tcp.writes.clear();
-    forwarded_ = 0;
+    nvx.clearWrites();
     modem.fault = SimModem::Fault::Silent;
     protocol.sendStationReset();
     EXPECT_EQ(runProtocol(), 4);

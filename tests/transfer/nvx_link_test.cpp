@@ -1,5 +1,6 @@
 // The transfer over an NVX text link: the primary port in NVX mode on a fake TCP socket, the
 // simulated modem behind it answering plain lines and the reset with "250 OK".
+#include "nvxlink.h"
 #include "platform/socket.h"
 #include "transfer_fixture.h"
 
@@ -10,37 +11,24 @@ class NvxTransferTest : public TransferTest {
     void SetUp() override {
         TransferTest::SetUp();
         portPrimary().DeRegisterForAll(&forwarder);
-        portPrimary().InitTcpCtrl(&tcp);
-        tcp.connectAnswer = platform::FakeSocket::ConnectAnswer::Connect;
-        portPrimary().tcpRemoteHost = "127.0.0.1";
-        portPrimary().tcpUseNvxPort = true;
-        portPrimary().RestoreTcpUseNvxPort();
-        ASSERT_TRUE(portPrimary().GetWorkingTcpUseNvxPort());
-        modem.nvx = true;
-        modem.attach(tcp);
+        ASSERT_TRUE(nvx.open());
         portPrimary().RegisterForDmpData(&forwarder, false);
         portPrimary().OverrideDmpSettings();
         ASSERT_TRUE(portPrimary().GetCommPortOpen()) << boxTexts();
     }
     void TearDown() override {
         portPrimary().DeRegisterForAll(&forwarder);
-        portPrimary().tcpUseNvxPort = false;
-        portPrimary().RestoreTcpUseNvxPort();
-        portPrimary().InitTcpCtrl(nullptr);
+        nvx.close();
         TransferTest::TearDown();
-    }
-    // What the program wrote to the socket reaches the modem.
-    void pump() {
-        while (forwarded_ < tcp.writes.size()) modem.receiveFromHost(tcp.writes[forwarded_++]);
     }
     int runNvx() {
         int timeouts = 0;
         QElapsedTimer guard;
         guard.start();
         while (rdwr.running() && guard.elapsed() < 10000) {
-            pump();
+            nvx.pump();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            pump();
+            nvx.pump();
             if (modem.pendingReplies() > 0 || !rdwr.running()) continue;
             if (host.timerRunning) {
                 if (++timeouts > 100) break;
@@ -51,7 +39,7 @@ class NvxTransferTest : public TransferTest {
     }
 
     platform::FakeSocket tcp;
-    size_t forwarded_ = 0;
+    NvxLink nvx{portPrimary(), tcp, modem};
 };
 
 TEST_F(NvxTransferTest, ReadsAModemOverPlainLines) {

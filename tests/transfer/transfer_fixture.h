@@ -22,6 +22,7 @@
 #include "link/messagestores.h"
 #include "platform/msgbox.h"
 #include "platform/serial.h"
+#include "portforwarder.h"
 #include "simmodem.h"
 #include "transfer/parmsgetcurrent_logic.h"
 #include "transfer/parmsrdwr_logic.h"
@@ -63,15 +64,6 @@ struct FakeHost : RdWrHost, GetCurrentHost {
     void setShortIdField(int value) override { shortId = value; }
     std::string commentField() const override { return comment; }
     bool masterSelected() const override { return master; }
-};
-
-// Hands the port's device-management messages to a sequence, as a window's RxDmpData does.
-struct DmpForwarder : CommCallbacks {
-    std::function<void(const DmpMessage&)> to;
-    void RxDmpData(int index) override {
-        const DmpMessage m = receivedMessageStores().dmpMessages[index];
-        if (to) to(m);
-    }
 };
 
 // A 16-channel Talvora-GX with CWID, board revision and complete calibration tables.
@@ -164,7 +156,7 @@ class TransferTest : public ::testing::Test {
     platform::FakeSerialPort fake;
     SimModem modem;
     FakeHost host;
-    DmpForwarder forwarder;
+    PortForwarder forwarder;
     ParmsRdWrLogic rdwr{host, portPrimary()};
 };
 

@@ -10,7 +10,7 @@ struct Station {
     platform::FakeSerialPort fake;
     SimModem modem;
     FakeHost host;
-    DmpForwarder forwarder;
+    PortForwarder forwarder;
     classComm& port;
     RdWrHost& readHost = host;
     RequestEngine engine{readHost, port};

@@ -91,7 +91,7 @@ class CalibrationPtyTest : public ::testing::Test {
     platform::FakeSerialPort fake;
     platform::TermiosSerialPort termios;
     SimModem modem;
-    MessageForwarder forwarder;
+    PortForwarder forwarder;
 };
 
 TEST_F(CalibrationPtyTest, PowerTableFivePointsMeasuredAndSaved) {

@@ -130,7 +130,7 @@ class TunePtyTest : public ::testing::Test {
     platform::FakeSerialPort fake;
     platform::TermiosSerialPort termios;
     SimModem modem;
-    MessageForwarder forwarder;
+    PortForwarder forwarder;
     PtyTuneHost host;
     TuneLogic logic{host, portPrimary()};
 };
