@@ -1,8 +1,9 @@
-# One static library per folder. Sources are globbed so that a new file needs no CMake change; a
-# folder without sources yet gets an empty stub so every library exists. Each folder's own
-# CMakeLists.txt names the libraries it uses, and only those: the layer check (cmake/FolderLayers.cmake,
-# run by CTest) fails when a folder includes from a folder whose library it does not name, or when
-# folders include each other in a loop.
+# One library per folder: static in the program, shared in the test build (TGX_FOLDER_LIBRARY_TYPE),
+# where every test program would otherwise carry its own sanitized copy of every folder below it.
+# Sources are globbed so that a new file needs no CMake change; a folder without sources yet gets an
+# empty stub so every library exists. Each folder's own CMakeLists.txt names the libraries it uses,
+# and only those: the layer check (cmake/FolderLayers.cmake, run by CTest) fails when a folder
+# includes from a folder whose library it does not name, or when folders include each other in a loop.
 function(tgx_folder_library name dir)
   cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -15,7 +16,7 @@ function(tgx_folder_library name dir)
   if(NOT EXISTS ${stub})
     file(WRITE ${stub} "namespace { [[maybe_unused]] int ${name}_stub = 0; }\n")
   endif()
-  add_library(${name} STATIC ${srcs} ${stub})
+  add_library(${name} ${TGX_FOLDER_LIBRARY_TYPE} ${srcs} ${stub})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   if(ARG_UNPARSED_ARGUMENTS)
     target_link_libraries(${name} PUBLIC ${ARG_UNPARSED_ARGUMENTS})
