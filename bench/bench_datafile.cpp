@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
+#include <cstdio>
 #include <string>
 
 #include "core/datafile.h"
@@ -44,6 +45,20 @@ void BM_SaveDataFile(benchmark::State& state) {
     for (auto _ : state) tgx::SaveDataFile(scratch.file, parms);
 }
 BENCHMARK(BM_SaveDataFile)->Unit(benchmark::kMillisecond);
+
+// Saving where no file is yet (Save As under a new name): every key is a new line of the file.
+void BM_SaveDataFileAnew(benchmark::State& state) {
+    Scratch scratch;
+    const tgx::RadioParms parms = fullRecord();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::remove(scratch.file.c_str());
+        tgx::ini::ClearProfileCache();
+        state.ResumeTiming();
+        tgx::SaveDataFile(scratch.file, parms);
+    }
+}
+BENCHMARK(BM_SaveDataFileAnew)->Unit(benchmark::kMillisecond);
 
 // The same file read again: the settings layer answers from the copy it parsed at the first read.
 // (What a save leaves in the layer is the writer's copy, not one read from the file: it is dropped.)

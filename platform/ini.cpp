@@ -406,6 +406,8 @@ void IniDocument::shiftFrom(size_t at) {
         if (sec.header >= at) ++sec.header;
         if (sec.end >= at) ++sec.end;
     }
+    // A line added at the end moves no indexed line; a file written afresh gets every key there.
+    if (at + 1 == lines_.size()) return;
     for (size_t& v : keyIndex_.cells)
         if (v != 0 && slotItem(v) >= at) ++v;
 }
