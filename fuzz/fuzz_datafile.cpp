@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     AbortUnless(fuzz::InPlan(parms.RadioInfo.radioType, parms.RadioInfo.radioRange));
-    const std::string saved = scratch.path("saved.dat");
+    const std::string saved = scratch.freshFile("saved.dat");
     AbortUnless(SaveDataFile(saved, parms));
     RadioParms again = base;
     AbortUnless(static_cast<bool>(LoadDataFile(again, saved)));

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -35,9 +34,8 @@ std::string diaFile(const std::string& input) {
 
 void readDia(const tgx::fuzz::ScratchFolder& scratch, const std::string& bytes) {
     const std::string file = scratch.path("in.dia");
-    const std::string saved = scratch.path("saved.dia");
+    const std::string saved = scratch.freshFile("saved.dia");
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-    std::filesystem::remove(saved);
     tgx::ini::ClearProfileCache();
     // Nothing else touches the files while an input runs: each is looked at once, not once a key.
     const tgx::ini::ReadScope reads;

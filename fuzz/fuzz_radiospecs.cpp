@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         AbortUnless(specs == workingRadioSpecs);
         return 0;
     }
-    const std::string saved = scratch.path("saved.cfg");
+    const std::string saved = scratch.freshFile("saved.cfg");
     AbortUnless(SaveRadioSpecs(saved, specs));
     TransceiverParms again = workingRadioSpecs;
     AbortUnless(static_cast<bool>(LoadRadioSpecs(again, saved)));

@@ -8,7 +8,6 @@
 // values of a file that holds one key of each kind the readers convert.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "core/filenames.h"
@@ -39,8 +38,7 @@ void settingsFile(const std::string& file) {
 void tuneLevels(const fuzz::ReaderScratch& s, const std::string& file) {
     TuneLevels levels;
     ReadTuneLevels(file, levels);
-    const std::string saved = s.path("tune.ini");
-    std::filesystem::remove(saved);
+    const std::string saved = s.freshFile("tune.ini");
     {
         // The writer stores the file key by key; once is enough for what is checked here.
         const ini::WriteBatch batch(saved);

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     AbortUnless(fuzz::InPlan(record.radioType, record.radioRange));
-    const std::string saved = scratch.path("saved.tst");
+    const std::string saved = scratch.freshFile("saved.tst");
     AbortUnless(SaveTestFile(saved, record));
     TransceiverParms again = workingRadioSpecs;
     AbortUnless(static_cast<bool>(LoadTestFile(again, saved)));

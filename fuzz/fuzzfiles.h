@@ -44,6 +44,15 @@ class ScratchFolder {
 
     const std::filesystem::path& dir() const { return dir_; }
     std::string path(const char* name) const { return (dir_ / name).string(); }
+    // A file for a writer to make anew: what an earlier input left there is removed, so that each
+    // input stands alone (a crash found after thousands of inputs replays from that one input) and
+    // no writer reads the last input's file to keep its other keys.
+    std::string freshFile(const char* name) const {
+        const std::filesystem::path file = dir_ / name;
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        return file.string();
+    }
 
   private:
     std::filesystem::path dir_;
