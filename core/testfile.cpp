@@ -5,6 +5,7 @@
 
 #include "core/filefields.h"
 #include "core/fileload.h"
+#include "core/plankeys.h"
 #include "core/transceiver.h"
 
 namespace tgx {
@@ -51,24 +52,13 @@ std::string pointName(int p) {
     return TunePointName(static_cast<int16_t>(p));
 }
 
-template <typename Visit>
-void forEachPlanPoint(Visit visit) {
-    for (int t = 0; t < kDeckTypeCount; ++t)
-        for (int r = 0; r < kRangeCount; ++r) {
-            const std::string section = RangeName(static_cast<int16_t>(t), static_cast<int16_t>(r));
-            for (int p = 0; p < kTunePointCount; ++p) visit(section, pointName(p), RadioSpecIndex(t, r, p));
-        }
-}
-
 // The sections the reader takes values from ("Radio Types" is written only).
 const std::vector<std::string>& testFileSections() {
     static const std::vector<std::string> sections = [] {
         std::vector<std::string> names = {kTransceiverSection, kTuneSection,     kPowerSection,
                                           kRssiSection,        kTempCompSection, kTempTableSection};
         for (const TripleSection& t : kTripleSections) names.emplace_back(t.section);
-        for (int t = 0; t < kDeckTypeCount; ++t)
-            for (int r = 0; r < kRangeCount; ++r)
-                names.push_back(RangeName(static_cast<int16_t>(t), static_cast<int16_t>(r)));
+        names.insert(names.end(), plankeys::Sections().begin(), plankeys::Sections().end());
         return names;
     }();
     return sections;
@@ -128,9 +118,9 @@ bool SaveTestFile(const std::string& fileName, const TransceiverParms& record) {
         WriteIntRow(f, kTempCompSection, numbered("Delta Point", n), tc.deltaPoints[n]);
     for (int r = 0; r < 16; ++r) WriteHexRow(f, kTempTableSection, RowKey(r), tc.rssiTempTable[r]);
 
-    forEachPlanPoint([&](const std::string& section, const std::string& point, int index) {
-        WriteFrequency(f, section, point + "Rx Frequency", record.RadioSpecs[index].rxFrequency);
-        WriteFrequency(f, section, point + "Tx Frequency", record.RadioSpecs[index].txFrequency);
+    plankeys::ForEachPoint([&](const std::string& section, const plankeys::PointKeys& key, int index) {
+        WriteFrequency(f, section, key[plankeys::RxFrequency], record.RadioSpecs[index].rxFrequency);
+        WriteFrequency(f, section, key[plankeys::TxFrequency], record.RadioSpecs[index].txFrequency);
     });
     return batch.commit();
 }
@@ -190,9 +180,9 @@ FileLoadResult LoadTestFile(TransceiverParms& record, const std::string& fileNam
         ReadIntRow(f, kTempCompSection, numbered("Delta Point", n), tc.deltaPoints[n]);
     for (int r = 0; r < 16; ++r) ReadHexRow(f, kTempTableSection, RowKey(r), tc.rssiTempTable[r]);
 
-    forEachPlanPoint([&](const std::string& section, const std::string& point, int index) {
-        ReadFrequency(f, section, point + "Rx Frequency", record.RadioSpecs[index].rxFrequency);
-        ReadFrequency(f, section, point + "Tx Frequency", record.RadioSpecs[index].txFrequency);
+    plankeys::ForEachPoint([&](const std::string& section, const plankeys::PointKeys& key, int index) {
+        ReadFrequency(f, section, key[plankeys::RxFrequency], record.RadioSpecs[index].rxFrequency);
+        ReadFrequency(f, section, key[plankeys::TxFrequency], record.RadioSpecs[index].txFrequency);
     });
     return result;
 }
