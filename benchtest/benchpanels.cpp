@@ -12,12 +12,13 @@
 #include "controls/numfield/spinval.h"
 #include "diagnostics/diagconv.h"
 #include "diagnostics/diagformat.h"
+#include "platform/latin1.h"
 #include "transfer/fielddrag.h"
 
 namespace tgx {
 
 void SetLabelText(QLabel* label, const std::string& text) {
-    if (label) label->setText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+    if (label) label->setText(Latin1Text(text));
 }
 
 void AddBenchRow(QWidget* form, QGridLayout* grid, int& row, const char* caption, QWidget* control) {

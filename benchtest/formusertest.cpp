@@ -9,15 +9,12 @@
 #include "core/modes.h"
 #include "diagnostics/diagconv.h"
 #include "diagnostics/diagformat.h"
+#include "platform/latin1.h"
 #include "transfer/formparmsgetcurrent.h"
 
 namespace tgx {
 
 namespace {
-
-QString text(const std::string& s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 }  // namespace
 
@@ -177,28 +174,28 @@ void formUserTest::showFrequencies(int index) {
 void formUserTest::resetLevelDisplay(bool transmitting) {
     const LevelDisplayTexts t =
         IdleLevelDisplay(transmitting, checkPeakAndRevPwr->isChecked(), checkDbmPwr->isChecked());
-    labelXcvrStatus->setText(text(t.xcvrStatus));
-    checkPeakAndRevPwr->setText(text(t.peakAndRevCaption));
-    labelTitleLevel->setText(text(t.title));
-    labelCurrentLevel->setText(text(t.reading));
+    labelXcvrStatus->setText(Latin1Text(t.xcvrStatus));
+    checkPeakAndRevPwr->setText(Latin1Text(t.peakAndRevCaption));
+    labelTitleLevel->setText(Latin1Text(t.title));
+    labelCurrentLevel->setText(Latin1Text(t.reading));
     panelCurrentLevel->setValue(t.percent);
 }
 
 void formUserTest::showLevel(const std::string& reading, int16_t percent) {
-    labelCurrentLevel->setText(text(reading));
+    labelCurrentLevel->setText(Latin1Text(reading));
     panelCurrentLevel->setValue(percent);
 }
 
 void formUserTest::showDiagValues(const DiagValues& v) {
     const bool dbm = checkDbmPwr->isChecked();
-    labelUnitId->setText(text(FormatPattern(v.unitId, "0")));
-    labelRssiLevel->setText(text(FormatPattern(v.rssi, "0 dBm")));
-    labelBatteryVoltage->setText(text(FormatBatteryVolts(v.supply)));
-    labelTemperature->setText(text(FormatPattern(v.temperature, "0 C")));
-    labelFwdPwr->setText(text(dbm ? FormatPowerDbm(v.fwdPower) : FormatPowerWatts(v.fwdPower)));
-    labelRevPwr->setText(text(dbm ? FormatPowerDbm(v.revPower) : FormatPowerWatts(v.revPower)));
-    labelAnalog1->setText(text(FormatAnalogVolts(v.ext1)));
-    labelAnalog2->setText(text(FormatAnalogVolts(v.ext2)));
+    labelUnitId->setText(Latin1Text(FormatPattern(v.unitId, "0")));
+    labelRssiLevel->setText(Latin1Text(FormatPattern(v.rssi, "0 dBm")));
+    labelBatteryVoltage->setText(Latin1Text(FormatBatteryVolts(v.supply)));
+    labelTemperature->setText(Latin1Text(FormatPattern(v.temperature, "0 C")));
+    labelFwdPwr->setText(Latin1Text(dbm ? FormatPowerDbm(v.fwdPower) : FormatPowerWatts(v.fwdPower)));
+    labelRevPwr->setText(Latin1Text(dbm ? FormatPowerDbm(v.revPower) : FormatPowerWatts(v.revPower)));
+    labelAnalog1->setText(Latin1Text(FormatAnalogVolts(v.ext1)));
+    labelAnalog2->setText(Latin1Text(FormatAnalogVolts(v.ext2)));
     labelPreambleGood->setText(QString::number(v.goodCount));
     labelPreambleTotal->setText(QString::number(v.totalCount));
 }

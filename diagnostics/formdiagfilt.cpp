@@ -18,6 +18,7 @@
 #include "diagnostics/diafile.h"
 #include "platform/filedialog.h"
 #include "platform/ini.h"
+#include "platform/latin1.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "platform/progdir.h"
@@ -63,10 +64,6 @@ bool ReadDiaFileTelling(const std::string& path) {
         MsgBox(FileRefusedText("alarm/filter file", path, result), MsgButtons::Ok, MsgIcon::Exclamation,
                formDiagFilt::kCaption);
     return !result.refused();
-}
-
-QString Latin1(const std::string& s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 }  // namespace
@@ -186,7 +183,7 @@ void formDiagFilt::Form_Load(QMdiSubWindow* sub) {
     sub_ = sub;
     loaded_ = true;
     entry_.openedThisRun = true;
-    labelFilename->setText(Latin1(entry_.diaFileName));
+    labelFilename->setText(Latin1Text(entry_.diaFileName));
     logic = DiagFiltLogic{};
     logic.loadFromModule();
     showIdList();
@@ -256,7 +253,7 @@ bool formDiagFilt::writeFile() {
         MsgBox(text, MsgButtons::Ok, MsgIcon::Exclamation, kCaption);
         return false;
     }
-    labelFilename->setText(Latin1(entry_.diaFileName));
+    labelFilename->setText(Latin1Text(entry_.diaFileName));
     logic.dataChanged = false;
     return true;
 }
@@ -269,7 +266,7 @@ void formDiagFilt::buttonOpen_Click() {
     const std::string chosen = ShowFileDialog(r);
     if (chosen.empty() || !ReadDiaFileTelling(chosen)) return;
     entry_.diaFileName = chosen;
-    labelFilename->setText(Latin1(chosen));
+    labelFilename->setText(Latin1Text(chosen));
     diagAlarmLimits = ClampAlarmLimits(diagAlarmLimits);
     logic.loadFromModule();
     showIdList();

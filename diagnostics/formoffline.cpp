@@ -20,16 +20,13 @@
 #include "core/util/numtext.h"
 #include "diagnostics/diagconv.h"
 #include "diagnostics/diagreports.h"
+#include "platform/latin1.h"
 #include "platform/progdir.h"
 #include "transfer/formparmsgetcurrent.h"
 
 namespace tgx {
 
 namespace {
-
-QString Latin1(const std::string& s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QLabel* Reading(QWidget* parent, QGridLayout* grid, int row, const char* caption, const char* text) {
     grid->addWidget(new QLabel(caption, parent), row, 0);
@@ -291,17 +288,17 @@ void formOffLine::showUnit(const OfflineUnitRecord& record) {
         clearUnitDisplay();
         return;
     }
-    labelUnitId->setText(Latin1(t.unitId));
-    labelRssiLevel->setText(Latin1(t.rssi));
-    labelBatteryVoltage->setText(Latin1(t.battery));
-    labelTemperature->setText(Latin1(t.temperature));
-    labelFwdPwr->setText(Latin1(t.fwdPower));
-    labelRevPwr->setText(Latin1(t.revPower));
-    labelPreambleGood->setText(Latin1(t.good));
-    labelPreambleTotal->setText(Latin1(t.total));
-    labelTxTimeout->setText(Latin1(t.txTimeout));
-    labelExt1->setText(Latin1(t.ext1));
-    labelExt2->setText(Latin1(t.ext2));
+    labelUnitId->setText(Latin1Text(t.unitId));
+    labelRssiLevel->setText(Latin1Text(t.rssi));
+    labelBatteryVoltage->setText(Latin1Text(t.battery));
+    labelTemperature->setText(Latin1Text(t.temperature));
+    labelFwdPwr->setText(Latin1Text(t.fwdPower));
+    labelRevPwr->setText(Latin1Text(t.revPower));
+    labelPreambleGood->setText(Latin1Text(t.good));
+    labelPreambleTotal->setText(Latin1Text(t.total));
+    labelTxTimeout->setText(Latin1Text(t.txTimeout));
+    labelExt1->setText(Latin1Text(t.ext1));
+    labelExt2->setText(Latin1Text(t.ext2));
     checkExt1OutputOn->setChecked(t.ext1Checked);
     checkExt1OutputOn->setEnabled(t.ext1Enabled);
     checkExt2OutputOn->setChecked(t.ext2Checked);
@@ -323,7 +320,7 @@ void formOffLine::clearUnitDisplay() {
                                                                        {labelTxTimeout, &t.txTimeout},
                                                                        {labelExt1, &t.ext1},
                                                                        {labelExt2, &t.ext2}})
-        label->setText(Latin1(*text));
+        label->setText(Latin1Text(*text));
     for (QCheckBox* c : {checkExt1OutputOn, checkExt2OutputOn}) {
         c->setChecked(false);
         c->setEnabled(false);
@@ -344,21 +341,21 @@ void formOffLine::setBusy(bool busy) {
 }
 
 void formOffLine::setXcvrStatus(const std::string& text) {
-    labelXcvrStatus->setText(Latin1(text));
+    labelXcvrStatus->setText(Latin1Text(text));
 }
 
 void formOffLine::resetLevelDisplay(bool transmitting) {
     const LevelDisplayTexts t =
         IdleLevelDisplay(transmitting, checkPeakAndRevPwr->isChecked(), checkDbmPwr->isChecked());
-    labelXcvrStatus->setText(Latin1(t.xcvrStatus));
-    checkPeakAndRevPwr->setText(Latin1(t.peakAndRevCaption));
-    labelTitleLevel->setText(Latin1(t.title));
-    labelCurrentLevel->setText(Latin1(t.reading));
+    labelXcvrStatus->setText(Latin1Text(t.xcvrStatus));
+    checkPeakAndRevPwr->setText(Latin1Text(t.peakAndRevCaption));
+    labelTitleLevel->setText(Latin1Text(t.title));
+    labelCurrentLevel->setText(Latin1Text(t.reading));
     panelCurrentLevel->setValue(t.percent);
 }
 
 void formOffLine::showLevel(const std::string& reading, int percent) {
-    labelCurrentLevel->setText(Latin1(reading));
+    labelCurrentLevel->setText(Latin1Text(reading));
     panelCurrentLevel->setValue(percent);
 }
 

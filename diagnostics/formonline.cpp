@@ -19,6 +19,7 @@
 #include "core/shortid.h"
 #include "core/util/numtext.h"
 #include "diagnostics/diagreports.h"
+#include "platform/latin1.h"
 #include "platform/msgbox.h"
 #include "platform/progdir.h"
 #include "transfer/comboboxes.h"
@@ -27,10 +28,6 @@
 namespace tgx {
 
 namespace {
-
-QString Latin1(const std::string& s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 constexpr std::array<const char*, kOnlineColumns + 1> kHeadings{
     "Short ID",     "Temp\n(C)", "",           "Batt\n(V)", "", "Local\nRSSI", "", "FwdP\n(W)", "", "RevP",
@@ -56,7 +53,7 @@ int OnlineGridModel::columnCount(const QModelIndex& parent) const {
 QVariant OnlineGridModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     if (role != Qt::DisplayRole || index.row() >= store_.rowsInUse()) return {};
-    return Latin1(store_.rows()[static_cast<size_t>(index.row())][static_cast<size_t>(index.column())]);
+    return Latin1Text(store_.rows()[static_cast<size_t>(index.row())][static_cast<size_t>(index.column())]);
 }
 
 QVariant OnlineGridModel::headerData(int section, Qt::Orientation orientation, int role) const {

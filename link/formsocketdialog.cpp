@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "link/classcomm.h"
+#include "platform/latin1.h"
 #include "platform/modal.h"
 #include "platform/socket.h"
 
@@ -67,7 +68,7 @@ void formSocketDialog::Show(int32_t socketType, bool blocking, int16_t comIntfcI
     dialog.MakeConnection = makeConnection;
     dialog.port_ = port ? port : (comIntfcId == 1 ? &portSecondary() : &portPrimary());
     dialog.labelText_ = labelText;
-    QString shown = QString::fromLatin1(labelText.data(), static_cast<qsizetype>(labelText.size()));
+    QString shown = Latin1Text(labelText);
     // A host name longer than the window shows with its middle left out, on its own line.
     QStringList lines = shown.remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
     const QFontMetrics metrics(dialog.labelDialog->font());

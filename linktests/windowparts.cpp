@@ -14,10 +14,6 @@
 
 namespace tgx {
 
-QString Latin1Text(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 FormRows::FormRows(QWidget* form) : form_(form), grid_(new QGridLayout(form)) {}
 
 QLabel* FormRows::caption(const char* text) {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/latin1.h"
+
 class QGridLayout;
 class QLabel;
 class QScrollBar;
@@ -18,8 +20,6 @@ namespace tgx {
 
 class ShellHost;
 class Spinval;
-
-QString Latin1Text(const std::string& text);
 
 // The window's grid of captions and their values or fields, filled a row at a time.
 class FormRows {

@@ -12,16 +12,13 @@
 #include "core/inifile.h"
 #include "core/util/numtext.h"
 #include "platform/help.h"
+#include "platform/latin1.h"
 
 namespace tgx {
 
 namespace {
 
 constexpr int kAutoStartMs = 100;
-
-QString Latin1(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace
 
@@ -187,11 +184,11 @@ void formProgFlash::startSettleDelay(int ms) {
 }
 
 void formProgFlash::setLabelProgram(const std::string& text) {
-    labelProgram->setText(Latin1(text));
+    labelProgram->setText(Latin1Text(text));
 }
 
 void formProgFlash::setLabelBootInfo(const std::string& text) {
-    labelBootInfo->setText(Latin1(text));
+    labelBootInfo->setText(Latin1Text(text));
 }
 
 void formProgFlash::setPercent(int percent) {

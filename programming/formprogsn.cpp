@@ -7,6 +7,7 @@
 
 #include "core/shortid.h"
 #include "core/util/radioid.h"
+#include "platform/latin1.h"
 #include "transfer/textfit.h"
 
 namespace tgx {
@@ -103,7 +104,7 @@ bool formProgSN::BuildInitCommand() {
     const double serial = textDmpAlphaID->NumVal();
     if (textDecimalID->NumVal() != serial) textDecimalID->setNumVal(serial);
     textInitStr->setText(
-        QString::fromLatin1(logic.initCommand.data(), static_cast<qsizetype>(logic.initCommand.size())));
+        Latin1Text(logic.initCommand));
     return true;
 }
 
@@ -124,7 +125,7 @@ void formProgSN::checkTest_Click() {
 }
 
 void formProgSN::showProgress(const std::string& text) {
-    labelProgram->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    labelProgram->setText(Latin1Text(text));
 }
 
 void formProgSN::ShowFields() {

@@ -50,12 +50,6 @@
 
 namespace tgx {
 
-QString Latin1(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
-}
-std::string FromLatin1(const QString& text) {
-    return text.toLatin1().toStdString();
-}
 
 ModeFlags CurrentFlags() {
     return {engineeringFlag, productionFlag, debugFlag};
@@ -496,36 +490,36 @@ void MDIMain::setToolBarEnabled(bool on) {
 }
 
 std::string MDIMain::statusPanel(int index) const {
-    return FromLatin1(panels_[index - 1]->text());
+    return Latin1Bytes(panels_[index - 1]->text());
 }
 
 std::string MDIMain::identityText(const char* labelName) const {
-    return FromLatin1(identityLabels_.at(labelName)->text());
+    return Latin1Bytes(identityLabels_.at(labelName)->text());
 }
 
 // ---- status bar and identity
 
 void MDIMain::IncrementTestNumber(bool flag) {
-    panels_[0]->setText(flag ? Latin1(NextTestNumberText(statusPanel(1))) : QString());
+    panels_[0]->setText(flag ? Latin1Text(NextTestNumberText(statusPanel(1))) : QString());
 }
 
 void MDIMain::DisplayComPorts() {
-    panels_[1]->setText(Latin1(ComPortsText(portPrimary(), portSecondary())));
+    panels_[1]->setText(Latin1Text(ComPortsText(portPrimary(), portSecondary())));
 }
 
 void MDIMain::DisplayFilenames() {
-    panels_[2]->setText(Latin1(FilenamesText(dataFileName, testFileName, productionFlag)));
+    panels_[2]->setText(Latin1Text(FilenamesText(dataFileName, testFileName, productionFlag)));
 }
 
 void MDIMain::ShowRadioIdentity(const VersionInfo& version, const TableParms& tables, bool showTables) {
     const IdentityTexts t = RadioIdentityTexts(version, tables, showTables, productionFlag);
-    identityLabels_["labelVersion"]->setText(Latin1(t.version));
-    identityLabels_["labelShortID"]->setText(Latin1(t.shortId));
-    identityLabels_["labelSerNum"]->setText(Latin1(t.serialNumber));
-    identityLabels_["labelBoardRev"]->setText(Latin1(t.boardRev));
+    identityLabels_["labelVersion"]->setText(Latin1Text(t.version));
+    identityLabels_["labelShortID"]->setText(Latin1Text(t.shortId));
+    identityLabels_["labelSerNum"]->setText(Latin1Text(t.serialNumber));
+    identityLabels_["labelBoardRev"]->setText(Latin1Text(t.boardRev));
     std::string table = t.tableInfo;
     if (auto p = table.find("\r\n"); p != std::string::npos) table.erase(p, 1);
-    identityLabels_["labelTableInfo"]->setText(Latin1(table));
+    identityLabels_["labelTableInfo"]->setText(Latin1Text(table));
 }
 
 }  // namespace tgx

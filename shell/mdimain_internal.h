@@ -7,12 +7,11 @@
 #include <string_view>
 
 #include "core/fileload.h"
+#include "platform/latin1.h"
 #include "shell/cmdline.h"
 
 namespace tgx {
 
-QString Latin1(const std::string& text);
-std::string FromLatin1(const QString& text);
 ModeFlags CurrentFlags();
 // A file that is there but could not be taken is told; a missing one passes silently, as before.
 bool Taken(const FileLoadResult& result, std::string_view kind, const std::string& name);

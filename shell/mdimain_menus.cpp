@@ -258,7 +258,7 @@ void MDIMain::ApplyMenuGating() {
     }
     if (toolbarTest_) {
         for (QAction* a : toolbarTest_->actions()) {
-            const std::string key = FromLatin1(a->objectName());
+            const std::string key = Latin1Bytes(a->objectName());
             if (key == "Parms") a->setEnabled(ToolWindowBuilt(WindowId::formRadioParms));
             if (key == "Read" || key == "Program") a->setEnabled(ToolWindowBuilt(WindowId::formParmsRdWr));
         }
@@ -270,7 +270,7 @@ QAction* MDIMain::action(const std::string& name) const {
     if (it != actions_.end()) return it->second;
     if (toolbarTest_)
         for (QAction* a : toolbarTest_->actions())
-            if (a->objectName() == Latin1(name)) return a;
+            if (a->objectName() == Latin1Text(name)) return a;
     return nullptr;
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/combolist.h"
 #include "core/shortid.h"
+#include "platform/latin1.h"
 
 namespace tgx {
 
@@ -23,7 +24,7 @@ class QComboBoxList final : public ComboList {
     int32_t itemData(int index) const override { return box_.itemData(index).toInt(); }
     void clear() override { box_.clear(); }
     void insertItem(int position, const std::string& text, int32_t data) override {
-        box_.insertItem(position, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())),
+        box_.insertItem(position, Latin1Text(text),
                         data);
     }
 
@@ -39,7 +40,7 @@ class QIdComboList final : public IdComboList {
     int currentIndex() const override { return box_.currentIndex(); }
     void setCurrentIndex(int index) override { box_.setCurrentIndex(index); }
     void addItem(const std::string& text, int32_t data) override {
-        box_.addItem(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), data);
+        box_.addItem(Latin1Text(text), data);
     }
     void removeItem(int index) override { box_.removeItem(index); }
 

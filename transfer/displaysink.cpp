@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "core/util/text.h"
+#include "platform/latin1.h"
 
 namespace tgx {
 
@@ -143,7 +144,7 @@ void TerminalDisplaySink::queue(QString text) {
 
 void TerminalDisplaySink::append(std::string_view bytes) {
     if (bytes.empty()) return;
-    queue(QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    queue(Latin1Text(bytes));
 }
 
 void TerminalDisplaySink::appendLines(std::string_view text, bool normalise) {

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "core/util/text.h"
+#include "platform/latin1.h"
 #include "transfer/displaysink.h"
 
 namespace tgx {
@@ -73,14 +74,14 @@ void EditPaste(QWidget* window) {
 }
 
 void AppendReceivedText(QPlainTextEdit* box, int maxLength, std::string_view text, bool trim) {
-    const QString qtext = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    const QString qtext = Latin1Text(text);
     AppendToReceiveBox(box, qtext, {maxLength, trim, false}, AppendView::CaretToEnd);
 }
 
 void AppendReceivedLines(QPlainTextEdit* box, int maxLength, std::string_view text, bool normalise,
                          bool trim) {
     const std::string shown = normalise ? NormalizeLineEnds(text) : std::string(text);
-    const QString qtext = QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size()));
+    const QString qtext = Latin1Text(shown);
     AppendToReceiveBox(box, qtext, {maxLength, trim, true}, AppendView::CaretToEnd,
                        static_cast<std::ptrdiff_t>(text.size()));
 }

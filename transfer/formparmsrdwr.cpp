@@ -15,6 +15,7 @@
 #include "deck/freqvalidate.h"
 #include "link/classcomm.h"
 #include "platform/help.h"
+#include "platform/latin1.h"
 #include "transfer/editops.h"
 #include "transfer/fielddrag.h"
 
@@ -24,10 +25,6 @@ namespace {
 
 constexpr char kIdleCaption[] = "Connect Serial Cable to Setup Port and Supply Power";
 constexpr int kResetHelpContext = kHelpTalvoraReset;
-
-QString latin1(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace
 
@@ -103,7 +100,7 @@ void formParmsRdWr::Form_Load(QMdiSubWindow* sub) {
         Unload();
         return;
     }
-    setWindowTitle(latin1(ParmsRdWrLogic::ModeCaption(mode)));
+    setWindowTitle(Latin1Text(ParmsRdWrLogic::ModeCaption(mode)));
     if (mode == 1) setProperty("HelpContextID", kResetHelpContext);
     if (mode == 11) {
         textShortID->setNumVal(workingParms.Device0Parms.originAddress);
@@ -128,7 +125,7 @@ void formParmsRdWr::timerAutoStart_Timer() {
 }
 
 void formParmsRdWr::setStatus(const std::string& text) {
-    labelRdWr->setText(latin1(text.empty() ? idleCaption_ : text));
+    labelRdWr->setText(Latin1Text(text.empty() ? idleCaption_ : text));
 }
 
 bool formParmsRdWr::validateDocument() {

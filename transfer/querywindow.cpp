@@ -6,11 +6,12 @@
 #include <QVBoxLayout>
 
 #include "core/util/cp1252.h"
+#include "platform/latin1.h"
 
 namespace tgx {
 
 void SetLatin1Text(QLabel* label, const std::string& text) {
-    label->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    label->setText(Latin1Text(text));
 }
 
 ReadoutForm::ReadoutForm(ShellHost& shell, const char* caption, const char* prompt) : QueryForm(shell) {

@@ -17,6 +17,7 @@
 #include "core/util/numtext.h"
 #include "deck/radiogeneral.h"
 #include "diagnostics/diagconv.h"
+#include "platform/latin1.h"
 #include "platform/msgbox.h"
 #include "transfer/comboboxes.h"
 #include "transfer/editops.h"
@@ -33,10 +34,6 @@ constexpr int32_t kQ647 = 4;
 constexpr int kNarrowBandwidthItem = 1;  // "12.5 kHz"
 // The tests a wide-band deck cannot run: TCXO and mod balance.
 constexpr std::array<int, 2> kNarrowBandOnlyTests = {0, 4};
-
-QString latin1(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 void setBoldUnderline(QWidget* widget, bool bold, bool underline) {
     QFont font = widget->font();
@@ -74,8 +71,8 @@ formTune::formTune(ShellHost& shell, TuneMemory& memory) : TestModeForm(shell), 
     comboRxOffset = new QComboBox(this);
     comboTxOffset = new QComboBox(this);
     for (int i = 0; i < kTuneOffsetCount; ++i) {
-        comboRxOffset->addItem(latin1(TuneOffsetText(i)), TuneOffsetHz(i));
-        comboTxOffset->addItem(latin1(TuneOffsetText(i)), TuneOffsetHz(i));
+        comboRxOffset->addItem(Latin1Text(TuneOffsetText(i)), TuneOffsetHz(i));
+        comboTxOffset->addItem(Latin1Text(TuneOffsetText(i)), TuneOffsetHz(i));
     }
     textShortID = new Spinval(this);
     (new FieldDragCopy(this))->addUnlessLocked(textShortID);
@@ -389,13 +386,13 @@ void formTune::showScreen(const TuneStepScreen& screen) {
         font.setUnderline(true);
         section->setFont(font);
     }
-    labelCurrentAdj->setText(latin1(screen.adjustCaption));
-    if (screen.adjustValue) labelCurrentAdjValue->setText(latin1(*screen.adjustValue));
-    labelCurrentDiag->setText(latin1(screen.readingCaption));
-    if (screen.readingValue) labelCurrentDiagValue->setText(latin1(*screen.readingValue));
-    labelTestTitle->setText(latin1(screen.title));
-    labelTestDirections->setText(latin1(screen.directions));
-    if (!screen.keepDescription) labelTestDescription->setText(latin1(screen.description));
+    labelCurrentAdj->setText(Latin1Text(screen.adjustCaption));
+    if (screen.adjustValue) labelCurrentAdjValue->setText(Latin1Text(*screen.adjustValue));
+    labelCurrentDiag->setText(Latin1Text(screen.readingCaption));
+    if (screen.readingValue) labelCurrentDiagValue->setText(Latin1Text(*screen.readingValue));
+    labelTestTitle->setText(Latin1Text(screen.title));
+    labelTestDirections->setText(Latin1Text(screen.directions));
+    if (!screen.keepDescription) labelTestDescription->setText(Latin1Text(screen.description));
 }
 
 void formTune::showStepNumbers(int32_t step, int32_t testIndex) {
@@ -408,20 +405,20 @@ void formTune::showAdjustValue(int16_t value) {
 }
 
 void formTune::showReading(const std::string& text) {
-    labelCurrentDiagValue->setText(latin1(text));
+    labelCurrentDiagValue->setText(Latin1Text(text));
 }
 
 void formTune::showDiagnostics(const DiagValues& diag) {
     labelTemperature->setText(QString::number(diag.temperature) + " C");
-    labelBatteryVoltage->setText(latin1(FormatBatteryVolts(diag.supply)));
+    labelBatteryVoltage->setText(Latin1Text(FormatBatteryVolts(diag.supply)));
 }
 
 void formTune::setDescription(const std::string& text) {
-    labelTestDescription->setText(latin1(text));
+    labelTestDescription->setText(Latin1Text(text));
 }
 
 void formTune::appendDescription(const std::string& text) {
-    labelTestDescription->setText(labelTestDescription->text() + latin1(text));
+    labelTestDescription->setText(labelTestDescription->text() + Latin1Text(text));
 }
 
 void formTune::enableStepButtons(bool enabled) {
@@ -524,9 +521,9 @@ void formTune::loadRemoteLink() {
 }
 
 void formTune::showLink() {
-    labelDdeSrc->setText(latin1(link.sourceText));
-    labelDdeDst->setText(latin1(link.destinationText));
-    labelTest->setText(latin1(link.statusText));
+    labelDdeSrc->setText(Latin1Text(link.sourceText));
+    labelDdeDst->setText(Latin1Text(link.destinationText));
+    labelTest->setText(Latin1Text(link.statusText));
 }
 
 void formTune::remoteCommands(const std::string& text) {
