@@ -73,6 +73,9 @@ void ProgFlashLogic::ok() {
     } else {
         tableOnly_ = job_.progChanTable && !job_.progBootCode && !job_.progAppCode;
         fileModemType_ = tableOnly_ ? 3 : GetFileModemType(firmwareFileName);
+        // The factory defaults go out before the images are needed: a file that will be refused
+        // is refused now, before the modem has lost anything.
+        if (!loadImagesForOperation(chosenOperation(false))) return;
         flashOperation_ = kOperationReadParms;
         flashState_ = FlashState::ReadingParms;
         host_.readCurrentParameters(tableOnly_ ? 1 : 2);
@@ -89,6 +92,8 @@ void ProgFlashLogic::activate() {
         case FlashState::ParmsKept:
             if (flashOperation_ == kOperationReadParms &&
                 (tableOnly_ || job_.progBootCode || job_.upgradeBootCode || job_.progAppCode)) {
+                // Likewise a file for another modem, known once the modem was read.
+                if (modelRefused()) break;
                 // A No to the factory defaults question stands: the image follows at once.
                 if (doFactoryDefaults_)
                     startFactoryDefaults();
@@ -346,11 +351,7 @@ void ProgFlashLogic::promptPowerCycle(int32_t operation) {
     bool cancelled = false;
     // Only an image can be for the wrong modem; erasing and reading the version send none.
     if (IsImageOperation(operation) && powerPromptCount_ == 0) {
-        if (!productionFlag && fileModemType_ != connectedModemType_) {
-            MsgBox("Modem Types are incompatible!\r\nMake sure that the File is for the Connected Modem!");
-            resetAndClose();
-            return;
-        }
+        if (modelRefused()) return;
         if (fileModemType_ == 4 && connectedModemType_ == 4)
             cancelled =
                 MsgBox("Make sure the Serial Cable is Connected to the Setup Port!\r\nHit OK when ready...",
@@ -365,6 +366,13 @@ void ProgFlashLogic::promptPowerCycle(int32_t operation) {
         host_.setLabelProgram("Please Power ON the Modem....");
         flashState_ = FlashState::PowerOnAwaited;
     }
+}
+
+bool ProgFlashLogic::modelRefused() {
+    if (productionFlag || fileModemType_ == connectedModemType_) return false;
+    MsgBox("Modem Types are incompatible!\r\nMake sure that the File is for the Connected Modem!");
+    resetAndClose();
+    return true;
 }
 
 FlashImage* ProgFlashLogic::imageOf(int32_t kind) {

@@ -146,6 +146,9 @@ class ProgFlashLogic {
     bool loadImagesForOperation(int32_t operation);
     bool loadImage(int32_t kind);
     void loadAndPrompt();
+    // The firmware file is for another modem than the one read (outside production): says so and
+    // ends the run.
+    bool modelRefused();
     void prepareAndStartSending();
     void sendBlock();
     void sendReset();

@@ -100,6 +100,35 @@ TEST_F(FlashTest, ModelCheckComparesTheModelExactly) {
     EXPECT_EQ(loader.blocksWritten, 464) << boxTexts();
 }
 
+// A run that will refuse its file, or the modem it reads, refuses before the factory defaults have
+// cleared the modem's parameters.
+TEST_F(FlashTest, ARefusedFileOrModelLeavesTheModemsParametersAlone) {
+    modemParms.Device0Parms.extendedTxTurnOn = 7;
+    const RadioParms before = modemParms;
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"garbage", std::string(65536, '\x5A'), "is NOT a Valid Talvora Firmware File!"},
+        {"another modem's file", FirmwareFile("Talvora-K"), "Modem Types are incompatible!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        rdwrModes.clear();
+        firmwareFileName = WriteScratch(scratch, "flash_test_refused.bin", c.file);
+        start(Firmware());
+        run();
+        EXPECT_TRUE(host.closed);
+        EXPECT_NE(boxTexts().find(c.box), std::string::npos) << boxTexts();
+        EXPECT_EQ(rdwrModes, std::vector<int>{});
+        EXPECT_EQ(modemParms.Device0Parms, before.Device0Parms);
+        EXPECT_EQ(loader.wakeUps, 0);
+    }
+}
+
 TEST_F(FlashTest, ModelCheckSkippedWithoutAnImageAndForgottenAtOk) {
     start(Firmware());
     run();
