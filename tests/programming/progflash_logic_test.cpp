@@ -52,6 +52,48 @@ TEST_F(FlashTest, FirmwareIsWrittenByteForByteAndTheParametersAreKeptAcrossIt) {
     EXPECT_EQ(loader.statsRequests, 2);
 }
 
+// Boot code goes to bank 3 and brings a second power cycle for the firmware; an upgrade writes it
+// only over an older loader. The parameters are kept across either.
+TEST_F(FlashTest, BootCodeIsWrittenBeforeTheFirmwareWhereItIsAskedFor) {
+    modemParms.Device0Parms.extendedTxTurnOn = 6;
+    const RadioParms before = modemParms;
+    struct Case {
+        const char* what;
+        bool production, progBootCode, upgradeBootCode;
+        const char* loaderBanner;  // the file's boot code is v1.07
+        int blocks, wakeUps;
+    };
+    const Case cases[] = {
+        {"boot code and firmware", true, true, false, "Bootloader v1.05 Jan 2003", 232 + 464, 2},
+        {"upgrade over an older loader", false, false, true, "Bootloader v1.05 Jan 2003", 232 + 464, 2},
+        {"upgrade over the same loader", false, false, true, "Bootloader v1.07 Feb 2005", 464, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        rdwrModes.clear();
+        loader.sectors.clear();
+        loader.blocksWritten = loader.wakeUps = 0;
+        loader.bannerLine = c.loaderBanner;
+        productionFlag = c.production;
+        FlashJob job;
+        job.progBootCode = c.progBootCode;
+        job.upgradeBootCode = c.upgradeBootCode;
+        job.progAppCode = !c.progBootCode;
+        job.checkExtTurnOn = true;
+        start(job);
+        run(400, 120);
+        EXPECT_EQ(boxTexts(), "Flash Programming Complete.|");
+        EXPECT_EQ(loader.crcErrors, 0);
+        EXPECT_EQ(loader.blocksWritten, c.blocks);
+        EXPECT_EQ(loader.wakeUps, c.wakeUps);
+        EXPECT_EQ(loader.sectors.count(792), c.blocks > 464 ? 1u : 0u);  // the first sector of bank 3
+        EXPECT_EQ(loader.sectors.count(280), 1u);                        // and of the firmware
+        EXPECT_EQ(rdwrModes, (std::vector<int>{2, 2, 8}));
+        EXPECT_EQ(modemParms.Device0Parms, before.Device0Parms);
+    }
+}
+
 TEST_F(FlashTest, GeometryTheLoaderReportsIsCheckedBeforeABlockGoesOut) {
     struct Case {
         int sectorsPerBank, bytesPerSector, startAddress;
