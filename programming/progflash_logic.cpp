@@ -51,6 +51,7 @@ void ProgFlashLogic::load(const FlashJob& job) {
     flashOperation_ = kOperationNone;
     doFactoryDefaults_ = false;
     restoreParameters_ = false;
+    parmsCleared_ = false;
     errorCount_ = 0;
     verifyFailCount_ = 0;
     intervalMs_ = kFlashResponseMs;
@@ -140,6 +141,7 @@ void ProgFlashLogic::activate() {
 
 bool ProgFlashLogic::cancel() {
     if (CancelRefused(flashState_)) return false;
+    offerToSaveParms(false);
     resetAndClose();
     return true;
 }
@@ -622,6 +624,15 @@ void ProgFlashLogic::finishFlashProgramming() {
     resetAndClose();
 }
 
+void ProgFlashLogic::offerToSaveParms(bool parametersAtRisk) {
+    if (!parametersAtRisk && !parmsCleared_) return;
+    if (MsgBox(
+            "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for "
+            "a later attempt?",
+            MsgButtons::YesNo, MsgIcon::None, "Error") == MsgResult::Yes)
+        host_.saveFileAs();
+}
+
 void ProgFlashLogic::reportFlashError(const std::string& message, bool parametersAtRisk) {
     ++errorCount_;
     intervalMs_ = kFlashResponseMs;
@@ -632,11 +643,7 @@ void ProgFlashLogic::reportFlashError(const std::string& message, bool parameter
     std::string question = "Do you want to try to Program the Flash Again?";
     if (errorCount_ < 4) question += " (Recommended)?";
     if (MsgBox(question, MsgButtons::OkCancel, MsgIcon::None, "Error") != MsgResult::Ok) {
-        if (parametersAtRisk && MsgBox("The Programmable Parameters may be lost in the Modem.\r\nDo you want "
-                                       "to save the Parameters for "
-                                       "a later attempt?",
-                                       MsgButtons::YesNo, MsgIcon::None, "Error") == MsgResult::Yes)
-            host_.saveFileAs();
+        offerToSaveParms(parametersAtRisk);
         return resetAndClose();
     }
     host_.deRegisterAll();
@@ -743,11 +750,13 @@ void ProgFlashLogic::programmingComplete(bool programCompleted) {
         if (!programCompleted)
             return reportFlashError("Modem not responding to Factory Defaults Command!", true);
         flashState_ = FlashState::DefaultsDone;
+        parmsCleared_ = true;
         continueIfActive();
     } else if (flashState_ == FlashState::ParmsRestoring && flashOperation_ == kOperationRestoreParms) {
         if (!programCompleted)
             return reportFlashError("Modem not responding to Programming of Parameters!", true);
         flashState_ = FlashState::ParmsRestored;
+        parmsCleared_ = false;
         continueIfActive();
     } else {
         flashState_ = FlashState::Idle;

@@ -163,6 +163,8 @@ class ProgFlashLogic {
     void requestFailed();
     void restartTimeout();
     void finishFlashProgramming();
+    // Asks to save the document (the kept parameters) where the modem may have lost its own.
+    void offerToSaveParms(bool parametersAtRisk);
     void reportFlashError(const std::string& message, bool parametersAtRisk);
     void resetAndClose();
     void continueIfActive();
@@ -199,6 +201,9 @@ class ProgFlashLogic {
     RadioParms keptParms_;
     bool doFactoryDefaults_ = false;
     bool restoreParameters_ = false;
+    // The run's factory defaults cleared the modem's parameters and they are not programmed back
+    // yet: a run given up now leaves the modem without them.
+    bool parmsCleared_ = false;
     bool tableOnly_ = false;
     bool defaultsBeforeRestore_ = false;
     bool parmsVerified_ = false;

@@ -349,6 +349,45 @@ TEST_F(FlashTest, LostAndSplitAcknowledgementsAreResentByTheirTimeOut) {
     EXPECT_EQ(host.saves, 1);
 }
 
+// Once the run's factory defaults have cleared the modem, giving the run up offers to save the
+// kept parameters, however it is given up; before them there is nothing to lose.
+TEST_F(FlashTest, GivingUpAfterTheDefaultsOffersToSaveTheParameters) {
+    const std::string question =
+        "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for a "
+        "later attempt?";
+    struct Case {
+        const char* what;
+        std::optional<FlashState> cancelAt;  // none: the loader is silent and the retry is declined
+        int saves;
+    };
+    const Case cases[] = {
+        {"Cancel while the parameters are read", FlashState::ReadingParms, 0},
+        {"Cancel at the power prompt", FlashState::PowerOffAwaited, 1},
+        {"a silent loader", std::nullopt, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        host.saves = 0;
+        loader.silent = !c.cancelAt;
+        stopAt = c.cancelAt;
+        start(Firmware());
+        if (!c.cancelAt) {
+            boxes.queueAnswer(MsgResult::Ok);      // not responding with its banner
+            boxes.queueAnswer(MsgResult::Cancel);  // no retry
+        }
+        boxes.queueAnswer(MsgResult::Yes);
+        run();
+        if (c.cancelAt) {
+            ASSERT_EQ(logic.flashState(), *c.cancelAt);
+            EXPECT_TRUE(logic.cancel());
+        }
+        EXPECT_TRUE(host.closed);
+        EXPECT_EQ(host.saves, c.saves);
+        EXPECT_EQ(boxTexts().find(question) != std::string::npos, c.saves > 0) << boxTexts();
+    }
+}
+
 TEST_F(FlashTest, ASilentLoaderEndsEachStepWithItsMessage) {
     loader.silent = true;
     boxes.queueAnswer(MsgResult::Ok);
