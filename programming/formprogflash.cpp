@@ -92,6 +92,11 @@ void formProgFlash::unloaded() {
     }
 }
 
+bool formProgFlash::closeBoxEndsWorkFirst() {
+    logic.closedByUser();
+    return false;
+}
+
 void formProgFlash::buttonOk_Click() {
     logic.ok();
 }

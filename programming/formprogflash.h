@@ -81,6 +81,7 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
   private:
     void unloading() override;
     void unloaded() override;
+    bool closeBoxEndsWorkFirst() override;
 
     FlashJob job_;
 };

@@ -146,6 +146,10 @@ bool ProgFlashLogic::cancel() {
     return true;
 }
 
+void ProgFlashLogic::closedByUser() {
+    offerToSaveParms(false);
+}
+
 void ProgFlashLogic::onTimer() {
     if (!host_.isActiveChild() || settlePending_) return;
     host_.stopResponseTimer();

@@ -122,7 +122,8 @@ class ProgFlashLogic {
     void load(const FlashJob& job);
     void ok();
     void activate();
-    bool cancel();  // false: Cancel does nothing in this state
+    bool cancel();        // false: Cancel does nothing in this state
+    void closedByUser();  // the close box: the run is given up whatever its state
     void onTimer();
     void onSettled();
     void rxRawData(const std::string& text);

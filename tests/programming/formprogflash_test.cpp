@@ -92,6 +92,24 @@ TEST_F(FlashWindowTest, ProgramFirmwareKeepsTheModemsParameters) {
     EXPECT_GE(resets, 1);
 }
 
+// Closing the window by its close box once the run's factory defaults have cleared the modem
+// offers to save the kept parameters, as Cancel does.
+TEST_F(FlashWindowTest, TheCloseBoxAfterTheDefaultsOffersToSaveTheParameters) {
+    main->RunCommand("menuProgramFirmware");
+    ASSERT_TRUE(flash());
+    flash()->buttonOk_Click();
+    ASSERT_TRUE(
+        runEventsUntil([&] { return flash()->logic.flashState() == FlashState::PowerOffAwaited; }, 20000))
+        << boxTexts();
+    boxes.queueAnswer(MsgResult::No);
+    ASSERT_TRUE(flash()->parentWidget()->close());
+    EXPECT_EQ(
+        boxTexts(),
+        "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for a "
+        "later attempt?|");
+    EXPECT_FALSE(flash() && flash()->loaded());
+}
+
 TEST_F(FlashWindowTest, ReadBootCodeVersionShowsItAndStaysOpen) {
     main->RunCommand("menuProgramReadBootCodeVer");
     ASSERT_TRUE(flash());
