@@ -82,6 +82,8 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
     void unloading() override;
     void unloaded() override;
     bool closeBoxEndsWorkFirst() override;
+    // Hands an event to the run, then shows whether Cancel can stop it now.
+    void step(const std::function<void()>& event);
 
     FlashJob job_;
 };

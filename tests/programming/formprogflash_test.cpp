@@ -110,6 +110,35 @@ TEST_F(FlashWindowTest, TheCloseBoxAfterTheDefaultsOffersToSaveTheParameters) {
     EXPECT_FALSE(flash() && flash()->loaded());
 }
 
+// Cancel is enabled where it stops the run and disabled while it would be ignored: from the first
+// block until the kept parameters are read back.
+TEST_F(FlashWindowTest, CancelIsEnabledOnlyWhereItStopsTheRun) {
+    main->RunCommand("menuProgramFirmware");
+    ASSERT_TRUE(flash());
+    EXPECT_TRUE(flash()->buttonCancel->isEnabled());
+    flash()->buttonOk_Click();
+    bool enabledAtPowerPrompt = false, enabledWhileWriting = true;
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            formProgFlash* w = flash();
+            if (w->logic.flashState() == FlashState::PowerOffAwaited) {
+                enabledAtPowerPrompt = w->buttonCancel->isEnabled();
+                if (loader.powered()) loader.powerOff();
+            }
+            if (w->logic.flashState() == FlashState::PowerOnAwaited && !loader.powered()) loader.powerOn();
+            if (w->logic.flashState() != FlashState::BlockAckAwaited) return false;
+            enabledWhileWriting = w->buttonCancel->isEnabled();
+            return true;
+        },
+        20000));
+    EXPECT_TRUE(enabledAtPowerPrompt);
+    EXPECT_FALSE(enabledWhileWriting);
+    flash()->buttonCancel_Click();
+    EXPECT_EQ(flash()->logic.flashState(), FlashState::BlockAckAwaited);
+    runFlash();
+    EXPECT_EQ(boxTexts(), "Flash Programming Complete.|");
+}
+
 TEST_F(FlashWindowTest, ReadBootCodeVersionShowsItAndStaysOpen) {
     main->RunCommand("menuProgramReadBootCodeVer");
     ASSERT_TRUE(flash());
