@@ -77,6 +77,7 @@ void ProgFlashLogic::ok() {
         // The factory defaults go out before the images are needed: a file that will be refused
         // is refused now, before the modem has lost anything.
         if (!loadImagesForOperation(chosenOperation(false))) return;
+        host_.setLabelProgram(kProgramCaption);
         flashOperation_ = kOperationReadParms;
         flashState_ = FlashState::ReadingParms;
         host_.readCurrentParameters(tableOnly_ ? 1 : 2);
