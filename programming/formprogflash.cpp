@@ -81,6 +81,13 @@ void formProgFlash::activate() {
 }
 
 void formProgFlash::unloading() {
+    // Whatever closes the window (the close box, a menu opening it afresh), a modem its run's
+    // factory defaults cleared is not left without a word. The run hears nothing more meanwhile.
+    // The program's own closing asks nothing here.
+    if (!shell_.closingDown()) {
+        if (port_) port_->DeRegisterForAll(this);
+        logic.windowClosing();
+    }
     TakeWindowPlace(sub_, formPlace);
     if (keepPosition) keepPosition(formPlace);
     timerAutoStart->stop();
@@ -99,11 +106,6 @@ void formProgFlash::step(const std::function<void()>& event) {
     const QPointer<formProgFlash> self(this);
     event();
     if (self) buttonCancel->setEnabled(!CancelRefused(logic.flashState()));
-}
-
-bool formProgFlash::closeBoxEndsWorkFirst() {
-    logic.closedByUser();
-    return false;
 }
 
 void formProgFlash::buttonOk_Click() {

@@ -81,7 +81,6 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
   private:
     void unloading() override;
     void unloaded() override;
-    bool closeBoxEndsWorkFirst() override;
     // Hands an event to the run, then shows whether Cancel can stop it now.
     void step(const std::function<void()>& event);
 

@@ -147,7 +147,7 @@ bool ProgFlashLogic::cancel() {
     return true;
 }
 
-void ProgFlashLogic::closedByUser() {
+void ProgFlashLogic::windowClosing() {
     offerToSaveParms(false);
 }
 
@@ -631,6 +631,7 @@ void ProgFlashLogic::finishFlashProgramming() {
 
 void ProgFlashLogic::offerToSaveParms(bool parametersAtRisk) {
     if (!parametersAtRisk && !parmsCleared_) return;
+    parmsCleared_ = false;  // asked once: the window closes next
     if (MsgBox(
             "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for "
             "a later attempt?",

@@ -122,8 +122,8 @@ class ProgFlashLogic {
     void load(const FlashJob& job);
     void ok();
     void activate();
-    bool cancel();        // false: Cancel does nothing in this state
-    void closedByUser();  // the close box: the run is given up whatever its state
+    bool cancel();         // false: Cancel does nothing in this state
+    void windowClosing();  // the run is given up whatever its state
     void onTimer();
     void onSettled();
     void rxRawData(const std::string& text);

@@ -92,22 +92,37 @@ TEST_F(FlashWindowTest, ProgramFirmwareKeepsTheModemsParameters) {
     EXPECT_GE(resets, 1);
 }
 
-// Closing the window by its close box once the run's factory defaults have cleared the modem
-// offers to save the kept parameters, as Cancel does.
-TEST_F(FlashWindowTest, TheCloseBoxAfterTheDefaultsOffersToSaveTheParameters) {
-    main->RunCommand("menuProgramFirmware");
-    ASSERT_TRUE(flash());
-    flash()->buttonOk_Click();
-    ASSERT_TRUE(
-        runEventsUntil([&] { return flash()->logic.flashState() == FlashState::PowerOffAwaited; }, 20000))
-        << boxTexts();
-    boxes.queueAnswer(MsgResult::No);
-    ASSERT_TRUE(flash()->parentWidget()->close());
-    EXPECT_EQ(
-        boxTexts(),
+// Closing the window, by Cancel, its close box or a menu opening it afresh, once the run's factory
+// defaults have cleared the modem offers to save the kept parameters, once.
+TEST_F(FlashWindowTest, ClosingTheWindowAfterTheDefaultsOffersToSaveTheParameters) {
+    const std::string question =
         "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for a "
-        "later attempt?|");
-    EXPECT_FALSE(flash() && flash()->loaded());
+        "later attempt?|";
+    for (const char* way : {"Cancel", "close box", "menu"}) {
+        SCOPED_TRACE(way);
+        const bool byMenu = std::string(way) == "menu";
+        boxes.clear();
+        main->RunCommand("menuProgramFirmware");
+        ASSERT_TRUE(flash());
+        flash()->buttonOk_Click();
+        ASSERT_TRUE(
+            runEventsUntil([&] { return flash()->logic.flashState() == FlashState::PowerOffAwaited; }, 20000))
+            << boxTexts();
+        boxes.queueAnswer(MsgResult::No);
+        QPointer<formProgFlash> first = flash();
+        if (byMenu)
+            main->RunCommand("menuProgramFirmware");
+        else if (std::string(way) == "Cancel")
+            flash()->buttonCancel_Click();
+        else
+            ASSERT_TRUE(flash()->parentWidget()->close());
+        EXPECT_EQ(boxTexts(), question);
+        EXPECT_FALSE(first && first->loaded());
+        if (byMenu) {
+            ASSERT_TRUE(flash() && flash()->loaded());
+            EXPECT_EQ(flash()->logic.flashState(), FlashState::Idle);
+        }
+    }
 }
 
 // Cancel is enabled where it stops the run and disabled while it would be ignored: from the first
