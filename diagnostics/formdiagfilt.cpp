@@ -287,8 +287,12 @@ bool formDiagFilt::buttonSaveAs_Click() {
     r.initialPath = entry_.diaFileName;
     const std::string chosen = ShowFileDialog(r);
     if (chosen.empty()) return false;
+    // The window stays on its file until the new one is written.
+    const std::string previous = entry_.diaFileName;
     entry_.diaFileName = chosen;
-    return writeFile();
+    if (writeFile()) return true;
+    entry_.diaFileName = previous;
+    return false;
 }
 
 void formDiagFilt::buttonOk_Click() {

@@ -1,5 +1,6 @@
 #include "programming/flashimage.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "platform/userfile.h"
@@ -62,15 +63,20 @@ int32_t FirstBankOf(int32_t kind) {
     }
 }
 
-std::string ImageFault(const FlashImage& image, const ImageHeader& header, int32_t firstBank) {
+std::string ImageFault(const FlashImage& image, const ImageHeader& header, int32_t firstBank,
+                       size_t fileSize) {
     const int32_t k = header.banksForProgram;
     if (k < 1 || firstBank + k > kFlashBanks)
         return "Its header names " + std::to_string(k) + " banks from bank " + std::to_string(firstBank) +
                ".";
     if (header.codeLength < 1 || kHeaderOffset + 4 + header.codeLength > kImageBankSize)
         return "Its header names a code length of " + std::to_string(header.codeLength) + ".";
-    if (static_cast<int64_t>(k) * kImageBankSize > static_cast<int64_t>(image.size()))
-        return "Its banks do not fit the image.";
+    // A file cut short would otherwise go out padded with the 255s the image starts as, under a CRC
+    // the formatter computes afresh over them: the loader would take it and the run would succeed.
+    const int64_t codeEnd =
+        static_cast<int64_t>(k - 1) * kImageBankSize + kHeaderOffset + 4 + header.codeLength;
+    if (codeEnd > static_cast<int64_t>(std::min(fileSize, image.size())))
+        return "The file ends before the code of its last bank.";
     if (CodeCrc(image, kHeaderOffset + 4, header.codeLength) != header.crc)
         return "Its CRC does not match its code.";
     return {};
@@ -85,7 +91,8 @@ bool LoadFirmwareImage(const std::string& fileName, FlashImage& image, ImageHead
     }
     Fill(image, bytes);
     header = ReadImageHeader(image);
-    if (const std::string why = ImageFault(image, header, FirstBankOf(kImageFirmware)); !why.empty()) {
+    if (const std::string why = ImageFault(image, header, FirstBankOf(kImageFirmware), bytes.size());
+        !why.empty()) {
         error = Refusal(fileName, "Firmware") + "\r\n" + why;
         return false;
     }
@@ -111,7 +118,8 @@ bool LoadBootImage(const std::string& fileName, FlashImage& image, ImageHeader& 
         return false;
     }
     header = ReadImageHeader(image);
-    if (const std::string why = ImageFault(image, header, FirstBankOf(kImageBoot)); !why.empty()) {
+    if (const std::string why = ImageFault(image, header, FirstBankOf(kImageBoot), bytes.size());
+        !why.empty()) {
         error = Refusal(fileName, "Boot Code") + "\r\n" + why;
         return false;
     }

@@ -38,9 +38,10 @@ ImageHeader ReadImageHeader(const FlashImage& image);
 // The bank the image's first sector goes to: boot code 3, firmware 1, table 0.
 int32_t FirstBankOf(int32_t kind);
 
-// Why the header does not describe code that lies in the image's banks, or why the CRC it carries
-// is not the one over that code; empty when it does and is.
-std::string ImageFault(const FlashImage& image, const ImageHeader& header, int32_t firstBank);
+// Why the header does not describe code that lies in the file's banks (`fileSize` bytes read into
+// the image), or why the CRC it carries is not the one over that code; empty when it does and is.
+std::string ImageFault(const FlashImage& image, const ImageHeader& header, int32_t firstBank,
+                       size_t fileSize);
 
 // Reading a file into an image of 255s; false with `error` holding the message for the user.
 bool LoadFirmwareImage(const std::string& fileName, FlashImage& image, ImageHeader& header,

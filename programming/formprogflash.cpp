@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -64,7 +65,7 @@ void formProgFlash::Form_Load(QMdiSubWindow* sub) {
     setProperty("HelpContextID", job_.readBootCodeVerOnly ? kHelpBootCodeVersion
                                  : job_.upgradeBootCode   ? kHelpBootCodeUpgrade
                                                           : 0);
-    logic.load(job_);
+    step([this] { logic.load(job_); });
     if (job_.autoStart) {
         timerAutoStart->stop();
         timerAutoStart->start();
@@ -72,7 +73,7 @@ void formProgFlash::Form_Load(QMdiSubWindow* sub) {
 }
 
 void formProgFlash::Form_Activate() {
-    if (loaded_) logic.activate();
+    if (loaded_) step([this] { logic.activate(); });
 }
 
 void formProgFlash::activate() {
@@ -80,6 +81,13 @@ void formProgFlash::activate() {
 }
 
 void formProgFlash::unloading() {
+    // Whatever closes the window (the close box, a menu opening it afresh), a modem its run's
+    // factory defaults cleared is not left without a word. The run hears nothing more meanwhile.
+    // The program's own closing asks nothing here.
+    if (!shell_.closingDown()) {
+        if (port_) port_->DeRegisterForAll(this);
+        logic.windowClosing();
+    }
     TakeWindowPlace(sub_, formPlace);
     if (keepPosition) keepPosition(formPlace);
     timerAutoStart->stop();
@@ -92,8 +100,16 @@ void formProgFlash::unloaded() {
     }
 }
 
+// Cancel does nothing from the first block until the kept parameters are read back: the button
+// shows it, rather than taking clicks it ignores.
+void formProgFlash::step(const std::function<void()>& event) {
+    const QPointer<formProgFlash> self(this);
+    event();
+    if (self) buttonCancel->setEnabled(!CancelRefused(logic.flashState()));
+}
+
 void formProgFlash::buttonOk_Click() {
-    logic.ok();
+    step([this] { logic.ok(); });
 }
 
 void formProgFlash::buttonCancel_Click() {
@@ -103,27 +119,27 @@ void formProgFlash::buttonCancel_Click() {
 // A box open anywhere (one shown from inside this window's own send above all) holds the run's
 // time-outs back, as it does every modem window's.
 void formProgFlash::timerResponse_Timer() {
-    if (gateOpen()) logic.onTimer();
+    if (gateOpen()) step([this] { logic.onTimer(); });
 }
 
 void formProgFlash::RxRawData(std::string& rxStr) {
-    logic.rxRawData(rxStr);
+    step([&] { logic.rxRawData(rxStr); });
 }
 
 void formProgFlash::RxDsrChange(bool& dsrFlag) {
-    logic.rxDsrChange(dsrFlag);
+    step([&] { logic.rxDsrChange(dsrFlag); });
 }
 
 void formProgFlash::RxDmpData(int rxDmpIndex) {
-    if (auto message = StoredDmpMessage(rxDmpIndex)) logic.rxDmpData(*message);
+    if (auto message = StoredDmpMessage(rxDmpIndex)) step([&] { logic.rxDmpData(*message); });
 }
 
 void formProgFlash::UpdateParms(bool& parmsWereFound, bool& typeMismatch) {
-    if (loaded_) logic.updateParms(parmsWereFound, typeMismatch);
+    if (loaded_) step([&] { logic.updateParms(parmsWereFound, typeMismatch); });
 }
 
 void formProgFlash::ProgrammingComplete(bool& programCompleted) {
-    if (loaded_) logic.programmingComplete(programCompleted);
+    if (loaded_) step([&] { logic.programmingComplete(programCompleted); });
 }
 
 // ---- FlashHost
@@ -179,7 +195,7 @@ void formProgFlash::deRegisterAll() {
 
 void formProgFlash::startSettleDelay(int ms) {
     QTimer::singleShot(ms, this, [this] {
-        if (loaded_) logic.onSettled();
+        if (loaded_) step([this] { logic.onSettled(); });
     });
 }
 

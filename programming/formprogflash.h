@@ -81,6 +81,8 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
   private:
     void unloading() override;
     void unloaded() override;
+    // Hands an event to the run, then shows whether Cancel can stop it now.
+    void step(const std::function<void()>& event);
 
     FlashJob job_;
 };

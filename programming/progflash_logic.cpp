@@ -51,6 +51,7 @@ void ProgFlashLogic::load(const FlashJob& job) {
     flashOperation_ = kOperationNone;
     doFactoryDefaults_ = false;
     restoreParameters_ = false;
+    parmsCleared_ = false;
     errorCount_ = 0;
     verifyFailCount_ = 0;
     intervalMs_ = kFlashResponseMs;
@@ -73,6 +74,10 @@ void ProgFlashLogic::ok() {
     } else {
         tableOnly_ = job_.progChanTable && !job_.progBootCode && !job_.progAppCode;
         fileModemType_ = tableOnly_ ? 3 : GetFileModemType(firmwareFileName);
+        // The factory defaults go out before the images are needed: a file that will be refused
+        // is refused now, before the modem has lost anything.
+        if (!loadImagesForOperation(chosenOperation(false))) return;
+        host_.setLabelProgram(kProgramCaption);
         flashOperation_ = kOperationReadParms;
         flashState_ = FlashState::ReadingParms;
         host_.readCurrentParameters(tableOnly_ ? 1 : 2);
@@ -89,6 +94,8 @@ void ProgFlashLogic::activate() {
         case FlashState::ParmsKept:
             if (flashOperation_ == kOperationReadParms &&
                 (tableOnly_ || job_.progBootCode || job_.upgradeBootCode || job_.progAppCode)) {
+                // Likewise a file for another modem, known once the modem was read.
+                if (modelRefused()) break;
                 // A No to the factory defaults question stands: the image follows at once.
                 if (doFactoryDefaults_)
                     startFactoryDefaults();
@@ -135,8 +142,13 @@ void ProgFlashLogic::activate() {
 
 bool ProgFlashLogic::cancel() {
     if (CancelRefused(flashState_)) return false;
+    offerToSaveParms(false);
     resetAndClose();
     return true;
+}
+
+void ProgFlashLogic::windowClosing() {
+    offerToSaveParms(false);
 }
 
 void ProgFlashLogic::onTimer() {
@@ -346,11 +358,7 @@ void ProgFlashLogic::promptPowerCycle(int32_t operation) {
     bool cancelled = false;
     // Only an image can be for the wrong modem; erasing and reading the version send none.
     if (IsImageOperation(operation) && powerPromptCount_ == 0) {
-        if (!productionFlag && fileModemType_ != connectedModemType_) {
-            MsgBox("Modem Types are incompatible!\r\nMake sure that the File is for the Connected Modem!");
-            resetAndClose();
-            return;
-        }
+        if (modelRefused()) return;
         if (fileModemType_ == 4 && connectedModemType_ == 4)
             cancelled =
                 MsgBox("Make sure the Serial Cable is Connected to the Setup Port!\r\nHit OK when ready...",
@@ -365,6 +373,13 @@ void ProgFlashLogic::promptPowerCycle(int32_t operation) {
         host_.setLabelProgram("Please Power ON the Modem....");
         flashState_ = FlashState::PowerOnAwaited;
     }
+}
+
+bool ProgFlashLogic::modelRefused() {
+    if (productionFlag || fileModemType_ == connectedModemType_) return false;
+    MsgBox("Modem Types are incompatible!\r\nMake sure that the File is for the Connected Modem!");
+    resetAndClose();
+    return true;
 }
 
 FlashImage* ProgFlashLogic::imageOf(int32_t kind) {
@@ -614,6 +629,16 @@ void ProgFlashLogic::finishFlashProgramming() {
     resetAndClose();
 }
 
+void ProgFlashLogic::offerToSaveParms(bool parametersAtRisk) {
+    if (!parametersAtRisk && !parmsCleared_) return;
+    parmsCleared_ = false;  // asked once: the window closes next
+    if (MsgBox(
+            "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for "
+            "a later attempt?",
+            MsgButtons::YesNo, MsgIcon::None, "Error") == MsgResult::Yes)
+        host_.saveFileAs();
+}
+
 void ProgFlashLogic::reportFlashError(const std::string& message, bool parametersAtRisk) {
     ++errorCount_;
     intervalMs_ = kFlashResponseMs;
@@ -624,11 +649,7 @@ void ProgFlashLogic::reportFlashError(const std::string& message, bool parameter
     std::string question = "Do you want to try to Program the Flash Again?";
     if (errorCount_ < 4) question += " (Recommended)?";
     if (MsgBox(question, MsgButtons::OkCancel, MsgIcon::None, "Error") != MsgResult::Ok) {
-        if (parametersAtRisk && MsgBox("The Programmable Parameters may be lost in the Modem.\r\nDo you want "
-                                       "to save the Parameters for "
-                                       "a later attempt?",
-                                       MsgButtons::YesNo, MsgIcon::None, "Error") == MsgResult::Yes)
-            host_.saveFileAs();
+        offerToSaveParms(parametersAtRisk);
         return resetAndClose();
     }
     host_.deRegisterAll();
@@ -735,11 +756,13 @@ void ProgFlashLogic::programmingComplete(bool programCompleted) {
         if (!programCompleted)
             return reportFlashError("Modem not responding to Factory Defaults Command!", true);
         flashState_ = FlashState::DefaultsDone;
+        parmsCleared_ = true;
         continueIfActive();
     } else if (flashState_ == FlashState::ParmsRestoring && flashOperation_ == kOperationRestoreParms) {
         if (!programCompleted)
             return reportFlashError("Modem not responding to Programming of Parameters!", true);
         flashState_ = FlashState::ParmsRestored;
+        parmsCleared_ = false;
         continueIfActive();
     } else {
         flashState_ = FlashState::Idle;

@@ -122,7 +122,8 @@ class ProgFlashLogic {
     void load(const FlashJob& job);
     void ok();
     void activate();
-    bool cancel();  // false: Cancel does nothing in this state
+    bool cancel();         // false: Cancel does nothing in this state
+    void windowClosing();  // the run is given up whatever its state
     void onTimer();
     void onSettled();
     void rxRawData(const std::string& text);
@@ -146,6 +147,9 @@ class ProgFlashLogic {
     bool loadImagesForOperation(int32_t operation);
     bool loadImage(int32_t kind);
     void loadAndPrompt();
+    // The firmware file is for another modem than the one read (outside production): says so and
+    // ends the run.
+    bool modelRefused();
     void prepareAndStartSending();
     void sendBlock();
     void sendReset();
@@ -160,6 +164,8 @@ class ProgFlashLogic {
     void requestFailed();
     void restartTimeout();
     void finishFlashProgramming();
+    // Asks to save the document (the kept parameters) where the modem may have lost its own.
+    void offerToSaveParms(bool parametersAtRisk);
     void reportFlashError(const std::string& message, bool parametersAtRisk);
     void resetAndClose();
     void continueIfActive();
@@ -196,6 +202,9 @@ class ProgFlashLogic {
     RadioParms keptParms_;
     bool doFactoryDefaults_ = false;
     bool restoreParameters_ = false;
+    // The run's factory defaults cleared the modem's parameters and they are not programmed back
+    // yet: a run given up now leaves the modem without them.
+    bool parmsCleared_ = false;
     bool tableOnly_ = false;
     bool defaultsBeforeRestore_ = false;
     bool parmsVerified_ = false;

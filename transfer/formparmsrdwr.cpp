@@ -18,6 +18,7 @@
 #include "platform/latin1.h"
 #include "transfer/editops.h"
 #include "transfer/fielddrag.h"
+#include "transfer/textfit.h"
 
 namespace tgx {
 
@@ -126,6 +127,10 @@ void formParmsRdWr::timerAutoStart_Timer() {
 
 void formParmsRdWr::setStatus(const std::string& text) {
     labelRdWr->setText(Latin1Text(text.empty() ? idleCaption_ : text));
+    // A status of more lines than the window was opened with would squeeze the fields under it: the
+    // layout takes the new text at once, and the window grows to what it needs.
+    if (layout()) layout()->activate();
+    if (sub_) FitWindow(sub_);
 }
 
 bool formParmsRdWr::validateDocument() {

@@ -50,6 +50,15 @@ class DiagWindowsTest : public QueryTest {
     formOnLine* online() { return FormOf<OnlineWindow>(tool(WindowId::formOnLine)); }
     formDiagFilt* alarms() { return FormOf<DiagFiltWindow>(tool(WindowId::formDiagFilt)); }
     SimDiagnostics& diag() { return *modem.group<SimDiagnostics>(); }
+    // Opens the alarm window and saves its table as `file`, the window's file from then on.
+    ::testing::AssertionResult openAlarmsOn(const std::string& file) {
+        main->RunCommand("menuUtilsDiagFilter");
+        if (!alarms()) return ::testing::AssertionFailure() << "no alarm window";
+        dialogs.queueAnswer(file);
+        if (!alarms()->buttonSaveAs_Click())
+            return ::testing::AssertionFailure() << "not saved: " << boxTexts();
+        return ::testing::AssertionSuccess();
+    }
 
     // Opens the offline window and lets it read the local modem's settings.
     void openOffline() {
@@ -190,10 +199,7 @@ TEST_F(DiagWindowsTest, AnAlarmFileThatIsNoFileIsRefusedWithTheReason) {
 // The file's name is shown as it is: in lower case it would name another file.
 TEST_F(DiagWindowsTest, TheFileIsShownByItsOwnName) {
     const std::string file = dir.path("Site North.DIA");
-    main->RunCommand("menuUtilsDiagFilter");
-    ASSERT_TRUE(alarms());
-    dialogs.queueAnswer(file);
-    ASSERT_TRUE(alarms()->buttonSaveAs_Click());
+    ASSERT_TRUE(openAlarmsOn(file));
     EXPECT_EQ(alarms()->labelFilename->text().toStdString(), file);
     alarms()->labelFilename->clear();
     dialogs.queueAnswer(file);
@@ -204,22 +210,35 @@ TEST_F(DiagWindowsTest, TheFileIsShownByItsOwnName) {
 // The table the window writes at shut-down, when its file cannot take it, is told with the settings.
 TEST_F(DiagWindowsTest, UnwritableTableFileIsToldAtShutDown) {
     const std::string file = dir.path("site.dia");
-    main->RunCommand("menuUtilsDiagFilter");
-    ASSERT_TRUE(alarms());
-    dialogs.queueAnswer(file);
-    ASSERT_TRUE(alarms()->buttonSaveAs_Click());
+    ASSERT_TRUE(openAlarmsOn(file));
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
     boxes.clear();
     ASSERT_TRUE(main->close());
     EXPECT_EQ(boxTexts(), "The settings could not be saved to " + file + ".\r\nThe file is read-only.|");
 }
 
+// A Save As that could not write keeps the window on the file it had: Save writes there again, and
+// the program does not take the unwritten name for its file at shut-down.
+TEST_F(DiagWindowsTest, AFailedSaveAsKeepsTheFileItHad) {
+    const std::string file = dir.path("site.dia");
+    ASSERT_TRUE(openAlarmsOn(file));
+    dialogs.queueAnswer(dir.path("no folder/filter.dia"));
+    EXPECT_FALSE(alarms()->buttonSaveAs_Click());
+    alarms()->textFilterID->setNumVal(9);
+    alarms()->buttonAdd_Click();
+    boxes.clear();
+    EXPECT_TRUE(alarms()->buttonSave_Click());
+    DiagIdList read;
+    DiagAlarmLimits limits;
+    readDiaFile(file, read, limits);
+    EXPECT_EQ(read.diagIdCount, 1);
+    ASSERT_TRUE(main->close());
+    EXPECT_EQ(boxTexts(), "");
+}
+
 TEST_F(DiagWindowsTest, UserCloseAsksAndYesSavesTheEdits) {
     const std::string file = dir.path("site.dia");
-    main->RunCommand("menuUtilsDiagFilter");
-    ASSERT_TRUE(alarms());
-    dialogs.queueAnswer(file);
-    ASSERT_TRUE(alarms()->buttonSaveAs_Click());
+    ASSERT_TRUE(openAlarmsOn(file));
     alarms()->textFilterID->setNumVal(9);
     alarms()->buttonAdd_Click();
     boxes.queueAnswer(MsgResult::Cancel);

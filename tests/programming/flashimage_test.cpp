@@ -58,6 +58,10 @@ TEST(FlashImageTest, ImagesWhoseHeaderOrCrcIsWrongAreRefused) {
     EXPECT_TRUE(LoadFirmwareImage(WriteScratch(dir, "fi_good.bin", good), image, header, error)) << error;
     EXPECT_EQ(image.size(), static_cast<size_t>(kImageSize));
     EXPECT_EQ(image[65536], 255);
+    // The code of the second bank ends one byte before the end of the file.
+    EXPECT_TRUE(
+        LoadFirmwareImage(WriteScratch(dir, "fi_last.bin", good.substr(0, 65535)), image, header, error))
+        << error;
 
     struct Case {
         const char* what;
@@ -75,7 +79,8 @@ TEST(FlashImageTest, ImagesWhoseHeaderOrCrcIsWrongAreRefused) {
                           {"banks beyond the flash", threeBanks},
                           {"no banks", noBanks},
                           {"an erased header", erased},
-                          {"a byte too long", good + "x"}};
+                          {"a byte too long", good + "x"},
+                          {"cut short inside the second bank", good.substr(0, 40000)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = WriteScratch(dir, "fi_bad.bin", c.bytes);

@@ -92,6 +92,68 @@ TEST_F(FlashWindowTest, ProgramFirmwareKeepsTheModemsParameters) {
     EXPECT_GE(resets, 1);
 }
 
+// Closing the window, by Cancel, its close box or a menu opening it afresh, once the run's factory
+// defaults have cleared the modem offers to save the kept parameters, once.
+TEST_F(FlashWindowTest, ClosingTheWindowAfterTheDefaultsOffersToSaveTheParameters) {
+    const std::string question =
+        "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for a "
+        "later attempt?|";
+    for (const char* way : {"Cancel", "close box", "menu"}) {
+        SCOPED_TRACE(way);
+        const bool byMenu = std::string(way) == "menu";
+        boxes.clear();
+        main->RunCommand("menuProgramFirmware");
+        ASSERT_TRUE(flash());
+        flash()->buttonOk_Click();
+        ASSERT_TRUE(
+            runEventsUntil([&] { return flash()->logic.flashState() == FlashState::PowerOffAwaited; }, 20000))
+            << boxTexts();
+        boxes.queueAnswer(MsgResult::No);
+        QPointer<formProgFlash> first = flash();
+        if (byMenu)
+            main->RunCommand("menuProgramFirmware");
+        else if (std::string(way) == "Cancel")
+            flash()->buttonCancel_Click();
+        else
+            ASSERT_TRUE(flash()->parentWidget()->close());
+        EXPECT_EQ(boxTexts(), question);
+        EXPECT_FALSE(first && first->loaded());
+        if (byMenu) {
+            ASSERT_TRUE(flash() && flash()->loaded());
+            EXPECT_EQ(flash()->logic.flashState(), FlashState::Idle);
+        }
+    }
+}
+
+// Cancel is enabled where it stops the run and disabled while it would be ignored: from the first
+// block until the kept parameters are read back.
+TEST_F(FlashWindowTest, CancelIsEnabledOnlyWhereItStopsTheRun) {
+    main->RunCommand("menuProgramFirmware");
+    ASSERT_TRUE(flash());
+    EXPECT_TRUE(flash()->buttonCancel->isEnabled());
+    flash()->buttonOk_Click();
+    bool enabledAtPowerPrompt = false, enabledWhileWriting = true;
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            formProgFlash* w = flash();
+            if (w->logic.flashState() == FlashState::PowerOffAwaited) {
+                enabledAtPowerPrompt = w->buttonCancel->isEnabled();
+                if (loader.powered()) loader.powerOff();
+            }
+            if (w->logic.flashState() == FlashState::PowerOnAwaited && !loader.powered()) loader.powerOn();
+            if (w->logic.flashState() != FlashState::BlockAckAwaited) return false;
+            enabledWhileWriting = w->buttonCancel->isEnabled();
+            return true;
+        },
+        20000));
+    EXPECT_TRUE(enabledAtPowerPrompt);
+    EXPECT_FALSE(enabledWhileWriting);
+    flash()->buttonCancel_Click();
+    EXPECT_EQ(flash()->logic.flashState(), FlashState::BlockAckAwaited);
+    runFlash();
+    EXPECT_EQ(boxTexts(), "Flash Programming Complete.|");
+}
+
 TEST_F(FlashWindowTest, ReadBootCodeVersionShowsItAndStaysOpen) {
     main->RunCommand("menuProgramReadBootCodeVer");
     ASSERT_TRUE(flash());

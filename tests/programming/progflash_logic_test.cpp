@@ -52,6 +52,48 @@ TEST_F(FlashTest, FirmwareIsWrittenByteForByteAndTheParametersAreKeptAcrossIt) {
     EXPECT_EQ(loader.statsRequests, 2);
 }
 
+// Boot code goes to bank 3 and brings a second power cycle for the firmware; an upgrade writes it
+// only over an older loader. The parameters are kept across either.
+TEST_F(FlashTest, BootCodeIsWrittenBeforeTheFirmwareWhereItIsAskedFor) {
+    modemParms.Device0Parms.extendedTxTurnOn = 6;
+    const RadioParms before = modemParms;
+    struct Case {
+        const char* what;
+        bool production, progBootCode, upgradeBootCode;
+        const char* loaderBanner;  // the file's boot code is v1.07
+        int blocks, wakeUps;
+    };
+    const Case cases[] = {
+        {"boot code and firmware", true, true, false, "Bootloader v1.05 Jan 2003", 232 + 464, 2},
+        {"upgrade over an older loader", false, false, true, "Bootloader v1.05 Jan 2003", 232 + 464, 2},
+        {"upgrade over the same loader", false, false, true, "Bootloader v1.07 Feb 2005", 464, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        rdwrModes.clear();
+        loader.sectors.clear();
+        loader.blocksWritten = loader.wakeUps = 0;
+        loader.bannerLine = c.loaderBanner;
+        productionFlag = c.production;
+        FlashJob job;
+        job.progBootCode = c.progBootCode;
+        job.upgradeBootCode = c.upgradeBootCode;
+        job.progAppCode = !c.progBootCode;
+        job.checkExtTurnOn = true;
+        start(job);
+        run(400, 120);
+        EXPECT_EQ(boxTexts(), "Flash Programming Complete.|");
+        EXPECT_EQ(loader.crcErrors, 0);
+        EXPECT_EQ(loader.blocksWritten, c.blocks);
+        EXPECT_EQ(loader.wakeUps, c.wakeUps);
+        EXPECT_EQ(loader.sectors.count(792), c.blocks > 464 ? 1u : 0u);  // the first sector of bank 3
+        EXPECT_EQ(loader.sectors.count(280), 1u);                        // and of the firmware
+        EXPECT_EQ(rdwrModes, (std::vector<int>{2, 2, 8}));
+        EXPECT_EQ(modemParms.Device0Parms, before.Device0Parms);
+    }
+}
+
 TEST_F(FlashTest, GeometryTheLoaderReportsIsCheckedBeforeABlockGoesOut) {
     struct Case {
         int sectorsPerBank, bytesPerSector, startAddress;
@@ -98,6 +140,35 @@ TEST_F(FlashTest, ModelCheckComparesTheModelExactly) {
     start(Firmware());
     run();
     EXPECT_EQ(loader.blocksWritten, 464) << boxTexts();
+}
+
+// A run that will refuse its file, or the modem it reads, refuses before the factory defaults have
+// cleared the modem's parameters.
+TEST_F(FlashTest, ARefusedFileOrModelLeavesTheModemsParametersAlone) {
+    modemParms.Device0Parms.extendedTxTurnOn = 7;
+    const RadioParms before = modemParms;
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"garbage", std::string(65536, '\x5A'), "is NOT a Valid Talvora Firmware File!"},
+        {"another modem's file", FirmwareFile("Talvora-K"), "Modem Types are incompatible!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        rdwrModes.clear();
+        firmwareFileName = WriteScratch(scratch, "flash_test_refused.bin", c.file);
+        start(Firmware());
+        run();
+        EXPECT_TRUE(host.closed);
+        EXPECT_NE(boxTexts().find(c.box), std::string::npos) << boxTexts();
+        EXPECT_EQ(rdwrModes, std::vector<int>{});
+        EXPECT_EQ(modemParms.Device0Parms, before.Device0Parms);
+        EXPECT_EQ(loader.wakeUps, 0);
+    }
 }
 
 TEST_F(FlashTest, ModelCheckSkippedWithoutAnImageAndForgottenAtOk) {
@@ -276,6 +347,45 @@ TEST_F(FlashTest, LostAndSplitAcknowledgementsAreResentByTheirTimeOut) {
               "for a later "
               "attempt?");
     EXPECT_EQ(host.saves, 1);
+}
+
+// Once the run's factory defaults have cleared the modem, giving the run up offers to save the
+// kept parameters, however it is given up; before them there is nothing to lose.
+TEST_F(FlashTest, GivingUpAfterTheDefaultsOffersToSaveTheParameters) {
+    const std::string question =
+        "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for a "
+        "later attempt?";
+    struct Case {
+        const char* what;
+        std::optional<FlashState> cancelAt;  // none: the loader is silent and the retry is declined
+        int saves;
+    };
+    const Case cases[] = {
+        {"Cancel while the parameters are read", FlashState::ReadingParms, 0},
+        {"Cancel at the power prompt", FlashState::PowerOffAwaited, 1},
+        {"a silent loader", std::nullopt, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        host.saves = 0;
+        loader.silent = !c.cancelAt;
+        stopAt = c.cancelAt;
+        start(Firmware());
+        if (!c.cancelAt) {
+            boxes.queueAnswer(MsgResult::Ok);      // not responding with its banner
+            boxes.queueAnswer(MsgResult::Cancel);  // no retry
+        }
+        boxes.queueAnswer(MsgResult::Yes);
+        run();
+        if (c.cancelAt) {
+            ASSERT_EQ(logic.flashState(), *c.cancelAt);
+            EXPECT_TRUE(logic.cancel());
+        }
+        EXPECT_TRUE(host.closed);
+        EXPECT_EQ(host.saves, c.saves);
+        EXPECT_EQ(boxTexts().find(question) != std::string::npos, c.saves > 0) << boxTexts();
+    }
 }
 
 TEST_F(FlashTest, ASilentLoaderEndsEachStepWithItsMessage) {

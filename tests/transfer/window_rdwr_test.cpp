@@ -1,6 +1,7 @@
 // The Parms Read/Write window opened through the main window's commands, with the simulated modem on
 // the primary port's fake control: auto-start and its gate, the response timer's gate, Cancel, the
 // callbacks at unload, the identity labels and the mode 11 fields.
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -275,6 +276,18 @@ TEST_F(RdWrWindowTest, ProgramModeCommentIsInTheEditorsCodePage) {
     ASSERT_TRUE(runEventsUntil([&] { return modem.resets == 1 && w->logic.transferState() == 0; }, 5000));
     EXPECT_EQ(boxTexts(), "");
     EXPECT_EQ(modem.saved.comment, "Pump \x96 5\xE9");
+}
+
+// A status of two lines, as the read shows at the start of programming, leaves the fields under it
+// their room: the Unit Type frame keeps the height its options need.
+TEST_F(RdWrWindowTest, ATwoLineStatusLeavesTheFieldsTheirRoom) {
+    main->RunCommand("menuEditProgram");
+    ASSERT_TRUE(windowOpen());
+    formParmsRdWr* w = window();
+    w->setStatus("Reading\r\nProgrammable Parameters...");
+    QCoreApplication::processEvents();
+    EXPECT_GE(w->frameUnitType->height(), w->frameUnitType->minimumSizeHint().height());
+    EXPECT_GE(w->optionMaster->height(), w->optionMaster->minimumSizeHint().height());
 }
 
 // The Short ID field drags itself on a double-click and takes the text of a numeric field dropped on it.

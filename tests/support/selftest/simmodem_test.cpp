@@ -1,13 +1,18 @@
 // The simulated modem on its own, seen from the wire: what it sends for a request in each of its
 // reply forms, the unit it answers as after a reset, its pacing, and how a command group plugs in.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QAbstractEventDispatcher>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -101,6 +106,30 @@ class SimModemTest : public ::testing::Test {
 };
 
 }  // namespace
+
+// Between two runs of the program nothing holds the terminal: the modem waits for the next run
+// without spinning on the closed line, and hears it.
+TEST(SimModemPty, WaitsIdleBetweenRunsAndHearsTheNext) {
+    SimModem modem;
+    if (!modem.openPty()) GTEST_SKIP() << "no pseudo-terminal available";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const int fd = ::open(modem.ptySlaveName().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        const uint64_t before = modem.bytesIn;
+        ASSERT_EQ(::write(fd, "x", 1), 1);
+        EXPECT_TRUE(runEventsUntil([&] { return modem.bytesIn > before; }, 2000));
+        ::close(fd);
+        int wakeUps = 0;
+        const QMetaObject::Connection counting = QObject::connect(
+            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++wakeUps; });
+        QEventLoop idle;
+        QTimer::singleShot(300, &idle, &QEventLoop::quit);
+        idle.exec();
+        QObject::disconnect(counting);
+        EXPECT_LT(wakeUps, 100);
+    }
+}
 
 // The editor refuses a record whose channels fall in a restricted band, so the modem offered for
 // trying the program by hand must not hold one.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -307,6 +308,10 @@ void SimModem::attach(platform::FakeSocket& socket) {
     socket_ = &socket;
 }
 
+namespace {
+constexpr int kIdleLineRetryMs = 100;  // how often a terminal nobody holds is looked at
+}  // namespace
+
 bool SimModem::openPty() {
     masterFd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (masterFd_ < 0 || ::grantpt(masterFd_) != 0 || ::unlockpt(masterFd_) != 0) return false;
@@ -318,8 +323,19 @@ bool SimModem::openPty() {
         char buffer[4096];
         for (;;) {
             const ssize_t n = ::read(masterFd_, buffer, sizeof buffer);
-            if (n <= 0) break;
-            receiveFromHost(std::string_view(buffer, static_cast<size_t>(n)));
+            if (n > 0) {
+                receiveFromHost(std::string_view(buffer, static_cast<size_t>(n)));
+                continue;
+            }
+            // While nothing holds the terminal's other end (between two runs of the program) the line
+            // reads as hung up and stays readable: listen again a little later instead of spinning.
+            if (n < 0 && errno == EIO) {
+                notifier_->setEnabled(false);
+                QTimer::singleShot(kIdleLineRetryMs, this, [this] {
+                    if (notifier_) notifier_->setEnabled(true);
+                });
+            }
+            break;
         }
     });
     return true;
