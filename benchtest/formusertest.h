@@ -18,7 +18,7 @@
 
 namespace tgx {
 
-struct UserTestMemory : BenchMemory {
+struct UserTestMemory : WindowMemory {
     int16_t lastPortNumber = 0;
 };
 
@@ -88,6 +88,6 @@ class formUserTest : public ModemForm<UserTestHost>, public ParmsReceiver {
     bool filling_ = false;
 };
 
-using UserTestWindow = BenchWindow<formUserTest, UserTestMemory>;
+using UserTestWindow = KeptWindow<formUserTest, UserTestMemory>;
 
 }  // namespace tgx
