@@ -14,6 +14,7 @@
 #include "benchtest/benchwindow.h"
 #include "benchtest/usertest_logic.h"
 #include "controls/numfield/spinval.h"
+#include "diagnostics/leveldisplay.h"
 #include "transfer/fielddrag.h"
 
 namespace tgx {
@@ -86,6 +87,7 @@ class formUserTest : public ModemForm<UserTestHost>, public ParmsReceiver {
   private:
     void showFrequencies(int index);
     bool filling_ = false;
+    LevelDisplay level_;
 };
 
 using UserTestWindow = KeptWindow<formUserTest, UserTestMemory>;
