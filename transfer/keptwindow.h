@@ -5,6 +5,7 @@
 
 #include <QMdiSubWindow>
 #include <string>
+#include <type_traits>
 
 #include "transfer/modemform.h"
 #include "transfer/windowplace.h"
@@ -25,20 +26,26 @@ struct WindowMemory {
     }
 };
 
-// `Memory` holds the window's `place` and reads and writes its section with `restore` and `save`;
-// each new widget is made as `Form(shell, memory)`.
+// `Memory` holds the window's `place` and reads and writes its section with `restore` and `save`.
+// Each new widget is made as `Form(shell, options)` where the form takes the options it is opened
+// with (the query and calibration windows, which keep nothing but their place), else as
+// `Form(shell, memory)`.
 template <typename Form, typename Memory>
 class KeptWindow : public FormEntry<Form> {
   public:
     explicit KeptWindow(ShellHost& shell) : FormEntry<Form>(shell) {}
     // The window's unload writes its place into the memory, so it goes while the memory still exists.
     ~KeptWindow() override { this->unload(); }
-    void show(const WindowOptions&) override {
+    void show(const WindowOptions& options) override {
         if (this->loaded()) {
             this->focus();
             return;
         }
-        auto* form = new Form(this->shell_, memory_);
+        Form* form;
+        if constexpr (std::is_constructible_v<Form, ShellHost&, const WindowOptions&>)
+            form = new Form(this->shell_, options);
+        else
+            form = new Form(this->shell_, memory_);
         this->open(form, [this, form](QMdiSubWindow* sub) {
             KeepWindowPlace(form->onUnload, sub, memory_.place);
             opened_ = true;
