@@ -44,6 +44,10 @@ class IdentityForm : public ModemForm<IdentityHost>, public ParmsReceiver {
         auto* f9 = new QShortcut(QKeySequence(Qt::Key_F9), this);
         f9->setContext(Qt::WidgetWithChildrenShortcut);
         connect(f9, &QShortcut::activated, this, [this] { logic.FetchCurrentParms(); });
+        // Escape closes the window as its Close button does.
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        escape->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(escape, &QShortcut::activated, this, [this] { Unload(); });
         drag_ = new FieldDragCopy(this);
     }
 
