@@ -99,15 +99,6 @@ Request UserTestLogic::command(std::string text) {
     return r;
 }
 
-Request UserTestLogic::waitFor(int opCode, int waits, const char* failure) {
-    Request r;
-    r.reply = OpcodeReply(opCode);
-    r.retries = waits;
-    r.resend = false;
-    r.failureText = failure;
-    return r;
-}
-
 Request UserTestLogic::resetRequest(bool endOfTest) {
     const StationReset reset = StationResetFor(modemParms.VersionInfo, nvx());
     resetWaitLimit_ = reset.restartWaitLimit;
@@ -356,11 +347,11 @@ void UserTestLogic::RxDmpData(const DmpMessage& message) {
             if (nvx())
                 runPendingRequests();
             else
-                start(S::AwaitingRestart,
-                      waitFor(kRestartOpcode, resetWaitLimit_, "Unit Not Responding with Reset Restart!"));
+                start(S::AwaitingRestart, AwaitOpcode(kRestartOpcode, resetWaitLimit_,
+                                                      "Unit Not Responding with Reset Restart!"));
             break;
         case S::AwaitingRestart:
-            start(S::AwaitingReady, waitFor(kEnq, kReadyWaits, "Unit Not Responding with Reset ENQ!"));
+            start(S::AwaitingReady, AwaitOpcode(kEnq, kReadyWaits, "Unit Not Responding with Reset ENQ!"));
             break;
         case S::EndResetting:
             if (nvx()) {
@@ -368,11 +359,11 @@ void UserTestLogic::RxDmpData(const DmpMessage& message) {
                 unload();
             } else {
                 start(S::EndAwaitingRestart,
-                      waitFor(kRestartOpcode, resetWaitLimit_, "Unit Not Responding to End Test!"));
+                      AwaitOpcode(kRestartOpcode, resetWaitLimit_, "Unit Not Responding to End Test!"));
             }
             break;
         case S::EndAwaitingRestart:
-            start(S::EndAwaitingReady, waitFor(kEnq, kReadyWaits, "Unit Not Responding to End Test!"));
+            start(S::EndAwaitingReady, AwaitOpcode(kEnq, kReadyWaits, "Unit Not Responding to End Test!"));
             break;
         case S::EndAwaitingReady:
             state_ = S::Idle;

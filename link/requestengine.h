@@ -87,6 +87,10 @@ struct Request {
     bool countResends = true;
 };
 
+// Sends nothing and waits up to `intervals` time-outs, without resending, for a message with the
+// opcode: the restart message or the enquiry of a modem coming back from a reset.
+Request AwaitOpcode(int opCode, int intervals, std::string failureText = {});
+
 enum class RequestEvent {
     None,      // nothing for the caller: ignored, still collecting, or refused while busy
     Waiting,   // the request went out (or a wait goes on) and its time-out runs

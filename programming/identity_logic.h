@@ -98,8 +98,6 @@ class IdentityLogic {
     IdState state_ = IdState::FetchingParms;
 
   private:
-    static Request waitFor(int opCode, int waits, std::string failureText);
-
     int16_t& lastPortNumber_;
     int restartWaitLimit_ = kResetRestartWaits;
     bool parmsFetched_ = false;
