@@ -20,7 +20,6 @@ namespace {
 using S = UserTestState;
 
 constexpr int kReadyWaits = 4;
-constexpr int kPowerUpWaits = 5;
 
 }  // namespace
 
@@ -382,11 +381,7 @@ void UserTestLogic::RxDsrChange(bool dsrOn) {
         return;
     }
     state_ = S::ModemPoweredUp;
-    Request r;
-    r.reply = [](const DmpMessage&, std::string&) { return ReplyVerdict::Ignored; };
-    r.retries = kPowerUpWaits;
-    r.resend = false;
-    engine_.start(std::move(r));
+    engine_.start(AwaitPowerUp());
 }
 
 void UserTestLogic::onResponseTimeout() {

@@ -52,6 +52,14 @@ Request AwaitOpcode(int opCode, int intervals, std::string failureText) {
     return r;
 }
 
+Request AwaitPowerUp() {
+    Request r;
+    r.reply = [](const DmpMessage&, std::string&) { return ReplyVerdict::Ignored; };
+    r.retries = kPowerUpWaits;
+    r.resend = false;
+    return r;
+}
+
 ReplyTest TokenInAnyReply(std::string token) {
     return [token = std::move(token)](const DmpMessage& message, std::string& collected) {
         collected += message.data;

@@ -92,11 +92,7 @@ void IdentityLogic::RxDsrChange(bool dsrOn) {
     }
     state_ = IdState::ModemPoweredUp;
     // The restart message ends this wait through the unsolicited-restart rule.
-    Request r;
-    r.reply = [](const DmpMessage&, std::string&) { return ReplyVerdict::Ignored; };
-    r.retries = kPowerUpWaits;
-    r.resend = false;
-    engine_.start(std::move(r));
+    engine_.start(AwaitPowerUp());
 }
 
 void IdentityLogic::onResponseTimeout() {
