@@ -98,6 +98,9 @@ void BenchPanel::build(QWidget* form, QGridLayout* grid, int& row, const BenchPa
     grid->addWidget(diags.build(form), 0, 2, 8, 1);
     grid->addWidget(level.build(form), 8, 2, 2, 1);
     grid->addWidget(diags.labelXcvrStatus, 10, 2);
+    level.labelXcvrStatus = diags.labelXcvrStatus;
+    level.checkPeakAndRevPwr = checkPeakAndRevPwr;
+    level.checkDbmPwr = checkDbmPwr;
     for (QWidget* w : {static_cast<QWidget*>(checkTest), static_cast<QWidget*>(checkDiagEn),
                        static_cast<QWidget*>(checkPeakAndRevPwr), static_cast<QWidget*>(checkDbmPwr),
                        static_cast<QWidget*>(checkDdeEnable)})
@@ -173,20 +176,6 @@ QWidget* LevelPanel::build(QWidget* parent) {
     layout->addWidget(labelCurrentLevel);
     layout->addWidget(panelCurrentLevel);
     return box;
-}
-
-void LevelPanel::reset(bool transmitting, QCheckBox* peak, QCheckBox* dbm, QLabel* labelXcvrStatus) {
-    const LevelDisplayTexts t =
-        IdleLevelDisplay(transmitting, peak && peak->isChecked(), dbm && dbm->isChecked());
-    SetLabelText(labelXcvrStatus, t.xcvrStatus);
-    if (peak) peak->setText(QString::fromLatin1(t.peakAndRevCaption.c_str()));
-    SetLabelText(labelTitleLevel, t.title);
-    show(t.reading, t.percent);
-}
-
-void LevelPanel::show(const std::string& text, int16_t percent) {
-    SetLabelText(labelCurrentLevel, text);
-    panelCurrentLevel->setValue(percent);
 }
 
 QGroupBox* AdjustPanel::build(QWidget* parent) {

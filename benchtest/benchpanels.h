@@ -16,6 +16,7 @@
 
 #include "benchtest/benchadjust.h"
 #include "diagnostics/diagreplies.h"
+#include "diagnostics/leveldisplay.h"
 #include "transfer/comboboxes.h"
 
 class QGridLayout;
@@ -41,15 +42,10 @@ struct DiagPanel {
     void show(const DiagValues& diag, bool dbmPwr);
 };
 
-struct LevelPanel {
-    QLabel* labelTitleLevel = nullptr;
-    QLabel* labelCurrentLevel = nullptr;
-    QProgressBar* panelCurrentLevel = nullptr;
+// The level display; its title, reading and bar are built here, its transceiver status and two
+// boxes are the bench panel's.
+struct LevelPanel : LevelDisplay {
     QWidget* build(QWidget* parent);
-    // ResetLevelDisplay: the transmit or receive side at its zero reading.
-    void reset(bool transmitting, QCheckBox* checkPeakAndRevPwr, QCheckBox* checkDbmPwr,
-               QLabel* labelXcvrStatus);
-    void show(const std::string& text, int16_t percent);
 };
 
 struct AdjustPanel {

@@ -109,7 +109,7 @@ void BenchTestForm::finishTuneRecord(TuneParms& tune, bool production, int16_t p
 }
 
 void BenchTestForm::showTransmitter(bool txOn) {
-    level.reset(txOn, checkPeakAndRevPwr, checkDbmPwr, diags.labelXcvrStatus);
+    level.reset(txOn);
 }
 
 }  // namespace tgx

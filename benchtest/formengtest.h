@@ -60,6 +60,6 @@ class formEngTest : public BenchTestForm {
     EngTestMemory& kept_;
 };
 
-using EngTestWindow = BenchWindow<formEngTest, EngTestMemory>;
+using EngTestWindow = KeptWindow<formEngTest, EngTestMemory>;
 
 }  // namespace tgx

@@ -54,9 +54,9 @@ class formProdTest : public BenchTestForm {
 };
 
 // The tool-window entry; the DAC values window tells it of new defaults.
-class ProdTestWindow : public BenchWindow<formProdTest, BenchTestMemory>, public DacValuesPeer {
+class ProdTestWindow : public KeptWindow<formProdTest, BenchTestMemory>, public DacValuesPeer {
   public:
-    using BenchWindow::BenchWindow;
+    using KeptWindow::KeptWindow;
     void UpdateDacValues() override {
         if (formProdTest* w = window(); w && w->loaded()) w->UpdateDacValues();
     }

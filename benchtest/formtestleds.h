@@ -11,7 +11,7 @@
 
 namespace tgx {
 
-struct LedTestMemory : BenchMemory {
+struct LedTestMemory : WindowMemory {
     int cycleStep = 0;
 };
 
@@ -44,6 +44,6 @@ class formTestLEDs : public ModemForm<LedTestHost> {
     bool showing_ = false;  // the window sets its own buttons: their clicks send nothing
 };
 
-using TestLedsWindow = BenchWindow<formTestLEDs, LedTestMemory>;
+using TestLedsWindow = KeptWindow<formTestLEDs, LedTestMemory>;
 
 }  // namespace tgx

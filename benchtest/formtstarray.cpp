@@ -7,7 +7,9 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "core/inifile.h"
 #include "core/modes.h"
+#include "core/util/numtext.h"
 #include "diagnostics/diagformat.h"
 #include "platform/modal.h"
 #include "transfer/shellhost.h"
@@ -15,7 +17,7 @@
 namespace tgx {
 
 void TstArrayMemory::restore(const std::string& fileName, const std::string& section) {
-    BenchMemory::restore(fileName, section);
+    WindowMemory::restore(fileName, section);
     if (auto v = TextToInt16(ReadIniValue(fileName, section, "Data Type", dataType))) dataType = *v;
     // The packet field takes up to 4294967295: the whole range is kept.
     const std::string packets = ReadIniValue(fileName, section, "Packets", std::to_string(packetsToSend));
@@ -33,7 +35,7 @@ void TstArrayMemory::restore(const std::string& fileName, const std::string& sec
 }
 
 void TstArrayMemory::save(const std::string& fileName, const std::string& section) const {
-    BenchMemory::save(fileName, section);
+    WindowMemory::save(fileName, section);
     WriteSetting(fileName, section, "Data Type", dataType);
     WriteSetting(fileName, section, "Packets", std::to_string(packetsToSend));
     WriteSetting(fileName, section, "Number of Packets", numPackets);

@@ -21,7 +21,7 @@
 
 namespace tgx {
 
-struct TstArrayMemory : BenchMemory {
+struct TstArrayMemory : WindowMemory {
     int16_t dataType = 0;
     int64_t packetsToSend = 0;
     int16_t numPackets = 0;
@@ -101,6 +101,6 @@ class formTstArray : public QWidget, public CommCallbacks, public TstArrayHost, 
     bool loaded_ = false;
 };
 
-using TstArrayWindow = BenchWindow<formTstArray, TstArrayMemory>;
+using TstArrayWindow = KeptWindow<formTstArray, TstArrayMemory>;
 
 }  // namespace tgx

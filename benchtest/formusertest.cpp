@@ -14,10 +14,6 @@
 
 namespace tgx {
 
-namespace {
-
-}  // namespace
-
 formUserTest::formUserTest(ShellHost& shell, UserTestMemory& memory) : ModemForm(shell), memory_(memory) {
     setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
@@ -51,6 +47,7 @@ formUserTest::formUserTest(ShellHost& shell, UserTestMemory& memory) : ModemForm
     labelCurrentLevel = new QLabel("---- dBm", this);
     panelCurrentLevel = new QProgressBar(this);
     panelCurrentLevel->setRange(0, 100);
+    level_ = LevelDisplayOf(*this);
     level->addWidget(checkDbmPwr, 0, 0);
     level->addWidget(checkPeakAndRevPwr, 0, 1);
     level->addWidget(labelXcvrStatus, 1, 0);
@@ -172,18 +169,11 @@ void formUserTest::showFrequencies(int index) {
 }
 
 void formUserTest::resetLevelDisplay(bool transmitting) {
-    const LevelDisplayTexts t =
-        IdleLevelDisplay(transmitting, checkPeakAndRevPwr->isChecked(), checkDbmPwr->isChecked());
-    labelXcvrStatus->setText(Latin1Text(t.xcvrStatus));
-    checkPeakAndRevPwr->setText(Latin1Text(t.peakAndRevCaption));
-    labelTitleLevel->setText(Latin1Text(t.title));
-    labelCurrentLevel->setText(Latin1Text(t.reading));
-    panelCurrentLevel->setValue(t.percent);
+    level_.reset(transmitting);
 }
 
 void formUserTest::showLevel(const std::string& reading, int16_t percent) {
-    labelCurrentLevel->setText(Latin1Text(reading));
-    panelCurrentLevel->setValue(percent);
+    level_.show(reading, percent);
 }
 
 void formUserTest::showDiagValues(const DiagValues& v) {

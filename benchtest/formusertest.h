@@ -14,11 +14,12 @@
 #include "benchtest/benchwindow.h"
 #include "benchtest/usertest_logic.h"
 #include "controls/numfield/spinval.h"
+#include "diagnostics/leveldisplay.h"
 #include "transfer/fielddrag.h"
 
 namespace tgx {
 
-struct UserTestMemory : BenchMemory {
+struct UserTestMemory : WindowMemory {
     int16_t lastPortNumber = 0;
 };
 
@@ -86,8 +87,9 @@ class formUserTest : public ModemForm<UserTestHost>, public ParmsReceiver {
   private:
     void showFrequencies(int index);
     bool filling_ = false;
+    LevelDisplay level_;
 };
 
-using UserTestWindow = BenchWindow<formUserTest, UserTestMemory>;
+using UserTestWindow = KeptWindow<formUserTest, UserTestMemory>;
 
 }  // namespace tgx

@@ -20,7 +20,6 @@ namespace {
 using S = UserTestState;
 
 constexpr int kReadyWaits = 4;
-constexpr int kPowerUpWaits = 5;
 
 }  // namespace
 
@@ -96,15 +95,6 @@ Request UserTestLogic::command(std::string text) {
     Request r;
     r.send = [text = std::move(text)](classComm& port) { return SendDmpCommand(port, text, 0, kTextOpcode); };
     r.reply = ConfirmedTextReply(":Ok");
-    return r;
-}
-
-Request UserTestLogic::waitFor(int opCode, int waits, const char* failure) {
-    Request r;
-    r.reply = OpcodeReply(opCode);
-    r.retries = waits;
-    r.resend = false;
-    r.failureText = failure;
     return r;
 }
 
@@ -356,11 +346,11 @@ void UserTestLogic::RxDmpData(const DmpMessage& message) {
             if (nvx())
                 runPendingRequests();
             else
-                start(S::AwaitingRestart,
-                      waitFor(kRestartOpcode, resetWaitLimit_, "Unit Not Responding with Reset Restart!"));
+                start(S::AwaitingRestart, AwaitOpcode(kRestartOpcode, resetWaitLimit_,
+                                                      "Unit Not Responding with Reset Restart!"));
             break;
         case S::AwaitingRestart:
-            start(S::AwaitingReady, waitFor(kEnq, kReadyWaits, "Unit Not Responding with Reset ENQ!"));
+            start(S::AwaitingReady, AwaitOpcode(kEnq, kReadyWaits, "Unit Not Responding with Reset ENQ!"));
             break;
         case S::EndResetting:
             if (nvx()) {
@@ -368,11 +358,11 @@ void UserTestLogic::RxDmpData(const DmpMessage& message) {
                 unload();
             } else {
                 start(S::EndAwaitingRestart,
-                      waitFor(kRestartOpcode, resetWaitLimit_, "Unit Not Responding to End Test!"));
+                      AwaitOpcode(kRestartOpcode, resetWaitLimit_, "Unit Not Responding to End Test!"));
             }
             break;
         case S::EndAwaitingRestart:
-            start(S::EndAwaitingReady, waitFor(kEnq, kReadyWaits, "Unit Not Responding to End Test!"));
+            start(S::EndAwaitingReady, AwaitOpcode(kEnq, kReadyWaits, "Unit Not Responding to End Test!"));
             break;
         case S::EndAwaitingReady:
             state_ = S::Idle;
@@ -391,11 +381,7 @@ void UserTestLogic::RxDsrChange(bool dsrOn) {
         return;
     }
     state_ = S::ModemPoweredUp;
-    Request r;
-    r.reply = [](const DmpMessage&, std::string&) { return ReplyVerdict::Ignored; };
-    r.retries = kPowerUpWaits;
-    r.resend = false;
-    engine_.start(std::move(r));
+    engine_.start(AwaitPowerUp());
 }
 
 void UserTestLogic::onResponseTimeout() {

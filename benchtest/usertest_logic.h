@@ -113,7 +113,6 @@ class UserTestLogic {
     void start(UserTestState state, Request request);
     Request command(std::string text);
     Request resetRequest(bool endOfTest);
-    Request waitFor(int opCode, int waits, const char* failure);
     Request pollRequest(std::function<bool(const std::string& collected)> complete);
     void sendChannel(bool& pending, UserTestState state, const char* command, const char* failure);
     void sendTxOn();

@@ -436,8 +436,7 @@ bool SaveDataFile(const std::string& fileName, const RadioParms& parms) {
     ini::WriteBatch batch(fileName);
     const std::string& f = fileName;
     BusyCursor busy;
-    static constexpr const char* kDeckNames[] = {"Q610", "Q620", "Q690", "Q657", "Q647"};
-    for (int t = 0; t < kDeckTypeCount; ++t) WriteBatchedValue(f, "Radio Types", kDeckNames[t], t);
+    WriteRadioTypesLegend(f);
     writeVersion(f, parms.VersionInfo);
     WriteKeys(f, "List Parameters", std::span<const Key<ListInfo>>(kListKeys), parms.ListInfo);
     WriteKeys(f, "CWID Parameters", std::span<const Key<CwidInfo>>(kCwidKeys), parms.CwidInfo);

@@ -79,6 +79,11 @@ void WriteIntRow(const std::string& file, std::string_view section, std::string_
                       std::string_view(JoinIntArray(row, static_cast<int>(row.size()), 0)));
 }
 
+void WriteRadioTypesLegend(const std::string& file) {
+    static constexpr const char* kDeckNames[] = {"Q610", "Q620", "Q690", "Q657", "Q647"};
+    for (int t = 0; t < kDeckTypeCount; ++t) WriteBatchedValue(file, "Radio Types", kDeckNames[t], t);
+}
+
 void ReadDeckType(const std::string& file, std::string_view section, std::string_view key,
                   int32_t& deckType) {
     int32_t value = deckType;

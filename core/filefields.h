@@ -73,6 +73,10 @@ void ReadIntRow(const std::string& file, std::string_view section, std::string_v
 void WriteIntRow(const std::string& file, std::string_view section, std::string_view key,
                  std::span<const int16_t> row);
 
+// The "Radio Types" section, a legend of the deck names and the numbers the files hold for them;
+// it is written only, for a person reading the file.
+void WriteRadioTypesLegend(const std::string& file);
+
 // The deck type and range as a file holds them: a value outside 0..4 or 0..9 (or one that does
 // not convert) leaves the field as it was, so no plan index is ever formed from it.
 void ReadDeckType(const std::string& file, std::string_view section, std::string_view key, int32_t& deckType);

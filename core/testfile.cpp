@@ -71,8 +71,7 @@ bool SaveTestFile(const std::string& fileName, const TransceiverParms& record) {
     ini::LoadProfile(fileName, kFormatFileMaxBytes);
     ini::WriteBatch batch(fileName);
     const std::string& f = fileName;
-    static constexpr const char* kDeckNames[] = {"Q610", "Q620", "Q690", "Q657", "Q647"};
-    for (int t = 0; t < kDeckTypeCount; ++t) WriteBatchedValue(f, "Radio Types", kDeckNames[t], t);
+    WriteRadioTypesLegend(f);
 
     const std::string s = kTransceiverSection;
     WriteBatchedValue(f, s, "Radio Type", record.radioType);

@@ -1,5 +1,6 @@
 #include "diagnostics/diagreports.h"
 
+#include "core/util/text.h"
 #include "diagnostics/diagconv.h"
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
@@ -19,10 +20,6 @@ const char* DialogTitle(ReportKind kind) {
 constexpr std::array<size_t, kOnlineColumns> kOnlineWidths{4, 6, 2, 6, 2, 6, 2, 5, 2, 6, 9, 2, 9, 22};
 
 }  // namespace
-
-std::string RightAligned(const std::string& text, size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
 
 std::string OfflineReportLine(const OfflineUnitRecord& record) {
     const DiagValues& d = record.diag;

@@ -19,9 +19,6 @@ inline constexpr const char* kOnlineReportHeader =
 inline constexpr const char* kDefaultOfflineReport = "OffDiags.txt";
 inline constexpr const char* kDefaultOnlineReport = "OnDiags.txt";
 
-// The text right-aligned in `width` (a wider text is kept whole).
-std::string RightAligned(const std::string& text, size_t width);
-
 // One line per record whose unit ID is not 0, in store order (the local modem first).
 std::string OfflineReportLine(const OfflineUnitRecord& record);
 // The whole offline report: time and date, header, unit lines and two empty lines.

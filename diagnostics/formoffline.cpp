@@ -95,6 +95,7 @@ formOffLine::formOffLine(ShellHost& shell, OfflineWindow& entry) : ModemForm(she
     panelCurrentLevel->setValue(0);
     checkDbmPwr = new QCheckBox("Power in d&Bm", this);
     checkPeakAndRevPwr = new QCheckBox("&Vpp", this);
+    level_ = LevelDisplayOf(*this);
     checkDiagEn = new QCheckBox("Diag", this);
     checkDiagEn->setChecked(true);
     labelTxMode = new QLabel("Tx Mo&de:", this);
@@ -345,18 +346,11 @@ void formOffLine::setXcvrStatus(const std::string& text) {
 }
 
 void formOffLine::resetLevelDisplay(bool transmitting) {
-    const LevelDisplayTexts t =
-        IdleLevelDisplay(transmitting, checkPeakAndRevPwr->isChecked(), checkDbmPwr->isChecked());
-    labelXcvrStatus->setText(Latin1Text(t.xcvrStatus));
-    checkPeakAndRevPwr->setText(Latin1Text(t.peakAndRevCaption));
-    labelTitleLevel->setText(Latin1Text(t.title));
-    labelCurrentLevel->setText(Latin1Text(t.reading));
-    panelCurrentLevel->setValue(t.percent);
+    level_.reset(transmitting);
 }
 
 void formOffLine::showLevel(const std::string& reading, int percent) {
-    labelCurrentLevel->setText(Latin1Text(reading));
-    panelCurrentLevel->setValue(percent);
+    level_.show(reading, percent);
 }
 
 void formOffLine::remoteListChanged() {

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "diagnostics/leveldisplay.h"
 #include "diagnostics/offline_logic.h"
 #include "link/requestengine.h"
 #include "transfer/modemform.h"
@@ -87,6 +88,7 @@ class formOffLine : public ModemForm<OfflineHost>, public ParmsReceiver {
     void optionsChanged();
 
     OfflineWindow& entry_;
+    LevelDisplay level_;
 };
 
 class OfflineWindow : public FormEntry<formOffLine> {

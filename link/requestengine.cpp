@@ -43,6 +43,23 @@ ReplyTest OpcodeReply(int opCode) {
     };
 }
 
+Request AwaitOpcode(int opCode, int intervals, std::string failureText) {
+    Request r;
+    r.reply = OpcodeReply(opCode);
+    r.retries = intervals;
+    r.resend = false;
+    r.failureText = std::move(failureText);
+    return r;
+}
+
+Request AwaitPowerUp() {
+    Request r;
+    r.reply = [](const DmpMessage&, std::string&) { return ReplyVerdict::Ignored; };
+    r.retries = kPowerUpWaits;
+    r.resend = false;
+    return r;
+}
+
 ReplyTest TokenInAnyReply(std::string token) {
     return [token = std::move(token)](const DmpMessage& message, std::string& collected) {
         collected += message.data;

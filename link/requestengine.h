@@ -87,6 +87,16 @@ struct Request {
     bool countResends = true;
 };
 
+// Sends nothing and waits up to `intervals` time-outs, without resending, for a message with the
+// opcode: the restart message or the enquiry of a modem coming back from a reset.
+Request AwaitOpcode(int opCode, int intervals, std::string failureText = {});
+
+// Time-outs after DSR comes back before the modem is read again without its restart message.
+inline constexpr int kPowerUpWaits = 5;
+// Sends nothing and lets every message by while a modem whose DSR came back powers up: its restart
+// message ends the wait early, else the last of the time-outs does.
+Request AwaitPowerUp();
+
 enum class RequestEvent {
     None,      // nothing for the caller: ignored, still collecting, or refused while busy
     Waiting,   // the request went out (or a wait goes on) and its time-out runs

@@ -34,8 +34,8 @@ std::string textOf(const QLabel* l) {
 
 }  // namespace
 
-formLinkTst::formLinkTst(ShellHost& shell, LinkSettings& settings, LinkTestLogic& logic)
-    : shell_(shell), settings_(settings), logic_(logic), port_(&portPrimary()) {
+formLinkTst::formLinkTst(ShellHost& shell, LinkMemory& memory)
+    : shell_(shell), settings_(memory), logic_(*memory.test), port_(&portPrimary()) {
     setWindowTitle(kCaption);
     FormRows rows(this);
     auto number = [this](int type, double max, int length) {
@@ -293,28 +293,6 @@ void formLinkTst::enableTestControls(bool enable) {
         w->setEnabled(enable);
     buttonPause->setEnabled(!enable);
     (enable ? buttonStart : buttonPause)->setFocus();
-}
-
-// ---- tool-window entry
-
-void LinkWindow::show(const WindowOptions&) {
-    if (loaded()) {
-        focus();
-        return;
-    }
-    auto* form = new formLinkTst(shell_, settings_, logic_);
-    open(form, [this, form](QMdiSubWindow* sub) {
-        KeepWindowPlace(form->onUnload, sub, settings_.place);
-        opened_ = true;
-    });
-}
-
-void LinkWindow::RestoreFormParameters(const std::string& fileName, const std::string& sectionName) {
-    RestoreLinkSettings(settings_, fileName, sectionName);
-}
-
-void LinkWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
-    if (opened_) SaveLinkSettings(settings_, fileName, sectionName);
 }
 
 }  // namespace tgx

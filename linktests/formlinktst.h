@@ -9,6 +9,7 @@
 #include "link/callbacks.h"
 #include "link/classcomm.h"
 #include "linktests/linktest_logic.h"
+#include "transfer/keptwindow.h"
 #include "transfer/modemform.h"
 
 class QComboBox;
@@ -21,6 +22,19 @@ namespace tgx {
 
 class Spinval;
 
+// What the window keeps for the whole run: its settings and the test, whose counts outlast the
+// window (the entry's logic).
+struct LinkMemory : LinkSettings {
+    LinkTestLogic* test = nullptr;
+
+    void restore(const std::string& fileName, const std::string& section) {
+        RestoreLinkSettings(*this, fileName, section);
+    }
+    void save(const std::string& fileName, const std::string& section) const {
+        SaveLinkSettings(*this, fileName, section);
+    }
+};
+
 class formLinkTst : public QWidget,
                     public CommCallbacks,
                     public LinkHost,
@@ -28,7 +42,7 @@ class formLinkTst : public QWidget,
                     public ParmsReceiver {
   public:
     static constexpr const char* kCaption = "Offline Link Test";
-    formLinkTst(ShellHost& shell, LinkSettings& settings, LinkTestLogic& logic);
+    formLinkTst(ShellHost& shell, LinkMemory& memory);
     ~formLinkTst() override;
 
     Spinval *textLocalId, *textNbrOfBlocks;
@@ -85,14 +99,10 @@ class formLinkTst : public QWidget,
 };
 
 // The tool-window entry: keeps the settings and the test's counts while the window is closed.
-class LinkWindow : public FormEntry<formLinkTst>, public LinkHost {
+class LinkWindow : public KeptWindow<formLinkTst, LinkMemory>, public LinkHost {
   public:
-    explicit LinkWindow(ShellHost& shell) : FormEntry<formLinkTst>(shell) {}
-    ~LinkWindow() override { unload(); }
-    void show(const WindowOptions& options) override;
-    void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
-    void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
-    LinkSettings& settings() { return settings_; }
+    explicit LinkWindow(ShellHost& shell) : KeptWindow(shell) { memory_.test = &logic_; }
+    LinkSettings& settings() { return memory_; }
     LinkTestLogic& logic() { return logic_; }
 
     // While the window is closed the logic's host is this entry, which does nothing.
@@ -111,7 +121,6 @@ class LinkWindow : public FormEntry<formLinkTst>, public LinkHost {
     void incrementTestNumber() override {}
 
   private:
-    LinkSettings settings_;
     // Forwards to the open window, or to this entry while none is open.
     class Relay : public LinkHost {
       public:
@@ -141,7 +150,6 @@ class LinkWindow : public FormEntry<formLinkTst>, public LinkHost {
     };
     Relay relay_{*this};
     LinkTestLogic logic_{relay_};
-    bool opened_ = false;
 };
 
 }  // namespace tgx

@@ -612,25 +612,12 @@ void formPacketTst::buttonSave_Click() {
 
 // ---- tool-window entry
 
-void PacketWindow::show(const WindowOptions&) {
-    if (loaded()) {
-        focus();
-        return;
-    }
-    auto* form = new formPacketTst(shell_, settings_);
-    open(form, [this, form](QMdiSubWindow* sub) {
-        KeepWindowPlace(form->onUnload, sub, settings_.place);
-        opened_ = true;
-    });
+void PacketMemory::restore(const std::string& fileName, const std::string& section) {
+    RestorePacketSettings(*this, fileName, section, engineeringFlag);
 }
 
-void PacketWindow::RestoreFormParameters(const std::string& fileName, const std::string& sectionName) {
-    RestorePacketSettings(settings_, fileName, sectionName, engineeringFlag);
-}
-
-void PacketWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
-    if (!opened_) return;
-    SavePacketSettings(settings_, fileName, sectionName, engineeringFlag);
+void PacketMemory::save(const std::string& fileName, const std::string& section) const {
+    SavePacketSettings(*this, fileName, section, engineeringFlag);
 }
 
 }  // namespace tgx

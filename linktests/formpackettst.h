@@ -12,6 +12,7 @@
 #include "linktests/packetport.h"
 #include "linktests/packetrows.h"
 #include "linktests/packettest_logic.h"
+#include "transfer/keptwindow.h"
 #include "transfer/modemform.h"
 
 class QCheckBox;
@@ -122,19 +123,17 @@ class formPacketTst : public QWidget, public CommCallbacks, public PacketHost, p
     double lastHostRxBytes_ = 0, lastRemoteRxBytes_ = 0;
 };
 
-// The tool-window entry: keeps the settings from start-up to shut-down.
-class PacketWindow : public FormEntry<formPacketTst> {
-  public:
-    explicit PacketWindow(ShellHost& shell) : FormEntry<formPacketTst>(shell) {}
-    ~PacketWindow() override { unload(); }
-    void show(const WindowOptions& options) override;
-    void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
-    void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
-    PacketSettings& settings() { return settings_; }
+// The settings as the window keeps them: the time factor is a setting of engineering mode only.
+struct PacketMemory : PacketSettings {
+    void restore(const std::string& fileName, const std::string& section);
+    void save(const std::string& fileName, const std::string& section) const;
+};
 
-  private:
-    PacketSettings settings_;
-    bool opened_ = false;
+// The tool-window entry: keeps the settings from start-up to shut-down.
+class PacketWindow : public KeptWindow<formPacketTst, PacketMemory> {
+  public:
+    using KeptWindow::KeptWindow;
+    PacketSettings& settings() { return memory_; }
 };
 
 }  // namespace tgx

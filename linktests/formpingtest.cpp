@@ -257,24 +257,4 @@ void formPingTest::buttonSave_Click() {
                {PingReportHeader()});
 }
 
-void PingWindow::show(const WindowOptions&) {
-    if (loaded()) {
-        focus();
-        return;
-    }
-    auto* form = new formPingTest(shell_, settings_);
-    open(form, [this, form](QMdiSubWindow* sub) {
-        KeepWindowPlace(form->onUnload, sub, settings_.place);
-        opened_ = true;
-    });
-}
-
-void PingWindow::RestoreFormParameters(const std::string& fileName, const std::string& sectionName) {
-    RestorePingSettings(settings_, fileName, sectionName);
-}
-
-void PingWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
-    if (opened_) SavePingSettings(settings_, fileName, sectionName);
-}
-
 }  // namespace tgx

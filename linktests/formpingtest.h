@@ -8,6 +8,7 @@
 #include "link/callbacks.h"
 #include "link/classcomm.h"
 #include "linktests/pingtest_logic.h"
+#include "transfer/keptwindow.h"
 #include "transfer/modemform.h"
 
 class QComboBox;
@@ -80,19 +81,21 @@ class formPingTest : public QWidget, public CommCallbacks, public PingHost, publ
     bool loaded_ = false;
 };
 
-class PingWindow : public FormEntry<formPingTest> {
-  public:
-    explicit PingWindow(ShellHost& shell) : FormEntry<formPingTest>(shell) {}
-    ~PingWindow() override { unload(); }
-    void show(const WindowOptions& options) override;
-    std::string caption() const override { return "Ping Test"; }
-    void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
-    void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
-    PingSettings& settings() { return settings_; }
+// The settings as the window keeps them for the whole run.
+struct PingMemory : PingSettings {
+    void restore(const std::string& fileName, const std::string& section) {
+        RestorePingSettings(*this, fileName, section);
+    }
+    void save(const std::string& fileName, const std::string& section) const {
+        SavePingSettings(*this, fileName, section);
+    }
+};
 
-  private:
-    PingSettings settings_;
-    bool opened_ = false;
+class PingWindow : public KeptWindow<formPingTest, PingMemory> {
+  public:
+    using KeptWindow::KeptWindow;
+    std::string caption() const override { return "Ping Test"; }
+    PingSettings& settings() { return memory_; }
 };
 
 }  // namespace tgx

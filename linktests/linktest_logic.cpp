@@ -7,6 +7,7 @@
 #include "core/inifile.h"
 #include "core/replies.h"
 #include "core/shortid.h"
+#include "core/util/text.h"
 #include "diagnostics/onlinediag.h"
 #include "linktests/packetrows.h"
 #include "platform/clock.h"
@@ -19,10 +20,6 @@ namespace {
 
 constexpr int16_t kAck = 6, kEnq = 5, kRestart = 'r', kText = 's', kOtherText = 't', kDiag = 'g';
 constexpr double kCeiling = 2147483647.0;
-
-std::string rightAligned(const std::string& text, size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
 
 // A share of `whole`, never above it: a count that outran the blocks it belongs to (an answer to a
 // block sent before Clear) is not a better link.
@@ -67,9 +64,9 @@ std::string FormatLinkReportLine(const std::string& localId, const std::string& 
                                  const std::string& fromRemote, const std::string& overall,
                                  const std::string& timeAndDate) {
     auto cut = [](const std::string& q) { return q.size() >= 2 ? q.substr(0, q.size() - 2) : q; };
-    return rightAligned(localId, 7) + rightAligned(remoteId, 10) + rightAligned(txed, 13) +
-           rightAligned(responses, 12) + rightAligned(rxed, 13) + rightAligned(cut(toRemote), 11) +
-           rightAligned(cut(fromRemote), 13) + rightAligned(cut(overall), 10) + rightAligned(timeAndDate, 22);
+    return RightAligned(localId, 7) + RightAligned(remoteId, 10) + RightAligned(txed, 13) +
+           RightAligned(responses, 12) + RightAligned(rxed, 13) + RightAligned(cut(toRemote), 11) +
+           RightAligned(cut(fromRemote), 13) + RightAligned(cut(overall), 10) + RightAligned(timeAndDate, 22);
 }
 
 void RestoreLinkSettings(LinkSettings& s, const std::string& f, const std::string& sec) {

@@ -5,16 +5,13 @@
 #include <cstdio>
 
 #include "core/inifile.h"
+#include "core/util/text.h"
 #include "platform/locale.h"
 #include "platform/progdir.h"
 
 namespace tgx {
 
 namespace {
-
-std::string rightAligned(const std::string& text, size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
 
 std::string whole(double value) {
     char buf[32];
@@ -75,14 +72,14 @@ int SelectDataBytesIndex(int remembered, int count) {
 }
 
 std::string FormatResultLine(const PacketStats& s, bool engineering) {
-    std::string row = rightAligned(std::to_string(s.dataBytes), 12) +
-                      rightAligned(FixedText(0.25 * s.packetDelay, 2), 13) +
-                      rightAligned(whole(s.hostTx), 12) + rightAligned(whole(s.remoteRx), 12) +
-                      rightAligned(whole(s.remoteTx), 12) + rightAligned(whole(s.hostRx), 12);
+    std::string row = RightAligned(std::to_string(s.dataBytes), 12) +
+                      RightAligned(FixedText(0.25 * s.packetDelay, 2), 13) +
+                      RightAligned(whole(s.hostTx), 12) + RightAligned(whole(s.remoteRx), 12) +
+                      RightAligned(whole(s.remoteTx), 12) + RightAligned(whole(s.hostRx), 12);
     if (engineering)
-        row += rightAligned(FixedText(percent(s.remoteRx, s.hostTx), 3), 9) +
-               rightAligned(FixedText(percent(s.hostRx, s.remoteTx), 3), 9) +
-               rightAligned(FixedText(percent(s.hostRx, s.hostTx), 3), 10);
+        row += RightAligned(FixedText(percent(s.remoteRx, s.hostTx), 3), 9) +
+               RightAligned(FixedText(percent(s.hostRx, s.remoteTx), 3), 9) +
+               RightAligned(FixedText(percent(s.hostRx, s.hostTx), 3), 10);
     return row;
 }
 

@@ -7,20 +7,13 @@
 
 #include "core/inifile.h"
 #include "core/util/radioid.h"
+#include "core/util/text.h"
 #include "linktests/packetrows.h"
 #include "platform/clock.h"
 #include "platform/progdir.h"
 #include "platform/socket.h"
 
 namespace tgx {
-
-namespace {
-
-std::string rightAligned(const std::string& text, size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-}  // namespace
 
 int PingDataType(int stored) {
     return stored >= 0 && stored <= 3 ? stored : 0;
@@ -125,10 +118,10 @@ std::string PingReportHeader() {
 std::string FormatPingReportLine(const std::string& remote, const std::string& blockSize,
                                  const PingDisplay& d, const std::string& timeAndDate) {
     const std::string quality = d.quality.size() >= 2 ? d.quality.substr(0, d.quality.size() - 2) : d.quality;
-    return rightAligned(remote.substr(0, 18), 18) + rightAligned(blockSize, 13) +
-           rightAligned(d.minTime, 13) + rightAligned(d.maxTime, 13) + rightAligned(d.avgTime, 13) +
-           rightAligned(d.blocksTxed, 13) + rightAligned(d.blocksRxed, 13) + rightAligned(quality, 13) +
-           rightAligned(timeAndDate, 23);
+    return RightAligned(remote.substr(0, 18), 18) + RightAligned(blockSize, 13) +
+           RightAligned(d.minTime, 13) + RightAligned(d.maxTime, 13) + RightAligned(d.avgTime, 13) +
+           RightAligned(d.blocksTxed, 13) + RightAligned(d.blocksRxed, 13) + RightAligned(quality, 13) +
+           RightAligned(timeAndDate, 23);
 }
 
 void RestorePingSettings(PingSettings& s, const std::string& f, const std::string& sec) {

@@ -65,9 +65,6 @@ formProgCommentID::formProgCommentID(ShellHost& shell, IdentityMemory& memory) :
     connect(buttonProgShortId, &QPushButton::clicked, this, [this] { buttonProgShortId_Click(); });
     connect(buttonProgCommentStr, &QPushButton::clicked, this, [this] { buttonProgCommentStr_Click(); });
     connect(buttonClose, &QPushButton::clicked, this, [this] { Unload(); });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { Unload(); });
 }
 
 bool formProgCommentID::ReadFields() {

@@ -17,14 +17,13 @@
 #include "programming/progcommentid_logic.h"
 #include "transfer/fielddrag.h"
 #include "transfer/formparmsgetcurrent.h"
+#include "transfer/keptwindow.h"
 #include "transfer/modemform.h"
 
 namespace tgx {
 
 // What an identity window keeps for the whole run.
-struct IdentityMemory {
-    WindowPlace place;
-    bool wasLoaded = false;
+struct IdentityMemory : WindowMemory {
     int16_t lastPortNumber = 0;
 };
 
@@ -45,6 +44,10 @@ class IdentityForm : public ModemForm<IdentityHost>, public ParmsReceiver {
         auto* f9 = new QShortcut(QKeySequence(Qt::Key_F9), this);
         f9->setContext(Qt::WidgetWithChildrenShortcut);
         connect(f9, &QShortcut::activated, this, [this] { logic.FetchCurrentParms(); });
+        // Escape closes the window as its Close button does.
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        escape->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(escape, &QShortcut::activated, this, [this] { Unload(); });
         drag_ = new FieldDragCopy(this);
     }
 
@@ -52,7 +55,6 @@ class IdentityForm : public ModemForm<IdentityHost>, public ParmsReceiver {
 
     void Form_Load(QMdiSubWindow* sub) {
         loadBase(sub);
-        memory_.wasLoaded = true;
         port().RegisterForDsrChange(this, false);
         timerResponse->stop();
         logic.load();
@@ -114,36 +116,13 @@ class formProgCommentID : public IdentityForm<ProgCommentIdLogic> {
 
 // The tool-window entry of an identity window.
 template <typename Form>
-class IdentityWindow : public FormEntry<Form> {
-    using FormEntry<Form>::window_;
-
+class IdentityWindow : public KeptWindow<Form, IdentityMemory> {
   public:
-    explicit IdentityWindow(ShellHost& shell) : FormEntry<Form>(shell) {}
-    ~IdentityWindow() override { this->unload(); }
-    void show(const WindowOptions&) override {
-        if (this->loaded()) {
-            this->focus();
-            return;
-        }
-        auto* form = new Form(this->shell_, memory_);
-        this->open(form,
-                   [this, form](QMdiSubWindow* sub) { KeepWindowPlace(form->onUnload, sub, memory_.place); });
-    }
+    using KeptWindow<Form, IdentityMemory>::KeptWindow;
     void UpdateChanges() override {
         if constexpr (requires(Form & f) { f.UpdateChanges(); })
-            if (this->loaded()) window_->UpdateChanges();
+            if (this->loaded()) this->window_->UpdateChanges();
     }
-    void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override {
-        ReadWindowPlace(fileName, sectionName, memory_.place);
-    }
-    void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override {
-        if (!memory_.wasLoaded) return;
-        WriteWindowPlace(fileName, sectionName, memory_.place);
-    }
-    const IdentityMemory& memory() const { return memory_; }
-
-  private:
-    IdentityMemory memory_;
 };
 
 using ProgCommentIdWindow = IdentityWindow<formProgCommentID>;

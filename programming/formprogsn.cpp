@@ -93,9 +93,6 @@ formProgSN::formProgSN(ShellHost& shell, IdentityMemory& memory) : IdentityForm(
     connect(buttonInitTalvora, &QPushButton::clicked, this, [this] { buttonInitTalvora_Click(); });
     connect(checkTest, &QCheckBox::clicked, this, [this] { checkTest_Click(); });
     connect(buttonClose, &QPushButton::clicked, this, [this] { Unload(); });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { Unload(); });
 }
 
 // The decimal field follows the alpha field; the command follows both and the short ID.
@@ -103,8 +100,7 @@ bool formProgSN::BuildInitCommand() {
     if (!logic.BuildInitCommand(textDmpAlphaID->NumVal(), textShortID->NumVal())) return false;
     const double serial = textDmpAlphaID->NumVal();
     if (textDecimalID->NumVal() != serial) textDecimalID->setNumVal(serial);
-    textInitStr->setText(
-        Latin1Text(logic.initCommand));
+    textInitStr->setText(Latin1Text(logic.initCommand));
     return true;
 }
 

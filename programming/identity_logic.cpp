@@ -67,12 +67,13 @@ void IdentityLogic::RxDmpData(const DmpMessage& message) {
             if (nvxLink())
                 FinishRequest();
             else
-                startRequest(IdState::AwaitingRestart, waitFor(kRestartOpcode, restartWaitLimit_,
-                                                               "Unit not responding to Program Complete!"));
+                startRequest(IdState::AwaitingRestart,
+                             AwaitOpcode(kRestartOpcode, restartWaitLimit_,
+                                         "Unit not responding to Program Complete!"));
             break;
         case IdState::AwaitingRestart:
             startRequest(IdState::AwaitingReady,
-                         waitFor(kEnq, kReadyWaits, "Unit not responding to Program Complete!"));
+                         AwaitOpcode(kEnq, kReadyWaits, "Unit not responding to Program Complete!"));
             break;
         case IdState::AwaitingReady:
             FinishRequest();
@@ -91,11 +92,7 @@ void IdentityLogic::RxDsrChange(bool dsrOn) {
     }
     state_ = IdState::ModemPoweredUp;
     // The restart message ends this wait through the unsolicited-restart rule.
-    Request r;
-    r.reply = [](const DmpMessage&, std::string&) { return ReplyVerdict::Ignored; };
-    r.retries = kPowerUpWaits;
-    r.resend = false;
-    engine_.start(std::move(r));
+    engine_.start(AwaitPowerUp());
 }
 
 void IdentityLogic::onResponseTimeout() {
@@ -124,15 +121,6 @@ Request IdentityLogic::textRequest(std::string text, std::string failureText) {
     Request r;
     r.send = [text = std::move(text)](classComm& port) { return SendDmpCommand(port, text, 0, kTextOpcode); };
     r.reply = ConfirmedTextReply(":Ok");
-    r.failureText = std::move(failureText);
-    return r;
-}
-
-Request IdentityLogic::waitFor(int opCode, int waits, std::string failureText) {
-    Request r;
-    r.reply = OpcodeReply(opCode);
-    r.retries = waits;
-    r.resend = false;
     r.failureText = std::move(failureText);
     return r;
 }

@@ -34,8 +34,6 @@ enum class IdState : int32_t {
 inline constexpr int kXResetRestartWaits = 4;
 inline constexpr int kResetRestartWaits = 10;
 inline constexpr int kReadyWaits = 4;
-// Time-outs after DSR comes back before the modem is read again without its restart message.
-inline constexpr int kPowerUpWaits = 5;
 
 class IdentityHost : public RequestHost {
   public:
@@ -98,8 +96,6 @@ class IdentityLogic {
     IdState state_ = IdState::FetchingParms;
 
   private:
-    static Request waitFor(int opCode, int waits, std::string failureText);
-
     int16_t& lastPortNumber_;
     int restartWaitLimit_ = kResetRestartWaits;
     bool parmsFetched_ = false;

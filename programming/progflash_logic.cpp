@@ -197,11 +197,8 @@ void ProgFlashLogic::onSettled() {
     host_.setDmpLine();
     flashState_ = FlashState::RestartAwaited;
     // No command: the modem's restart message is awaited for a number of response intervals.
-    Request restart;
-    restart.reply = OpcodeReply(kRestartOpcode);
+    Request restart = AwaitOpcode(kRestartOpcode, kRestartTicks);
     restart.timeoutMs = intervalMs_;
-    restart.retries = kRestartTicks;
-    restart.resend = false;
     engine_.start(std::move(restart));
 }
 

@@ -28,11 +28,7 @@ void TestModeProtocol::setState(TestModeState state) {
     engine_.cancel();
     state_ = state;
     if (state == TestModeState::DsrBack) {
-        Request wait;
-        wait.reply = OpcodeReply(kRestartOpcode);
-        wait.retries = kDsrBackWaitLimit;
-        wait.resend = false;
-        engine_.start(std::move(wait));
+        engine_.start(AwaitOpcode(kRestartOpcode, kDsrBackWaitLimit));
     }
 }
 
@@ -119,15 +115,6 @@ Request TestModeProtocol::resetRequest() {
     r.send = [command](classComm& port) { return SendTestCommand(port, command); };
     // On NVX there is no acknowledgement: only "250 OK" tells that the reset was taken.
     r.reply = IsNvxLink(engine_.port()) ? TokenInAnyReply(kNvxResetDone) : OpcodeReply(kAck);
-    r.failureText = kResetFailure;
-    return r;
-}
-
-Request TestModeProtocol::resetWaitRequest(int16_t opcode, int limit) {
-    Request r;
-    r.reply = OpcodeReply(opcode);
-    r.retries = limit;
-    r.resend = false;
     r.failureText = kResetFailure;
     return r;
 }
@@ -320,7 +307,7 @@ void TestModeProtocol::onMessage(const DmpMessage& message) {
     if (message.opCode == kRestartOpcode && state_ != TestModeState::ResetRestart) {
         if (state_ == TestModeState::Reset || state_ == TestModeState::ResetEnq) {
             // The modem restarted: the reset was taken even if its acknowledgement was lost.
-            enter(TestModeState::ResetEnq, resetWaitRequest(kEnq, kEnqWaitLimit));
+            enter(TestModeState::ResetEnq, AwaitOpcode(kEnq, kEnqWaitLimit, kResetFailure));
             return;
         }
         // A modem that restarted has left test mode and is no longer keyed.
@@ -387,10 +374,11 @@ void TestModeProtocol::onAnswered(const DmpMessage& message) {
                 events_.testEnded();
                 return;
             }
-            enter(TestModeState::ResetRestart, resetWaitRequest(kRestartOpcode, reset_.restartWaitLimit));
+            enter(TestModeState::ResetRestart,
+                  AwaitOpcode(kRestartOpcode, reset_.restartWaitLimit, kResetFailure));
             return;
         case TestModeState::ResetRestart:
-            enter(TestModeState::ResetEnq, resetWaitRequest(kEnq, kEnqWaitLimit));
+            enter(TestModeState::ResetEnq, AwaitOpcode(kEnq, kEnqWaitLimit, kResetFailure));
             return;
         case TestModeState::ResetEnq:
             state_ = TestModeState::Idle;

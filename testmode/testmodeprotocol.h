@@ -166,7 +166,6 @@ class TestModeProtocol {
     Request keyedPowerRequest();
     Request readingRequest();
     Request resetRequest();
-    Request resetWaitRequest(int16_t opcode, int limit);
     void enter(TestModeState state, Request request, bool continueChain = false);
     bool deckSenderMaySend(Pending flag);
     void endChain(TestModeState last, bool answered);

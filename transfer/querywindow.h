@@ -8,6 +8,7 @@
 
 #include "core/inifile.h"
 #include "core/util/numtext.h"
+#include "transfer/keptwindow.h"
 #include "transfer/modemform.h"
 #include "transfer/query_logic.h"
 #include "transfer/windowplace.h"
@@ -43,37 +44,8 @@ class ReadoutForm : public QueryForm {
     int32_t savedDmpBaudRate_ = 0;
 };
 
-// The tool-window entry of one query window.
+// The tool-window entry of one query window: the window keeps its place for the run.
 template <typename Form>
-class QueryWindow : public FormEntry<Form> {
-    using FormEntry<Form>::window_;
-
-  public:
-    explicit QueryWindow(ShellHost& shell) : FormEntry<Form>(shell) {}
-    // The window's Unload writes the saved position here, so it goes while this part still exists.
-    ~QueryWindow() override { this->unload(); }
-    void show(const WindowOptions& options) override {
-        if (this->loaded()) {
-            this->focus();
-            return;
-        }
-        auto* form = new Form(this->shell_, options);
-        this->open(form, [this, form](QMdiSubWindow* sub) {
-            KeepWindowPlace(form->onUnload, sub, place_);
-            opened_ = true;
-        });
-    }
-    void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override {
-        ReadWindowPlace(fileName, sectionName, place_);
-    }
-    void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override {
-        if (!opened_) return;
-        WriteWindowPlace(fileName, sectionName, place_);
-    }
-
-  private:
-    WindowPlace place_;
-    bool opened_ = false;
-};
+using QueryWindow = KeptWindow<Form, WindowMemory>;
 
 }  // namespace tgx

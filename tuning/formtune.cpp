@@ -169,7 +169,6 @@ formTune::~formTune() {
 
 void formTune::Form_Load(QMdiSubWindow* sub) {
     loadTest(sub, true);
-    memory_.shownThisRun = true;
     logic.levels = memory_.levels;
     pictureSa702xSynth->setVisible(true);
     optionSa7025Synth->setEnabled(true);
@@ -466,33 +465,18 @@ bool formTune::programParms(const RadioParms& parms, int32_t parmMode, int32_t n
 
 // ---- the tool-window entry
 
-TuneWindow::~TuneWindow() {
-    unload();
+void TuneMemory::restore(const std::string& fileName, const std::string& section) {
+    WindowMemory::restore(fileName, section);
+    ReadTuneSelection(fileName, section, selection);
+    ReadTuneLevels(TuneLevelsPath(), levels);
 }
 
-void TuneWindow::show(const WindowOptions&) {
-    if (loaded()) {
-        focus();
-        return;
-    }
-    auto* form = new formTune(shell_, memory_);
-    open(form, [this, form](QMdiSubWindow* sub) { KeepWindowPlace(form->onUnload, sub, memory_.place); });
-}
-
-void TuneWindow::RestoreFormParameters(const std::string& fileName, const std::string& sectionName) {
-    ReadWindowPlace(fileName, sectionName, memory_.place);
-    ReadTuneSelection(fileName, sectionName, memory_.selection);
-    ReadTuneLevels(TuneLevelsPath(), memory_.levels);
-}
-
-void TuneWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
-    if (!memory_.shownThisRun) return;
-    WriteWindowPlace(fileName, sectionName, memory_.place);
-    WriteTuneSelection(fileName, sectionName, memory_.selection);
+void TuneMemory::save(const std::string& fileName, const std::string& section) const {
+    WindowMemory::save(fileName, section);
+    WriteTuneSelection(fileName, section, selection);
     // Outside engineering mode "tune.ini" is the factory's file, only read. The levels an engineer
     // set would be lost with a failed write: it is told with the settings'.
-    if (engineeringFlag && !WriteTuneLevels(TuneLevelsPath(), memory_.levels))
-        NoteUnsavedFile(TuneLevelsPath());
+    if (engineeringFlag && !WriteTuneLevels(TuneLevelsPath(), levels)) NoteUnsavedFile(TuneLevelsPath());
 }
 
 // ---- the remote-control link

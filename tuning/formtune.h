@@ -16,6 +16,7 @@
 #include "testmode/testmodeform.h"
 #include "testmode/testmodeframe.h"
 #include "transfer/formparmsrdwr.h"
+#include "transfer/keptwindow.h"
 #include "tuning/remotelink.h"
 #include "tuning/remotetexts.h"
 #include "tuning/tune_logic.h"
@@ -25,11 +26,12 @@ namespace tgx {
 class Spinval;
 
 // What the window keeps from one opening to the next, for the whole run.
-struct TuneMemory {
-    WindowPlace place;
-    bool shownThisRun = false;
+struct TuneMemory : WindowMemory {
     TuneSelection selection;
     TuneLevels levels;
+
+    void restore(const std::string& fileName, const std::string& section) override;
+    void save(const std::string& fileName, const std::string& section) const override;
 };
 
 class formTune : public TestModeForm<TuneHost>, public ProgCompleteReceiver {
@@ -152,24 +154,15 @@ class formTune : public TestModeForm<TuneHost>, public ProgCompleteReceiver {
 
 // The tool-window entry: keeps the window's position, test selection, offsets and "tune.ini"
 // levels for the whole run; the DAC values window tells it of new defaults.
-class TuneWindow : public FormEntry<formTune>, public DacValuesPeer {
+class TuneWindow : public KeptWindow<formTune, TuneMemory>, public DacValuesPeer {
   public:
-    explicit TuneWindow(ShellHost& shell) : FormEntry(shell) {}
-    ~TuneWindow() override;
-    void show(const WindowOptions& options) override;
-    void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
-    void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
+    using KeptWindow::KeptWindow;
     // DacValuesPeer
     void UpdateDacValues() override {
         if (window_ && window_->loaded()) window_->UpdateDacValues();
     }
     bool displayQ657Dacs() const override { return window_ && window_->logic.displayQ657Dacs; }
     bool displayQ647Dacs() const override { return window_ && window_->logic.displayQ647Dacs; }
-
-    TuneMemory& memory() { return memory_; }
-
-  private:
-    TuneMemory memory_;
 };
 
 }  // namespace tgx

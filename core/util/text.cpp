@@ -10,6 +10,10 @@ int first(std::string_view text) {
 }
 }  // namespace
 
+std::string RightAligned(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
 bool IsPrintableChar(std::string_view text) {
     const int c = first(text);
     return (c >= 32 && c <= 126) || c == '\r' || c == '\n';

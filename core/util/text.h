@@ -1,4 +1,5 @@
-// Character classes, line ends and the scrollback trimming of received text.
+// Character classes, line ends, the scrollback trimming of received text and the columns of
+// report lines.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,10 @@ bool IsLowerChar(std::string_view text);
 bool IsUpperChar(std::string_view text);
 bool IsDigitChar(std::string_view text);
 bool IsHexChar(std::string_view text);
+
+// The text right-aligned in `width` with spaces before it; a wider text is kept whole, so a report's
+// columns never lose a digit.
+std::string RightAligned(const std::string& text, std::size_t width);
 
 // Drops NULs and turns every lone CR or LF into CR LF.
 std::string NormalizeLineEnds(std::string_view text);

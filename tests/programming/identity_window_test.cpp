@@ -3,6 +3,9 @@
 // buttons, the serial-number fields and command, DSR lost and back.
 #include <QAction>
 #include <QMdiSubWindow>
+#include <QShortcut>
+#include <functional>
+#include <tuple>
 
 #include "core/modes.h"
 #include "core/util/radioid.h"
@@ -171,6 +174,25 @@ TEST_F(IdentityWindowTest, DsrLostAndBack) {
     ASSERT_TRUE(runEventsUntil([&] { return w->logic.requestState() == IdState::Idle; }, 5000)) << boxTexts();
     EXPECT_EQ(w->textComment->text(), "after");
     EXPECT_EQ(boxTexts(), "");
+}
+
+// Escape closes either window, as its Close button does.
+TEST_F(IdentityWindowTest, EscapeClosesTheWindow) {
+    const std::tuple<const char*, WindowId, std::function<QWidget*()>> windows[] = {
+        {"menuEditProgCommentID", WindowId::formProgCommentID, [this] { return commentWindow(); }},
+        {"menuTestProgSN", WindowId::formProgSN, [this] { return snWindow(); }},
+    };
+    for (const auto& [command, id, form] : windows) {
+        SCOPED_TRACE(command);
+        main->RunCommand(command);
+        ASSERT_TRUE(tool(id)->loaded());
+        QShortcut* escape = nullptr;
+        for (QShortcut* s : form()->findChildren<QShortcut*>())
+            if (s->key() == QKeySequence(Qt::Key_Escape)) escape = s;
+        ASSERT_NE(escape, nullptr);
+        emit escape->activated();
+        EXPECT_TRUE(runEventsUntil([&] { return !tool(id)->loaded(); }, 2000));
+    }
 }
 
 // Opened without DSR, the window says so and closes.

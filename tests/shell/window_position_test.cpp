@@ -77,6 +77,15 @@ TEST_P(WindowPlaceTest, OpensAtItsStoredTwipsAndWritesTwipsBack) {
     EXPECT_EQ(ReadIniValue(ini(), "Other", "Left", ""), "7");
 }
 
+// A window left closed for the whole run leaves its section as the file has it.
+TEST_P(WindowPlaceTest, AWindowNotOpenedWritesNothing) {
+    writeFile(ini(), std::string("[") + section() + "]\r\nLeft=2250\r\n");
+    start();
+    ASSERT_TRUE(main->close());
+    EXPECT_EQ(ReadIniValue(ini(), section(), "Left", ""), "2250");
+    EXPECT_EQ(ReadIniValue(ini(), section(), "Top", "none"), "none");
+}
+
 // A place beyond the client area's right and bottom edges, or before its left and top ones, would
 // leave the title bar and the buttons out of reach: the window is pulled back whole into the area.
 TEST_P(WindowPlaceTest, APlaceOutOfSightIsPulledBackIntoTheClientArea) {
