@@ -175,6 +175,8 @@ QWidget* LevelPanel::build(QWidget* parent) {
     layout->addWidget(labelTitleLevel);
     layout->addWidget(labelCurrentLevel);
     layout->addWidget(panelCurrentLevel);
+    // The cell spans rows as tall as the adjustments box: the title, value and bar stay together on top.
+    layout->addStretch(1);
     return box;
 }
 

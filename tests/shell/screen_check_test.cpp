@@ -471,6 +471,10 @@ TEST_F(ScreenCheck, EveryWindowTheMenusReachShowsAllOfItsTextInsideTheClientArea
                 if (main->windows().loaded(static_cast<WindowId>(i))) reached.insert(i);
             for (QWidget* w : openWindows()) {
                 if (before.count(w)) continue;
+                // A window of its own is not in the main window's picture: it gets one beside it.
+                if (const char* shots = std::getenv("SCREEN_CHECK_SHOTS"); shots && w->isWindow())
+                    w->grab().save(QString::fromStdString(std::string(shots) + "/" + modeName + "-" + name +
+                                                          "-own.png"));
                 for (const std::string& f : look(w))
                     faultsByOpener[name].push_back(std::string(modeName) + ", " + Str(w->windowTitle()) +
                                                    ": " + f);
