@@ -5,9 +5,13 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <cmath>
+#include <functional>
 
 #include "core/util/text.h"
 #include "platform/latin1.h"
@@ -130,6 +134,30 @@ void TakeKeyboardFocus(QWidget* frame) {
         }
     }
     window->setFocus(Qt::OtherFocusReason);
+}
+
+void AddDefaultButtons(QWidget* window, QAbstractButton* defaultButton, QAbstractButton* cancelButton) {
+    auto press = [](QAbstractButton* button) {
+        if (button && button->isEnabled() && button->isVisible()) button->click();
+    };
+    auto add = [window](Qt::Key key, std::function<void()> run) {
+        auto* shortcut = new QShortcut(QKeySequence(key), window);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, window, std::move(run));
+    };
+    if (defaultButton) {
+        // The shortcut takes Return before the focused button sees it, so the focused one is pressed
+        // here: Return on Close must not start a run.
+        auto enter = [window, press, defaultButton = QPointer<QAbstractButton>(defaultButton)] {
+            auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            press(focused && window->isAncestorOf(focused) ? focused : defaultButton.data());
+        };
+        add(Qt::Key_Return, enter);
+        add(Qt::Key_Enter, enter);
+    }
+    if (cancelButton)
+        add(Qt::Key_Escape,
+            [press, cancelButton = QPointer<QAbstractButton>(cancelButton)] { press(cancelButton); });
 }
 
 const QKeyEvent* KeyPressWithin(const QWidget& window, QObject* watched, QEvent* event) {
