@@ -166,5 +166,28 @@ TEST_F(ShellTest, ReadoutWindowsShowEveryLineOfTheAnswer) {
     }
 }
 
+// A read-out window left at the foot of the client area grows upwards: its buttons stay in reach.
+TEST_F(ShellTest, ReadoutWindowAtTheFootOfTheClientAreaShowsItsAnswerWhole) {
+    VersionInfo v;
+    v.modemType = "Talvora-GX";
+    v.comment = "north ridge pump station";
+    writeFile(ini(), "[Version Window]\r\nLeft=0\r\nTop=30000\r\n");
+    start();
+    main->show();
+    ASSERT_TRUE(main->windows().showOrFocus(WindowId::formVerReqst));
+    QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
+    ASSERT_NE(sub, nullptr);
+    auto* form = dynamic_cast<ReadoutForm*>(sub->widget());
+    ASSERT_NE(form, nullptr);
+    QCoreApplication::processEvents();
+    const QRect area = main->mdiArea()->viewport()->rect();
+    ASSERT_EQ(sub->geometry().bottom(), area.bottom());  // the place was pulled back to the foot
+    const int before = sub->height();
+    form->showText(VerReqstLogic::ResultText(v), false);
+    QCoreApplication::processEvents();
+    ASSERT_GT(sub->height(), before);
+    EXPECT_TRUE(area.contains(sub->geometry())) << sub->geometry().y() << "+" << sub->height();
+}
+
 }  // namespace
 }  // namespace tgx::test
