@@ -4,12 +4,10 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPointer>
 #include <QPushButton>
 #include <QtTest/QTest>
 #include <map>
 
-#include "shell/formabout.h"
 #include "shell_fixture.h"
 
 namespace tgx::test {
@@ -37,13 +35,7 @@ class WindowKeys : public ShellTest, public ::testing::WithParamInterface<Dialog
         engineeringFlag = productionFlag = true;
         if (!main) {
             start();
-            main->show();
-            main->Form_Activate();
-            // The splash goes first, as it does at the user's first click.
-            if (QPointer<formAboutMorl> splash = main->splash()) {
-                splash->close();
-                EXPECT_TRUE(runEventsUntil([&] { return splash.isNull(); }));
-            }
+            showPastSplash();
         }
         main->activateWindow();
         EXPECT_TRUE(main->windows().showOrFocus(GetParam().id));
