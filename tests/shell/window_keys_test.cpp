@@ -15,8 +15,8 @@ namespace {
 
 struct DialogKeys {
     WindowId id;
-    const char* defaultButton;
-    const char* cancelButton;  // nullptr: Escape is the window's own
+    const char* defaultButton;  // nullptr: the window has none
+    const char* cancelButton;   // nullptr: Escape is the window's own
 };
 
 constexpr DialogKeys kWindows[] = {
@@ -24,6 +24,8 @@ constexpr DialogKeys kWindows[] = {
     {WindowId::formPingTest, "&Start", "&Close"},   {WindowId::formTstArray, "&Start", "&Close"},
     {WindowId::formPortSettings, "&OK", "&Cancel"}, {WindowId::formProgSN, "&Init Talvora", nullptr},
     {WindowId::formDacVals, "&OK", "&Cancel"},      {WindowId::formProdFreqs, "&OK", "&Cancel"},
+    {WindowId::formUserTest, nullptr, "&Close"},    {WindowId::formTestLEDs, nullptr, "&Close"},
+    {WindowId::formTune, nullptr, "&Close"},
 };
 
 enum class Focus { Control, CancelButton };
@@ -92,6 +94,7 @@ class WindowKeys : public ShellTest, public ::testing::WithParamInterface<Dialog
 TEST_P(WindowKeys, ReturnPressesTheDefaultButtonOrTheFocusedOneAndEscapeTheCancelButton) {
     const DialogKeys keys = GetParam();
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        if (!keys.defaultButton) break;
         QWidget* form = open();
         ASSERT_NE(form, nullptr);
         focus(form, Focus::Control);
@@ -100,15 +103,16 @@ TEST_P(WindowKeys, ReturnPressesTheDefaultButtonOrTheFocusedOneAndEscapeTheCance
         closeAll();
     }
     if (!keys.cancelButton) return;
-    // Return on another button is meant for that button: Return on Close must not start a run.
+    if (keys.defaultButton) {
+        // Return on another button is meant for that button: Return on Close must not start a run.
+        QWidget* form = open();
+        ASSERT_NE(form, nullptr);
+        focus(form, Focus::CancelButton);
+        press(Qt::Key_Return);
+        EXPECT_EQ(clicks, (std::map<std::string, int>{{keys.cancelButton, 1}}));
+        closeAll();
+    }
     QWidget* form = open();
-    ASSERT_NE(form, nullptr);
-    focus(form, Focus::CancelButton);
-    press(Qt::Key_Return);
-    EXPECT_EQ(clicks, (std::map<std::string, int>{{keys.cancelButton, 1}}));
-    closeAll();
-
-    form = open();
     ASSERT_NE(form, nullptr);
     focus(form, Focus::Control);
     press(Qt::Key_Escape);
