@@ -122,10 +122,12 @@ void CenterForm(QWidget* reference, QWidget* window) {
 
 void TakeKeyboardFocus(QWidget* frame) {
     if (!frame || !frame->isVisible()) return;
-    if (QWidget* focus = QApplication::focusWidget(); focus && (focus == frame || frame->isAncestorOf(focus)))
-        return;
     QWidget* window = frame;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(frame); sub && sub->widget()) window = sub->widget();
+    // The frame or the form holding the keyboard themselves, as the window system leaves them when the
+    // window over them closes, is no control having it.
+    if (QWidget* focus = QApplication::focusWidget(); focus && focus != window && window->isAncestorOf(focus))
+        return;
     for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
         if (window->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(window) &&
             (w->focusPolicy() & Qt::TabFocus)) {
