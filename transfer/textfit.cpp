@@ -273,6 +273,9 @@ void FitWindow(QWidget* window) {
 QWidget* ScrollingFrame(QWidget* page) {
     auto* area = new FittingScrollArea;
     area->setFrameShape(QFrame::NoFrame);
+    // The keyboard goes to the page's controls (which scroll into sight as they take it), never to the
+    // frame itself.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setWidgetResizable(true);
     area->setWidget(page);
     return area;

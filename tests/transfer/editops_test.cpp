@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "transfer/textfit.h"
+
 using namespace tgx;
 
 namespace {
@@ -91,6 +93,22 @@ TEST(EditOps, TakeKeyboardFocusGivesAControlTheKeyboardTheFormHeld) {
     second->setFocus();
     TakeKeyboardFocus(sub);
     EXPECT_EQ(QApplication::focusWidget(), second);
+}
+
+// A window laid out on a scrolling page: its first control takes the keyboard, not the frame that
+// scrolls the page (which would take the keys a person types).
+TEST(EditOps, TakeKeyboardFocusPassesOverTheScrollingFrame) {
+    QMdiArea area;
+    auto* form = new QWidget;
+    auto* first = new QLineEdit;
+    (new QVBoxLayout(ScrollingPage(form)))->addWidget(first);
+    QMdiSubWindow* sub = area.addSubWindow(form);
+    area.show();
+    area.activateWindow();
+    QCoreApplication::processEvents();
+    form->setFocus();
+    TakeKeyboardFocus(sub);
+    EXPECT_EQ(QApplication::focusWidget(), first);
 }
 
 TEST(EditOps, AppendTrimsFromTheFrontWhenNearlyFull) {
