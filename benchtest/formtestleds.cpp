@@ -1,4 +1,5 @@
 #include "benchtest/formtestleds.h"
+#include "transfer/editops.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -67,6 +68,7 @@ formTestLEDs::formTestLEDs(ShellHost& shell, LedTestMemory& memory)
     allRow->addWidget(buttonLedStop);
     layout->addWidget(all);
     buttonClose = new QPushButton("&Close", this);
+    AddDefaultButtons(this, nullptr, buttonClose);
     layout->addWidget(buttonClose);
 
     timerTestLed = new QTimer(this);

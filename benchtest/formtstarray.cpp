@@ -12,6 +12,7 @@
 #include "core/util/numtext.h"
 #include "diagnostics/diagformat.h"
 #include "platform/modal.h"
+#include "transfer/editops.h"
 #include "transfer/shellhost.h"
 
 namespace tgx {
@@ -107,6 +108,7 @@ formTstArray::formTstArray(ShellHost& shell, TstArrayMemory& memory) : shell_(sh
     buttonStart->setDefault(true);
     buttonStop = new QPushButton("St&op", this);
     buttonClose = new QPushButton("&Close", this);
+    AddDefaultButtons(this, buttonStart, buttonClose);
     buttons->addWidget(buttonStart);
     buttons->addWidget(buttonStop);
     buttons->addWidget(buttonClose);

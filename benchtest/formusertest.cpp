@@ -10,6 +10,7 @@
 #include "diagnostics/diagconv.h"
 #include "diagnostics/diagformat.h"
 #include "platform/latin1.h"
+#include "transfer/editops.h"
 #include "transfer/formparmsgetcurrent.h"
 
 namespace tgx {
@@ -83,6 +84,7 @@ formUserTest::formUserTest(ShellHost& shell, UserTestMemory& memory) : ModemForm
     auto* buttons = new QHBoxLayout;
     buttonProgSelectedChan = new QPushButton("&Program Selected Chan", this);
     buttonClose = new QPushButton("&Close", this);
+    AddDefaultButtons(this, nullptr, buttonClose);
     buttons->addWidget(buttonProgSelectedChan);
     buttons->addWidget(buttonClose);
     layout->addLayout(buttons);

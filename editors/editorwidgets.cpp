@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <algorithm>
 
@@ -33,17 +32,6 @@ QLabel* BuddyCaption(const char* text, QWidget* buddy) {
     auto* l = new QLabel(QString::fromLatin1(text));
     if (buddy) l->setBuddy(buddy);
     return l;
-}
-
-void AddOkCancelKeys(QWidget* view, const std::function<void()>& ok, const std::function<void()>& cancel) {
-    auto add = [view](QKeySequence keys, const std::function<void()>& run) {
-        auto* s = new QShortcut(keys, view);
-        s->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(s, &QShortcut::activated, view, run);
-    };
-    add(QKeySequence(Qt::Key_Return), ok);
-    add(QKeySequence(Qt::Key_Enter), ok);
-    add(QKeySequence(Qt::Key_Escape), cancel);
 }
 
 void ShowField(Spinval* field, const edit::NumField& state) {

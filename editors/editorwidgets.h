@@ -1,9 +1,7 @@
 // The production editors' widgets over their control state (editors/editorcontrols.h): numeric
 // fields, lists and sliders made from the state and brought up to date with it, captions with
-// their access keys, and Enter and Escape for a window's OK and Cancel.
+// their access keys.
 #pragma once
-
-#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -22,7 +20,6 @@ struct ScrollState;
 
 Spinval* MakeSpinval(const edit::NumField& state);
 QLabel* BuddyCaption(const char* text, QWidget* buddy);
-void AddOkCancelKeys(QWidget* view, const std::function<void()>& ok, const std::function<void()>& cancel);
 
 // Each brings the widget to the state without raising the widget's own change signals.
 void ShowField(Spinval* field, const edit::NumField& state);

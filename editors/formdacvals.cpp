@@ -9,6 +9,7 @@
 #include "controls/numfield/spinval.h"
 #include "core/modes.h"
 #include "editors/editorwidgets.h"
+#include "transfer/editops.h"
 #include "transfer/fielddrag.h"
 
 namespace tgx {
@@ -70,8 +71,7 @@ DacValsView::DacValsView(formDacVals& owner) {
     QObject::connect(buttonOk, &QPushButton::clicked, this, [&owner] { owner.buttonOkClick(); });
     QObject::connect(buttonCancel, &QPushButton::clicked, this, [&owner] { owner.buttonCancelClick(); });
     QObject::connect(buttonDefault, &QPushButton::clicked, this, [&owner] { owner.buttonDefaultClick(); });
-    AddOkCancelKeys(
-        this, [&owner] { owner.buttonOkClick(); }, [&owner] { owner.buttonCancelClick(); });
+    AddDefaultButtons(this, buttonOk, buttonCancel);
 }
 
 QWidget* formDacVals::createView() {

@@ -14,6 +14,7 @@
 
 #include "controls/numfield/spinval.h"
 #include "editors/editorwidgets.h"
+#include "transfer/editops.h"
 #include "transfer/fielddrag.h"
 
 namespace tgx {
@@ -57,8 +58,7 @@ ProdFreqsView::ProdFreqsView(formProdFreqs& owner) : owner_(owner) {
     top->addLayout(buttons);
     QObject::connect(buttonOk, &QPushButton::clicked, this, [this] { owner_.buttonOkClick(); });
     QObject::connect(buttonCancel, &QPushButton::clicked, this, [this] { owner_.buttonCancelClick(); });
-    AddOkCancelKeys(
-        this, [this] { owner_.buttonOkClick(); }, [this] { owner_.buttonCancelClick(); });
+    AddDefaultButtons(this, buttonOk, buttonCancel);
 }
 
 Spinval* ProdFreqsView::makeField(PfField id) {

@@ -1,5 +1,6 @@
 #include "editors/formradspecs.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -40,8 +41,13 @@ formRadSpecs* formRadSpecs::Open(QWidget* over) {
     w->setWindowModality(Qt::ApplicationModal);
     w->Form_Load();
     if (over) CenterForm(over, w);
+    // Having no owner, the window is nobody's to return to: the window it came from (the About box)
+    // takes the keyboard back once it goes, however it closes.
+    if (QWidget* before = QApplication::activeWindow())
+        connect(w, &QObject::destroyed, before, [before] { before->activateWindow(); });
     w->show();
     FitWindow(w);
+    w->activateWindow();
     return w;
 }
 

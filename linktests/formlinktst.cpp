@@ -19,6 +19,7 @@
 #include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "transfer/comboboxes.h"
+#include "transfer/editops.h"
 #include "transfer/formparmsgetcurrent.h"
 #include "transfer/shellhost.h"
 
@@ -81,6 +82,7 @@ formLinkTst::formLinkTst(ShellHost& shell, LinkMemory& memory)
         rows.grid()->addWidget(*button, b++, 2);
     }
     buttonStart->setDefault(true);
+    AddDefaultButtons(this, buttonStart, buttonClose);
     timerResponse = new QTimer(this);
     timerResponse->setInterval(4000);
     timerTestTx = new QTimer(this);

@@ -21,6 +21,7 @@
 #include "linktests/reportfile.h"
 #include "linktests/windowparts.h"
 #include "platform/modal.h"
+#include "transfer/editops.h"
 #include "transfer/shellhost.h"
 
 namespace tgx {
@@ -140,6 +141,7 @@ formPacketTst::formPacketTst(ShellHost& shell, PacketSettings& settings)
     buttonSave = button("Sa&ve");
     buttonClose = button("&Close");
     buttonStart->setDefault(true);
+    AddDefaultButtons(this, buttonStart, buttonClose);
     buttonPause->setEnabled(false);
     buttonResume->setEnabled(false);
     frameTestType = new QGroupBox("Test Type", this);

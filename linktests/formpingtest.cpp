@@ -16,6 +16,7 @@
 #include "linktests/reportfile.h"
 #include "linktests/windowparts.h"
 #include "platform/modal.h"
+#include "transfer/editops.h"
 #include "transfer/fielddrag.h"
 #include "transfer/shellhost.h"
 
@@ -70,6 +71,7 @@ formPingTest::formPingTest(ShellHost& shell, PingSettings& settings)
     buttonSave = new QPushButton("Sa&ve", this);
     buttonClose = new QPushButton("&Close", this);
     buttonStart->setDefault(true);
+    AddDefaultButtons(this, buttonStart, buttonClose);
     buttonStop->setEnabled(false);
     int b = 0;
     for (QPushButton* button : {buttonStart, buttonStop, buttonSave, buttonClose})

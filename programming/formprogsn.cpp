@@ -8,6 +8,7 @@
 #include "core/shortid.h"
 #include "core/util/radioid.h"
 #include "platform/latin1.h"
+#include "transfer/editops.h"
 #include "transfer/textfit.h"
 
 namespace tgx {
@@ -85,6 +86,8 @@ formProgSN::formProgSN(ShellHost& shell, IdentityMemory& memory) : IdentityForm(
     labelHelp = new QLabel("F9: Get Current Parms", this);
     layout->addWidget(labelHelp);
     buttonClose = new QPushButton("&Close", this);
+    // Escape is the identity windows' shared shortcut.
+    AddDefaultButtons(this, buttonInitTalvora, nullptr);
     layout->addWidget(buttonClose);
 
     textDmpAlphaID->Change = [this] { BuildInitCommand(); };

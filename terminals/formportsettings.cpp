@@ -1,6 +1,5 @@
 #include "terminals/formportsettings.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -20,6 +19,7 @@
 #include "link/classcomm.h"
 #include "platform/latin1.h"
 #include "platform/serial.h"
+#include "transfer/editops.h"
 #include "transfer/fielddrag.h"
 
 namespace tgx {
@@ -134,10 +134,7 @@ formPortSettings::formPortSettings(ShellHost& shell, const WindowOptions&) : Por
     connect(buttonSwap, &QPushButton::clicked, this, [this] { buttonSwap_Click(); });
     connect(checkIgnoreDCD, &QCheckBox::clicked, this, [this] { checkIgnoreDCD_Click(); });
     connect(tabPortSettings, &QTabWidget::currentChanged, this, [this] { EnableTabFrames(); });
-    auto* escape = new QAction(this);
-    escape->setShortcut(Qt::Key_Escape);
-    connect(escape, &QAction::triggered, this, [this] { buttonCancel_Click(); });
-    addAction(escape);
+    AddDefaultButtons(this, buttonOk, buttonCancel);
 
     auto* drag = new FieldDragCopy(this);
     for (Spinval* f : {textDcdTimeout, textCtsTimeout, textSyncChar, textEscChar, textIpResponseInterval,

@@ -5,9 +5,13 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <cmath>
+#include <functional>
 
 #include "core/util/text.h"
 #include "platform/latin1.h"
@@ -118,10 +122,12 @@ void CenterForm(QWidget* reference, QWidget* window) {
 
 void TakeKeyboardFocus(QWidget* frame) {
     if (!frame || !frame->isVisible()) return;
-    if (QWidget* focus = QApplication::focusWidget(); focus && (focus == frame || frame->isAncestorOf(focus)))
-        return;
     QWidget* window = frame;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(frame); sub && sub->widget()) window = sub->widget();
+    // The frame or the form holding the keyboard themselves, as the window system leaves them when the
+    // window over them closes, is no control having it.
+    if (QWidget* focus = QApplication::focusWidget(); focus && focus != window && window->isAncestorOf(focus))
+        return;
     for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
         if (window->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(window) &&
             (w->focusPolicy() & Qt::TabFocus)) {
@@ -130,6 +136,30 @@ void TakeKeyboardFocus(QWidget* frame) {
         }
     }
     window->setFocus(Qt::OtherFocusReason);
+}
+
+void AddDefaultButtons(QWidget* window, QAbstractButton* defaultButton, QAbstractButton* cancelButton) {
+    auto press = [](QAbstractButton* button) {
+        if (button && button->isEnabled() && button->isVisible()) button->click();
+    };
+    auto add = [window](Qt::Key key, std::function<void()> run) {
+        auto* shortcut = new QShortcut(QKeySequence(key), window);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, window, std::move(run));
+    };
+    if (defaultButton) {
+        // The shortcut takes Return before the focused button sees it, so the focused one is pressed
+        // here: Return on Close must not start a run.
+        auto enter = [window, press, defaultButton = QPointer<QAbstractButton>(defaultButton)] {
+            auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            press(focused && window->isAncestorOf(focused) ? focused : defaultButton.data());
+        };
+        add(Qt::Key_Return, enter);
+        add(Qt::Key_Enter, enter);
+    }
+    if (cancelButton)
+        add(Qt::Key_Escape,
+            [press, cancelButton = QPointer<QAbstractButton>(cancelButton)] { press(cancelButton); });
 }
 
 const QKeyEvent* KeyPressWithin(const QWidget& window, QObject* watched, QEvent* event) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+class QAbstractButton;
 class QEvent;
 class QKeyEvent;
 class QObject;
@@ -39,6 +40,11 @@ void CenterForm(QWidget* reference, QWidget* window);
 // Gives the keyboard to a window (a child window's frame or a top-level one) unless a control in it
 // has it already: to the first enabled control in its tab order, else to the window itself.
 void TakeKeyboardFocus(QWidget* frame);
+
+// The keys a dialog gives its buttons, for a window that is no dialog: Return and Enter press the
+// push button that has the focus, or else the default button; Escape presses the cancel button. A
+// button that is disabled or hidden is not pressed; either button may be null.
+void AddDefaultButtons(QWidget* window, QAbstractButton* defaultButton, QAbstractButton* cancelButton);
 
 // A key press meant for `window` or any control in it, seen by an application-wide event filter
 // (the windows that see every key before their focused control); nothing for any other event.

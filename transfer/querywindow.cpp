@@ -52,6 +52,8 @@ void ReadoutForm::showText(const std::string& text, bool centred) {
         sub && !sub->isMaximized() && !sub->isMinimized()) {
         if (QLayout* l = layout()) l->activate();
         sub->resize(sub->size().expandedTo(sub->sizeHint()));
+        // One standing at the client area's edge would grow its buttons out of reach.
+        KeepInsideParent(sub);
     }
 }
 

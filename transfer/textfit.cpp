@@ -259,7 +259,12 @@ void FitWindow(QWidget* window) {
     const QRect client = area->viewport()->rect();
     // Where it stands, as far as it can be made smaller; never larger than the client area.
     const QSize fromPlace = client.size() - QSize(std::max(0, sub->x()), std::max(0, sub->y()));
-    size = size.boundedTo(fromPlace.expandedTo(least).boundedTo(client.size()));
+    const QSize room = fromPlace.expandedTo(least).boundedTo(client.size());
+    // A page cut to the room's height shows its vertical scroll bar, which takes its width from the
+    // page: the window takes that width too, where there is room, rather than scroll sideways as well.
+    if (sub->sizeHint().height() > room.height() && sub->widget() && sub->widget()->findChild<QScrollArea*>())
+        size.rwidth() += sub->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    size = size.boundedTo(room);
     sub->resize(size);
     // A window that grew out of the client area moves back in.
     KeepInsideParent(sub);
@@ -268,6 +273,9 @@ void FitWindow(QWidget* window) {
 QWidget* ScrollingFrame(QWidget* page) {
     auto* area = new FittingScrollArea;
     area->setFrameShape(QFrame::NoFrame);
+    // The keyboard goes to the page's controls (which scroll into sight as they take it), never to the
+    // frame itself.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setWidgetResizable(true);
     area->setWidget(page);
     return area;

@@ -145,6 +145,7 @@ formTune::formTune(ShellHost& shell, TuneMemory& memory) : TestModeForm(shell), 
     buttonPrevious = new QPushButton("Pre&v Test", this);
     buttonNext = new QPushButton("Ne&xt Test", this);
     buttonClose = new QPushButton("&Close", this);
+    AddDefaultButtons(this, nullptr, buttonClose);
     for (QPushButton* b : {buttonStart, buttonOk, buttonPrevious, buttonNext, buttonClose})
         buttons->addWidget(b);
     top->addLayout(buttons);

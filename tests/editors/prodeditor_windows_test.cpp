@@ -256,6 +256,32 @@ TEST_F(ProdEditors, AboutKeyChordOpensTheRadioSpecEditorWhichSavesOnOk) {
     about->close();
 }
 
+// The editor is a window of its own over the About box: it takes the keyboard as it opens, and the
+// About box has it back once the editor closes.
+TEST_F(ProdEditors, RadioSpecEditorTakesTheKeyboardAndGivesItBackToTheAboutBox) {
+    start();
+    showPastSplash();
+    main->RunCommand("menuHelpAbout");
+    QPointer<formAboutMorl> about = main->findChild<formAboutMorl*>();
+    ASSERT_TRUE(about);
+    about->activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), about.data());
+    emit about->findChild<QShortcut*>()->activated();
+    QPointer<formRadSpecs> specs = OpenRadSpecs();
+    ASSERT_TRUE(specs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), specs.data());
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && specs->isAncestorOf(focus));
+    boxes.queueAnswer(MsgResult::Ok);
+    specs->buttonCancel->click();
+    ASSERT_TRUE(runEventsUntil([&] { return specs.isNull(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), about.data());
+    about->close();
+}
+
 TEST_F(ProdEditors, RadioSpecEditorClosedByItsBoxDropsTheEditsWithoutAQuestion) {
     start();
     const TransceiverParms before = workingRadioSpecs;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "platform/progdir.h"
 #include "platform/serial.h"
 #include "platform/socket.h"
+#include "shell/formabout.h"
 #include "shell/mdimain.h"
 #include "shell/menus.h"
 #include "shell/toolwindows.h"
@@ -142,6 +144,15 @@ class ShellTest : public ::testing::Test {
         });
     }
     std::string ini() const { return dir.path("talvoragx.ini"); }
+    // The main window shown and activated with its splash gone, as at the user's first click.
+    void showPastSplash() {
+        main->show();
+        main->Form_Activate();
+        if (QPointer<formAboutMorl> splash = main->splash()) {
+            splash->close();
+            EXPECT_TRUE(runEventsUntil([&] { return splash.isNull(); }));
+        }
+    }
 
     ScratchDir dir;
     InFolder inDir{dir.root()};

@@ -32,13 +32,7 @@ TEST_P(WindowFocus, AWindowOpenedFromAMenuHasTheKeyboardAndTheProgramsIcon) {
     engineeringFlag = flags.engineering;
     productionFlag = flags.production;
     start();
-    main->show();
-    main->Form_Activate();
-    // The splash goes first, as it does at the user's first click.
-    if (QPointer<formAboutMorl> splash = main->splash()) {
-        splash->close();
-        ASSERT_TRUE(runEventsUntil([&] { return splash.isNull(); }));
-    }
+    showPastSplash();
     main->activateWindow();
     QCoreApplication::processEvents();
     ASSERT_EQ(QApplication::activeWindow(), main.get())

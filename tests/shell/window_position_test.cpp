@@ -4,6 +4,8 @@
 // client area.
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "core/inifile.h"
 #include "shell_fixture.h"
@@ -164,6 +166,48 @@ TEST_F(ShellTest, ReadoutWindowsShowEveryLineOfTheAnswer) {
         EXPECT_GE(sub->height(), before.height());
         main->windows().get(id)->unload();
     }
+}
+
+// A window whose page is taller than the client area scrolls up and down: it is widened by the
+// scroll bar that takes room from its page, so that it need not scroll sideways as well.
+TEST_F(ShellTest, AWindowCutToTheClientAreasHeightScrollsOnlyUpAndDown) {
+    productionFlag = true;
+    start();
+    main->show();
+    ASSERT_TRUE(main->windows().showOrFocus(WindowId::formProdTest));
+    QCoreApplication::processEvents();
+    QScrollArea* page = nullptr;
+    for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
+        if (sub->isVisible() && sub->windowTitle() == "Production Test")
+            page = sub->findChild<QScrollArea*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->verticalScrollBar()->isVisible());  // the default client area is not that tall
+    // Squeezed below the width it asks for, the page cuts its texts or scrolls sideways.
+    EXPECT_GE(page->viewport()->width(), page->widget()->sizeHint().width());
+    EXPECT_FALSE(page->horizontalScrollBar()->isVisible());
+}
+
+// A read-out window left at the foot of the client area grows upwards: its buttons stay in reach.
+TEST_F(ShellTest, ReadoutWindowAtTheFootOfTheClientAreaShowsItsAnswerWhole) {
+    VersionInfo v;
+    v.modemType = "Talvora-GX";
+    v.comment = "north ridge pump station";
+    writeFile(ini(), "[Version Window]\r\nLeft=0\r\nTop=30000\r\n");
+    start();
+    main->show();
+    ASSERT_TRUE(main->windows().showOrFocus(WindowId::formVerReqst));
+    QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
+    ASSERT_NE(sub, nullptr);
+    auto* form = dynamic_cast<ReadoutForm*>(sub->widget());
+    ASSERT_NE(form, nullptr);
+    QCoreApplication::processEvents();
+    const QRect area = main->mdiArea()->viewport()->rect();
+    ASSERT_EQ(sub->geometry().bottom(), area.bottom());  // the place was pulled back to the foot
+    const int before = sub->height();
+    form->showText(VerReqstLogic::ResultText(v), false);
+    QCoreApplication::processEvents();
+    ASSERT_GT(sub->height(), before);
+    EXPECT_TRUE(area.contains(sub->geometry())) << sub->geometry().y() << "+" << sub->height();
 }
 
 }  // namespace

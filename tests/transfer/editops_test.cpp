@@ -1,13 +1,18 @@
 // The window helpers every window shares: the Edit menu's commands on the active control, the
-// centring of a window and the trimmed receive box.
+// centring of a window, the keyboard given to a window and the trimmed receive box.
 #include "transfer/editops.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include "transfer/textfit.h"
 
 using namespace tgx;
 
@@ -59,6 +64,51 @@ TEST(EditOps, CenterPosition) {
     const Placement big = CenterPosition(0, 0, 1000, 1000, 3000, 3000, false);
     EXPECT_EQ(big.left, 0);
     EXPECT_EQ(big.top, 0);
+}
+
+// When the window over a child window closes, the window system hands the keyboard to the child's
+// frame or form itself: no control has it then, and the first enabled one takes it. A control that
+// has it keeps it.
+TEST(EditOps, TakeKeyboardFocusGivesAControlTheKeyboardTheFormHeld) {
+    QMdiArea area;
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    auto* locked = new QLineEdit;
+    locked->setEnabled(false);
+    auto* first = new QLineEdit;
+    auto* second = new QLineEdit;
+    for (QWidget* w :
+         {static_cast<QWidget*>(locked), static_cast<QWidget*>(first), static_cast<QWidget*>(second)})
+        layout->addWidget(w);
+    QMdiSubWindow* sub = area.addSubWindow(form);
+    area.show();
+    area.activateWindow();
+    QCoreApplication::processEvents();
+    for (QWidget* holder : {static_cast<QWidget*>(sub), form}) {
+        holder->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), holder);
+        TakeKeyboardFocus(sub);
+        EXPECT_EQ(QApplication::focusWidget(), first) << holder->metaObject()->className();
+    }
+    second->setFocus();
+    TakeKeyboardFocus(sub);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+}
+
+// A window laid out on a scrolling page: its first control takes the keyboard, not the frame that
+// scrolls the page (which would take the keys a person types).
+TEST(EditOps, TakeKeyboardFocusPassesOverTheScrollingFrame) {
+    QMdiArea area;
+    auto* form = new QWidget;
+    auto* first = new QLineEdit;
+    (new QVBoxLayout(ScrollingPage(form)))->addWidget(first);
+    QMdiSubWindow* sub = area.addSubWindow(form);
+    area.show();
+    area.activateWindow();
+    QCoreApplication::processEvents();
+    form->setFocus();
+    TakeKeyboardFocus(sub);
+    EXPECT_EQ(QApplication::focusWidget(), first);
 }
 
 TEST(EditOps, AppendTrimsFromTheFrontWhenNearlyFull) {
