@@ -13,6 +13,7 @@
 #include "diagnostics/diagconv.h"
 #include "diagnostics/diagformat.h"
 #include "platform/latin1.h"
+#include "transfer/editops.h"
 #include "transfer/fielddrag.h"
 
 namespace tgx {
@@ -112,6 +113,8 @@ void BenchPanel::build(QWidget* form, QGridLayout* grid, int& row, const BenchPa
         grid->addWidget(legend, row++, 0, 1, 3);
     }
     grid->addWidget(buttonClose, row++, 2);
+    // The controls were made in another order than they stand in.
+    TabInGridOrder(grid);
 
     QObject::connect(scrollRssiThreshold, &QScrollBar::valueChanged, form, [this](int value) {
         SetLabelText(labelRssiThreshold, FormatRssiDbm(static_cast<int16_t>(value)));

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -10,8 +11,11 @@
 #include <QShortcut>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <tuple>
+#include <vector>
 
 #include "core/util/text.h"
 #include "platform/latin1.h"
@@ -160,6 +164,40 @@ void AddDefaultButtons(QWidget* window, QAbstractButton* defaultButton, QAbstrac
     if (cancelButton)
         add(Qt::Key_Escape,
             [press, cancelButton = QPointer<QAbstractButton>(cancelButton)] { press(cancelButton); });
+}
+
+void TabInGridOrder(QGridLayout* grid) {
+    struct Cell {
+        int row, column;
+        QWidget* widget;
+    };
+    std::vector<Cell> cells;
+    for (int i = 0; i < grid->count(); ++i) {
+        QWidget* w = grid->itemAt(i)->widget();
+        if (!w) continue;
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+        cells.push_back({row, column, w});
+    }
+    std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
+        return std::tie(a.row, a.column) < std::tie(b.row, b.column);
+    });
+    std::vector<QWidget*> order;
+    for (const Cell& c : cells) {
+        if (c.widget->focusPolicy() & Qt::TabFocus) {
+            order.push_back(c.widget);
+            continue;
+        }
+        // A box's controls keep their own order; a control's own parts (a field's editor) are its own.
+        for (QWidget* w = c.widget->nextInFocusChain(); w && w != c.widget; w = w->nextInFocusChain()) {
+            if (!c.widget->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus)) continue;
+            bool part = false;
+            for (QWidget* p = w->parentWidget(); p && p != c.widget; p = p->parentWidget())
+                part = part || (p->focusPolicy() & Qt::TabFocus);
+            if (!part) order.push_back(w);
+        }
+    }
+    for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 const QKeyEvent* KeyPressWithin(const QWidget& window, QObject* watched, QEvent* event) {

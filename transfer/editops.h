@@ -8,6 +8,7 @@
 
 class QAbstractButton;
 class QEvent;
+class QGridLayout;
 class QKeyEvent;
 class QObject;
 class QPlainTextEdit;
@@ -45,6 +46,10 @@ void TakeKeyboardFocus(QWidget* frame);
 // push button that has the focus, or else the default button; Escape presses the cancel button. A
 // button that is disabled or hidden is not pressed; either button may be null.
 void AddDefaultButtons(QWidget* window, QAbstractButton* defaultButton, QAbstractButton* cancelButton);
+
+// Tab goes through the grid's controls as they stand, row by row and left to right (a box's own
+// controls in their own order), however they were made.
+void TabInGridOrder(QGridLayout* grid);
 
 // A key press meant for `window` or any control in it, seen by an application-wide event filter
 // (the windows that see every key before their focused control); nothing for any other event.

@@ -5,10 +5,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QtTest/QTest>
+#include <cstdlib>
 #include <map>
 
 #include "shell_fixture.h"
+#include "transfer/editops.h"
 
 namespace tgx::test {
 namespace {
@@ -122,6 +125,54 @@ TEST_P(WindowKeys, ReturnPressesTheDefaultButtonOrTheFocusedOneAndEscapeTheCance
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowKeys, ::testing::ValuesIn(kWindows),
                          [](const auto& info) { return ToolWindowInfo(info.param.id).name; });
+
+// The bench windows are built from shared panels whose controls are made in another order than they
+// stand: Tab must still go down the window as a person reads it, not from Send to Close and back up.
+class BenchTabOrder : public ShellTest, public ::testing::WithParamInterface<WindowId> {};
+
+TEST_P(BenchTabOrder, TabGoesDownTheWindowAndAlongEachRow) {
+    engineeringFlag = productionFlag = true;
+    start();
+    showPastSplash();
+    main->activateWindow();
+    ASSERT_TRUE(main->windows().showOrFocus(GetParam()));
+    QCoreApplication::processEvents();
+    const QString caption = QString::fromStdString(main->windows().get(GetParam())->caption());
+    QWidget* form = nullptr;
+    for (QMdiSubWindow* s : main->mdiArea()->subWindowList())
+        if (s->windowTitle() == caption) form = s->widget();
+    ASSERT_NE(form, nullptr);
+    main->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(form->parentWidget()));
+    // Places on the page itself, which scrolls under the window as the keyboard moves down it.
+    auto* scroll = form->findChild<QScrollArea*>();
+    QWidget* page = scroll ? scroll->widget() : form;
+    TakeKeyboardFocus(form->parentWidget());
+    QCoreApplication::processEvents();
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_TRUE(first && page->isAncestorOf(first)) << (first ? first->metaObject()->className() : "none");
+    QPoint last = first->mapTo(page, QPoint(0, first->height() / 2));
+    std::string walk = first->metaObject()->className();
+    int stops = 0;
+    for (; stops < 80; ++stops) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QWidget* now = QApplication::focusWidget();
+        if (!now || now == first || !page->isAncestorOf(now)) break;
+        const QPoint at = now->mapTo(page, QPoint(0, now->height() / 2));
+        walk += std::string(" > ") + now->metaObject()->className();
+        if (auto* b = qobject_cast<QAbstractButton*>(now)) walk += " \"" + b->text().toStdString() + "\"";
+        const bool sameRow = std::abs(at.y() - last.y()) <= 4;
+        EXPECT_TRUE(sameRow ? at.x() > last.x() : at.y() > last.y())
+            << "from " << last.x() << "," << last.y() << " back to " << at.x() << "," << at.y() << ": "
+            << walk;
+        last = at;
+    }
+    EXPECT_GT(stops, 10) << walk;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, BenchTabOrder,
+                         ::testing::Values(WindowId::formProdTest, WindowId::formEngTest),
+                         [](const auto& info) { return ToolWindowInfo(info.param).name; });
 
 }  // namespace
 }  // namespace tgx::test
