@@ -50,7 +50,6 @@
 
 namespace tgx {
 
-
 ModeFlags CurrentFlags() {
     return {engineeringFlag, productionFlag, debugFlag};
 }
@@ -293,17 +292,17 @@ void MDIMain::bindPorts(const std::string& settingsFile, int32_t dmpBaud) {
 
 namespace {
 
-// The main window's place is that of its normal geometry, without the frame the window manager adds.
-WindowPlace PlaceOfGeometry(const QRect& g) {
-    return {PlacePixelsToTwips(g.x()), PlacePixelsToTwips(g.y()), PlacePixelsToTwips(g.width()),
-            PlacePixelsToTwips(g.height())};
+// The main window's Left and Top are those of the frame the window manager draws round it (where a
+// window at the screen's top keeps its title bar), its Width and Height those of the window inside.
+WindowPlace PlaceOf(const QPoint& frameTopLeft, const QSize& size) {
+    return {PlacePixelsToTwips(frameTopLeft.x()), PlacePixelsToTwips(frameTopLeft.y()),
+            PlacePixelsToTwips(size.width()), PlacePixelsToTwips(size.height())};
 }
 
 }  // namespace
 
 void MDIMain::RestoreFormParameters(const std::string& fileName, const std::string&) {
-    const MainWindowSettings current{false, PlaceOfGeometry(geometry()),
-                                     action("menuUtilsToolBar")->isChecked()};
+    const MainWindowSettings current{false, PlaceOf(pos(), size()), action("menuUtilsToolBar")->isChecked()};
     const MainWindowSettings s = ReadMainWindowSettings(fileName, current);
     // The stored placement stands behind a window that opens maximised, so restoring it goes there.
     // It is applied only as far as it fits the screen there is now: a file from another display, or
@@ -313,7 +312,11 @@ void MDIMain::RestoreFormParameters(const std::string& fileName, const std::stri
     QScreen* screen = QGuiApplication::screenAt(stored.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QSize least(PlaceTwipsToPixels(kMinTrackWidthTwips), PlaceTwipsToPixels(kMinTrackHeightTwips));
-    setGeometry(screen ? FitPlacement(stored, screen->availableGeometry(), least) : stored);
+    const QRect fitted = screen ? FitPlacement(stored, screen->availableGeometry(), least) : stored;
+    // Placed by its frame: placed by the window inside, a window at the screen's top would have its title
+    // bar above the screen, out of reach.
+    resize(fitted.size());
+    move(fitted.topLeft());
     if (s.maximized) setWindowState(windowState() | Qt::WindowMaximized);
     action("menuUtilsToolBar")->setChecked(s.toolBar);
     setToolBarEnabled(s.toolBar);
@@ -322,8 +325,10 @@ void MDIMain::RestoreFormParameters(const std::string& fileName, const std::stri
 void MDIMain::SaveFormParameters(const std::string& fileName, const std::string&) {
     const bool maximized = isMaximized();
     const QRect g = (maximized || isMinimized()) ? normalGeometry() : geometry();
-    WriteMainWindowSettings(fileName,
-                            {maximized, PlaceOfGeometry(g), action("menuUtilsToolBar")->isChecked()});
+    // The normal geometry is the window inside: its frame stands out from it as the frame does now.
+    const QPoint frame = geometry().topLeft() - pos();
+    WriteMainWindowSettings(fileName, {maximized, PlaceOf(g.topLeft() - frame, g.size()),
+                                       action("menuUtilsToolBar")->isChecked()});
 }
 
 // ---- activation and shut-down

@@ -422,6 +422,24 @@ TEST_F(ShellTest, StoredPlacementIsKeptOnTheScreen) {
     }
 }
 
+// Left and Top place the window's frame: a window stored at the screen's corner keeps its title bar on
+// the screen, and is stored there again.
+TEST_F(ShellTest, StoredPlacementPlacesTheFrame) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    writeFile(ini(), "[Main Window]\r\nLeft=" + std::to_string(screen.left() * 15) + "\r\nTop=" +
+                         std::to_string(screen.top() * 15) + "\r\nWidth=9900\r\nHeight=7800\r\n");
+    start();
+    main->show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(main->geometry().topLeft(), main->frameGeometry().topLeft()) << "the window has no frame here";
+    EXPECT_EQ(main->frameGeometry().topLeft(), screen.topLeft());
+    EXPECT_EQ(main->size(), QSize(660, 520));
+    ASSERT_TRUE(main->close());
+    EXPECT_EQ(ReadIniValue(ini(), "Main Window", "Left", ""), std::to_string(screen.left() * 15));
+    EXPECT_EQ(ReadIniValue(ini(), "Main Window", "Top", ""), std::to_string(screen.top() * 15));
+    EXPECT_EQ(ReadIniValue(ini(), "Main Window", "Width", ""), "9900");
+}
+
 TEST_F(ShellTest, OpenDataFileAsksFirstAndStoresTheNameAtExit) {
     const std::string data = dir.path("unit.dat");
     SaveDataFile(data, ParmsWithComment("unit"));
