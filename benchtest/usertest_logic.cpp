@@ -42,7 +42,7 @@ void UserTestLogic::activate() {
         parmsRequested = false;
     }
     if (!port.GetDSR()) {
-        MsgBox(kNoDsrText);
+        if (!port.RetryFailureTold()) MsgBox(kNoDsrText);
         engine_.cancel();
         state_ = S::Idle;
         host_.closeWindow();

@@ -58,7 +58,8 @@ void MicroScadaLogic::activate() {
         parmsRequested = false;
     }
     if (!port_.GetDSR()) {
-        MsgBox("Make sure Modem is Connected to Serial Cable and Power is Applied!");
+        if (!port_.RetryFailureTold())
+            MsgBox("Make sure Modem is Connected to Serial Cable and Power is Applied!");
         requestState = 0;
         host_.closeWindow();
         return;

@@ -287,7 +287,7 @@ bool OfflineLogic::activate() {
         ip && port->ipResponseInterval > kOfflineResponseMs ? port->ipResponseInterval : kOfflineResponseMs;
     nvxUnitAddress_ = nvxLink() ? -1 : 0;
     if (!port->GetDSR()) {
-        MsgBox(kNoModemText);
+        if (!port->RetryFailureTold()) MsgBox(kNoModemText);
         enterState(kOffIdle);
         host_.closeWindow();
         return false;

@@ -184,7 +184,8 @@ bool OnlineLogic::activate() {
         port_->OverrideSettings(port_->dmpBaudRate, false, 8, 1, "n");
     }
     if (!port_ || !port_->GetDSR()) {
-        MsgBox("Make sure Modem is Connected to Serial Cable and Power is Applied!");
+        if (!port_ || !port_->RetryFailureTold())
+            MsgBox("Make sure Modem is Connected to Serial Cable and Power is Applied!");
         host_.stopResponseTimer();
         requestState_ = kOnReceiving;
         host_.closeWindow();

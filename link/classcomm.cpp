@@ -266,6 +266,7 @@ void classComm::CloseCommPort() {
 }
 
 bool classComm::ReadyForRequest() {
+    retryFailureTold_ = false;
     if (!onSerial()) return true;
     // Only a line that some window, or the program, holds open is tried; never while a loss or an
     // earlier try is being told.
@@ -276,6 +277,7 @@ bool classComm::ReadyForRequest() {
         OpenCommPort(true);
         if (!self) return false;
         recovering_ = false;
+        retryFailureTold_ = !comPortOpen;
     }
     return comPortOpen;
 }

@@ -115,6 +115,9 @@ class classComm : public QObject {
     // the cable back in finds the next request working. False when the port is a serial line that
     // stays closed; the IP channels open by themselves when they send.
     bool ReadyForRequest();
+    // After ReadyForRequest (or GetDSR) said no: it tried the failed line again and told in its own
+    // box why the line stays closed. A window then adds no box of its own: one failure, one box.
+    bool RetryFailureTold() const { return retryFailureTold_; }
     void ResetPort();
 
     // Overrides, Tx modes and the DMP baud search.
@@ -530,6 +533,7 @@ class classComm : public QObject {
     bool openFailed_ = false;
     // A loss or a failed retry is being told: nothing is tried again meanwhile.
     bool recovering_ = false;
+    bool retryFailureTold_ = false;
     // The window whose registration found the port unable to open in this turn of the event loop.
     const CommCallbacks* refusedThisTurn_ = nullptr;
     // Ticks since the lost line was last tried by itself.

@@ -82,10 +82,12 @@ RequestEngine::SendOutcome RequestEngine::sendRequest() {
     const std::weak_ptr<char> alive = alive_;
     const uint64_t generation = generation_;
     ++sending_;
+    const int32_t failures = port_ ? port_->GetSendFailures() : 0;
     const bool sent = port_ && request_.send(*port_);
     if (alive.expired()) return SendOutcome::Overtaken;
     --sending_;
     if (generation != generation_ || phase_ == Phase::Idle) return SendOutcome::Overtaken;
+    if (port_ && port_->GetSendFailures() != failures) return SendOutcome::Refused;
     return sent ? SendOutcome::Sent : SendOutcome::Unsent;
 }
 
@@ -97,6 +99,10 @@ RequestEvent RequestEngine::sendAndArm(RequestEvent sent) {
             return RequestEvent::None;
         case SendOutcome::Unsent:
             return fail(request_.unsentText);
+        case SendOutcome::Refused:
+            // The port could not send (its line is closed or its device gone) and has told the user
+            // why: no answer can come, and the request's own failure would tell the same again.
+            return fail(std::string());
         case SendOutcome::Sent:
             break;
     }

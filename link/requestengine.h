@@ -102,7 +102,8 @@ enum class RequestEvent {
     Waiting,   // the request went out (or a wait goes on) and its time-out runs
     Answered,  // the reply is whole; the engine is idle and the caller sends what follows
     Resent,    // a time-out sent the request again (at the same or the next DMP baud rate)
-    Failed,    // the failure message was shown (or the request ended silently); the engine is idle
+    Failed,    // the failure message was shown (or the request ended silently, as when the port could
+               // not send and said why itself); the engine is idle
 };
 
 // What the engine needs of its window.
@@ -170,7 +171,7 @@ class RequestEngine {
 
   private:
     enum class Phase { Idle, Awaiting };
-    enum class SendOutcome { Sent, Unsent, Overtaken };
+    enum class SendOutcome { Sent, Unsent, Refused, Overtaken };
 
     int intervalMs() const;
     void begin(Request request, int retryCount);

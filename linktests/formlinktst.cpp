@@ -150,7 +150,7 @@ void formLinkTst::Form_Activate() {
         return;
     }
     if (!port_->GetDSR()) {
-        MsgBox(kModemMissing);
+        if (!port_->RetryFailureTold()) MsgBox(kModemMissing);
         logic_.testState = 0;
         Unload();
         return;
@@ -219,7 +219,7 @@ void formLinkTst::buttonStart_Click() {
     // A line whose device went away stays closed until a request tries it again; without this the
     // blocks of a test started once the cable is back would be dropped without a word.
     if (port_ && !port_->GetDSR()) {
-        MsgBox(kModemMissing);
+        if (!port_ || !port_->RetryFailureTold()) MsgBox(kModemMissing);
         return;
     }
     logic_.StartLinkTest(comboRemoteIDs->currentText().toLatin1().toStdString(), textNbrOfBlocks->NumVal(),

@@ -73,6 +73,9 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
     void openParmsRdWr(int parmMode) override;
     void saveFileAs() override { shell_.SaveFileAs(); }
     void displayFilenames() override { shell_.DisplayFilenames(); }
+    void showRadioIdentity(const RadioParms& parms, bool tablesRead) override {
+        shell_.ShowRadioIdentity(parms.VersionInfo, parms.TableParms, tablesRead);
+    }
     void emptyPrimaryTerminals() override {
         for (WindowId id : {WindowId::terminalTextPrimary, WindowId::terminalHexPrimary})
             if (ToolWindow* t = shell_.toolWindow(id); t && t->loaded()) t->ClearRxData();

@@ -22,7 +22,7 @@ void IdentityLogic::activate() {
         parmsFetched_ = false;
     }
     if (!port.GetDSR()) {
-        MsgBox(kNoDsrText);
+        if (!port.RetryFailureTold()) MsgBox(kNoDsrText);
         engine_.cancel();
         state_ = IdState::Idle;
         host_.closeWindow();

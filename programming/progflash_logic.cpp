@@ -691,6 +691,7 @@ void ProgFlashLogic::updateParms(bool parmsWereFound, bool typeMismatch) {
             connectedModemType_ = keptParms_.VersionInfo.modemTypeCode;
             dataFileName = GetFolderPart(dataFileName) + "/prgflash.dat";
             host_.displayFilenames();
+            host_.showRadioIdentity(currentParms, !tableOnly_);
         } else {
             doFactoryDefaults_ = false;
             restoreParameters_ = false;
@@ -728,6 +729,8 @@ void ProgFlashLogic::updateParms(bool parmsWereFound, bool typeMismatch) {
         std::string lines;
         parmsVerified_ = false;
         if (parmsWereFound) {
+            // The modem now runs the new image: the toolbar shows its version.
+            host_.showRadioIdentity(currentParms, true);
             int differences = ListDev0Changes(keptParms_, currentParms, lines);
             differences += ListDev1Changes(keptParms_, currentParms, lines);
             differences += ListDev2Changes(keptParms_, currentParms, lines);

@@ -104,6 +104,8 @@ class FlashHost : public RequestHost {
     virtual void openParmsRdWr(int parmMode) = 0;
     virtual void saveFileAs() = 0;
     virtual void displayFilenames() = 0;
+    // The toolbar's identity of the modem just read, as after any read of its parameters.
+    virtual void showRadioIdentity(const RadioParms& /*parms*/, bool /*tablesRead*/) {}
     // Engineering with debug: the primary ASCII and hex terminals start empty at the loader's reset.
     virtual void emptyPrimaryTerminals() {}
 };

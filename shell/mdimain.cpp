@@ -230,6 +230,7 @@ void MDIMain::Form_Load(const std::string& commandLine) {
     dataFileOpened = false;
     if (!Taken(LoadDataFile(workingParms, dataFileName), "data file", dataFileName))
         dataFileName = DefaultFileName("default.dat");
+    dataFileOnDisk_ = dataFileName;
     DisplayFilenames();
     bindPorts(ini, cmd.dmpBaudRate);
     DisplayComPorts();
@@ -407,7 +408,7 @@ void MDIMain::Form_Unload() {
     book_.saveAll(ini);
     portPrimary().SaveClassParameters(ini, kPrimaryPortSection);
     portSecondary().SaveClassParameters(ini, kSecondaryPortSection);
-    WriteFileNames(ini, dataFileOpened, testFileInUse);
+    WriteFileNames(ini, dataFileOpened ? dataFileOnDisk_ : std::string(), testFileInUse);
     const std::vector<UnsavedFile> unsaved = save.finish();
     ReleaseCommPorts();
     unloaded_ = true;

@@ -158,6 +158,10 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     WindowBook book_;
     bool activatedOnce_ = false;
     bool unloaded_ = false;
+    // The data file last read or written. The windows that read a modem rename the document
+    // (upload.dat, prgflash.dat) without writing it, so that a Save cannot overwrite the user's file
+    // with the modem's values; the name to open at the next start stays the one that exists.
+    std::string dataFileOnDisk_;
     bool closingDown_ = false;
     bool portsBound_ = false;
 };

@@ -333,6 +333,7 @@ bool MDIMain::writeDataFile(const std::string& name) {
         return false;
     }
     dataFileName = name;
+    dataFileOnDisk_ = name;
     DisplayFilenames();
     dataChanged = false;
     return true;
@@ -366,6 +367,7 @@ void MDIMain::openDataFile() {
     const std::string name = AskFile(false, "Open User Data File", kDataFilter, "dat", dataFileName);
     if (name.empty() || !Taken(LoadDataFile(workingParms, name), "data file", name)) return;
     dataFileName = name;
+    dataFileOnDisk_ = name;
     DisplayFilenames();
     if (ToolWindow* editor = book_.get(WindowId::formRadioParms)) editor->UpdateChanges();
     dataFileOpened = true;

@@ -72,8 +72,8 @@ void ReadFileNames(const std::string& fileName, bool production) {
     if (production) read("Boot", bootFileName);
 }
 
-void WriteFileNames(const std::string& fileName, bool dataFileOpened, bool testFileInUse) {
-    if (dataFileOpened) WriteSetting(fileName, kFilenamesSection, "Data", std::string_view(dataFileName));
+void WriteFileNames(const std::string& fileName, const std::string& dataFile, bool testFileInUse) {
+    if (!dataFile.empty()) WriteSetting(fileName, kFilenamesSection, "Data", std::string_view(dataFile));
     if (testFileInUse) WriteSetting(fileName, kFilenamesSection, "Test", std::string_view(testFileName));
     WriteSetting(fileName, kFilenamesSection, "Code", std::string_view(firmwareFileName));
     WriteSetting(fileName, kFilenamesSection, "Boot", std::string_view(bootFileName));

@@ -38,8 +38,9 @@ void SetDefaultFileNames();
 // "Boot" is read only under the production flag. A value that is no file name (empty, holding
 // control characters, or ending in a folder separator) leaves the name as it was.
 void ReadFileNames(const std::string& fileName, bool production);
-// "Data" only when a data file was opened in this run, "Test" only when a test file is in use.
-void WriteFileNames(const std::string& fileName, bool dataFileOpened, bool testFileInUse);
+// "Data" names `dataFile`, left as it is when that is empty (no data file was opened in this run);
+// "Test" only when a test file is in use.
+void WriteFileNames(const std::string& fileName, const std::string& dataFile, bool testFileInUse);
 
 // What the shut-down tells, in one box, of the files its settings save could not write: each with
 // the reason.

@@ -593,40 +593,25 @@ void formHexText::SendTxLine() {
         sendHexLine(line, mode);
 }
 
-void formHexText::sendText(const std::string& text, int32_t mode) {
+// Text lines and hex bytes alike; false when the port could not send them (closed, its device gone,
+// a refused write), which it has told the user itself: the transmitted pane lists only what went out.
+bool formHexText::sendText(const std::string& text, int32_t mode) {
     classComm& port = *commPort_;
-    if (kind_.channel == TerminalChannel::Serial) {
-        port.SendString(text, mode);
-    } else if (kind_.channel == TerminalChannel::Tcp) {
+    if (kind_.channel == TerminalChannel::Tcp) {
         if (!port.GetTcpConnected()) {
             QPointer<formHexText> self(this);
             ConnectOrSetPorts();
-            if (!self || !commPort_) return;
+            if (!self || !commPort_) return false;
         }
         std::string s = text;
-        commPort_->SendStrTcp(s, 0);
-    } else {
+        return commPort_->SendStrTcp(s, 0) > 0;
+    }
+    const int32_t failures = port.GetSendFailures();
+    if (kind_.channel == TerminalChannel::Serial)
+        port.SendString(text, mode);
+    else
         port.SendStrUdp(text, 0);
-    }
-}
-
-void formHexText::sendBytes(const std::string& bytes, int32_t mode) {
-    std::vector<int16_t> buffer(bytes.begin(), bytes.end());
-    for (int16_t& b : buffer) b &= 0xFF;
-    const auto length = static_cast<int32_t>(buffer.size());
-    classComm& port = *commPort_;
-    if (kind_.channel == TerminalChannel::Serial) {
-        port.SendBuffer(ConstByteSpan(buffer), length, mode);
-    } else if (kind_.channel == TerminalChannel::Tcp) {
-        if (!port.GetTcpConnected()) {
-            QPointer<formHexText> self(this);
-            ConnectOrSetPorts();
-            if (!self || !commPort_) return;
-        }
-        commPort_->SendBufTcp(buffer, length);
-    } else {
-        port.SendBufUdp(buffer, length);
-    }
+    return commPort_ && commPort_->GetSendFailures() == failures;
 }
 
 void formHexText::sendTextLine(const std::string& line, int32_t configuredMode) {
@@ -639,8 +624,8 @@ void formHexText::sendTextLine(const std::string& line, int32_t configuredMode) 
         const std::string frame =
             MessDmp(line, station, function, device, commPort_->GetWorkingTcpUseNvxPort());
         QPointer<formHexText> self(this);
-        sendText(frame, 8);
-        if (!self) return;
+        const bool sent = sendText(frame, 8);
+        if (!self || !sent) return;
         echo("\r\n" + DmpEchoLine(station, device, function, line), true);
         return;
     }
@@ -652,16 +637,16 @@ void formHexText::sendTextLine(const std::string& line, int32_t configuredMode) 
             return;
         }
         QPointer<formHexText> self(this);
-        sendText(*record + "\r\n", 7);
-        if (!self) return;
+        const bool sent = sendText(*record + "\r\n", 7);
+        if (!self || !sent) return;
         echo("\r\n" + *record, true);
         return;
     }
     const std::string numbered =
         NumberedTextLine(line, checkPacketNumbers->isChecked(), terminalCounters().txLine);
     QPointer<formHexText> self(this);
-    sendText(numbered + "\r\n", mode);
-    if (!self) return;
+    const bool sent = sendText(numbered + "\r\n", mode);
+    if (!self || !sent) return;
     if (!numbered.empty()) echo("\r\n" + numbered, true);
 }
 
@@ -679,8 +664,8 @@ void formHexText::sendHexLine(const std::string& line, int32_t mode) {
         wire.assign(bytes.begin(), bytes.end());
     }
     QPointer<formHexText> self(this);
-    sendBytes(wire, mode);
-    if (!self) return;
+    const bool sent = sendText(wire, mode);
+    if (!self || !sent) return;
     if (!wire.empty()) echo("\r\n" + line, false);
 }
 

@@ -148,8 +148,7 @@ class formHexText : public PortToolForm, public CommCallbacks {
     void show(const PaneText& text);
     void echo(const std::string& text, bool lines);
     void takeFields();
-    void sendText(const std::string& text, int32_t mode);
-    void sendBytes(const std::string& bytes, int32_t mode);
+    bool sendText(const std::string& text, int32_t mode);
     void sendTextLine(const std::string& line, int32_t mode);
     void sendHexLine(const std::string& line, int32_t mode);
     void applyTestOverrides();

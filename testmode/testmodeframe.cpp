@@ -8,7 +8,7 @@ namespace tgx {
 
 bool PortReadyForStep(classComm& port) {
     if (port.ReadyForRequest()) return true;
-    MsgBox(kTestNoDsrText);
+    if (!port.RetryFailureTold()) MsgBox(kTestNoDsrText);
     return false;
 }
 
@@ -32,7 +32,7 @@ void TestModeFrame::activate() {
     }
     if (options_.checkDsr && !port.GetDSR()) {
         protocol_.stop();
-        MsgBox(kTestNoDsrText);
+        if (!port.RetryFailureTold()) MsgBox(kTestNoDsrText);
         host_.closeWindow();
         return;
     }

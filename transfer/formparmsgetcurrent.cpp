@@ -24,6 +24,10 @@ formParmsGetCurrent::formParmsGetCurrent(ShellHost& shell, const WindowOptions& 
 
 void formParmsGetCurrent::Form_Load(QMdiSubWindow* sub) {
     loadTransfer(sub);
+    if (portRefusedAtLoad()) {
+        Unload();
+        return;
+    }
     restartAutoStart();
 }
 

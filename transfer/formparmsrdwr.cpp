@@ -112,7 +112,7 @@ void formParmsRdWr::Form_Load(QMdiSubWindow* sub) {
     // its mode gives it.
     sub->adjustSize();
     CenterForm(shell_.mainWindow(), this);
-    if (logic.autoStart) restartAutoStart();
+    if (logic.autoStart && !portRefusedAtLoad()) restartAutoStart();
 }
 
 void formParmsRdWr::buttonOk_Click() {

@@ -18,6 +18,10 @@ formVerReqst::formVerReqst(ShellHost& shell, const WindowOptions& options)
 void formVerReqst::Form_Load(QMdiSubWindow* sub) {
     loadReadout(sub);
     logic.reset();
+    if (portRefusedAtLoad()) {
+        Unload();
+        return;
+    }
     if (autoStart) {
         timerAutoStart->stop();
         timerAutoStart->start();

@@ -29,7 +29,7 @@ void ListRequestLogic::reset() {
 void ListRequestLogic::ok() {
     classComm& port = engine_.port();
     if (!port.GetDSR()) {
-        MsgBox(kNoDsrText);
+        if (!port.RetryFailureTold()) MsgBox(kNoDsrText);
         requestState_ = Idle;
         host_.closeWindow();
         return;

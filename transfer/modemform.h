@@ -111,7 +111,11 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
         sub_ = sub;
         loaded_ = true;
         if (port_) port_->RegisterForDmpData(this, false);
+        refusedAtLoad_ = port_ && !port_->GetCommPortOpen();
     }
+    // The port could not be opened for the window and has said why in its own box: a read that
+    // starts by itself does not try it again, which would only tell the same failure twice.
+    bool portRefusedAtLoad() const { return refusedAtLoad_; }
     bool gateOpen() const { return isActiveChild() && !ConnectWaitOpen() && !ModalLoopOpen(); }
     // A tick of the poll timer: a polling window hands it to its engine (after its gate).
     virtual void timerTick_Timer() {}
@@ -138,6 +142,7 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
     QPointer<classComm> port_;
     QPointer<QMdiSubWindow> sub_;
     QTimer* timerTick_ = nullptr;
+    bool refusedAtLoad_ = false;
     bool loaded_ = false;
 };
 

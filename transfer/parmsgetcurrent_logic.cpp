@@ -19,7 +19,8 @@ void ParmsGetCurrentLogic::fail(const char* text) {
 void ParmsGetCurrentLogic::autoStart() {
     dstID = IsNvxLink(engine_.port()) ? -1 : 0;
     if (!engine_.port().GetDSR()) {
-        MsgBox("Make sure Modem is Connected to Serial Cable and Power is Applied!");
+        if (!engine_.port().RetryFailureTold())
+            MsgBox("Make sure Modem is Connected to Serial Cable and Power is Applied!");
         reader_.stop();
         host_.closeWindow();
         return;

@@ -167,8 +167,9 @@ void ParmsRdWrLogic::invalidMode() {
 void ParmsRdWrLogic::ok() {
     dstID = IsNvxLink(port()) ? -1 : 0;
     if (!port().GetDSR()) {
-        MsgBox("Make sure Modem is Connected to Serial Cable and Power is Applied!", MsgButtons::Ok,
-               MsgIcon::None, "");
+        if (!port().RetryFailureTold())
+            MsgBox("Make sure Modem is Connected to Serial Cable and Power is Applied!", MsgButtons::Ok,
+                   MsgIcon::None, "");
         return;
     }
     // OK during a sequence starts the operation over.

@@ -34,7 +34,7 @@ void VerReqstLogic::ok() {
     classComm& port = engine_.port();
     dstID = QueryUnitAddress(port);
     if (!port.GetDSR()) {
-        MsgBox(kNoDsrText);
+        if (!port.RetryFailureTold()) MsgBox(kNoDsrText);
         requestState_ = Idle;
         host_.closeWindow();
         return;

@@ -105,6 +105,7 @@ class formTune : public TestModeForm<TuneHost>, public ProgCompleteReceiver {
     TuneDeckChoice deckChoice() const override;
     void showModemDeck(const RadioParms& parms) override;
     bool dsr() const override;
+    bool dsrFailureTold() const override { return port_ && port_->RetryFailureTold(); }
     bool askYesNo(const std::string& question) override;
     void message(const std::string& text) override;
     void showDacValues() override;

@@ -240,7 +240,7 @@ void TuneLogic::start() {
     host_.focusOk();
     readings.stop();
     if (!host_.dsr()) {
-        host_.message(kTestNoDsrText);
+        if (!host_.dsrFailureTold()) host_.message(kTestNoDsrText);
         return;
     }
     if (!productionFlag || !host_.askYesNo(kOverwriteWithDefaultsQuestion)) {

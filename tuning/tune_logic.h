@@ -59,6 +59,8 @@ class TuneHost : public TestModeHost {
     // receive band, short ID).
     virtual void showModemDeck(const RadioParms& parms) = 0;
     virtual bool dsr() const = 0;
+    // After dsr() said no: the port told why in its own box (its line failed again).
+    virtual bool dsrFailureTold() const { return false; }
     virtual bool askYesNo(const std::string& question) = 0;
     virtual void message(const std::string& text) = 0;
     virtual void showDacValues() = 0;

@@ -38,11 +38,13 @@ TEST_P(FailedLineTest, EachRequestTriesTheLineOnceAndTheFirstAfterItsReturnWorks
     port->SetDmpBaudRate(19200);
     EXPECT_EQ(boxes.shown().size(), 1u) << shownTexts();
 
-    // Each request tries the line once and says why it is still closed.
+    // Each request tries the line once and says why it is still closed; the window it asked for
+    // learns that this was told, so as not to tell it again.
     for (size_t request = 1; request <= 2; ++request) {
         EXPECT_FALSE(port->GetDSR());
         ASSERT_EQ(boxes.shown().size(), 1 + request) << shownTexts();
         EXPECT_EQ(boxes.shown().back().text, "Could Not Open Com Port 1\r\nPort not available");
+        EXPECT_TRUE(port->RetryFailureTold());
     }
     EXPECT_FALSE(port->ReadyForRequest());
     EXPECT_EQ(boxes.shown().size(), 4u);
@@ -50,6 +52,7 @@ TEST_P(FailedLineTest, EachRequestTriesTheLineOnceAndTheFirstAfterItsReturnWorks
     // The device is back: the next request finds the line open and working.
     fake.failOpen = false;
     EXPECT_TRUE(port->GetDSR());
+    EXPECT_FALSE(port->RetryFailureTold());
     EXPECT_TRUE(port->GetCommPortOpen());
     EXPECT_EQ(boxes.shown().size(), 4u) << shownTexts();
     EXPECT_EQ(port->SendString("GETRev", 8), 6);
@@ -69,6 +72,7 @@ TEST_F(PortTest, ALineThatNobodyHoldsIsNotTried) {
     port->DeRegisterForAll(&w);
     const int opens = fake.openCount;
     EXPECT_FALSE(port->GetDSR());
+    EXPECT_FALSE(port->RetryFailureTold());  // nothing was tried, so the window says why
     EXPECT_EQ(fake.openCount, opens);
     EXPECT_EQ(boxes.shown().size(), 1u) << shownTexts();
 }

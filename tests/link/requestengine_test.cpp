@@ -247,6 +247,20 @@ TEST_F(RequestEngineTest, OneRequestInFlightAndAClearEndForOneThatCannotBeSent) 
     EXPECT_FALSE(host.timerRunning);
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].text, "Nothing to send.");
+
+    // A send the port refuses (its line closed) ends the request at once, told by the port alone.
+    boxes.clear();
+    port->CloseCommPort();
+    Request refused = counted();
+    refused.send = [](classComm& p) {
+        p.SendString("GETRev", 8);
+        return true;
+    };
+    EXPECT_EQ(engine.start(std::move(refused)), RequestEvent::Failed);
+    EXPECT_FALSE(engine.busy());
+    EXPECT_FALSE(host.timerRunning);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "Com Port 1 Not Open!!");
 }
 
 // A caller that resends by starting its operation over asks first whether a resend is left: the

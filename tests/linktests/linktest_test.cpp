@@ -314,9 +314,7 @@ TEST_F(LinkWindowTest, StartTriesALostLineAgain) {
     boxes.clear();
     w->textNbrOfBlocks->setNumVal(2);
     w->buttonStart->click();
-    EXPECT_EQ(boxTexts(),
-              "Could Not Open Com Port 1\r\nPort not available|Make sure Modem is Connected to "
-              "Serial Cable and Power is Applied!|");
+    EXPECT_EQ(boxTexts(), "Could Not Open Com Port 1\r\nPort not available|");  // one failure, one box
     EXPECT_TRUE(w->buttonStart->isEnabled());
     auto* group = modem.group<SimLinkTestCommands>();
     ASSERT_NE(group, nullptr);

@@ -4,8 +4,12 @@
 #include "programming/formprogflash.h"
 
 #include <QPlainTextEdit>
+#include <filesystem>
 
+#include "core/datafile.h"
+#include "core/inifile.h"
 #include "core/util/bytes.h"
+#include "core/util/radioid.h"
 #include "flash_fixture.h"
 #include "platform/modal.h"
 #include "terminals/formhextext.h"
@@ -90,6 +94,34 @@ TEST_F(FlashWindowTest, ProgramFirmwareKeepsTheModemsParameters) {
     resets = modem.resets;
     EXPECT_EQ(defaults, 2);
     EXPECT_GE(resets, 1);
+}
+
+// The run's read of the modem shows on the main window as any read does: the toolbar names the
+// modem at once. The document carries the unwritten name prgflash.dat from then on, but the file
+// named for the next start is still the one the user opened.
+TEST_F(FlashWindowTest, TheReadShowsTheModemAndTheDataFileToReopenStaysOneThatExists) {
+    const std::string opened = dir.path("site.dat");
+    ASSERT_TRUE(SaveDataFile(opened, ModemRecord()));
+    dialogs.queueAnswer(opened);
+    main->RunCommand("menuFileOpen");
+    ASSERT_EQ(dataFileName, opened);
+    main->RunCommand("menuProgramFirmware");
+    ASSERT_TRUE(flash() && flash()->loaded());
+    flash()->buttonOk_Click();
+    ASSERT_TRUE(runEventsUntil([&] { return dataFileName == dir.path("prgflash.dat"); }, 10000))
+        << boxTexts();
+    // The modem's own answers: version 2.21.03, serial number 0x1234, unit 1, board revision 3.
+    EXPECT_EQ(main->identityText("labelVersion"), "Talvora-GX : 2.21.03 ");
+    EXPECT_EQ(main->identityText("labelSerNum"), IdToAlpha(0x1234) + " - 4660");
+    EXPECT_EQ(main->identityText("labelShortID"), "1");
+    EXPECT_EQ(main->identityText("labelBoardRev"), "3");
+    runFlash();
+    EXPECT_EQ(boxTexts(), "Flash Programming Complete.|");
+    EXPECT_EQ(main->identityText("labelSerNum"), IdToAlpha(0x1234) + " - 4660");
+
+    ASSERT_TRUE(main->close());
+    EXPECT_FALSE(std::filesystem::exists(dir.path("prgflash.dat")));
+    EXPECT_EQ(ReadIniValue(ini(), "Filenames", "Data", ""), opened);
 }
 
 // Closing the window, by Cancel, its close box or a menu opening it afresh, once the run's factory

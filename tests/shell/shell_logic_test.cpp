@@ -212,11 +212,11 @@ TEST(FilenamesSection, DataAndTestOnlyWhenInUseBootOnlyUnderProduction) {
     EXPECT_EQ(bootFileName, "/old/b.bin");
     dataFileName = "/new/a.dat";
     testFileName = "/new/t.tst";
-    WriteFileNames(ini, false, false);
+    WriteFileNames(ini, "", false);
     EXPECT_EQ(ReadIniValue(ini, "Filenames", "Data", ""), "/old/a.dat");
     EXPECT_EQ(ReadIniValue(ini, "Filenames", "Test", ""), "/old/t.tst");
     EXPECT_EQ(ReadIniValue(ini, "Filenames", "Code", ""), firmwareFileName);
-    WriteFileNames(ini, true, true);
+    WriteFileNames(ini, dataFileName, true);
     EXPECT_EQ(ReadIniValue(ini, "Filenames", "Data", ""), "/new/a.dat");
     EXPECT_EQ(ReadIniValue(ini, "Filenames", "Test", ""), "/new/t.tst");
     platform::SetProgramFolderForTests("");

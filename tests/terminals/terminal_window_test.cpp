@@ -211,6 +211,41 @@ TEST_F(TerminalTest, SRecordTestSendsOnlyRecordsAndTellsARefusedLine) {
     EXPECT_EQ(tx(w), "\nS1031000EC\n10ZZ  [Not Sent: hex digits only]");
 }
 
+// The port says why a line did not go out; the transmitted pane lists only what did, in every form
+// of line (text, device-management test frame, hex).
+TEST_F(TerminalTest, ALineThePortCouldNotSendIsNotListedAsSent) {
+    productionFlag = true;
+    formHexText* ascii = open(WindowId::terminalTextPrimary);
+    formHexText* hex = open(WindowId::terminalHexPrimary);
+    struct Case {
+        formHexText* w;
+        bool dmpTest;
+        const char* line;
+        const char* listed;
+    };
+    for (const Case& c : {Case{ascii, false, "hello", "\nhello"}, Case{ascii, true, "GETRev", "GETRev"},
+                          Case{hex, false, "1A 2B ", "\n1A 2B "}}) {
+        SCOPED_TRACE(c.line);
+        c.w->checkDmpTest->setChecked(c.dmpTest);
+        c.w->buttonClearTx_Click();
+        portPrimary().CloseCommPort();
+        boxes.clear();
+        serialPrimary->writes.clear();
+        c.w->textTxData->setText(c.line);
+        c.w->buttonSend->click();
+        EXPECT_EQ(written(serialPrimary), "");
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].text, "Com Port 1 Not Open!!");
+        EXPECT_EQ(tx(c.w), "");
+
+        ASSERT_TRUE(portPrimary().OpenCommPort(true));
+        c.w->buttonSend->click();
+        EXPECT_NE(written(serialPrimary), "");
+        EXPECT_NE(tx(c.w).find(c.listed), std::string::npos) << tx(c.w);
+        c.w->checkDmpTest->setChecked(false);
+    }
+}
+
 TEST_F(TerminalTest, ThePlacementIsKeptAndWrittenOnlyWhenOpened) {
     writeFile(ini(),
               "[Primary Text Window]\r\nLeft=40\r\nTop=50\r\nWidth=40000\r\nHeight=70000\r\n"

@@ -64,12 +64,11 @@ TEST_F(LostPortPtyTest, TheNextReadAfterTheDeviceCameBackWorksAtOnce) {
     EXPECT_EQ(boxTexts().rfind("Lost Com Port 1\r\n", 0), 0u) << boxTexts();
     EXPECT_FALSE(portPrimary().GetCommPortOpen());
 
-    // The box is answered while the device is still away: OK says plainly why nothing is read.
+    // The box is answered while the device is still away: OK says plainly why nothing is read, in
+    // the one box of the port that failed again.
     boxes.clear();
     window()->buttonOk->click();
-    EXPECT_EQ(boxTexts(), "Could Not Open Com Port 1\r\n" + modem.link() +
-                              ": No such file or directory|Make sure Modem is Connected to Serial Cable and "
-                              "Power is Applied!|");
+    EXPECT_EQ(boxTexts(), "Could Not Open Com Port 1\r\n" + modem.link() + ": No such file or directory|");
     ASSERT_TRUE(window());
     EXPECT_EQ(window()->logic.transferState(), 0);
 

@@ -139,6 +139,32 @@ TEST_F(VersionTest, CloseDuringSearchPutsBackTheLoadedRate) {
     EXPECT_EQ(portPrimary().dmpBaudRate, 9600);
 }
 
+// A port that fails tells why in its own box, and that is the only box of the read: whether the
+// device is gone before the window opens (its registration tries the line, the read does not try it
+// again) or goes while the read waits for the modem (the next send finds it gone and ends the read).
+TEST_F(VersionTest, APortThatFailsIsToldInItsOwnBoxOnly) {
+    portPrimary().CloseCommPort();
+    serialPrimary->failOpen = true;
+    main->RunCommand("menuEditVersion");
+    runEventsUntil([] { return false; }, 500);
+    EXPECT_FALSE(open());
+    EXPECT_EQ(boxTexts(), "Could Not Open Com Port 1\r\nPort not available|");
+    EXPECT_TRUE(modem.commands.empty());
+
+    serialPrimary->failOpen = false;
+    modem.fault = SimModem::Fault::Silent;
+    boxes.clear();
+    openAndRead();
+    ASSERT_EQ(modem.commands.size(), 1u);
+    serialPrimary->failOpen = true;
+    serialPrimary->hangUp();
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 2000));
+    timeouts(12);
+    EXPECT_FALSE(open());
+    ASSERT_EQ(boxes.shown().size(), 1u) << boxTexts();
+    EXPECT_EQ(boxes.shown()[0].text.rfind("Lost Com Port 1\r\n", 0), 0u) << boxTexts();
+}
+
 TEST_F(VersionTest, NoDsrClosesWithMessageAndSendsNothing) {
     serialPrimary->dsrLine = false;
     portPrimary().timerCtrl_Timer();

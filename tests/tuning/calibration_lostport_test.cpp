@@ -1,6 +1,6 @@
 // The calibration windows' OK on a line whose device went away: the port is tried once and says why
-// it stays closed, the window says why nothing happens, and once the device is back the next OK
-// finds the line open again.
+// it stays closed, in the only box (the window adds none of its own), and once the device is back
+// the next OK finds the line open again.
 #include <QPushButton>
 #include <functional>
 
@@ -71,8 +71,7 @@ TEST_P(CalibrationLostPortTest, OkOnALostLineSaysWhyAndWorksOnceTheDeviceIsBack)
 
     ok->click();
     EXPECT_EQ(boxTexts(),
-              "Lost Com Port 1\r\ndevice disconnected|Could Not Open Com Port 1\r\nPort not available|" +
-                  std::string(kTestNoDsrText) + "|");
+              "Lost Com Port 1\r\ndevice disconnected|Could Not Open Com Port 1\r\nPort not available|");
     EXPECT_FALSE(portPrimary().GetCommPortOpen());
 
     serialPrimary->failOpen = false;
@@ -80,7 +79,7 @@ TEST_P(CalibrationLostPortTest, OkOnALostLineSaysWhyAndWorksOnceTheDeviceIsBack)
     ok->click();
     EXPECT_TRUE(portPrimary().GetCommPortOpen());
     EXPECT_EQ(serialPrimary->openCount, opens + 1);
-    EXPECT_EQ(boxes.shown().size(), 3u) << boxTexts();
+    EXPECT_EQ(boxes.shown().size(), 2u) << boxTexts();
 }
 
 INSTANTIATE_TEST_SUITE_P(, CalibrationLostPortTest, ::testing::ValuesIn(kWindows),
