@@ -140,6 +140,9 @@ class classComm : public QObject {
     // SendString's count cannot tell such a send from one that was queued, so a caller compares
     // this across it.
     int32_t GetSendFailures() const { return sendFailures_; }
+    // A serial line tells each send it could not make in a box of its own (a device gone, once when it
+    // went); an IP channel may fail a send without a word (a host name that does not resolve).
+    bool SendFailuresAreTold() const { return onSerial(); }
     int32_t SendBuffer(ConstByteSpan buf, int32_t length, int32_t txMode);
     void SendCharacter(int16_t dataChar, int32_t txMode);
     void SendBreak(bool action);

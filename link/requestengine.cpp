@@ -87,7 +87,8 @@ RequestEngine::SendOutcome RequestEngine::sendRequest() {
     if (alive.expired()) return SendOutcome::Overtaken;
     --sending_;
     if (generation != generation_ || phase_ == Phase::Idle) return SendOutcome::Overtaken;
-    if (port_ && port_->GetSendFailures() != failures) return SendOutcome::Refused;
+    if (port_ && port_->GetSendFailures() != failures && port_->SendFailuresAreTold())
+        return SendOutcome::Refused;
     return sent ? SendOutcome::Sent : SendOutcome::Unsent;
 }
 
@@ -100,7 +101,7 @@ RequestEvent RequestEngine::sendAndArm(RequestEvent sent) {
         case SendOutcome::Unsent:
             return fail(request_.unsentText);
         case SendOutcome::Refused:
-            // The port could not send (its line is closed or its device gone) and has told the user
+            // The serial line could not send (it is closed or its device gone) and has told the user
             // why: no answer can come, and the request's own failure would tell the same again.
             return fail(std::string());
         case SendOutcome::Sent:

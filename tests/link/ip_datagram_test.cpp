@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QUdpSocket>
 
+#include "link/requestengine.h"
 #include "port_fixture.h"
 #include "testsupport.h"
 
@@ -143,6 +144,37 @@ TEST_F(DatagramFakeTest, RefusedDatagramCountsAsASendFailure) {
     port->SendString("ATI\r", 1);
     EXPECT_EQ(port->GetSendFailures(), 2);
     EXPECT_EQ(udp.writes, std::vector<std::string>{"taken"});
+}
+
+// A datagram can fail to go without a word from the channel (a host name that does not resolve): a
+// request sent that way is not ended silently, but fails on its own time-out with its own message.
+TEST_F(DatagramFakeTest, ARequestWhoseDatagramFailsSilentlyEndsWithItsOwnMessage) {
+    struct Host : RequestHost {
+        bool timerRunning = false;
+        void startResponseTimer(int) override { timerRunning = true; }
+        void stopResponseTimer() override { timerRunning = false; }
+        void requestResent() override {}
+        void startTickTimer(int) override {}
+        void stopTickTimer() override {}
+    } host;
+    port->OverrideUdpUseIpPort("127.0.0.1", 5000, 5001, true, false);
+    udp.failWrites = true;
+    RequestEngine engine(host, *port);
+    Request r;
+    r.send = [](classComm& p) {
+        p.SendString("GETRev", 8);
+        return true;
+    };
+    r.reply = ConfirmedTextReply(":Ok");
+    r.failureText = "Unit not responding!";
+    EXPECT_EQ(engine.start(std::move(r)), RequestEvent::Waiting);
+    EXPECT_EQ(port->GetSendFailures(), 1);
+    EXPECT_TRUE(host.timerRunning);
+    RequestEvent last = RequestEvent::None;
+    for (int i = 0; i < 10 && last != RequestEvent::Failed; ++i) last = engine.onTimeout();
+    EXPECT_EQ(last, RequestEvent::Failed);
+    ASSERT_EQ(boxes.shown().size(), 1u) << shownTexts();
+    EXPECT_EQ(boxes.shown()[0].text, "Unit not responding!");
 }
 
 TEST_F(DatagramFakeTest, OverrideOnAClosedPortOpensItAndLeavingTheModeKeepsUdpBeside) {
