@@ -40,6 +40,7 @@
 #include "platform/serial.h"
 #include "platform/socket.h"
 #include "platform/userfile.h"
+#include "shell/accesskeys.h"
 #include "shell/formabout.h"
 #include "shell/identity.h"
 #include "shell/mdimain_internal.h"
@@ -171,6 +172,7 @@ MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
     sizerControl_->setMinTrackHeight(kMinTrackHeightTwips);
     setGeometry(kDesignLeft, kDesignTop, kDesignWidth, kDesignHeight);
     buildMenus();
+    new ChildAccessKeys(menuBar(), mdiArea_);
     buildToolbar();
     buildStatusBar();
     Form_Load(commandLine);

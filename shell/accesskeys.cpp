@@ -1,0 +1,148 @@
+#include "shell/accesskeys.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTabBar>
+#include <vector>
+
+namespace tgx {
+namespace {
+
+// Qt gives the menu bar and the child window's controls the same window-wide Alt shortcuts, and
+// hands an ambiguous one to each of its owners in turn, starting with whichever registered first:
+// mostly the menu bar, though it registers its keys afresh whenever its menus change. Taking the key
+// before the shortcut map sees it, and doing what the control does when its key is its own, puts
+// the window in front first every time.
+
+// A control of the window in front whose access key is the key pressed; a tab bar's tab by index.
+struct Claim {
+    QWidget* control;
+    int tab = -1;
+};
+
+bool Usable(const QWidget* w) {
+    return w->isVisible() && w->isEnabled();
+}
+
+bool Matches(const QString& text, const QKeySequence& key) {
+    return !text.isEmpty() && QKeySequence::mnemonic(text) == key;
+}
+
+std::vector<Claim> Claims(QWidget* form, const QKeySequence& key) {
+    std::vector<Claim> claims;
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (!Usable(w)) continue;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->buddy() && Matches(label->text(), key)) claims.push_back({w});
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            if (Matches(button->text(), key)) claims.push_back({w});
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            if (Matches(group->title(), key)) claims.push_back({w});
+        } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->isTabEnabled(i) && tabs->isTabVisible(i) && Matches(tabs->tabText(i), key))
+                    claims.push_back({w, i});
+        }
+    }
+    return claims;
+}
+
+// Where the keyboard goes for a claim: a caption's field, a group's first control, the control.
+QWidget* FocusTarget(const Claim& c) {
+    if (auto* label = qobject_cast<QLabel*>(c.control)) return label->buddy();
+    if (auto* group = qobject_cast<QGroupBox*>(c.control); group && !group->isCheckable()) {
+        for (QWidget* w = group->nextInFocusChain(); w && w != group; w = w->nextInFocusChain())
+            if (group->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && Usable(w)) return w;
+        return nullptr;
+    }
+    return c.control;
+}
+
+void Focus(QWidget* w) {
+    if (!w || w->focusPolicy() == Qt::NoFocus) return;
+    w->setFocus(Qt::ShortcutFocusReason);
+    w->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+// What the control does with a key that is its own alone: a caption's button is pressed as its
+// own key presses it, a group's first control only takes the keyboard.
+void Act(const Claim& c) {
+    if (auto* tabs = qobject_cast<QTabBar*>(c.control)) {
+        tabs->setCurrentIndex(c.tab);
+        return;
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(c.control); group && group->isCheckable()) {
+        group->setChecked(!group->isChecked());
+        Focus(group);
+        return;
+    }
+    QWidget* target = FocusTarget(c);
+    auto* button = qobject_cast<QAbstractButton*>(target);
+    const bool press = button && (target == c.control || qobject_cast<QLabel*>(c.control));
+    if (target != c.control) Focus(target);
+    if (press) button->animateClick();
+}
+
+// Several controls of the window sharing the key: each press takes the keyboard to the next of
+// them and presses none.
+void Cycle(const std::vector<Claim>& claims, QWidget* focus) {
+    size_t next = 0;
+    for (size_t i = 0; i < claims.size(); ++i) {
+        QWidget* t = FocusTarget(claims[i]);
+        if (t && (t == focus || t->isAncestorOf(focus))) next = i + 1;
+    }
+    const Claim& c = claims[next % claims.size()];
+    if (c.tab >= 0) {
+        Act(c);
+        return;
+    }
+    Focus(FocusTarget(c));
+}
+
+}  // namespace
+
+ChildAccessKeys::ChildAccessKeys(QMenuBar* menuBar, QMdiArea* area)
+    : QObject(area), menuBar_(menuBar), area_(area) {
+    qApp->installEventFilter(this);
+}
+
+ChildAccessKeys::~ChildAccessKeys() {
+    qApp->removeEventFilter(this);
+}
+
+bool ChildAccessKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    QWidget* focus = QApplication::focusWidget();
+    QMdiSubWindow* sub = area_->activeSubWindow();
+    if (key->modifiers() != Qt::AltModifier || watched != focus || !sub || !sub->widget() ||
+        !sub->isAncestorOf(focus))
+        return QObject::eventFilter(watched, event);
+    const QKeySequence pressed(key->keyCombination());
+    // A hidden menu keeps its key, which then does nothing at all.
+    bool menuHasIt = false;
+    for (QAction* a : menuBar_->actions())
+        if (Matches(a->text(), pressed)) menuHasIt = true;
+    if (!menuHasIt) return QObject::eventFilter(watched, event);
+    const std::vector<Claim> claims = Claims(sub->widget(), pressed);
+    if (claims.empty()) return QObject::eventFilter(watched, event);
+    // Accepting the override keeps the key from the shortcuts; the key press that follows acts.
+    if (event->type() == QEvent::KeyPress) {
+        if (claims.size() == 1)
+            Act(claims.front());
+        else
+            Cycle(claims, focus);
+    }
+    key->accept();
+    return true;
+}
+
+}  // namespace tgx

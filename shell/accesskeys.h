@@ -1,0 +1,28 @@
+// A child window's own access keys before the menu bar's: Alt and a letter that a caption, button,
+// group or tab of the window in front shares with a menu acts in that window, as in the desktop
+// programs this tool follows. The menus stay reachable by F10, by Alt alone and by every letter the
+// window in front does not use.
+#pragma once
+
+#include <QObject>
+
+class QMdiArea;
+class QMenuBar;
+
+namespace tgx {
+
+class ChildAccessKeys : public QObject {
+  public:
+    // Watches the application's keys for as long as it lives.
+    ChildAccessKeys(QMenuBar* menuBar, QMdiArea* area);
+    ~ChildAccessKeys() override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QMenuBar* menuBar_;
+    QMdiArea* area_;
+};
+
+}  // namespace tgx
