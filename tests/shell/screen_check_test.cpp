@@ -426,14 +426,7 @@ class ScreenCheck : public ShellTest {
     }
 
     void closeAll() {
-        for (int i = 0; i < kWindowCount; ++i)
-            if (ToolWindow* w = main->windows().get(static_cast<WindowId>(i)); w && w->loaded()) w->unload();
-        // Windows free themselves with a deferred delete, which only an event loop's turn delivers;
-        // left standing, they would crowd the next window's place.
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        unloadAllWindows();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w != main.get()) w->close();
         QCoreApplication::processEvents();

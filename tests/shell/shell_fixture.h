@@ -154,6 +154,17 @@ class ShellTest : public ::testing::Test {
         }
     }
 
+    // Every tool window unloaded and gone: windows free themselves with a deferred delete, which only
+    // an event loop's turn delivers; left standing, they would crowd the next window's place.
+    void unloadAllWindows() {
+        for (int i = 0; i < kWindowCount; ++i)
+            if (ToolWindow* w = main->windows().get(static_cast<WindowId>(i)); w && w->loaded()) w->unload();
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
     ScratchDir dir;
     InFolder inDir{dir.root()};
     ScriptedMessageBoxes boxes;

@@ -18,14 +18,7 @@ struct Mode {
     ModeFlags flags;
 };
 
-class WindowFocus : public ShellTest, public ::testing::WithParamInterface<Mode> {
-  protected:
-    void closeAll() {
-        for (int i = 0; i < kWindowCount; ++i)
-            if (ToolWindow* w = main->windows().get(static_cast<WindowId>(i)); w && w->loaded()) w->unload();
-        QCoreApplication::processEvents();
-    }
-};
+class WindowFocus : public ShellTest, public ::testing::WithParamInterface<Mode> {};
 
 TEST_P(WindowFocus, AWindowOpenedFromAMenuHasTheKeyboardAndTheProgramsIcon) {
     const ModeFlags flags = GetParam().flags;
@@ -61,7 +54,7 @@ TEST_P(WindowFocus, AWindowOpenedFromAMenuHasTheKeyboardAndTheProgramsIcon) {
                 << " in " << sub->widget()->metaObject()->className();
         }
         EXPECT_EQ(sub ? sub->windowIcon().pixmap(32).toImage() : programIcon, programIcon);
-        closeAll();
+        unloadAllWindows();
     }
     EXPECT_GT(opened, 5);
 }

@@ -94,14 +94,6 @@ class WindowKeys : public ShellTest, public ::testing::WithParamInterface<Dialog
         QTest::keyClick(QApplication::focusWidget(), key);
         QCoreApplication::processEvents();
     }
-    void closeAll() {
-        for (int i = 0; i < kWindowCount; ++i)
-            if (ToolWindow* w = main->windows().get(static_cast<WindowId>(i)); w && w->loaded()) w->unload();
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
 
     std::map<std::string, int> clicks;
 };
@@ -115,7 +107,7 @@ TEST_P(WindowKeys, ReturnPressesTheDefaultButtonOrTheFocusedOneAndEscapeTheCance
         focus(form, Focus::Control);
         press(key);
         EXPECT_EQ(clicks, (std::map<std::string, int>{{keys.defaultButton, 1}})) << "key " << key;
-        closeAll();
+        unloadAllWindows();
     }
     if (!keys.cancelButton) return;
     if (keys.defaultButton) {
@@ -125,14 +117,14 @@ TEST_P(WindowKeys, ReturnPressesTheDefaultButtonOrTheFocusedOneAndEscapeTheCance
         focus(form, Focus::CancelButton);
         press(Qt::Key_Return);
         EXPECT_EQ(clicks, (std::map<std::string, int>{{keys.cancelButton, 1}}));
-        closeAll();
+        unloadAllWindows();
     }
     QWidget* form = open();
     ASSERT_NE(form, nullptr);
     focus(form, Focus::Control);
     press(Qt::Key_Escape);
     EXPECT_EQ(clicks, (std::map<std::string, int>{{keys.cancelButton, 1}}));
-    closeAll();
+    unloadAllWindows();
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowKeys, ::testing::ValuesIn(kWindows),
