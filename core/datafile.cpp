@@ -157,6 +157,14 @@ const Key<PortParms> kPortKeys[] = {
     {"Data Forward Length", &PortParms::dataForwardLength},
 };
 
+template <typename S>
+std::string keyOf(std::span<const Key<S>> keys, int16_t S::*field) {
+    for (const Key<S>& k : keys)
+        if (const auto* member = std::get_if<int16_t S::*>(&k.field); member && *member == field)
+            return k.key;
+    return {};
+}
+
 // The older layout's keys for "External IO", with the bits each stands for.
 struct ExternalIoKey {
     const char* key;
@@ -455,6 +463,14 @@ bool SaveDataFile(const std::string& fileName, const RadioParms& parms) {
     WriteBatchedValue(f, "Device 2 Parameters", "Long Header Mode", d2.longHeaderMode);
     writeTables(f, parms.TableParms);
     return batch.commit();
+}
+
+std::string Device0FieldKey(int16_t Device0Parms::*field) {
+    return keyOf(std::span<const Key<Device0Parms>>(kDevice0Keys), field);
+}
+
+std::string PortFieldKey(int16_t PortParms::*field) {
+    return keyOf(std::span<const Key<PortParms>>(kPortKeys), field);
 }
 
 FileLoadResult LoadDataFile(RadioParms& parms, const std::string& fileName) {

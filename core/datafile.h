@@ -19,4 +19,9 @@ bool SaveDataFile(const std::string& fileName, const RadioParms& parms);
 // way the record is untouched.
 FileLoadResult LoadDataFile(RadioParms& parms, const std::string& fileName);
 
+// The key a 16-bit field is stored under, to name the field to the user: a field of device 0, or
+// one of the port block that devices 1 and 2 share. Empty for a field the file does not hold.
+std::string Device0FieldKey(int16_t Device0Parms::*field);
+std::string PortFieldKey(int16_t PortParms::*field);
+
 }  // namespace tgx

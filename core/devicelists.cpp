@@ -1,8 +1,11 @@
 #include "core/devicelists.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
+#include "core/datafile.h"
 #include "core/features.h"
 
 namespace tgx {
@@ -317,7 +320,66 @@ int16_t reg13Value(const Device0Parms& d, bool allFlags) {
     return static_cast<int16_t>(value);
 }
 
+// A number field one register carries, with what the register holds of it.
+struct FieldFit {
+    std::string key;
+    int value;
+    int lowest, highest;
+};
+
+constexpr int kByteMax = 255;
+
+std::vector<FieldFit> dev0Fits(const RadioParms& r, int16_t reg) {
+    const Device0Parms& d = r.Device0Parms;
+    if (auto field = dev0Plain(reg))
+        // The selected channel is an index into the sixteen.
+        return {{Device0FieldKey(field), d.*field, 0, reg == 221 ? kChannelCount - 1 : kByteMax}};
+    switch (reg) {
+        case 10:  // the sum of the two
+            return {{Device0FieldKey(&D::txTurnOn), d.txTurnOn, 0, kByteMax},
+                    {Device0FieldKey(&D::extendedTxTurnOn), d.extendedTxTurnOn, 0,
+                     kByteMax - std::max<int>(d.txTurnOn, 0)}};
+        case 15:  // bit 7 of the speed code is the bandwidth's
+            return {{Device0FieldKey(&D::netBaudRate), d.netBaudRate, 0, 127}};
+        case 159:
+        case 160:
+            // A Short ID above the limit is cut to its low bits on purpose, after the source check's
+            // warning; only a negative one would come out as another unit.
+            return {{Device0FieldKey(&D::originAddress), d.originAddress, 0, INT16_MAX}};
+        default:
+            return {};
+    }
+}
+
+std::vector<FieldFit> portFits(const RadioParms& r, PortDevice device, int16_t reg) {
+    const PortParms& p = portOf(r, device);
+    if (auto field = portPlain(reg)) return {{PortFieldKey(field), p.*field, 0, kByteMax}};
+    switch (reg) {
+        case 1:
+            return {{"Escape Character", r.Device1Parms.escapeCharacter, 0, kByteMax}};
+        case 120:  // two bits each
+            return {{PortFieldKey(&P::parityBits), p.parityBits, 0, 3},
+                    {PortFieldKey(&P::stopBits), p.stopBits, 0, 3},
+                    {PortFieldKey(&P::dataBits), p.dataBits, 0, 3}};
+        default:
+            return {};
+    }
+}
+
 }  // namespace
+
+std::optional<RegisterMisfit> FindRegisterMisfit(const RadioParms& record, int device, const ParmList& list) {
+    for (const ParmPair& pair : list) {
+        const std::vector<FieldFit> fits =
+            device == 0
+                ? dev0Fits(record, pair.parmNumber)
+                : portFits(record, device == 1 ? PortDevice::Dev1 : PortDevice::Dev2, pair.parmNumber);
+        for (const FieldFit& f : fits)
+            if (f.value < f.lowest || f.value > f.highest)
+                return RegisterMisfit{device, f.key, f.value, f.lowest, f.highest};
+    }
+    return std::nullopt;
+}
 
 int16_t Dev0RegisterValue(const RadioParms& r, int16_t reg) {
     const Device0Parms& d = r.Device0Parms;

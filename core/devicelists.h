@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "core/parmlists.h"
 #include "core/radioparms.h"
@@ -28,6 +30,20 @@ int16_t BuildDev2List(ParmList& list, const RadioParms& record);
 int16_t Dev0RegisterValue(const RadioParms& record, int16_t reg);
 int16_t Dev1RegisterValue(const RadioParms& record, int16_t reg);
 int16_t Dev2RegisterValue(const RadioParms& record, int16_t reg);
+
+// A field whose value the register that carries it cannot hold.
+struct RegisterMisfit {
+    int device = 0;     // 0, 1 or 2
+    std::string field;  // its data-file key
+    int value = 0;
+    int lowest = 0, highest = 0;
+};
+
+// The lists carry a field as it stands, so a value its register cannot hold (a byte, the bits the
+// register gives it, or the field's own range) would reach the modem as another number. This checks
+// the number fields of every register of a device's list, in list order, and names the first that
+// does not fit; nothing when all do. Boolean bits fit whatever they hold.
+std::optional<RegisterMisfit> FindRegisterMisfit(const RadioParms& record, int device, const ParmList& list);
 
 int16_t GetTxTurnOn(const RadioParms& record);
 int16_t GetTxTurnOff(const RadioParms& record);

@@ -1,5 +1,7 @@
 #include "link/requestengine.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "link/classcomm.h"
@@ -34,6 +36,28 @@ ReplyTest ConfirmedTextReply(std::string token) {
         if (!IsTextReply(message)) return ReplyVerdict::Ignored;
         collected += message.data;
         return collected.find(token) != std::string::npos ? ReplyVerdict::Complete : ReplyVerdict::Collecting;
+    };
+}
+
+ReplyTest ConfirmedOrRefusedTextReply(std::string token) {
+    return [confirmed = ConfirmedTextReply(token)](const DmpMessage& message, std::string& collected) {
+        const ReplyVerdict verdict = confirmed(message, collected);
+        if (verdict != ReplyVerdict::Collecting) return verdict;
+        // A whole line in the form of the modem's replies, its unit number and a colon in front of
+        // its words; anything else (an echo of the command, a blank line) is no answer.
+        size_t from = 0;
+        for (size_t end; (end = collected.find_first_of("\r\n", from)) != std::string::npos; from = end + 1) {
+            std::string_view words = std::string_view(collected).substr(from, end - from);
+            if (words.size() < 4 || words[3] != ':' ||
+                !std::all_of(words.begin(), words.begin() + 3, [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            words.remove_prefix(4);
+            const size_t first = words.find_first_not_of(' ');
+            if (first == std::string_view::npos) continue;
+            collected = std::string(words.substr(first, words.find_last_not_of(' ') - first + 1));
+            return ReplyVerdict::Refused;
+        }
+        return verdict;
     };
 }
 
@@ -163,6 +187,8 @@ RequestEvent RequestEngine::take(ReplyVerdict verdict) {
         case ReplyVerdict::Partial:
             host_.startResponseTimer(intervalMs());
             return RequestEvent::None;
+        case ReplyVerdict::Refused:
+            return fail(request_.refusalText + "\n" + collected_);
         case ReplyVerdict::Complete:
             break;
     }

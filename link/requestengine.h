@@ -36,6 +36,7 @@ enum class ReplyVerdict {
     Collecting,  // taken, the answer is not whole yet; the time-out runs on with the time left
     Partial,     // taken, the answer is not whole yet; the time-out starts afresh
     Complete,    // the request is answered
+    Refused,     // the modem answered that it will not do it; `collected` holds its words
 };
 
 // A request's test of a received message. `collected` is the text gathered for the request since it
@@ -49,6 +50,10 @@ ReplyTest ParsedTextReply(std::function<std::string(const std::string& collected
 // A write confirmed when the collected text replies hold `token`; other text waits for the rest with
 // the time left.
 ReplyTest ConfirmedTextReply(std::string token = ":Ok");
+// As ConfirmedTextReply, but a whole reply line of the modem ("001:" and its words) without the token
+// is the modem refusing the command: the request ends at once with the modem's words instead of
+// resending into the refusal until it reads as a silent modem.
+ReplyTest ConfirmedOrRefusedTextReply(std::string token = ":Ok");
 // Any message of this opcode answers (the acknowledgement, the restart message, the enquiry).
 ReplyTest OpcodeReply(int opCode);
 // Every message, whatever its opcode, collected until the text holds `token` ("250 OK" on NVX).
@@ -79,6 +84,8 @@ struct Request {
     bool baudSearch = false;
     std::string failureText;  // empty: the request ends silently
     FailureBox failureBox = FailureBox::Error;
+    // Shown, with the modem's words on the next line, when the reply test finds a refusal.
+    std::string refusalText = "The modem refused the command:";
     // Shown instead of the failure text when the command could not be built.
     std::string unsentText = "The command could not be built from the parameters; nothing was sent.";
     // Runs before each resend: what the collected reply left behind is dropped.

@@ -40,39 +40,39 @@ constexpr int kDteCode19200 = 15;
 // The write groups in their fixed order.
 enum Group { kCwidGroup = 1, kDev0Group, kDev1Group, kDev2Group, kDeckGroup, kTableGroup, kSaveGroup };
 
-const char* writeFailure(S state, int32_t mode) {
+// The step a write state's request takes, as its messages name it.
+const char* writeStep(S state, int32_t mode) {
     switch (state) {
         case S::Comment:
-            return "Unit not responding to Program Comment!";
+            return "Program Comment";
         case S::CommentSave:
-            return "Unit not responding to Save Comment!";
+            return "Save Comment";
         case S::CwidSet:
-            return "Unit not responding to Save CWID Information!";
+            return "Save CWID Information";
         case S::Dev0Set:
-            return "Unit not responding to Program Dev0!";
+            return "Program Dev0";
         case S::Dev1Set:
-            return "Unit not responding to Program Dev1!";
+            return "Program Dev1";
         case S::Dev2Set:
-            return "Unit not responding to Program Dev2!";
+            return "Program Dev2";
         case S::DeckHeader:
-            return "Unit not responding to Program Tune!";
+            return "Program Tune";
         case S::DeckChannel:
-            return "Unit not responding to Program Frequency!";
+            return "Program Frequency";
         case S::DeckSave:
-            return "Unit not responding to Deck Save!";
+            return "Deck Save";
         case S::TableSet:
-            return "Unit not responding to Program Table!";
+            return "Program Table";
         case S::TableSave:
-            return "Unit not responding to Table Save!";
+            return "Table Save";
         case S::ParmSave:
-            return "Unit not responding to Parameter Save!";
+            return "Parameter Save";
         case S::FactoryDefaults:
-            return "Unit not responding to Factory Defaults Command!";
+            return "Factory Defaults Command";
         case S::Reset:
-            return "Unit not responding to Talvora Reset!";
+            return "Talvora Reset";
         default:
-            return mode == 1 ? "Unit not responding to Talvora Reset!"
-                             : "Unit not responding to Program Complete!";
+            return mode == 1 ? "Talvora Reset" : "Program Complete";
     }
 }
 
@@ -269,7 +269,11 @@ void ParmsRdWrLogic::StartReading() {
 
 void ParmsRdWrLogic::RxDmpData(const DmpMessage& message) {
     if (state_ != S::Idle) {
-        if (engine_.onMessage(message) == RequestEvent::Answered) confirmed();
+        const RequestEvent event = engine_.onMessage(message);
+        if (event == RequestEvent::Answered)
+            confirmed();
+        else if (event == RequestEvent::Failed)
+            FinishTransfer();
         return;
     }
     switch (reader_.onMessage(message)) {
@@ -493,18 +497,32 @@ void ParmsRdWrLogic::planDeck(const RadioParms& modem) {
 // Checked before anything is sent, so that a refused text or deck leaves the modem untouched.
 bool ParmsRdWrLogic::refuseUnsendable() {
     const RadioParms& t = transferParms_;
-    const char* refusal = nullptr;
+    std::string refusal;
     if (writeComment_ && !CommentTextSendable(t.VersionInfo.comment))
         refusal = "The Comment must not contain control characters.";
     else if (writeCwid_ && !CwidTextSendable(t.CwidInfo.string))
         refusal = "The CWID must not contain control characters or double quotes.";
     else if (tuneChangeCount_ && !DeckImageBuildable(t.RadioInfo.radioType, t.RadioInfo.radioRange))
         refusal = "The Radio Type and Range have no frequency plan; the deck cannot be programmed.";
-    if (!refusal) return false;
+    else if (const auto misfit = registerMisfit())
+        refusal = "Device " + std::to_string(misfit->device) + " \"" + misfit->field + "\" is " +
+                  std::to_string(misfit->value) + "; the modem holds " + std::to_string(misfit->lowest) +
+                  " to " + std::to_string(misfit->highest) + " there.\nNothing was programmed.";
+    if (refusal.empty()) return false;
     MsgBox(refusal, MsgButtons::Ok, MsgIcon::Exclamation, "Programming Alert!");
     stopSequence();
     if (parmMode != 11) host_.closeWindow();
     return true;
+}
+
+// The lists hold only the registers that change: only what would be sent is checked.
+std::optional<RegisterMisfit> ParmsRdWrLogic::registerMisfit() const {
+    const ParmList* lists[] = {&dev0List_, &dev1List_, &dev2List_};
+    const int counts[] = {dev0ChangeCount_, dev1ChangeCount_, dev2ChangeCount_};
+    for (int device = 0; device < 3; ++device)
+        if (counts[device])
+            if (auto misfit = FindRegisterMisfit(transferParms_, device, *lists[device])) return misfit;
+    return std::nullopt;
 }
 
 void ParmsRdWrLogic::setState(TransferState state) {
@@ -588,8 +606,10 @@ bool ParmsRdWrLogic::sendWrite(classComm& port, TransferState state) {
 Request ParmsRdWrLogic::writeRequest(TransferState state) {
     Request r;
     r.send = [this, state](classComm& port) { return sendWrite(port, state); };
-    r.reply = ConfirmedTextReply(":Ok");
-    r.failureText = writeFailure(state, parmMode);
+    r.reply = ConfirmedOrRefusedTextReply(":Ok");
+    const std::string step = writeStep(state, parmMode);
+    r.failureText = "Unit not responding to " + step + "!";
+    r.refusalText = "The modem refused " + step + ":";
     switch (state) {
         case S::CwidSet:
             // The modem answers with its CWID readout, which must hold what was sent.

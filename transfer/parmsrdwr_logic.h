@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "core/devicelists.h"
 #include "core/parmlists.h"
 #include "core/radioparms.h"
 #include "transfer/parmsread.h"
@@ -110,6 +112,7 @@ class ParmsRdWrLogic {
     void StartProgramming();
     bool sourceCheck(const std::string& misfits, bool offerCancel);
     bool refuseUnsendable();
+    std::optional<RegisterMisfit> registerMisfit() const;
     void planDeck(const RadioParms& modem);
     void nextGroupFrom(int group);
     bool sendWrite(classComm& port, TransferState state);

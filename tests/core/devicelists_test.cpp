@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace tgx;
 
@@ -244,4 +245,63 @@ TEST(DeviceLists, TurnOnAndTurnOff) {
     SplitTxTurnOn(r);
     EXPECT_EQ(r.Device0Parms.txTurnOn, 45);
     EXPECT_EQ(r.Device0Parms.extendedTxTurnOn, 0);
+}
+
+// A value its register cannot hold would reach the modem as another number: -5 as 251, a speed code
+// of 133 as 5 with the wide-band bit. Every number field of a listed register is checked and the
+// first misfit named; Boolean bits and registers the list does not carry are not.
+TEST(DeviceLists, FieldsTheirRegistersCannotHoldAreNamed) {
+    struct Case {
+        const char* field;
+        int device;
+        std::function<void(RadioParms&)> set;
+        int value, lowest, highest;
+    };
+    const Case cases[] = {
+        {"Max Tx Retries", 0, [](RadioParms& r) { r.Device0Parms.maxTxRetries = 256; }, 256, 0, 255},
+        {"Tx Timeout", 0, [](RadioParms& r) { r.Device0Parms.txTimeout = -5; }, -5, 0, 255},
+        // Register 10 carries the sum with "Tx Turn-On" (10 here).
+        {"Extended Tx Turn-On", 0, [](RadioParms& r) { r.Device0Parms.extendedTxTurnOn = -5; }, -5, 0, 245},
+        {"Extended Tx Turn-On", 0, [](RadioParms& r) { r.Device0Parms.extendedTxTurnOn = 246; }, 246, 0, 245},
+        {"Net Baud Rate", 0, [](RadioParms& r) { r.Device0Parms.netBaudRate = 133; }, 133, 0, 127},
+        {"Selected Channel Index", 0, [](RadioParms& r) { r.Device0Parms.selectedChannelIndex = 16; }, 16, 0,
+         15},
+        {"Origin Address", 0, [](RadioParms& r) { r.Device0Parms.originAddress = -5; }, -5, 0, 32767},
+        {"Escape Character", 1, [](RadioParms& r) { r.Device1Parms.escapeCharacter = 300; }, 300, 0, 255},
+        {"Break Duration", 1, [](RadioParms& r) { r.Device1Parms.port.breakDuration = -5; }, -5, 0, 255},
+        {"Parity Bits", 2, [](RadioParms& r) { r.Device2Parms.port.parityBits = 4; }, 4, 0, 3},
+        {"Data Bits", 2, [](RadioParms& r) { r.Device2Parms.port.dataBits = -1; }, -1, 0, 3},
+    };
+    RadioParms good = busyRecord();
+    good.Device0Parms.selectedChannelIndex = 5;  // an index into the sixteen channels
+    for (int device = 0; device < 3; ++device) {
+        ParmList list;
+        (device == 0 ? BuildDev0List : device == 1 ? BuildDev1List : BuildDev2List)(list, good);
+        EXPECT_FALSE(FindRegisterMisfit(good, device, list)) << device;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        RadioParms r = good;
+        c.set(r);
+        ParmList list;
+        (c.device == 0 ? BuildDev0List : c.device == 1 ? BuildDev1List : BuildDev2List)(list, r);
+        const auto misfit = FindRegisterMisfit(r, c.device, list);
+        ASSERT_TRUE(misfit);
+        EXPECT_EQ(misfit->device, c.device);
+        EXPECT_EQ(misfit->field, c.field);
+        EXPECT_EQ(misfit->value, c.value);
+        EXPECT_EQ(misfit->lowest, c.lowest);
+        EXPECT_EQ(misfit->highest, c.highest);
+    }
+
+    // A Short ID above the limit is cut on purpose (the source check warns of it).
+    RadioParms r = good;
+    r.Device0Parms.originAddress = 1500;
+    ParmList list;
+    BuildDev0List(list, r);
+    EXPECT_FALSE(FindRegisterMisfit(r, 0, list));
+    // Only what the list carries counts: a change list without register 31.
+    r.Device0Parms.txTimeout = -5;
+    list = {{19, 17}, {255, 0}};
+    EXPECT_FALSE(FindRegisterMisfit(r, 0, list));
 }

@@ -188,6 +188,30 @@ TEST_F(RequestEngineTest, RepliesEndTheRequestTheirTestAccepts) {
     EXPECT_EQ(engine.onMessage(text("", kAck)), RequestEvent::Answered);
 }
 
+// A reply line of the modem that is not the confirmation refuses the command: the request ends at
+// once with the modem's words in its box. An echo of the command or a blank line is no reply.
+TEST_F(RequestEngineTest, ARefusalEndsTheRequestWithTheModemsWords) {
+    Request r = counted();
+    r.reply = ConfirmedOrRefusedTextReply(":Ok");
+    r.refusalText = "The modem refused Program Dev0:";
+    engine.start(std::move(r));
+    EXPECT_EQ(engine.onMessage(text("DEV00NOVSET 031:010\r\n \r")), RequestEvent::None);
+    EXPECT_EQ(engine.onMessage(text("001:Invalid")), RequestEvent::None);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(engine.onMessage(text(" Data \r")), RequestEvent::Failed);
+    EXPECT_FALSE(engine.busy());
+    EXPECT_FALSE(host.timerRunning);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "The modem refused Program Dev0:\nInvalid Data");
+    EXPECT_EQ(boxes.shown()[0].title, "Error");
+    EXPECT_EQ(sends, 1);
+
+    Request confirmed = counted();
+    confirmed.reply = ConfirmedOrRefusedTextReply(":Ok");
+    engine.start(std::move(confirmed));
+    EXPECT_EQ(engine.onMessage(text("001:Ok\r")), RequestEvent::Answered);
+}
+
 // A boot loader answers in raw text: a request with a raw-text test takes only raw text and collects
 // its pieces with the time left; a request answered by messages takes no raw text.
 TEST_F(RequestEngineTest, RawTextAnswersOnlyARequestWithARawTextTest) {

@@ -123,6 +123,8 @@ class SimModem : public QObject {
     std::string faultFromCommand;
     Fault faultFrom = Fault::None;
     int lateMs = 0;
+    // Requests answered "Invalid Data" and not carried out, as the modem refuses what it cannot take.
+    std::set<std::string> refused;
     // After a reset: the acknowledgement at once, the restart message and the enquiry later.
     int restartDelayMs = 1;
     bool answerReset = true;  // false: acknowledges the reset but never restarts

@@ -2,9 +2,13 @@
 // refusals that keep a modem untouched.
 #include "transfer_fixture.h"
 
+#include <sstream>
+
+#include "core/datafile.h"
 #include "core/modes.h"
 #include "core/writeplans.h"
 #include "deck/caltables.h"
+#include "testsupport.h"
 
 namespace tgx::test {
 
@@ -225,6 +229,61 @@ TEST_F(TransferTest, FailedWriteReportsTheStepAfterFourSends) {
     EXPECT_EQ(boxTexts(), "Unit not responding to Program Dev1!|");
     EXPECT_EQ(commandsStartingWith("DEV01NOVSET ").size(), 4u);
     EXPECT_EQ(commandsStartingWith("NOVSAVE").size(), 0u);
+}
+
+// A data file whose device values the modem cannot hold (every number key of the three device
+// sections set to -5) loads as it stands; programming it is refused before anything is sent, naming
+// the first field, so that no register is left holding a value nobody chose.
+TEST_F(TransferTest, DeviceValuesTheModemCannotHoldAreRefusedBeforeAnythingIsSent) {
+    readModem(3);
+    ScratchDir dir;
+    const std::string file = dir.path("hostile.dat");
+    ASSERT_TRUE(SaveDataFile(file, workingParms));
+    std::string text, section, line;
+    std::istringstream written(readFile(file));
+    while (std::getline(written, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind('[', 0) == 0) section = line;
+        const size_t eq = line.find('=');
+        const std::string value = eq == std::string::npos ? "" : line.substr(eq + 1);
+        if (section.rfind("[Device ", 0) == 0 && !value.empty() &&
+            value.find_first_not_of("0123456789") == std::string::npos)
+            line = line.substr(0, eq + 1) + "-5";
+        text += line + "\r\n";
+    }
+    writeFile(file, text);
+    ASSERT_TRUE(LoadDataFile(workingParms, file));
+    ASSERT_EQ(workingParms.Device0Parms.txTimeout, -5);
+    const SimModem::Memory before = modem.saved;
+    modem.commands.clear();
+    startRdWr(6);
+    runRdWr();
+    EXPECT_EQ(
+        boxTexts(),
+        "Device 0 \"Extended Tx Turn-On\" is -5; the modem holds 0 to 245 there.\nNothing was programmed.|");
+    EXPECT_EQ(modem.commands.size(), 8u) << "only the read went out";
+    EXPECT_EQ(modem.saved, before);
+    EXPECT_EQ(modem.live, before);
+    EXPECT_TRUE(host.closed);
+    EXPECT_FALSE(rdwr.programmingDone);
+}
+
+// A modem that refuses a command says so in its own words: the run ends at once with them, instead
+// of sending it again until the modem reads as silent.
+TEST_F(TransferTest, ACommandTheModemRefusesIsToldAsARefusalWithItsWords) {
+    readModem(3);
+    ASSERT_NE(workingParms.Device1Parms.port.dataForwardTimer, 9);
+    workingParms.Device1Parms.port.dataForwardTimer = 9;
+    modem.refused.insert("DEV01NOVSET 004:009");
+    modem.commands.clear();
+    startRdWr(6);
+    runRdWr();
+    EXPECT_EQ(boxTexts(), "The modem refused Program Dev1:\nInvalid Data|");
+    EXPECT_EQ(boxes.shown().at(0).title, "Error");
+    EXPECT_EQ(commandsStartingWith("DEV01NOVSET ").size(), 1u);
+    EXPECT_TRUE(commandsStartingWith("NOVSAVE").empty());
+    EXPECT_FALSE(rdwr.programmingDone);
+    EXPECT_TRUE(host.closed);
 }
 
 // A record whose deck type has no deck image (here through a production-mode copy that was told to

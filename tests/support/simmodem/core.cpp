@@ -465,6 +465,10 @@ void SimModem::handleCommand(const std::string& received, int64_t unitAddress) {
     const SimHandler* handler = table_->find(text, args);
     if (!handler) return;  // an unknown command gets no answer at all
     acked_ = false;
+    if (refused.contains(text)) {
+        answer(unitPrefix() + "Invalid Data");
+        return;
+    }
     // Fault::DropOne: the modem still acts on the request; only what it says is lost.
     muted_ = fault == Fault::DropOne;
     if (muted_) fault = Fault::None;

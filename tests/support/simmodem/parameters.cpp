@@ -101,12 +101,18 @@ class ParameterCommands : public SimModemGroup {
         return lines;
     }
 
-    // "DEV00NOVSET 013:045"
+    // "DEV00NOVSET 013:045"; a negative value is refused. (What a modem does with one above a byte,
+    // as an extended Short ID on register 160, is up to its firmware: this one keeps it.)
     void setRegister(int device, const std::string& args) {
         const size_t colon = args.find(':');
         if (colon == std::string::npos) return;
         const int reg = std::atoi(args.substr(0, colon).c_str());
-        if (reg != 255) modem().live.registers[device][reg] = std::atoi(args.substr(colon + 1).c_str());
+        const int value = std::atoi(args.substr(colon + 1).c_str());
+        if (value < 0) {
+            modem().answer(prefix() + "Invalid Data");
+            return;
+        }
+        if (reg != 255) modem().live.registers[device][reg] = value;
         modem().answerOk();
     }
 
