@@ -438,29 +438,33 @@ void ParmsRdWrLogic::StartProgramming() {
     planDeck(modem);
     includeTables_ = parmMode == 7 || parmMode == 8 || parmMode == 9 || parmMode == 15;
     if (parmMode == 15) EncodeTableRecord(tableWords_, t);
-    if (includeTables_) {
-        // Tables that are incomplete or failed their check would replace good ones in the modem.
-        // Mode 9 writes the words it read from this modem, the others the record they encoded.
-        const TableParms& source = parmMode == 9    ? modem.TableParms
-                                   : parmMode == 15 ? t.TableParms
-                                                    : workingParms.TableParms;
-        if (!CalTablesComplete(source) || !source.tablesValid) {
-            includeTables_ = false;
-            MsgBox("The calibration tables are not complete and valid.\nThey are not written.",
-                   MsgButtons::Ok, MsgIcon::Exclamation, "Programming Alert!");
-        }
-    }
-
     writeComment_ = t.VersionInfo.comment != modem.VersionInfo.comment;
     writeCwid_ =
         SupportsCwid(t.VersionInfo, port().tcpUseNvxPort) &&
         (t.CwidInfo.string != modem.CwidInfo.string || t.CwidInfo.interval != modem.CwidInfo.interval);
     if (refuseUnsendable()) return;
 
+    if (includeTables_ && parmMode != 9) {
+        // Tables that failed their check (a modem read whose CRC did not match empties them) would
+        // replace good ones in the modem with nothing. Mode 9 writes back the words it read from this
+        // same modem, as they came; mode 8, the restore after a flash, runs without boxes. Tables that
+        // are only incomplete (a modem whose temperature compensation was never calibrated) are
+        // written as they are.
+        const TableParms& source = parmMode == 15 ? t.TableParms : workingParms.TableParms;
+        if (!source.tablesValid) {
+            includeTables_ = false;
+            if (parmMode != 8)
+                MsgBox("The calibration tables are not valid.\nThey are not written.", MsgButtons::Ok,
+                       MsgIcon::Exclamation, "Programming Alert!");
+        }
+    }
+    // Incomplete tables add no steps to the progress.
+    tableStepsCounted_ = includeTables_ && CalTablesComplete(t.TableParms);
+
     stepTotal_ =
         (writeComment_ ? 1 : 0) + (writeCwid_ ? 1 : 0) + (dev0ChangeCount_ ? dev0ChangeCount_ + 1 : 0) +
         (dev1ChangeCount_ ? dev1ChangeCount_ + 1 : 0) + (dev2ChangeCount_ ? dev2ChangeCount_ + 1 : 0) +
-        (tuneChangeCount_ ? (sixteenChannels_ ? 17 : 2) : 0) + (includeTables_ ? kTableBlockCount : 0);
+        (tuneChangeCount_ ? (sixteenChannels_ ? 17 : 2) : 0) + (tableStepsCounted_ ? kTableBlockCount : 0);
     extraChannelBlocks_ = tuneChangeCount_ && sixteenChannels_ ? 15 : 0;
     stepCounter_ = 0;
     listIndex_ = 0;
@@ -676,7 +680,8 @@ void ParmsRdWrLogic::nextGroupFrom(int group) {
 
 // The request of the current state was answered: its work, and the next request.
 void ParmsRdWrLogic::confirmed() {
-    if (countingState(state_)) host_.setPercent(ProgressPercent(++stepCounter_, stepTotal_));
+    if (countingState(state_) && (state_ != S::TableSet || tableStepsCounted_))
+        host_.setPercent(ProgressPercent(++stepCounter_, stepTotal_));
     switch (state_) {
         case S::Comment:
             setState(S::CommentSave);

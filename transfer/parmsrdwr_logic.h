@@ -137,6 +137,7 @@ class ParmsRdWrLogic {
     bool writeCwid_ = false;
     bool writeComment_ = false;
     bool includeTables_ = false;
+    bool tableStepsCounted_ = false;
     bool sixteenChannels_ = false;
     int stepTotal_ = 0;
     int stepCounter_ = 0;

@@ -59,6 +59,14 @@ class FlashWindowTest : public QueryTest {
             10000);
     }
 
+    // The modem holds the record; its factory defaults are those of a plain modem.
+    void loadModem(const RadioParms& record) {
+        modem.loadRecord(record);
+        SimModem plain;
+        plain.loadRecord(SimModem::DefaultRecord());
+        modem.factory = plain.saved;
+    }
+
     SimBootLoader loader{modem};
 };
 
@@ -67,14 +75,9 @@ TEST_F(FlashWindowTest, ProgramFirmwareKeepsTheModemsParameters) {
     record.Device0Parms.extendedTxTurnOn = 6;
     record.Device1Parms.port.dataForwardTimer =
         static_cast<int16_t>(record.Device1Parms.port.dataForwardTimer + 3);
-    modem.loadRecord(record);
-    {
-        // The factory settings differ from the modem's own in the register changed above.
-        SimModem plain;
-        plain.loadRecord(SimModem::DefaultRecord());
-        modem.factory = plain.saved;
-    }
+    loadModem(record);
     const SimModem::Memory before = modem.saved;
+    // The factory settings differ from the modem's own in the register changed above.
     ASSERT_NE(modem.factory.registers, before.registers);
 
     main->RunCommand("menuProgramFirmware");
@@ -94,6 +97,25 @@ TEST_F(FlashWindowTest, ProgramFirmwareKeepsTheModemsParameters) {
     resets = modem.resets;
     EXPECT_EQ(defaults, 2);
     EXPECT_GE(resets, 1);
+}
+
+// A modem whose temperature compensation was never calibrated has an empty RSSI temperature table.
+// The restore after the flash writes back the tables it read before, as they are and without a box,
+// so the flash costs the modem none of its calibration.
+TEST_F(FlashWindowTest, AModemWithoutATemperatureTableKeepsItsTablesThroughTheFlash) {
+    RadioParms record = ModemRecord();
+    record.TableParms.RssiTempTableID = 0;
+    record.TableParms.RssiTempTable = Grid16{};
+    loadModem(record);
+    const SimModem::Memory before = modem.saved;
+    ASSERT_NE(modem.factory.tableBytes, before.tableBytes) << "the factory defaults leave no tables";
+
+    main->RunCommand("menuProgramFirmware");
+    ASSERT_TRUE(flash() && flash()->loaded());
+    flash()->buttonOk_Click();
+    runFlash();
+    EXPECT_EQ(boxTexts(), "Flash Programming Complete.|");
+    EXPECT_EQ(modem.saved.tableBytes, before.tableBytes);
 }
 
 // The run's read of the modem shows on the main window as any read does: the toolbar names the

@@ -74,33 +74,57 @@ TEST_F(TransferTest, CopyAllWritesDeckAndTablesInOrderWithTheirSaves) {
     EXPECT_EQ(modem.saved.tableBytes[1 + 6 + 7], 99);  // count, three 2-byte IDs, then the RSSI table
 }
 
-TEST_F(TransferTest, IncompleteTablesAreNotWrittenAndTheUserIsTold) {
-    readModem(4);
-    workingParms.TableParms.PwrTableID = 0;
-    modem.commands.clear();
-    startRdWr(7);
-    runRdWr();
-    EXPECT_TRUE(commandsStartingWith("DECK00NOVTABLESET").empty());
-    EXPECT_NE(boxTexts().find("calibration tables are not complete"), std::string::npos);
-    EXPECT_TRUE(rdwr.programmingDone);
+// A modem whose temperature compensation was never calibrated has an empty RSSI temperature table.
+// Tables that are only incomplete are written as they are, without a word and without progress
+// steps of their own: by the copy of all parameters, the restore after a flash and the production
+// write that a calibration programs through.
+TEST_F(TransferTest, IncompleteTablesAreWrittenAsTheyAre) {
+    for (int mode : {7, 8, 15}) {
+        SCOPED_TRACE(mode);
+        RadioParms record = ModemRecord();
+        record.TableParms.RssiTempTableID = 0;
+        record.TableParms.RssiTempTable = Grid16{};
+        modem.loadRecord(record);
+        readModem(4);
+        ASSERT_TRUE(workingParms.TableParms.tablesValid);
+        ASSERT_FALSE(CalTablesComplete(workingParms.TableParms));
+        workingParms.TableParms.PwrTable[9] = 77;  // a new power table, as a calibration leaves it
+        currentParms = workingParms;
+        boxes.clear();
+        modem.commands.clear();
+        startRdWr(mode);
+        runRdWr();
+        EXPECT_EQ(boxTexts(), "");
+        EXPECT_EQ(commandsStartingWith("DECK00NOVTABLESET ").size(), 25u);
+        EXPECT_EQ(modem.saved.tableBytes[1 + 6 + 256 + 256 + 9], 77);  // the power table follows the two
+        EXPECT_LT(rdwr.stepTotal(), kTableBlockCount);
+        EXPECT_TRUE(rdwr.programmingDone);
+    }
 }
 
-// Tables that failed their check are not written either, complete as they may look.
+// Tables that failed their check are not written: a copy of all parameters says so, the restore
+// after a flash, which runs without boxes, leaves them out without a word.
 TEST_F(TransferTest, TablesThatFailedTheirCheckAreNotWritten) {
-    readModem(4);
-    ASSERT_TRUE(CalTablesComplete(workingParms.TableParms));
-    workingParms.TableParms.tablesValid = false;
-    workingParms.TableParms.RssiTable[7] = 99;
-    modem.commands.clear();
-    startRdWr(7);
-    runRdWr();
-    EXPECT_TRUE(commandsStartingWith("DECK00NOVTABLESET").empty());
-    EXPECT_NE(boxTexts().find("calibration tables are not complete and valid"), std::string::npos);
-    EXPECT_NE(modem.saved.tableBytes[1 + 6 + 7], 99);
+    for (int mode : {7, 8}) {
+        SCOPED_TRACE(mode);
+        readModem(4);
+        ASSERT_TRUE(CalTablesComplete(workingParms.TableParms));
+        workingParms.TableParms.tablesValid = false;
+        workingParms.TableParms.RssiTable[7] = 99;
+        boxes.clear();
+        modem.commands.clear();
+        startRdWr(mode);
+        runRdWr();
+        EXPECT_TRUE(commandsStartingWith("DECK00NOVTABLESET").empty());
+        EXPECT_EQ(boxTexts(),
+                  mode == 7 ? "The calibration tables are not valid.\nThey are not written.|" : "");
+        EXPECT_NE(modem.saved.tableBytes[1 + 6 + 7], 99);
+        EXPECT_TRUE(rdwr.programmingDone);
+    }
 }
 
-// A production copy writes the tables it read from this modem in the same operation, so it is their
-// check that counts, not the document's.
+// A production copy writes the tables it read from this modem in the same operation, whatever the
+// document's: the words go back as they came, also where they fail their check.
 TEST_F(TransferTest, ProductionCopyWritesTheTablesItReadFromTheModem) {
     struct Case {
         const char* name;
@@ -109,7 +133,7 @@ TEST_F(TransferTest, ProductionCopyWritesTheTablesItReadFromTheModem) {
         size_t blocksWritten;
     };
     for (const Case& c : {Case{"document without tables", false, true, 25},
-                          Case{"modem tables that fail their check", true, false, 0}}) {
+                          Case{"modem tables that fail their check", true, false, 25}}) {
         SCOPED_TRACE(c.name);
         modem.loadRecord(ModemRecord());
         readModem(4);
@@ -123,7 +147,7 @@ TEST_F(TransferTest, ProductionCopyWritesTheTablesItReadFromTheModem) {
         startRdWr(9);
         runRdWr();
         EXPECT_EQ(commandsStartingWith("DECK00NOVTABLESET ").size(), c.blocksWritten);
-        EXPECT_EQ(boxTexts().empty(), c.modemTablesGood) << boxTexts();
+        EXPECT_EQ(boxTexts(), "");
         EXPECT_EQ(modem.live.tableBytes, before.tableBytes) << "the words go back as they were read";
         EXPECT_TRUE(rdwr.programmingDone);
     }

@@ -34,6 +34,20 @@ class CalibrationWindowTest : public QueryTest {
 class PowerWindowTest : public CalibrationWindowTest {
   protected:
     formProgPwr* window() { return form<ProgPwrWindow>(WindowId::formProgPwr); }
+    // Opens the window afresh; it is ready for the first point once its retune is answered.
+    formProgPwr* openForTheFirstPoint() {
+        if (!ShowAfresh(*main, WindowId::formProgPwr, CalibrationOptions(0, 0))) return nullptr;
+        formProgPwr* w = window();
+        if (!w || !w->loaded()) return nullptr;
+        const bool ready = runEventsUntil(
+            [&] {
+                return !modem.commands.empty() && modem.commands.back().rfind("TJDECK00SET 01:", 0) == 0 &&
+                       w->logic.protocol.idle();
+            },
+            8000);
+        EXPECT_TRUE(ready) << boxTexts();
+        return ready ? w : nullptr;
+    }
 };
 
 TEST_F(PowerWindowTest, ClosingWhileKeyedTurnsTheTransmitterOff) {
@@ -48,16 +62,8 @@ TEST_F(PowerWindowTest, ClosingWhileKeyedTurnsTheTransmitterOff) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(ShowAfresh(*main, WindowId::formProgPwr, CalibrationOptions(0, 0)));
-        formProgPwr* w = window();
-        ASSERT_TRUE(w && w->loaded());
-        ASSERT_TRUE(runEventsUntil(
-            [&] {
-                return !modem.commands.empty() && modem.commands.back().rfind("TJDECK00SET 01:", 0) == 0 &&
-                       w->logic.protocol.idle();
-            },
-            8000))
-            << boxTexts();
+        formProgPwr* w = openForTheFirstPoint();
+        ASSERT_TRUE(w);
         settle();
         w->logic.buttonOk();  // keys the transmitter for the first point
         ASSERT_TRUE(runEventsUntil([&] { return testMode().keyed && w->logic.protocol.idle(); }, 5000));
@@ -71,6 +77,51 @@ TEST_F(PowerWindowTest, ClosingWhileKeyedTurnsTheTransmitterOff) {
         EXPECT_EQ(modem.resets, 0) << "the production run it works in goes on";
     }
     EXPECT_EQ(boxTexts(), "");
+}
+
+// The production line calibrates the power table of a modem before its temperature table: the modem
+// has an RSSI table and an empty temperature table. The table built goes into the modem with the
+// others as they are, through the production write the window opens when it is saved.
+TEST_F(PowerWindowTest, APowerTableIsProgrammedIntoAModemWithoutATemperatureTable) {
+    RadioParms record = ModemRecord();
+    record.TableParms.RssiTempTableID = 0;
+    record.TableParms.RssiTempTable = Grid16{};
+    modem.loadRecord(record);
+    const SimModem::Memory before = modem.saved;
+    testParms.powerCalPoints.powerW = {0.5f, 1.0f, 2.0f, 3.5f, 5.0f};
+    formProgPwr* w = openForTheFirstPoint();
+    ASSERT_TRUE(w);
+    boxes.queueAnswer(MsgResult::Yes);  // save the power table
+    for (int raw : {0x40, 0x50, 0x60, 0x90, 0xA0}) {
+        SCOPED_TRACE(raw);
+        w->logic.buttonOk();  // keys the transmitter
+        ASSERT_TRUE(runEventsUntil([&] { return testMode().keyed && w->logic.protocol.idle(); }, 5000));
+        testMode().rawForward = raw;
+        w->logic.buttonOk();  // the readings of the point, then the transmitter off
+        ASSERT_TRUE(runEventsUntil(
+            [&] {
+                // The window's poll tick, without waiting for its timer.
+                if (testMode().keyed && w->logic.protocol.idle()) w->logic.onPoll();
+                return !testMode().keyed && w->logic.protocol.idle();
+            },
+            10000))
+            << boxTexts();
+    }
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            ToolWindow* rdwr = tool(WindowId::formParmsRdWr);
+            return modem.resets > 0 && !(rdwr && rdwr->loaded());
+        },
+        20000))
+        << boxTexts();
+    EXPECT_EQ(boxTexts(), std::string(kSavePowerTableQuestion) + "|");
+    const auto table = [](const SimModem::Memory& m, int at) {
+        return std::vector<int16_t>(m.tableBytes.begin() + at, m.tableBytes.begin() + at + 256);
+    };
+    constexpr int kRssiAt = 7, kTempAt = 7 + 256, kPowerAt = 7 + 512;
+    EXPECT_EQ(table(modem.saved, kRssiAt), table(before, kRssiAt));
+    EXPECT_EQ(table(modem.saved, kTempAt), std::vector<int16_t>(256, 0));
+    EXPECT_NE(table(modem.saved, kPowerAt), table(before, kPowerAt)) << "the new power table";
 }
 
 TEST_F(CalibrationWindowTest, TempCompCancelWithPointsTakenAsksFirst) {
