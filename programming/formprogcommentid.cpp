@@ -26,7 +26,9 @@ formProgCommentID::formProgCommentID(ShellHost& shell, IdentityMemory& memory) :
     layout->addWidget(labelProgress);
 
     auto* grid = new QGridLayout;
-    textSerNum = new QLineEdit("4294967295 - OOOOOOOO", this);
+    // Empty until the modem's read gives the number: the design's placeholder would read as a
+    // modem's serial number while the read runs.
+    textSerNum = new QLineEdit(this);
     SelectAllOnFocus(textSerNum);
     grid->addWidget(new QLabel("Serial No:", this), 0, 0);
     grid->addWidget(textSerNum, 0, 1);

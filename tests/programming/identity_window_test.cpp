@@ -65,6 +65,9 @@ class IdentityLinkTest : public IdentityWindowTest, public ::testing::WithParamI
 
 TEST_P(IdentityLinkTest, CommentIdWindowShowsTheModemAndProgramsBoth) {
     useLink(GetParam());
+    main->RunCommand("menuEditProgCommentID");
+    ASSERT_NE(commentWindow(), nullptr);
+    EXPECT_EQ(commentWindow()->textSerNum->text(), "") << "no serial number before the read has it";
     formProgCommentID* w = openAndFetch("menuEditProgCommentID", &IdentityWindowTest::commentWindow);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Program Comment / ID");
