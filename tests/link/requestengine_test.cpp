@@ -370,7 +370,7 @@ TEST_F(RequestEngineTest, PollsNeverOvertakeAnAnswerStillAwaited) {
 // send is still on the stack. What happens in there decides the request; the send that returns
 // afterwards leaves the engine as it finds it, and the request's wait starts only after its send.
 TEST_F(RequestEngineTest, WhatHappensWhileTheSendShowsABoxWinsOverTheSend) {
-    enum class During { TimeOut, Answer, Cancel, EngineGone };
+    enum class During { TimeOut, Answer, AnswerAndContinue, Cancel, EngineGone };
     struct Case {
         const char* name;
         During during;
@@ -381,6 +381,9 @@ TEST_F(RequestEngineTest, WhatHappensWhileTheSendShowsABoxWinsOverTheSend) {
     const Case cases[] = {
         {"a time-out is no time-out of the reply", During::TimeOut, RequestEvent::Resent, true, true},
         {"the answer ends it", During::Answer, RequestEvent::None, false, false},
+        // The next request of the chain is in flight when the send returns: it is not the send's.
+        {"the answer ends it and the next one goes out", During::AnswerAndContinue, RequestEvent::None, true,
+         true},
         {"a cancel ends it", During::Cancel, RequestEvent::None, false, false},
         {"the window closed", During::EngineGone, RequestEvent::None, false, false},
     };
@@ -391,6 +394,7 @@ TEST_F(RequestEngineTest, WhatHappensWhileTheSendShowsABoxWinsOverTheSend) {
         RequestEngine* e = owned.get();
         bool inBox = false;
         bool timerRanDuringSend = false;
+        int nextSends = 0;
         Request r = counted();
         r.send = [&](classComm&) {
             ++sends;
@@ -405,6 +409,14 @@ TEST_F(RequestEngineTest, WhatHappensWhileTheSendShowsABoxWinsOverTheSend) {
                 case During::Answer:
                     EXPECT_EQ(e->onMessage(text("001:Ok\r")), RequestEvent::Answered);
                     break;
+                case During::AnswerAndContinue: {
+                    EXPECT_EQ(e->onMessage(text("001:Ok\r")), RequestEvent::Answered);
+                    Request next;
+                    next.send = [&](classComm&) { return ++nextSends > 0; };
+                    next.reply = ConfirmedTextReply(":Ok");
+                    EXPECT_EQ(e->continueWith(std::move(next)), RequestEvent::Waiting);
+                    break;
+                }
                 case During::Cancel:
                     e->cancel();
                     break;
@@ -426,7 +438,9 @@ TEST_F(RequestEngineTest, WhatHappensWhileTheSendShowsABoxWinsOverTheSend) {
         if (!owned) continue;
         EXPECT_EQ(e->busy(), c.busyAfter);
         EXPECT_EQ(boxHost.timerRunning, c.timerAfter);
-        EXPECT_EQ(boxHost.timerStarts > startsBefore, c.timerAfter);
+        EXPECT_EQ(boxHost.timerStarts - startsBefore, c.timerAfter ? 1 : 0)
+            << "one wait for the one in flight";
+        EXPECT_EQ(boxHost.resent, c.during == During::TimeOut ? 1 : 0);
         EXPECT_EQ(e->retryCount(), 1);
     }
 }

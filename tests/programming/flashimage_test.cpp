@@ -102,6 +102,23 @@ TEST(FlashImageTest, ImagesWhoseHeaderOrCrcIsWrongAreRefused) {
         EXPECT_FALSE(LoadBootImage(path, image, header, banner, error));
         EXPECT_NE(error.find("is NOT a Valid Talvora Boot Code File!"), std::string::npos);
     }
+
+    // Boot code whose last bytes are erased flash (255): cut off, they would come back as the padding
+    // the image starts as, the CRC would still match, and the loader would be given a short file.
+    std::string erasedTail = BootFile();
+    erasedTail.replace(0x7F80, erasedTail.size() - 0x7F80, erasedTail.size() - 0x7F80, '\xFF');
+    const uint32_t crc = FlashBlockCrc(std::string_view(erasedTail).substr(0xC04, 29691));
+    for (int k = 0; k < 4; ++k)
+        erasedTail[static_cast<size_t>(0xC00 + k)] = static_cast<char>((crc >> (8 * k)) & 255);
+    EXPECT_TRUE(
+        LoadBootImage(WriteScratch(dir, "fi_boot_tail.bin", erasedTail), image, header, banner, error))
+        << error;
+    const std::string cutPath = WriteScratch(dir, "fi_boot_cut.bin", erasedTail.substr(0, 0x7F80));
+    EXPECT_FALSE(LoadBootImage(cutPath, image, header, banner, error));
+    EXPECT_EQ(
+        error,
+        "The File, " + cutPath +
+            "\r\nis NOT a Valid Talvora Boot Code File!\r\nThe file ends before the code of its last bank.");
 }
 
 // A firmware or boot code file that is a pipe, a device or a folder is refused with the reason, and
