@@ -5,10 +5,16 @@
 # median wall time of the runs with their fastest and slowest and the peak memory of one run; then
 # the program's median over the bare window's, and the median of the ratios of the pairs.
 # Usage: bench/startup.sh [path/to/talvoragx] [runs] [path/to/tgx_bare_window]
+# Without paths it times the release build, building the two programs first where they are missing
+# (a tree built with "scripts/setup run" has the program but not the bare window).
 set -euo pipefail
-program=${1:-build/release/app/talvoragx}
+root=$(cd "$(dirname "$0")/.." && pwd)
+program=${1:-$root/build/release/app/talvoragx}
 runs=${2:-20}
 bare=${3:-$(dirname "$program")/../bench/tgx_bare_window}
+if [ -z "${1:-}" ] && [ -z "${3:-}" ] && { [ ! -x "$program" ] || [ ! -x "$bare" ]; }; then
+  (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target talvoragx tgx_bare_window) >&2
+fi
 for p in "$program" "$bare"; do
   [ -x "$p" ] || { echo "startup.sh: no program at $p (build the release preset)" >&2; exit 1; }
 done

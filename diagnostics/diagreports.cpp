@@ -2,9 +2,7 @@
 
 #include "core/util/text.h"
 #include "diagnostics/diagconv.h"
-#include "platform/filedialog.h"
-#include "platform/msgbox.h"
-#include "platform/userfile.h"
+#include "diagnostics/reportfile.h"
 
 namespace tgx {
 
@@ -16,6 +14,11 @@ const char* DialogTitle(ReportKind kind) {
     return kind == ReportKind::Offline ? "Save Offline Diagnostics File As"
                                        : "Save Online Diagnostics File As";
 }
+
+// The offline report words its question about an existing file its own way.
+constexpr const char* kOfflineExistsQuestion =
+    "Do you want to over-write the file?\r\nClick Yes to Over-Write File.\r\nClick No to Append Data to "
+    "End of File.\r\nClick Cancel to Save Nothing.";
 
 constexpr std::array<size_t, kOnlineColumns> kOnlineWidths{4, 6, 2, 6, 2, 6, 2, 5, 2, 6, 9, 2, 9, 22};
 
@@ -52,44 +55,12 @@ std::string OnlineReportText(const std::deque<OnlineCells>& rows) {
 }
 
 bool ChooseReportFile(ReportKind kind, std::string& path) {
-    FileDialogRequest request;
-    request.save = true;
-    request.title = DialogTitle(kind);
-    request.initialPath = path;
-    request.filter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
-    // The question about an existing file is the report's own (overwrite, append or cancel).
-    request.confirmOverwrite = false;
-    const std::string chosen = ShowFileDialog(request);
-    if (chosen.empty()) return false;
-    path = chosen;
-    return true;
+    return ChooseReportFile(DialogTitle(kind), path);
 }
 
 bool WriteReportFile(ReportKind kind, const std::string& path, const std::string& text) {
-    const auto failed = [&](const std::string& reason) {
-        MsgBox("The report could not be written to " + path + ".\r\n" + reason, MsgButtons::Ok,
-               MsgIcon::Exclamation, DialogTitle(kind));
-        return false;
-    };
-    const platform::FileCheck existing = platform::CheckUserFile(path);
-    if (existing.status == platform::FileStatus::NotAFile || existing.status == platform::FileStatus::Failed)
-        return failed(existing.reason);
-    bool append = false;
-    if (existing.status == platform::FileStatus::Regular) {
-        const std::string question =
-            kind == ReportKind::Offline
-                ? path +
-                      " already exists!\r\nDo you want to over-write the file?\r\nClick Yes to Over-Write "
-                      "File.\r\nClick No to Append Data to End of File.\r\nClick Cancel to Save Nothing."
-                : path +
-                      " already exists!\r\nClick Yes to Over-Write.\r\nClick No to Append data to end of "
-                      "file.\r\nClick Cancel to do nothing.";
-        const MsgResult answer = MsgBox(question, MsgButtons::YesNoCancel, MsgIcon::None, DialogTitle(kind));
-        if (answer == MsgResult::Cancel) return false;
-        append = answer == MsgResult::No;
-    }
-    std::string reason;
-    return platform::WriteUserFile(path, text, append, reason) || failed(reason);
+    const char* question = kind == ReportKind::Offline ? kOfflineExistsQuestion : kReportExistsQuestion;
+    return WriteReport(DialogTitle(kind), path, text, {}, question) == ReportResult::Written;
 }
 
 }  // namespace tgx

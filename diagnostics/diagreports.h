@@ -30,11 +30,12 @@ std::string OnlineReportText(const std::deque<OnlineCells>& rows);
 
 enum class ReportKind { Offline, Online };
 
-// Asks for the report file, starting at `path`, and keeps the choice in it. False when the user
-// cancelled.
+// Asks for the report file, starting at `path`, and keeps the choice in it (diagnostics/reportfile.h).
+// False when the user cancelled.
 bool ChooseReportFile(ReportKind kind, std::string& path);
 // Writes the text into the file: a new file is created; an existing one is overwritten or appended
-// to as the user says (Cancel writes nothing). A write that fails is told. True once written.
+// to as the user says (Cancel writes nothing), in the words of the window's own prompt. A write that
+// fails is told. True once written.
 bool WriteReportFile(ReportKind kind, const std::string& path, const std::string& text);
 
 }  // namespace tgx

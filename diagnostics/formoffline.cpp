@@ -22,6 +22,7 @@
 #include "diagnostics/diagreports.h"
 #include "platform/latin1.h"
 #include "platform/progdir.h"
+#include "transfer/fielddrag.h"
 #include "transfer/formparmsgetcurrent.h"
 
 namespace tgx {
@@ -50,6 +51,8 @@ formOffLine::formOffLine(ShellHost& shell, OfflineWindow& entry) : ModemForm(she
     textLocalId->setMaxLength(3);
     textLocalId->setLocked(true);
     textLocalId->setNumVal(1);
+    // It takes no drop (it shows the modem's own ID), but drags off to another window's field.
+    FieldDragCopy::addSource(textLocalId);
     optionRemote = new QRadioButton("&Remote ID:", frameSource);
     comboRemoteIDs = new QComboBox(frameSource);
     comboRemoteIDs->setEnabled(false);

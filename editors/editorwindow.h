@@ -27,6 +27,10 @@ class EditorWindow : public ToolWindow {
     // in this run.
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
+    bool holdsWidget(const QWidget* widget) const override { return view_ && view_ == widget; }
+    void runActivation() override {
+        if (loaded_) Form_Activate();
+    }
 
     WindowPlace savedPlace;
     bool wasLoaded = false;

@@ -18,7 +18,7 @@
 
 #include "controls/numfield/spinval.h"
 #include "core/modes.h"
-#include "linktests/reportfile.h"
+#include "diagnostics/reportfile.h"
 #include "linktests/windowparts.h"
 #include "platform/modal.h"
 #include "transfer/editops.h"

@@ -12,8 +12,8 @@
 #include <cmath>
 
 #include "controls/numfield/spinval.h"
+#include "diagnostics/reportfile.h"
 #include "linktests/packetrows.h"
-#include "linktests/reportfile.h"
 #include "linktests/windowparts.h"
 #include "platform/modal.h"
 #include "transfer/editops.h"

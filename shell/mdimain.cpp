@@ -287,8 +287,7 @@ void MDIMain::bindPorts(const std::string& settingsFile, int32_t dmpBaud) {
         },
         [this] { DisplayComPorts(); },
         [this] {
-            if (QMdiSubWindow* sub = mdiArea_->activeSubWindow(); sub && sub->widget())
-                QMetaObject::invokeMethod(sub->widget(), "Form_Activate");
+            if (QMdiSubWindow* sub = mdiArea_->activeSubWindow()) book_.runActivationOf(sub->widget());
         },
     });
 }

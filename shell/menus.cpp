@@ -51,8 +51,7 @@ std::vector<MenuEntry> BuildTable() {
         {K::Item, "menuUtils", "menuUtilsToolBar", "Tool &Bar Enable"},
         Sep("menuUtils"),
         {K::Item, "menuUtils", "menuUtilsPort", "&Port Settings", "", G::None, W::formPortSettings},
-        // The exchange of the two ports' settings is not built yet.
-        {K::Item, "menuUtils", "menuUtilsSwapPorts", "S&wap COM Ports", "", G::None, W::None, 0, true},
+        {K::Item, "menuUtils", "menuUtilsSwapPorts", "S&wap COM Ports"},
         {K::Item, "menuUtils", "menuUtilsPortStats", "Port S&tatistics", "", G::None, W::formComStats},
         Sep("menuUtils"),
         {K::Item, "menuUtils", "menuUtilsLinkTst", "Offline &Link Test", "", G::None, W::formLinkTst},

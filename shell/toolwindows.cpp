@@ -66,6 +66,15 @@ bool WindowBook::loaded(WindowId id) const {
     return w && w->loaded();
 }
 
+void WindowBook::runActivationOf(const QWidget* widget) {
+    if (!widget) return;
+    for (const auto& w : windows_)
+        if (w && w->loaded() && w->holdsWidget(widget)) {
+            w->runActivation();
+            return;
+        }
+}
+
 bool WindowBook::showOrFocus(WindowId id, const WindowOptions& options) {
     ToolWindow* w = id == WindowId::None ? nullptr : get(id);
     if (!w) return false;

@@ -43,6 +43,9 @@ class WindowBook {
     // in which case it only comes to the front. Returns whether the window was (re)opened.
     bool openAfresh(WindowId id, const WindowOptions& options);
 
+    // Runs the activation of the loaded window whose widget `widget` is, if any.
+    void runActivationOf(const QWidget* widget);
+
     void restoreAll(const std::string& fileName);
     void saveAll(const std::string& fileName);
 

@@ -246,7 +246,13 @@ formHexText::formHexText(ShellHost& shell, int formType, TerminalFields& fields)
     connect(escape, &QAction::triggered, this, [this] { Unload(); });
     addAction(escape);
     auto* drag = new FieldDragCopy(this);
-    for (Spinval* f : {textLocalPort, textRemotePort, textDmpID, textDmpPort, textDmpFunc}) drag->add(f);
+    // The port fields are locked while a connection runs on them.
+    for (Spinval* f : {textLocalPort, textRemotePort}) drag->addUnlessLocked(f);
+    for (Spinval* f : {textDmpID, textDmpPort, textDmpFunc}) drag->add(f);
+    for (QLineEdit* box : {textTxData, textLocalAddr, textRemoteHost}) {
+        drag->add(box);
+        SelectAllOnFocus(box);
+    }
     new WindowKeys(*this, [this](const QKeyEvent& key) {
         const auto held = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
         return key.key() == Qt::Key_F12 && (key.modifiers() & held) == 0 && keyTestRow();

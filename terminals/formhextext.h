@@ -197,6 +197,10 @@ class TerminalWindow : public ToolWindow {
     void ClearRxData() override {
         if (window_) window_->buttonClearRx_Click();
     }
+    bool holdsWidget(const QWidget* widget) const override { return window_ && window_ == widget; }
+    void runActivation() override {
+        if (loaded()) window_->Form_Activate();
+    }
 
     int thisFormType() const { return kind_.formType; }
     formHexText* window() const { return window_; }

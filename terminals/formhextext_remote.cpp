@@ -67,9 +67,13 @@ bool formHexText::LinkExecute(const std::string& command) {
     if (!ddeSource_) return false;
     // A peer's command stands until the next one: the same command again is no new line.
     if (!remoteTextChanges(command)) return true;
-    // A command naming a program to link back to makes that link and is no line for the port.
-    if (const auto link = ParseDdeLinkCommand(command)) {
-        if (!destinationLinked()) linkDestination(link->app, link->topic, link->item);
+    // While this window sends its own lines to the peer, what a peer sends here does nothing: as a
+    // line it would only go straight back to the peer.
+    if (checkDdeEnable->isChecked()) return true;
+    // A command naming a program to link back to makes that link and is no line for the port; once
+    // a link stands, it is a line like any other.
+    if (const auto link = ParseDdeLinkCommand(command); link && !destinationLinked()) {
+        linkDestination(link->app, link->topic, link->item);
         return true;
     }
     sendRemoteLine(command);

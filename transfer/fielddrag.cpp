@@ -60,7 +60,9 @@ bool takeText(QWidget* target, const QString& text) {
     return true;
 }
 
+// A box that cannot be typed into takes no drop either.
 bool refuses(const QWidget* target, bool refuseWhileLocked) {
+    if (const auto* box = qobject_cast<const QLineEdit*>(target)) return box->isReadOnly();
     const auto* field = qobject_cast<const Spinval*>(target);
     return refuseWhileLocked && field && field->Locked();
 }

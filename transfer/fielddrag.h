@@ -25,7 +25,7 @@ class FieldDragCopy : public QObject {
     // The same, but the field takes no drop while it is locked.
     void addUnlessLocked(Spinval* field);
     // Makes a text box a drag source and a drop target; its double-click drags in place of
-    // selecting a word.
+    // selecting a word. It takes no drop while it is read-only.
     void add(QLineEdit* box);
     // Makes `field` a drag source only: a field whose window takes no drop.
     static void addSource(Spinval* field);

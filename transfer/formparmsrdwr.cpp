@@ -60,6 +60,7 @@ formParmsRdWr::formParmsRdWr(ShellHost& shell, const WindowOptions& options) : T
     labelShortID->setBuddy(textShortID);
     auto* labelComment = new QLabel("Commen&t:", this);
     textComment = new QLineEdit(this);
+    SelectAllOnFocus(textComment);
     labelComment->setBuddy(textComment);
     frameUnitType = new QGroupBox("Unit T&ype:", this);
     optionMaster = new QRadioButton("Master", frameUnitType);

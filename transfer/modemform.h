@@ -164,6 +164,10 @@ class FormEntry : public ToolWindow {
         if (window_) window_->Unload();
     }
     Form* window() const { return window_; }
+    bool holdsWidget(const QWidget* widget) const override { return window_ && window_ == widget; }
+    void runActivation() override {
+        if (loaded()) window_->Form_Activate();
+    }
     // The form holds its caption; an entry whose caption changes says its own.
     std::string caption() const override {
         if constexpr (requires { Form::kCaption; })

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+class QWidget;
+
 namespace tgx {
 
 enum class WindowId {
@@ -126,6 +128,11 @@ class ToolWindow {
     virtual void RxSpecial(const std::string& /*text*/) {}
     // The terminals: empties the receive pane and restarts the receive numbering, as Clear Rx does.
     virtual void ClearRxData() {}
+    // Whether `widget` is this loaded window's: the shell finds the window in front by it.
+    virtual bool holdsWidget(const QWidget* /*widget*/) const { return false; }
+    // The loaded window's activation, as when it comes to the front: what it sets on its port is put
+    // in force again (after a swap of the ports, on the port's new line).
+    virtual void runActivation() {}
 };
 
 struct ToolWindowEntry {

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -18,6 +19,7 @@
 #include "diagnostics/formoffline.h"
 #include "diagnostics/formonline.h"
 #include "offline_fixture.h"
+#include "transfer/fielddrag.h"
 #include "transfer/query_fixture.h"
 
 namespace tgx::test {
@@ -95,6 +97,16 @@ TEST_F(DiagWindowsTest, OfflineWindowReadsTheLocalModemAndPollsIt) {
     EXPECT_EQ(offline()->labelRssiLevel->text(), "-85 dBm");
     EXPECT_EQ(offline()->labelTxTimeout->text(), "45 S");
     EXPECT_EQ(boxTexts(), "");
+}
+
+// A double click on the local ID drags it off to another window's field.
+TEST_F(DiagWindowsTest, OfflineLocalIdDragsOnADoubleClick) {
+    openOffline();
+    std::vector<Spinval*> dragged;
+    FieldDragCopy::SetDragStarterForTests([&dragged](Spinval* f) { dragged.push_back(f); });
+    doubleClick(offline()->textLocalId->textDigits());
+    FieldDragCopy::SetDragStarterForTests({});
+    EXPECT_EQ(dragged, std::vector<Spinval*>{offline()->textLocalId});
 }
 
 // A remote unit not read yet shows no ID of its own, as none of its readings, until its DIAG answers.

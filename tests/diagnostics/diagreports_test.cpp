@@ -103,6 +103,20 @@ TEST_F(DiagReportSaveTest, ChosenNewFileIsCreatedWithoutAQuestion) {
     EXPECT_TRUE(boxes.shown().empty());
 }
 
+// The dialog offers all files and text files, opens on text files, and a bare new name becomes a
+// text file, as the other report files do.
+TEST_F(DiagReportSaveTest, TheDialogOpensOnTextFilesAndABareNameBecomesATextFile) {
+    const std::string bare = (dir / "north").string();
+    dialogs.queueAnswer(bare);
+    std::string reportPath = path;
+    ASSERT_TRUE(ChooseReportFile(ReportKind::Online, reportPath));
+    EXPECT_EQ(reportPath, bare + ".txt");
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].filter, "All Files (*.*)|*.*|Text Files (*.txt)|*.txt");
+    EXPECT_EQ(dialogs.shown()[0].filterIndex, 2);
+    EXPECT_EQ(dialogs.shown()[0].initialPath, path);
+}
+
 TEST_F(DiagReportSaveTest, CancelledDialogKeepsThePath) {
     std::string reportPath = path;
     EXPECT_FALSE(ChooseReportFile(ReportKind::Online, reportPath));
@@ -122,6 +136,13 @@ TEST_F(DiagReportSaveTest, ExistingFileIsOverwrittenAppendedToOrLeftAlone) {
     boxes.queueAnswer(MsgResult::Cancel);
     EXPECT_FALSE(WriteReportFile(ReportKind::Offline, path, "third\r\n"));
     EXPECT_EQ(ReadFile(path), "first\r\nsecond\r\n");
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[1].text,
+              path +
+                  " already exists!\r\nDo you want to over-write the file?\r\nClick Yes "
+                  "to Over-Write File.\r\nClick No to Append Data to End of "
+                  "File.\r\nClick Cancel to Save Nothing.");
+    EXPECT_EQ(boxes.shown()[1].title, "Save Offline Diagnostics File As");
     boxes.queueAnswer(MsgResult::Yes);
     EXPECT_TRUE(WriteReportFile(ReportKind::Offline, path, "fourth\r\n"));
     EXPECT_EQ(ReadFile(path), "fourth\r\n");
@@ -132,7 +153,7 @@ TEST_F(DiagReportSaveTest, FailedWriteIsReported) {
     EXPECT_FALSE(WriteReportFile(ReportKind::Offline, missing, "x\r\n"));
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].text,
-              "The report could not be written to " + missing + ".\r\nNo such file or directory.");
+              "Could Not Write the Report File " + missing + "\r\nNo such file or directory.");
 }
 
 // A report onto a pipe, a device or a folder is refused before anything is asked or opened; a file,
@@ -155,8 +176,8 @@ TEST_F(DiagReportSaveTest, OnlyAFileTakesAReportAndNothingWaitsOnAnythingElse) {
                                  "end of file.\r\nClick Cancel to do nothing.");
             EXPECT_EQ(ReadFile(node.path), "row\r\n");
         } else {
-            EXPECT_EQ(*seen, "not written|The report could not be written to " + node.path +
-                                 ".\r\nIt is not a file but a device, a pipe or a folder.");
+            EXPECT_EQ(*seen, "not written|Could Not Write the Report File " + node.path +
+                                 "\r\nIt is not a file but a device, a pipe or a folder.");
         }
     }
 }

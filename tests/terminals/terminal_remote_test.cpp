@@ -1,10 +1,12 @@
 // The terminals' remote-control service driven by a test peer over the local conversation service:
 // off until the user enables it, each command one line for the port and the same one again nothing,
-// link commands that link back
-// and are never sent, and the window's own lines through its source item.
+// a link command that links back and is not sent (once linked it is a line like any other), nothing
+// at all while the window sends its own lines to the peer, and those lines through its source item.
 #include <QCheckBox>
 #include <QLineEdit>
+#include <algorithm>
 
+#include "core/modes.h"
 #include "platform/dde.h"
 #include "terminals/formhextext.h"
 #include "terminals_fixture.h"
@@ -111,6 +113,51 @@ TEST_F(TerminalRemoteTest, ALinkCommandLinksBackAndIsNeverSent) {
     // What the peer puts on its item reaches the port, once each.
     peerSource.setItem("Out", "ATI");
     ASSERT_TRUE(runEventsUntil([&] { return written() == "ATI\r\n"; }, 3000)) << written();
+}
+
+// Once linked back, a command naming a program again is no new link but a line like any other.
+TEST_F(TerminalRemoteTest, ALinkCommandWhileLinkedIsSentAsALine) {
+    formHexText* w = openPrimary();
+    w->checkRemoteControl->click();
+    ASSERT_TRUE(connectPeer("VorErididevPrimary"));
+    platform::DdeSource peerSource("PeerTopic", "PeerApp");
+    ASSERT_TRUE(peerSource.offer());
+    peerSource.setItem("Out", "");
+    EXPECT_TRUE(execute("App=PeerApp Topic=PeerTopic Item=Out"));
+    ASSERT_TRUE(runEventsUntil([&] { return peerSource.conversationCount() == 1; }, 3000));
+    serialPrimary->writes.clear();
+    EXPECT_TRUE(execute("App=Other Topic=PeerTopic Item=Out"));
+    EXPECT_EQ(written(), "App=Other Topic=PeerTopic Item=Out\r\n");
+    EXPECT_EQ(peerSource.conversationCount(), 1);
+}
+
+// While the window sends its own lines to the peer program ("DDE" ticked), a peer's command does
+// nothing: it reaches neither the port nor, through the window's source item, the peer again.
+TEST_F(TerminalRemoteTest, APeersCommandDoesNothingWhileTheWindowSendsToThePeer) {
+    productionFlag = debugFlag = true;
+    formHexText* w = openPrimary();
+    ASSERT_TRUE(w->checkDdeEnable->isEnabled());
+    platform::DdeSource peerProgram("VorErididev", "Portlark");
+    ASSERT_TRUE(peerProgram.offer());
+    peerProgram.setItem("labelDdeSrc", "");
+    w->checkDdeEnable->click();
+    ASSERT_TRUE(runEventsUntil([&] { return peerProgram.conversationCount() == 1; }, 3000));
+    ASSERT_TRUE(connectPeer("VorErididevPrimary"));
+    std::vector<std::string> seen;
+    peer->onData = [&](const std::string&, const std::string& value) { seen.push_back(value); };
+    bool advised = false;
+    peer->advise("labelDdeSrc", [&](bool ok, const std::string&) { advised = ok; });
+    ASSERT_TRUE(runEventsUntil([&] { return advised; }, 3000));
+    serialPrimary->writes.clear();
+    EXPECT_TRUE(execute("GETRev"));
+    runEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(written(), "");
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "GETRev"), 0);
+    // The window's own line still goes to the peer, so the watch above could see one.
+    w->textTxData->setText("ATI");
+    w->SendTxLine();
+    EXPECT_TRUE(runEventsUntil([&] { return std::count(seen.begin(), seen.end(), "ATI") == 1; }, 3000));
+    EXPECT_EQ(written(), "");
 }
 
 TEST_F(TerminalRemoteTest, TheSameLineTwiceReachesALinkedClientTwice) {

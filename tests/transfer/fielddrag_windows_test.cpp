@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QRadioButton>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "controls/numfield/spinval.h"
 #include "core/modes.h"
 #include "linktests/formpingtest.h"
+#include "terminals/formhextext.h"
 #include "terminals/formportsettings.h"
 #include "transfer/fielddrag.h"
 #include "transfer/query_fixture.h"
@@ -59,13 +61,13 @@ auto* formOf(ToolWindow* tool) {
 }
 
 // What a window offers: the fields a double-click drags, one drop that must be taken and,
-// where the window has one, a field that refuses a drop.
+// where the window has them, fields that refuse a drop.
 struct Scene {
     QWidget* form = nullptr;
     std::vector<QWidget*> drags;
     QWidget* from = nullptr;
     QWidget* to = nullptr;
-    QWidget* refusing = nullptr;
+    std::vector<QWidget*> refusing = {};
     QString taken = {};  // what the target then shows, where its format differs from the source's
 };
 
@@ -120,7 +122,7 @@ const WindowCase kWindowCases[] = {
                       {w->textGainAdj, w->textAutoRxGainVpp, w->textDeltaVpp, w->textAdjustFactor},
                       w->textGainAdj,
                       w->textAdjustFactor,
-                      nullptr,
+                      {},
                       "42.000"};
      }},
     {"EngTest",
@@ -147,7 +149,7 @@ const WindowCase kWindowCases[] = {
          formProdTest* w = formOf<ProdTestWindow>(main.windows().get(WindowId::formProdTest));
          if (!w) return Scene{};
          return Scene{
-             w, {w->textRxFreq, w->textTxFreq, w->textDirectDac}, &other, w->textDirectDac, w->textRxFreq};
+             w, {w->textRxFreq, w->textTxFreq, w->textDirectDac}, &other, w->textDirectDac, {w->textRxFreq}};
      }},
     {"Ping",
      [](MDIMain& main, Spinval&) {
@@ -156,6 +158,43 @@ const WindowCase kWindowCases[] = {
          if (!w) return Scene{};
          w->textNbrOfBlocks->setNumVal(25);
          return Scene{w, {w->textRemoteAddr, w->textNbrOfBlocks}, w->textNbrOfBlocks, w->textRemoteAddr};
+     }},
+    {"TerminalTcp",
+     [](MDIMain& main, Spinval&) {
+         main.RunCommand("menuUtilsTextTcp");
+         formHexText* w = formOf<TerminalWindow>(main.windows().get(WindowId::terminalTextTcp));
+         if (!w) return Scene{};
+         w->textTxData->setText("192.0.2.7");
+         return Scene{
+             w,
+             {w->textTxData, w->textLocalAddr, w->textLocalPort, w->textRemoteHost, w->textRemotePort},
+             w->textTxData,
+             w->textRemoteHost};
+     }},
+    {"TerminalTcpConnected",
+     [](MDIMain& main, Spinval&) {
+         main.RunCommand("menuUtilsTextTcp");
+         formHexText* w = formOf<TerminalWindow>(main.windows().get(WindowId::terminalTextTcp));
+         if (!w) return Scene{};
+         w->buttonTcpUdp->click();
+         // Connected, the address and ports it runs on take no drop.
+         if (!runEventsUntil([w] { return w->textRemoteHost->isReadOnly(); })) return Scene{};
+         return Scene{w, {}, w->textRemoteHost, w->textTxData, {w->textRemoteHost, w->textLocalPort}};
+     }},
+    {"TerminalUdpLocalAddress",
+     [](MDIMain& main, Spinval&) {
+         main.RunCommand("menuUtilsTextUdp");
+         formHexText* w = formOf<TerminalWindow>(main.windows().get(WindowId::terminalTextUdp));
+         if (!w) return Scene{};
+         w->textRemoteHost->setText("192.0.2.8");
+         return Scene{w, {}, w->textRemoteHost, w->textLocalAddr};
+     }},
+    {"TerminalHexLine",
+     [](MDIMain& main, Spinval& other) {
+         main.RunCommand("menuUtilsHexPrimary");
+         formHexText* w = formOf<TerminalWindow>(main.windows().get(WindowId::terminalHexPrimary));
+         if (!w) return Scene{};
+         return Scene{w, {w->textTxData}, &other, w->textTxData, {}, "77 "};
      }},
     {"PortSettings",
      [](MDIMain& main, Spinval&) {
@@ -184,10 +223,10 @@ TEST_P(FieldDragWindowTable, DoubleClickDragsAndADropCopiesTheText) {
     EXPECT_EQ(textOf(s.to), s.taken.isEmpty() ? text : s.taken);
     EXPECT_EQ(s.form->focusWidget(), boxOf(s.to));
 
-    if (s.refusing) {
-        const QString kept = textOf(s.refusing);
-        EXPECT_FALSE(dropOn(s.from, s.refusing));
-        EXPECT_EQ(textOf(s.refusing), kept);
+    for (QWidget* refusing : s.refusing) {
+        const QString kept = textOf(refusing);
+        EXPECT_FALSE(dropOn(s.from, refusing));
+        EXPECT_EQ(textOf(refusing), kept);
     }
 }
 
@@ -207,6 +246,23 @@ TEST_F(FieldDragWindowsTest, PingAddressBoxSelectsItsTextOnTheFocus) {
         runEventsUntil([&] { return QApplication::focusWidget() == w->textNbrOfBlocks->textDigits(); }));
     w->textRemoteAddr->setFocus();
     EXPECT_TRUE(runEventsUntil([&] { return w->textRemoteAddr->selectedText() == "192.0.2.1"; }));
+}
+
+// So do the terminal's transmit line and address boxes, so that typing replaces what they hold.
+TEST_F(FieldDragWindowsTest, TerminalBoxesSelectTheirTextOnTheFocus) {
+    main->RunCommand("menuUtilsTextTcp");
+    formHexText* w = formOf<TerminalWindow>(main->windows().get(WindowId::terminalTextTcp));
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(main.get());
+    for (QLineEdit* box : {w->textTxData, w->textLocalAddr, w->textRemoteHost}) {
+        SCOPED_TRACE(box == w->textTxData ? "transmit line" : box == w->textLocalAddr ? "local" : "remote");
+        box->setText("192.0.2.1");
+        w->textRemotePort->setFocus();
+        ASSERT_TRUE(
+            runEventsUntil([&] { return QApplication::focusWidget() == w->textRemotePort->textDigits(); }));
+        box->setFocus();
+        EXPECT_TRUE(runEventsUntil([&] { return box->selectedText() == "192.0.2.1"; }));
+    }
 }
 
 }  // namespace tgx::test

@@ -309,6 +309,19 @@ TEST_F(RdWrWindowTest, ShortIdDragsAndTakesADroppedField) {
     EXPECT_EQ(w->focusWidget(), w->textShortID->textDigits());
 }
 
+// The comment box selects its whole text when it gets the focus, so that typing replaces it.
+TEST_F(RdWrWindowTest, CommentSelectsItsTextOnTheFocus) {
+    main->RunCommand("menuEditProgram");
+    ASSERT_TRUE(windowOpen());
+    formParmsRdWr* w = window();
+    QApplication::setActiveWindow(main.get());
+    w->textComment->setText("North tank");
+    w->textShortID->setFocus();
+    ASSERT_TRUE(runEventsUntil([&] { return QApplication::focusWidget() == w->textShortID->textDigits(); }));
+    w->textComment->setFocus();
+    EXPECT_TRUE(runEventsUntil([&] { return w->textComment->selectedText() == "North tank"; }));
+}
+
 // The window keeps no position: every load centres it over the main window at its mode's size.
 TEST_F(RdWrWindowTest, LoadCentresTheWindowOverTheMainWindow) {
     for (int opening = 0; opening < 2; ++opening) {

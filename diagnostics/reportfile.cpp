@@ -1,4 +1,4 @@
-#include "linktests/reportfile.h"
+#include "diagnostics/reportfile.h"
 
 #include <QApplication>
 #include <filesystem>
@@ -24,11 +24,15 @@ struct BusyPointer {
     BusyPointer& operator=(const BusyPointer&) = delete;
 };
 
+std::string crLfLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
 }  // namespace
 
-ReportResult SaveReport(const std::string& title, std::string& fileName,
-                        const std::vector<std::string>& lines,
-                        const std::vector<std::string>& newFileHeader) {
+bool ChooseReportFile(const std::string& title, std::string& fileName) {
     FileDialogRequest request;
     request.save = true;
     request.title = title;
@@ -38,16 +42,15 @@ ReportResult SaveReport(const std::string& title, std::string& fileName,
     // An existing file is met by our own prompt, which can also append.
     request.confirmOverwrite = false;
     std::string chosen = ShowFileDialog(request);
-    if (chosen.empty()) return ReportResult::Cancelled;
+    if (chosen.empty()) return false;
     if (std::filesystem::path(chosen).extension().empty() && !std::filesystem::exists(chosen))
         chosen += ".txt";
     fileName = chosen;
-    return WriteReport(title, fileName, lines, newFileHeader);
+    return true;
 }
 
-ReportResult WriteReport(const std::string& title, const std::string& fileName,
-                         const std::vector<std::string>& lines,
-                         const std::vector<std::string>& newFileHeader) {
+ReportResult WriteReport(const std::string& title, const std::string& fileName, const std::string& text,
+                         const std::string& newFileHeader, const std::string& question) {
     const auto failed = [&](const std::string& reason) {
         MsgBox("Could Not Write the Report File " + fileName + "\r\n" + reason, MsgButtons::Ok,
                MsgIcon::Exclamation, title);
@@ -58,25 +61,26 @@ ReportResult WriteReport(const std::string& title, const std::string& fileName,
         return failed(existing.reason);
     bool appending = false;
     if (existing.status == platform::FileStatus::Regular) {
-        const MsgResult answer =
-            MsgBox(fileName +
-                       " already exists!\r\nClick Yes to Over-Write.\r\nClick No to Append data to end of "
-                       "file.\r\nClick Cancel to do nothing.",
-                   MsgButtons::YesNoCancel, MsgIcon::None, title);
+        const MsgResult answer = MsgBox(fileName + " already exists!\r\n" + question, MsgButtons::YesNoCancel,
+                                        MsgIcon::None, title);
         if (answer != MsgResult::Yes && answer != MsgResult::No) return ReportResult::Cancelled;
         appending = answer == MsgResult::No;
     }
-    std::string text;
-    if (!appending)
-        for (const std::string& line : newFileHeader) text += line + "\r\n";
-    for (const std::string& line : lines) text += line + "\r\n";
     std::string reason;
     bool written = false;
     {
         BusyPointer busy;
-        written = platform::WriteUserFile(fileName, text, appending, reason);
+        written =
+            platform::WriteUserFile(fileName, appending ? text : newFileHeader + text, appending, reason);
     }
     return written ? ReportResult::Written : failed(reason);
+}
+
+ReportResult SaveReport(const std::string& title, std::string& fileName,
+                        const std::vector<std::string>& lines,
+                        const std::vector<std::string>& newFileHeader) {
+    if (!ChooseReportFile(title, fileName)) return ReportResult::Cancelled;
+    return WriteReport(title, fileName, crLfLines(lines), crLfLines(newFileHeader));
 }
 
 }  // namespace tgx
