@@ -62,12 +62,12 @@ std::string FlashDebugFolder() {
     return path;
 }
 
-std::string FlashDebugFile(int32_t kind, const std::string& displayName) {
-    if (kind == kImageTable) return "ChanTable.txt";
+std::string FlashDebugFile(ImageKind kind, const std::string& displayName) {
+    if (kind == ImageKind::Table) return "ChanTable.txt";
     return ChangeFileExtension(displayName, "txt");
 }
 
-void WriteImageDebug(int32_t kind, const std::string& displayName, const FlashImage& image,
+void WriteImageDebug(ImageKind kind, const std::string& displayName, const FlashImage& image,
                      const ImageHeader& header) {
     std::ostringstream out;
     out << "[Code File]\r\n";
@@ -81,9 +81,8 @@ void WriteImageDebug(int32_t kind, const std::string& displayName, const FlashIm
     WriteDebugFile(FlashDebugFile(kind, displayName), out.str(), false);
 }
 
-void AppendFlashStatsDebug(int32_t operation, const std::string& displayName, bool beginning,
+void AppendFlashStatsDebug(ImageKind kind, const std::string& displayName, bool beginning,
                            const FlashStats& stats, const BankStatsList& banks) {
-    if (operation < kImageBoot || operation > kImageTable) return;
     std::ostringstream out;
     const std::string when = beginning ? "Beginning" : "Ending";
     out << "[" << when << " Flash Stats]\r\n";
@@ -110,7 +109,7 @@ void AppendFlashStatsDebug(int32_t operation, const std::string& displayName, bo
         out << "Logical Bank Number = " << k.logicalBankNumber << "\r\n";
         out << "Product Code = " << k.productCode << "\r\n\r\n";
     }
-    WriteDebugFile(FlashDebugFile(operation, displayName), out.str(), true);
+    WriteDebugFile(FlashDebugFile(kind, displayName), out.str(), true);
 }
 
 void WriteSectorDebug(const std::vector<SectorRecord>& records) {

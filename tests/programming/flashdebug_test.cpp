@@ -52,9 +52,9 @@ TEST(FlashDebug, FilesGoToAPrivateFolderAndLinksPlantedAtTheOldNamesTakeNothing)
     FlashImage image(kImageSize, 0xA5);
     ImageHeader header;
     header.banksForProgram = 1;
-    WriteImageDebug(kImageFirmware, "fw.bin", image, header);
-    AppendFlashStatsDebug(kImageFirmware, "fw.bin", true, FlashStats{}, BankStatsList{});
-    WriteImageDebug(kImageTable, "Table Information", image, header);
+    WriteImageDebug(ImageKind::Firmware, "fw.bin", image, header);
+    AppendFlashStatsDebug(ImageKind::Firmware, "fw.bin", true, FlashStats{}, BankStatsList{});
+    WriteImageDebug(ImageKind::Table, "Table Information", image, header);
     std::vector<SectorRecord> records(2);
     records[1] = {true, std::string(2, '\x01')};
     WriteSectorDebug(records);
