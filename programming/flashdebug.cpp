@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,13 +40,19 @@ bool StillOurs(const std::string& path) {
            st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
-// Writes the text into a file of the private folder, without following a link at its name.
+// Writes the text into a file of the private folder, without following a link at its name. A file
+// that cannot be written does not stop the run it describes; the log says which and why.
 void WriteDebugFile(const std::string& file, const std::string& text, bool append) {
     const std::string folder = FlashDebugFolder();
-    if (folder.empty()) return;
+    if (folder.empty()) {
+        qWarning("Flash debug: no private folder could be made; %s was not written", file.c_str());
+        return;
+    }
+    const std::string path = folder + "/" + file;
     platform::UserFile out = platform::UserFile::open(
-        folder + "/" + file, append ? platform::FileAccess::Append : platform::FileAccess::Write, false);
-    if (out.isOpen()) out.write(text);
+        path, append ? platform::FileAccess::Append : platform::FileAccess::Write, false);
+    if (out.isOpen() && out.write(text) && out.close()) return;
+    qWarning("Flash debug: %s was not written: %s", path.c_str(), out.reason().c_str());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The debug files of a flash run (debug mode only): the image dump, the loader's statistics
-// appended to it, and the list of sectors to send. Files that cannot be written are skipped.
+// appended to it, and the list of sectors to send. Files that cannot be written are skipped, with a
+// warning in the log.
 #pragma once
 
 #include <string>
