@@ -94,6 +94,9 @@ class FrameChannel : public QObject {
             fault(DdeError::Overflow, "The other side stopped reading.");
             return false;
         }
+        // The count written says nothing more: a connected local socket takes the whole frame into
+        // its buffer, and it refuses one only once the other side has gone, which `disconnected`
+        // tells (the channel ends as soon as the frame being handled is done).
         socket_->write(frame.data(), static_cast<qint64>(frame.size()));
         return true;
     }
