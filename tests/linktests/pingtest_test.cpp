@@ -247,25 +247,11 @@ class PingWindowTest : public ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        main = std::make_unique<MDIMain>("", [this](const std::string&) {
-            PortControls c;
-            auto primary = std::make_unique<platform::FakeSerialPort>();
-            serialPrimary = primary.get();
-            c.commPrimary = std::move(primary);
-            c.commSecondary = std::make_unique<platform::FakeSerialPort>();
-            c.tcpPrimary = std::make_unique<platform::FakeSocket>();
-            c.tcpSecondary = std::make_unique<platform::FakeSocket>();
-            c.udpPrimary = std::make_unique<platform::FakeSocket>();
-            c.udpSecondary = std::make_unique<platform::FakeSocket>();
-            if (realIcmp) {
+        start("", [this](PortControls& c, const std::string&) {
+            if (realIcmp)
                 c.icmpPrimary = std::make_unique<platform::NetSocket>();
-            } else {
-                auto icmp = std::make_unique<platform::FakeSocket>();
-                fakeIcmp = icmp.get();
-                c.icmpPrimary = std::move(icmp);
-            }
-            c.icmpSecondary = std::make_unique<platform::FakeSocket>();
-            return c;
+            else
+                c.icmpPrimary = Tracked(fakeIcmp);
         });
         main->show();
     }
