@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
@@ -75,7 +77,8 @@ PtyNullModem::PtyNullModem() = default;
 
 PtyNullModem::~PtyNullModem() {
     for (Side& s : sides_) {
-        s.notifier.reset();
+        s.reader.reset();
+        s.writer.reset();
         if (s.fd >= 0) ::close(s.fd);
     }
 }
@@ -105,22 +108,42 @@ bool PtyNullModem::open() {
     for (int i = 0; i < 2; ++i) {
         Side& from = sides_[static_cast<size_t>(i)];
         Side& to = sides_[static_cast<size_t>(1 - i)];
-        from.notifier = std::make_unique<QSocketNotifier>(from.fd, QSocketNotifier::Read);
-        QObject::connect(from.notifier.get(), &QSocketNotifier::activated, [&from, &to] {
+        from.reader = std::make_unique<QSocketNotifier>(from.fd, QSocketNotifier::Read);
+        // Room at the far terminal for what `from` holds.
+        from.writer = std::make_unique<QSocketNotifier>(to.fd, QSocketNotifier::Write);
+        from.writer->setEnabled(false);
+        QObject::connect(from.reader.get(), &QSocketNotifier::activated, [this, &from, &to] {
             char buffer[4096];
-            for (;;) {
+            while (from.held.empty()) {
                 const ssize_t n = ::read(from.fd, buffer, sizeof buffer);
                 if (n <= 0) break;
-                from.moved += static_cast<uint64_t>(n);
-                for (ssize_t done = 0; done < n;) {
-                    const ssize_t w = ::write(to.fd, buffer + done, static_cast<size_t>(n - done));
-                    if (w <= 0) break;
-                    done += w;
-                }
+                from.held.assign(buffer, static_cast<size_t>(n));
+                pass(from, to);
             }
         });
+        QObject::connect(from.writer.get(), &QSocketNotifier::activated,
+                         [this, &from, &to] { pass(from, to); });
     }
     return true;
+}
+
+void PtyNullModem::pass(Side& from, Side& to) {
+    while (!from.held.empty()) {
+        const ssize_t w = ::write(to.fd, from.held.data(), from.held.size());
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            // The far terminal is gone: what it would have read is lost, as on a cable to nothing.
+            from.held.clear();
+            break;
+        }
+        if (w <= 0) break;
+        from.moved += static_cast<uint64_t>(w);
+        from.held.erase(0, static_cast<size_t>(w));
+    }
+    // While the far terminal is full, the near one is not read: its port's writes wait in its own
+    // queue, as they would behind a real cable.
+    from.writer->setEnabled(!from.held.empty());
+    from.reader->setEnabled(from.held.empty());
 }
 
 }  // namespace tgx::test

@@ -92,6 +92,8 @@ class PluggableModem {
 };
 
 // Two pseudo-terminals whose master sides pass each other every byte: each slave is a port's device.
+// Bytes the far terminal cannot take yet wait until it can, and the near side is not read meanwhile,
+// as a cable whose far port has stopped reading holds up the near one.
 class PtyNullModem {
   public:
     PtyNullModem();
@@ -101,14 +103,19 @@ class PtyNullModem {
     // Bytes the port on `side` wrote that reached the other side.
     uint64_t movedFrom(int side) const { return sides_[side].moved; }
     uint64_t moved() const { return movedFrom(0) + movedFrom(1); }
+    // Bytes read from either side that the other has not taken yet.
+    bool onItsWay() const { return !sides_[0].held.empty() || !sides_[1].held.empty(); }
 
   private:
     struct Side {
         int fd = -1;
         std::string slave;
-        std::unique_ptr<QSocketNotifier> notifier;
+        std::unique_ptr<QSocketNotifier> reader, writer;
+        std::string held;  // written by this side's port, not yet taken by the other terminal
         uint64_t moved = 0;
     };
+    // Hands `from`'s held bytes to the other terminal as far as it takes them.
+    void pass(Side& from, Side& to);
     std::array<Side, 2> sides_;
 };
 
