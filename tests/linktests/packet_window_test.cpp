@@ -145,7 +145,12 @@ TEST_F(PacketWindowTest, FailedWritePausesWithOneMessage) {
     w->optionHost->setChecked(true);
     serialPrimary->failWrites = true;
     w->buttonStart->click();
-    runEventsUntil([] { return false; }, 1000);  // eight ticks of every timer
+    // The run has paused once no timer runs: nothing can come after that.
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            return !boxes.shown().empty() && !w->timerTestTx->isActive() && !w->timerResponse->isActive();
+        },
+        2000));
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_NE(boxes.shown()[0].text.find("Could Not Send Data"), std::string::npos);
     EXPECT_EQ(text(w->labelHostPacketsTxed), "0");

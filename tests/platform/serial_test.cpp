@@ -274,8 +274,11 @@ TEST_F(PtyTest, AFloodingLineLeavesTheEventLoopItsTurns) {
     ASSERT_TRUE(port.open());
     bool taking = true;
     size_t taken = 0, largestTurn = 0;
+    uint64_t receptions = 0;
     port.onEvent = [&](CommEvent e) {
-        if (e != CommEvent::Received || !taking) return;
+        if (e != CommEvent::Received) return;
+        ++receptions;
+        if (!taking) return;
         const size_t n = port.readAll().size();
         taken += n;
         largestTurn = std::max(largestTurn, n);
@@ -288,7 +291,7 @@ TEST_F(PtyTest, AFloodingLineLeavesTheEventLoopItsTurns) {
             if (::write(master, block.data(), block.size()) <= 0) std::this_thread::yield();
         flooding = false;
     });
-    tgx::test::runEventsUntil([] { return false; }, 100);
+    ASSERT_TRUE(tgx::test::runEventsUntil([&] { return taken > 0; }, 5000)) << "the flood never came";
     QElapsedTimer clock;
     clock.start();
     bool fired = false, firedDuringFlood = false;
@@ -299,16 +302,18 @@ TEST_F(PtyTest, AFloodingLineLeavesTheEventLoopItsTurns) {
         late = clock.elapsed() - 20;
     });
     tgx::test::runEventsUntil([&] { return fired; }, 12000);
-    tgx::test::runEventsUntil([] { return false; }, 200);
     EXPECT_TRUE(firedDuringFlood);
     EXPECT_LT(late, 500) << "ms late";
     EXPECT_GT(taken, 0u);
     EXPECT_LE(largestTurn, TermiosSerialPort::kReadChunk);
 
-    // Untaken input stops at the limit; taking it lets reading go on.
+    // Untaken input stops at the limit (the flood goes on: only the limit stops the receptions);
+    // taking it lets reading go on.
     taking = false;
-    tgx::test::runEventsUntil([] { return false; }, 300);
-    EXPECT_LE(port.readAll().size(), TermiosSerialPort::kReceiveLimit);
+    EXPECT_TRUE(tgx::test::runEventsUntilStill([&] { return receptions; }, 300, 5000));
+    const size_t untaken = port.readAll().size();
+    EXPECT_GT(untaken, TermiosSerialPort::kReceiveLimit - TermiosSerialPort::kReadChunk);
+    EXPECT_LE(untaken, TermiosSerialPort::kReceiveLimit);
     taking = true;
     taken = 0;
     EXPECT_TRUE(tgx::test::runEventsUntil([&] { return taken > 0; }, 2000));
