@@ -9,6 +9,7 @@
 
 #include "core/inifile.h"
 #include "core/modes.h"
+#include "core/util/caught.h"
 #include "core/util/numtext.h"
 #include "diagnostics/diagformat.h"
 #include "platform/modal.h"
@@ -27,6 +28,8 @@ void TstArrayMemory::restore(const std::string& fileName, const std::string& sec
         const long long value = std::stoll(packets, &used);
         if (used == packets.size() && value >= 0 && value <= kMaxArrayPackets) packetsToSend = value;
     } catch (...) {
+        qWarning("Array Test settings: \"Packets\" = \"%s\" is no count (%s); %lld is kept", packets.c_str(),
+                 CaughtExceptionText().c_str(), static_cast<long long>(packetsToSend));
     }
     if (auto v = TextToInt16(ReadIniValue(fileName, section, "Number of Packets", numPackets)))
         numPackets = *v;

@@ -1,7 +1,9 @@
 #include "link/portswap.h"
 
+#include <QtGlobal>
 #include <string>
 
+#include "core/util/caught.h"
 #include "link/classcomm.h"
 
 namespace tgx {
@@ -95,7 +97,9 @@ void SwapPorts(classComm& primary, classComm& secondary) {
         try {
             h.activateActiveChild();
         } catch (...) {
-            // A child without a refresh of its own is no error for the user.
+            // A child whose refresh fails is no error for the user: the swap is done all the same.
+            qWarning("Swap COM Ports: the active window's refresh threw (%s); the ports stay swapped",
+                     CaughtExceptionText().c_str());
         }
     }
 }

@@ -120,7 +120,7 @@ void formLinkTst::Form_Load(QMdiSubWindow* sub) {
     logic_.reopen();
     logic_.engineering = engineeringFlag;
     logic_.settingsFetched = false;
-    logic_.testState = 1;
+    logic_.testState = LinkState::FetchingSettings;
     logic_.startPending = logic_.endPending = false;
     enableTestControls(true);
     logic_.Clear();
@@ -145,13 +145,13 @@ void formLinkTst::Form_Activate() {
             std::string(
                 "Make sure the Port Selection is set to Com Port in the Utilities->Port Settings Screen!") +
             "\r\n" + kModemMissing);
-        logic_.testState = 0;
+        logic_.testState = LinkState::Idle;
         Unload();
         return;
     }
     if (!port_->GetDSR()) {
         if (!port_->RetryFailureTold()) MsgBox(kModemMissing);
-        logic_.testState = 0;
+        logic_.testState = LinkState::Idle;
         Unload();
         return;
     }
@@ -165,7 +165,7 @@ void formLinkTst::Form_Activate() {
 }
 
 void formLinkTst::fetchSettings() {
-    logic_.testState = 1;
+    logic_.testState = LinkState::FetchingSettings;
     logic_.settingsFetched = true;
     // Queued: opened from the first activation, the fetch window would go behind this one as its
     // opening brings it to the front, and would wait there unread while this one went idle.
@@ -227,7 +227,7 @@ void formLinkTst::buttonStart_Click() {
 }
 
 void formLinkTst::buttonClose_Click() {
-    logic_.testState = 0;
+    logic_.testState = LinkState::Idle;
     enableTestControls(true);
     logic_.EndLinkTest();
 }

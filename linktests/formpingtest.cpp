@@ -111,7 +111,7 @@ bool formPingTest::isActiveChild() const {
 void formPingTest::Form_Load(QMdiSubWindow* sub) {
     sub_ = sub;
     loaded_ = true;
-    logic.testState = 0;
+    logic.testState = PingState::Idle;
     logic.startPending = false;
     logic.sequenceNumber = 0;
     textRemoteAddr->setText(Latin1Text(settings_.remoteAddress));

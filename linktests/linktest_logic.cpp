@@ -21,6 +21,30 @@ namespace {
 constexpr int16_t kAck = 6, kEnq = 5, kRestart = 'r', kText = 's', kOtherText = 't', kDiag = 'g';
 constexpr double kCeiling = 2147483647.0;
 
+using S = LinkState;
+
+// A block is due or its answer awaited, and the test goes on after it.
+bool Sending(LinkState s) {
+    return s >= S::BlockDue && s <= S::ReplyAwaited;
+}
+// The last block's answer is awaited.
+bool FinishingLastBlock(LinkState s) {
+    return s >= S::LastAckAwaited && s <= S::LastReplyAwaited;
+}
+// The same wait for a block after which the test ends.
+LinkState AsLastBlock(LinkState s) {
+    switch (s) {
+        case S::AckAwaited:
+            return S::LastAckAwaited;
+        case S::DiagAwaited:
+            return S::LastDiagAwaited;
+        case S::ReplyAwaited:
+            return S::LastReplyAwaited;
+        default:
+            return s;
+    }
+}
+
 // A share of `whole`, never above it: a count that outran the blocks it belongs to (an answer to a
 // block sent before Clear) is not a better link.
 double share(double part, double whole) {
@@ -87,11 +111,11 @@ void SaveLinkSettings(const LinkSettings& s, const std::string& f, const std::st
 // ---- the state machine
 
 void LinkTestLogic::EnterIdleState() {
-    testState = 0;
+    testState = S::Idle;
     if (endPending) {
         endPending = false;
         EndLinkTest();
-        if (testState != 0 || closed_) return;
+        if (testState != S::Idle || closed_) return;
     }
     if (startPending) {
         startPending = false;
@@ -100,7 +124,7 @@ void LinkTestLogic::EnterIdleState() {
 }
 
 void LinkTestLogic::StartLinkTest(const std::string& remoteText, double blocksField, int32_t blockDelayMs) {
-    if (testState != 0) {
+    if (testState != S::Idle) {
         startPending = true;
         pendingRemote_ = remoteText;
         pendingBlocks_ = blocksField;
@@ -128,7 +152,7 @@ void LinkTestLogic::SendTestBlock() {
     if (host_.isActiveChild()) {
         if (blocksTxed >= kCeiling || (blocksToSend > 0 && blocksTxed >= blocksToSend)) {
             StopSendingBlocks();
-            if (testState >= 8 && testState <= 10) host_.startResponseTimer(responseTimeout);
+            if (FinishingLastBlock(testState)) host_.startResponseTimer(responseTimeout);
             return;
         }
         if (!host_.sendCommand(LinkTestCommand(patternOffset), remoteId, kText)) {
@@ -140,11 +164,11 @@ void LinkTestLogic::SendTestBlock() {
         blocksTxed += 1;
         host_.showCounts(blocksTxed, responsesRxed, blocksRxed);
         patternOffset = (patternOffset + 1) % kLinkPatternLength;
-        testState = 5;
+        testState = S::AckAwaited;
         sendTime_ = platform::MonotonicSeconds();
         rxText.clear();
     } else {
-        testState = 4;
+        testState = S::BlockDue;
     }
     replyReceived = false;
     host_.startTxTimer(txInterval);
@@ -152,10 +176,10 @@ void LinkTestLogic::SendTestBlock() {
 }
 
 void LinkTestLogic::StopSendingBlocks() {
-    if (testState == 4)
+    if (testState == S::BlockDue)
         EnterIdleState();
-    else if (testState >= 5 && testState <= 7)
-        testState += 3;
+    else
+        testState = AsLastBlock(testState);
     host_.enableTestControls(true);
 }
 
@@ -171,9 +195,9 @@ void LinkTestLogic::UpdateLinkQuality() {
 }
 
 bool LinkTestLogic::UpdateParms(bool parmsWereFound, const RadioParms& parms) {
-    if (parmsWereFound && (testState == 1 || testState == 12)) {
+    if (parmsWereFound && (testState == S::FetchingSettings || testState == S::PoweredOn)) {
         modemParms = parms;
-        testState = 2;
+        testState = S::SettingsFetched;
         return true;
     }
     EnterIdleState();
@@ -240,7 +264,7 @@ bool LinkTestLogic::takeReply(const std::string& data) {
 }
 
 void LinkTestLogic::RxDmpData(int opcode, double sender, const std::string& data) {
-    if (opcode == kRestart && testState != 14) {
+    if (opcode == kRestart && testState != S::RestartAwaited) {
         if (host_.isActiveChild())
             host_.fetchSettings();
         else
@@ -254,60 +278,62 @@ void LinkTestLogic::RxDmpData(int opcode, double sender, const std::string& data
     // Only the unit under test answers a block: a reply from any other unit is someone else's.
     const bool fromRemote = sender == remoteId;
     switch (testState) {
-        case 5:
-        case 8:
-            if (opcode == kAck) testState += 1;
+        case S::AckAwaited:
+            if (opcode == kAck) testState = S::DiagAwaited;
             break;
-        case 6:
+        case S::LastAckAwaited:
+            if (opcode == kAck) testState = S::LastDiagAwaited;
+            break;
+        case S::DiagAwaited:
             if (remotePacket()) {
-                testState = 7;
+                testState = S::ReplyAwaited;
                 CountDiagPacket(packet.goodCount, packet.totalCount);
                 CountResponse();
             }
             break;
-        case 9:
+        case S::LastDiagAwaited:
             if (remotePacket()) {
-                testState = 10;
+                testState = S::LastReplyAwaited;
                 CountResponse();
             }
             break;
-        case 7:
+        case S::ReplyAwaited:
             if ((opcode == kText || opcode == kOtherText) && fromRemote && takeReply(data)) {
-                testState = 4;
+                testState = S::BlockDue;
                 CountReceivedBlock(true);
             }
             break;
-        case 10:
+        case S::LastReplyAwaited:
             if ((opcode == kText || opcode == kOtherText) && fromRemote && takeReply(data)) {
                 CountReceivedBlock(false);
                 EnterIdleState();
             }
             break;
-        case 13:
+        case S::ResetAckAwaited:
             if (host_.nvxPort() ? data.find("250 OK") != std::string::npos : opcode == kAck) {
                 host_.stopResponseTimer();
                 if (host_.nvxPort()) {
-                    testState = 0;
+                    testState = S::Idle;
                     close();
                 } else {
-                    testState = 14;
+                    testState = S::RestartAwaited;
                     retryCount = 0;
                     host_.startResponseTimer(responseInterval);
                 }
             }
             break;
-        case 14:
+        case S::RestartAwaited:
             if (opcode == kRestart) {
                 host_.stopResponseTimer();
-                testState = 15;
+                testState = S::EnquiryAwaited;
                 retryCount = 0;
                 host_.startResponseTimer(responseInterval);
             }
             break;
-        case 15:
+        case S::EnquiryAwaited:
             if (opcode == kEnq) {
                 host_.stopResponseTimer();
-                testState = 0;
+                testState = S::Idle;
                 close();
             }
             break;
@@ -319,11 +345,11 @@ void LinkTestLogic::RxDmpData(int opcode, double sender, const std::string& data
 void LinkTestLogic::RxDsrChange(bool dsrFlag) {
     retryCount = 0;
     if (dsrFlag) {
-        testState = 12;
+        testState = S::PoweredOn;
         responseInterval = 1500;
         host_.startResponseTimer(responseInterval);
     } else {
-        testState = 11;
+        testState = S::PoweredOff;
         host_.stopResponseTimer();
     }
 }
@@ -331,7 +357,7 @@ void LinkTestLogic::RxDsrChange(bool dsrFlag) {
 void LinkTestLogic::onTxTimer() {
     if (!host_.isActiveChild()) return;
     host_.stopTxTimer();
-    if (testState >= 4 && testState <= 7) {
+    if (Sending(testState)) {
         if (replyReceived)
             SendTestBlock();
         else
@@ -341,7 +367,7 @@ void LinkTestLogic::onTxTimer() {
 
 void LinkTestLogic::failReset() {
     MsgBox("Unit Not Responding to End Test!", MsgButtons::Ok, MsgIcon::Critical, "Error");
-    testState = 0;
+    testState = S::Idle;
     close();
 }
 
@@ -349,19 +375,19 @@ void LinkTestLogic::onResponseTimer() {
     if (!host_.isActiveChild()) return;
     host_.stopResponseTimer();
     switch (testState) {
-        case 4:
-        case 5:
-        case 6:
-        case 7:
+        case S::BlockDue:
+        case S::AckAwaited:
+        case S::DiagAwaited:
+        case S::ReplyAwaited:
             SendTestBlock();
             break;
-        case 8:
-        case 9:
-        case 10:
+        case S::LastAckAwaited:
+        case S::LastDiagAwaited:
+        case S::LastReplyAwaited:
             UpdateLinkQuality();
             EnterIdleState();
             break;
-        case 12:
+        case S::PoweredOn:
             if (retryCount >= 5) {
                 host_.fetchSettings();
             } else {
@@ -370,7 +396,7 @@ void LinkTestLogic::onResponseTimer() {
                 host_.startResponseTimer(responseInterval);
             }
             break;
-        case 13:
+        case S::ResetAckAwaited:
             if (host_.nvxPort()) {
                 EnterIdleState();
                 close();
@@ -383,7 +409,7 @@ void LinkTestLogic::onResponseTimer() {
                 host_.incrementTestNumber();
             }
             break;
-        case 14:
+        case S::RestartAwaited:
             if (retryCount >= retryLimit) {
                 failReset();
             } else {
@@ -391,7 +417,7 @@ void LinkTestLogic::onResponseTimer() {
                 host_.startResponseTimer(responseInterval);
             }
             break;
-        case 15:
+        case S::EnquiryAwaited:
             if (retryCount >= 4) {
                 failReset();
             } else {
@@ -407,14 +433,15 @@ void LinkTestLogic::onResponseTimer() {
 void LinkTestLogic::EndLinkTest() {
     if (host_.nvxPort()) {
         host_.stopResponseTimer();
-        testState = 0;
+        testState = S::Idle;
         close();
     } else if (regLastIndex < 0) {
-        testState = 0;
+        testState = S::Idle;
         close();
-    } else if (testState != 0) {
-        if (testState == 1 || testState == 2 || testState == 11 || testState == 12) {
-            testState = 0;
+    } else if (testState != S::Idle) {
+        if (testState == S::FetchingSettings || testState == S::SettingsFetched ||
+            testState == S::PoweredOff || testState == S::PoweredOn) {
+            testState = S::Idle;
             close();
         } else {
             endPending = true;
@@ -425,7 +452,7 @@ void LinkTestLogic::EndLinkTest() {
         resetCommand_ = x ? "XSTATIONRESET 00" : "STATIONRESET";
         retryLimit = x ? 4 : 10;
         host_.sendCommand(resetCommand_, 0, kText);
-        testState = 13;
+        testState = S::ResetAckAwaited;
         retryCount = 0;
         host_.startResponseTimer(responseInterval);
         endPending = false;

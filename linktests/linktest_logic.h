@@ -44,6 +44,28 @@ struct LinkSettings {
 void RestoreLinkSettings(LinkSettings& s, const std::string& fileName, const std::string& section);
 void SaveLinkSettings(const LinkSettings& s, const std::string& fileName, const std::string& section);
 
+// The steps of a test. A block's answer comes in three parts: the local modem's acknowledgement, the
+// remote's diagnostics packet and its list-style reply; the last block (Stop, or the count reached)
+// is awaited the same way and then ends the test. Ending the test resets the modem unless the test
+// changed nothing.
+enum class LinkState : int32_t {
+    Idle,
+    FetchingSettings,  // the modem's settings are being read (on load, after a restart)
+    SettingsFetched,   // continues on activation
+    BlockDue,          // the next block goes once the window is in front
+    AckAwaited,
+    DiagAwaited,
+    ReplyAwaited,
+    LastAckAwaited,
+    LastDiagAwaited,
+    LastReplyAwaited,
+    PoweredOff,       // DSR dropped
+    PoweredOn,        // DSR back: the settings are read again on the restart or after a few ticks
+    ResetAckAwaited,  // the reset sent at the end, its acknowledgement awaited ("250 OK" on NVX)
+    RestartAwaited,   // the modem's restart message after the reset
+    EnquiryAwaited,   // the enquiry that follows the restart
+};
+
 class LinkHost {
   public:
     virtual ~LinkHost() = default;
@@ -88,7 +110,7 @@ class LinkTestLogic {
     void onResponseTimer();
     void onTxTimer();
 
-    int32_t testState = 1;
+    LinkState testState = LinkState::FetchingSettings;
     bool startPending = false, endPending = false;
     bool settingsFetched = false;
     bool replyReceived = false;

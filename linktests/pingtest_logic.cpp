@@ -157,7 +157,7 @@ double PingTestLogic::parseAddress(const std::string& text) {
 }
 
 void PingTestLogic::StartPingTest() {
-    if (!host_.isActiveChild() || (testState != 0 && testState != 1)) {
+    if (!host_.isActiveChild() || (testState != PingState::Idle && testState != PingState::Stopping)) {
         startPending = true;
         return;
     }
@@ -173,20 +173,20 @@ void PingTestLogic::StartPingTest() {
     blocksToSend = blocksField;
     responseTimeout = std::max(blockDelayMs, 6000);
     txInterval = std::max(blockDelayMs, 0);
-    testState = 3;
+    testState = PingState::ReplyAwaited;
     SendPingBlock();
     startPending = false;
 }
 
 void PingTestLogic::SendPingBlock() {
     host_.showStats(stats, true);
-    if (!host_.loaded() || testState == 0 || testState == 1) return;
+    if (!host_.loaded() || testState == PingState::Idle || testState == PingState::Stopping) return;
     if (stats.blocksSent >= 2147483647 || (blocksToSend > 0 && stats.blocksSent >= blocksToSend)) {
         StopPingTest(true);
         return;
     }
     if (!host_.isActiveChild()) {
-        testState = 2;
+        testState = PingState::SendDue;
         host_.startResponseTimer(250);
     } else {
         sequenceNumber = static_cast<uint16_t>(sequenceNumber + 1);
@@ -198,9 +198,9 @@ void PingTestLogic::SendPingBlock() {
                                        ConstByteSpan(dataPattern.data(), static_cast<size_t>(count)));
         const std::string remote = host_.remoteText();
         if (remote != host_.icmpHostAddr() && remote != host_.icmpHostName()) host_.setIcmpHostName(remote);
-        testState = 3;
+        testState = PingState::ReplyAwaited;
         host_.sendIcmp(lastRequest);
-        if (testState != 0) {
+        if (testState != PingState::Idle) {
             if (stats.peerAddrValue == 0) {
                 stats.peerAddr = host_.icmpPeerAddr();
                 // A channel that has read nothing yet knows no peer: the request went to the host.
@@ -226,7 +226,7 @@ void PingTestLogic::SendPingBlock() {
 void PingTestLogic::ProcessIcmpReply(const std::string& rxStr, const std::string& peerAddr) {
     const double arrival = platform::MonotonicSeconds();
     if (rxStr.size() <= 28 || parseAddress(peerAddr) != stats.peerAddrValue ||
-        (testState != 3 && testState != 1))
+        (testState != PingState::ReplyAwaited && testState != PingState::Stopping))
         return;
     if (!IsEchoReplyTo(rxStr, kIcmpIdentifier, sequenceNumber)) return;
     PingReplyReceived(arrival);
@@ -239,7 +239,7 @@ void PingTestLogic::PingReplyReceived(double arrival) {
         replyReceived = true;
         host_.showStats(stats, false);
     }
-    if (testState == 1) {
+    if (testState == PingState::Stopping) {
         FinishPingStop();
     } else if (replyTime * 1000 >= txInterval) {
         SendPingBlock();
@@ -251,13 +251,13 @@ void PingTestLogic::StopPingTest(bool immediate) {
     if (immediate) {
         host_.stopResponseTimer();
         FinishPingStop();
-    } else if (testState != 0) {
-        testState = 1;
+    } else if (testState != PingState::Idle) {
+        testState = PingState::Stopping;
     }
 }
 
 void PingTestLogic::FinishPingStop() {
-    testState = 0;
+    testState = PingState::Idle;
     if (startPending) {
         startPending = false;
         StartPingTest();
@@ -265,20 +265,20 @@ void PingTestLogic::FinishPingStop() {
 }
 
 void PingTestLogic::onResponseTimer() {
-    if (testState != 0 && !host_.isActiveChild()) return;
+    if (testState != PingState::Idle && !host_.isActiveChild()) return;
     host_.stopResponseTimer();
-    if (testState == 1)
+    if (testState == PingState::Stopping)
         FinishPingStop();
-    else if (testState == 2 || testState == 3)
+    else if (testState == PingState::SendDue || testState == PingState::ReplyAwaited)
         SendPingBlock();
 }
 
 void PingTestLogic::onTxTimer() {
-    if (testState != 0 && !host_.isActiveChild()) return;
+    if (testState != PingState::Idle && !host_.isActiveChild()) return;
     host_.stopTxTimer();
-    if (testState == 1) {
+    if (testState == PingState::Stopping) {
         FinishPingStop();
-    } else if (testState == 2 || testState == 3) {
+    } else if (testState == PingState::SendDue || testState == PingState::ReplyAwaited) {
         if (replyReceived)
             SendPingBlock();
         else
@@ -287,7 +287,7 @@ void PingTestLogic::onTxTimer() {
 }
 
 void PingTestLogic::close() {
-    testState = 0;
+    testState = PingState::Idle;
     startPending = false;
     host_.stopResponseTimer();
     host_.stopTxTimer();

@@ -91,6 +91,14 @@ class PingHost {
     virtual void sendIcmp(const std::vector<int16_t>& request) = 0;
 };
 
+// The steps of a test.
+enum class PingState : int32_t {
+    Idle,
+    Stopping,  // Stop pressed: the test ends with the reply awaited or the next timer tick
+    SendDue,   // the next block goes once the window is in front
+    ReplyAwaited,
+};
+
 class PingTestLogic {
   public:
     explicit PingTestLogic(PingHost& host);
@@ -112,7 +120,7 @@ class PingTestLogic {
     void IcmpLastError() { StopPingTest(true); }
     void close();
 
-    int32_t testState = 0;  // 0 idle, 1 stopping, 2 send pending, 3 waiting for reply
+    PingState testState = PingState::Idle;
     bool startPending = false;
     PingStats stats;
     uint16_t sequenceNumber = 0;

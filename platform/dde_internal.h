@@ -9,11 +9,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QtGlobal>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/util/caught.h"
 #include "platform/dde.h"
 
 namespace tgx::platform::ddeinternal {
@@ -28,7 +30,7 @@ std::vector<std::string> serviceSockets(const std::string& folder, const std::st
 bool fitsSocketPath(const std::string& path);
 
 // Callbacks are called through a copy (a window may drop its own callback, or itself, from inside
-// it) and a throw ends at the call: a void callback is done, an answering one refused.
+// it) and a throw ends at the call, logged: a void callback is done, an answering one refused.
 template <typename F, typename... A>
 void notify(const F& f, A&&... args) {
     if (!f) return;
@@ -36,6 +38,8 @@ void notify(const F& f, A&&... args) {
     try {
         copy(std::forward<A>(args)...);
     } catch (...) {
+        qWarning("Local conversation service: a callback threw (%s); the conversation goes on",
+                 CaughtExceptionText().c_str());
     }
 }
 
@@ -46,6 +50,8 @@ bool ask(const F& f, A&&... args) {
     try {
         return copy(std::forward<A>(args)...);
     } catch (...) {
+        qWarning("Local conversation service: a callback threw (%s); the request is refused",
+                 CaughtExceptionText().c_str());
         return false;
     }
 }
@@ -88,6 +94,9 @@ class FrameChannel : public QObject {
             fault(DdeError::Overflow, "The other side stopped reading.");
             return false;
         }
+        // The count written says nothing more: a connected local socket takes the whole frame into
+        // its buffer, and it refuses one only once the other side has gone, which `disconnected`
+        // tells (the channel ends as soon as the frame being handled is done).
         socket_->write(frame.data(), static_cast<qint64>(frame.size()));
         return true;
     }

@@ -143,6 +143,10 @@ void ZmodemSender::feed(std::string_view bytes) {
         end(ZmodemStatus::Failed, "The ZMODEM sender stopped reading the line.");
         return;
     }
+    // The count written says nothing here: while sz runs the process takes every byte into its
+    // buffer (it refuses only before the start or once its write channel is closed, which this
+    // sender never does). A sender that stops reading shows as that buffer growing, ended above;
+    // one that dies comes as finished.
     process_->write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 

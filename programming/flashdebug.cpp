@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,13 +40,19 @@ bool StillOurs(const std::string& path) {
            st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
-// Writes the text into a file of the private folder, without following a link at its name.
+// Writes the text into a file of the private folder, without following a link at its name. A file
+// that cannot be written does not stop the run it describes; the log says which and why.
 void WriteDebugFile(const std::string& file, const std::string& text, bool append) {
     const std::string folder = FlashDebugFolder();
-    if (folder.empty()) return;
+    if (folder.empty()) {
+        qWarning("Flash debug: no private folder could be made; %s was not written", file.c_str());
+        return;
+    }
+    const std::string path = folder + "/" + file;
     platform::UserFile out = platform::UserFile::open(
-        folder + "/" + file, append ? platform::FileAccess::Append : platform::FileAccess::Write, false);
-    if (out.isOpen()) out.write(text);
+        path, append ? platform::FileAccess::Append : platform::FileAccess::Write, false);
+    if (out.isOpen() && out.write(text) && out.close()) return;
+    qWarning("Flash debug: %s was not written: %s", path.c_str(), out.reason().c_str());
 }
 
 }  // namespace
@@ -62,12 +69,12 @@ std::string FlashDebugFolder() {
     return path;
 }
 
-std::string FlashDebugFile(int32_t kind, const std::string& displayName) {
-    if (kind == kImageTable) return "ChanTable.txt";
+std::string FlashDebugFile(ImageKind kind, const std::string& displayName) {
+    if (kind == ImageKind::Table) return "ChanTable.txt";
     return ChangeFileExtension(displayName, "txt");
 }
 
-void WriteImageDebug(int32_t kind, const std::string& displayName, const FlashImage& image,
+void WriteImageDebug(ImageKind kind, const std::string& displayName, const FlashImage& image,
                      const ImageHeader& header) {
     std::ostringstream out;
     out << "[Code File]\r\n";
@@ -81,9 +88,8 @@ void WriteImageDebug(int32_t kind, const std::string& displayName, const FlashIm
     WriteDebugFile(FlashDebugFile(kind, displayName), out.str(), false);
 }
 
-void AppendFlashStatsDebug(int32_t operation, const std::string& displayName, bool beginning,
+void AppendFlashStatsDebug(ImageKind kind, const std::string& displayName, bool beginning,
                            const FlashStats& stats, const BankStatsList& banks) {
-    if (operation < kImageBoot || operation > kImageTable) return;
     std::ostringstream out;
     const std::string when = beginning ? "Beginning" : "Ending";
     out << "[" << when << " Flash Stats]\r\n";
@@ -110,7 +116,7 @@ void AppendFlashStatsDebug(int32_t operation, const std::string& displayName, bo
         out << "Logical Bank Number = " << k.logicalBankNumber << "\r\n";
         out << "Product Code = " << k.productCode << "\r\n\r\n";
     }
-    WriteDebugFile(FlashDebugFile(operation, displayName), out.str(), true);
+    WriteDebugFile(FlashDebugFile(kind, displayName), out.str(), true);
 }
 
 void WriteSectorDebug(const std::vector<SectorRecord>& records) {

@@ -1,5 +1,6 @@
 // The debug files of a flash run (debug mode only): the image dump, the loader's statistics
-// appended to it, and the list of sectors to send. Files that cannot be written are skipped.
+// appended to it, and the list of sectors to send. Files that cannot be written are skipped, with a
+// warning in the log.
 #pragma once
 
 #include <string>
@@ -17,12 +18,12 @@ namespace tgx {
 std::string FlashDebugFolder();
 
 // The dump file of an image kind: the file's name with "txt", or "ChanTable.txt" for the table.
-std::string FlashDebugFile(int32_t kind, const std::string& displayName);
+std::string FlashDebugFile(ImageKind kind, const std::string& displayName);
 
-void WriteImageDebug(int32_t kind, const std::string& displayName, const FlashImage& image,
+void WriteImageDebug(ImageKind kind, const std::string& displayName, const FlashImage& image,
                      const ImageHeader& header);
-// Appended to the dump of the operation's image; nothing for operations without one.
-void AppendFlashStatsDebug(int32_t operation, const std::string& displayName, bool beginning,
+// Appended to the dump of the image.
+void AppendFlashStatsDebug(ImageKind kind, const std::string& displayName, bool beginning,
                            const FlashStats& stats, const BankStatsList& banks);
 void WriteSectorDebug(const std::vector<SectorRecord>& records);
 

@@ -51,16 +51,16 @@ ImageHeader ReadImageHeader(const FlashImage& image) {
     return h;
 }
 
-int32_t FirstBankOf(int32_t kind) {
+int32_t FirstBankOf(ImageKind kind) {
     switch (kind) {
-        case kImageBoot:
-        case kImageBootUpgrade:
+        case ImageKind::Boot:
             return 3;
-        case kImageFirmware:
+        case ImageKind::Firmware:
             return 1;
-        default:
-            return 0;
+        case ImageKind::Table:
+            break;
     }
+    return 0;
 }
 
 std::string ImageFault(const FlashImage& image, const ImageHeader& header, int32_t firstBank,
@@ -91,7 +91,7 @@ bool LoadFirmwareImage(const std::string& fileName, FlashImage& image, ImageHead
     }
     Fill(image, bytes);
     header = ReadImageHeader(image);
-    if (const std::string why = ImageFault(image, header, FirstBankOf(kImageFirmware), bytes.size());
+    if (const std::string why = ImageFault(image, header, FirstBankOf(ImageKind::Firmware), bytes.size());
         !why.empty()) {
         error = Refusal(fileName, "Firmware") + "\r\n" + why;
         return false;
@@ -118,7 +118,7 @@ bool LoadBootImage(const std::string& fileName, FlashImage& image, ImageHeader& 
         return false;
     }
     header = ReadImageHeader(image);
-    if (const std::string why = ImageFault(image, header, FirstBankOf(kImageBoot), bytes.size());
+    if (const std::string why = ImageFault(image, header, FirstBankOf(ImageKind::Boot), bytes.size());
         !why.empty()) {
         error = Refusal(fileName, "Boot Code") + "\r\n" + why;
         return false;

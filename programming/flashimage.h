@@ -18,8 +18,8 @@ inline constexpr int32_t kHeaderOffset = 0xC00;
 inline constexpr int32_t kImageBankSize = 32768;  // the banks the files are laid out in
 inline constexpr int32_t kFlashBanks = 4;
 
-// Operation codes that name an image kind.
-enum ImageKind : int32_t { kImageBoot = 2, kImageBootUpgrade = 3, kImageFirmware = 4, kImageTable = 5 };
+// The images the loader writes.
+enum class ImageKind { Boot, Firmware, Table };
 
 struct ImageHeader {
     uint32_t crc = 0;
@@ -36,7 +36,7 @@ using FlashImage = std::vector<uint8_t>;
 
 ImageHeader ReadImageHeader(const FlashImage& image);
 // The bank the image's first sector goes to: boot code 3, firmware 1, table 0.
-int32_t FirstBankOf(int32_t kind);
+int32_t FirstBankOf(ImageKind kind);
 
 // Why the header does not describe code that lies in the file's banks (`fileSize` bytes read into
 // the image), or why the CRC it carries is not the one over that code; empty when it does and is.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/filenames.h"
 #include "core/inifile.h"
@@ -18,13 +19,22 @@ namespace {
 
 constexpr char kPleaseWait[] = "\r\n...Please Wait...";
 
-bool IsImageOperation(int32_t operation) {
-    return operation >= kImageBoot && operation <= kImageTable;
-}
+using Op = FlashOperation;
 
-// The image a boot code operation sends first.
-int32_t KindOf(int32_t operation) {
-    return operation == kImageBootUpgrade ? kImageBoot : operation;
+// The image an operation writes (the boot code operations their first), none for the steps around
+// the images.
+std::optional<ImageKind> ImageOf(FlashOperation operation) {
+    switch (operation) {
+        case Op::WriteBoot:
+        case Op::UpgradeBoot:
+            return ImageKind::Boot;
+        case Op::WriteFirmware:
+            return ImageKind::Firmware;
+        case Op::WriteTable:
+            return ImageKind::Table;
+        default:
+            return std::nullopt;
+    }
 }
 
 // A loader reply read by a parser that hands the text back until the reply is whole. Its pieces
@@ -48,7 +58,7 @@ void ProgFlashLogic::load(const FlashJob& job) {
     engine_.cancel();
     job_ = job;
     runStarted_ = false;
-    flashOperation_ = kOperationNone;
+    flashOperation_ = Op::None;
     doFactoryDefaults_ = false;
     restoreParameters_ = false;
     parmsCleared_ = false;
@@ -70,7 +80,7 @@ void ProgFlashLogic::ok() {
     connectedModemType_ = 0;
     if (job_.progEraseParms || job_.readBootCodeVerOnly) {
         host_.setLoaderLine();
-        promptPowerCycle(job_.progEraseParms ? kOperationEraseParms : kOperationReadBootVersion);
+        promptPowerCycle(job_.progEraseParms ? Op::EraseParms : Op::ReadBootVersion);
     } else {
         tableOnly_ = job_.progChanTable && !job_.progBootCode && !job_.progAppCode;
         fileModemType_ = tableOnly_ ? 3 : GetFileModemType(firmwareFileName);
@@ -78,7 +88,7 @@ void ProgFlashLogic::ok() {
         // is refused now, before the modem has lost anything.
         if (!loadImagesForOperation(chosenOperation(false))) return;
         host_.setLabelProgram(kProgramCaption);
-        flashOperation_ = kOperationReadParms;
+        flashOperation_ = Op::ReadParms;
         flashState_ = FlashState::ReadingParms;
         host_.readCurrentParameters(tableOnly_ ? 1 : 2);
     }
@@ -92,7 +102,7 @@ void ProgFlashLogic::activate() {
         host_.setLoaderLine();
     switch (flashState_) {
         case FlashState::ParmsKept:
-            if (flashOperation_ == kOperationReadParms &&
+            if (flashOperation_ == Op::ReadParms &&
                 (tableOnly_ || job_.progBootCode || job_.upgradeBootCode || job_.progAppCode)) {
                 // Likewise a file for another modem, known once the modem was read.
                 if (modelRefused()) break;
@@ -121,7 +131,7 @@ void ProgFlashLogic::activate() {
             break;
         case FlashState::ParmsRestored:
             parmsVerified_ = false;
-            flashOperation_ = kOperationVerifyParms;
+            flashOperation_ = Op::VerifyParms;
             flashState_ = FlashState::ParmsReadingBack;
             host_.setLabelProgram(std::string("Verifying Parameters.") + kPleaseWait);
             host_.readCurrentParameters(2);
@@ -212,9 +222,7 @@ void ProgFlashLogic::rxRawData(const std::string& text) {
         case FlashState::BlockAckAwaited:
             return blockAcknowledged();
         case FlashState::FinalStatsAwaited:
-            if (debugFlag)
-                AppendFlashStatsDebug(flashOperation_, nameOf(flashOperation_), false, flashStats_,
-                                      bankStats_);
+            appendStatsDebug(false);
             intervalMs_ = kFlashResponseMs;
             return sendReset();
         case FlashState::EraseAwaited:
@@ -227,7 +235,7 @@ void ProgFlashLogic::rxRawData(const std::string& text) {
 void ProgFlashLogic::bannerAnswered() {
     const std::string line = BootVersionLine(modemBootBanner_);
     host_.setLabelBootInfo(line);
-    if (flashOperation_ == kOperationReadBootVersion) {
+    if (flashOperation_ == Op::ReadBootVersion) {
         host_.setLabelProgram(line + "\r\n...Resetting Modem...");
         intervalMs_ = kFlashResponseMs;
         sendReset();
@@ -239,20 +247,24 @@ void ProgFlashLogic::bannerAnswered() {
     }
 }
 
+void ProgFlashLogic::appendStatsDebug(bool beginning) {
+    if (const std::optional<ImageKind> kind = ImageOf(flashOperation_); debugFlag && kind)
+        AppendFlashStatsDebug(*kind, nameOf(*kind), beginning, flashStats_, bankStats_);
+}
+
 void ProgFlashLogic::statsAnswered() {
-    if (debugFlag)
-        AppendFlashStatsDebug(flashOperation_, nameOf(flashOperation_), true, flashStats_, bankStats_);
-    if (flashOperation_ == kOperationEraseParms) {
+    appendStatsDebug(true);
+    if (flashOperation_ == Op::EraseParms) {
         flashState_ = FlashState::EraseDue;
         host_.setLabelProgram(std::string("Erasing Parameters.") + kPleaseWait);
     } else {
-        if (job_.upgradeBootCode && powerPromptCount_ == 1 && flashOperation_ == kImageBootUpgrade)
+        if (job_.upgradeBootCode && powerPromptCount_ == 1 && flashOperation_ == Op::UpgradeBoot)
             flashOperation_ =
-                modemBootBanner_.version >= fileBootBanner_.version ? kImageFirmware : kImageBoot;
+                modemBootBanner_.version >= fileBootBanner_.version ? Op::WriteFirmware : Op::WriteBoot;
         // Nothing goes out before the loader's flash is known to hold the image.
-        const int32_t kind = KindOf(flashOperation_);
-        std::string why = imageOf(kind) && !imageOf(kind)->empty()
-                              ? GeometryFault(flashStats_, headerOf(kind), FirstBankOf(kind))
+        const std::optional<ImageKind> kind = ImageOf(flashOperation_);
+        std::string why = kind && !imageOf(*kind).empty()
+                              ? GeometryFault(flashStats_, headerOf(*kind), FirstBankOf(*kind))
                               : std::string("No image is loaded.");
         if (!why.empty()) {
             reportFlashError("The Boot Loader reports a Flash this Image does NOT fit:\r\n" + why, true);
@@ -307,9 +319,9 @@ void ProgFlashLogic::rxDmpData(const DmpMessage& message) {
     if (!restarted) return;
     host_.stopResponseTimer();
     switch (flashOperation_) {
-        case kImageFirmware:
+        case Op::WriteFirmware:
             if (job_.progChanTable && restoreParameters_) {
-                promptPowerCycle(kImageTable);
+                promptPowerCycle(Op::WriteTable);
             } else if (restoreParameters_) {
                 // The parameters are cleared once more before they go back, unless the user said No
                 // to the factory defaults.
@@ -323,7 +335,7 @@ void ProgFlashLogic::rxDmpData(const DmpMessage& message) {
                 finishFlashProgramming();
             }
             break;
-        case kImageTable:
+        case Op::WriteTable:
             if (doFactoryDefaults_)
                 startFactoryDefaults();
             else if (restoreParameters_)
@@ -331,9 +343,9 @@ void ProgFlashLogic::rxDmpData(const DmpMessage& message) {
             else
                 finishFlashProgramming();
             break;
-        case kOperationReadBootVersion:
+        case Op::ReadBootVersion:
             flashState_ = FlashState::Idle;
-            flashOperation_ = kOperationNone;
+            flashOperation_ = Op::None;
             host_.setOkEnabled(true);
             host_.setLabelProgram(BootVersionLine(modemBootBanner_));
             break;
@@ -344,17 +356,16 @@ void ProgFlashLogic::rxDmpData(const DmpMessage& message) {
 
 // ---- the loader's steps
 
-void ProgFlashLogic::promptPowerCycle(int32_t operation) {
-    if (!IsImageOperation(operation) && operation != kOperationEraseParms &&
-        operation != kOperationReadBootVersion)
-        return;
+void ProgFlashLogic::promptPowerCycle(FlashOperation operation) {
+    const bool image = ImageOf(operation).has_value();
+    if (!image && operation != Op::EraseParms && operation != Op::ReadBootVersion) return;
     flashOperation_ = operation;
     host_.listenToLoader();
     host_.stopResponseTimer();
     host_.setPercent(0);
     bool cancelled = false;
     // Only an image can be for the wrong modem; erasing and reading the version send none.
-    if (IsImageOperation(operation) && powerPromptCount_ == 0) {
+    if (image && powerPromptCount_ == 0) {
         if (modelRefused()) return;
         if (fileModemType_ == 4 && connectedModemType_ == 4)
             cancelled =
@@ -379,103 +390,104 @@ bool ProgFlashLogic::modelRefused() {
     return true;
 }
 
-FlashImage* ProgFlashLogic::imageOf(int32_t kind) {
-    switch (KindOf(kind)) {
-        case kImageBoot:
-            return &bootImage_;
-        case kImageFirmware:
-            return &appImage_;
-        case kImageTable:
-            return &tableImage_;
-        default:
-            return nullptr;
+FlashImage& ProgFlashLogic::imageOf(ImageKind kind) {
+    switch (kind) {
+        case ImageKind::Boot:
+            return bootImage_;
+        case ImageKind::Firmware:
+            return appImage_;
+        case ImageKind::Table:
+            break;
     }
+    return tableImage_;
 }
 
-const ImageHeader& ProgFlashLogic::headerOf(int32_t kind) const {
-    switch (KindOf(kind)) {
-        case kImageBoot:
+const ImageHeader& ProgFlashLogic::headerOf(ImageKind kind) const {
+    switch (kind) {
+        case ImageKind::Boot:
             return bootHeader_;
-        case kImageFirmware:
+        case ImageKind::Firmware:
             return appHeader_;
-        default:
-            return tableHeader_;
+        case ImageKind::Table:
+            break;
     }
+    return tableHeader_;
 }
 
-std::string ProgFlashLogic::nameOf(int32_t kind) const {
-    switch (KindOf(kind)) {
-        case kImageBoot:
+std::string ProgFlashLogic::nameOf(ImageKind kind) const {
+    switch (kind) {
+        case ImageKind::Boot:
             return GetFileNamePart(bootFileName);
-        case kImageFirmware:
+        case ImageKind::Firmware:
             return GetFileNamePart(firmwareFileName);
-        case kImageTable:
-            return "Table Information";
-        default:
-            return {};
+        case ImageKind::Table:
+            break;
     }
+    return "Table Information";
 }
 
-bool ProgFlashLogic::loadImage(int32_t kind) {
+bool ProgFlashLogic::loadImage(ImageKind kind) {
     host_.setLabelProgram("Reading: " + nameOf(kind) + kPleaseWait);
     std::string error;
     bool ok = true;
     switch (kind) {
-        case kImageBoot:
+        case ImageKind::Boot:
             ok = LoadBootImage(bootFileName, bootImage_, bootHeader_, fileBootBanner_, error);
             break;
-        case kImageFirmware:
+        case ImageKind::Firmware:
             ok = LoadFirmwareImage(firmwareFileName, appImage_, appHeader_, error);
             break;
-        default:
+        case ImageKind::Table:
             LoadTableImage(tableImage_, tableHeader_);
             break;
     }
     if (!ok) {
-        imageOf(kind)->clear();
+        imageOf(kind).clear();
         MsgBox(error, MsgButtons::Ok, MsgIcon::Critical);
         resetAndClose();
         return false;
     }
-    if (debugFlag) WriteImageDebug(kind, nameOf(kind), *imageOf(kind), headerOf(kind));
+    if (debugFlag) WriteImageDebug(kind, nameOf(kind), imageOf(kind), headerOf(kind));
     return true;
 }
 
-bool ProgFlashLogic::loadImagesForOperation(int32_t operation) {
-    if (!IsImageOperation(operation)) return false;
+bool ProgFlashLogic::loadImagesForOperation(FlashOperation operation) {
+    const std::optional<ImageKind> kind = ImageOf(operation);
+    if (!kind) return false;
     host_.stopResponseTimer();
-    if (operation == kImageBoot || operation == kImageBootUpgrade) {
-        if (!loadImage(kImageBoot) || !loadImage(kImageFirmware)) return false;
-        return !(job_.progChanTable && restoreParameters_) || loadImage(kImageTable);
+    if (*kind == ImageKind::Boot) {
+        if (!loadImage(ImageKind::Boot) || !loadImage(ImageKind::Firmware)) return false;
+        return !(job_.progChanTable && restoreParameters_) || loadImage(ImageKind::Table);
     }
-    return loadImage(operation);
+    return loadImage(*kind);
 }
 
 void ProgFlashLogic::loadAndPrompt() {
-    const int32_t operation = chosenOperation(false);
-    if (operation != kOperationNone && loadImagesForOperation(operation)) promptPowerCycle(operation);
+    const FlashOperation operation = chosenOperation(false);
+    if (operation != Op::None && loadImagesForOperation(operation)) promptPowerCycle(operation);
 }
 
-int32_t ProgFlashLogic::chosenOperation(bool withVersionRead) const {
-    if (withVersionRead && job_.readBootCodeVerOnly) return kOperationReadBootVersion;
-    if (tableOnly_) return kImageTable;
-    if (job_.progBootCode) return kImageBoot;
-    if (job_.upgradeBootCode) return kImageBootUpgrade;
-    if (job_.progAppCode) return kImageFirmware;
-    return kOperationNone;
+FlashOperation ProgFlashLogic::chosenOperation(bool withVersionRead) const {
+    if (withVersionRead && job_.readBootCodeVerOnly) return Op::ReadBootVersion;
+    if (tableOnly_) return Op::WriteTable;
+    if (job_.progBootCode) return Op::WriteBoot;
+    if (job_.upgradeBootCode) return Op::UpgradeBoot;
+    if (job_.progAppCode) return Op::WriteFirmware;
+    return Op::None;
 }
 
 void ProgFlashLogic::prepareAndStartSending() {
-    const int32_t kind = KindOf(flashOperation_);
-    if (!IsImageOperation(kind)) return;
+    const std::optional<ImageKind> image = ImageOf(flashOperation_);
+    if (!image) return;
+    const ImageKind kind = *image;
     host_.stopResponseTimer();
     sectorRecords_.assign(static_cast<size_t>(kFlashBanks * flashStats_.sectorsPerBank), SectorRecord{});
     sectorsAcked_ = 0;
     const SectorRange range =
-        FormatFlashData(flashStats_, *imageOf(kind), headerOf(kind), FirstBankOf(kind), sectorRecords_);
+        FormatFlashData(flashStats_, imageOf(kind), headerOf(kind), FirstBankOf(kind), sectorRecords_);
     if (debugFlag) WriteSectorDebug(sectorRecords_);
-    host_.setLabelProgram(kind == kImageTable ? std::string("Sending Table Information")
-                                              : "Sending: " + nameOf(kind));
+    host_.setLabelProgram(kind == ImageKind::Table ? std::string("Sending Table Information")
+                                                   : "Sending: " + nameOf(kind));
     sendSectorCount_ = range.count;
     lastSendSector_ = range.last;
     sendSector_ = -1;
@@ -485,8 +497,9 @@ void ProgFlashLogic::prepareAndStartSending() {
             break;
         }
     if (sendSector_ < 0) {
-        MsgBox("No Data to Send!  \r\n" + (kind == kImageTable ? std::string("Table Information is InValid!")
-                                                               : nameOf(kind) + " is not a Valid File!"));
+        MsgBox("No Data to Send!  \r\n" + (kind == ImageKind::Table
+                                               ? std::string("Table Information is InValid!")
+                                               : nameOf(kind) + " is not a Valid File!"));
         resetAndClose();
         return;
     }
@@ -518,7 +531,7 @@ void ProgFlashLogic::sendReset() {
     }
     if (engineeringFlag && debugFlag) host_.emptyPrimaryTerminals();
     host_.stopResponseTimer();
-    const bool bootCode = flashOperation_ == kImageBoot || flashOperation_ == kImageBootUpgrade;
+    const bool bootCode = flashOperation_ == Op::WriteBoot || flashOperation_ == Op::UpgradeBoot;
     if (bootCode) {
         // After the boot code the run waits out its ticks, then asks for the power cycle that
         // writes the firmware.
@@ -588,7 +601,7 @@ void ProgFlashLogic::requestFailed() {
         case FlashState::EraseAwaited:
             return reportFlashError("Modem not responding to Erase Parameters!", false);
         case FlashState::ResetSent:
-            return promptPowerCycle(kImageFirmware);
+            return promptPowerCycle(Op::WriteFirmware);
         case FlashState::RestartAwaited:
             return restartTimeout();
         default:
@@ -599,11 +612,11 @@ void ProgFlashLogic::requestFailed() {
 void ProgFlashLogic::restartTimeout() {
     const std::string text =
         "Modem did NOT Respond with Restart.\r\nMake sure Serial Cable is Connected to Correct Port.";
-    if (flashOperation_ == kImageFirmware && job_.progChanTable && restoreParameters_) {
-        promptPowerCycle(kImageTable);
+    if (flashOperation_ == Op::WriteFirmware && job_.progChanTable && restoreParameters_) {
+        promptPowerCycle(Op::WriteTable);
         return;
     }
-    if (flashOperation_ == kImageFirmware || flashOperation_ == kImageTable) {
+    if (flashOperation_ == Op::WriteFirmware || flashOperation_ == Op::WriteTable) {
         if (doFactoryDefaults_ || restoreParameters_) {
             MsgBox(text, MsgButtons::Ok, MsgIcon::Information, "Error");
             if (doFactoryDefaults_)
@@ -657,12 +670,11 @@ void ProgFlashLogic::reportFlashError(const std::string& message, bool parameter
     verifyFailCount_ = 0;
     blockInFlight_ = false;
     settlePending_ = false;
-    const int32_t operation = chosenOperation(true);
+    const FlashOperation operation = chosenOperation(true);
     // A run that failed before its images were read (the factory defaults) reads them now.
-    if (IsImageOperation(operation)) {
-        const FlashImage* image = imageOf(operation);
-        if ((!image || image->empty()) && !loadImagesForOperation(operation)) return;
-    }
+    if (const std::optional<ImageKind> kind = ImageOf(operation);
+        kind && imageOf(*kind).empty() && !loadImagesForOperation(operation))
+        return;
     promptPowerCycle(operation);
 }
 
@@ -682,7 +694,7 @@ void ProgFlashLogic::continueIfActive() {
 // ---- the parameters kept across the run
 
 void ProgFlashLogic::updateParms(bool parmsWereFound, bool typeMismatch) {
-    if (flashState_ == FlashState::ReadingParms && flashOperation_ == kOperationReadParms) {
+    if (flashState_ == FlashState::ReadingParms && flashOperation_ == Op::ReadParms) {
         if (parmsWereFound) {
             doFactoryDefaults_ = !tableOnly_;
             restoreParameters_ = true;
@@ -725,7 +737,7 @@ void ProgFlashLogic::updateParms(bool parmsWereFound, bool typeMismatch) {
         }
         flashState_ = FlashState::ParmsKept;
         continueIfActive();
-    } else if (flashState_ == FlashState::ParmsReadingBack && flashOperation_ == kOperationVerifyParms) {
+    } else if (flashState_ == FlashState::ParmsReadingBack && flashOperation_ == Op::VerifyParms) {
         std::string lines;
         parmsVerified_ = false;
         if (parmsWereFound) {
@@ -752,13 +764,13 @@ void ProgFlashLogic::updateParms(bool parmsWereFound, bool typeMismatch) {
 }
 
 void ProgFlashLogic::programmingComplete(bool programCompleted) {
-    if (flashState_ == FlashState::DefaultsRunning && flashOperation_ == kOperationFactoryDefaults) {
+    if (flashState_ == FlashState::DefaultsRunning && flashOperation_ == Op::FactoryDefaults) {
         if (!programCompleted)
             return reportFlashError("Modem not responding to Factory Defaults Command!", true);
         flashState_ = FlashState::DefaultsDone;
         parmsCleared_ = true;
         continueIfActive();
-    } else if (flashState_ == FlashState::ParmsRestoring && flashOperation_ == kOperationRestoreParms) {
+    } else if (flashState_ == FlashState::ParmsRestoring && flashOperation_ == Op::RestoreParms) {
         if (!programCompleted)
             return reportFlashError("Modem not responding to Programming of Parameters!", true);
         flashState_ = FlashState::ParmsRestored;
@@ -770,13 +782,13 @@ void ProgFlashLogic::programmingComplete(bool programCompleted) {
 }
 
 void ProgFlashLogic::startFactoryDefaults() {
-    flashOperation_ = kOperationFactoryDefaults;
+    flashOperation_ = Op::FactoryDefaults;
     flashState_ = FlashState::DefaultsRunning;
     host_.openParmsRdWr(2);
 }
 
 void ProgFlashLogic::startParameterRestore() {
-    flashOperation_ = kOperationRestoreParms;
+    flashOperation_ = Op::RestoreParms;
     workingParms = keptParms_;
     int16_t& turnOn = workingParms.Device0Parms.extendedTxTurnOn;
     if (job_.checkExtTurnOn && !IsQuarterBandwidth(workingParms) && turnOn < 5 &&

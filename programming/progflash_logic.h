@@ -65,16 +65,19 @@ constexpr bool CancelRefused(FlashState s) {
     return s >= FlashState::BlockAckAwaited && s <= FlashState::ParmsCompared;
 }
 
-// What a run is doing. The image kinds (ImageKind, 2 to 5) are operations as well: the image an
-// operation writes is its number, so these name the others beside them.
-enum FlashOperation : int32_t {
-    kOperationNone = 0,
-    kOperationReadParms = 1,  // the modem's parameters read before the run
-    kOperationFactoryDefaults = 6,
-    kOperationRestoreParms = 7,
-    kOperationVerifyParms = 8,
-    kOperationEraseParms = 9,
-    kOperationReadBootVersion = 10,
+// What a run is doing: writing an image, or one of the steps around the images.
+enum class FlashOperation {
+    None,
+    ReadParms,    // the modem's parameters read before the run
+    WriteBoot,    // the boot code, then the firmware
+    UpgradeBoot,  // the boot code where the file's is newer than the modem's, then the firmware
+    WriteFirmware,
+    WriteTable,
+    FactoryDefaults,
+    RestoreParms,
+    VerifyParms,
+    EraseParms,
+    ReadBootVersion,
 };
 
 // The window of a run; its response timer is the RequestHost's.
@@ -145,9 +148,9 @@ class ProgFlashLogic {
     int32_t fileModemType() const { return fileModemType_; }
 
   private:
-    void promptPowerCycle(int32_t operation);
-    bool loadImagesForOperation(int32_t operation);
-    bool loadImage(int32_t kind);
+    void promptPowerCycle(FlashOperation operation);
+    bool loadImagesForOperation(FlashOperation operation);
+    bool loadImage(ImageKind kind);
     void loadAndPrompt();
     // The firmware file is for another modem than the one read (outside production): says so and
     // ends the run.
@@ -162,6 +165,8 @@ class ProgFlashLogic {
     Request statsRequest();
     void bannerAnswered();
     void statsAnswered();
+    // Debug mode: the loader's statistics appended to the dump of the image being written.
+    void appendStatsDebug(bool beginning);
     void blockAcknowledged();
     void requestFailed();
     void restartTimeout();
@@ -173,18 +178,18 @@ class ProgFlashLogic {
     void continueIfActive();
     void startFactoryDefaults();
     void startParameterRestore();
-    int32_t chosenOperation(bool withVersionRead) const;
-    // The image an operation sends, its header and the bank it starts in.
-    FlashImage* imageOf(int32_t kind);
-    const ImageHeader& headerOf(int32_t kind) const;
-    std::string nameOf(int32_t kind) const;
+    FlashOperation chosenOperation(bool withVersionRead) const;
+    // An image, its header and the name its messages and debug file give it.
+    FlashImage& imageOf(ImageKind kind);
+    const ImageHeader& headerOf(ImageKind kind) const;
+    std::string nameOf(ImageKind kind) const;
 
     FlashHost& host_;
     RequestEngine engine_;
     FlashJob job_;
     bool runStarted_ = false;
     FlashState flashState_ = FlashState::Idle;
-    int32_t flashOperation_ = 0;
+    FlashOperation flashOperation_ = FlashOperation::None;
     int intervalMs_ = kFlashResponseMs;  // the wait of each request and of each step's delay
     bool settlePending_ = false;
     int16_t errorCount_ = 0;

@@ -141,7 +141,8 @@ struct ToolWindowEntry {
     const char* section;  // nullptr: keeps no settings
 };
 
-// Every tool window, in settings order.
+// Every tool window, in settings order, which is WindowId order: ToolWindowInfo takes a window's
+// row by its id's number.
 const std::array<ToolWindowEntry, kWindowCount>& ToolWindowTable();
 const ToolWindowEntry& ToolWindowInfo(WindowId id);
 

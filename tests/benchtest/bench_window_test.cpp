@@ -9,6 +9,7 @@
 #include "benchtest/formtestleds.h"
 #include "benchtest/formtstarray.h"
 #include "benchtest/formusertest.h"
+#include "core/inifile.h"
 #include "core/modes.h"
 #include "transfer/query_fixture.h"
 
@@ -221,6 +222,17 @@ TEST_F(BenchWindowTest, SettingsKeepTheWholeRangeOfThePacketLimit) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->textNbrOfPackets->Text(), "4000000000");
     EXPECT_TRUE(w->optionSecondaryCom->isChecked());
+}
+
+TEST_F(BenchWindowTest, APacketLimitThatIsNoNumberKeepsTheOneBeforeAndIsLogged) {
+    const std::string file = dir.path("array.ini");
+    WriteSetting(file, "Test Array Window", "Packets", "many");
+    TstArrayMemory read;
+    read.packetsToSend = 25;
+    WarningLog warnings;
+    read.restore(file, "Test Array Window");
+    EXPECT_EQ(read.packetsToSend, 25);
+    EXPECT_TRUE(warnings.has({"Array Test", "\"many\"", "25 is kept"}));
 }
 
 }  // namespace tgx::test

@@ -50,11 +50,8 @@ class QuitPtyTest : public ShellTest, public ::testing::WithParamInterface<QuitC
         if (!modem.openPty()) GTEST_SKIP() << "no pseudo-terminal available";
         modem.loadRecord(ModemRecord());
         modem.prefer(GetParam().modemGroup);
-        main = std::make_unique<MDIMain>("", [this](const std::string&) {
-            auto primary = std::make_unique<platform::TermiosSerialPort>();
-            primary->setDeviceOverride(modem.ptySlaveName());
-            return TestPortControls(std::move(primary));
-        });
+        main = std::make_unique<MDIMain>(
+            "", [this](const std::string&) { return TestPortControls(PtyControl(modem.ptySlaveName())); });
         main->show();
         productionFlag = engineeringFlag = true;
         main->ApplyMenuGating();

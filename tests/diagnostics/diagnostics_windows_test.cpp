@@ -49,22 +49,8 @@ class DiagnosticsWindowsTest : public ShellTest {
     }
     // The main window with its primary and secondary controls joined.
     void startJoined() {
-        main = std::make_unique<MDIMain>("", [this](const std::string&) {
-            PortControls c;
-            auto primary = std::make_unique<platform::FakeSerialPort>();
-            auto secondary = std::make_unique<platform::FakeSerialPort>();
-            serialPrimary = primary.get();
-            serialSecondary = secondary.get();
-            c.commPrimary = std::move(primary);
-            c.commSecondary = std::move(secondary);
-            c.tcpPrimary = std::make_unique<platform::FakeSocket>();
-            c.tcpSecondary = std::make_unique<platform::FakeSocket>();
-            c.udpPrimary = std::make_unique<platform::FakeSocket>();
-            c.udpSecondary = std::make_unique<platform::FakeSocket>();
-            c.icmpPrimary = std::make_unique<platform::FakeSocket>();
-            c.icmpSecondary = std::make_unique<platform::FakeSocket>();
-            return c;
-        });
+        start("",
+              [this](PortControls& c, const std::string&) { c.commSecondary = Tracked(serialSecondary); });
         main->show();
         join(*serialPrimary, *serialSecondary);
         join(*serialSecondary, *serialPrimary);

@@ -154,8 +154,12 @@ TEST_F(OnlineLogicTest, NvxDatagramsAreTakenOnlyFromTheModemAndWhole) {
 // bound.
 TEST_F(OnlineLogicTest, NvxStartOnATakenPortSaysOnceThatTheLocalPortCouldNotBeBound) {
     QUdpSocket diagHolder, ownHolder;
-    if (!diagHolder.bind(QHostAddress::Any, kNvxDiagPort, QAbstractSocket::DontShareAddress))
-        GTEST_SKIP() << "the diagnostics port is held elsewhere";
+    // The diagnostics port is the protocol's: where another test holds it for a moment, this one
+    // waits.
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return diagHolder.bind(QHostAddress::Any, kNvxDiagPort, QAbstractSocket::DontShareAddress); },
+        kFixedPortWaitMs))
+        << "the diagnostics port stays held elsewhere";
     ASSERT_TRUE(ownHolder.bind(QHostAddress::Any, 0, QAbstractSocket::DontShareAddress));
     platform::NetSocket udp;
     classComm& port = portPrimary();

@@ -1,6 +1,8 @@
 // The port swap: every exchanged setting moves, the rest stays, and only the ports in use open.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "link/portswap.h"
 #include "port_fixture.h"
 #include "testsupport.h"
@@ -149,6 +151,18 @@ TEST_F(SwapTest, ATcpPortInUseMovesToTheOtherLineAndTheIdleOneStaysClosed) {
     EXPECT_EQ(secondary.GetWorkingTcpRemotePort(), 4001);
     EXPECT_FALSE(secondary.GetCommPortOpen());
     EXPECT_EQ(PortRig::count(b.tcp, "connect"), 0);
+}
+
+TEST_F(SwapTest, AWindowWhoseRefreshFailsIsLoggedAndTheSwapStands) {
+    SwapPortsHooks h;
+    h.activateActiveChild = [] { throw std::runtime_error("refresh failed"); };
+    SetSwapPortsHooks(h);
+    WarningLog warnings;
+    SwapPorts(primary, secondary);
+    EXPECT_EQ(primary.portNumber, 2);
+    EXPECT_EQ(secondary.portNumber, 1);
+    EXPECT_TRUE(warnings.has({"Swap COM Ports", "refresh failed"}));
+    EXPECT_TRUE(boxes.shown().empty());
 }
 
 }  // namespace

@@ -106,7 +106,9 @@ TEST_F(TcpLoopbackTest, PortRunsOverTcpBothWaysAndReconnectsAfterPeerClose) {
 }
 
 TEST_F(TcpLoopbackTest, NvxModeUsesPort6666AndHandsTextLinesUp) {
-    if (!modem.listen(6666)) GTEST_SKIP() << "port 6666 is taken on this machine";
+    // The NVX port is the protocol's: where another test holds it for a moment, this one waits.
+    ASSERT_TRUE(runEventsUntil([&] { return modem.listen(6666); }, kFixedPortWaitMs))
+        << "port 6666 stays taken";
     modem.reply = [](const std::string& got) {
         return got == "ATI\r" ? std::string("TGX modem 2.1\r\nOK\r\n") : std::string("ERROR\r\n");
     };

@@ -131,7 +131,7 @@ TEST(PortFlood, WhatWaitsUnreadStaysBounded) {
     ASSERT_NE(modem.port(), 0);
     platform::NetSocket tcp;
     bool connected = false;
-    int events = 0;
+    uint64_t events = 0;
     tcp.onConnect = [&] { connected = true; };
     tcp.onRead = [&] { ++events; };  // takes nothing
     tcp.setAddressFamily(platform::kAddressFamilyInet);
@@ -141,11 +141,13 @@ TEST(PortFlood, WhatWaitsUnreadStaysBounded) {
     tcp.setRemotePort(platform::ToControlPort(modem.port()));
     tcp.connect();
     ASSERT_TRUE(runEventsUntil([&] { return connected; }, 5000));
-    runEventsUntil([] { return false; }, 800);
-    EXPECT_GT(events, 0);
+    // The peer never stops: only the socket's limit ends the reads.
+    EXPECT_TRUE(runEventsUntilStill([&] { return events; }, 300, 5000));
+    EXPECT_GT(events, 0u);
     const std::string waiting = tcp.read(4 << 20);
     EXPECT_GT(waiting.size(), 0u);
     EXPECT_LE(static_cast<int64_t>(waiting.size()), platform::NetSocket::kReceiveLimit);
+    EXPECT_EQ(static_cast<int64_t>(waiting.size()), platform::NetSocket::kReceiveLimit) << "read up to it";
     EXPECT_GT(modem.sent(), 0);
     tcp.onRead = nullptr;
     tcp.abort();

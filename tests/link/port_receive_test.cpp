@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include "link/srecord.h"
 #include "link/syncframe.h"
 #include "port_fixture.h"
+#include "ptylink.h"
 #include "testsupport.h"
 
 namespace tgx::test {
@@ -179,13 +179,11 @@ TEST_F(ReceiveTest, LineEventsBreaksAndErrors) {
 // A pseudo-terminal pair as the cable: the real terminal layer carries a DMP exchange.
 TEST(PortOnPty, DmpExchangeEndToEnd) {
     ScriptedMessageBoxes boxes;
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    fcntl(master, F_SETFL, O_NONBLOCK);
+    PtyPair pty;
+    ASSERT_TRUE(pty.isOpen());
+    const int master = pty.master();
     platform::TermiosSerialPort tty;
-    tty.setDeviceOverride(ptsname(master));
+    tty.setDeviceOverride(pty.slave());
     {
         classComm port;
         port.InitCommCtrl(&tty, 0, 1, nullptr);
@@ -197,17 +195,7 @@ TEST(PortOnPty, DmpExchangeEndToEnd) {
 
         const std::string request = MessDmp("GETRev", 0, 's', 0);
         EXPECT_EQ(port.SendString(request, 8), static_cast<int>(request.size()));
-        std::string got;
-        auto readMaster = [&](size_t want) {
-            return runEventsUntil([&] {
-                char buf[256];
-                const ssize_t n = ::read(master, buf, sizeof buf);
-                if (n > 0) got.append(buf, static_cast<size_t>(n));
-                return got.size() >= want;
-            });
-        };
-        ASSERT_TRUE(readMaster(request.size()));
-        EXPECT_EQ(got, request);
+        EXPECT_EQ(pty.read(request.size()), request);
 
         const std::string reply = MessDmp("Rev 3.12:Ok", 0, 's', 0);
         ASSERT_EQ(::write(master, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
@@ -215,14 +203,11 @@ TEST(PortOnPty, DmpExchangeEndToEnd) {
         EXPECT_EQ(
             receivedMessageStores().dmpMessages[std::atoi(w.log[0].c_str() + 4)].data.rfind("Rev 3.12:Ok", 0),
             0u);
-        got.clear();
-        ASSERT_TRUE(readMaster(1));
-        EXPECT_EQ(got, "\x06");
+        EXPECT_EQ(pty.read(1), "\x06");
         port.DeRegisterForAll(&w);
         EXPECT_FALSE(tty.isOpen());
     }
     EXPECT_TRUE(boxes.shown().empty());
-    close(master);
 }
 
 }  // namespace

@@ -9,13 +9,12 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QStandardPaths>
-#include <cerrno>
 #include <memory>
 
 #include "platform/zmodem.h"
 #include "port_fixture.h"
+#include "ptylink.h"
 #include "testsupport.h"
 
 namespace tgx::test {
@@ -24,65 +23,6 @@ namespace {
 bool haveLrzsz() {
     return !QStandardPaths::findExecutable("sz").isEmpty() && !QStandardPaths::findExecutable("rz").isEmpty();
 }
-
-// One pseudo-terminal pair; the test holds the master and relays.
-struct Pty {
-    int master = -1;
-    std::string slave;
-    Pty() {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-        slave = ptsname(master);
-    }
-    ~Pty() {
-        if (master >= 0) close(master);
-    }
-};
-
-// The cable: whatever one master reads is written to the other.
-class Cable {
-  public:
-    Cable(Pty& a, Pty& b) : a_(a), b_(b) {
-        wire(a_, b_, toB_, readA_, writeB_);
-        wire(b_, a_, toA_, readB_, writeA_);
-    }
-
-  private:
-    void wire(Pty& from, Pty& to, std::string& pending, std::unique_ptr<QSocketNotifier>& reader,
-              std::unique_ptr<QSocketNotifier>& writer) {
-        reader = std::make_unique<QSocketNotifier>(from.master, QSocketNotifier::Read);
-        writer = std::make_unique<QSocketNotifier>(to.master, QSocketNotifier::Write);
-        writer->setEnabled(false);
-        auto flush = [&to, &pending, w = writer.get()] {
-            while (!pending.empty()) {
-                const ssize_t n = write(to.master, pending.data(), pending.size());
-                if (n <= 0) break;
-                pending.erase(0, static_cast<size_t>(n));
-            }
-            w->setEnabled(!pending.empty());
-        };
-        QObject::connect(writer.get(), &QSocketNotifier::activated, flush);
-        QObject::connect(reader.get(), &QSocketNotifier::activated,
-                         [&from, &pending, flush, r = reader.get()] {
-                             char buffer[4096];
-                             for (;;) {
-                                 const ssize_t n = read(from.master, buffer, sizeof buffer);
-                                 if (n > 0) {
-                                     pending.append(buffer, static_cast<size_t>(n));
-                                     continue;
-                                 }
-                                 if (n < 0 && errno == EIO) r->setEnabled(false);
-                                 break;
-                             }
-                             flush();
-                         });
-    }
-
-    Pty& a_;
-    Pty& b_;
-    std::string toA_, toB_;
-    std::unique_ptr<QSocketNotifier> readA_, readB_, writeA_, writeB_;
-};
 
 std::string someBytes(size_t size) {
     std::string data(size, '\0');
@@ -102,12 +42,11 @@ TEST(PortZmodem, AnUploadOverTheOpenLineArrivesWholeAndTheDialogFollowsIt) {
     writeFile(scratch.path("up.bin"), data);
     ASSERT_EQ(mkdir(scratch.path("rx").c_str(), 0700), 0);
 
-    Pty portSide, modemSide;
-    ASSERT_FALSE(portSide.slave.empty());
-    ASSERT_FALSE(modemSide.slave.empty());
-    Cable cable(portSide, modemSide);
+    PtyNullModem cable;
+    ASSERT_TRUE(cable.open());
+    const std::string portSide = cable.slave(0), modemSide = cable.slave(1);
     // rz's end of the cable: raw, held open so the line stays up between rz's openings.
-    const int modemTty = open(modemSide.slave.c_str(), O_RDWR | O_NOCTTY);
+    const int modemTty = open(modemSide.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(modemTty, 0);
     termios tio{};
     tcgetattr(modemTty, &tio);
@@ -115,8 +54,8 @@ TEST(PortZmodem, AnUploadOverTheOpenLineArrivesWholeAndTheDialogFollowsIt) {
     tcsetattr(modemTty, TCSANOW, &tio);
     QProcess rz;
     rz.setWorkingDirectory(QString::fromStdString(scratch.path("rx")));
-    rz.setStandardInputFile(QString::fromStdString(modemSide.slave));
-    rz.setStandardOutputFile(QString::fromStdString(modemSide.slave));
+    rz.setStandardInputFile(QString::fromStdString(modemSide));
+    rz.setStandardOutputFile(QString::fromStdString(modemSide));
     rz.setStandardErrorFile(QProcess::nullDevice());
     rz.start("rz", {});
 
@@ -125,7 +64,7 @@ TEST(PortZmodem, AnUploadOverTheOpenLineArrivesWholeAndTheDialogFollowsIt) {
     main.show();
 
     platform::TermiosSerialPort tty;
-    tty.setDeviceOverride(portSide.slave);
+    tty.setDeviceOverride(portSide);
     {
         classComm port;
         port.InitCommCtrl(&tty, 0, 1, nullptr);

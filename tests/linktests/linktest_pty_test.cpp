@@ -45,7 +45,8 @@ class LinkTestPtyBase : public ShellTest {
         if (!entry || !entry->window()) return nullptr;
         formLinkTst* w = entry->window();
         const bool idle = runEventsUntil(
-            [&] { return entry->logic().testState == 0 && w->buttonStart->isEnabled(); }, kEndToEndLimitMs);
+            [&] { return entry->logic().testState == LinkState::Idle && w->buttonStart->isEnabled(); },
+            kEndToEndLimitMs);
         return idle ? w : nullptr;
     }
     // The local modem as unit `localUnit`, reaching unit 34 over the radio.
@@ -149,12 +150,12 @@ TEST_F(LinkTestLostPortTest, StartRunsBlocksAgainOnceTheModemIsBack) {
     boxes.clear();
     // The running test either goes on by itself or has stopped, and then Start runs a new one.
     auto moving = [&] { return entry->logic().blocksRxed >= before + 2; };
-    auto ready = [&] { return w->buttonStart->isEnabled() && entry->logic().testState == 0; };
+    auto ready = [&] { return w->buttonStart->isEnabled() && entry->logic().testState == LinkState::Idle; };
     ASSERT_TRUE(runEventsUntil([&] { return moving() || ready(); }, kEndToEndLimitMs))
-        << "state " << entry->logic().testState << " " << boxTexts();
+        << "state " << static_cast<int>(entry->logic().testState) << " " << boxTexts();
     if (!moving()) w->buttonStart->click();
     EXPECT_TRUE(runEventsUntil([&] { return entry->logic().blocksRxed >= before + 2; }, kEndToEndLimitMs))
-        << "state " << entry->logic().testState << " " << boxTexts();
+        << "state " << static_cast<int>(entry->logic().testState) << " " << boxTexts();
     EXPECT_EQ(boxTexts(), "");
 }
 

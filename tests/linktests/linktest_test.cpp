@@ -100,7 +100,7 @@ class LinkLogicTest : public ::testing::Test {
   protected:
     void SetUp() override {
         platform::SetMonotonicSource([this] { return now; });
-        logic.testState = 0;
+        logic.testState = LinkState::Idle;
     }
     void TearDown() override { platform::SetMonotonicSource({}); }
     static std::string diag(int unit, int good, int total) {
@@ -151,7 +151,7 @@ TEST_F(LinkLogicTest, BlocksCountAndTheCountEndsTheTest) {
     answer();
     logic.onTxTimer();
     EXPECT_EQ(host.sent.size(), 3u);
-    EXPECT_EQ(logic.testState, 0);
+    EXPECT_EQ(logic.testState, LinkState::Idle);
     EXPECT_TRUE(host.controls);
     EXPECT_EQ(logic.blocksTxed, 3);
     EXPECT_EQ(logic.responsesRxed, 3);
@@ -168,7 +168,7 @@ TEST_F(LinkLogicTest, AnswersFromAnotherUnitAreNotCounted) {
     logic.RxDmpData('g', 34, diag(34, 15, 15));
     logic.RxDmpData('s', 35, listReply);
     EXPECT_EQ(logic.blocksRxed, 0);
-    EXPECT_EQ(logic.testState, 7);
+    EXPECT_EQ(logic.testState, LinkState::ReplyAwaited);
     logic.RxDmpData('s', 34, listReply);
     EXPECT_EQ(logic.blocksRxed, 1);
 }
@@ -177,7 +177,7 @@ TEST_F(LinkLogicTest, StartNeedsAValidRemoteShortId) {
     for (const char* text : {"", "abc", "0", "255", "1024", "-3"}) {
         logic.StartLinkTest(text, 0, 0);
         EXPECT_TRUE(host.sent.empty()) << text;
-        EXPECT_EQ(logic.testState, 0) << text;
+        EXPECT_EQ(logic.testState, LinkState::Idle) << text;
         EXPECT_TRUE(host.controls) << text;
     }
     EXPECT_GE(boxes.shown().size(), 3u);
@@ -200,7 +200,7 @@ TEST_F(LinkLogicTest, FailedSendsAreNotCounted) {
     host.sendOk = false;
     logic.StartLinkTest("34", 0, 0);
     EXPECT_EQ(logic.blocksTxed, 0);
-    EXPECT_EQ(logic.testState, 0);
+    EXPECT_EQ(logic.testState, LinkState::Idle);
     EXPECT_TRUE(host.controls);
     host.sendOk = true;
     logic.StartLinkTest("34", 0, 0);
@@ -212,11 +212,11 @@ TEST_F(LinkLogicTest, PauseLetsTheOutstandingReplyFinishTheBlock) {
     logic.RxDmpData(6, -1, "");
     logic.RxDmpData('g', 34, diag(34, 5, 8));
     logic.StopSendingBlocks();
-    EXPECT_EQ(logic.testState, 10);
+    EXPECT_EQ(logic.testState, LinkState::LastReplyAwaited);
     EXPECT_TRUE(host.controls);
     logic.RxDmpData('s', 34, listReply);
     EXPECT_EQ(logic.blocksRxed, 1);
-    EXPECT_EQ(logic.testState, 0);
+    EXPECT_EQ(logic.testState, LinkState::Idle);
     EXPECT_EQ(logic.remoteGoodCount, 5);
     EXPECT_EQ(logic.remoteTotalCount, 8);
 }
@@ -261,7 +261,8 @@ class LinkWindowTest : public QueryTest {
     // Opens the window and lets it read the modem's settings; nullptr when it does not become idle.
     formLinkTst* openIdle() {
         formLinkTst* w = open();
-        if (!w || !runEventsUntil([&] { return linkLogic().testState == 0; }, 8000)) return nullptr;
+        if (!w || !runEventsUntil([&] { return linkLogic().testState == LinkState::Idle; }, 8000))
+            return nullptr;
         settle();
         return w;
     }
@@ -354,7 +355,11 @@ TEST_F(LinkWindowTest, FailedReportWriteIsReported) {
     formLinkTst* w = open();
     ASSERT_NE(w, nullptr);
     runEventsUntil(
-        [&] { return dynamic_cast<LinkWindow*>(tool(WindowId::formLinkTst))->logic().testState == 0; }, 8000);
+        [&] {
+            return dynamic_cast<LinkWindow*>(tool(WindowId::formLinkTst))->logic().testState ==
+                   LinkState::Idle;
+        },
+        8000);
     boxes.clear();
     dialogs.queueAnswer(dir.path("missing/folder/link.txt"));
     w->buttonSave->click();

@@ -18,20 +18,7 @@ class PacketPtyTest : public ShellTest {
         ShellTest::SetUp();
         if (!cable.open()) GTEST_SKIP() << "no pseudo-terminal available";
         main = std::make_unique<MDIMain>("", [this](const std::string&) {
-            PortControls c;
-            auto primary = std::make_unique<platform::TermiosSerialPort>();
-            primary->setDeviceOverride(cable.slave(0));
-            c.commPrimary = std::move(primary);
-            auto secondary = std::make_unique<platform::TermiosSerialPort>();
-            secondary->setDeviceOverride(cable.slave(1));
-            c.commSecondary = std::move(secondary);
-            c.tcpPrimary = std::make_unique<platform::FakeSocket>();
-            c.tcpSecondary = std::make_unique<platform::FakeSocket>();
-            c.udpPrimary = std::make_unique<platform::FakeSocket>();
-            c.udpSecondary = std::make_unique<platform::FakeSocket>();
-            c.icmpPrimary = std::make_unique<platform::FakeSocket>();
-            c.icmpSecondary = std::make_unique<platform::FakeSocket>();
-            return c;
+            return TestPortControls(PtyControl(cable.slave(0)), PtyControl(cable.slave(1)));
         });
         main->show();
     }

@@ -20,22 +20,8 @@ class PacketWindowTest : public ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        main = std::make_unique<MDIMain>("", [this](const std::string&) {
-            PortControls c;
-            auto primary = std::make_unique<platform::FakeSerialPort>();
-            serialPrimary = primary.get();
-            c.commPrimary = std::move(primary);
-            auto secondary = std::make_unique<platform::FakeSerialPort>();
-            serialSecondary = secondary.get();
-            c.commSecondary = std::move(secondary);
-            c.tcpPrimary = std::make_unique<platform::FakeSocket>();
-            c.tcpSecondary = std::make_unique<platform::FakeSocket>();
-            c.udpPrimary = std::make_unique<platform::FakeSocket>();
-            c.udpSecondary = std::make_unique<platform::FakeSocket>();
-            c.icmpPrimary = std::make_unique<platform::FakeSocket>();
-            c.icmpSecondary = std::make_unique<platform::FakeSocket>();
-            return c;
-        });
+        start("",
+              [this](PortControls& c, const std::string&) { c.commSecondary = Tracked(serialSecondary); });
         main->show();
     }
     void TearDown() override {
@@ -159,7 +145,12 @@ TEST_F(PacketWindowTest, FailedWritePausesWithOneMessage) {
     w->optionHost->setChecked(true);
     serialPrimary->failWrites = true;
     w->buttonStart->click();
-    runEventsUntil([] { return false; }, 1000);  // eight ticks of every timer
+    // The run has paused once no timer runs: nothing can come after that.
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            return !boxes.shown().empty() && !w->timerTestTx->isActive() && !w->timerResponse->isActive();
+        },
+        2000));
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_NE(boxes.shown()[0].text.find("Could Not Send Data"), std::string::npos);
     EXPECT_EQ(text(w->labelHostPacketsTxed), "0");

@@ -170,7 +170,7 @@ TEST_F(PingLogicTest, RepliesCountWithTimesFromTheMonotonicClockAndTheCountEndsT
     reply(0.0012);
     reply(0.0008);
     ASSERT_EQ(host.sent.size(), 3u);
-    EXPECT_EQ(logic.testState, 0);
+    EXPECT_EQ(logic.testState, PingState::Idle);
     EXPECT_TRUE(host.controls);
     EXPECT_EQ(logic.stats.blocksReceived, 3);
     EXPECT_NEAR(logic.stats.minTime, 0.0004, 1e-9);
@@ -209,9 +209,9 @@ TEST_F(PingLogicTest, DelayPacesBlocksAndStopWaitsForTheOutstandingReply) {
     EXPECT_EQ(host.sent.size(), 3u);
     logic.StopPingTest(false);
     EXPECT_TRUE(host.controls);
-    EXPECT_EQ(logic.testState, 1);
+    EXPECT_EQ(logic.testState, PingState::Stopping);
     reply(0.01);
-    EXPECT_EQ(logic.testState, 0);
+    EXPECT_EQ(logic.testState, PingState::Idle);
     EXPECT_EQ(host.sent.size(), 3u);
 }
 
@@ -228,7 +228,7 @@ TEST_F(PingLogicTest, InactiveWindowHoldsTheBlockAndSequenceWraps) {
     host.active = false;
     reply(0.001);  // replies still count
     EXPECT_EQ(logic.stats.blocksReceived, 1);
-    EXPECT_EQ(logic.testState, 2);
+    EXPECT_EQ(logic.testState, PingState::SendDue);
     EXPECT_EQ(host.responseMs, 250);
     EXPECT_EQ(host.sent.size(), 2u);
 }
@@ -236,7 +236,7 @@ TEST_F(PingLogicTest, InactiveWindowHoldsTheBlockAndSequenceWraps) {
 TEST_F(PingLogicTest, SocketErrorEndsTheTestAtOnce) {
     host.onSend = [this] { logic.IcmpLastError(); };
     logic.StartPingTest();
-    EXPECT_EQ(logic.testState, 0);
+    EXPECT_EQ(logic.testState, PingState::Idle);
     EXPECT_EQ(logic.stats.blocksSent, 0);
     EXPECT_TRUE(host.controls);
 }
@@ -247,25 +247,11 @@ class PingWindowTest : public ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        main = std::make_unique<MDIMain>("", [this](const std::string&) {
-            PortControls c;
-            auto primary = std::make_unique<platform::FakeSerialPort>();
-            serialPrimary = primary.get();
-            c.commPrimary = std::move(primary);
-            c.commSecondary = std::make_unique<platform::FakeSerialPort>();
-            c.tcpPrimary = std::make_unique<platform::FakeSocket>();
-            c.tcpSecondary = std::make_unique<platform::FakeSocket>();
-            c.udpPrimary = std::make_unique<platform::FakeSocket>();
-            c.udpSecondary = std::make_unique<platform::FakeSocket>();
-            if (realIcmp) {
+        start("", [this](PortControls& c, const std::string&) {
+            if (realIcmp)
                 c.icmpPrimary = std::make_unique<platform::NetSocket>();
-            } else {
-                auto icmp = std::make_unique<platform::FakeSocket>();
-                fakeIcmp = icmp.get();
-                c.icmpPrimary = std::move(icmp);
-            }
-            c.icmpSecondary = std::make_unique<platform::FakeSocket>();
-            return c;
+            else
+                c.icmpPrimary = Tracked(fakeIcmp);
         });
         main->show();
     }
@@ -307,11 +293,11 @@ TEST_F(PingWindowTest, EchoesThroughTheIcmpChannelAndTheReport) {
         fakeIcmp->playData(EchoReply(id, seq), "127.0.0.1");
     };
     w->buttonStart->click();
-    for (int i = 0; i < 8 && w->logic.testState != 0; ++i) {
+    for (int i = 0; i < 8 && w->logic.testState != PingState::Idle; ++i) {
         answer();
-        if (answered == 2 && w->logic.testState == 3) w->logic.onResponseTimer();
+        if (answered == 2 && w->logic.testState == PingState::ReplyAwaited) w->logic.onResponseTimer();
     }
-    EXPECT_EQ(w->logic.testState, 0);
+    EXPECT_EQ(w->logic.testState, PingState::Idle);
     EXPECT_EQ(text(w->labelBlocksTxed), "4");
     EXPECT_EQ(text(w->labelBlocksRxed), "3");
     EXPECT_EQ(text(w->labelPingQuality), "75.000 %");
@@ -378,7 +364,7 @@ TEST_F(RealPingTest, EchoesFromLoopback) {
     w->textNbrOfBlocks->setNumVal(3);
     w->buttonStart->click();
     if (!boxes.shown().empty()) GTEST_SKIP() << boxes.shown()[0].text;
-    ASSERT_TRUE(runEventsUntil([w] { return w->logic.testState == 0; }, 10000));
+    ASSERT_TRUE(runEventsUntil([w] { return w->logic.testState == PingState::Idle; }, 10000));
     EXPECT_EQ(text(w->labelBlocksTxed), "3");
     EXPECT_EQ(text(w->labelBlocksRxed), "3");
     EXPECT_EQ(text(w->labelPingQuality), "100.000 %");

@@ -243,7 +243,10 @@ TEST_F(DdeConversation, ExecuteRequestAndPokeAreAnsweredInOrder) {
         if (value == "throw") throw std::runtime_error("window failed");
         return item == "labelDdeSrc";
     };
+    test::WarningLog warnings;
     DdeClient client;
+    // A window that fails on the connection is told in the log and the conversation goes on.
+    client.onConnected = [] { throw 7; };
     std::vector<std::string> answers;
     auto note = [&](const std::string& what) {
         return [&answers, what](bool ok, const std::string& data) {
@@ -265,6 +268,8 @@ TEST_F(DdeConversation, ExecuteRequestAndPokeAreAnsweredInOrder) {
                                                  "poke refused "}));
     EXPECT_EQ(executed, (std::vector<std::string>{"START OK", "REFUSE"}));
     EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(warnings.has({"Local conversation service", "window failed", "refused"}));
+    EXPECT_TRUE(warnings.has({"Local conversation service", "no std::exception", "goes on"}));
 }
 
 TEST_F(DdeConversation, AdviseSendsEachChangeOnlyToAdvisedPeers) {

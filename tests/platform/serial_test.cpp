@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "ptylink.h"
 #include "testsupport.h"
 
 using namespace tgx::platform;
@@ -43,48 +44,20 @@ TEST(SerialDevices, ComNumbersMapToDevices) {
     EXPECT_EQ(DeviceForComPort(13, ini), "");
 }
 
-// A pseudo-terminal pair stands in for a cable: the port object's side opens the slave.
-struct Pty {
-    int master = -1;
-    std::string slave;
-    Pty() {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-        slave = ptsname(master);
-        fcntl(master, F_SETFL, O_NONBLOCK);
-    }
-    ~Pty() { pullCable(); }
-    void pullCable() {
-        if (master >= 0) close(master);
-        master = -1;
-    }
-    termios lineSettings() const {  // the master reads the slave's settings
-        termios tio{};
-        tcgetattr(master, &tio);
-        return tio;
-    }
-};
+using tgx::test::PtyPair;
 
+// A pseudo-terminal pair stands in for a cable: the port object's side opens the slave.
 class PtyTest : public ::testing::Test {
   protected:
-    Pty pty;
-    int& master = pty.master;
+    PtyPair pty;
+    int master = -1;
     std::string slave;
     void SetUp() override {
-        ASSERT_GE(master, 0);
-        slave = pty.slave;
+        ASSERT_TRUE(pty.isOpen());
+        master = pty.master();
+        slave = pty.slave();
     }
-
-    std::string readMaster(size_t want) {
-        std::string got;
-        tgx::test::runEventsUntil([&] {
-            char buf[256];
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n > 0) got.append(buf, static_cast<size_t>(n));
-            return got.size() >= want;
-        });
-        return got;
-    }
+    std::string readMaster(size_t want) { return pty.read(want); }
 };
 
 TEST_F(PtyTest, SendsAndReceivesThroughTheTerminalLayer) {
@@ -179,9 +152,9 @@ TEST(TermiosSerial, AVanishedDeviceIsClosedAndReportedOnce) {
     enum class FoundBy { Write, Read, Poll };
     for (FoundBy way : {FoundBy::Write, FoundBy::Read, FoundBy::Poll}) {
         SCOPED_TRACE(static_cast<int>(way));
-        Pty pty;
+        PtyPair pty;
         TermiosSerialPort port;
-        port.setDeviceOverride(pty.slave);
+        port.setDeviceOverride(pty.slave());
         ASSERT_TRUE(port.open()) << port.lastError();
         int lost = 0;
         port.onEvent = [&](CommEvent e) { lost += e == CommEvent::DeviceLost; };
@@ -202,7 +175,7 @@ TEST(TermiosSerial, AVanishedDeviceIsClosedAndReportedOnce) {
                 break;
         }
         EXPECT_FALSE(port.isOpen());
-        EXPECT_NE(port.lastError().find(pty.slave + ": "), std::string::npos) << port.lastError();
+        EXPECT_NE(port.lastError().find(pty.slave() + ": "), std::string::npos) << port.lastError();
         if (way != FoundBy::Read) {
             EXPECT_EQ(lost, 0);  // never inside the call that found out
         }
@@ -214,31 +187,24 @@ TEST(TermiosSerial, AVanishedDeviceIsClosedAndReportedOnce) {
         EXPECT_FALSE(port.cts());
 
         // The next open opens a device afresh.
-        Pty again;
-        port.setDeviceOverride(again.slave);
+        PtyPair again;
+        port.setDeviceOverride(again.slave());
         ASSERT_TRUE(port.open()) << port.lastError();
         ASSERT_TRUE(port.write("ok"));
-        std::string got;
-        tgx::test::runEventsUntil([&] {
-            char buf[16];
-            const ssize_t n = ::read(again.master, buf, sizeof buf);
-            if (n > 0) got.append(buf, static_cast<size_t>(n));
-            return got.size() >= 2;
-        });
-        EXPECT_EQ(got, "ok");
+        EXPECT_EQ(again.read(2), "ok");
     }
 }
 
 TEST(TermiosSerial, ALossFoundBeforeAReopenIsNotReportedAgainstIt) {
-    Pty first, second;
+    PtyPair first, second;
     TermiosSerialPort port;
-    port.setDeviceOverride(first.slave);
+    port.setDeviceOverride(first.slave());
     ASSERT_TRUE(port.open());
     int lost = 0;
     port.onEvent = [&](CommEvent e) { lost += e == CommEvent::DeviceLost; };
     first.pullCable();
     EXPECT_FALSE(port.write("x"));
-    port.setDeviceOverride(second.slave);
+    port.setDeviceOverride(second.slave());
     ASSERT_TRUE(port.open());
     tgx::test::runEventsUntil([] { return false; }, 100);
     EXPECT_EQ(lost, 0);
@@ -308,8 +274,11 @@ TEST_F(PtyTest, AFloodingLineLeavesTheEventLoopItsTurns) {
     ASSERT_TRUE(port.open());
     bool taking = true;
     size_t taken = 0, largestTurn = 0;
+    uint64_t receptions = 0;
     port.onEvent = [&](CommEvent e) {
-        if (e != CommEvent::Received || !taking) return;
+        if (e != CommEvent::Received) return;
+        ++receptions;
+        if (!taking) return;
         const size_t n = port.readAll().size();
         taken += n;
         largestTurn = std::max(largestTurn, n);
@@ -322,7 +291,7 @@ TEST_F(PtyTest, AFloodingLineLeavesTheEventLoopItsTurns) {
             if (::write(master, block.data(), block.size()) <= 0) std::this_thread::yield();
         flooding = false;
     });
-    tgx::test::runEventsUntil([] { return false; }, 100);
+    ASSERT_TRUE(tgx::test::runEventsUntil([&] { return taken > 0; }, 5000)) << "the flood never came";
     QElapsedTimer clock;
     clock.start();
     bool fired = false, firedDuringFlood = false;
@@ -333,16 +302,18 @@ TEST_F(PtyTest, AFloodingLineLeavesTheEventLoopItsTurns) {
         late = clock.elapsed() - 20;
     });
     tgx::test::runEventsUntil([&] { return fired; }, 12000);
-    tgx::test::runEventsUntil([] { return false; }, 200);
     EXPECT_TRUE(firedDuringFlood);
     EXPECT_LT(late, 500) << "ms late";
     EXPECT_GT(taken, 0u);
     EXPECT_LE(largestTurn, TermiosSerialPort::kReadChunk);
 
-    // Untaken input stops at the limit; taking it lets reading go on.
+    // Untaken input stops at the limit (the flood goes on: only the limit stops the receptions);
+    // taking it lets reading go on.
     taking = false;
-    tgx::test::runEventsUntil([] { return false; }, 300);
-    EXPECT_LE(port.readAll().size(), TermiosSerialPort::kReceiveLimit);
+    EXPECT_TRUE(tgx::test::runEventsUntilStill([&] { return receptions; }, 300, 5000));
+    const size_t untaken = port.readAll().size();
+    EXPECT_GT(untaken, TermiosSerialPort::kReceiveLimit - TermiosSerialPort::kReadChunk);
+    EXPECT_LE(untaken, TermiosSerialPort::kReceiveLimit);
     taking = true;
     taken = 0;
     EXPECT_TRUE(tgx::test::runEventsUntil([&] { return taken > 0; }, 2000));
@@ -374,9 +345,9 @@ TEST(LineSettings, SettingsNoLineCanTakeAreRefused) {
         {{9600, 'n', 8, 3}, "Invalid stop bits 3"},   {{9600, 'x', 8, 1}, "Invalid parity x"},
         {{9600, '\0', 8, 1}, "Invalid parity 0"},     {{0, 'n', 8, 1}, "Invalid baud rate 0"},
     };
-    Pty pty;
+    PtyPair pty;
     TermiosSerialPort port;
-    port.setDeviceOverride(pty.slave);
+    port.setDeviceOverride(pty.slave());
     ASSERT_TRUE(port.open());
     FakeSerialPort fake;
     for (SerialPort* p : {static_cast<SerialPort*>(&port), static_cast<SerialPort*>(&fake)}) {

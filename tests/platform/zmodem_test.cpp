@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "ptylink.h"
 #include "testsupport.h"
 
 namespace tgx::platform {
@@ -176,9 +177,9 @@ TEST(ZmodemTransferDialog, FollowsTheUploadAndCancelsIt) {
 class RzOverPty {
   public:
     RzOverPty(ZmodemSender& sender, const std::string& folder) : sender_(sender) {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-        const std::string slaveName = ptsname(master_);
+        if (!pty_.isOpen()) return;
+        const std::string slaveName = pty_.slave();
+        master_ = pty_.master();
         slave_ = open(slaveName.c_str(), O_RDWR | O_NOCTTY);  // keeps the line up between openings
         termios tio{};
         tcgetattr(slave_, &tio);
@@ -207,7 +208,6 @@ class RzOverPty {
         reader_.reset();
         writer_.reset();
         if (slave_ >= 0) close(slave_);
-        if (master_ >= 0) close(master_);
     }
 
     bool ready() const { return slave_ >= 0; }
@@ -236,6 +236,7 @@ class RzOverPty {
     }
 
     ZmodemSender& sender_;
+    test::PtyPair pty_;
     int master_ = -1, slave_ = -1;
     std::string pending_;
     std::unique_ptr<QSocketNotifier> reader_, writer_;

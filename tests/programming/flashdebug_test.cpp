@@ -3,9 +3,11 @@
 #include "programming/flashdebug.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "testsupport.h"
@@ -34,6 +36,28 @@ class TemporaryFolderOverride {
     std::optional<std::string> old_;
 };
 
+// Files of this process may not grow past `bytes` while it lives: a write past it fails (EFBIG)
+// instead of ending the process.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        struct rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    struct rlimit old_ {};
+    void (*oldHandler_)(int);
+};
+
 mode_t modeOf(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
@@ -52,9 +76,9 @@ TEST(FlashDebug, FilesGoToAPrivateFolderAndLinksPlantedAtTheOldNamesTakeNothing)
     FlashImage image(kImageSize, 0xA5);
     ImageHeader header;
     header.banksForProgram = 1;
-    WriteImageDebug(kImageFirmware, "fw.bin", image, header);
-    AppendFlashStatsDebug(kImageFirmware, "fw.bin", true, FlashStats{}, BankStatsList{});
-    WriteImageDebug(kImageTable, "Table Information", image, header);
+    WriteImageDebug(ImageKind::Firmware, "fw.bin", image, header);
+    AppendFlashStatsDebug(ImageKind::Firmware, "fw.bin", true, FlashStats{}, BankStatsList{});
+    WriteImageDebug(ImageKind::Table, "Table Information", image, header);
     std::vector<SectorRecord> records(2);
     records[1] = {true, std::string(2, '\x01')};
     WriteSectorDebug(records);
@@ -75,6 +99,38 @@ TEST(FlashDebug, FilesGoToAPrivateFolderAndLinksPlantedAtTheOldNamesTakeNothing)
     const std::string next = FlashDebugFolder();
     EXPECT_NE(next, folder);
     EXPECT_EQ(modeOf(next) & 0777, 0700u);
+}
+
+TEST(FlashDebug, AFileThatCannotBeWrittenIsSkippedWithAWarning) {
+    ScratchDir temp;
+    TemporaryFolderOverride temporary(temp.root());
+    const std::string folder = FlashDebugFolder();
+    ASSERT_FALSE(folder.empty());
+    FlashImage image(kImageSize, 0xA5);
+    ImageHeader header;
+    header.banksForProgram = 1;
+
+    // Refused at its name: something else stands there.
+    ASSERT_EQ(::mkdir((folder + "/SectorInfo.txt").c_str(), 0700), 0);
+    {
+        WarningLog warnings;
+        WriteSectorDebug({SectorRecord{true, "x"}});
+        EXPECT_TRUE(warnings.has({"Flash debug", folder + "/SectorInfo.txt", "not written"}));
+    }
+
+    // Opened, but the write fails part way: the dump is larger than a file may grow here.
+    {
+        FileSizeLimit limit(4096);
+        WarningLog warnings;
+        WriteImageDebug(ImageKind::Firmware, "fw.bin", image, header);
+        EXPECT_TRUE(warnings.has({"Flash debug", folder + "/fw.txt", "not written", "large"}));
+    }
+
+    // The next file is written as usual, without a word.
+    WarningLog warnings;
+    WriteImageDebug(ImageKind::Table, "Table Information", image, header);
+    EXPECT_EQ(readFile(folder + "/ChanTable.txt").rfind("[Code File]\r\n", 0), 0u);
+    EXPECT_TRUE(warnings.lines().empty());
 }
 
 }  // namespace tgx::test

@@ -9,12 +9,12 @@ TEST(FlashImageTest, SectorRanges) {
     ImageHeader header;
     header.codeLength = 29691;
     header.banksForProgram = 2;
-    SectorRange r = SectorRangeOf(stats, header, FirstBankOf(kImageFirmware));
+    SectorRange r = SectorRangeOf(stats, header, FirstBankOf(ImageKind::Firmware));
     EXPECT_EQ(r.first, 280);
     EXPECT_EQ(r.last, 767);
     EXPECT_EQ(r.count, 464);
     header.banksForProgram = 1;
-    r = SectorRangeOf(stats, header, FirstBankOf(kImageBoot));
+    r = SectorRangeOf(stats, header, FirstBankOf(ImageKind::Boot));
     EXPECT_EQ(r.first, 792);
     EXPECT_EQ(r.last, 1023);
     // Code that ends inside a sector: that sector is sent too (its last byte is at 0xC00 + 1003).

@@ -85,12 +85,13 @@ class FakeToolWindow : public ToolWindow {
     std::vector<std::string>& log_;
 };
 
-// The main window's port controls for a test: the primary serial control given (a fake when none
-// is), the secondary serial control and every socket fakes.
-inline PortControls TestPortControls(std::unique_ptr<platform::SerialPort> commPrimary = nullptr) {
+// The main window's port controls for a test: the serial controls given (a fake where none is) and
+// every socket a fake.
+inline PortControls TestPortControls(std::unique_ptr<platform::SerialPort> commPrimary = nullptr,
+                                     std::unique_ptr<platform::SerialPort> commSecondary = nullptr) {
     PortControls c;
     c.commPrimary = commPrimary ? std::move(commPrimary) : std::make_unique<platform::FakeSerialPort>();
-    c.commSecondary = std::make_unique<platform::FakeSerialPort>();
+    c.commSecondary = commSecondary ? std::move(commSecondary) : std::make_unique<platform::FakeSerialPort>();
     c.tcpPrimary = std::make_unique<platform::FakeSocket>();
     c.tcpSecondary = std::make_unique<platform::FakeSocket>();
     c.udpPrimary = std::make_unique<platform::FakeSocket>();
@@ -98,6 +99,21 @@ inline PortControls TestPortControls(std::unique_ptr<platform::SerialPort> commP
     c.icmpPrimary = std::make_unique<platform::FakeSocket>();
     c.icmpSecondary = std::make_unique<platform::FakeSocket>();
     return c;
+}
+
+// A new control whose address stays in `at` once the main window owns it.
+template <typename Control>
+std::unique_ptr<Control> Tracked(Control*& at) {
+    auto control = std::make_unique<Control>();
+    at = control.get();
+    return control;
+}
+
+// A serial control on a pseudo-terminal's far end.
+inline std::unique_ptr<platform::SerialPort> PtyControl(const std::string& device) {
+    auto control = std::make_unique<platform::TermiosSerialPort>();
+    control->setDeviceOverride(device);
+    return control;
 }
 
 class ShellTest : public ::testing::Test {
@@ -136,9 +152,7 @@ class ShellTest : public ::testing::Test {
     using ControlsAdjuster = std::function<void(PortControls&, const std::string& settingsFile)>;
     void start(const std::string& commandLine = "", ControlsAdjuster adjust = {}) {
         main = std::make_unique<MDIMain>(commandLine, [this, adjust](const std::string& settingsFile) {
-            auto primary = std::make_unique<platform::FakeSerialPort>();
-            serialPrimary = primary.get();
-            PortControls c = TestPortControls(std::move(primary));
+            PortControls c = TestPortControls(Tracked(serialPrimary));
             if (adjust) adjust(c, settingsFile);
             return c;
         });

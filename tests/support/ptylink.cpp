@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
@@ -12,6 +14,7 @@
 #include "link/callbacks.h"
 #include "link/classcomm.h"
 #include "platform/ini.h"
+#include "testsupport.h"
 
 namespace tgx::test {
 
@@ -71,12 +74,52 @@ int PtyModem::run(const std::function<bool()>& running, const std::function<bool
                           .timeout = timeout});
 }
 
+PtyPair::PtyPair() {
+    const int fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return;
+    const char* name = ::grantpt(fd) == 0 && ::unlockpt(fd) == 0 ? ::ptsname(fd) : nullptr;
+    if (!name) {
+        ::close(fd);
+        return;
+    }
+    master_ = fd;
+    slave_ = name;
+}
+
+PtyPair::~PtyPair() {
+    pullCable();
+}
+
+void PtyPair::pullCable() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+}
+
+termios PtyPair::lineSettings() const {
+    termios tio{};
+    ::tcgetattr(master_, &tio);
+    return tio;
+}
+
+std::string PtyPair::read(size_t want, int limitMs) {
+    std::string got;
+    runEventsUntil(
+        [&] {
+            char buffer[256];
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n > 0) got.append(buffer, static_cast<size_t>(n));
+            return got.size() >= want;
+        },
+        limitMs);
+    return got;
+}
+
 PtyNullModem::PtyNullModem() = default;
 
 PtyNullModem::~PtyNullModem() {
     for (Side& s : sides_) {
-        s.notifier.reset();
-        if (s.fd >= 0) ::close(s.fd);
+        s.reader.reset();
+        s.writer.reset();
     }
 }
 
@@ -95,32 +138,47 @@ void PluggableModem::pullOut() {
 }
 
 bool PtyNullModem::open() {
-    for (Side& s : sides_) {
-        s.fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (s.fd < 0 || ::grantpt(s.fd) != 0 || ::unlockpt(s.fd) != 0) return false;
-        const char* name = ::ptsname(s.fd);
-        if (!name) return false;
-        s.slave = name;
-    }
+    for (const Side& s : sides_)
+        if (!s.pty.isOpen()) return false;
     for (int i = 0; i < 2; ++i) {
         Side& from = sides_[static_cast<size_t>(i)];
         Side& to = sides_[static_cast<size_t>(1 - i)];
-        from.notifier = std::make_unique<QSocketNotifier>(from.fd, QSocketNotifier::Read);
-        QObject::connect(from.notifier.get(), &QSocketNotifier::activated, [&from, &to] {
+        from.reader = std::make_unique<QSocketNotifier>(from.pty.master(), QSocketNotifier::Read);
+        // Room at the far terminal for what `from` holds.
+        from.writer = std::make_unique<QSocketNotifier>(to.pty.master(), QSocketNotifier::Write);
+        from.writer->setEnabled(false);
+        QObject::connect(from.reader.get(), &QSocketNotifier::activated, [this, &from, &to] {
             char buffer[4096];
-            for (;;) {
-                const ssize_t n = ::read(from.fd, buffer, sizeof buffer);
+            while (from.held.empty()) {
+                const ssize_t n = ::read(from.pty.master(), buffer, sizeof buffer);
                 if (n <= 0) break;
-                from.moved += static_cast<uint64_t>(n);
-                for (ssize_t done = 0; done < n;) {
-                    const ssize_t w = ::write(to.fd, buffer + done, static_cast<size_t>(n - done));
-                    if (w <= 0) break;
-                    done += w;
-                }
+                from.held.assign(buffer, static_cast<size_t>(n));
+                pass(from, to);
             }
         });
+        QObject::connect(from.writer.get(), &QSocketNotifier::activated,
+                         [this, &from, &to] { pass(from, to); });
     }
     return true;
+}
+
+void PtyNullModem::pass(Side& from, Side& to) {
+    while (!from.held.empty()) {
+        const ssize_t w = ::write(to.pty.master(), from.held.data(), from.held.size());
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            // The far terminal is gone: what it would have read is lost, as on a cable to nothing.
+            from.held.clear();
+            break;
+        }
+        if (w <= 0) break;
+        from.moved += static_cast<uint64_t>(w);
+        from.held.erase(0, static_cast<size_t>(w));
+    }
+    // While the far terminal is full, the near one is not read: its port's writes wait in its own
+    // queue, as they would behind a real cable.
+    from.writer->setEnabled(!from.held.empty());
+    from.reader->setEnabled(from.held.empty());
 }
 
 }  // namespace tgx::test

@@ -1,10 +1,12 @@
-// The serial links of the end-to-end tests, through the termios layer on real pseudo-terminals: the
-// simulated modem on a terminal's master side with a port object on its slave, and two terminals
-// joined master to master as a null-modem cable. Bytes cross the kernel and arrive when they arrive,
-// so a time-out is due only once the line has been still for a while.
+// The serial links of the end-to-end tests, through the termios layer on real pseudo-terminals: a
+// bare terminal whose master side the test reads and writes, the simulated modem on a terminal's
+// master side with a port object on its slave, and two terminals joined master to master as a
+// null-modem cable. Bytes cross the kernel and arrive when they arrive, so a time-out is due only
+// once the line has been still for a while.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <array>
 #include <cstdint>
@@ -30,6 +32,31 @@ namespace tgx::test {
 inline constexpr int kStillLineMs = 3000;
 // The longest an end-to-end sequence may run before the test gives up on it.
 inline constexpr int kEndToEndLimitMs = 60000;
+
+// One pseudo-terminal: the test holds its master side (non-blocking) and a port opens the slave as
+// its device.
+class PtyPair {
+  public:
+    PtyPair();  // opened at once; isOpen() says whether the system had one to give
+    ~PtyPair();
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    bool isOpen() const { return master_ >= 0; }
+    int master() const { return master_; }
+    const std::string& slave() const { return slave_; }
+    // Closes the master side: the slave's device is gone, as when its cable is pulled.
+    void pullCable();
+    // The line settings of the slave, as its port set them.
+    termios lineSettings() const;
+    // What the slave's port wrote, read while the event loop runs until `want` bytes have come or
+    // `limitMs` has passed.
+    std::string read(size_t want, int limitMs = 2000);
+
+  private:
+    int master_ = -1;
+    std::string slave_;
+};
 
 struct QuietRun {
     std::function<bool()> running;                          // the sequence is under way
@@ -92,23 +119,29 @@ class PluggableModem {
 };
 
 // Two pseudo-terminals whose master sides pass each other every byte: each slave is a port's device.
+// Bytes the far terminal cannot take yet wait until it can, and the near side is not read meanwhile,
+// as a cable whose far port has stopped reading holds up the near one.
 class PtyNullModem {
   public:
     PtyNullModem();
     ~PtyNullModem();
     bool open();
-    std::string slave(int side) const { return sides_[side].slave; }
+    std::string slave(int side) const { return sides_[side].pty.slave(); }
     // Bytes the port on `side` wrote that reached the other side.
     uint64_t movedFrom(int side) const { return sides_[side].moved; }
     uint64_t moved() const { return movedFrom(0) + movedFrom(1); }
+    // Bytes read from either side that the other has not taken yet.
+    bool onItsWay() const { return !sides_[0].held.empty() || !sides_[1].held.empty(); }
 
   private:
     struct Side {
-        int fd = -1;
-        std::string slave;
-        std::unique_ptr<QSocketNotifier> notifier;
+        PtyPair pty;
+        std::unique_ptr<QSocketNotifier> reader, writer;
+        std::string held;  // written by this side's port, not yet taken by the other terminal
         uint64_t moved = 0;
     };
+    // Hands `from`'s held bytes to the other terminal as far as it takes them.
+    void pass(Side& from, Side& to);
     std::array<Side, 2> sides_;
 };
 

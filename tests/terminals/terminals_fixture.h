@@ -15,30 +15,15 @@ class PortToolTest : public ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        main = std::make_unique<MDIMain>("", [this](const std::string&) {
-            PortControls c;
-            auto primary = std::make_unique<platform::FakeSerialPort>();
-            serialPrimary = primary.get();
-            c.commPrimary = std::move(primary);
-            auto secondary = std::make_unique<platform::FakeSerialPort>();
-            serialSecondary = secondary.get();
-            c.commSecondary = std::move(secondary);
+        start("", [this](PortControls& c, const std::string&) {
+            c.commSecondary = Tracked(serialSecondary);
             if (realSockets()) {
                 c.tcpPrimary = std::make_unique<platform::NetSocket>();
                 c.udpPrimary = std::make_unique<platform::NetSocket>();
             } else {
-                auto tcp = std::make_unique<platform::FakeSocket>();
-                tcpPrimary = tcp.get();
-                c.tcpPrimary = std::move(tcp);
-                auto udp = std::make_unique<platform::FakeSocket>();
-                udpPrimary = udp.get();
-                c.udpPrimary = std::move(udp);
+                c.tcpPrimary = Tracked(tcpPrimary);
+                c.udpPrimary = Tracked(udpPrimary);
             }
-            c.tcpSecondary = std::make_unique<platform::FakeSocket>();
-            c.udpSecondary = std::make_unique<platform::FakeSocket>();
-            c.icmpPrimary = std::make_unique<platform::FakeSocket>();
-            c.icmpSecondary = std::make_unique<platform::FakeSocket>();
-            return c;
         });
         main->show();
     }

@@ -36,23 +36,10 @@ class QueryTest : public ShellTest {
     void SetUp() override {
         ShellTest::SetUp();
         InitRadioTables();
-        main = std::make_unique<MDIMain>("", [this](const std::string&) {
-            PortControls c;
-            auto primary = std::make_unique<platform::FakeSerialPort>();
-            serialPrimary = primary.get();
-            c.commPrimary = std::move(primary);
-            c.commSecondary = std::make_unique<platform::FakeSerialPort>();
-            auto tcp = std::make_unique<ModemSocket>();
-            tcp->connectAnswer = platform::FakeSocket::ConnectAnswer::Connect;
-            tcp->modem = modemPtr.get();
-            tcpPrimary = tcp.get();
-            c.tcpPrimary = std::move(tcp);
-            c.tcpSecondary = std::make_unique<platform::FakeSocket>();
-            c.udpPrimary = std::make_unique<platform::FakeSocket>();
-            c.udpSecondary = std::make_unique<platform::FakeSocket>();
-            c.icmpPrimary = std::make_unique<platform::FakeSocket>();
-            c.icmpSecondary = std::make_unique<platform::FakeSocket>();
-            return c;
+        start("", [this](PortControls& c, const std::string&) {
+            c.tcpPrimary = Tracked(tcpPrimary);
+            tcpPrimary->connectAnswer = platform::FakeSocket::ConnectAnswer::Connect;
+            tcpPrimary->modem = modemPtr.get();
         });
         main->show();
         modem.loadRecord(ModemRecord());

@@ -146,7 +146,7 @@ TEST_F(VersionTest, APortThatFailsIsToldInItsOwnBoxOnly) {
     portPrimary().CloseCommPort();
     serialPrimary->failOpen = true;
     main->RunCommand("menuEditVersion");
-    runEventsUntil([] { return false; }, 500);
+    ASSERT_TRUE(runEventsUntil([&] { return !open() && !boxes.shown().empty(); }, 2000)) << boxTexts();
     EXPECT_FALSE(open());
     EXPECT_EQ(boxTexts(), "Could Not Open Com Port 1\r\nPort not available|");
     EXPECT_TRUE(modem.commands.empty());

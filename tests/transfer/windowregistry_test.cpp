@@ -10,10 +10,13 @@ using namespace tgx;
 
 namespace {
 
+// ToolWindowInfo takes a window's row by its id's number: a row out of WindowId order would give
+// one window another's name and settings section.
 TEST(ToolWindowTable, EachEntrySitsAtItsOwnIdWithItsOwnSection) {
     std::set<std::string> sections;
     for (int i = 0; i < kWindowCount; ++i) {
         const auto id = static_cast<WindowId>(i);
+        EXPECT_EQ(ToolWindowTable()[static_cast<size_t>(i)].id, id) << i;
         EXPECT_EQ(ToolWindowInfo(id).id, id) << i;
         if (const char* section = ToolWindowInfo(id).section) {
             EXPECT_TRUE(sections.insert(section).second) << section;

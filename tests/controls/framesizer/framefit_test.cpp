@@ -10,8 +10,10 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "common/testsupport.h"
@@ -38,8 +40,17 @@ QSize outerSize(const QWidget& window) {
     return window.frameGeometry().size();
 }
 
-void settle() {
-    tgx::test::runEventsUntil([] { return false; }, 50);
+// Runs the event loop until `settled` holds, within a bound: the window system answers a change
+// with events of its own. What those post in turn is delivered too, so that a check that something
+// stays as it was sees the window after every answer.
+void settleUntil(const std::function<bool()>& settled) {
+    tgx::test::runEventsUntil(settled, 2000);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+bool exposed(const QWidget& window) {
+    return window.windowHandle() && window.windowHandle()->isExposed();
 }
 
 }  // namespace
@@ -257,28 +268,29 @@ TEST(FramefitHook, WindowCannotBeResizedPastItsLimits) {
     QWidget window;
     window.resize(700, 700);
     window.show();
-    settle();
+    settleUntil([&] { return exposed(window); });
     auto* control = new controlFramefit(&window);
     control->setMinTrackWidth(9400);
     control->setMinTrackHeight(7560);
     const QSize minimum(expectedPixelsX(9400), expectedPixelsY(7560));  // 627 x 504 at 96 DPI
 
     window.resize(100, 100);
-    settle();
+    settleUntil([&] { return outerSize(window) == minimum; });
     EXPECT_EQ(outerSize(window), minimum);
     // Only the minimum is set: the window may still grow as far as the system lets it.
     EXPECT_EQ(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 
     // Raising the minimum while shown grows the window at once.
     control->setMinTrackWidth(10000);
-    settle();
+    settleUntil([&] { return outerSize(window).width() == expectedPixelsX(10000); });
     EXPECT_EQ(outerSize(window).width(), expectedPixelsX(10000));
 
     control->setMaxTrackWidth(10500);
     control->setMaxTrackHeight(9000);
     window.resize(2000, 2000);
-    settle();
-    EXPECT_EQ(outerSize(window), QSize(expectedPixelsX(10500), expectedPixelsY(9000)));
+    const QSize maximum(expectedPixelsX(10500), expectedPixelsY(9000));
+    settleUntil([&] { return outerSize(window) == maximum; });
+    EXPECT_EQ(outerSize(window), maximum);
 }
 
 TEST(FramefitHook, PropertyAtZeroLeavesTheWindowsOwnLimit) {
@@ -306,7 +318,7 @@ TEST(FramefitHook, CrossedStoredLimitsLetTheMinimumWin) {
     bag.writeProperty("MaxTrackWidth", 4000, QVariant());
     control.readProperties(bag);
     window.resize(10, 10);
-    settle();
+    settleUntil([&] { return outerSize(window).width() == expectedPixelsX(5000); });
     EXPECT_EQ(outerSize(window).width(), expectedPixelsX(5000));
 }
 
@@ -320,17 +332,17 @@ TEST(FramefitHook, HooksOnceAndUnhookingGivesTheWindowBack) {
     control->UnhookParent();
     EXPECT_FALSE(control->isHooked());
     window->resize(60, 60);
-    settle();
+    settleUntil([&] { return window->size() == QSize(60, 60); });
     EXPECT_EQ(window->size(), QSize(60, 60));
 
     // A control that is hooked again limits again; terminating it lets go for good.
     control->HookParent();
     window->resize(60, 60);
-    settle();
+    settleUntil([&] { return outerSize(*window).width() == expectedPixelsX(1600); });
     EXPECT_EQ(outerSize(*window).width(), expectedPixelsX(1600));
     delete control;
     window->resize(60, 60);
-    settle();
+    settleUntil([&] { return window->size() == QSize(60, 60); });
     EXPECT_EQ(window->size(), QSize(60, 60));
 
     // A window destroyed with its control still on it takes the control along cleanly.
@@ -360,7 +372,7 @@ class FramefitMdi : public ::testing::Test {
         sub = area->addSubWindow(host);
         sub->resize(650, 600);
         sub->show();
-        settle();
+        settleUntil([&] { return exposed(*area) && sub->isVisible(); });
     }
     void hover(QPoint at) {
         QMouseEvent event(QEvent::MouseMove, at, sub->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
@@ -387,7 +399,6 @@ class FramefitMdi : public ::testing::Test {
         QMouseEvent release(QEvent::MouseButtonRelease, corner + delta, globalCorner + delta, Qt::LeftButton,
                             Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(sub, &release);
-        settle();
     }
     std::unique_ptr<QMdiArea> area;
     QWidget* host = nullptr;
@@ -403,6 +414,7 @@ TEST_F(FramefitMdi, LimitsTheSubWindowTheUserDrags) {
     const QSize minimum(expectedPixelsX(6135), expectedPixelsY(6210));  // 409 x 414 at 96 DPI
 
     dragCorner({-600, -600});
+    settleUntil([&] { return sub->size() == minimum; });
     EXPECT_EQ(sub->size(), minimum);
     // Growing it by hand stops at the maximum.
     sub->resize(900, 500);
@@ -410,7 +422,7 @@ TEST_F(FramefitMdi, LimitsTheSubWindowTheUserDrags) {
 
     // The terminal's run-time change of its minimum width applies at once.
     control->setMinTrackWidth(7890);
-    settle();
+    settleUntil([&] { return sub->minimumWidth() == expectedPixelsX(7890); });
     sub->resize(10, 10);
     EXPECT_EQ(sub->size(), QSize(expectedPixelsX(7890), minimum.height()));
     // The host limited itself while it stood alone; inside the sub-window it has its own limits back.
@@ -424,21 +436,23 @@ TEST_F(FramefitMdi, MaximizedSubWindowTakesThePlacementAndKeepsIt) {
     control->setMaximizedWidth(6000);
     sub->move(20, 30);
     const QRect normal = sub->geometry();
+    auto placed = [&] {
+        return QRect(expectedPixelsX(1500), expectedPixelsY(750), expectedPixelsX(6000),
+                     area->viewport()->height());
+    };
     sub->showMaximized();
-    settle();
+    settleUntil([&] { return sub->isMaximized() && sub->geometry() == placed(); });
     EXPECT_TRUE(sub->isMaximized());
-    EXPECT_EQ(sub->geometry(), QRect(expectedPixelsX(1500), expectedPixelsY(750), expectedPixelsX(6000),
-                                     area->viewport()->height()));
+    EXPECT_EQ(sub->geometry(), placed());
 
     // When the area changes, the system's height follows it and our values stay.
     area->resize(760, 640);
-    settle();
+    settleUntil([&] { return area->size() == QSize(760, 640) && sub->geometry() == placed(); });
     EXPECT_TRUE(sub->isMaximized());
-    EXPECT_EQ(sub->geometry(), QRect(expectedPixelsX(1500), expectedPixelsY(750), expectedPixelsX(6000),
-                                     area->viewport()->height()));
+    EXPECT_EQ(sub->geometry(), placed());
 
     sub->showNormal();
-    settle();
+    settleUntil([&] { return !sub->isMaximized() && sub->geometry() == normal; });
     EXPECT_FALSE(sub->isMaximized());
     EXPECT_EQ(sub->geometry(), normal);
 }
@@ -447,7 +461,7 @@ TEST_F(FramefitMdi, MaximizedSizeStaysWithinTheTrackLimits) {
     control->setMaxTrackHeight(4500);
     control->setMaximizedHeight(7000);
     sub->showMaximized();
-    settle();
+    settleUntil([&] { return sub->isMaximized() && sub->height() == expectedPixelsY(4500); });
     EXPECT_TRUE(sub->isMaximized());
     EXPECT_EQ(sub->height(), expectedPixelsY(4500));
     EXPECT_EQ(sub->width(), area->viewport()->width());

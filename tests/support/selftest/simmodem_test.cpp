@@ -498,8 +498,8 @@ TEST_F(SimModemProgram, LinkTestOfTheProgramRunsAgainstIt) {
     auto* entry = dynamic_cast<LinkWindow*>(openInTheProgram("menuUtilsLinkTst", WindowId::formLinkTst));
     ASSERT_TRUE(entry && entry->window());
     formLinkTst* w = entry->window();
-    ASSERT_TRUE(
-        runEventsUntil([&] { return entry->logic().testState == 0 && w->buttonStart->isEnabled(); }, 20000))
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return entry->logic().testState == LinkState::Idle && w->buttonStart->isEnabled(); }, 20000))
         << (boxes.shown().empty() ? "" : boxes.shown()[0].text);
     EXPECT_EQ(w->textLocalId->NumVal(), 1);
     w->comboRemoteIDs->setEditText("2");
