@@ -156,6 +156,8 @@ class ProgFlashLogic {
     void sendBlock();
     void sendReset();
     void sendErase();
+    // Starts a loader request; one that fails at once (its send refused) fails its step.
+    void startRequest(Request request);
     // A request to the loader, resent on its time-out and ending silently: the run shows its own
     // failure (requestFailed).
     Request loaderRequest(const std::string& bytes, RawReplyTest reply);
