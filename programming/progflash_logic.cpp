@@ -48,6 +48,7 @@ RawReplyTest LoaderTextReply(std::function<std::string(const std::string&)> pars
 
 void ProgFlashLogic::load(const FlashJob& job) {
     engine_.cancel();
+    loaderAwake_ = false;
     job_ = job;
     runStarted_ = false;
     flashOperation_ = kOperationNone;
@@ -153,12 +154,18 @@ void ProgFlashLogic::windowClosing() {
     offerToSaveParms(false);
 }
 
+// Asked now, while the windows are all still there; the quit goes on whatever the answer.
+void ProgFlashLogic::programQuitting() {
+    if (parmsCleared_) askToSaveParms();
+}
+
 void ProgFlashLogic::onTimer() {
     if (!host_.isActiveChild() || settlePending_) return;
     host_.stopResponseTimer();
     switch (flashState_) {
         case FlashState::WakeUpDue:
             flashState_ = FlashState::BannerAwaited;
+            loaderAwake_ = true;
             startRequest(loaderRequest(kWakeUpRequest, LoaderTextReply([this](const std::string& text) {
                                            BootBanner banner;
                                            std::string rest = ParseBootBanner(banner, text, true);
@@ -287,6 +294,7 @@ void ProgFlashLogic::blockAcknowledged() {
 }
 
 void ProgFlashLogic::rxDsrChange(bool dsr) {
+    if (!dsr) loaderAwake_ = false;  // the power went off
     if (flashState_ == FlashState::PowerOffAwaited && !dsr) {
         host_.setLabelProgram("Please Power ON the Modem....");
         flashState_ = FlashState::PowerOnAwaited;
@@ -540,6 +548,7 @@ void ProgFlashLogic::sendReset() {
     // The line has said why "R" did not go out: no restart can follow, and waiting for one would
     // only hold the run for its ticks.
     if (refused) return reportFlashError(kNoRestartText, IsImageOperation(flashOperation_));
+    loaderAwake_ = false;
     if (!bootCode) {
         // The loader needs a moment after "R" before the line goes back to the modem's settings.
         settlePending_ = true;
@@ -643,6 +652,10 @@ void ProgFlashLogic::finishFlashProgramming() {
 void ProgFlashLogic::offerToSaveParms(bool parametersAtRisk) {
     if (!parametersAtRisk && !parmsCleared_) return;
     parmsCleared_ = false;  // asked once: the window closes next
+    askToSaveParms();
+}
+
+void ProgFlashLogic::askToSaveParms() {
     if (MsgBox(
             "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for "
             "a later attempt?",
