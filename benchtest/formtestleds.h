@@ -37,6 +37,7 @@ class formTestLEDs : public ModemForm<LedTestHost> {
     void Form_Load(QMdiSubWindow* sub);
     void RxDmpData(int rxDmpIndex) override;
     void showColours() override;
+    void stopSweep() override { timerTestLed->stop(); }
     void timerTestLed_Timer();
 
   private:

@@ -97,7 +97,12 @@ void LedTestLogic::sendLedByte() {
     };
     r.reply = ConfirmedTextReply(":Ok");
     r.failureText = "Unit not responding to LED Command!";
-    engine_.start(std::move(r));
+    // A line that refused the command (and said why) would refuse every step after it: the sweep
+    // stops rather than try it again ten times a second.
+    if (engine_.start(std::move(r)) == RequestEvent::Failed && sweeping) {
+        sweeping = false;
+        host_.stopSweep();
+    }
 }
 
 void LedTestLogic::RxDmpData(const DmpMessage& message) {

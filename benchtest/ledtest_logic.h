@@ -37,6 +37,8 @@ class LedTestHost : public RequestHost {
     virtual void closeWindow() = 0;
     // The pairs' option buttons and indicators, and the all-pairs choice, show the logic's state.
     virtual void showColours() = 0;
+    // The sweep clock stops (the line refused a step).
+    virtual void stopSweep() = 0;
 };
 
 class LedTestLogic {

@@ -380,8 +380,7 @@ void UserTestLogic::RxDsrChange(bool dsrOn) {
         state_ = S::ModemOff;
         return;
     }
-    state_ = S::ModemPoweredUp;
-    engine_.start(AwaitPowerUp());
+    start(S::ModemPoweredUp, AwaitPowerUp());
 }
 
 void UserTestLogic::onResponseTimeout() {

@@ -76,16 +76,18 @@ void OfflineLogic::unkeyTransmitter() {
 }
 
 void OfflineLogic::keyingFailed(bool keying, OfflineState state) {
-    if (keying && state != kOffRawPower) {
-        // The transmitter never said it keyed: the display says so rather than "Tx'ing".
-        host_.stopTxDisplayTimer();
-        if (txDisplayOn_) {
-            txDisplayOn_ = false;
-            host_.resetLevelDisplay(false);
-        }
-        host_.setXcvrStatus("Tx Failed");
-    }
+    if (keying && state != kOffRawPower) showTxFailed();
     runPendingRequests();
+}
+
+// The transmitter never said it keyed: the display says so rather than "Tx'ing".
+void OfflineLogic::showTxFailed() {
+    host_.stopTxDisplayTimer();
+    if (txDisplayOn_) {
+        txDisplayOn_ = false;
+        host_.resetLevelDisplay(false);
+    }
+    host_.setXcvrStatus("Tx Failed");
 }
 
 void OfflineLogic::txDisplayTick() {

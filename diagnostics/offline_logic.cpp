@@ -226,21 +226,38 @@ Request OfflineLogic::sending(OfflineState state, const std::string& command, do
 // starts over.
 void OfflineLogic::begin(OfflineState state, Request r) {
     requestState_ = state;
+    RequestEvent event = RequestEvent::None;
     if (resend_ != Resend::None) {
         r.countResends = resend_ == Resend::Counted;
         resend_ = Resend::None;
-        engine_.resendAs(std::move(r));
+        event = engine_.resendAs(std::move(r));
     } else {
         engine_.cancel();
-        engine_.start(std::move(r));
+        event = engine_.start(std::move(r));
     }
+    if (event == RequestEvent::Failed) return unsent(state);
     abandonPollIfUnsent();
 }
 
 // The reply that follows an acknowledgement: the same request's wait goes on with its count.
 void OfflineLogic::waitForReply(OfflineState state) {
     requestState_ = state;
-    engine_.continueWith(request(state));
+    if (engine_.continueWith(request(state)) == RequestEvent::Failed) unsent(state);
+}
+
+// The request ended as it began: the line refused its send (the port has said why) or its command
+// could not be built. No answer can come, so nothing waits for one: the window is idle again, a
+// poll ends and what was asked meanwhile is dropped rather than sent over the same line, a
+// transmitter that never keyed is shown so, and the end of the test closes the window as its
+// time-out would.
+void OfflineLogic::unsent(OfflineState state) {
+    sendRefused_ = false;
+    txOnPending_ = txOffPending_ = false;
+    abandonPoll();
+    if (state == kOffTxOnAck || state == kOffTxOnReply) showTxFailed();
+    if (std::exchange(closePending_, false) || state == kOffResetSent || state == kOffResetAcked ||
+        state == kOffRestarted)
+        host_.closeWindow();
 }
 
 // The command to the addressed unit: as a frame to its address, acknowledged before its reply, or on

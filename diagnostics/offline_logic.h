@@ -182,6 +182,7 @@ class OfflineLogic {
     Request sending(OfflineState state, const std::string& command, double address);
     void begin(OfflineState state, Request request);
     void waitForReply(OfflineState state);
+    void unsent(OfflineState state);
     void sendToUnit(const std::string& command, OfflineState state, OfflineState nvxState);
     void abandonPollIfUnsent();
     void answered(OfflineState state);
@@ -211,6 +212,7 @@ class OfflineLogic {
     ReplyVerdict levelReply(const DmpMessage& message, std::string& collected);
     ReplyVerdict diagReply(const DmpMessage& message, std::string& collected);
     void keyingFailed(bool keying, OfflineState state);
+    void showTxFailed();
     void sendReset();
     int32_t askedUnitId() const;
 

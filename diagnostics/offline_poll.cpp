@@ -136,7 +136,7 @@ void OfflineLogic::abandonPoll() {
     enterState(kOffIdle);
     host_.stopResponseTimer();
     diagPending_ = nextRemotePending_ = stopPending_ = ext1Pending_ = ext2Pending_ = false;
-    endPoll();
+    if (pollMode_ != kPollNone) endPoll();
     host_.setBusy(false);
 }
 

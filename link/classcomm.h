@@ -143,6 +143,14 @@ class classComm : public QObject {
     // A serial line tells each send it could not make in a box of its own (a device gone, once when it
     // went); an IP channel may fail a send without a word (a host name that does not resolve).
     bool SendFailuresAreTold() const { return onSerial(); }
+    // The modem on the serial line was left in its boot loader (a flash run given up, or ended,
+    // before its reset): the loader takes whatever arrives, at any rate, for its own commands, so
+    // nothing more is written to the line until the modem's power goes off (DSR drops) or a flash
+    // run takes the line again (ReleaseBootLoaderHold). What the windows send meanwhile goes
+    // nowhere and their requests end on their time-outs.
+    void HoldForBootLoader();
+    void ReleaseBootLoaderHold() { bootLoaderHeld_ = false; }
+    bool BootLoaderHeld() const { return bootLoaderHeld_; }
     int32_t SendBuffer(ConstByteSpan buf, int32_t length, int32_t txMode);
     void SendCharacter(int16_t dataChar, int32_t txMode);
     void SendBreak(bool action);
@@ -467,6 +475,8 @@ class classComm : public QObject {
     // now and then, so that a window that only listens finds the modem once it is back.
     void retryLostLine();
     bool windowsKeepOpen() const;
+    // DSR read again and told to the windows; a modem whose power went off has left its boot loader.
+    void dsrLineChanged();
     // What arrives no longer follows what the decoders saw last (the line closed, or bytes went
     // elsewhere): each restarts before it is fed again.
     void lineInterrupted() { decoderBehind_.fill(true); }
@@ -534,6 +544,7 @@ class classComm : public QObject {
     bool deviceLost_ = false;
     // The last open of the serial line failed.
     bool openFailed_ = false;
+    bool bootLoaderHeld_ = false;
     // A loss or a failed retry is being told: nothing is tried again meanwhile.
     bool recovering_ = false;
     bool retryFailureTold_ = false;

@@ -46,6 +46,7 @@ bool classComm::flushTxQueue() {
 
 int32_t classComm::SendString(const std::string& text, int32_t txMode) {
     if (!onSerial()) return transmitNow(text);
+    if (bootLoaderHeld_) return 0;
     if (!GetCommPortOpen()) {
         ++sendFailures_;
         // A device that went away was reported once; what the windows go on sending is dropped.
@@ -118,7 +119,7 @@ int32_t classComm::transmitNow(const std::string& text) {
     t += text;
     PortTransport& channel = transport();
     if (!channel.isSerialLine()) return channel.transmit(t);
-    if (!serialOpen()) return 0;
+    if (!serialOpen() || bootLoaderHeld_) return 0;
     const int32_t count = serial_.transmit(t);
     txQueue_ += t;
     addCounter(txBytes_, static_cast<uint32_t>(count));
@@ -251,6 +252,21 @@ void classComm::lineChanged(bool now, bool& stored, List list, void (CommCallbac
     stored = state;
 }
 
+void classComm::dsrLineChanged() {
+    const bool dsr = commCtrl()->dsr();
+    if (!dsr) bootLoaderHeld_ = false;
+    lineChanged(dsr, dsrState_, DsrChange, &CommCallbacks::RxDsrChange);
+}
+
+void classComm::HoldForBootLoader() {
+    // A modem already switched off is out of its loader once it powers up again.
+    if (serialOpen() && !commCtrl()->dsr()) return;
+    bootLoaderHeld_ = true;
+    // Bytes still waiting for CTS or for DCD to drop would reach the loader later.
+    clearTxQueue();
+    dcdWaitTicks_ = 0;
+}
+
 void classComm::ctsArrived() {
     if (ctsOnWaitTicks_ > 0 && ctsState_) {
         if (flushTxQueue()) releaseRtsAfterSettle(false, true);
@@ -281,7 +297,7 @@ void classComm::timerCtrl_Timer() {
     if (!self || !comPortOpen) return;
     lineChanged(commCtrl()->cd(), dcdState_, DcdChange, &CommCallbacks::RxDcdChange);
     if (!self || !comPortOpen) return;
-    lineChanged(commCtrl()->dsr(), dsrState_, DsrChange, &CommCallbacks::RxDsrChange);
+    dsrLineChanged();
     if (!self || !comPortOpen) return;
 
     if (dcdWaitTicks_ != 0) {
@@ -376,7 +392,7 @@ void classComm::OnComm(platform::CommEvent event) {
             break;
         }
         case CommEvent::DsrChanged:
-            lineChanged(commCtrl()->dsr(), dsrState_, DsrChange, &CommCallbacks::RxDsrChange);
+            dsrLineChanged();
             break;
         case CommEvent::CdChanged: {
             QPointer<classComm> self(this);

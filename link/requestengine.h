@@ -109,8 +109,12 @@ enum class RequestEvent {
     Waiting,   // the request went out (or a wait goes on) and its time-out runs
     Answered,  // the reply is whole; the engine is idle and the caller sends what follows
     Resent,    // a time-out sent the request again (at the same or the next DMP baud rate)
-    Failed,    // the failure message was shown (or the request ended silently, as when the port could
-               // not send and said why itself); the engine is idle
+    // The request ended without its answer and the engine is idle: nothing will answer it any more.
+    // Its failure message was shown (or it ended silently); or it ended at once, from start,
+    // continueWith or resendAs as much as from a time-out, because its command could not be built
+    // or the serial line refused the send (the port has said why in its own box). The caller ends
+    // its operation on its failure path, as after the last time-out: nothing else will move it on.
+    Failed,
 };
 
 // What the engine needs of its window.
@@ -141,18 +145,20 @@ class RequestEngine {
 
     // Sends the request, then starts its time-out. With `sendNow` false only the time-out starts and
     // its end sends the request, counted as a resend (a window away from the front sends nothing).
-    // Waiting, or Failed when the command could not be built; None (and nothing done) while another
-    // request is in flight: a caller that starts over cancels first. Here and in every call that
-    // sends, None also means the request was answered, ended or replaced while the send ran (a box
-    // shown by the port lets replies and other work run): whoever did that has already acted on it.
-    RequestEvent start(Request request, bool sendNow = true);
+    // Waiting, or Failed when the request ended at once (its command could not be built, or the line
+    // refused the send); None (and nothing done) while another request is in flight: a caller that
+    // starts over cancels first. Here and in every call that sends, None also means the request was
+    // answered, ended or replaced while the send ran (a box shown by the port lets replies and other
+    // work run): whoever did that has already acted on it. The three calls that send are
+    // [[nodiscard]]: a caller that drops a Failed leaves its operation waiting for ever.
+    [[nodiscard]] RequestEvent start(Request request, bool sendNow = true);
     // The next request of a chain that shares one allowance of resends: sent like `start` (a request
     // in flight is replaced), but the retry count runs on from the request it follows.
-    RequestEvent continueWith(Request request);
+    [[nodiscard]] RequestEvent continueWith(Request request);
     // A time-out whose resend is another request (a chain that must start over from its first
     // command): counted as a resend of the request in flight, or its failure once the resends are
     // spent.
-    RequestEvent resendAs(Request request);
+    [[nodiscard]] RequestEvent resendAs(Request request);
     RequestEvent onMessage(const DmpMessage& message);
     // A piece of raw text the port handed up: only a request with a raw-text test takes it.
     RequestEvent onRawText(const std::string& text);

@@ -80,10 +80,21 @@ void formProgFlash::activate() {
     if (sub_) shell_.mdiArea()->setActiveSubWindow(sub_);
 }
 
+void formProgFlash::quitting() {
+    leaveLoaderAlone();
+    logic.programQuitting();
+}
+
+void formProgFlash::leaveLoaderAlone() {
+    if (port_ && logic.loaderAwake()) port_->HoldForBootLoader();
+}
+
 void formProgFlash::unloading() {
     // Whatever closes the window (the close box, a menu opening it afresh), a modem its run's
     // factory defaults cleared is not left without a word. The run hears nothing more meanwhile.
-    // The program's own closing asks nothing here.
+    // The program's own closing asked before any window closed (quitting). Nothing reaches a modem
+    // left in its boot loader from here on, whatever other windows do while the question is open.
+    leaveLoaderAlone();
     if (!shell_.closingDown()) {
         if (port_) port_->DeRegisterForAll(this);
         logic.windowClosing();
@@ -154,6 +165,8 @@ bool formProgFlash::dsr() const {
 
 void formProgFlash::openPortForRun() {
     if (!port_) return;
+    // The run talks to the loader itself, from the power cycle on.
+    port_->ReleaseBootLoaderHold();
     port_->CloseCommPort();
     const std::string host = port_->tcpRemoteHost;
     const int32_t remote = port_->tcpRemotePort;

@@ -35,6 +35,9 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
 
     void Form_Load(QMdiSubWindow* sub);
     void Form_Activate();
+    // The program quits under the run: asks once what the close box would, and leaves a modem in its
+    // boot loader alone from now on.
+    void quitting();
     void buttonOk_Click();
     void buttonCancel_Click();
     void timerResponse_Timer();
@@ -82,6 +85,8 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
     }
 
   private:
+    // A run that ends with the modem still in its boot loader: nothing more goes to the modem.
+    void leaveLoaderAlone();
     void unloading() override;
     void unloaded() override;
     // Hands an event to the run, then shows whether Cancel can stop it now.
@@ -97,6 +102,9 @@ class ProgFlashWindow : public FormEntry<formProgFlash> {
     ~ProgFlashWindow() override;
     void show(const WindowOptions& options) override;
     bool busy() const override { return window_ && window_->loaded() && window_->logic.writing(); }
+    void quitting() override {
+        if (window_ && window_->loaded()) window_->quitting();
+    }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
 

@@ -92,7 +92,7 @@ void IdentityLogic::RxDsrChange(bool dsrOn) {
     }
     state_ = IdState::ModemPoweredUp;
     // The restart message ends this wait through the unsolicited-restart rule.
-    engine_.start(AwaitPowerUp());
+    if (engine_.start(AwaitPowerUp()) == RequestEvent::Failed) FinishRequest();
 }
 
 void IdentityLogic::onResponseTimeout() {

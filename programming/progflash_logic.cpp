@@ -18,6 +18,8 @@ namespace tgx {
 namespace {
 
 constexpr char kPleaseWait[] = "\r\n...Please Wait...";
+constexpr char kNoRestartText[] =
+    "Modem did NOT Respond with Restart.\r\nMake sure Serial Cable is Connected to Correct Port.";
 
 using Op = FlashOperation;
 
@@ -56,6 +58,7 @@ RawReplyTest LoaderTextReply(std::function<std::string(const std::string&)> pars
 
 void ProgFlashLogic::load(const FlashJob& job) {
     engine_.cancel();
+    loaderAwake_ = false;
     job_ = job;
     runStarted_ = false;
     flashOperation_ = Op::None;
@@ -161,24 +164,30 @@ void ProgFlashLogic::windowClosing() {
     offerToSaveParms(false);
 }
 
+// Asked now, while the windows are all still there; the quit goes on whatever the answer.
+void ProgFlashLogic::programQuitting() {
+    if (parmsCleared_) askToSaveParms();
+}
+
 void ProgFlashLogic::onTimer() {
     if (!host_.isActiveChild() || settlePending_) return;
     host_.stopResponseTimer();
     switch (flashState_) {
         case FlashState::WakeUpDue:
             flashState_ = FlashState::BannerAwaited;
-            engine_.start(loaderRequest(kWakeUpRequest, LoaderTextReply([this](const std::string& text) {
-                                            BootBanner banner;
-                                            std::string rest = ParseBootBanner(banner, text, true);
-                                            if (rest.empty()) modemBootBanner_ = banner;
-                                            return rest;
-                                        })));
+            loaderAwake_ = true;
+            startRequest(loaderRequest(kWakeUpRequest, LoaderTextReply([this](const std::string& text) {
+                                           BootBanner banner;
+                                           std::string rest = ParseBootBanner(banner, text, true);
+                                           if (rest.empty()) modemBootBanner_ = banner;
+                                           return rest;
+                                       })));
             break;
         case FlashState::StatsDue:
             flashState_ = FlashState::StatsAwaited;
             intervalMs_ = kFlashStatsMs;
             host_.setLabelProgram(std::string("Waiting for Statistics.") + kPleaseWait);
-            engine_.start(statsRequest());
+            startRequest(statsRequest());
             break;
         case FlashState::FormatDue:
             prepareAndStartSending();
@@ -209,7 +218,7 @@ void ProgFlashLogic::onSettled() {
     // No command: the modem's restart message is awaited for a number of response intervals.
     Request restart = AwaitOpcode(kRestartOpcode, kRestartTicks);
     restart.timeoutMs = intervalMs_;
-    engine_.start(std::move(restart));
+    startRequest(std::move(restart));
 }
 
 void ProgFlashLogic::rxRawData(const std::string& text) {
@@ -293,10 +302,11 @@ void ProgFlashLogic::blockAcknowledged() {
     flashState_ = FlashState::FinalStatsAwaited;
     intervalMs_ = kFlashStatsMs;
     host_.setLabelProgram(std::string("Waiting for Statistics.") + kPleaseWait);
-    engine_.start(statsRequest());
+    startRequest(statsRequest());
 }
 
 void ProgFlashLogic::rxDsrChange(bool dsr) {
+    if (!dsr) loaderAwake_ = false;  // the power went off
     if (flashState_ == FlashState::PowerOffAwaited && !dsr) {
         host_.setLabelProgram("Please Power ON the Modem....");
         flashState_ = FlashState::PowerOnAwaited;
@@ -521,7 +531,7 @@ void ProgFlashLogic::sendBlock() {
         blockInFlight_ = true;
         return true;
     };
-    engine_.start(std::move(block));
+    startRequest(std::move(block));
 }
 
 void ProgFlashLogic::sendReset() {
@@ -532,18 +542,26 @@ void ProgFlashLogic::sendReset() {
     if (engineeringFlag && debugFlag) host_.emptyPrimaryTerminals();
     host_.stopResponseTimer();
     const bool bootCode = flashOperation_ == Op::WriteBoot || flashOperation_ == Op::UpgradeBoot;
+    flashState_ = FlashState::ResetSent;
+    host_.setLabelProgram(std::string("Resetting Modem.") + kPleaseWait);
+    bool refused = false;
     if (bootCode) {
         // After the boot code the run waits out its ticks, then asks for the power cycle that
         // writes the firmware.
         Request reset = loaderRequest(kResetRequest, nullptr);
         reset.retries = kRestartTicks;
         reset.resend = false;
-        engine_.start(std::move(reset));
+        refused = engine_.start(std::move(reset)) == RequestEvent::Failed;
     } else {
+        const int32_t failures = engine_.hasPort() ? engine_.port().GetSendFailures() : 0;
         host_.sendToLoader(kResetRequest);
+        refused = engine_.hasPort() && engine_.port().GetSendFailures() != failures &&
+                  engine_.port().SendFailuresAreTold();
     }
-    flashState_ = FlashState::ResetSent;
-    host_.setLabelProgram(std::string("Resetting Modem.") + kPleaseWait);
+    // The line has said why "R" did not go out: no restart can follow, and waiting for one would
+    // only hold the run for its ticks.
+    if (refused) return reportFlashError(kNoRestartText, IsImageOperation(flashOperation_));
+    loaderAwake_ = false;
     if (!bootCode) {
         // The loader needs a moment after "R" before the line goes back to the modem's settings.
         settlePending_ = true;
@@ -561,10 +579,16 @@ void ProgFlashLogic::sendErase() {
     }
     host_.stopResponseTimer();
     flashState_ = FlashState::EraseAwaited;
-    engine_.start(loaderRequest(kEraseRequest, LoaderTextReply([](const std::string& text) {
-                                    BootBanner banner;
-                                    return ParseBootBanner(banner, text, false);
-                                })));
+    startRequest(loaderRequest(kEraseRequest, LoaderTextReply([](const std::string& text) {
+                                   BootBanner banner;
+                                   return ParseBootBanner(banner, text, false);
+                               })));
+}
+
+// A request the line refused to send has ended already: the step fails at once, as it would
+// once its time-outs were spent, instead of waiting for an answer that cannot come.
+void ProgFlashLogic::startRequest(Request request) {
+    if (engine_.start(std::move(request)) == RequestEvent::Failed) requestFailed();
 }
 
 Request ProgFlashLogic::loaderRequest(const std::string& bytes, RawReplyTest reply) {
@@ -610,8 +634,7 @@ void ProgFlashLogic::requestFailed() {
 }
 
 void ProgFlashLogic::restartTimeout() {
-    const std::string text =
-        "Modem did NOT Respond with Restart.\r\nMake sure Serial Cable is Connected to Correct Port.";
+    const std::string text = kNoRestartText;
     if (flashOperation_ == Op::WriteFirmware && job_.progChanTable && restoreParameters_) {
         promptPowerCycle(Op::WriteTable);
         return;
@@ -642,6 +665,10 @@ void ProgFlashLogic::finishFlashProgramming() {
 void ProgFlashLogic::offerToSaveParms(bool parametersAtRisk) {
     if (!parametersAtRisk && !parmsCleared_) return;
     parmsCleared_ = false;  // asked once: the window closes next
+    askToSaveParms();
+}
+
+void ProgFlashLogic::askToSaveParms() {
     if (MsgBox(
             "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for "
             "a later attempt?",

@@ -129,6 +129,9 @@ class ProgFlashLogic {
     void activate();
     bool cancel();         // false: Cancel does nothing in this state
     void windowClosing();  // the run is given up whatever its state
+    // The program quits under the run: asks what windowClosing would, and the window then closes
+    // without asking again.
+    void programQuitting();
     void onTimer();
     void onSettled();
     void rxRawData(const std::string& text);
@@ -141,6 +144,9 @@ class ProgFlashLogic {
     FlashState flashState() const { return flashState_; }
     bool runStarted() const { return runStarted_; }
     bool writing() const { return IsWriting(flashState_); }
+    // The modem was woken into its boot loader and has not been reset or switched off since: a run
+    // that ends now leaves it there.
+    bool loaderAwake() const { return loaderAwake_; }
     // The loader's text collected for the reply awaited.
     const std::string& rxBuffer() const { return engine_.collected(); }
     int16_t verifyFailCount() const { return verifyFailCount_; }
@@ -159,6 +165,8 @@ class ProgFlashLogic {
     void sendBlock();
     void sendReset();
     void sendErase();
+    // Starts a loader request; one that fails at once (its send refused) fails its step.
+    void startRequest(Request request);
     // A request to the loader, resent on its time-out and ending silently: the run shows its own
     // failure (requestFailed).
     Request loaderRequest(const std::string& bytes, RawReplyTest reply);
@@ -173,6 +181,7 @@ class ProgFlashLogic {
     void finishFlashProgramming();
     // Asks to save the document (the kept parameters) where the modem may have lost its own.
     void offerToSaveParms(bool parametersAtRisk);
+    void askToSaveParms();
     void reportFlashError(const std::string& message, bool parametersAtRisk);
     void resetAndClose();
     void continueIfActive();
@@ -205,6 +214,7 @@ class ProgFlashLogic {
     std::vector<SectorRecord> sectorRecords_;
     int32_t sendSector_ = -1, lastSendSector_ = 0, sendSectorCount_ = 0, sectorsAcked_ = 0;
     bool blockInFlight_ = false;
+    bool loaderAwake_ = false;
 
     RadioParms keptParms_;
     bool doFactoryDefaults_ = false;

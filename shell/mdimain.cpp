@@ -384,6 +384,8 @@ void MDIMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    for (const auto& entry : ToolWindowTable())
+        if (ToolWindow* w = book_.get(entry.id); w && w->loaded()) w->quitting();
     closingDown_ = true;
     mdiArea_->closeAllSubWindows();
     for (const auto& entry : ToolWindowTable())

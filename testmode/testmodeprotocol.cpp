@@ -27,9 +27,11 @@ TestModeProtocol::TestModeProtocol(TestModeHost& host, classComm& port, TestMode
 void TestModeProtocol::setState(TestModeState state) {
     engine_.cancel();
     state_ = state;
-    if (state == TestModeState::DsrBack) {
-        engine_.start(AwaitOpcode(kRestartOpcode, kDsrBackWaitLimit));
-    }
+    // A wait sends nothing, so nothing can refuse it; should it end at once all the same, nothing
+    // waits.
+    if (state == TestModeState::DsrBack &&
+        engine_.start(AwaitOpcode(kRestartOpcode, kDsrBackWaitLimit)) == RequestEvent::Failed)
+        state_ = TestModeState::Idle;
 }
 
 bool TestModeProtocol::requestInFlight() const {
@@ -135,7 +137,7 @@ void TestModeProtocol::enter(TestModeState state, Request request, bool continue
         event = engine_.start(std::move(request));
     }
     if (event != RequestEvent::Failed) return;
-    // The command could not be built; the engine said so.
+    // The command could not be built, or the line refused to send it; either was told.
     if (resetInProgress()) {
         state_ = TestModeState::Idle;
         events_.testEnded();

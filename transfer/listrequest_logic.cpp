@@ -44,7 +44,7 @@ void ListRequestLogic::ok() {
     r.baudSearch = true;
     r.failureText = "Unit not responding with List!";
     engine_.cancel();
-    engine_.start(std::move(r));
+    if (engine_.start(std::move(r)) == RequestEvent::Failed) failed();
 }
 
 void ListRequestLogic::RxDmpData(const DmpMessage& message) {
@@ -56,7 +56,10 @@ void ListRequestLogic::RxDmpData(const DmpMessage& message) {
 
 void ListRequestLogic::onResponseTimeout() {
     if (requestState_ != AwaitList) return;
-    if (engine_.onTimeout() != RequestEvent::Failed) return;
+    if (engine_.onTimeout() == RequestEvent::Failed) failed();
+}
+
+void ListRequestLogic::failed() {
     requestState_ = Idle;
     host_.closeWindow();
 }

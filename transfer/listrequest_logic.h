@@ -28,6 +28,9 @@ class ListRequestLogic {
     static std::string ResultText(const ListInfo& l);
 
   private:
+    // The request ended without its answer (its message shown, or the line's own): the window closes.
+    void failed();
+
     QueryHost& host_;
     RequestEngine engine_;
     int requestState_ = Idle;

@@ -99,7 +99,7 @@ int MemReadLogic::RxDmpData(const DmpMessage& message) {
     if (requestState_ == AwaitAck) {
         // The data reply gets a fresh time-out of its own.
         requestState_ = AwaitData;
-        engine_.start(request(AwaitData));
+        if (engine_.start(request(AwaitData)) == RequestEvent::Failed) requestState_ = Idle;
         return -1;
     }
     requestState_ = Idle;

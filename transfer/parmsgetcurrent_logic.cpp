@@ -30,7 +30,7 @@ void ParmsGetCurrentLogic::autoStart() {
         fail("Invalid Mode!!!");
         return;
     }
-    reader_.start(currentParms, parmMode == 2, dstID);
+    if (reader_.start(currentParms, parmMode == 2, dstID) == ReadEvent::Failed) host_.closeWindow();
 }
 
 void ParmsGetCurrentLogic::RxDmpData(const DmpMessage& message) {

@@ -264,7 +264,7 @@ void ParmsRdWrLogic::StartReading() {
             return;
     }
     state_ = S::Idle;
-    reader_.start(currentParms, tables, dstID);
+    if (reader_.start(currentParms, tables, dstID) == ReadEvent::Failed) FinishTransfer();
 }
 
 void ParmsRdWrLogic::RxDmpData(const DmpMessage& message) {

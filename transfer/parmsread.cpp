@@ -80,7 +80,7 @@ void ShowTransferError(const std::string& text) {
     MsgBox(text, MsgButtons::Ok, MsgIcon::Critical, "Error");
 }
 
-void ParmsReader::start(const RadioParms& base, bool includeTables, double dstID) {
+ReadEvent ParmsReader::start(const RadioParms& base, bool includeTables, double dstID) {
     engine_.cancel();
     includeTables_ = includeTables;
     dstID_ = dstID;
@@ -98,7 +98,11 @@ void ParmsReader::start(const RadioParms& base, bool includeTables, double dstID
     deckChannelsParsed_ = 0;
     step_ = ReadStep::Banner;
     // Away from the front, the first time-out that finds the window active sends the banner.
-    engine_.start(request(ReadStep::Banner), host_.isActiveChild());
+    if (engine_.start(request(ReadStep::Banner), host_.isActiveChild()) == RequestEvent::Failed) {
+        step_ = ReadStep::Idle;
+        return ReadEvent::Failed;
+    }
+    return ReadEvent::Advanced;
 }
 
 void ParmsReader::stop() {

@@ -52,8 +52,9 @@ class ParmsReader {
   public:
     ParmsReader(TransferHost& host, RequestEngine& engine) : host_(host), engine_(engine) {}
 
-    // Starts from a copy of `base`; the read overwrites what it receives.
-    void start(const RadioParms& base, bool includeTables, double dstID);
+    // Starts from a copy of `base`; the read overwrites what it receives. Failed when its first
+    // request ended at once (the line refused the send).
+    [[nodiscard]] ReadEvent start(const RadioParms& base, bool includeTables, double dstID);
     ReadEvent onMessage(const DmpMessage& message);
     ReadEvent onTimeout();
     void stop();

@@ -112,6 +112,11 @@ class ToolWindow {
     virtual void unload() = 0;  // closes it; a window whose unload refuses stays loaded
     // True while the window runs a job that closing it would cut short.
     virtual bool busy() const { return false; }
+    // The program is about to quit and close the window with it (the user's "Save Data" question is
+    // answered): a window whose run that cuts short asks now, once, what its own closing would ask,
+    // and leaves the modem as it must be left, before any window closes. The windows' closing
+    // itself then asks nothing.
+    virtual void quitting() {}
     virtual int32_t parmMode() const { return 0; }
     virtual std::string caption() const { return {}; }
     virtual void RestoreFormParameters(const std::string& /*fileName*/, const std::string& /*sectionName*/) {}

@@ -42,7 +42,7 @@ void VerReqstLogic::ok() {
     host_.showText("\r\n\r\nReading Modem's Version", true);
     requestState_ = Banner;
     engine_.cancel();
-    engine_.start(request(Banner));
+    if (engine_.start(request(Banner)) == RequestEvent::Failed) failed();
 }
 
 Request VerReqstLogic::request(State state) {
@@ -69,7 +69,7 @@ void VerReqstLogic::RxDmpData(const DmpMessage& message) {
     if (engine_.onMessage(message) != RequestEvent::Answered) return;
     if (requestState_ == Banner && SupportsGetRev(versionRecord_)) {
         requestState_ = BoardRev;
-        engine_.start(request(BoardRev));
+        if (engine_.start(request(BoardRev)) == RequestEvent::Failed) failed();
         return;
     }
     if (requestState_ == Banner) versionRecord_.boardRev = 0;
@@ -79,7 +79,10 @@ void VerReqstLogic::RxDmpData(const DmpMessage& message) {
 
 void VerReqstLogic::onResponseTimeout() {
     if (requestState_ == Idle) return;
-    if (engine_.onTimeout() != RequestEvent::Failed) return;
+    if (engine_.onTimeout() == RequestEvent::Failed) failed();
+}
+
+void VerReqstLogic::failed() {
     requestState_ = Idle;
     host_.closeWindow();
 }

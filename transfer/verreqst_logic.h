@@ -32,6 +32,8 @@ class VerReqstLogic {
 
   private:
     Request request(State state);
+    // The request ended without its answer (its message shown, or the line's own): the window closes.
+    void failed();
 
     QueryHost& host_;
     RequestEngine engine_;

@@ -28,6 +28,7 @@ struct PtyUserHost : FakeTimerHost<UserTestHost> {
 struct PtyLedHost : FakeTimerHost<LedTestHost> {
     void closeWindow() override {}
     void showColours() override {}
+    void stopSweep() override {}
 };
 
 }  // namespace

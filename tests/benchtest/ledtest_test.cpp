@@ -50,6 +50,8 @@ struct FakeLedHost : FakeTimerHost<LedTestHost> {
     int shown = 0;
     void closeWindow() override {}
     void showColours() override { ++shown; }
+    void stopSweep() override { ++sweepStops; }
+    int sweepStops = 0;
 };
 
 class LedTest : public BenchTest {

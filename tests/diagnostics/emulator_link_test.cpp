@@ -61,7 +61,7 @@ class EmulatorLinkTest : public ::testing::Test {
         ASSERT_TRUE(portPrimary().GetCommPortOpen());
         ASSERT_TRUE(portSecondary().GetCommPortOpen());
 
-        reader.start(RadioParms{}, false, 0);
+        ASSERT_EQ(reader.start(RadioParms{}, false, 0), ReadEvent::Advanced);
         const int timeouts = RunUntilQuiet({.running = [&] { return reader.step() != ReadStep::Idle; },
                                             .moved = [&] { return moved() + station.traffic; },
                                             .waiting = [&] { return host.timerRunning; },

@@ -143,7 +143,7 @@ TEST_F(RequestEngineTest, RetryBaudSearchAndFailureTable) {
 TEST_F(RequestEngineTest, AnAnswerAtAnotherRateKeepsThatRate) {
     Request r = counted();
     r.baudSearch = true;
-    engine.start(std::move(r));
+    ASSERT_EQ(engine.start(std::move(r)), RequestEvent::Waiting);
     for (int i = 0; i < 4; ++i) engine.onTimeout();
     ASSERT_EQ(port->dmpBaudRate, 19200);
     EXPECT_EQ(engine.retryCount(), 0);
@@ -155,7 +155,7 @@ TEST_F(RequestEngineTest, AnAnswerAtAnotherRateKeepsThatRate) {
 // How replies end a request: the confirmation's pieces are collected with the time left, a parsed
 // reply's pieces each restart the time-out, and other opcodes change nothing.
 TEST_F(RequestEngineTest, RepliesEndTheRequestTheirTestAccepts) {
-    engine.start(counted());
+    ASSERT_EQ(engine.start(counted()), RequestEvent::Waiting);
     const int starts = host.timerStarts;
     EXPECT_EQ(engine.onMessage(text("001:O")), RequestEvent::None);
     EXPECT_EQ(engine.onMessage(text("001:Ok", kAck)), RequestEvent::None);  // not a text reply
@@ -168,7 +168,7 @@ TEST_F(RequestEngineTest, RepliesEndTheRequestTheirTestAccepts) {
     Request parsed = counted();
     parsed.reply =
         ParsedTextReply([](const std::string& t) { return t.find('\r') == std::string::npos ? t : ""; });
-    engine.start(std::move(parsed));
+    ASSERT_EQ(engine.start(std::move(parsed)), RequestEvent::Waiting);
     const int before = host.timerStarts;
     EXPECT_EQ(engine.onMessage(text("001:3")), RequestEvent::None);
     EXPECT_EQ(host.timerStarts, before + 1) << "each piece of a parsed reply starts the time-out afresh";
@@ -177,13 +177,13 @@ TEST_F(RequestEngineTest, RepliesEndTheRequestTheirTestAccepts) {
 
     Request anyOpcode = counted();
     anyOpcode.reply = TokenInAnyReply("250 OK");
-    engine.start(std::move(anyOpcode));
+    ASSERT_EQ(engine.start(std::move(anyOpcode)), RequestEvent::Waiting);
     EXPECT_EQ(engine.onMessage(text("250", 0)), RequestEvent::None);
     EXPECT_EQ(engine.onMessage(text(" OK\r\n", 0)), RequestEvent::Answered);
 
     Request ack = counted();
     ack.reply = OpcodeReply(kAck);
-    engine.start(std::move(ack));
+    ASSERT_EQ(engine.start(std::move(ack)), RequestEvent::Waiting);
     EXPECT_EQ(engine.onMessage(text("001:Ok\r")), RequestEvent::None);
     EXPECT_EQ(engine.onMessage(text("", kAck)), RequestEvent::Answered);
 }
@@ -221,7 +221,7 @@ TEST_F(RequestEngineTest, RawTextAnswersOnlyARequestWithARawTextTest) {
         collected += piece;
         return collected.find('>') != std::string::npos ? ReplyVerdict::Complete : ReplyVerdict::Collecting;
     };
-    engine.start(std::move(raw));
+    ASSERT_EQ(engine.start(std::move(raw)), RequestEvent::Waiting);
     const int starts = host.timerStarts;
     EXPECT_EQ(engine.onMessage(text("001:>\r")), RequestEvent::None);
     EXPECT_EQ(engine.onRawText("Bootloader v1.05"), RequestEvent::None);
@@ -234,7 +234,7 @@ TEST_F(RequestEngineTest, RawTextAnswersOnlyARequestWithARawTextTest) {
     EXPECT_FALSE(host.timerRunning);
     EXPECT_EQ(engine.onRawText(">"), RequestEvent::None);  // nothing in flight
 
-    engine.start(counted());
+    ASSERT_EQ(engine.start(counted()), RequestEvent::Waiting);
     EXPECT_EQ(engine.onRawText("001:Ok\r"), RequestEvent::None);
     EXPECT_TRUE(engine.busy()) << "raw text answers no request that waits for a message";
     EXPECT_EQ(engine.onMessage(text("001:Ok\r")), RequestEvent::Answered);
@@ -245,7 +245,7 @@ TEST_F(RequestEngineTest, ResendStartsTheCollectionAfresh) {
     int cleared = 0;
     Request r = counted();
     r.beforeResend = [&cleared] { ++cleared; };
-    engine.start(std::move(r));
+    ASSERT_EQ(engine.start(std::move(r)), RequestEvent::Waiting);
     engine.onMessage(text("001:O"));
     EXPECT_EQ(engine.onTimeout(), RequestEvent::Resent);
     EXPECT_EQ(cleared, 1);
@@ -255,7 +255,7 @@ TEST_F(RequestEngineTest, ResendStartsTheCollectionAfresh) {
 }
 
 TEST_F(RequestEngineTest, OneRequestInFlightAndAClearEndForOneThatCannotBeSent) {
-    engine.start(counted());
+    ASSERT_EQ(engine.start(counted()), RequestEvent::Waiting);
     EXPECT_EQ(engine.start(counted()), RequestEvent::None);
     EXPECT_EQ(sends, 1) << "a second request does not go out while one is in flight";
     engine.cancel();
@@ -293,13 +293,13 @@ TEST_F(RequestEngineTest, ResendsLeftFollowTheRequestInFlight) {
     EXPECT_FALSE(engine.resendsLeft()) << "nothing in flight";
     Request r = counted();
     r.retries = 2;
-    engine.start(std::move(r));
+    ASSERT_EQ(engine.start(std::move(r)), RequestEvent::Waiting);
     EXPECT_TRUE(engine.resendsLeft());
     ASSERT_EQ(engine.onTimeout(), RequestEvent::Resent);
     Request wait;
     wait.retries = 2;
     wait.resend = false;
-    engine.continueWith(std::move(wait));
+    ASSERT_EQ(engine.continueWith(std::move(wait)), RequestEvent::Waiting);
     EXPECT_TRUE(engine.resendsLeft()) << "one of the chain's two is left";
     Request again = counted();
     again.retries = 2;
@@ -310,14 +310,14 @@ TEST_F(RequestEngineTest, ResendsLeftFollowTheRequestInFlight) {
     EXPECT_FALSE(engine.resendsLeft());
     Request none = counted();
     none.retries = 0;
-    engine.start(std::move(none));
+    ASSERT_EQ(engine.start(std::move(none)), RequestEvent::Waiting);
     EXPECT_FALSE(engine.resendsLeft()) << "a request allowed no resend";
 }
 
 // Held back (a window away from the front), the request goes out with the first time-out, counted
 // as a resend.
 TEST_F(RequestEngineTest, HeldRequestGoesOutWithTheFirstTimeOut) {
-    engine.start(counted(), false);
+    ASSERT_EQ(engine.start(counted(), false), RequestEvent::Waiting);
     EXPECT_EQ(sends, 0);
     EXPECT_TRUE(host.timerRunning);
     EXPECT_EQ(engine.onTimeout(), RequestEvent::Resent);
@@ -328,15 +328,15 @@ TEST_F(RequestEngineTest, HeldRequestGoesOutWithTheFirstTimeOut) {
 TEST_F(RequestEngineTest, TimeOutOfTheRequestOrOfTheLink) {
     Request slow = counted();
     slow.timeoutMs = 4000;
-    engine.start(std::move(slow));
+    ASSERT_EQ(engine.start(std::move(slow)), RequestEvent::Waiting);
     EXPECT_EQ(host.intervalMs, 4000);
     engine.cancel();
-    engine.start(counted());
+    ASSERT_EQ(engine.start(counted()), RequestEvent::Waiting);
     EXPECT_EQ(host.intervalMs, kResponseTimeoutMs);
     engine.cancel();
     port->ipResponseInterval = 4000;
     port->SetWorkingTcpUseNvxPort(true);
-    engine.start(counted());
+    ASSERT_EQ(engine.start(counted()), RequestEvent::Waiting);
     EXPECT_EQ(host.intervalMs, 4000);
     port->ipResponseInterval = 1000;
     engine.onTimeout();
@@ -349,7 +349,7 @@ TEST_F(RequestEngineTest, PollsNeverOvertakeAnAnswerStillAwaited) {
     int polls = 0;
     engine.startPolling(1250, [&] {
         ++polls;
-        engine.start(counted());
+        ASSERT_EQ(engine.start(counted()), RequestEvent::Waiting);
     });
     EXPECT_EQ(host.tickMs, 1250);
     engine.onTick();

@@ -30,33 +30,42 @@ class FlashWindowTest : public QueryTest {
         auto* entry = dynamic_cast<ProgFlashWindow*>(tool(WindowId::formProgFlash));
         return entry ? entry->window() : nullptr;
     }
-    // Runs the window's run, switching the power when it asks, until it closes.
-    void runFlash(int seconds = 60) {
-        runEventsUntil(
+    // Runs the program, switching the modem's power whenever the window asks, until `done`.
+    bool runPowering(const std::function<bool()>& done, int ms) {
+        return runEventsUntil(
             [&] {
-                formProgFlash* w = flash();
-                if (!w || !w->loaded()) return true;
-                if (w->logic.flashState() == FlashState::PowerOffAwaited && loader.powered())
-                    loader.powerOff();
-                if (w->logic.flashState() == FlashState::PowerOnAwaited && !loader.powered())
-                    loader.powerOn();
-                return false;
+                if (formProgFlash* w = flash(); w && w->loaded()) {
+                    const FlashState s = w->logic.flashState();
+                    if (s == FlashState::PowerOffAwaited && loader.powered()) loader.powerOff();
+                    if (s == FlashState::PowerOnAwaited && !loader.powered()) loader.powerOn();
+                }
+                return done();
             },
-            seconds * 1000);
+            ms);
     }
-
-    // Runs a job that leaves the window open, switching the power when it asks, until it is idle.
+    // Runs the window's run until it closes.
+    void runFlash(int seconds = 60) {
+        runPowering([&] { return !flash() || !flash()->loaded(); }, seconds * 1000);
+    }
+    // Runs a job that leaves the window open until it is idle.
     void runToIdle() {
-        runEventsUntil(
-            [&] {
-                formProgFlash* w = flash();
-                if (w->logic.flashState() == FlashState::PowerOffAwaited && loader.powered())
-                    loader.powerOff();
-                if (w->logic.flashState() == FlashState::PowerOnAwaited && !loader.powered())
-                    loader.powerOn();
-                return w->logic.flashState() == FlashState::Idle && w->buttonOk->isEnabled();
-            },
+        runPowering(
+            [&] { return flash()->logic.flashState() == FlashState::Idle && flash()->buttonOk->isEnabled(); },
             10000);
+    }
+    // Starts a firmware job and runs it into its transfer: the loader woken, some blocks written.
+    ::testing::AssertionResult runToMidTransfer() {
+        main->RunCommand("menuProgramFirmware");
+        if (!flash()) return ::testing::AssertionFailure() << "no flash window";
+        flash()->buttonOk_Click();
+        if (runPowering(
+                [&] {
+                    return flash()->logic.flashState() == FlashState::BlockAckAwaited &&
+                           loader.blocksWritten >= 3;
+                },
+                20000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "not in the transfer: " << boxTexts();
     }
 
     // The modem holds the record; its factory defaults are those of a plain modem.
@@ -177,6 +186,60 @@ TEST_F(FlashWindowTest, ClosingTheWindowAfterTheDefaultsOffersToSaveTheParameter
             EXPECT_EQ(flash()->logic.flashState(), FlashState::Idle);
         }
     }
+}
+
+// A run given up in the middle of its transfer leaves the modem in its boot loader, which would take
+// any bytes for its commands: nothing more goes to the modem, whichever window sends, until its power
+// is switched off; then the windows reach the modem (started again in its firmware) as before.
+TEST_F(FlashWindowTest, AfterARunGivenUpMidTransferNothingMoreReachesTheBootLoader) {
+    ASSERT_TRUE(runToMidTransfer());
+    boxes.queueAnswer(MsgResult::No);  // no save
+    ASSERT_TRUE(flash()->parentWidget()->close());
+    ASSERT_FALSE(flash() && flash()->loaded());
+    const size_t written = serialPrimary->writes.size();
+
+    // A window that reads the modem by itself as it opens.
+    main->RunCommand("menuEditVersion");
+    ASSERT_TRUE(tool(WindowId::formVerReqst)->loaded());
+    runEventsUntil([] { return false; }, 500);
+    EXPECT_EQ(serialPrimary->writes.size(), written) << "bytes went to the modem in its boot loader";
+
+    // The power goes off; the modem comes up in its firmware and the read's next resend reaches it.
+    loader.powerOff();
+    ASSERT_TRUE(runEventsUntil([] { return !portPrimary().DsrLine(); }, 1000));
+    modem.rawReceiver = nullptr;
+    modem.restartFromSaved();
+    serialPrimary->dsrLine = true;
+    modem.commands.clear();
+    EXPECT_TRUE(runEventsUntil([&] { return !modem.commands.empty(); }, 5000)) << boxTexts();
+    EXPECT_GT(serialPrimary->writes.size(), written);
+}
+
+// File > Exit in the middle of a run asks what the window's close box asks, once, before any window
+// closes; from then on nothing reaches the modem in its boot loader (what other windows send as they
+// close goes nowhere).
+TEST_F(FlashWindowTest, QuittingDuringTheRunAsksOnceAndLeavesTheLoaderAlone) {
+    ASSERT_TRUE(runToMidTransfer());
+    const std::string question =
+        "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for a "
+        "later attempt?";
+    std::vector<std::string> shown;
+    size_t writtenWhileAsked = 0;
+    bool sentWhileAsked = true;
+    SetMessageBoxHandler([&](const MsgBoxRequest& request) {
+        shown.push_back(request.text);
+        if (request.text == question) {
+            writtenWhileAsked = serialPrimary->writes.size();
+            portPrimary().SendString("TXOFF\r", 1);
+            sentWhileAsked = serialPrimary->writes.size() != writtenWhileAsked;
+        }
+        return MsgResult::No;
+    });
+    EXPECT_TRUE(main->close());
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+    EXPECT_EQ(shown, std::vector<std::string>{question});
+    EXPECT_FALSE(sentWhileAsked);
+    EXPECT_TRUE(main->unloaded());
 }
 
 // Cancel is enabled where it stops the run and disabled while it would be ignored: from the first

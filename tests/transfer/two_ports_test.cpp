@@ -38,8 +38,8 @@ TEST(TwoPorts, EachPortReadsItsOwnModem) {
         Station primary(portPrimary(), 0, 1, "North");
         Station secondary(portSecondary(), 1, 2, "South");
         secondary.modem.fault = SimModem::Fault::DropOne;  // one resend on the secondary side only
-        primary.reader.start(RadioParms{}, false, 0);
-        secondary.reader.start(RadioParms{}, false, 0);
+        ASSERT_EQ(primary.reader.start(RadioParms{}, false, 0), ReadEvent::Advanced);
+        ASSERT_EQ(secondary.reader.start(RadioParms{}, false, 0), ReadEvent::Advanced);
 
         QElapsedTimer guard;
         guard.start();
