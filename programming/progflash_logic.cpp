@@ -560,7 +560,7 @@ void ProgFlashLogic::sendReset() {
     }
     // The line has said why "R" did not go out: no restart can follow, and waiting for one would
     // only hold the run for its ticks.
-    if (refused) return reportFlashError(kNoRestartText, IsImageOperation(flashOperation_));
+    if (refused) return reportFlashError(kNoRestartText, ImageOf(flashOperation_).has_value());
     loaderAwake_ = false;
     if (!bootCode) {
         // The loader needs a moment after "R" before the line goes back to the modem's settings.

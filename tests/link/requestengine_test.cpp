@@ -194,7 +194,7 @@ TEST_F(RequestEngineTest, ARefusalEndsTheRequestWithTheModemsWords) {
     Request r = counted();
     r.reply = ConfirmedOrRefusedTextReply(":Ok");
     r.refusalText = "The modem refused Program Dev0:";
-    engine.start(std::move(r));
+    ASSERT_EQ(engine.start(std::move(r)), RequestEvent::Waiting);
     EXPECT_EQ(engine.onMessage(text("DEV00NOVSET 031:010\r\n \r")), RequestEvent::None);
     EXPECT_EQ(engine.onMessage(text("001:Invalid")), RequestEvent::None);
     EXPECT_TRUE(boxes.shown().empty());
@@ -208,7 +208,7 @@ TEST_F(RequestEngineTest, ARefusalEndsTheRequestWithTheModemsWords) {
 
     Request confirmed = counted();
     confirmed.reply = ConfirmedOrRefusedTextReply(":Ok");
-    engine.start(std::move(confirmed));
+    ASSERT_EQ(engine.start(std::move(confirmed)), RequestEvent::Waiting);
     EXPECT_EQ(engine.onMessage(text("001:Ok\r")), RequestEvent::Answered);
 }
 
