@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <cstdio>
 
 #include "controls/framesizer/framefit.h"
 #include "core/datafile.h"
@@ -423,7 +424,13 @@ void MDIMain::UpdateParms(bool& parmsWereFound, bool&) {
     if (!atsRun) return;
     if (parmsWereFound) {
         workingParms = currentParms;
-        SaveDataFile(atsFileName, workingParms);
+        // Nobody watches the job: a file not written goes to standard error and the exit status,
+        // or the parameters read would be lost without a trace.
+        if (!SaveDataFile(atsFileName, workingParms)) {
+            std::fprintf(stderr, "%s: the parameters read from the modem could not be saved in %s. %s\n",
+                         kProductName, atsFileName.c_str(), ini::LastWriteError().c_str());
+            exitStatus_ = 1;
+        }
     }
     timerUnload_->start();
 }

@@ -97,6 +97,8 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     formAboutMorl* splash() const { return splash_; }
     controlFramefit* sizerControl() const { return sizerControl_; }
     bool unloaded() const { return unloaded_; }
+    // What the program returns when it ends: not 0 when the /ats job could not save what it read.
+    int exitStatus() const { return exitStatus_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -164,6 +166,7 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     std::string dataFileOnDisk_;
     bool closingDown_ = false;
     bool portsBound_ = false;
+    int exitStatus_ = 0;
 };
 
 }  // namespace tgx

@@ -664,6 +664,25 @@ TEST_F(ShellTest, AtsJobSavesWhatWasReadThenCloses) {
     RadioParms saved;
     ASSERT_TRUE(LoadDataFile(saved, dir.path("job.dat")));
     EXPECT_EQ(saved.VersionInfo.comment, "read from modem");
+    EXPECT_EQ(main->exitStatus(), 0);
+}
+
+// Nobody watches the job: a data file it could not write is said on standard error and in the
+// exit status, not lost without a trace.
+TEST_F(ShellTest, AtsJobThatCannotSaveSaysSoAndEndsWithAFailure) {
+    fakeWindow(WindowId::formParmsGetCurrent);
+    start();
+    main->atsRun = true;
+    main->atsFileName = dir.path("no such folder/job.dat");
+    main->show();
+    currentParms = ParmsWithComment("read from modem");
+    bool found = true, mismatch = false;
+    ::testing::internal::CaptureStderr();
+    main->UpdateParms(found, mismatch);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(runEventsUntil([&] { return main->unloaded(); }, 2000));
+    EXPECT_NE(said.find("could not be saved in " + main->atsFileName), std::string::npos) << said;
+    EXPECT_NE(main->exitStatus(), 0);
 }
 
 TEST(DbmWindow, FieldsFollowEachOtherAndTheLastValueComesBack) {
