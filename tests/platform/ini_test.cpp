@@ -170,6 +170,19 @@ TEST_F(IniFileTest, BatchIntoAMissingFolderReportsTheFailure) {
     EXPECT_FALSE(batch.commit());
 }
 
+// A key added to a section moves every later line down one: the keys of the sections after it are
+// still found where they now stand, read and replaced in place, not added a second time.
+TEST_F(IniFileTest, AKeyAddedBeforeOtherSectionsLeavesTheirKeysFound) {
+    writeFile(file, "[A]\r\na=1\r\n\r\n[B]\r\nb=2\r\nc=3\r\n[C]\r\nd=4\r\n");
+    ASSERT_TRUE(WriteProfileString(file, "A", "new", "x"));
+    EXPECT_EQ(GetProfileString(file, "B", "b"), "2");
+    EXPECT_EQ(GetProfileString(file, "B", "c"), "3");
+    EXPECT_EQ(GetProfileString(file, "C", "d"), "4");
+    ASSERT_TRUE(WriteProfileString(file, "B", "c", "30"));
+    ASSERT_TRUE(WriteProfileString(file, "C", "d", "40"));
+    EXPECT_EQ(readFile(file), "[A]\r\na=1\r\nnew=x\r\n\r\n[B]\r\nb=2\r\nc=30\r\n[C]\r\nd=40\r\n");
+}
+
 TEST(IniDocument, ManyNewKeysKeepTheIndexInStep) {
     IniDocument doc = IniDocument::parse("[A]\r\na0=0\r\n\r\n[B]\r\nb0=0\r\n");
     for (int i = 1; i < 50; ++i) {
