@@ -100,6 +100,22 @@ std::string cleanValue(std::string_view raw) {
     return std::string(raw);
 }
 
+// A value that a read would trim or unquote (blanks at either end, or enclosed in a pair of
+// quotes) is written in double quotes, which the read removes, so that it reads back as written.
+// Readers of the earlier program's files take such a value the same way.
+std::string_view quotedIfNeeded(std::string_view value, std::string& quoted) {
+    if (value.empty() || value.find('\0') != std::string_view::npos) return value;
+    const bool blankEnds = isBlank(value.front()) || isBlank(value.back());
+    const bool enclosed =
+        value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+    if (!blankEnds && !enclosed) return value;
+    quoted.reserve(value.size() + 2);
+    quoted += '"';
+    quoted += value;
+    quoted += '"';
+    return quoted;
+}
+
 // The name tables: linear probing, at most 70 % full so that a probe always ends at an empty slot.
 // A slot holds the item number + 1 in its low 40 bits (a document cannot hold 2^40 lines: their
 // index alone would fill 16 TB) and 24 bits of the name's hash above them, so that a probe compares
@@ -414,9 +430,11 @@ void IniDocument::shiftFrom(size_t at) {
 
 // Writers call this once per key, hundreds of times per save, so the index is kept up to date in
 // place rather than rebuilt.
-void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
+void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view text) {
     key = trim(key);
     section = trim(section);
+    std::string quoted;
+    const std::string_view value = quotedIfNeeded(text, quoted);
     if (const auto s = find(section)) {
         if (const auto existing = findKey(*s, key)) {
             setKeyValue(*existing, value);

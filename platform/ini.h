@@ -42,6 +42,7 @@ class IniDocument {
     std::vector<std::string> sectionNames() const;
     std::vector<std::pair<std::string, std::string>> entries(std::string_view section) const;
 
+    // A value that the read would trim or unquote is written in double quotes: it reads back as given.
     void setValue(std::string_view section, std::string_view key, std::string_view value);
     // Replaces every key of the section with the given "key=value" lines.
     void replaceSection(std::string_view section, const std::vector<std::string>& lines);

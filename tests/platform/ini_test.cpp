@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <tuple>
 
 #include "testsupport.h"
@@ -63,6 +64,27 @@ TEST_F(IniFileTest, WriteReplacesInPlaceAndKeepsEverythingElse) {
     expected.replace(expected.find("Left=120"), 8, "Left=240");
     expected.insert(expected.find("\r\n\r\n[Filenames]") + 2, "Top=60\r\n");
     EXPECT_EQ(readFile(file), expected);
+}
+
+// What a read would trim or unquote is written in quotes, so that it reads back as it was given;
+// anything else is written as it stands.
+TEST_F(IniFileTest, AValueReadsBackAsWritten) {
+    struct Case {
+        std::string value, line;
+    };
+    for (const Case& c :
+         {Case{"  blank ends\t", "K=\"  blank ends\t\""}, Case{"\t", "K=\"\t\""},
+          Case{"\"quoted\"", "K=\"\"quoted\"\""}, Case{"'single'", "K=\"'single'\""}, Case{"\"", "K=\""},
+          Case{"\"half", "K=\"half"}, Case{"in \"the\" middle", "K=in \"the\" middle"}, Case{"", "K="}}) {
+        SCOPED_TRACE(c.value);
+        ClearProfileCache();
+        std::remove(file.c_str());
+        ASSERT_TRUE(WriteProfileString(file, "S", "K", c.value));
+        EXPECT_EQ(readFile(file), "[S]\r\n" + c.line + "\r\n");
+        EXPECT_EQ(GetProfileString(file, "S", "K"), c.value);
+        ClearProfileCache();
+        EXPECT_EQ(GetProfileString(file, "S", "K"), c.value);
+    }
 }
 
 TEST_F(IniFileTest, WriteCreatesFileAndSectionWithCrLf) {
