@@ -339,6 +339,23 @@ std::vector<std::pair<std::string, std::string>> IniDocument::entries(std::strin
     return out;
 }
 
+// Binary garbage holds NUL bytes, and text of another kind (a password list, a script) lines that
+// are neither keys nor headers nor comments, without a key in a section.
+bool IniDocument::holdsProfileText() const {
+    bool key = false, foreign = false;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const std::string_view text = lineText(i);
+        if (std::memchr(text.data(), '\0', text.size())) return false;
+        const std::string_view trimmed = trim(text);
+        if (trimmed.empty() || trimmed.front() == ';' || sectionHeader(trimmed)) continue;
+        if (!sections_.empty() && i > sections_.front().header && !keyOf(i).empty())
+            key = true;
+        else
+            foreign = true;
+    }
+    return key || !foreign;
+}
+
 std::string_view IniDocument::newLineEnd() const {
     for (size_t i = 0; i < lines_.size(); ++i)
         if (const auto eol = lineEnd(i); !eol.empty()) return eol.size() == 2 ? "\r\n" : "\n";
@@ -818,6 +835,11 @@ std::optional<std::string> GetProfileString(const std::string& file, std::string
                                             std::string_view key) {
     const IniDocument* doc = load(file);
     return doc ? doc->value(section, key) : std::nullopt;
+}
+
+bool HoldsProfileText(const std::string& file) {
+    const IniDocument* doc = load(file);
+    return !doc || doc->holdsProfileText();
 }
 
 std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::string& file,

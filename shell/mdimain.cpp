@@ -82,6 +82,16 @@ void TellRefusedRecordCrcStart(const std::string& settingsFile) {
            MsgButtons::Ok, MsgIcon::Exclamation, kProgramTitle);
 }
 
+// A settings file that is no settings file (garbage, a link to some other file) or cannot be read
+// is told now, once, and left as it is: the run goes on with the default settings.
+void TellRefusedSettingsFile(const std::string& settingsFile) {
+    const FileLoadResult result = CheckSettingsFile(settingsFile);
+    if (!result.refused()) return;
+    MsgBox(FileRefusedText("settings file", settingsFile, result) +
+               "\r\nThe program runs with its default settings and leaves the file as it is.",
+           MsgButtons::Ok, MsgIcon::Exclamation, kProgramTitle);
+}
+
 // A picture of the style's own, made when it is first drawn. The style makes one from image files of
 // several sizes and decodes them all at once, which would cost the start-up more than the rest of
 // the toolbar; drawn, it is the style's picture as ever.
@@ -212,6 +222,7 @@ void MDIMain::Form_Load(const std::string& commandLine) {
     SetDefaultFileNames();
     book_.create(*this);
     const std::string ini = GetIniFileName();
+    TellRefusedSettingsFile(ini);
     {
         // Every window reads its keys one by one, some of them from files that are not there: each
         // file is looked at once. No box can show in here.

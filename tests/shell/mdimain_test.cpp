@@ -23,6 +23,7 @@
 #include "core/radioparms.h"
 #include "core/util/crc32.h"
 #include "platform/ini.h"
+#include "platform/userfile.h"
 #include "shell/formabout.h"
 #include "shell/formdbm.h"
 #include "shell/identity.h"
@@ -366,6 +367,72 @@ TEST_F(ShellTest, UnwritableSettingsFileIsToldOnceAtShutDown) {
         }
         c.mend();
     }
+}
+
+// A settings file that is no settings file, or too large to be one, is told once at start-up and
+// left as it is, also through a link: the run takes the default settings, and the shut-down neither
+// appends to it nor tells it again.
+TEST_F(ShellTest, ASettingsFileThatHoldsNoSettingsIsToldAtStartUpAndLeftAsItIs) {
+    const std::string readable = "[Filenames]\r\nData=/units/a.dat\r\nCode=/units/fw.bin\r\n";
+    std::string garbage = readable;
+    for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 131 + 7) % 256);
+    std::string huge = readable;
+    while (huge.size() <= kSettingsFileMaxBytes) huge += "; " + std::string(1000, '-') + "\r\n";
+    const std::string passwd =
+        "root:x:0:0:root:/root:/bin/bash\nuser:x:1000:1000:User,,,=:/home/user:/bin/sh\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool link;
+        std::string reason;
+    } cases[] = {
+        {"binary garbage", garbage, false, "It holds no settings."},
+        {"a link to a password list", passwd, true, "It holds no settings."},
+        {"a file too large", huge, false, platform::kTooLargeReason},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = c.link ? dir.path("passwd") : ini();
+        writeFile(target, c.bytes);
+        if (c.link) {
+            ASSERT_EQ(::symlink(target.c_str(), ini().c_str()), 0);
+        }
+        ini::ClearProfileCache();
+        boxes.clear();
+        start();
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].text, "The settings file " + ini() + " could not be read.\r\n" + c.reason +
+                                             "\r\nThe program runs with its default settings and leaves the "
+                                             "file as it is.");
+        EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
+        EXPECT_EQ(firmwareFileName, dir.root() + "/talvorag.bin");
+        boxes.clear();
+        ASSERT_TRUE(main->close());
+        EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+        main.reset();
+        EXPECT_TRUE(readFile(target) == c.bytes);  // not printed: a file far too large
+        struct stat st {};
+        ASSERT_EQ(::lstat(ini().c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.link);
+        ::unlink(ini().c_str());
+    }
+}
+
+// A user may keep the settings file elsewhere and link to it: it is read and written through the link.
+TEST_F(ShellTest, ALinkToASettingsFileIsReadAndWrittenThrough) {
+    const std::string kept = dir.path("kept.ini");
+    writeFile(kept, "[Main Window]\r\nTool Bar Enable=False\r\n[Version Window]\r\nLeft=5\r\n");
+    ASSERT_EQ(::symlink(kept.c_str(), ini().c_str()), 0);
+    start();
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    ASSERT_TRUE(main->close());
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    struct stat st {};
+    ASSERT_EQ(::lstat(ini().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadIniValue(kept, "Main Window", "Tool Bar Enable", ""), "False");
+    EXPECT_EQ(ReadIniValue(kept, "Version Window", "Left", ""), "5");
+    EXPECT_EQ(ReadIniValue(kept, "Filenames", "Code", ""), dir.root() + "/talvorag.bin");
 }
 
 // In production mode the settings file has no folder and lies in the current one; a test run from a
