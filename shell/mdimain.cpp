@@ -38,6 +38,7 @@
 #include "platform/help.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
+#include "platform/progdir.h"
 #include "platform/serial.h"
 #include "platform/socket.h"
 #include "platform/userfile.h"
@@ -49,6 +50,7 @@
 #include "shell/settings.h"
 #include "shell/version.h"
 #include "transfer/editops.h"
+#include "tuning/tunelevels.h"
 
 namespace tgx {
 
@@ -221,6 +223,11 @@ void MDIMain::Form_Load(const std::string& commandLine) {
     programPartNumber = ProgramPartNumber(engineeringFlag, productionFlag);
     SetDefaultFileNames();
     book_.create(*this);
+    // On a shared machine the settings live in the user's folder: a first run there starts from the
+    // files an installer put beside the program.
+    platform::CopyInstalledFiles(
+        {platform::ProgramName() + ".ini", GetFileNamePart(RadioSpecsFileName()), kTuneLevelsFileName},
+        kSettingsFileMaxBytes);
     const std::string ini = GetIniFileName();
     TellRefusedSettingsFile(ini);
     {

@@ -21,6 +21,8 @@
 #include "core/filenames.h"
 #include "core/inifile.h"
 #include "core/radioparms.h"
+#include "core/radiospecfile.h"
+#include "core/transceiver.h"
 #include "core/util/crc32.h"
 #include "platform/ini.h"
 #include "platform/userfile.h"
@@ -433,6 +435,28 @@ TEST_F(ShellTest, ALinkToASettingsFileIsReadAndWrittenThrough) {
     EXPECT_EQ(ReadIniValue(kept, "Main Window", "Tool Bar Enable", ""), "False");
     EXPECT_EQ(ReadIniValue(kept, "Version Window", "Left", ""), "5");
     EXPECT_EQ(ReadIniValue(kept, "Filenames", "Code", ""), dir.root() + "/talvorag.bin");
+}
+
+// On a shared machine the program's folder takes no writes and the settings live in the user's own
+// folder: a first run there starts from the files an installer put beside the program, and a file
+// the user's folder already holds is never replaced.
+TEST_F(ShellTest, AFirstRunInTheUsersFolderStartsFromTheFilesBesideTheProgram) {
+    ScratchDir installed;
+    const std::string settings = "[Serial Devices]\r\nCOM5=/dev/ttyInstalled\r\n";
+    writeFile(installed.path("talvoragx.ini"), settings);
+    ASSERT_TRUE(SaveRadioSpecs(installed.path("radspecs.cfg"), defaultRadioSpecs));
+    const std::string specs = readFile(installed.path("radspecs.cfg"));
+    writeFile(installed.path("tune.ini"), "[Levels]\r\nInstalled=1\r\n");
+    writeFile(dir.path("tune.ini"), "[Levels]\r\nOwn=1\r\n");
+    platform::SetExecutableFolderForTests(installed.root());
+    start();
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    EXPECT_EQ(platform::DeviceForComPort(5, ini()), "/dev/ttyInstalled");
+    EXPECT_EQ(readFile(dir.path("radspecs.cfg")), specs);
+    EXPECT_EQ(readFile(dir.path("tune.ini")), "[Levels]\r\nOwn=1\r\n");
+    ASSERT_TRUE(main->close());
+    EXPECT_EQ(readFile(installed.path("talvoragx.ini")), settings);
+    EXPECT_EQ(ReadIniValue(ini(), "Serial Devices", "COM5", ""), "/dev/ttyInstalled");
 }
 
 // In production mode the settings file has no folder and lies in the current one; a test run from a
