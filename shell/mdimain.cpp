@@ -339,6 +339,8 @@ void MDIMain::RestoreFormParameters(const std::string& fileName, const std::stri
     // bar above the screen, out of reach.
     resize(fitted.size());
     move(fitted.topLeft());
+    placedSize_ = fitted.size();
+    frameFitPending_ = true;
     if (s.maximized) setWindowState(windowState() | Qt::WindowMaximized);
     action("menuUtilsToolBar")->setChecked(s.toolBar);
     setToolBarEnabled(s.toolBar);
@@ -355,8 +357,38 @@ void MDIMain::SaveFormParameters(const std::string& fileName, const std::string&
 
 // ---- activation and shut-down
 
+// Until the window is shown nobody knows the title bar and borders the window manager puts round
+// it, so the placement could fit only the window inside: a window as tall as the screen had its
+// frame run past the bottom. Once the frame is there (at the show, or when the window manager
+// moves the window into it), the frame is fitted, once.
+void MDIMain::fitFrame() {
+    if (!frameFitPending_ || !isVisible()) return;
+    if (size() != placedSize_ ||
+        windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) {
+        frameFitPending_ = false;
+        return;
+    }
+    const QRect frame = frameGeometry();
+    if (frame == geometry()) return;  // no frame yet
+    const QSize margins = frame.size() - size();
+    frameFitPending_ = false;
+    QScreen* shown = screen();
+    if (!shown) return;
+    const QSize least(PlaceTwipsToPixels(kMinTrackWidthTwips), PlaceTwipsToPixels(kMinTrackHeightTwips));
+    const QRect fitted = FitPlacement(frame, shown->availableGeometry(), least + margins);
+    if (fitted == frame) return;
+    resize(fitted.size() - margins);
+    move(fitted.topLeft());
+}
+
+void MDIMain::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    fitFrame();
+}
+
 void MDIMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    QTimer::singleShot(0, this, [this] { fitFrame(); });
     // Without a window manager the window may never be activated; the first show stands in.
     QTimer::singleShot(0, this, [this] { Form_Activate(); });
 }

@@ -104,6 +104,7 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
   private:
     void Form_Load(const std::string& commandLine);
@@ -159,6 +160,11 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     PortControls controls_;
     WindowBook book_;
     bool activatedOnce_ = false;
+    // The placement fitted the window inside to the screen at this size; its frame is fitted once it
+    // is known, unless the window was sized otherwise meanwhile.
+    QSize placedSize_;
+    bool frameFitPending_ = false;
+    void fitFrame();
     bool unloaded_ = false;
     // The data file last read or written. The windows that read a modem rename the document
     // (upload.dat, prgflash.dat) without writing it, so that a Save cannot overwrite the user's file

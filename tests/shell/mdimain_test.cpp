@@ -531,6 +531,25 @@ TEST_F(ShellTest, StoredPlacementPlacesTheFrame) {
     EXPECT_EQ(ReadIniValue(ini(), "Main Window", "Width", ""), "9900");
 }
 
+// The placement fits the window inside to the screen before anyone knows the title bar and borders
+// round it (at 1024 x 768 the design's size without a stored place ran past the bottom): once they
+// are there, the frame is fitted too.
+TEST_F(ShellTest, TheFrameOfAWindowAsLargeAsTheScreenFitsTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    writeFile(ini(), "[Main Window]\r\nLeft=" + std::to_string(screen.left() * 15) +
+                         "\r\nTop=" + std::to_string(screen.top() * 15) +
+                         "\r\nWidth=" + std::to_string(screen.width() * 15) +
+                         "\r\nHeight=" + std::to_string(screen.height() * 15) + "\r\n");
+    start();
+    main->show();
+    ASSERT_TRUE(runEventsUntil([&] { return main->frameGeometry() != main->geometry(); }, 2000))
+        << "the window has no frame here";
+    QCoreApplication::processEvents();
+    const QRect frame = main->frameGeometry();
+    EXPECT_EQ(frame, screen) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                             << frame.height();
+}
+
 TEST_F(ShellTest, OpenDataFileAsksFirstAndStoresTheNameAtExit) {
     const std::string data = dir.path("unit.dat");
     SaveDataFile(data, ParmsWithComment("unit"));
