@@ -26,5 +26,6 @@ int main(int argc, char** argv) {
     // The start-up benchmark measures the process up to the shown main window and then ends it.
     if (qEnvironmentVariableIsSet("TALVORAGX_EXIT_WHEN_SHOWN"))
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return status != 0 ? status : mainWindow.exitStatus();
 }

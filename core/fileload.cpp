@@ -27,8 +27,7 @@ FileLoadResult CheckFileForReading(const std::string& fileName) {
     return refused(file.reason());
 }
 
-FileLoadResult PrepareFileForReading(const std::string& fileName, std::uintmax_t maxBytes,
-                                     std::span<const std::string> sections, std::string_view formatName) {
+FileLoadResult ReadFileUnder(const std::string& fileName, std::uintmax_t maxBytes) {
     if (const FileLoadResult readable = CheckFileForReading(fileName); !readable) return readable;
     switch (ini::LoadProfile(fileName, maxBytes)) {
         case ini::LoadResult::Loaded:
@@ -40,6 +39,12 @@ FileLoadResult PrepareFileForReading(const std::string& fileName, std::uintmax_t
         case ini::LoadResult::Unreadable:  // opened above, yet failed to read
             return refused({});
     }
+    return {FileLoadStatus::Loaded, {}};
+}
+
+FileLoadResult PrepareFileForReading(const std::string& fileName, std::uintmax_t maxBytes,
+                                     std::span<const std::string> sections, std::string_view formatName) {
+    if (const FileLoadResult read = ReadFileUnder(fileName, maxBytes); !read) return read;
     for (const std::string& section : sections)
         if (!ini::GetProfileSection(fileName, section).empty()) return {FileLoadStatus::Loaded, {}};
     return refused("It holds none of the sections of " + std::string(formatName) + ".");

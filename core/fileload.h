@@ -33,6 +33,10 @@ struct FileLoadResult {
 // a regular file or cannot be opened for reading; Loaded for a file that can be read.
 FileLoadResult CheckFileForReading(const std::string& fileName);
 
+// The look of CheckFileForReading, then the file read for the key-by-key reads that follow: Refused
+// also for a file that cannot be read or is larger than `maxBytes`.
+FileLoadResult ReadFileUnder(const std::string& fileName, std::uintmax_t maxBytes);
+
 // Prepares the file for the key-by-key reads that follow: Missing for an empty name or no such
 // file; Refused for what CheckFileForReading refuses, a file that cannot be read, is larger than `maxBytes`,
 // or has none of `sections` with a key in it (`formatName` names the format in the reason: "a user

@@ -141,9 +141,16 @@ std::vector<UnsavedFile>& unsavedFiles() {
     return files;
 }
 
+// The settings file that the start-up refused, told then: no save of this run touches it.
+std::string& refusedSettingsFile() {
+    static std::string file;
+    return file;
+}
+
 }  // namespace
 
 void NoteUnsavedFile(const std::string& fileName) {
+    if (fileName == refusedSettingsFile()) return;
     auto& files = unsavedFiles();
     if (std::none_of(files.begin(), files.end(),
                      [&](const UnsavedFile& f) { return f.fileName == fileName; }))
@@ -236,7 +243,20 @@ std::string StripTrailingNull(std::string_view text) {
 }
 
 void PrepareSettingsFile(const std::string& settingsFile) {
-    ini::LoadProfile(settingsFile, kSettingsFileMaxBytes);
+    // No byte of a refused file is read, and so none is written over it either.
+    ini::LoadProfile(settingsFile, settingsFile == refusedSettingsFile() ? 0 : kSettingsFileMaxBytes);
+}
+
+FileLoadResult CheckSettingsFile(const std::string& settingsFile) {
+    refusedSettingsFile().clear();
+    FileLoadResult result = ReadFileUnder(settingsFile, kSettingsFileMaxBytes);
+    if (result && !ini::HoldsProfileText(settingsFile))
+        result = {FileLoadStatus::Refused, "It holds no settings."};
+    if (result.refused()) {
+        refusedSettingsFile() = settingsFile;
+        PrepareSettingsFile(settingsFile);
+    }
+    return result;
 }
 
 bool LoadRecordCrcStart(const std::string& settingsFile, std::string* refused) {

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/fileload.h"
 #include "core/util/numtext.h"
 
 namespace tgx {
@@ -157,6 +158,13 @@ inline constexpr std::uintmax_t kSettingsFileMaxBytes = std::uintmax_t{4} << 20;
 // Readies the settings file for the key-by-key reads of its readers, under kSettingsFileMaxBytes.
 // Readers of the settings file call it first; a file over the limit reads as empty.
 void PrepareSettingsFile(const std::string& settingsFile);
+
+// Looks at the settings file once, at start-up, before its readers: Refused, with the reason, for a
+// file that cannot be read, is larger than kSettingsFileMaxBytes or holds no settings (bytes no
+// settings file has, or no line the settings reader takes). A refused file is neither read nor
+// written for the rest of the run: its readers get their defaults, and the shut-down's save leaves
+// it as it is without telling it again. A link to a settings file is read and written through.
+FileLoadResult CheckSettingsFile(const std::string& settingsFile);
 
 // The start value of the CRC of the calibration-table and serial-number records. A modem must share
 // it, so an installation can set it in the settings file: section "Checksums", key "Record CRC Start"

@@ -19,7 +19,7 @@
 namespace tgx::fuzz {
 
 inline void AbortUnless(bool holds) {
-    if (!holds) std::abort();
+    if (!holds) FailInput();
 }
 
 inline bool InPlan(int32_t deckType, int32_t range) {

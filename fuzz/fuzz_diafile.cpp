@@ -19,10 +19,10 @@ namespace {
 void sameTables(const tgx::DiagIdList& a, const tgx::DiagIdList& b) {
     for (size_t i = 0; i < a.entries.size(); ++i)
         if (a.entries[i].id != b.entries[i].id || a.entries[i].ipAddress != b.entries[i].ipAddress)
-            std::abort();
+            tgx::fuzz::FailInput();
     if (a.diagIdCount != b.diagIdCount || a.diagDefaultIndex != b.diagDefaultIndex ||
         tgx::FindIpAddressForId(a, 0) != tgx::FindIpAddressForId(b, 0))
-        std::abort();
+        tgx::fuzz::FailInput();
 }
 
 std::string diaFile(const std::string& input) {
@@ -43,11 +43,12 @@ void readDia(const tgx::fuzz::ScratchFolder& scratch, const std::string& bytes) 
     tgx::DiagIdList table;
     tgx::DiagAlarmLimits limits;
     tgx::readDiaFile(file, table, limits);
-    if (table.diagIdCount < 0 || table.diagIdCount > tgx::kDiagIdEntries) std::abort();
+    if (table.diagIdCount < 0 || table.diagIdCount > tgx::kDiagIdEntries) tgx::fuzz::FailInput();
     for (int i = 0; i < tgx::kDiagIdEntries; ++i)
-        if (tgx::IsFreeEntry(table.entries[static_cast<size_t>(i)]) != (i >= table.diagIdCount)) std::abort();
+        if (tgx::IsFreeEntry(table.entries[static_cast<size_t>(i)]) != (i >= table.diagIdCount))
+            tgx::fuzz::FailInput();
 
-    if (!tgx::writeDiaFile(saved, table, limits)) std::abort();
+    if (!tgx::writeDiaFile(saved, table, limits)) tgx::fuzz::FailInput();
     tgx::ini::ClearProfileCache();
     tgx::DiagIdList again;
     tgx::readDiaFile(saved, again, limits);

@@ -1,12 +1,15 @@
 // Feeds arbitrary bytes to the INI reader and writer: parsing, look-ups, in-place writes and
-// section replacement must never crash, and an untouched document must serialise back unchanged.
+// section replacement must never crash, an untouched document must serialise back unchanged, and a
+// value written reads back as it was given.
 // The same bytes go to the parser of the serial line settings the settings file keeps
 // ("9600,n,8,1"): what it takes is a setting a line can have, and it reads back from its text.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "platform/ini.h"
 #include "platform/serial.h"
@@ -44,9 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!found || found->size() > tgx::ini::kMaxValueLength) std::abort();
         }
     }
+    // A value reads back as it was written, blanks and quotes included, up to a line end or NUL
+    // (which no value can hold).
     const std::string section = size > 4 ? bytes.substr(0, 4) : "S";
-    doc.setValue(section, "Key", "Value");
-    if (doc.value(section, "key") != "Value" && section.find_first_of("[]=\r\n") == std::string::npos &&
+    std::string value = size > 4 ? bytes.substr(4) : "Value";
+    value.resize(std::min(
+        {value.find_first_of(std::string_view("\r\n\0", 3)), value.size(), tgx::ini::kMaxValueLength}));
+    doc.setValue(section, "Key", value);
+    if (doc.value(section, "key") != value && section.find_first_of("[]=\r\n") == std::string::npos &&
         section.find_first_not_of(" \t") != std::string::npos)
         std::abort();
     doc.replaceSection("Filenames", {"Data=x"});

@@ -12,8 +12,26 @@
 #include <initializer_list>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace tgx::fuzz {
+
+// The scratch folders alive. An input that fails a check aborts, which runs no destructor: without
+// this list every failure found would leave its folder behind in shared memory.
+inline std::vector<std::filesystem::path>& LiveScratchFolders() {
+    static std::vector<std::filesystem::path> folders;
+    return folders;
+}
+
+// Ends the run on an input that failed a check, as libFuzzer expects (it keeps the input), after
+// removing the scratch folders.
+[[noreturn]] inline void FailInput() {
+    for (const std::filesystem::path& folder : LiveScratchFolders()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::abort();
+}
 
 // A private folder, made afresh and removed at the end. The readers are fed through files as the
 // program feeds them, and every input writes several: on a disk that costs far more than the
@@ -29,6 +47,7 @@ class ScratchFolder {
             std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
             if (::mkdtemp(pattern.data())) {
                 dir_ = pattern;
+                LiveScratchFolders().push_back(dir_);
                 return;
             }
         }
@@ -38,6 +57,7 @@ class ScratchFolder {
     ~ScratchFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
+        std::erase(LiveScratchFolders(), dir_);
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;

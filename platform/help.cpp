@@ -44,8 +44,13 @@ bool Open(const std::string& anchor) {
     QUrl url = QUrl::fromLocalFile(QString::fromLocal8Bit(s.file.c_str()));
     if (!anchor.empty()) url.setFragment(QString::fromLatin1(anchor.c_str()));
     const std::string text = url.toString().toStdString();
-    if (s.opener) return s.opener(text);
-    return QDesktopServices::openUrl(url);
+    if (s.opener ? s.opener(text) : QDesktopServices::openUrl(url)) return true;
+    // Without a desktop launcher nothing opens and nothing else says so: name the file so that
+    // the user can open it by hand. Each request is told, as each one was asked for.
+    MsgBox("The help file " + s.file +
+               " could not be opened: no program to show it was found.\r\nOpen the file in a web browser.",
+           MsgButtons::Ok, MsgIcon::Exclamation);
+    return false;
 }
 
 }  // namespace

@@ -100,6 +100,22 @@ std::string cleanValue(std::string_view raw) {
     return std::string(raw);
 }
 
+// A value that a read would trim or unquote (blanks at either end, or enclosed in a pair of
+// quotes) is written in double quotes, which the read removes, so that it reads back as written.
+// Readers of the earlier program's files take such a value the same way.
+std::string_view quotedIfNeeded(std::string_view value, std::string& quoted) {
+    if (value.empty() || value.find('\0') != std::string_view::npos) return value;
+    const bool blankEnds = isBlank(value.front()) || isBlank(value.back());
+    const bool enclosed =
+        value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+    if (!blankEnds && !enclosed) return value;
+    quoted.reserve(value.size() + 2);
+    quoted += '"';
+    quoted += value;
+    quoted += '"';
+    return quoted;
+}
+
 // The name tables: linear probing, at most 70 % full so that a probe always ends at an empty slot.
 // A slot holds the item number + 1 in its low 40 bits (a document cannot hold 2^40 lines: their
 // index alone would fill 16 TB) and 24 bits of the name's hash above them, so that a probe compares
@@ -323,6 +339,23 @@ std::vector<std::pair<std::string, std::string>> IniDocument::entries(std::strin
     return out;
 }
 
+// Binary garbage holds NUL bytes, and text of another kind (a password list, a script) lines that
+// are neither keys nor headers nor comments, without a key in a section.
+bool IniDocument::holdsProfileText() const {
+    bool key = false, foreign = false;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const std::string_view text = lineText(i);
+        if (std::memchr(text.data(), '\0', text.size())) return false;
+        const std::string_view trimmed = trim(text);
+        if (trimmed.empty() || trimmed.front() == ';' || sectionHeader(trimmed)) continue;
+        if (!sections_.empty() && i > sections_.front().header && !keyOf(i).empty())
+            key = true;
+        else
+            foreign = true;
+    }
+    return key || !foreign;
+}
+
 std::string_view IniDocument::newLineEnd() const {
     for (size_t i = 0; i < lines_.size(); ++i)
         if (const auto eol = lineEnd(i); !eol.empty()) return eol.size() == 2 ? "\r\n" : "\n";
@@ -414,9 +447,11 @@ void IniDocument::shiftFrom(size_t at) {
 
 // Writers call this once per key, hundreds of times per save, so the index is kept up to date in
 // place rather than rebuilt.
-void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
+void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view text) {
     key = trim(key);
     section = trim(section);
+    std::string quoted;
+    const std::string_view value = quotedIfNeeded(text, quoted);
     if (const auto s = find(section)) {
         if (const auto existing = findKey(*s, key)) {
             setKeyValue(*existing, value);
@@ -800,6 +835,11 @@ std::optional<std::string> GetProfileString(const std::string& file, std::string
                                             std::string_view key) {
     const IniDocument* doc = load(file);
     return doc ? doc->value(section, key) : std::nullopt;
+}
+
+bool HoldsProfileText(const std::string& file) {
+    const IniDocument* doc = load(file);
+    return !doc || doc->holdsProfileText();
 }
 
 std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::string& file,

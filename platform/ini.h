@@ -41,7 +41,11 @@ class IniDocument {
     bool hasSection(std::string_view section) const;
     std::vector<std::string> sectionNames() const;
     std::vector<std::pair<std::string, std::string>> entries(std::string_view section) const;
+    // Whether the bytes could be a private-profile file: no NUL byte, and a key in a section unless
+    // every line is blank, a comment or a section header (an empty file is one).
+    bool holdsProfileText() const;
 
+    // A value that the read would trim or unquote is written in double quotes: it reads back as given.
     void setValue(std::string_view section, std::string_view key, std::string_view value);
     // Replaces every key of the section with the given "key=value" lines.
     void replaceSection(std::string_view section, const std::vector<std::string>& lines);
@@ -110,6 +114,9 @@ std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::st
 // Why the last write of a file failed, in words a message box can show after its own line
 // ("The file is read-only."); empty after a write that succeeded.
 const std::string& LastWriteError();
+
+// What IniDocument::holdsProfileText says of the file as read; true where nothing was read.
+bool HoldsProfileText(const std::string& file);
 
 enum class LoadResult { Loaded, Missing, TooLarge, Unreadable };
 // Reads the file for the reads of it that follow, unless it is larger than `maxBytes`: a format's

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdlib>
+#include <tuple>
+
+#include "platform/userfile.h"
 
 namespace tgx::platform {
 
@@ -58,6 +61,19 @@ std::string ProgramName() {
     std::string name = exe.substr(exe.rfind('/') + 1);
     if (const size_t dot = name.find('.'); dot != std::string::npos) name.resize(dot);
     return name.empty() ? std::string("talvoragx") : name;
+}
+
+void CopyInstalledFiles(std::initializer_list<std::string> names, std::uintmax_t limit) {
+    const std::string from = ExecutableFolder(), to = ProgramFolder();
+    if (from == to) return;
+    for (const std::string& name : names) {
+        const std::string target = to + "/" + name;
+        if (CheckUserFile(target, false).status != FileStatus::Missing) continue;
+        std::string bytes, reason;
+        // A file that cannot be copied leaves the program where it was without one: its defaults.
+        if (ReadUserFile(from + "/" + name, bytes, limit, reason) == FileStatus::Regular)
+            std::ignore = WriteUserFile(target, bytes, false, reason);
+    }
 }
 
 void SetProgramFolderForTests(const std::string& folder, const std::string& name) {

@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <cstdio>
 
 #include "controls/framesizer/framefit.h"
 #include "core/datafile.h"
@@ -37,6 +38,7 @@
 #include "platform/help.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
+#include "platform/progdir.h"
 #include "platform/serial.h"
 #include "platform/socket.h"
 #include "platform/userfile.h"
@@ -48,6 +50,7 @@
 #include "shell/settings.h"
 #include "shell/version.h"
 #include "transfer/editops.h"
+#include "tuning/tunelevels.h"
 
 namespace tgx {
 
@@ -78,6 +81,16 @@ void TellRefusedRecordCrcStart(const std::string& settingsFile) {
                DWordToHex(RecordCrcStart()) +
                " is used instead: a modem whose firmware starts from another value refuses the calibration "
                "tables and serial numbers programmed now.",
+           MsgButtons::Ok, MsgIcon::Exclamation, kProgramTitle);
+}
+
+// A settings file that is no settings file (garbage, a link to some other file) or cannot be read
+// is told now, once, and left as it is: the run goes on with the default settings.
+void TellRefusedSettingsFile(const std::string& settingsFile) {
+    const FileLoadResult result = CheckSettingsFile(settingsFile);
+    if (!result.refused()) return;
+    MsgBox(FileRefusedText("settings file", settingsFile, result) +
+               "\r\nThe program runs with its default settings and leaves the file as it is.",
            MsgButtons::Ok, MsgIcon::Exclamation, kProgramTitle);
 }
 
@@ -210,7 +223,13 @@ void MDIMain::Form_Load(const std::string& commandLine) {
     programPartNumber = ProgramPartNumber(engineeringFlag, productionFlag);
     SetDefaultFileNames();
     book_.create(*this);
+    // On a shared machine the settings live in the user's folder: a first run there starts from the
+    // files an installer put beside the program.
+    platform::CopyInstalledFiles(
+        {platform::ProgramName() + ".ini", GetFileNamePart(RadioSpecsFileName()), kTuneLevelsFileName},
+        kSettingsFileMaxBytes);
     const std::string ini = GetIniFileName();
+    TellRefusedSettingsFile(ini);
     {
         // Every window reads its keys one by one, some of them from files that are not there: each
         // file is looked at once. No box can show in here.
@@ -319,6 +338,8 @@ void MDIMain::RestoreFormParameters(const std::string& fileName, const std::stri
     // bar above the screen, out of reach.
     resize(fitted.size());
     move(fitted.topLeft());
+    placedSize_ = fitted.size();
+    frameFitPending_ = true;
     if (s.maximized) setWindowState(windowState() | Qt::WindowMaximized);
     action("menuUtilsToolBar")->setChecked(s.toolBar);
     setToolBarEnabled(s.toolBar);
@@ -335,8 +356,38 @@ void MDIMain::SaveFormParameters(const std::string& fileName, const std::string&
 
 // ---- activation and shut-down
 
+// Until the window is shown nobody knows the title bar and borders the window manager puts round
+// it, so the placement could fit only the window inside: a window as tall as the screen had its
+// frame run past the bottom. Once the frame is there (at the show, or when the window manager
+// moves the window into it), the frame is fitted, once.
+void MDIMain::fitFrame() {
+    if (!frameFitPending_ || !isVisible()) return;
+    if (size() != placedSize_ ||
+        windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) {
+        frameFitPending_ = false;
+        return;
+    }
+    const QRect frame = frameGeometry();
+    if (frame == geometry()) return;  // no frame yet
+    const QSize margins = frame.size() - size();
+    frameFitPending_ = false;
+    QScreen* shown = screen();
+    if (!shown) return;
+    const QSize least(PlaceTwipsToPixels(kMinTrackWidthTwips), PlaceTwipsToPixels(kMinTrackHeightTwips));
+    const QRect fitted = FitPlacement(frame, shown->availableGeometry(), least + margins);
+    if (fitted == frame) return;
+    resize(fitted.size() - margins);
+    move(fitted.topLeft());
+}
+
+void MDIMain::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    fitFrame();
+}
+
 void MDIMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    QTimer::singleShot(0, this, [this] { fitFrame(); });
     // Without a window manager the window may never be activated; the first show stands in.
     QTimer::singleShot(0, this, [this] { Form_Activate(); });
 }
@@ -424,7 +475,13 @@ void MDIMain::UpdateParms(bool& parmsWereFound, bool&) {
     if (!atsRun) return;
     if (parmsWereFound) {
         workingParms = currentParms;
-        SaveDataFile(atsFileName, workingParms);
+        // Nobody watches the job: a file not written goes to standard error and the exit status,
+        // or the parameters read would be lost without a trace.
+        if (!SaveDataFile(atsFileName, workingParms)) {
+            std::fprintf(stderr, "%s: the parameters read from the modem could not be saved in %s. %s\n",
+                         kProductName, atsFileName.c_str(), ini::LastWriteError().c_str());
+            exitStatus_ = 1;
+        }
     }
     timerUnload_->start();
 }

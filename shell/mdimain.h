@@ -97,11 +97,14 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     formAboutMorl* splash() const { return splash_; }
     controlFramefit* sizerControl() const { return sizerControl_; }
     bool unloaded() const { return unloaded_; }
+    // What the program returns when it ends: not 0 when the /ats job could not save what it read.
+    int exitStatus() const { return exitStatus_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
   private:
     void Form_Load(const std::string& commandLine);
@@ -157,6 +160,11 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     PortControls controls_;
     WindowBook book_;
     bool activatedOnce_ = false;
+    // The placement fitted the window inside to the screen at this size; its frame is fitted once it
+    // is known, unless the window was sized otherwise meanwhile.
+    QSize placedSize_;
+    bool frameFitPending_ = false;
+    void fitFrame();
     bool unloaded_ = false;
     // The data file last read or written. The windows that read a modem rename the document
     // (upload.dat, prgflash.dat) without writing it, so that a Save cannot overwrite the user's file
@@ -164,6 +172,7 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     std::string dataFileOnDisk_;
     bool closingDown_ = false;
     bool portsBound_ = false;
+    int exitStatus_ = 0;
 };
 
 }  // namespace tgx

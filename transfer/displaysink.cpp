@@ -24,6 +24,12 @@ std::size_t lengthOf(const QTextDocument* doc) {
     return static_cast<std::size_t>(std::max(0, doc->characterCount() - 1));
 }
 
+// A document keeps the characters cut from its front in its buffer until a clean-up of its own,
+// which a fast stream of large appends outruns: a box held to a megabyte of text grew its buffer
+// to tens of megabytes. What the box dropped since its text was last laid down afresh is counted
+// on the document, and once that reaches the limit the text is laid down afresh.
+constexpr const char* kDroppedProperty = "tgxDroppedSinceRebuild";
+
 }  // namespace
 
 void ScrollReceiveBoxToEnd(QPlainTextEdit* box) {
@@ -62,16 +68,28 @@ std::size_t AppendToReceiveBox(QPlainTextEdit* box, const QString& text, const R
     const bool caretAtEnd = userAnchor == userPosition && static_cast<std::size_t>(userPosition) >= current;
     const int droppedLines = drop > 0 ? doc->findBlock(static_cast<int>(drop)).firstLineNumber() : 0;
 
+    const std::size_t dropped = doc->property(kDroppedProperty).toULongLong() + drop;
     QTextCursor edit(doc);
-    edit.beginEditBlock();
-    if (drop > 0) {
-        edit.setPosition(0);
-        edit.setPosition(static_cast<int>(drop), QTextCursor::KeepAnchor);
-        edit.removeSelectedText();
+    if (drop > 0 && dropped >= limit) {
+        // The raw text keeps every received character (a no-break space too) and the block breaks.
+        QString rebuilt =
+            doc->toRawText().left(static_cast<qsizetype>(current)).mid(static_cast<qsizetype>(drop));
+        rebuilt += incoming;
+        doc->setPlainText(rebuilt);
+        doc->setProperty(kDroppedProperty, 0);
+    } else {
+        edit.beginEditBlock();
+        if (drop > 0) {
+            edit.setPosition(0);
+            edit.setPosition(static_cast<int>(drop), QTextCursor::KeepAnchor);
+            edit.removeSelectedText();
+        }
+        edit.movePosition(QTextCursor::End);
+        edit.insertText(incoming.toString());
+        edit.endEditBlock();
+        if (drop > 0) doc->setProperty(kDroppedProperty, static_cast<qulonglong>(dropped));
     }
     edit.movePosition(QTextCursor::End);
-    edit.insertText(incoming.toString());
-    edit.endEditBlock();
 
     if (view == AppendView::CaretToEnd) {
         box->setTextCursor(edit);

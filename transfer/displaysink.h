@@ -25,8 +25,11 @@ struct ReceiveRules {
     bool lines = false;  // the chunk of AppendReceivedLines rather than AppendReceivedText
 };
 
-// What a box without a MaxLength keeps at the most, in characters.
-inline constexpr std::size_t kDefaultScrollback = 16777216;
+// What a box without a MaxLength keeps at the most, in characters: about a megabyte of received text
+// (some 13,000 lines of 80), which the box holds in a few megabytes however few line ends the
+// stream has. The earlier program's boxes took up to 16,777,216 characters; a document of that many
+// costs a hundred megabytes and more, and a flood into two terminals kept that after it ended.
+inline constexpr std::size_t kDefaultScrollback = std::size_t{1} << 20;
 
 // What an append does with the caret and the view.
 enum class AppendView {

@@ -283,6 +283,27 @@ TEST_F(DataFile, SaveLoadSaveChangesNothing) {
     }
 }
 
+// A comment or CWID text with blanks at its ends or in quotes reads back as it was saved, the
+// next save included: the file holds it in quotes, which the read removes.
+TEST_F(DataFile, TextsWithBlankEndsOrQuotesComeBackAsSaved) {
+    for (const std::string text : {"\t", "  two blanks  ", "\"quoted\"", "'single'"}) {
+        SCOPED_TRACE(text);
+        RadioParms written = fullRecord();
+        written.VersionInfo.comment = text;
+        written.CwidInfo.string = text;
+        SaveDataFile(file, written);
+        RadioParms back;
+        ASSERT_TRUE(LoadDataFile(back, file));
+        EXPECT_EQ(back.VersionInfo.comment, text);
+        EXPECT_EQ(back.CwidInfo.string, text);
+        SaveDataFile(file, back);
+        RadioParms again;
+        ASSERT_TRUE(LoadDataFile(again, file));
+        EXPECT_EQ(again.VersionInfo.comment, text);
+        EXPECT_EQ(again.CwidInfo.string, text);
+    }
+}
+
 TEST_F(DataFile, WritesTheLayoutOthersRead) {
     SaveDataFile(file, fullRecord());
     const std::string text = readFile(file);

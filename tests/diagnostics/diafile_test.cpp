@@ -161,10 +161,21 @@ TEST_F(DiaFile, AlarmsReadUnderEitherSeparator) {
             "[Alarms]\r\nLow Battery=6,5\r\nHigh Battery=abc\r\nLow RSSI=-120\r\nHigh Forward Power=5.5\r\n");
         DiagAlarmLimits expected = kDefaultAlarmLimits;
         expected.lowBattery = 6.5f;
-        expected.highBattery = 17;  // unreadable: kept
         expected.lowRssi = -120;
         expected.highFwdPower = 5.5f;
         EXPECT_EQ(limits, expected) << locale;
+    }
+}
+
+// A value that is no usable number takes the default, as a missing key does: the limit that the
+// file opened before left in the window must not stay and be saved into this file.
+TEST_F(DiaFile, AnUnusableAlarmValueTakesTheDefaultNotThePreviousFilesValue) {
+    for (const char* value : {"nan", "inf", "-inf", "1e308", "abc", ""}) {
+        SCOPED_TRACE(value);
+        load("[Alarms]\r\nLow RSSI=-120\r\nHigh Battery=17\r\n");
+        ASSERT_EQ(limits.lowRssi, -120);
+        load(std::string("[Alarms]\r\nLow RSSI=") + value + "\r\nHigh Battery=" + value + "\r\n");
+        EXPECT_EQ(limits, kDefaultAlarmLimits);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <tuple>
 
 #include "testsupport.h"
@@ -63,6 +64,27 @@ TEST_F(IniFileTest, WriteReplacesInPlaceAndKeepsEverythingElse) {
     expected.replace(expected.find("Left=120"), 8, "Left=240");
     expected.insert(expected.find("\r\n\r\n[Filenames]") + 2, "Top=60\r\n");
     EXPECT_EQ(readFile(file), expected);
+}
+
+// What a read would trim or unquote is written in quotes, so that it reads back as it was given;
+// anything else is written as it stands.
+TEST_F(IniFileTest, AValueReadsBackAsWritten) {
+    struct Case {
+        std::string value, line;
+    };
+    for (const Case& c :
+         {Case{"  blank ends\t", "K=\"  blank ends\t\""}, Case{"\t", "K=\"\t\""},
+          Case{"\"quoted\"", "K=\"\"quoted\"\""}, Case{"'single'", "K=\"'single'\""}, Case{"\"", "K=\""},
+          Case{"\"half", "K=\"half"}, Case{"in \"the\" middle", "K=in \"the\" middle"}, Case{"", "K="}}) {
+        SCOPED_TRACE(c.value);
+        ClearProfileCache();
+        std::remove(file.c_str());
+        ASSERT_TRUE(WriteProfileString(file, "S", "K", c.value));
+        EXPECT_EQ(readFile(file), "[S]\r\n" + c.line + "\r\n");
+        EXPECT_EQ(GetProfileString(file, "S", "K"), c.value);
+        ClearProfileCache();
+        EXPECT_EQ(GetProfileString(file, "S", "K"), c.value);
+    }
 }
 
 TEST_F(IniFileTest, WriteCreatesFileAndSectionWithCrLf) {
@@ -168,6 +190,19 @@ TEST_F(IniFileTest, BatchIntoAMissingFolderReportsTheFailure) {
     WriteBatch batch(nowhere);
     EXPECT_TRUE(WriteProfileString(nowhere, "S", "K", "V"));
     EXPECT_FALSE(batch.commit());
+}
+
+// A key added to a section moves every later line down one: the keys of the sections after it are
+// still found where they now stand, read and replaced in place, not added a second time.
+TEST_F(IniFileTest, AKeyAddedBeforeOtherSectionsLeavesTheirKeysFound) {
+    writeFile(file, "[A]\r\na=1\r\n\r\n[B]\r\nb=2\r\nc=3\r\n[C]\r\nd=4\r\n");
+    ASSERT_TRUE(WriteProfileString(file, "A", "new", "x"));
+    EXPECT_EQ(GetProfileString(file, "B", "b"), "2");
+    EXPECT_EQ(GetProfileString(file, "B", "c"), "3");
+    EXPECT_EQ(GetProfileString(file, "C", "d"), "4");
+    ASSERT_TRUE(WriteProfileString(file, "B", "c", "30"));
+    ASSERT_TRUE(WriteProfileString(file, "C", "d", "40"));
+    EXPECT_EQ(readFile(file), "[A]\r\na=1\r\nnew=x\r\n\r\n[B]\r\nb=2\r\nc=30\r\n[C]\r\nd=40\r\n");
 }
 
 TEST(IniDocument, ManyNewKeysKeepTheIndexInStep) {

@@ -21,8 +21,11 @@
 #include "core/filenames.h"
 #include "core/inifile.h"
 #include "core/radioparms.h"
+#include "core/radiospecfile.h"
+#include "core/transceiver.h"
 #include "core/util/crc32.h"
 #include "platform/ini.h"
+#include "platform/userfile.h"
 #include "shell/formabout.h"
 #include "shell/formdbm.h"
 #include "shell/identity.h"
@@ -368,6 +371,94 @@ TEST_F(ShellTest, UnwritableSettingsFileIsToldOnceAtShutDown) {
     }
 }
 
+// A settings file that is no settings file, or too large to be one, is told once at start-up and
+// left as it is, also through a link: the run takes the default settings, and the shut-down neither
+// appends to it nor tells it again.
+TEST_F(ShellTest, ASettingsFileThatHoldsNoSettingsIsToldAtStartUpAndLeftAsItIs) {
+    const std::string readable = "[Filenames]\r\nData=/units/a.dat\r\nCode=/units/fw.bin\r\n";
+    std::string garbage = readable;
+    for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 131 + 7) % 256);
+    std::string huge = readable;
+    while (huge.size() <= kSettingsFileMaxBytes) huge += "; " + std::string(1000, '-') + "\r\n";
+    const std::string passwd =
+        "root:x:0:0:root:/root:/bin/bash\nuser:x:1000:1000:User,,,=:/home/user:/bin/sh\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool link;
+        std::string reason;
+    } cases[] = {
+        {"binary garbage", garbage, false, "It holds no settings."},
+        {"a link to a password list", passwd, true, "It holds no settings."},
+        {"a file too large", huge, false, platform::kTooLargeReason},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = c.link ? dir.path("passwd") : ini();
+        writeFile(target, c.bytes);
+        if (c.link) {
+            ASSERT_EQ(::symlink(target.c_str(), ini().c_str()), 0);
+        }
+        ini::ClearProfileCache();
+        boxes.clear();
+        start();
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].text, "The settings file " + ini() + " could not be read.\r\n" + c.reason +
+                                             "\r\nThe program runs with its default settings and leaves the "
+                                             "file as it is.");
+        EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
+        EXPECT_EQ(firmwareFileName, dir.root() + "/talvorag.bin");
+        boxes.clear();
+        ASSERT_TRUE(main->close());
+        EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+        main.reset();
+        EXPECT_TRUE(readFile(target) == c.bytes);  // not printed: a file far too large
+        struct stat st {};
+        ASSERT_EQ(::lstat(ini().c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.link);
+        ::unlink(ini().c_str());
+    }
+}
+
+// A user may keep the settings file elsewhere and link to it: it is read and written through the link.
+TEST_F(ShellTest, ALinkToASettingsFileIsReadAndWrittenThrough) {
+    const std::string kept = dir.path("kept.ini");
+    writeFile(kept, "[Main Window]\r\nTool Bar Enable=False\r\n[Version Window]\r\nLeft=5\r\n");
+    ASSERT_EQ(::symlink(kept.c_str(), ini().c_str()), 0);
+    start();
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    ASSERT_TRUE(main->close());
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    struct stat st {};
+    ASSERT_EQ(::lstat(ini().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadIniValue(kept, "Main Window", "Tool Bar Enable", ""), "False");
+    EXPECT_EQ(ReadIniValue(kept, "Version Window", "Left", ""), "5");
+    EXPECT_EQ(ReadIniValue(kept, "Filenames", "Code", ""), dir.root() + "/talvorag.bin");
+}
+
+// On a shared machine the program's folder takes no writes and the settings live in the user's own
+// folder: a first run there starts from the files an installer put beside the program, and a file
+// the user's folder already holds is never replaced.
+TEST_F(ShellTest, AFirstRunInTheUsersFolderStartsFromTheFilesBesideTheProgram) {
+    ScratchDir installed;
+    const std::string settings = "[Serial Devices]\r\nCOM5=/dev/ttyInstalled\r\n";
+    writeFile(installed.path("talvoragx.ini"), settings);
+    ASSERT_TRUE(SaveRadioSpecs(installed.path("radspecs.cfg"), defaultRadioSpecs));
+    const std::string specs = readFile(installed.path("radspecs.cfg"));
+    writeFile(installed.path("tune.ini"), "[Levels]\r\nInstalled=1\r\n");
+    writeFile(dir.path("tune.ini"), "[Levels]\r\nOwn=1\r\n");
+    platform::SetExecutableFolderForTests(installed.root());
+    start();
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    EXPECT_EQ(platform::DeviceForComPort(5, ini()), "/dev/ttyInstalled");
+    EXPECT_EQ(readFile(dir.path("radspecs.cfg")), specs);
+    EXPECT_EQ(readFile(dir.path("tune.ini")), "[Levels]\r\nOwn=1\r\n");
+    ASSERT_TRUE(main->close());
+    EXPECT_EQ(readFile(installed.path("talvoragx.ini")), settings);
+    EXPECT_EQ(ReadIniValue(ini(), "Serial Devices", "COM5", ""), "/dev/ttyInstalled");
+}
+
 // In production mode the settings file has no folder and lies in the current one; a test run from a
 // checkout's root still keeps it in the test's own scratch folder.
 TEST_F(ShellTest, ProductionModeSettingsStayInTheScratchFolder) {
@@ -438,6 +529,25 @@ TEST_F(ShellTest, StoredPlacementPlacesTheFrame) {
     EXPECT_EQ(ReadIniValue(ini(), "Main Window", "Left", ""), std::to_string(screen.left() * 15));
     EXPECT_EQ(ReadIniValue(ini(), "Main Window", "Top", ""), std::to_string(screen.top() * 15));
     EXPECT_EQ(ReadIniValue(ini(), "Main Window", "Width", ""), "9900");
+}
+
+// The placement fits the window inside to the screen before anyone knows the title bar and borders
+// round it (at 1024 x 768 the design's size without a stored place ran past the bottom): once they
+// are there, the frame is fitted too.
+TEST_F(ShellTest, TheFrameOfAWindowAsLargeAsTheScreenFitsTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    writeFile(ini(), "[Main Window]\r\nLeft=" + std::to_string(screen.left() * 15) +
+                         "\r\nTop=" + std::to_string(screen.top() * 15) +
+                         "\r\nWidth=" + std::to_string(screen.width() * 15) +
+                         "\r\nHeight=" + std::to_string(screen.height() * 15) + "\r\n");
+    start();
+    main->show();
+    ASSERT_TRUE(runEventsUntil([&] { return main->frameGeometry() != main->geometry(); }, 2000))
+        << "the window has no frame here";
+    QCoreApplication::processEvents();
+    const QRect frame = main->frameGeometry();
+    EXPECT_EQ(frame, screen) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                             << frame.height();
 }
 
 TEST_F(ShellTest, OpenDataFileAsksFirstAndStoresTheNameAtExit) {
@@ -664,6 +774,25 @@ TEST_F(ShellTest, AtsJobSavesWhatWasReadThenCloses) {
     RadioParms saved;
     ASSERT_TRUE(LoadDataFile(saved, dir.path("job.dat")));
     EXPECT_EQ(saved.VersionInfo.comment, "read from modem");
+    EXPECT_EQ(main->exitStatus(), 0);
+}
+
+// Nobody watches the job: a data file it could not write is said on standard error and in the
+// exit status, not lost without a trace.
+TEST_F(ShellTest, AtsJobThatCannotSaveSaysSoAndEndsWithAFailure) {
+    fakeWindow(WindowId::formParmsGetCurrent);
+    start();
+    main->atsRun = true;
+    main->atsFileName = dir.path("no such folder/job.dat");
+    main->show();
+    currentParms = ParmsWithComment("read from modem");
+    bool found = true, mismatch = false;
+    ::testing::internal::CaptureStderr();
+    main->UpdateParms(found, mismatch);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(runEventsUntil([&] { return main->unloaded(); }, 2000));
+    EXPECT_NE(said.find("could not be saved in " + main->atsFileName), std::string::npos) << said;
+    EXPECT_NE(main->exitStatus(), 0);
 }
 
 TEST(DbmWindow, FieldsFollowEachOtherAndTheLastValueComesBack) {

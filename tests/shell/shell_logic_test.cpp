@@ -250,6 +250,24 @@ TEST(Help, FilePathAndMissingFileToldOnce) {
     platform::SetProgramFolderForTests("");
 }
 
+// A desktop without a launcher opens nothing: each request is told, naming the file to open by hand.
+TEST(Help, AViewerThatDoesNotOpenIsToldNamingTheFile) {
+    test::ScratchDir dir;
+    test::writeFile(dir.path("TalvoraGX.html"), "<html></html>");
+    platform::SetProgramFolderForTests(dir.root());
+    SetHelpOpenerForTests([](const std::string&) { return false; });
+    ResetHelpForTests();
+    ScriptedMessageBoxes boxes;
+    EXPECT_FALSE(ShowHelpContents());
+    EXPECT_FALSE(ShowHelpContext(kHelpRadioParms));
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    for (const auto& box : boxes.shown())
+        EXPECT_NE(box.text.find(dir.root() + "/TalvoraGX.html could not be opened"), std::string::npos) << box.text;
+    SetHelpOpenerForTests({});
+    ResetHelpForTests();
+    platform::SetProgramFolderForTests("");
+}
+
 // Every topic the program opens by number lands on an anchor of the help file the build put beside
 // the program, every menu's topic is among them, and the file's own links lead somewhere.
 TEST(Help, ShippedFileHoldsEveryTopicTheProgramOpens) {

@@ -60,6 +60,36 @@ TEST_F(SocketTerminalTest, ActivatingAConnectedTcpTerminalKeepsItsConnection) {
     EXPECT_EQ(rx(w), "\n[127.0.0.1] - \nABCDEFmore");
 }
 
+// A line the connection did not take is not listed as sent, whether the socket fails the write or
+// takes none of it; the same line goes out and is listed once the socket takes it.
+TEST_F(SocketTerminalTest, ALineTheConnectionDidNotTakeIsNotListedAsSent) {
+    tcpPrimary->connectAnswer = platform::FakeSocket::ConnectAnswer::Connect;
+    formHexText* w = open(WindowId::terminalTextTcp, "menuUtilsTextTcp");
+    ASSERT_TRUE(w);
+    w->textRemotePort->setText("4001");
+    w->buttonTcpUdp->click();
+    ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetTcpConnected(); }, 3000));
+    auto listed = [&] {
+        w->txSink()->flush();
+        return w->textTxedData->toPlainText().toStdString();
+    };
+    w->textTxData->setText("hello");
+    tcpPrimary->failWrites = true;
+    w->buttonSend->click();
+    EXPECT_EQ(listed(), "");
+    tcpPrimary->failWrites = false;
+    tcpPrimary->writeCapacity = 0;
+    w->buttonSend->click();
+    EXPECT_EQ(listed(), "");
+    EXPECT_TRUE(tcpPrimary->writes.empty() || tcpPrimary->writes.back().empty());
+
+    tcpPrimary->writeCapacity = -1;
+    w->buttonSend->click();
+    ASSERT_FALSE(tcpPrimary->writes.empty());
+    EXPECT_EQ(tcpPrimary->writes.back(), "hello\r\n");
+    EXPECT_EQ(listed(), "\nhello");
+}
+
 TEST_F(SocketTerminalTest, UdpTerminalSendsToItsHostUnlessToldToFollowTheSender) {
     formHexText* w = open(WindowId::terminalTextUdp, "menuUtilsTextUdp");
     ASSERT_TRUE(w);

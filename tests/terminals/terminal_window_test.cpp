@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <random>
 
 #include "controls/framesizer/framefit.h"
 #include "controls/numfield/spinval.h"
@@ -25,6 +26,8 @@
 #include "terminals/formhextext.h"
 #include "terminals_fixture.h"
 #include "transfer/displaysink.h"
+
+extern "C" __attribute__((weak)) size_t __sanitizer_get_current_allocated_bytes();
 
 namespace tgx::test {
 
@@ -333,6 +336,42 @@ TEST_F(TerminalTest, HexRowsNeverSplitAByte) {
         }
         EXPECT_GT(rows, pane->document()->blockCount());  // the width wrapped the rows
     }
+}
+
+// A flood of bytes without line ends into the primary port, both terminals and the offline
+// diagnostics open, as a line that never stops: what the panes and the receive path keep stays
+// bounded in bytes however long it goes on, not only a count of lines the stream never ends.
+TEST_F(TerminalTest, AFloodWithoutLineEndsKeepsWhatIsHeldBounded) {
+    if (!__sanitizer_get_current_allocated_bytes) GTEST_SKIP() << "needs the sanitizer's allocator";
+    formHexText* ascii = open(WindowId::terminalTextPrimary);
+    formHexText* hex = open(WindowId::terminalHexPrimary);
+    main->RunCommand("menuUtilsOffLineDiags");
+    ASSERT_TRUE(ascii && hex);
+    auto shown = [&] {
+        for (formHexText* w : {ascii, hex}) w->rxSink()->flush();
+        QCoreApplication::processEvents();
+    };
+    shown();
+    const size_t before = __sanitizer_get_current_allocated_bytes();
+    std::mt19937 random(49);
+    std::string chunk(4096, '\0');
+    constexpr int kChunks = 1024;  // 4 MB, twelve million characters in the hex pane
+    for (int i = 0; i < kChunks; ++i) {
+        for (char& c : chunk) {
+            c = static_cast<char>(random() & 0xFF);
+            if (c == '\r' || c == '\n') c = ' ';
+        }
+        serialPrimary->receive(chunk);
+        if (i % 16 == 15) shown();
+    }
+    shown();
+    for (formHexText* w : {ascii, hex}) {
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        EXPECT_LE(w->textRxedData->document()->characterCount() - 1, static_cast<int>(kDefaultScrollback));
+        EXPECT_EQ(w->rxSink()->pendingLength(), 0u);
+    }
+    const double heldMb = static_cast<double>(__sanitizer_get_current_allocated_bytes() - before) / 1048576;
+    EXPECT_LT(heldMb, 24) << "megabytes held after the flood";
 }
 
 // A hex line framed with sync and escape characters is framed for the line as it runs, not as it

@@ -15,6 +15,8 @@
 
 using namespace tgx;
 
+extern "C" __attribute__((weak)) size_t __sanitizer_get_current_allocated_bytes();
+
 namespace {
 
 QString Lines(int from, int count) {
@@ -169,6 +171,38 @@ TEST(DisplaySink, ScrollStaysUnlessTheViewWasAtTheEnd) {
     sink.flush();
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_TRUE(TopLine(box) != top);
+}
+
+// A fast stream of large appends into a full box: the box keeps the newest text of the stream,
+// every byte as received (a no-break space too), the user's selection stays on its text, and what
+// the box holds in memory stays bounded, however much went through it.
+TEST(DisplaySink, AFullBoxUnderAFastStreamHoldsBoundedMemory) {
+    if (!__sanitizer_get_current_allocated_bytes) GTEST_SKIP() << "needs the sanitizer's allocator";
+    QPlainTextEdit box;
+    TerminalDisplaySink sink(&box);
+    std::string stream;  // nearly a whole scrollback at each tick
+    for (int i = 0; i < 1300; ++i)
+        stream += std::to_string(1000 + i) + "\xA0" + std::string(694, 'a' + i % 26) + "\n";
+    const size_t before = __sanitizer_get_current_allocated_bytes();
+    size_t held = 0;
+    for (int round = 0; round < 12; ++round) {
+        const int end = box.document()->characterCount() - 1;
+        QTextCursor select(box.document());
+        select.setPosition(std::max(0, end - 100));
+        select.setPosition(std::max(0, end - 60), QTextCursor::KeepAnchor);
+        box.setTextCursor(select);
+        const QString selected = box.textCursor().selectedText();
+        sink.append(stream);
+        sink.flush();
+        held = std::max(held, __sanitizer_get_current_allocated_bytes() - before);
+        EXPECT_EQ(box.textCursor().selectedText(), selected) << round;
+    }
+    EXPECT_LT(static_cast<double>(held) / 1048576, 8)
+        << "megabytes held by a box of " << kDefaultScrollback << " characters";
+    QString text = box.document()->toRawText();
+    const QString received = QString::fromLatin1(stream + stream);
+    EXPECT_TRUE(text.replace(QChar::ParagraphSeparator, '\n') ==
+                received.right(static_cast<qsizetype>(kDefaultScrollback)));
 }
 
 // A stream without line ends is shown in lines of a bounded length, also across ticks; what was
