@@ -2,6 +2,7 @@
 // table window closes while keyed, the transmitter is turned off on the way out; the temperature
 // window's Cancel is its own, which asks before points taken are lost.
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include "core/modes.h"
 #include "simmodem/testmode.h"
@@ -89,17 +90,20 @@ TEST_F(PowerWindowTest, APowerTableIsProgrammedIntoAModemWithoutATemperatureTabl
     modem.loadRecord(record);
     const SimModem::Memory before = modem.saved;
     testParms.powerCalPoints.powerW = {0.5f, 1.0f, 2.0f, 3.5f, 5.0f};
-    formProgPwr* w = openForTheFirstPoint();
+    // The last point saves the table and the window closes itself, so it is held weakly.
+    QPointer<formProgPwr> w = openForTheFirstPoint();
     ASSERT_TRUE(w);
     boxes.queueAnswer(MsgResult::Yes);  // save the power table
     for (int raw : {0x40, 0x50, 0x60, 0x90, 0xA0}) {
         SCOPED_TRACE(raw);
+        ASSERT_TRUE(w);
         w->logic.buttonOk();  // keys the transmitter
-        ASSERT_TRUE(runEventsUntil([&] { return testMode().keyed && w->logic.protocol.idle(); }, 5000));
+        ASSERT_TRUE(runEventsUntil([&] { return testMode().keyed && w && w->logic.protocol.idle(); }, 5000));
         testMode().rawForward = raw;
         w->logic.buttonOk();  // the readings of the point, then the transmitter off
         ASSERT_TRUE(runEventsUntil(
             [&] {
+                if (!w) return !testMode().keyed;
                 // The window's poll tick, without waiting for its timer.
                 if (testMode().keyed && w->logic.protocol.idle()) w->logic.onPoll();
                 return !testMode().keyed && w->logic.protocol.idle();
