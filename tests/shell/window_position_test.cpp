@@ -2,11 +2,13 @@
 // have it: a stored place opens the window there, the place it was left at is written back at
 // shut-down (only for a window opened in the run), and a place out of sight is pulled back into the
 // client area.
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "benchtest/benchtestform.h"
 #include "core/inifile.h"
 #include "shell_fixture.h"
 #include "transfer/listrequest_logic.h"
@@ -185,6 +187,46 @@ TEST_F(ShellTest, AWindowCutToTheClientAreasHeightScrollsOnlyUpAndDown) {
     // Squeezed below the width it asks for, the page cuts its texts or scrolls sideways.
     EXPECT_GE(page->viewport()->width(), page->widget()->sizeHint().width());
     EXPECT_FALSE(page->horizontalScrollBar()->isVisible());
+}
+
+// The bench windows show the modem's readings once it answers: the window opened wide enough for
+// them, so that they show whole without the page scrolling sideways.
+TEST_F(ShellTest, BenchWindowsShowTheReadingsWholeWithoutScrollingSideways) {
+    engineeringFlag = productionFlag = true;
+    start();
+    main->show();
+    DiagValues wide;
+    wide.unitId = 1023;
+    wide.rssi = -130;
+    wide.fwdPower = 45;
+    wide.revPower = 45;
+    wide.supply = 138;
+    wide.temperature = -40;
+    wide.goodCount = wide.totalCount = 32767;
+    for (WindowId id : {WindowId::formProdTest, WindowId::formEngTest}) {
+        SCOPED_TRACE(ToolWindowInfo(id).name);
+        ASSERT_TRUE(main->windows().showOrFocus(id));
+        QCoreApplication::processEvents();
+        const QString caption = QString::fromStdString(main->windows().get(id)->caption());
+        BenchTestForm* form = nullptr;
+        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
+            if (sub->isVisible() && sub->windowTitle() == caption)
+                form = dynamic_cast<BenchTestForm*>(sub->widget());
+        ASSERT_NE(form, nullptr);
+        for (bool dbm : {false, true}) {
+            form->diags.show(wide, dbm);
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+            for (QLabel* value :
+                 {form->diags.labelRssiLevel, form->diags.labelFwdPwr, form->diags.labelBatteryVoltage,
+                  form->diags.labelTemperature, form->diags.labelPreambleTotal})
+                EXPECT_GE(value->width(), value->fontMetrics().horizontalAdvance(value->text()))
+                    << value->text().toStdString();
+            auto* page = form->findChild<QScrollArea*>();
+            ASSERT_NE(page, nullptr);
+            EXPECT_FALSE(page->horizontalScrollBar()->isVisible()) << "power in dBm " << dbm;
+        }
+        main->windows().get(id)->unload();
+    }
 }
 
 // A read-out window left at the foot of the client area grows upwards: its buttons stay in reach.
