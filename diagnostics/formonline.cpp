@@ -24,6 +24,7 @@
 #include "platform/msgbox.h"
 #include "platform/progdir.h"
 #include "transfer/comboboxes.h"
+#include "transfer/editops.h"
 #include "transfer/formparmsgetcurrent.h"
 
 namespace tgx {
@@ -206,6 +207,7 @@ formOnLine::formOnLine(ShellHost& shell, OnlineWindow& entry) : ModemForm(shell)
     connect(buttonClear, &QPushButton::clicked, this, [this] { buttonClear_Click(); });
     connect(buttonSave, &QPushButton::clicked, this, [this] { buttonSave_Click(); });
     connect(buttonClose, &QPushButton::clicked, this, [this] { Unload(); });
+    AddDefaultButtons(this, nullptr, buttonClose);
 }
 
 void formOnLine::optionsChanged() {

@@ -15,6 +15,7 @@
 
 #include "controls/numfield/spinval.h"
 #include "link/classcomm.h"
+#include "transfer/editops.h"
 #include "transfer/fielddrag.h"
 
 namespace tgx {
@@ -128,6 +129,7 @@ formPortTest::formPortTest(ShellHost& shell, const WindowOptions&)
     connect(comboSecondaryTxMode, &QComboBox::activated, this, [this] { comboTxMode_Click(); });
     connect(checkContinuousToggling, &QCheckBox::clicked, this, [this] { checkContinuousToggling_Click(); });
     connect(buttonTest, &QPushButton::clicked, this, [this] { buttonTest_Click(); });
+    AddDefaultButtons(this, buttonTest, nullptr);
     timerDraw = new QTimer(this);
     timerDraw->setInterval(kDrawTickMs);
     connect(timerDraw, &QTimer::timeout, this, [this] { drawPoints(); });
