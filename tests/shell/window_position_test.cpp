@@ -7,6 +7,8 @@
 #include <QMdiSubWindow>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <string_view>
+#include <vector>
 
 #include "benchtest/benchtestform.h"
 #include "core/inifile.h"
@@ -24,23 +26,16 @@ struct KeptPlace {
     bool keepsSize;
 };
 
-constexpr KeptPlace kKeptPlaces[] = {
-    {WindowId::formRadioParms, false},     {WindowId::formVerReqst, false},
-    {WindowId::formListRequest, false},    {WindowId::formMemRead, false},
-    {WindowId::formProgCommentID, false},  {WindowId::formProgSN, false},
-    {WindowId::formLinkTst, false},        {WindowId::formPacketTst, false},
-    {WindowId::formPingTest, false},       {WindowId::formOffLine, false},
-    {WindowId::formOnLine, false},         {WindowId::formDiagFilt, false},
-    {WindowId::formDiagTst, false},        {WindowId::formUserTest, false},
-    {WindowId::formTestLEDs, false},       {WindowId::formTstArray, false},
-    {WindowId::formEngTest, false},        {WindowId::formProdTest, false},
-    {WindowId::formTune, false},           {WindowId::formProgFlash, false},
-    {WindowId::formProdFreqs, false},      {WindowId::formDacVals, false},
-    {WindowId::terminalTextPrimary, true}, {WindowId::terminalTextSecondary, true},
-    {WindowId::terminalTextTcp, true},     {WindowId::terminalTextUdp, true},
-    {WindowId::terminalHexPrimary, true},  {WindowId::terminalHexSecondary, true},
-    {WindowId::terminalHexTcp, true},      {WindowId::terminalHexUdp, true},
-};
+// Every window of the window table with a settings section keeps its place there (but the transfer
+// window, which opens centred over the main window at every load); the terminals keep their size
+// too. A window added to the table is checked as soon as it is there.
+std::vector<KeptPlace> KeptPlaces() {
+    std::vector<KeptPlace> kept;
+    for (const ToolWindowEntry& e : ToolWindowTable())
+        if (e.section && e.id != WindowId::formParmsRdWr)
+            kept.push_back({e.id, std::string_view(e.name).starts_with("terminal")});
+    return kept;
+}
 
 class WindowPlaceTest : public ShellTest, public ::testing::WithParamInterface<KeptPlace> {
   protected:
@@ -103,7 +98,7 @@ TEST_P(WindowPlaceTest, APlaceOutOfSightIsPulledBackIntoTheClientArea) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, WindowPlaceTest, ::testing::ValuesIn(kKeptPlaces),
+INSTANTIATE_TEST_SUITE_P(Windows, WindowPlaceTest, ::testing::ValuesIn(KeptPlaces()),
                          [](const auto& info) { return ToolWindowInfo(info.param.id).name; });
 
 TEST(PullBackInside, KeepsAWindowWithinTheAreaTopLeftFirst) {
