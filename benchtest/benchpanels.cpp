@@ -15,6 +15,7 @@
 #include "platform/latin1.h"
 #include "transfer/editops.h"
 #include "transfer/fielddrag.h"
+#include "transfer/textfit.h"
 
 namespace tgx {
 
@@ -138,6 +139,9 @@ QGroupBox* DiagPanel::build(QWidget* parent) {
         grid->addWidget(new QLabel(caption, frameDiags), row, 0);
         value = new QLabel(frameDiags);
         grid->addWidget(value, row++, 1);
+        // The values come once the modem answers: each keeps room for the widest reading (a power
+        // in dBm with its decimal), so that the window opens wide enough to show them whole.
+        GrowToText(value, "-130.0 dBm");
     };
     add("Unit ID:", labelUnitId);
     add("RSSI Level:", labelRssiLevel);

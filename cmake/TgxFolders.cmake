@@ -65,6 +65,10 @@ function(tgx_write_folder_layers file)
   file(WRITE ${file} "${text}")
 endfunction()
 
+# The environment every test program runs in: offscreen, under the sanitizers.
+set(TGX_TEST_ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
 # One test program per folder under tests/, linked with everything and our Qt-aware main.
 function(tgx_folder_tests dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -76,6 +80,6 @@ function(tgx_folder_tests dir)
   target_link_libraries(${tname} PRIVATE tgx_testmain tgx_all GTest::gtest GTest::gmock)
   add_test(NAME ${dir} COMMAND ${tname})
   set_tests_properties(${dir} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+      ENVIRONMENT "${TGX_TEST_ENVIRONMENT}"
       TIMEOUT 300)
 endfunction()

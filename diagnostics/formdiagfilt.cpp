@@ -23,6 +23,7 @@
 #include "platform/msgbox.h"
 #include "platform/progdir.h"
 #include "platform/userfile.h"
+#include "transfer/editops.h"
 #include "transfer/fielddrag.h"
 
 namespace tgx {
@@ -164,6 +165,7 @@ formDiagFilt::formDiagFilt(ShellHost& shell, DiagFiltWindow& entry) : shell_(she
     connect(buttonSaveAs, &QPushButton::clicked, this, [this] { buttonSaveAs_Click(); });
     connect(buttonOk, &QPushButton::clicked, this, [this] { buttonOk_Click(); });
     connect(buttonCancel, &QPushButton::clicked, this, [this] { buttonCancel_Click(); });
+    AddDefaultButtons(this, buttonOk, buttonCancel);
     connect(optionDefault, &QRadioButton::clicked, this, [this] { optionDefault_Click(); });
     connect(comboFilterIDs, &QComboBox::activated, this, [this](int i) { comboFilterIDs_Click(i); });
     for (Spinval* f : {textFilterID, textNvxAddr})

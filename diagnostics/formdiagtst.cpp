@@ -21,6 +21,7 @@
 #include "core/util/numtext.h"
 #include "link/classcomm.h"
 #include "platform/modal.h"
+#include "transfer/editops.h"
 #include "transfer/fielddrag.h"
 
 namespace tgx {
@@ -177,6 +178,7 @@ formDiagTst::formDiagTst(ShellHost& shell, DiagTstSettings& kept) : shell_(shell
     connect(buttonStop, &QPushButton::clicked, this, [this] { buttonStop_Click(); });
     connect(buttonClear, &QPushButton::clicked, this, [this] { buttonClear_Click(); });
     connect(buttonClose, &QPushButton::clicked, this, [this] { Unload(); });
+    AddDefaultButtons(this, buttonStart, buttonClose);
     // A click, not a change made in code: Load's own selection moves the registration the same way.
     connect(optionPrimaryComm, &QRadioButton::clicked, this, [this] { optionPrimaryComm_Click(); });
     connect(optionSecondaryComm, &QRadioButton::clicked, this, [this] { optionSecondaryComm_Click(); });

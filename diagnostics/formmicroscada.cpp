@@ -19,6 +19,7 @@
 #include "core/shortid.h"
 #include "platform/modal.h"
 #include "transfer/comboboxes.h"
+#include "transfer/editops.h"
 #include "transfer/fielddrag.h"
 #include "transfer/formparmsgetcurrent.h"
 #include "transfer/modemform.h"
@@ -82,6 +83,7 @@ formMicroScada::formMicroScada(ShellHost& shell, const WindowOptions&) : shell_(
 
     connect(buttonDiagsRead, &QPushButton::clicked, this, [this] { logic.requestDiags(true); });
     connect(buttonClose, &QPushButton::clicked, this, [this] { Unload(); });
+    AddDefaultButtons(this, buttonDiagsRead, buttonClose);
     connect(optionLocal, &QRadioButton::clicked, this, [this] {
         comboRemoteIDs->setEnabled(false);
         logic.showSelectedUnit();

@@ -22,6 +22,7 @@
 #include "diagnostics/diagreports.h"
 #include "platform/latin1.h"
 #include "platform/progdir.h"
+#include "transfer/editops.h"
 #include "transfer/fielddrag.h"
 #include "transfer/formparmsgetcurrent.h"
 
@@ -176,6 +177,7 @@ formOffLine::formOffLine(ShellHost& shell, OfflineWindow& entry) : ModemForm(she
     connect(buttonDiagsStop, &QPushButton::clicked, this, [this] { logic.stopPoll(); });
     connect(buttonSave, &QPushButton::clicked, this, [this] { buttonSave_Click(); });
     connect(buttonClose, &QPushButton::clicked, this, [this] { logic.endTestAndClose(); });
+    AddDefaultButtons(this, buttonDiagsRead, buttonClose);
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, [this] {

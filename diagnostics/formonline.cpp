@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <algorithm>
 
@@ -23,6 +24,7 @@
 #include "platform/msgbox.h"
 #include "platform/progdir.h"
 #include "transfer/comboboxes.h"
+#include "transfer/editops.h"
 #include "transfer/formparmsgetcurrent.h"
 
 namespace tgx {
@@ -34,6 +36,46 @@ constexpr std::array<const char*, kOnlineColumns + 1> kHeadings{
     "Remote\nRSSI", "",          "Rx Quality", "Time",      ""};
 
 constexpr std::array<int, 5> kAlarmColumns{2, 4, 6, 8, 11};
+
+bool IsAlarmColumn(int column) {
+    return std::find(kAlarmColumns.begin(), kAlarmColumns.end(), column) != kAlarmColumns.end();
+}
+
+// An alarm mark's narrow column stands under the heading of the quantity it marks, so that it does
+// not read as an empty column of its own between two of data.
+class OnlineHeader : public QHeaderView {
+  public:
+    explicit OnlineHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+  protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        const int first = IsAlarmColumn(logicalIndex) ? logicalIndex - 1 : logicalIndex;
+        const int last = IsAlarmColumn(logicalIndex + 1) ? logicalIndex + 1 : logicalIndex;
+        // Both columns draw the one heading across the two, each as much of it as it has to repaint.
+        QRect whole = rect;
+        whole.setLeft(rect.left() - (sectionViewportPosition(logicalIndex) - sectionViewportPosition(first)));
+        whole.setRight(rect.right() + sectionViewportPosition(last) + sectionSize(last) -
+                       sectionViewportPosition(logicalIndex) - sectionSize(logicalIndex));
+        QHeaderView::paintSection(painter, whole, first);
+    }
+};
+
+// The grid asks for the width of all its columns, so that its window shows every column where the
+// client area has the room; it scrolls sideways only where it has not.
+class OnlineGridView : public QTableView {
+  public:
+    using QTableView::QTableView;
+    QSize sizeHint() const override {
+        QSize hint = QTableView::sizeHint();
+        int width = 2 * frameWidth();
+        if (verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+            width += verticalScrollBar()->sizeHint().width();
+        for (int c = 0; c < horizontalHeader()->count(); ++c)
+            if (!isColumnHidden(c)) width += columnWidth(c);
+        hint.setWidth(std::max(hint.width(), width));
+        return hint;
+    }
+};
 
 bool ReadBool(const std::string& file, const std::string& section, const char* key, bool fallback) {
     const auto v = TextToInt16(ReadIniValue(file, section, key, fallback ? -1 : 0));
@@ -69,15 +111,25 @@ void OnlineGridModel::refresh() {
 
 formOnLine::formOnLine(ShellHost& shell, OnlineWindow& entry) : ModemForm(shell), entry_(entry) {
     setWindowTitle(kCaption);
-    auto* grid = new QGridLayout(this);
+    // The grid stands above the controls, whose columns it does not share: its width is its own.
+    auto* outer = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
     store.engineering = engineeringFlag;
     model = new OnlineGridModel(store, this);
-    gridRxData = new QTableView(this);
+    gridRxData = new OnlineGridView(this);
+    gridRxData->setHorizontalHeader(new OnlineHeader(gridRxData));
     gridRxData->setModel(model);
     gridRxData->verticalHeader()->hide();
     gridRxData->setSelectionMode(QAbstractItemView::NoSelection);
     gridRxData->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->addWidget(gridRxData, 0, 0, 1, 4);
+    // The alarm marks have narrow columns of their own; every column is at least as wide as its
+    // heading in this font. Set before the window takes its size, which is the grid's whole width.
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const int design = c == 13 ? 150 : IsAlarmColumn(c) ? 14 : 50;
+        gridRxData->setColumnWidth(c, std::max(design, gridRxData->horizontalHeader()->sectionSizeHint(c)));
+    }
+    outer->addWidget(gridRxData);
+    outer->addLayout(grid);
 
     checkPause = new QCheckBox("P&ause", this);
     checkDmpMode = new QCheckBox("DMP &Mode", this);
@@ -155,6 +207,7 @@ formOnLine::formOnLine(ShellHost& shell, OnlineWindow& entry) : ModemForm(shell)
     connect(buttonClear, &QPushButton::clicked, this, [this] { buttonClear_Click(); });
     connect(buttonSave, &QPushButton::clicked, this, [this] { buttonSave_Click(); });
     connect(buttonClose, &QPushButton::clicked, this, [this] { Unload(); });
+    AddDefaultButtons(this, nullptr, buttonClose);
 }
 
 void formOnLine::optionsChanged() {
@@ -195,13 +248,6 @@ void formOnLine::Form_Load(QMdiSubWindow* sub) {
                    : optionIdList->isChecked()   ? OnlineFilter::IdList
                                                  : OnlineFilter::Off;
     store.slotted = optionDisplaySlot->isChecked();
-    // The alarm marks have narrow columns of their own; every column is at least as wide as its
-    // heading in this font.
-    for (int c = 0; c < model->columnCount(); ++c) {
-        const bool alarm = std::find(kAlarmColumns.begin(), kAlarmColumns.end(), c) != kAlarmColumns.end();
-        const int design = c == 13 ? 150 : alarm ? 14 : 50;
-        gridRxData->setColumnWidth(c, std::max(design, gridRxData->horizontalHeader()->sectionSizeHint(c)));
-    }
     timerGrid->start();
 }
 

@@ -417,9 +417,11 @@ bool RadioParmsView::eventFilter(QObject* watched, QEvent* event) {
             if (owner_.previewKey(virtualKeyFromQt(key->key()), shiftStateFromQt(key->modifiers())))
                 return true;
             if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
-                if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-                    !qobject_cast<QPushButton*>(widget)) {
-                    buttonOk->click();
+                if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                    // Return on a button is meant for that button (Return on Cancel must not
+                    // program); anywhere else it is OK's.
+                    auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+                    (focused && isAncestorOf(focused) ? focused : buttonOk)->click();
                     return true;
                 }
                 if (key->key() == Qt::Key_Escape) {

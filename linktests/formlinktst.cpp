@@ -1,5 +1,6 @@
 #include "linktests/formlinktst.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -58,6 +59,7 @@ formLinkTst::formLinkTst(ShellHost& shell, LinkMemory& memory)
     comboRemoteIDs->setEditable(true);
     l->setBuddy(comboRemoteIDs);
     rows.field(comboRemoteIDs);
+    SetFirstFocus(this, comboRemoteIDs);
     rows.caption("# of Bloc&ks to Send:");
     textNbrOfBlocks = NewSendCountField(this);
     rows.field(textNbrOfBlocks);
@@ -294,7 +296,9 @@ void formLinkTst::enableTestControls(bool enable) {
                        static_cast<QWidget*>(textNbrOfBlocks), static_cast<QWidget*>(scrollBlockDelay)})
         w->setEnabled(enable);
     buttonPause->setEnabled(!enable);
-    (enable ? buttonStart : buttonPause)->setFocus();
+    // Within the window only: as it opens, the keyboard goes to the remote ID a person types first.
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        (enable ? buttonStart : buttonPause)->setFocus();
 }
 
 }  // namespace tgx

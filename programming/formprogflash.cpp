@@ -14,6 +14,7 @@
 #include "core/util/numtext.h"
 #include "platform/help.h"
 #include "platform/latin1.h"
+#include "transfer/editops.h"
 
 namespace tgx {
 
@@ -49,6 +50,7 @@ formProgFlash::formProgFlash(ShellHost& shell, const FlashJob& job, classComm& p
     timerResponse->setInterval(kFlashResponseMs);
     connect(buttonOk, &QPushButton::clicked, this, [this] { buttonOk_Click(); });
     connect(buttonCancel, &QPushButton::clicked, this, [this] { buttonCancel_Click(); });
+    AddDefaultButtons(this, buttonOk, buttonCancel);
     connect(timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });
     connect(timerAutoStart, &QTimer::timeout, this, [this] {
         if (!isActiveChild()) return;

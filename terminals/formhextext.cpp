@@ -237,6 +237,8 @@ formHexText::formHexText(ShellHost& shell, int formType, TerminalFields& fields)
     connect(checkDdeEnable, &QCheckBox::clicked, this, [this] { checkDdeEnable_Click(); });
     connect(textTxData, &QLineEdit::textChanged, this, [this] { hexLineChanged(); });
     textTxData->installEventFilter(this);
+    // What a person types goes to the line it sends.
+    SetFirstFocus(this, textTxData);
     for (QWidget* w : std::initializer_list<QWidget*>{textRemoteHost, textRemotePort->textDigits(),
                                                       textLocalPort->textDigits()})
         w->installEventFilter(this);

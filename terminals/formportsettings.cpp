@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -195,7 +196,9 @@ formPortSettings::Side formPortSettings::buildSide(const char* prefix, const cha
     for (QRadioButton* b : {s.optionUseComPort, s.optionTcpUseIpPort, s.optionTcpUseNvxPort})
         selectLayout->addWidget(b);
     grid->addWidget(select, 1, 2, 3, 2);
-    auto* noteLabel = new QLabel(note, s.frame);
+    // The note's phrases stand apart by runs of blanks, which broke its lines in the narrow label it
+    // was made for: each phrase takes a line of its own, rather than blanks showing where it wraps.
+    auto* noteLabel = new QLabel(QString(note).replace(QRegularExpression(" {2,}"), "\n"), s.frame);
     noteLabel->setWordWrap(true);
     // Above the Mode list, which runs across the page.
     grid->addWidget(noteLabel, 4, 2, 2, 2);

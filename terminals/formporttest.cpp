@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,7 +16,9 @@
 
 #include "controls/numfield/spinval.h"
 #include "link/classcomm.h"
+#include "transfer/editops.h"
 #include "transfer/fielddrag.h"
+#include "transfer/textfit.h"
 
 namespace tgx {
 
@@ -113,6 +116,8 @@ formPortTest::formPortTest(ShellHost& shell, const WindowOptions&)
     layout->addWidget(buttonTest);
     canvas = new PointCanvas(this);
     layout->addWidget(canvas, 1);
+    // The drawing's place shows once Test starts it: until then it would stand as empty space.
+    canvas->hide();
     auto* drag = new FieldDragCopy(this);
     drag->add(textToggleTime);
 
@@ -128,6 +133,7 @@ formPortTest::formPortTest(ShellHost& shell, const WindowOptions&)
     connect(comboSecondaryTxMode, &QComboBox::activated, this, [this] { comboTxMode_Click(); });
     connect(checkContinuousToggling, &QCheckBox::clicked, this, [this] { checkContinuousToggling_Click(); });
     connect(buttonTest, &QPushButton::clicked, this, [this] { buttonTest_Click(); });
+    AddDefaultButtons(this, buttonTest, nullptr);
     timerDraw = new QTimer(this);
     timerDraw->setInterval(kDrawTickMs);
     connect(timerDraw, &QTimer::timeout, this, [this] { drawPoints(); });
@@ -228,6 +234,8 @@ void formPortTest::buttonTest_Click() {
     colour_ = logic_.nextColour();
     if (drawingActive_) return;
     drawingActive_ = true;
+    canvas->show();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) FitWindow(sub);
     timerDraw->start();
 }
 

@@ -124,10 +124,26 @@ void CenterForm(QWidget* reference, QWidget* window) {
     frame->move(p.left, p.top);
 }
 
+namespace {
+constexpr const char* kFirstFocus = "tgxFirstFocus";
+}  // namespace
+
+void SetFirstFocus(QWidget* window, QWidget* control) {
+    window->setProperty(kFirstFocus, QVariant::fromValue<QObject*>(control));
+}
+
 void TakeKeyboardFocus(QWidget* frame) {
     if (!frame || !frame->isVisible()) return;
     QWidget* window = frame;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(frame); sub && sub->widget()) window = sub->widget();
+    // Once only (later the keyboard goes back where the person left it), and only once the control
+    // takes it: a window that opens with its controls locked gives it when they unlock.
+    const QPointer<QWidget> first = qobject_cast<QWidget*>(window->property(kFirstFocus).value<QObject*>());
+    if (first && window->isAncestorOf(first) && first->isEnabled() && first->isVisibleTo(window)) {
+        window->setProperty(kFirstFocus, QVariant());
+        first->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     // The frame or the form holding the keyboard themselves, as the window system leaves them when the
     // window over them closes, is no control having it.
     if (QWidget* focus = QApplication::focusWidget(); focus && focus != window && window->isAncestorOf(focus))

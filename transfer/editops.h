@@ -41,6 +41,10 @@ void CenterForm(QWidget* reference, QWidget* window);
 // Gives the keyboard to a window (a child window's frame or a top-level one) unless a control in it
 // has it already: to the first enabled control in its tab order, else to the window itself.
 void TakeKeyboardFocus(QWidget* frame);
+// The control a person types into first (a transmit line, an ID, the button that starts the work):
+// it takes the keyboard the first time the window comes to the front, in place of the first control
+// in the tab order. Where it is disabled or hidden then, the tab order decides.
+void SetFirstFocus(QWidget* window, QWidget* control);
 
 // The keys a dialog gives its buttons, for a window that is no dialog: Return and Enter press the
 // push button that has the focus, or else the default button; Escape presses the cancel button. A

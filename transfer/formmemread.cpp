@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "controls/numfield/spinval.h"
+#include "transfer/editops.h"
 #include "transfer/fielddrag.h"
 
 namespace tgx {
@@ -66,6 +67,7 @@ formMemRead::formMemRead(ShellHost& shell, const WindowOptions&) : QueryForm(she
     grid->addWidget(buttonClose, 2, 2, 1, 2);
     connect(buttonRead, &QPushButton::clicked, this, [this] { buttonRead_Click(); });
     connect(buttonClose, &QPushButton::clicked, this, [this] { buttonClose_Click(); });
+    AddDefaultButtons(this, buttonRead, buttonClose);
     connect(timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });
     textAddress->KeyDown = [this](int& keyCode, int&) { textAddress_KeyDown(keyCode); };
     textAddress->Change = [this] { textAddress_Change(); };

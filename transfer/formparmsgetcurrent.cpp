@@ -1,4 +1,5 @@
 #include "transfer/formparmsgetcurrent.h"
+#include "transfer/editops.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -20,6 +21,7 @@ formParmsGetCurrent::formParmsGetCurrent(ShellHost& shell, const WindowOptions& 
     layout->addWidget(makePercentPanel());
     layout->addWidget(buttonCancel);
     connect(buttonCancel, &QPushButton::clicked, this, [this] { buttonCancel_Click(); });
+    AddDefaultButtons(this, nullptr, buttonCancel);
 }
 
 void formParmsGetCurrent::Form_Load(QMdiSubWindow* sub) {

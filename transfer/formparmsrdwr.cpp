@@ -89,6 +89,9 @@ formParmsRdWr::formParmsRdWr(ShellHost& shell, const WindowOptions& options) : T
     layout->addLayout(buttons);
     connect(buttonOk, &QPushButton::clicked, this, [this] { buttonOk_Click(); });
     connect(buttonCancel, &QPushButton::clicked, this, [this] { buttonCancel_Click(); });
+    // OK starts the read, the program or the copy, so Return does; Escape cancels.
+    AddDefaultButtons(this, buttonOk, buttonCancel);
+    SetFirstFocus(this, buttonOk);
 }
 
 void formParmsRdWr::Form_Load(QMdiSubWindow* sub) {

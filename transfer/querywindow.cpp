@@ -7,6 +7,7 @@
 
 #include "core/util/cp1252.h"
 #include "platform/latin1.h"
+#include "transfer/editops.h"
 
 namespace tgx {
 
@@ -28,6 +29,7 @@ ReadoutForm::ReadoutForm(ShellHost& shell, const char* caption, const char* prom
     layout->addLayout(buttons);
     connect(buttonOk, &QPushButton::clicked, this, [this] { buttonOk_Click(); });
     connect(buttonClose, &QPushButton::clicked, this, [this] { buttonClose_Click(); });
+    AddDefaultButtons(this, buttonOk, buttonClose);
 }
 
 void ReadoutForm::loadReadout(QMdiSubWindow* sub) {

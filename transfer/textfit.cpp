@@ -15,8 +15,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTabWidget>
 #include <algorithm>
 
 #include "transfer/windowplace.h"
@@ -133,6 +135,68 @@ class FittingScrollArea : public QScrollArea {
     }
 };
 
+// The frame of the page a form is laid out on when the form scrolls as a whole (ScrollingPage).
+QScrollArea* PageFrame(const QWidget* form) {
+    const QLayout* layout = form->layout();
+    if (!layout || layout->count() != 1) return nullptr;
+    return dynamic_cast<FittingScrollArea*>(layout->itemAt(0)->widget());
+}
+
+// Moves the form's layout, with the controls it holds and any placed beside it, onto a page that
+// scrolls inside the form.
+bool MoveOntoScrollingPage(QWidget* form) {
+    QLayout* layout = form->layout();
+    if (!layout) return false;
+    const QList<QWidget*> loose = form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    auto* page = new QWidget;
+    page->setLayout(layout);  // takes the layout off the form, and its controls with it
+    for (QWidget* w : loose) {
+        if (w->parentWidget() != form || w->isWindow()) continue;
+        const QRect at = w->geometry();
+        const bool hidden = w->isHidden();
+        w->setParent(page);
+        w->setGeometry(at);
+        w->setHidden(hidden);
+    }
+    auto* outer = new QVBoxLayout(form);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(ScrollingFrame(page));
+    return true;
+}
+
+// A tab page that was never shown holds controls that were never shown either, and a layout counts
+// only controls that show: each page is turned to once, so that the window makes room for the
+// largest of them, not only for the one in front.
+void ShowEveryTabPage(QWidget* form) {
+    for (QTabWidget* tabs : form->findChildren<QTabWidget*>()) {
+        if (!tabs->isVisible()) continue;
+        const QSignalBlocker quiet(tabs);  // the window is not told of these turns
+        const int shown = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isHidden()) tabs->setCurrentIndex(i);
+        tabs->setCurrentIndex(shown);
+    }
+}
+
+// The least a window needs: its layout, minimums set before it was first shown included, and in a
+// title bar its whole caption.
+QSize LeastSize(QWidget* window) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(window);
+    if (QWidget* form = sub ? sub->widget() : window) {
+        // Minimums set before the window is first shown are not yet in the layouts' cached sizes.
+        for (QLayout* layout : form->findChildren<QLayout*>()) layout->invalidate();
+        if (form->layout()) form->layout()->invalidate();
+    }
+    if (window->layout()) window->layout()->invalidate();
+    QSize least = window->minimumSizeHint();
+    if (sub) {
+        const int need = CaptionNeed(sub);
+        if (const int room = CaptionRoom(sub); need > room)
+            least.setWidth(std::max(least.width(), sub->width() + need - room));
+    }
+    return least;
+}
+
 }  // namespace
 
 bool HasAccessKey(const QString& text) {
@@ -236,34 +300,37 @@ void FitControlsToText(QWidget* window) {
 
 void FitWindow(QWidget* window) {
     auto* sub = qobject_cast<QMdiSubWindow*>(window);
-    if (QWidget* form = sub ? sub->widget() : window) {
+    QWidget* form = sub ? sub->widget() : window;
+    if (form) {
         FitControlsToText(form);
-        // Minimums set before the window is first shown are not yet in the layouts' cached sizes.
-        for (QLayout* layout : form->findChildren<QLayout*>()) layout->invalidate();
-        if (form->layout()) form->layout()->invalidate();
+        ShowEveryTabPage(form);
     }
-    if (window->layout()) window->layout()->invalidate();
-    // The least the window needs: its layout, and in a title bar, its whole caption.
-    QSize least = window->minimumSizeHint();
-    if (sub) {
-        const int need = CaptionNeed(sub);
-        if (const int room = CaptionRoom(sub); need > room)
-            least.setWidth(std::max(least.width(), sub->width() + need - room));
-    }
-    QSize size = window->size().expandedTo(least);
     QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    const QSize client = area ? area->viewport()->size() : QSize();
+    QSize least = LeastSize(window);
+    // Controls that need more room than the whole client area has go onto a page that scrolls, so
+    // that the client area cuts none of them.
+    if (area && form && !PageFrame(form) &&
+        (least.width() > client.width() || least.height() > client.height()) && MoveOntoScrollingPage(form))
+        least = LeastSize(window);
+    QSize size = window->size().expandedTo(least);
     if (!area) {
         window->resize(size);
         return;
     }
-    const QRect client = area->viewport()->rect();
     // Where it stands, as far as it can be made smaller; never larger than the client area.
-    const QSize fromPlace = client.size() - QSize(std::max(0, sub->x()), std::max(0, sub->y()));
-    const QSize room = fromPlace.expandedTo(least).boundedTo(client.size());
-    // A page cut to the room's height shows its vertical scroll bar, which takes its width from the
-    // page: the window takes that width too, where there is room, rather than scroll sideways as well.
-    if (sub->sizeHint().height() > room.height() && sub->widget() && sub->widget()->findChild<QScrollArea*>())
-        size.rwidth() += sub->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QSize fromPlace = client - QSize(std::max(0, sub->x()), std::max(0, sub->y()));
+    const QSize room = fromPlace.expandedTo(least).boundedTo(client);
+    if (form && PageFrame(form)) {
+        // A page opens whole where the client area has the room. Cut in one direction, it shows that
+        // direction's scroll bar, which takes room from the page across: the window takes that room
+        // too where there is some, rather than scroll the other way as well.
+        size = size.expandedTo(sub->sizeHint());
+        const int bar = sub->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const bool tall = size.height() > room.height(), wide = size.width() > room.width();
+        if (tall && !wide) size.rwidth() += bar;
+        if (wide && !tall) size.rheight() += bar;
+    }
     size = size.boundedTo(room);
     sub->resize(size);
     // A window that grew out of the client area moves back in.

@@ -33,9 +33,11 @@ void GrowToText(QWidget* control, const QString& text = {});
 // control beside it in its row, so that the key works and no '&' shows.
 void FitControlsToText(QWidget* window);
 
-// The window's controls fitted, then the window made large enough for its layout and, a
-// sub-window, wide enough for its caption, yet no larger than the client area leaves it where it
-// stands (as far as its layout allows).
+// The window's controls fitted, then the window made large enough for its layout (every tab page
+// counted) and, a sub-window, wide enough for its caption, yet no larger than the client area leaves
+// it where it stands. Controls that need more room than the whole client area has go onto a page
+// that scrolls; a window on such a page opens as large as the page where the client area has the
+// room, and scrolls only in the direction that lacks it.
 void FitWindow(QWidget* window);
 
 // A page inside `form` that scrolls when the client area is smaller than it: lay the form's

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testmode/testmodeform.h"
+#include "transfer/editops.h"
 #include "transfer/querywindow.h"
 #include "tuning/calibration.h"
 
@@ -110,6 +111,7 @@ class CalibrationForm : public TestModeForm<Host> {
             grid_->addWidget(row[static_cast<size_t>(i)], buttonRow, i);
             if (i > 0) QWidget::setTabOrder(row[static_cast<size_t>(i - 1)], row[static_cast<size_t>(i)]);
         }
+        AddDefaultButtons(this, buttonOk, buttonCancel);
         grid_->addWidget(labelProg, 0, 0, 1, columns);
         grid_->addWidget(labelFreq, 1, 0, 1, columns);
         grid_->addWidget(labelLevel, 2, 0, 1, columns);

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -151,6 +153,31 @@ TEST_F(DiagWindowsTest, OnlineWindowShowsTheModemsLinesInItsGrid) {
     EXPECT_EQ(m->index(0, 0).data().toString(), "5");
     EXPECT_EQ(m->index(1, 5).data().toString(), "~");
     EXPECT_EQ(m->index(1, 1).data().toString(), "+25");
+}
+
+// Each alarm mark's narrow column stands under the heading of the quantity it marks: no line divides
+// the heading there, as one divides the headings of two quantities, so the narrow column does not read
+// as an empty column of its own.
+TEST_F(DiagWindowsTest, OnlineWindowShowsEachAlarmMarkUnderItsQuantitysHeading) {
+    main->RunCommand("menuUtilsOnLineDiags");
+    ASSERT_TRUE(online() && online()->loaded());
+    QHeaderView* header = online()->gridRxData->horizontalHeader();
+    const QImage drawn = header->grab().toImage();
+    // Along a row above the headings' text: the left edge of a column, and the heading's fill just
+    // before it.
+    const int y = 3;
+    const auto dividedAt = [&](int column) {
+        const int x = header->sectionViewportPosition(column);
+        return drawn.pixel(x - 1, y) != drawn.pixel(x - 4, y);
+    };
+    ASSERT_TRUE(dividedAt(1)) << "the headings of two quantities are divided";
+    for (int column : {2, 4, 6, 8, 11}) {
+        ASSERT_TRUE(header->model()->headerData(column, Qt::Horizontal).toString().isEmpty()) << column;
+        EXPECT_FALSE(dividedAt(column))
+            << "the alarm column " << column << " stands apart from "
+            << header->model()->headerData(column - 1, Qt::Horizontal).toString().toStdString();
+        EXPECT_TRUE(dividedAt(column + 1)) << column;
+    }
 }
 
 TEST_F(DiagWindowsTest, AlarmWindowAsksNothingWhenTheProgramCloses) {

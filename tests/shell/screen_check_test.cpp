@@ -1,10 +1,13 @@
 // Every window the menus reach, opened in each mode offscreen at the main window's default size and
 // looked at as a person would: each text whole in its control (measured with the control's own
 // font), no literal '&' where an access key was meant, one-line fields of a one-line height, and
-// every window and its buttons inside the main window's client area. The windows come from the menu
-// table, so a new window is looked at as soon as a menu reaches it.
+// every window and its buttons inside the main window's client area; a page or grid that scrolls
+// does so only where the client area has no more room for its window, and what it scrolls is looked
+// at too. The windows come from the menu table, so a new window is looked at as soon as a menu
+// reaches it. CTest runs the check again at a font DPI of 120 and 144 (QT_FONT_DPI).
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabWidget>
@@ -184,28 +188,51 @@ class Inspector {
         if (auto* c = qobject_cast<QComboBox*>(w)) inspectCombo(c);
         if (auto* g = qobject_cast<QGroupBox*>(w)) inspectGroup(g);
         if (auto* h = qobject_cast<QHeaderView*>(w)) inspectHeader(h);
+        if (auto* frame = qobject_cast<QAbstractScrollArea*>(w)) inspectScrolling(frame);
         if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QLabel*>(w) ||
             qobject_cast<QComboBox*>(w))
             inspectReach(w);
     }
 
-    // Within each enclosing widget up to the window (a scroll area's content is reached by
-    // scrolling), and within the client area.
+    // Within each enclosing widget up to the window, and within the client area. A control on a page
+    // that scrolls lies within the page (it is reached by scrolling), and the frame it scrolls in
+    // within the window.
     void inspectReach(QWidget* w) {
         QRect r = w->rect();
+        QWidget* shown = w;  // what of it shows on the screen: the frame its page scrolls in
         for (QWidget* p = w; p != window_ && p->parentWidget(); p = p->parentWidget()) {
             QWidget* parent = p->parentWidget();
-            if (qobject_cast<QAbstractScrollArea*>(parent) ||
-                qobject_cast<QAbstractScrollArea*>(parent->parentWidget()))
-                return;
+            if (auto* frame = qobject_cast<QAbstractScrollArea*>(parent->parentWidget());
+                frame && parent == frame->viewport()) {
+                r = frame->rect();
+                shown = frame;
+                continue;
+            }
             r.translate(p->pos());
             if (!parent->rect().contains(r)) {
                 fault(w, "lies outside " + Describe(parent) + Rect(r) + " in " + Rect(parent->rect()));
                 return;
             }
         }
-        const QRect global(w->mapToGlobal(QPoint(0, 0)), w->size());
+        const QRect global(shown->mapToGlobal(QPoint(0, 0)), shown->size());
         if (!clientArea_.contains(global)) fault(w, "lies outside the main window's client area");
+    }
+
+    // A page or a grid scrolls only in a direction where the client area has no more room for its
+    // window: one that scrolls while the window could be larger hides what a person came to see.
+    void inspectScrolling(QAbstractScrollArea* frame) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(window_);
+        const bool page = qobject_cast<QScrollArea*>(frame) != nullptr;
+        if (!sub || (!page && !qobject_cast<QAbstractItemView*>(frame))) return;
+        const QSize client = clientArea_.size();
+        if (frame->horizontalScrollBar()->isVisible() && sub->width() < client.width())
+            fault(frame, "scrolls sideways in a window " + std::to_string(sub->width()) +
+                             " px wide, where the client area has " + std::to_string(client.width()));
+        // A grid's rows scroll by design; a page scrolls up and down only where it is taller than the
+        // client area.
+        if (page && frame->verticalScrollBar()->isVisible() && sub->height() < client.height())
+            fault(frame, "scrolls up and down in a window " + std::to_string(sub->height()) +
+                             " px tall, where the client area has " + std::to_string(client.height()));
     }
 
     // What a widget paints: a label only its text, any other control the whole of itself; in its

@@ -3,9 +3,12 @@
 // window added to a menu is checked without a change here.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QtTest/QTest>
 
 #include "shell/formabout.h"
 #include "shell_fixture.h"
@@ -63,6 +66,61 @@ INSTANTIATE_TEST_SUITE_P(Modes, WindowFocus,
                          ::testing::Values(Mode{"Field", {}}, Mode{"Engineering", {true, false, false}},
                                            Mode{"Production", {false, true, false}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A window opened from the menu has the keyboard on the control a person types into first: the
+// transfer window on the OK that starts its work, a terminal on the line it sends, the link test on
+// the remote unit's ID.
+struct FirstControl {
+    const char* menuItem;
+    const char* control;  // the class of the control that has the keyboard
+    const char* text;     // its text, where it is a button
+};
+
+class FirstFocus : public ShellTest, public ::testing::WithParamInterface<FirstControl> {};
+
+TEST_P(FirstFocus, TheWindowOpensWithTheKeyboardOnItsFirstControl) {
+    const FirstControl first = GetParam();
+    start();
+    showPastSplash();
+    main->activateWindow();
+    QCoreApplication::processEvents();
+    main->action(first.menuItem)->trigger();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    // A window that fetches the modem's settings as it opens comes to the front once the fetch ends.
+    if (ToolWindow* fetch = main->windows().get(WindowId::formParmsGetCurrent); fetch && fetch->loaded()) {
+        fetch->unload();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    // A list that takes typing has the keyboard in its own line.
+    if (auto* box = qobject_cast<QComboBox*>(focus->parentWidget()); box && box->lineEdit() == focus)
+        focus = box;
+    EXPECT_STREQ(focus->metaObject()->className(), first.control)
+        << focus->property("text").toString().toStdString() << " in "
+        << focus->window()->metaObject()->className() << " "
+        << (main->mdiArea()->activeSubWindow()
+                ? main->mdiArea()->activeSubWindow()->windowTitle().toStdString()
+                : "");
+    if (first.text) {
+        EXPECT_EQ(focus->property("text").toString().toStdString(), first.text);
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(focus); line && !line->isReadOnly()) {
+        const QString before = line->text();
+        QTest::keyClicks(focus, "41");
+        EXPECT_NE(line->text(), before) << "typed text goes where the keyboard is";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, FirstFocus,
+                         ::testing::Values(FirstControl{"menuEditTalvoraReset", "QPushButton", "&OK"},
+                                           FirstControl{"menuEditReadParms", "QPushButton", "&OK"},
+                                           FirstControl{"menuEditProgram", "QPushButton", "&OK"},
+                                           FirstControl{"menuEditCopyParms", "QPushButton", "&OK"},
+                                           FirstControl{"menuUtilsTextPrimary", "QLineEdit", nullptr},
+                                           FirstControl{"menuUtilsHexPrimary", "QLineEdit", nullptr},
+                                           FirstControl{"menuUtilsLinkTst", "QComboBox", nullptr}),
+                         [](const auto& info) { return std::string(info.param.menuItem); });
 
 }  // namespace
 }  // namespace tgx::test

@@ -1,6 +1,7 @@
-// Return and Escape in the child windows whose design names a default and a cancel button, pressed
-// as the keyboard presses them (through the application's shortcuts, not sent to a control): a child
-// window is no dialog, so nothing gives it these keys by itself.
+// Return and Escape in every window of the window table, pressed as the keyboard presses them
+// (through the application's shortcuts, not sent to a control): a child window is no dialog, so
+// nothing gives it these keys by itself. Return, with the keyboard on one of the window's controls,
+// presses the window's main action; Escape presses its "&Close" or "&Cancel" button, or closes it.
 #include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -12,36 +13,95 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
+#include "deck/radiotables.h"
 #include "shell_fixture.h"
 #include "transfer/editops.h"
 
 namespace tgx::test {
 namespace {
 
-struct DialogKeys {
+// The button Return presses in each window (nullptr: none, Return is the focused control's own).
+// Escape needs no row: every window with a "&Close" or "&Cancel" button answers it.
+struct MainAction {
     WindowId id;
-    const char* defaultButton;  // nullptr: the window has none
-    const char* cancelButton;   // nullptr: Escape is the window's own
+    const char* button;
 };
 
-constexpr DialogKeys kWindows[] = {
-    {WindowId::formLinkTst, "&Start", "&Close"},    {WindowId::formPacketTst, "&Start", "&Close"},
-    {WindowId::formPingTest, "&Start", "&Close"},   {WindowId::formTstArray, "&Start", "&Close"},
-    {WindowId::formPortSettings, "&OK", "&Cancel"}, {WindowId::formProgSN, "&Init Talvora", nullptr},
-    {WindowId::formDacVals, "&OK", "&Cancel"},      {WindowId::formProdFreqs, "&OK", "&Cancel"},
-    {WindowId::formUserTest, nullptr, "&Close"},    {WindowId::formTestLEDs, nullptr, "&Close"},
-    {WindowId::formTune, nullptr, "&Close"},
+constexpr MainAction kMainActions[] = {
+    {WindowId::formRadioParms, "&OK"},
+    {WindowId::formVerReqst, "&OK"},
+    {WindowId::formListRequest, "&OK"},
+    // Two actions, one per field: Return is each field's own.
+    {WindowId::formProgCommentID, nullptr},
+    {WindowId::formPortSettings, "&OK"},
+    {WindowId::formComStats, nullptr},
+    {WindowId::formLinkTst, "&Start"},
+    {WindowId::formOffLine, "Get &Diags"},
+    {WindowId::formOnLine, nullptr},
+    {WindowId::formDiagFilt, "&OK"},
+    {WindowId::formUserTest, nullptr},
+    {WindowId::formPingTest, "&Start"},
+    // The terminals send their transmit line on Return (the terminal tests); Send is that line's.
+    {WindowId::terminalTextPrimary, nullptr},
+    {WindowId::terminalTextSecondary, nullptr},
+    {WindowId::terminalTextTcp, nullptr},
+    {WindowId::terminalTextUdp, nullptr},
+    {WindowId::terminalHexPrimary, nullptr},
+    {WindowId::terminalHexSecondary, nullptr},
+    {WindowId::terminalHexTcp, nullptr},
+    {WindowId::terminalHexUdp, nullptr},
+    {WindowId::formProgFlash, "&OK"},
+    // The bench windows see every key first: Return is the direct adjustment's, in its own field.
+    {WindowId::formProdTest, nullptr},
+    {WindowId::formProdFreqs, "&OK"},
+    {WindowId::formTune, nullptr},
+    {WindowId::formDacVals, "&OK"},
+    {WindowId::formRxGain, "&OK"},
+    {WindowId::formProgRssi, "&OK"},
+    {WindowId::formProgPwr, "&OK"},
+    {WindowId::formTestLEDs, nullptr},
+    {WindowId::formProgSN, "&Init Talvora"},
+    {WindowId::formEngTest, nullptr},
+    {WindowId::formTempComp, "&OK"},
+    {WindowId::formMemRead, "Rea&d"},
+    {WindowId::formPacketTst, "&Start"},
+    {WindowId::formTstArray, "&Start"},
+    {WindowId::formDiagTst, "&Start"},
+    {WindowId::formPortTest, "Test"},
+    {WindowId::formMicroScada, "Get &Diags"},
+    {WindowId::formParmsRdWr, "&OK"},
+    {WindowId::formParmsGetCurrent, nullptr},
 };
 
-enum class Focus { Control, CancelButton };
+std::optional<MainAction> MainActionOf(WindowId id) {
+    for (const MainAction& a : kMainActions)
+        if (a.id == id) return a;
+    return std::nullopt;
+}
+
+bool IsCancel(const QPushButton* b) {
+    return b->text() == "&Close" || b->text() == "&Cancel";
+}
+
+enum class Focus { Opened, Control, CancelButton };
 
 // The window opened in front of the main window, as a person's menu choice opens it; its form.
 QWidget* OpenInFront(MDIMain& main, WindowId id) {
     main.activateWindow();
-    EXPECT_TRUE(main.windows().showOrFocus(id));
+    QCoreApplication::processEvents();
+    // As the window that opens it would; a window that needs the menu's mode (the transfer window)
+    // through the first menu item that opens it.
+    main.windows().showOrFocus(id);
+    const ModeFlags flags{engineeringFlag, productionFlag, debugFlag};
+    for (const MenuEntry& e : MenuTable()) {
+        const ToolWindow* w = main.windows().get(id);
+        if (w && w->loaded()) break;
+        if (e.kind == MenuKind::Item && e.needs == id && MenuEnabled(e, flags)) main.RunCommand(e.name);
+    }
     // Windows that fetch the modem's settings as they open put that window over themselves: the
     // window itself is brought to the front.
     QCoreApplication::processEvents();
@@ -49,40 +109,70 @@ QWidget* OpenInFront(MDIMain& main, WindowId id) {
     const QString fetchCaption = QString::fromStdString(fetch ? fetch->caption() : "");
     QMdiSubWindow* sub = nullptr;
     for (QMdiSubWindow* s : main.mdiArea()->subWindowList())
-        if (s->isVisible() && s->windowTitle() != fetchCaption) sub = s;
+        if (s->isVisible() && (s->windowTitle() != fetchCaption || id == WindowId::formParmsGetCurrent))
+            sub = s;
     if (!sub) return nullptr;
     main.mdiArea()->setActiveSubWindow(sub);
     return sub->widget();
 }
 
-class WindowKeys : public ShellTest, public ::testing::WithParamInterface<DialogKeys> {
+// Every window of the table but the UDP terminals, which wait on the test's socket for their
+// connection as they open (the terminal tests press their keys).
+std::vector<WindowId> EveryWindow() {
+    std::vector<WindowId> all;
+    for (const ToolWindowEntry& e : ToolWindowTable())
+        if (e.id != WindowId::terminalTextUdp && e.id != WindowId::terminalHexUdp) all.push_back(e.id);
+    return all;
+}
+
+class WindowKeys : public ShellTest, public ::testing::WithParamInterface<WindowId> {
   protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        InitRadioTables();
+    }
     // The window opened afresh in front, with every push button's clicks counted by caption.
     QWidget* open() {
         engineeringFlag = productionFlag = true;
-        if (!main) {
-            start();
-            showPastSplash();
-        }
-        QWidget* form = OpenInFront(*main, GetParam().id);
+        // A fresh main window each time, as a person's run of the program: a terminal on a socket
+        // opened again in the same run waits for its connection once more.
+        main.reset();
+        ReleaseCommPorts();
+        start();
+        showPastSplash();
+        QWidget* form = OpenInFront(*main, GetParam());
         if (!form) return nullptr;
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
         clicks.clear();
         for (QPushButton* b : form->findChildren<QPushButton*>())
             QObject::connect(b, &QPushButton::clicked, b,
                              [this, text = b->text().toStdString()] { ++clicks[text]; });
         return form;
     }
+    bool loaded() const {
+        const ToolWindow* w = main->windows().get(GetParam());
+        return w && w->loaded();
+    }
+    // The window's "&Close" or "&Cancel" button, where it shows one.
+    static QPushButton* cancelButton(QWidget* form) {
+        for (QPushButton* b : form->findChildren<QPushButton*>())
+            if (IsCancel(b) && b->isVisible() && b->isEnabled()) return b;
+        return nullptr;
+    }
     void focus(QWidget* form, Focus where) {
-        QWidget* target = nullptr;
-        if (where == Focus::CancelButton) {
-            for (QPushButton* b : form->findChildren<QPushButton*>())
-                if (GetParam().cancelButton && b->text() == GetParam().cancelButton) target = b;
-        } else {
+        if (where == Focus::Opened) {
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_TRUE(focused && form->isAncestorOf(focused)) << "the window has no keyboard";
+            return;
+        }
+        QWidget* target = where == Focus::CancelButton ? cancelButton(form) : nullptr;
+        if (where == Focus::Control) {
             // A field, a list or a check box: any control but a push button.
             for (QWidget* w : form->findChildren<QWidget*>())
                 if (!target && !qobject_cast<QPushButton*>(w) && (w->focusPolicy() & Qt::TabFocus) &&
                     w->isVisible() && w->isEnabled())
                     target = w;
+            if (!target) return;  // the window has buttons only: the keyboard stays where it opened
         }
         ASSERT_NE(target, nullptr);
         target->setFocus();
@@ -98,37 +188,49 @@ class WindowKeys : public ShellTest, public ::testing::WithParamInterface<Dialog
     std::map<std::string, int> clicks;
 };
 
-TEST_P(WindowKeys, ReturnPressesTheDefaultButtonOrTheFocusedOneAndEscapeTheCancelButton) {
-    const DialogKeys keys = GetParam();
-    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-        if (!keys.defaultButton) break;
-        QWidget* form = open();
-        ASSERT_NE(form, nullptr);
-        focus(form, Focus::Control);
-        press(key);
-        EXPECT_EQ(clicks, (std::map<std::string, int>{{keys.defaultButton, 1}})) << "key " << key;
-        unloadAllWindows();
-    }
-    if (!keys.cancelButton) return;
-    if (keys.defaultButton) {
+TEST_P(WindowKeys, ReturnPressesTheMainActionOrTheFocusedButtonAndEscapeTheCancelButton) {
+    const std::optional<MainAction> action = MainActionOf(GetParam());
+    ASSERT_TRUE(action) << "say in kMainActions which button Return presses in this window";
+    const auto expected =
+        action->button ? std::map<std::string, int>{{action->button, 1}} : std::map<std::string, int>{};
+    // Return where the window puts the keyboard as it opens; and, in a window with a main action, in a
+    // field too (a window without one leaves Return to its fields).
+    std::vector<Focus> places{Focus::Opened};
+    if (action->button) places.push_back(Focus::Control);
+    bool hasCancel = false;
+    for (Focus place : places)
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            QWidget* form = open();
+            ASSERT_NE(form, nullptr);
+            hasCancel = cancelButton(form) != nullptr;
+            focus(form, place);
+            const std::string at = QApplication::focusWidget()->metaObject()->className();
+            press(key);
+            EXPECT_EQ(clicks, expected) << "key " << key << " in " << at;
+            unloadAllWindows();
+        }
+    if (!hasCancel) return;
+    if (action->button) {
         // Return on another button is meant for that button: Return on Close must not start a run.
         QWidget* form = open();
         ASSERT_NE(form, nullptr);
         focus(form, Focus::CancelButton);
+        const std::string cancel = cancelButton(form)->text().toStdString();
         press(Qt::Key_Return);
-        EXPECT_EQ(clicks, (std::map<std::string, int>{{keys.cancelButton, 1}}));
+        EXPECT_EQ(clicks, (std::map<std::string, int>{{cancel, 1}}));
         unloadAllWindows();
     }
     QWidget* form = open();
     ASSERT_NE(form, nullptr);
-    focus(form, Focus::Control);
+    const std::string cancel = cancelButton(form)->text().toStdString();
     press(Qt::Key_Escape);
-    EXPECT_EQ(clicks, (std::map<std::string, int>{{keys.cancelButton, 1}}));
+    EXPECT_TRUE(clicks == (std::map<std::string, int>{{cancel, 1}}) || (clicks.empty() && !loaded()))
+        << "Escape pressed " << clicks.size() << " buttons; the window is " << (loaded() ? "open" : "closed");
     unloadAllWindows();
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, WindowKeys, ::testing::ValuesIn(kWindows),
-                         [](const auto& info) { return ToolWindowInfo(info.param.id).name; });
+INSTANTIATE_TEST_SUITE_P(Windows, WindowKeys, ::testing::ValuesIn(EveryWindow()),
+                         [](const auto& info) { return ToolWindowInfo(info.param).name; });
 
 // The bench windows are built from shared panels whose controls are made in another order than they
 // stand: Tab must still go down the window as a person reads it, not from Send to Close and back up.

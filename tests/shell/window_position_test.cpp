@@ -2,11 +2,15 @@
 // have it: a stored place opens the window there, the place it was left at is written back at
 // shut-down (only for a window opened in the run), and a place out of sight is pulled back into the
 // client area.
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <string_view>
+#include <vector>
 
+#include "benchtest/benchtestform.h"
 #include "core/inifile.h"
 #include "shell_fixture.h"
 #include "transfer/listrequest_logic.h"
@@ -22,23 +26,16 @@ struct KeptPlace {
     bool keepsSize;
 };
 
-constexpr KeptPlace kKeptPlaces[] = {
-    {WindowId::formRadioParms, false},     {WindowId::formVerReqst, false},
-    {WindowId::formListRequest, false},    {WindowId::formMemRead, false},
-    {WindowId::formProgCommentID, false},  {WindowId::formProgSN, false},
-    {WindowId::formLinkTst, false},        {WindowId::formPacketTst, false},
-    {WindowId::formPingTest, false},       {WindowId::formOffLine, false},
-    {WindowId::formOnLine, false},         {WindowId::formDiagFilt, false},
-    {WindowId::formDiagTst, false},        {WindowId::formUserTest, false},
-    {WindowId::formTestLEDs, false},       {WindowId::formTstArray, false},
-    {WindowId::formEngTest, false},        {WindowId::formProdTest, false},
-    {WindowId::formTune, false},           {WindowId::formProgFlash, false},
-    {WindowId::formProdFreqs, false},      {WindowId::formDacVals, false},
-    {WindowId::terminalTextPrimary, true}, {WindowId::terminalTextSecondary, true},
-    {WindowId::terminalTextTcp, true},     {WindowId::terminalTextUdp, true},
-    {WindowId::terminalHexPrimary, true},  {WindowId::terminalHexSecondary, true},
-    {WindowId::terminalHexTcp, true},      {WindowId::terminalHexUdp, true},
-};
+// Every window of the window table with a settings section keeps its place there (but the transfer
+// window, which opens centred over the main window at every load); the terminals keep their size
+// too. A window added to the table is checked as soon as it is there.
+std::vector<KeptPlace> KeptPlaces() {
+    std::vector<KeptPlace> kept;
+    for (const ToolWindowEntry& e : ToolWindowTable())
+        if (e.section && e.id != WindowId::formParmsRdWr)
+            kept.push_back({e.id, std::string_view(e.name).starts_with("terminal")});
+    return kept;
+}
 
 class WindowPlaceTest : public ShellTest, public ::testing::WithParamInterface<KeptPlace> {
   protected:
@@ -101,7 +98,7 @@ TEST_P(WindowPlaceTest, APlaceOutOfSightIsPulledBackIntoTheClientArea) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, WindowPlaceTest, ::testing::ValuesIn(kKeptPlaces),
+INSTANTIATE_TEST_SUITE_P(Windows, WindowPlaceTest, ::testing::ValuesIn(KeptPlaces()),
                          [](const auto& info) { return ToolWindowInfo(info.param.id).name; });
 
 TEST(PullBackInside, KeepsAWindowWithinTheAreaTopLeftFirst) {
@@ -185,6 +182,46 @@ TEST_F(ShellTest, AWindowCutToTheClientAreasHeightScrollsOnlyUpAndDown) {
     // Squeezed below the width it asks for, the page cuts its texts or scrolls sideways.
     EXPECT_GE(page->viewport()->width(), page->widget()->sizeHint().width());
     EXPECT_FALSE(page->horizontalScrollBar()->isVisible());
+}
+
+// The bench windows show the modem's readings once it answers: the window opened wide enough for
+// them, so that they show whole without the page scrolling sideways.
+TEST_F(ShellTest, BenchWindowsShowTheReadingsWholeWithoutScrollingSideways) {
+    engineeringFlag = productionFlag = true;
+    start();
+    main->show();
+    DiagValues wide;
+    wide.unitId = 1023;
+    wide.rssi = -130;
+    wide.fwdPower = 45;
+    wide.revPower = 45;
+    wide.supply = 138;
+    wide.temperature = -40;
+    wide.goodCount = wide.totalCount = 32767;
+    for (WindowId id : {WindowId::formProdTest, WindowId::formEngTest}) {
+        SCOPED_TRACE(ToolWindowInfo(id).name);
+        ASSERT_TRUE(main->windows().showOrFocus(id));
+        QCoreApplication::processEvents();
+        const QString caption = QString::fromStdString(main->windows().get(id)->caption());
+        BenchTestForm* form = nullptr;
+        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
+            if (sub->isVisible() && sub->windowTitle() == caption)
+                form = dynamic_cast<BenchTestForm*>(sub->widget());
+        ASSERT_NE(form, nullptr);
+        for (bool dbm : {false, true}) {
+            form->diags.show(wide, dbm);
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+            for (QLabel* value :
+                 {form->diags.labelRssiLevel, form->diags.labelFwdPwr, form->diags.labelBatteryVoltage,
+                  form->diags.labelTemperature, form->diags.labelPreambleTotal})
+                EXPECT_GE(value->width(), value->fontMetrics().horizontalAdvance(value->text()))
+                    << value->text().toStdString();
+            auto* page = form->findChild<QScrollArea*>();
+            ASSERT_NE(page, nullptr);
+            EXPECT_FALSE(page->horizontalScrollBar()->isVisible()) << "power in dBm " << dbm;
+        }
+        main->windows().get(id)->unload();
+    }
 }
 
 // A read-out window left at the foot of the client area grows upwards: its buttons stay in reach.

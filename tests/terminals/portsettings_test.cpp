@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include <algorithm>
+
 #include "controls/numfield/spinval.h"
 #include "terminals/formportsettings.h"
 #include "terminals/portsettings_logic.h"
@@ -102,6 +104,24 @@ class PortSettingsTest : public PortToolTest, public ::testing::WithParamInterfa
         s.syncChar = 0x7E;
     }
 };
+
+// The notes beside each side's settings show their phrases a line each, with no runs of blanks where
+// they wrap.
+TEST_F(PortSettingsTest, TheNotesShowNoRunsOfBlanks) {
+    formPortSettings* w = open();
+    int notes = 0;
+    for (QLabel* l : w->findChildren<QLabel*>()) {
+        if (!l->wordWrap()) continue;
+        ++notes;
+        EXPECT_FALSE(l->text().contains("  ")) << l->text().toStdString();
+    }
+    EXPECT_EQ(notes, 2);
+    const auto primary = w->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(primary.begin(), primary.end(), [](const QLabel* l) {
+        return l->text() ==
+               "The Primary Port\n(Host/Local Port)\nis the Main Port\nfor the tools of\nthis App.";
+    }));
+}
 
 TEST_F(PortSettingsTest, EachStoredValueSelectsItsItem) {
     storeOddValues();

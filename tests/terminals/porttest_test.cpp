@@ -3,6 +3,7 @@
 // runs from a timer while the window stays usable.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -131,6 +132,18 @@ TEST_F(PortTestTest, ASinglePulseInvertsTheLineAndSetsItBack) {
     EXPECT_EQ(std::vector<std::string>(serialPrimary->lineEvents.begin() + static_cast<long>(from),
                                        serialPrimary->lineEvents.end()),
               (std::vector<std::string>{dtr ? "DTR=0" : "DTR=1", dtr ? "DTR=1" : "DTR=0"}));
+}
+
+// The window ends at its Test button: the drawing's place shows only once Test starts the drawing.
+TEST_F(PortTestTest, TheWindowEndsAtItsTestButtonUntilTheDrawingStarts) {
+    formPortTest* w = open();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    const int below = w->height() - (w->buttonTest->mapTo(w, QPoint(0, w->buttonTest->height())).y());
+    EXPECT_LE(below, w->layout()->contentsMargins().bottom() + 1) << "empty space below Test";
+    w->buttonTest->click();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(w->canvas->isVisible());
+    EXPECT_GE(w->canvas->height(), w->canvas->minimumHeight());
 }
 
 TEST_F(PortTestTest, TheDrawingRunsFromATimerAndEndsWithTheWindow) {
