@@ -279,7 +279,12 @@ void formHexText::fitMinimum() {
     const ScreenTwips s = screenTwips(sub->screen());
     const int width =
         (socketKind() ? kSocketWidth : kMinTrackWidth) + (dmpColumnShown() ? kDmpColumnWidth : 0);
-    sizerControl->setMinTrackWidth(std::max(width, pixelsToTwips(need.width(), s.twipsPerPixelX)));
+    int least = std::max(width, pixelsToTwips(need.width(), s.twipsPerPixelX));
+    // Never wider than the client area (a large font on a small screen): there the window's controls
+    // scroll on a page of their own instead.
+    if (QMdiArea* area = sub->mdiArea())
+        least = std::min(least, pixelsToTwips(area->viewport()->width(), s.twipsPerPixelX));
+    sizerControl->setMinTrackWidth(least);
     sizerControl->setMinTrackHeight(
         std::max(kMinTrackHeight, pixelsToTwips(need.height(), s.twipsPerPixelY)));
 }

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
@@ -418,6 +419,10 @@ class ScreenCheck : public ShellTest {
         productionFlag = mode == Mode::Production;
         main->ApplyMenuGating();
         main->show();
+        // The main window's frame is fitted to the screen once the frame is known; windows opened
+        // before that would be measured against a client area that is about to shrink.
+        runEventsUntil(
+            [this] { return main->screen()->availableGeometry().contains(main->frameGeometry()); }, 1000);
         QCoreApplication::processEvents();
     }
 
