@@ -123,7 +123,10 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
     virtual void unloading() {}
     virtual void unloaded() {}
     // A close from the window's close box that first ends its work with the modem; true when the
-    // window closes itself once that is done. The program's own closing never asks.
+    // window closes itself once that is done. The program's own closing never asks. A window that
+    // does so comes to the front first (`activate`), as a click on its Close button brings it: the
+    // time-outs of that work count only there, and behind another window it would wait for an
+    // answer that never comes.
     virtual bool closeBoxEndsWorkFirst() { return false; }
     // The program quits under the window, which closes at once: whatever it leaves running in the
     // modem (a keyed transmitter, test mode) is ended now, before the ports close, with nothing

@@ -15,6 +15,8 @@ namespace tgx::test {
 
 class ShellPtyTest : public ShellTest {
   public:
+    using ShellTest::boxes;
+
     void SetUp() override {
         ShellTest::SetUp();
         InitRadioTables();
