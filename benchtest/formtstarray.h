@@ -59,6 +59,8 @@ class formTstArray : public QWidget, public CommCallbacks, public TstArrayHost, 
     QTimer* timerTx = nullptr;
     QTimer* timerActive = nullptr;
     QTimer* timerLine = nullptr;
+    // While a run goes: a port whose line went away ends it (no completion comes from a lost line).
+    QTimer* timerLineWatch = nullptr;
 
     std::function<void()> onUnload;
     void Form_Load(QMdiSubWindow* sub);
