@@ -67,6 +67,7 @@ class formTstArray : public QWidget, public CommCallbacks, public TstArrayHost, 
     void Form_Activate();
     void Unload();
     bool loaded() const override { return loaded_; }
+    bool portRunUnderWay() const { return loaded_ && logic.running(); }
     void activate() override;
 
     // CommCallbacks

@@ -104,6 +104,8 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
     void incrementTestNumber(bool advance) override { shell_.IncrementTestNumber(advance); }
     void closeWindow() override { Unload(); }
     bool isActiveChild() const override { return IsActiveChild(shell_, sub_); }
+    // The window's run works with the modem: at the least, while a request awaits its answer.
+    virtual bool portRunUnderWay() const { return timerResponse->isActive(); }
 
   protected:
     // Registers with the port; the derived Load runs after it.
@@ -158,6 +160,13 @@ class FormEntry : public ToolWindow {
         if (window_) window_->Unload();
     }
     bool loaded() const override { return window_ && window_->loaded(); }
+    // A form that knows when its run works with a modem says so.
+    bool portRunUnderWay() const override {
+        if constexpr (requires(const Form& f) { f.portRunUnderWay(); })
+            return window_ && window_->loaded() && window_->portRunUnderWay();
+        else
+            return false;
+    }
     void focus() override {
         if (!window_) return;
         if (auto* sub = qobject_cast<QMdiSubWindow*>(window_->parentWidget()))

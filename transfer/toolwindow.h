@@ -110,6 +110,10 @@ class ToolWindow {
     virtual void unload() = 0;  // closes it; a window whose unload refuses stays loaded
     // True while the window runs a job that closing it would cut short.
     virtual bool busy() const { return false; }
+    // True while the window's run works with a modem on a port (a transfer, a test the modem is
+    // held in, a request awaiting its answer): a port swap would move the rest of it to the other
+    // modem halfway.
+    virtual bool portRunUnderWay() const { return false; }
     virtual int32_t parmMode() const { return 0; }
     virtual std::string caption() const { return {}; }
     virtual void RestoreFormParameters(const std::string& /*fileName*/, const std::string& /*sectionName*/) {}
