@@ -42,7 +42,18 @@ BenchTestEngine::BenchTestEngine(BenchHost& host, classComm& port, bool engineer
 
 void BenchTestEngine::load() {
     diagToggle = false;
+    lossesAtEntry_ = protocol.port().GetLineLosses();
     frame.load();
+}
+
+bool BenchTestEngine::enterAgainAfterLostLine() {
+    classComm& port = protocol.port();
+    if (port.GetLineLosses() == lossesAtEntry_) return false;
+    // Its sends are refused until the port has the line again; the loss was told once.
+    if (!port.GetCommPortOpen()) return true;
+    lossesAtEntry_ = port.GetLineLosses();
+    frame.modemRestarted();
+    return true;
 }
 
 void BenchTestEngine::unload() {
@@ -52,11 +63,18 @@ void BenchTestEngine::unload() {
 
 void BenchTestEngine::sendTxOn() {
     protocol.txMode = host_.transmitMode();
+    if (enterAgainAfterLostLine() && protocol.idle()) {
+        // The line is still away: keyed once it is back and test mode has been entered again.
+        protocol.setPending(Pending::TxOn);
+        return;
+    }
+    // Keyed now, or once test mode has been entered again.
     protocol.sendTxOn();
 }
 
 void BenchTestEngine::onPoll() {
     if (!host_.isActiveChild() || !host_.diagEnabled() || !protocol.idle()) return;
+    if (enterAgainAfterLostLine()) return;
     Reading reading = Reading::Diag;
     if (diagToggle) {
         if (protocol.txOn())

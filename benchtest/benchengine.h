@@ -60,8 +60,12 @@ class BenchTestEngine : private TestModeProtocolEvents, private TestModeFrameEve
     void updateParms(bool parmsWereFound) { frame.updateParms(parmsWereFound); }
     void unload();
 
-    void retuneChannel(bool newDacValues = false) { protocol.retuneChannel(newDacValues); }
-    void sendParameterBlock(AdjustCommand command) { protocol.sendParameterBlock(command); }
+    void retuneChannel(bool newDacValues = false) {
+        if (!enterAgainAfterLostLine()) protocol.retuneChannel(newDacValues);
+    }
+    void sendParameterBlock(AdjustCommand command) {
+        if (!enterAgainAfterLostLine()) protocol.sendParameterBlock(command);
+    }
     void sendTxOn();
     void sendTxOff() { protocol.sendTxOff(); }
     void sendStationReset() { protocol.sendStationReset(); }
@@ -76,13 +80,21 @@ class BenchTestEngine : private TestModeProtocolEvents, private TestModeFrameEve
     void transmitterChanged(bool txOn) override;
     void readingTaken(Reading reading, const ReadingValue& value, const std::string& messageText) override;
     void modemRestarted() override { frame.modemRestarted(); }
+    void testModeEntered() override { lossesAtEntry_ = protocol.port().GetLineLosses(); }
     void testEnded() override { host_.closeWindow(); }
     void servePending(Pending p) override { frame.servePending(p); }
     // TestModeFrameEvents
     void parmsTaken() override;
     void startWork() override { protocol.sendDevSet(); }
 
+    // The line went away since the modem entered test mode: the modem that came back may have
+    // restarted, out of test mode. The window reads it and enters test mode again, as after the
+    // modem's own restart message, before anything more goes to it; true when nothing may go now
+    // (the line is still away, or the test mode is being entered again).
+    bool enterAgainAfterLostLine();
+
     BenchHost& host_;
+    int32_t lossesAtEntry_ = 0;
 };
 
 }  // namespace tgx

@@ -45,6 +45,7 @@ void BenchTestForm::unloading() {
 // Closing from the window's close box ends the test first; the engine closes the window when the
 // reset is done.
 bool BenchTestForm::closeBoxEndsWorkFirst() {
+    activate();
     engine.sendStationReset();
     return true;
 }

@@ -28,6 +28,10 @@ class BenchTestForm : public TestModeForm<BenchHost>, public BenchPanel {
     virtual bool Form_KeyDown(int keyCode, int shift) = 0;
     void buttonDirectDac_Click();
     void buttonClose_Click() { engine.sendStationReset(); }
+    // The modem is held in test mode for the test.
+    bool portRunUnderWay() const override {
+        return engine.protocol.testUnderWay() || TestModeForm::portRunUnderWay();
+    }
     void optionSa7025Synth_Click();
     void optionSa7026Synth_Click();
     void comboTransmitMode_Click();

@@ -18,6 +18,13 @@
 
 namespace tgx {
 
+namespace {
+
+// How soon a run notices that its line went away.
+constexpr int kLineWatchMs = 250;
+
+}  // namespace
+
 void TstArrayMemory::restore(const std::string& fileName, const std::string& section) {
     WindowMemory::restore(fileName, section);
     if (auto v = TextToInt16(ReadIniValue(fileName, section, "Data Type", dataType))) dataType = *v;
@@ -126,6 +133,11 @@ formTstArray::formTstArray(ShellHost& shell, TstArrayMemory& memory) : shell_(sh
     connect(timerTx, &QTimer::timeout, this, [this] { logic.delayTick(); });
     connect(timerActive, &QTimer::timeout, this, [this] { logic.holdTick(); });
     connect(timerLine, &QTimer::timeout, this, [this] { logic.lineTick(); });
+    timerLineWatch = new QTimer(this);
+    timerLineWatch->setInterval(kLineWatchMs);
+    connect(timerLineWatch, &QTimer::timeout, this, [this] {
+        if (!selectedPort().GetCommPortOpen()) logic.lineLost();
+    });
     connect(comboArrayType, &QComboBox::currentIndexChanged, this, [this] { comboArrayType_Click(); });
     connect(scrollNumPackets, &QScrollBar::valueChanged, this, [this](int value) {
         logic.setRequestedPackets(value);
@@ -192,6 +204,7 @@ void formTstArray::Unload() {
     timerTx->stop();
     timerActive->stop();
     timerLine->stop();
+    timerLineWatch->stop();
     DeleteLaterOutsideModals(sub_);
 }
 
@@ -257,6 +270,10 @@ void formTstArray::runningChanged(bool running) {
                                                       textNbrOfPackets, frameComPort, comboArrayType})
         w->setEnabled(!running);
     buttonStop->setEnabled(running);
+    if (running)
+        timerLineWatch->start();
+    else
+        timerLineWatch->stop();
     if (engineeringFlag) checkTestDribbleBit->setEnabled(!running);
     (running ? buttonStop : buttonStart)->setFocus();
 }

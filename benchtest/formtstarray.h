@@ -59,12 +59,15 @@ class formTstArray : public QWidget, public CommCallbacks, public TstArrayHost, 
     QTimer* timerTx = nullptr;
     QTimer* timerActive = nullptr;
     QTimer* timerLine = nullptr;
+    // While a run goes: a port whose line went away ends it (no completion comes from a lost line).
+    QTimer* timerLineWatch = nullptr;
 
     std::function<void()> onUnload;
     void Form_Load(QMdiSubWindow* sub);
     void Form_Activate();
     void Unload();
     bool loaded() const override { return loaded_; }
+    bool portRunUnderWay() const { return loaded_ && logic.running(); }
     void activate() override;
 
     // CommCallbacks

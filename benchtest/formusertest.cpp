@@ -193,6 +193,7 @@ void formUserTest::showDiagValues(const DiagValues& v) {
 }
 
 bool formUserTest::closeBoxEndsWorkFirst() {
+    activate();
     logic.endTest();
     return true;
 }

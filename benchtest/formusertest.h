@@ -77,6 +77,8 @@ class formUserTest : public ModemForm<UserTestHost>, public ParmsReceiver {
     void resetLevelDisplay(bool transmitting) override;
     void showLevel(const std::string& reading, int16_t percent) override;
     void showDiagValues(const DiagValues& values) override;
+    // The transmitter keyed, or a request awaiting its answer.
+    bool portRunUnderWay() const override { return logic.txKeyed || ModemForm::portRunUnderWay(); }
 
   protected:
     void unloading() override { logic.unkeyBeforeClosing(); }

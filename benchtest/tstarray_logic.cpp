@@ -190,6 +190,14 @@ void TstArrayLogic::arrayLeft() {
     if (delayMs == 0 || delayElapsed_) sendArray();
 }
 
+void TstArrayLogic::lineLost() {
+    if (!running_) return;
+    host_.stopLineTimer();
+    onLine_.reset();
+    portDone_ = false;
+    stop();
+}
+
 void TstArrayLogic::delayTick() {
     delayElapsed_ = true;
     if (txCompleteSeen_) sendArray();

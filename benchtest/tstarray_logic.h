@@ -92,6 +92,9 @@ class TstArrayLogic {
     void delayTick();
     void holdTick() { sendArray(); }
     void lineTick();
+    // The port's line went away: the run ends, ready to start again, and the array that was on the
+    // line counts for nothing (its completion never comes).
+    void lineLost();
 
   private:
     // Waits for the line timer while the line is still busy with what was handed over.

@@ -198,9 +198,21 @@ bool OnlineLogic::activate() {
     } else {
         host_.stopResponseTimer();
         requestState_ = kOnReceiving;
+        if (watchesTcpLink()) host_.startResponseTimer(intervalMs_);
     }
     host_.fillFilterCombo();
     return true;
+}
+
+bool OnlineLogic::watchesTcpLink() const {
+    return port_ && requestState_ == kOnReceiving && !nvxLink() && port_->GetWorkingTcpUseIpPort();
+}
+
+void OnlineLogic::watchLink() {
+    // The connect of a send: through the connect-wait dialog, a refusal told once per target.
+    if (!port_->GetCommPortOpen()) port_->OpenCommPort(true);
+    // The port may have gone with the program while the dialog waited.
+    if (watchesTcpLink()) host_.startResponseTimer(intervalMs_);
 }
 
 double OnlineLogic::lookupNvxAddress() const {
@@ -289,6 +301,7 @@ void OnlineLogic::stopNvx() {
 
 void OnlineLogic::responseTimeout() {
     host_.stopResponseTimer();
+    if (watchesTcpLink()) return watchLink();
     if (requestState_ != kOnLockState && requestState_ != kOnStopping) return;
     if (retryCount_ >= kOnlineResends) {
         requestState_ = kOnReceiving;

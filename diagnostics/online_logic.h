@@ -141,6 +141,11 @@ class OnlineLogic {
     void sendLockState();
     void sendStop();
     void decoded(bool ok, const OnlineDiagRecord& record);
+    // Receiving over a TCP link (not NVX): the window only listens, so no request of its own would
+    // connect the link again once the modem's end has gone. The response timer watches the link
+    // instead, and a link found down is connected as a send would connect it.
+    bool watchesTcpLink() const;
+    void watchLink();
 
     OnlineHost& host_;
     QPointer<classComm> port_;

@@ -140,6 +140,10 @@ class classComm : public QObject {
     // SendString's count cannot tell such a send from one that was queued, so a caller compares
     // this across it.
     int32_t GetSendFailures() const { return sendFailures_; }
+    // How many times the serial line's device went away. The modem on a line that came back may have
+    // restarted meanwhile, out of any state a window had put it in (test mode, a keyed transmitter):
+    // such a window compares this across its work.
+    int32_t GetLineLosses() const { return lineLosses_; }
     // A serial line tells each send it could not make in a box of its own (a device gone, once when it
     // went); an IP channel may fail a send without a word (a host name that does not resolve).
     bool SendFailuresAreTold() const { return onSerial(); }
@@ -536,6 +540,7 @@ class classComm : public QObject {
     int16_t simulatedDmpFunction_ = 0;
     bool workingTcpUseIpPort_ = false, workingTcpUseNvxPort_ = false, workingUdpUseIpPort_ = false;
     int32_t sendFailures_ = 0;
+    int32_t lineLosses_ = 0;
     int failureScopes_ = 0;
     std::vector<std::string> toldFailures_;
     int dispatchDepth_ = 0;

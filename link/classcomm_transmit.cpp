@@ -360,6 +360,7 @@ void classComm::deviceWentAway() {
     lineInterrupted();
     if (deviceLost_) return;
     deviceLost_ = true;
+    ++lineLosses_;
     QPointer<classComm> self(this);
     recovering_ = true;
     reportError("Lost Com Port " + std::to_string(portNumber) + "\r\n" + serial_.lastError());

@@ -208,7 +208,10 @@ void formLinkTst::Unload() {
 }
 
 void formLinkTst::closeEvent(QCloseEvent* event) {
-    if (!loaded_) {
+    // The program's closing goes ahead at once: the test changed no register of the modem, so the
+    // blocks only stop. A close left to the test's end would keep the program open.
+    if (!loaded_ || shell_.closingDown()) {
+        Unload();
         event->accept();
         return;
     }

@@ -54,6 +54,9 @@ class formLinkTst : public QWidget,
     QTimer *timerResponse, *timerTestTx;
 
     bool loaded() const override { return loaded_; }
+    // Blocks on their way or the end-of-test reset (the settings fetch runs in its own window, and
+    // a modem switched off runs nothing).
+    bool portRunUnderWay() const { return loaded_ && logic_.testState >= 4 && logic_.testState != 11; }
     void activate() override;
     void Form_Load(QMdiSubWindow* sub);
     void Form_Activate();

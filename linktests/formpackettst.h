@@ -55,6 +55,7 @@ class formPacketTst : public QWidget, public CommCallbacks, public PacketHost, p
     QTimer *timerTestTx, *timerResponse, *timerTestRx, *timerLED;
 
     bool loaded() const override { return loaded_; }
+    bool portRunUnderWay() const { return loaded_ && !engine.idle(); }
     void activate() override;
     void Form_Load(QMdiSubWindow* sub);
     void Form_Activate();

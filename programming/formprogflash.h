@@ -47,6 +47,8 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
 
     // LoadedWindow
     void activate() override;
+    // From the read of the modem's parameters to the run's end.
+    bool portRunUnderWay() const override { return logic.flashState() != FlashState::Idle; }
 
     // Port callbacks.
     void RxRawData(std::string& rxStr) override;

@@ -164,11 +164,16 @@ MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
     mdiArea_->setBackground(QColor(0x80, 0x80, 0x80));
     setCentralWidget(mdiArea_);
     // A window that opens or comes to the front takes the keyboard, once its own activation (which
-    // may enable or lock its controls) has run.
+    // may enable or lock its controls) has run. One that comes to the front while this window is not
+    // active (a box has just closed, and the window system gives the activation back later) takes it
+    // at once as well: this window hands the keyboard to that control when it is active again, and so
+    // the window in front keeps the front; otherwise the window that had the keyboard before the box
+    // would take it back, and with it the front.
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
         if (!sub) return;
+        if (!isActiveWindow()) TakeKeyboardFocus(sub);
         QTimer::singleShot(0, sub, [this, sub] {
-            if (mdiArea_->activeSubWindow() == sub && isActiveWindow()) TakeKeyboardFocus(sub);
+            if (mdiArea_->activeSubWindow() == sub) TakeKeyboardFocus(sub);
         });
     });
     timerUnload_ = new QTimer(this);

@@ -132,6 +132,8 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     bool commitEditor();
     // Program Code commands.
     bool flashBusyToFront();
+    // Utilities > Swap COM Ports, refused while a window's run works with a modem.
+    void swapPorts();
     void openFlash(const FlashJob& job);
     void programFirmware();
     void programBootCode();

@@ -165,7 +165,7 @@ void MDIMain::buildMenus() {
         {"Parms", [this] { RunCommand("menuEditSetup"); }},
         {"Read", [this] { dataChanged = OpenParmsWindow(3, true, true, true) || dataChanged; }},
         {"Program", [this] { RunCommand("menuEditProgram"); }},
-        {"menuUtilsSwapPorts", [] { SwapPorts(); }},
+        {"menuUtilsSwapPorts", [this] { swapPorts(); }},
         {"menuUtilsToolBar", [this] { setToolBarEnabled(action("menuUtilsToolBar")->isChecked()); }},
         {"menuUtilsPort", show(W::formPortSettings)},
         {"menuUtilsPortStats", show(W::formComStats)},
@@ -418,6 +418,22 @@ void MDIMain::writeTestFile(const std::string& name) {
     testFileName = name;
     DisplayFilenames();
     testFileInUse = true;
+}
+
+// ---- ports
+
+void MDIMain::swapPorts() {
+    // A run goes on with the port object it started on: swapped halfway, its rest would go to the
+    // other modem. It is refused as Read is while another transfer is open.
+    for (const auto& entry : ToolWindowTable()) {
+        ToolWindow* w = book_.get(entry.id);
+        if (!(w && w->loaded() && w->portRunUnderWay())) continue;
+        MsgBox("Must close " + w->caption() + " before performing this operation.", MsgButtons::Ok,
+               MsgIcon::Critical, kProgramTitle);
+        w->focus();
+        return;
+    }
+    SwapPorts();
 }
 
 // ---- program code

@@ -145,9 +145,10 @@ void TakeKeyboardFocus(QWidget* frame) {
         return;
     }
     // The frame or the form holding the keyboard themselves, as the window system leaves them when the
-    // window over them closes, is no control having it.
-    if (QWidget* focus = QApplication::focusWidget(); focus && focus != window && window->isAncestorOf(focus))
-        return;
+    // window over them closes, is no control having it. While the program's window is not active (a
+    // box has just closed over it) what counts is the control it will hand the keyboard to.
+    QWidget* focus = frame->isActiveWindow() ? QApplication::focusWidget() : frame->window()->focusWidget();
+    if (focus && focus != window && window->isAncestorOf(focus)) return;
     for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
         if (window->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(window) &&
             (w->focusPolicy() & Qt::TabFocus)) {

@@ -104,6 +104,8 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
     void incrementTestNumber(bool advance) override { shell_.IncrementTestNumber(advance); }
     void closeWindow() override { Unload(); }
     bool isActiveChild() const override { return IsActiveChild(shell_, sub_); }
+    // The window's run works with the modem: at the least, while a request awaits its answer.
+    virtual bool portRunUnderWay() const { return timerResponse->isActive(); }
 
   protected:
     // Registers with the port; the derived Load runs after it.
@@ -123,7 +125,10 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
     virtual void unloading() {}
     virtual void unloaded() {}
     // A close from the window's close box that first ends its work with the modem; true when the
-    // window closes itself once that is done. The program's own closing never asks.
+    // window closes itself once that is done. The program's own closing never asks. A window that
+    // does so comes to the front first (`activate`), as a click on its Close button brings it: the
+    // time-outs of that work count only there, and behind another window it would wait for an
+    // answer that never comes.
     virtual bool closeBoxEndsWorkFirst() { return false; }
     // The program quits under the window, which closes at once: whatever it leaves running in the
     // modem (a keyed transmitter, test mode) is ended now, before the ports close, with nothing
@@ -155,6 +160,13 @@ class FormEntry : public ToolWindow {
         if (window_) window_->Unload();
     }
     bool loaded() const override { return window_ && window_->loaded(); }
+    // A form that knows when its run works with a modem says so.
+    bool portRunUnderWay() const override {
+        if constexpr (requires(const Form& f) { f.portRunUnderWay(); })
+            return window_ && window_->loaded() && window_->portRunUnderWay();
+        else
+            return false;
+    }
     void focus() override {
         if (!window_) return;
         if (auto* sub = qobject_cast<QMdiSubWindow*>(window_->parentWidget()))

@@ -117,6 +117,10 @@ class ToolWindow {
     // and leaves the modem as it must be left, before any window closes. The windows' closing
     // itself then asks nothing.
     virtual void quitting() {}
+    // True while the window's run works with a modem on a port (a transfer, a test the modem is
+    // held in, a request awaiting its answer): a port swap would move the rest of it to the other
+    // modem halfway.
+    virtual bool portRunUnderWay() const { return false; }
     virtual int32_t parmMode() const { return 0; }
     virtual std::string caption() const { return {}; }
     virtual void RestoreFormParameters(const std::string& /*fileName*/, const std::string& /*sectionName*/) {}

@@ -49,6 +49,8 @@ class TransferForm : public ModemForm<Host> {
         if (auto message = StoredDmpMessage(rxDmpIndex)) logic.RxDmpData(*message);
     }
     void setPercent(int percent) override { panelPercent->setValue(percent); }
+    // From the first request of the operation to its end.
+    bool portRunUnderWay() const override { return logic.transferState() != 0 || Base::portRunUnderWay(); }
 
   protected:
     // The progress panel, 0 to 100, for the derived layout.

@@ -72,6 +72,8 @@ class CalibrationForm : public TestModeForm<Host> {
     bool programParms(const RadioParms& parms) override {
         return ProgramThroughParmsRdWr(this->shell_, parms, setup_.programMode);
     }
+    // The modem is held in test mode for the calibration.
+    bool portRunUnderWay() const override { return logic.protocol.testUnderWay() || Base::portRunUnderWay(); }
 
   protected:
     // What the opener gave.

@@ -227,6 +227,7 @@ void formTune::unloading() {
 
 bool formTune::closeBoxEndsWorkFirst() {
     // The modem leaves test mode first; the window closes once the reset is over.
+    activate();
     logic.close();
     return true;
 }

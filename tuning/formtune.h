@@ -79,6 +79,10 @@ class formTune : public TestModeForm<TuneHost>, public ProgCompleteReceiver {
     // The Page keys and F7, whichever control has the focus; true when the key was consumed.
     bool Form_KeyDown(int key, Qt::KeyboardModifiers modifiers);
     void buttonClose_Click() { logic.close(); }
+    // The modem is held in test mode for the tuning run.
+    bool portRunUnderWay() const override {
+        return logic.protocol.testUnderWay() || TestModeForm::portRunUnderWay();
+    }
     void comboRadioType_Click();
     void comboRadioRange_Click();
     void optionSynth_Click();

@@ -8,10 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cerrno>
@@ -91,6 +95,41 @@ std::string readFile(const std::string& path) {
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+ClickedBoxes::ClickedBoxes(std::vector<MsgResult> answers) : answers_(std::move(answers)) {
+    SetMessageBoxHandler({});
+    timer_ = new QTimer;
+    timer_->setInterval(50);
+    QObject::connect(timer_, &QTimer::timeout, [this] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        texts_.push_back(box->text().toLatin1().toStdString());
+        QAbstractButton* pick = box->defaultButton();
+        for (MsgResult answer : answers_) {
+            const auto standard = answer == MsgResult::Yes  ? QMessageBox::Yes
+                                  : answer == MsgResult::No ? QMessageBox::No
+                                  : answer == MsgResult::Ok ? QMessageBox::Ok
+                                                            : QMessageBox::Cancel;
+            if (QAbstractButton* b = box->button(standard)) {
+                pick = b;
+                break;
+            }
+        }
+        if (pick) pick->click();
+    });
+    timer_->start();
+}
+
+ClickedBoxes::~ClickedBoxes() {
+    delete timer_;
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+}
+
+std::string ClickedBoxes::texts() const {
+    std::string all;
+    for (const auto& t : texts_) all += t + "|";
+    return all;
 }
 
 bool runEventsUntil(const std::function<bool()>& done, int timeoutMs) {

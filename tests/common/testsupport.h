@@ -15,6 +15,7 @@
 #include "platform/msgbox.h"
 
 class QWidget;
+class QTimer;
 
 namespace tgx::test {
 
@@ -61,6 +62,26 @@ class InFolder {
   private:
     QString previous_;
     bool entered_ = false;
+};
+
+// Real message boxes, shown as the program shows them and answered as a person would, a moment after
+// each opens: the box's window takes the activation and hands it back when it closes, which scripted
+// answers skip. Each box is answered with the first of `answers` it offers (the box's default button
+// when it offers none of them); its text is kept. The default scripted answers come back with the
+// end of its life.
+class ClickedBoxes {
+  public:
+    explicit ClickedBoxes(std::vector<MsgResult> answers = {MsgResult::Yes, MsgResult::Ok});
+    ~ClickedBoxes();
+    ClickedBoxes(const ClickedBoxes&) = delete;
+    ClickedBoxes& operator=(const ClickedBoxes&) = delete;
+    // Each text followed by "|".
+    std::string texts() const;
+
+  private:
+    std::vector<MsgResult> answers_;
+    std::vector<std::string> texts_;
+    QTimer* timer_ = nullptr;
 };
 
 // The texts of the boxes shown, each followed by "|", for a test that looks for one among them.

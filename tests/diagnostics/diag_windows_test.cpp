@@ -295,3 +295,47 @@ TEST_F(DiagWindowsTest, UserCloseAsksAndYesSavesTheEdits) {
 }
 
 }  // namespace tgx::test
+
+namespace tgx::test {
+
+// Over a TCP link the online window only listens. When the modem's end goes away and comes back,
+// the window connects again as the windows that send do on their next request: while it is in
+// front, the link is tried at each response interval, a refusal told once, and the reports flow
+// again once the connection stands.
+TEST_F(DiagWindowsTest, OnlineWindowOverTcpConnectsAgainWhenTheModemComesBack) {
+    modem.attach(*tcpPrimary);
+    classComm& port = portPrimary();
+    port.tcpRemoteHost = "127.0.0.1";
+    port.tcpUseIpPort = true;
+    port.RestoreTcpUseIpPort();
+    port.OpenCommPort(true);
+    ASSERT_TRUE(runEventsUntil([&] { return port.GetCommPortOpen(); }, 2000));
+    main->RunCommand("menuUtilsOnLineDiags");
+    ASSERT_TRUE(online() && online()->loaded());
+    ASSERT_TRUE(
+        runEventsUntil([&] { return online() && online()->logic.requestState() == kOnReceiving; }, 5000))
+        << boxTexts();
+    settle();
+    diag().sendOnlinePacket(SimOnlinePacket(5, {}));
+    ASSERT_TRUE(runEventsUntil([&] { return online()->store.recordCount() == 1; }));
+
+    boxes.clear();
+    tcpPrimary->connectAnswer = platform::FakeSocket::ConnectAnswer::Error;
+    tcpPrimary->playClose();  // the modem's end goes away
+    ASSERT_FALSE(port.GetCommPortOpen());
+    const auto connects = [&] {
+        return std::count(tcpPrimary->calls.begin(), tcpPrimary->calls.end(), "connect");
+    };
+    const auto before = connects();
+    ASSERT_TRUE(runEventsUntil([&] { return connects() >= before + 2; }, 8000)) << "tried again while away";
+    EXPECT_FALSE(port.GetCommPortOpen());
+    EXPECT_LE(boxes.shown().size(), 1u) << boxTexts();
+
+    tcpPrimary->connectAnswer = platform::FakeSocket::ConnectAnswer::Connect;  // and comes back
+    ASSERT_TRUE(runEventsUntil([&] { return port.GetCommPortOpen(); }, 5000)) << boxTexts();
+    diag().sendOnlinePacket(SimOnlinePacket(6, {}));
+    EXPECT_TRUE(runEventsUntil([&] { return online()->store.recordCount() == 2; }));
+    EXPECT_TRUE(online()->loaded());
+}
+
+}  // namespace tgx::test

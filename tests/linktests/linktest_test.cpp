@@ -368,3 +368,21 @@ TEST_F(LinkWindowTest, FailedReportWriteIsReported) {
 }
 
 }  // namespace tgx::test
+
+namespace tgx::test {
+
+// The program's own closing (File > Exit) while blocks run closes the window and the program at the
+// first asking.
+TEST_F(LinkWindowTest, ExitWhileBlocksRunClosesTheProgramAtOnce) {
+    formLinkTst* w = openIdle();
+    ASSERT_NE(w, nullptr) << boxTexts();
+    w->textNbrOfBlocks->setNumVal(0);  // no end of its own
+    w->buttonStart->click();
+    ASSERT_TRUE(runEventsUntil([&] { return linkLogic().blocksTxed > 1; }, 5000));
+    EXPECT_TRUE(main->close()) << "the program closes at the first asking";
+    EXPECT_TRUE(main->unloaded());
+    EXPECT_FALSE(tool(WindowId::formLinkTst)->loaded());
+    EXPECT_EQ(boxTexts(), "");
+}
+
+}  // namespace tgx::test

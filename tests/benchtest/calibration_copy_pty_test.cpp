@@ -1,0 +1,148 @@
+// A calibration saved from the production window (power table F8, RSSI table F7, receive gain F4)
+// is programmed into the modem by the Parms Read/Write window, which the calibration window opens
+// right after its save question: the question is a real box, answered as a person answers it, and
+// the copy runs to the modem's reset without anyone clicking it. End to end through the termios
+// layer, on a real pseudo-terminal pair with the simulated modem on its master side.
+#include <QPointer>
+#include <QPushButton>
+#include <algorithm>
+
+#include "benchtest/formprodtest.h"
+#include "core/modes.h"
+#include "shell/shell_pty_fixture.h"
+#include "simmodem/testmode.h"
+#include "tuning/formprogpwr.h"
+#include "tuning/formprogrssi.h"
+#include "tuning/formrxgain.h"
+
+namespace tgx::test {
+
+class CalibrationCopyPtyTest;
+
+namespace {
+
+struct CopyCase {
+    const char* name;
+    int key;  // the production window's key that opens the calibration window
+    // Takes the open calibration window through its points up to the save question.
+    void (*calibrate)(CalibrationCopyPtyTest&);
+    std::vector<std::string> questions;  // the boxes shown, in order
+};
+
+void PrintTo(const CopyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+}  // namespace
+
+class CalibrationCopyPtyTest : public ShellPtyTest, public ::testing::WithParamInterface<CopyCase> {
+  public:
+    void SetUp() override {
+        ShellPtyTest::SetUp();
+        if (IsSkipped()) return;
+        modem.prefer("testmode");
+        productionFlag = true;
+        main->ApplyMenuGating();
+    }
+
+    TestModeCommands& testMode() { return *modem.group<TestModeCommands>(); }
+    // Nothing in flight and nothing on its way.
+    bool quiet(const TestModeProtocol& protocol) { return protocol.idle() && modem.pendingReplies() == 0; }
+    // Until `done` or the window's end, with the window's poll ticking as soon as the last reading is
+    // in: the simulated bench needs no second between readings. The tick is the window's own, gate
+    // and all.
+    template <typename Form>
+    bool pollUntil(Form* w, const std::function<bool()>& done) {
+        const QPointer<Form> form = w;
+        return waitFor([&] {
+            if (!form || !form->loaded() || done()) return true;
+            if (quiet(form->logic.protocol)) form->timerDiagnostics_Timer();
+            return false;
+        });
+    }
+};
+
+namespace {
+
+void PowerTable(CalibrationCopyPtyTest& t) {
+    testParms.powerCalPoints.powerW = {0.5f, 1.0f, 2.0f, 3.5f, 5.0f};
+    formProgPwr* w = t.form<ProgPwrWindow>(WindowId::formProgPwr);
+    ASSERT_NE(w, nullptr);
+    for (int raw : {0x40, 0x50, 0x60, 0x90, 0xA0}) {
+        w->buttonOk->click();  // keys the transmitter at the point
+        ASSERT_TRUE(t.waitFor([&] { return t.testMode().keyed && t.quiet(w->logic.protocol); })) << t.seen();
+        t.testMode().rawForward = raw;
+        w->buttonOk->click();  // the meter shows the point's power: the window takes its readings
+        ASSERT_TRUE(t.pollUntil(w, [&] { return !t.testMode().keyed; })) << raw << t.seen();
+    }
+}
+
+void RssiTable(CalibrationCopyPtyTest& t) {
+    testParms.rssiCalPoints.rssiLevel = {20, 40, 60, 80, 100, 120};
+    formProgRssi* w = t.form<ProgRssiWindow>(WindowId::formProgRssi);
+    ASSERT_NE(w, nullptr);
+    for (int raw : {50, 60, 70, 90, 100, 110}) {
+        t.testMode().rawRssi = raw;
+        w->buttonOk->click();
+        ASSERT_TRUE(t.pollUntil(w, [&] { return !w->logic.readings.collecting(); })) << raw << t.seen();
+    }
+}
+
+void RxGain(CalibrationCopyPtyTest& t) {
+    testParms.rxGainVpp = 2.0f;
+    t.testMode().peakVolts = 1.5f;
+    formRxGain* w = t.form<RxGainWindow>(WindowId::formRxGain);
+    ASSERT_NE(w, nullptr);
+    const int gain = w->logic.gainAdj;
+    w->buttonOk->click();
+    // Below the goal: the gain goes up, and the readings at the new gain reach it.
+    ASSERT_TRUE(t.pollUntil(w, [&] { return w->logic.gainAdj != gain; })) << t.seen();
+    t.testMode().peakVolts = 2.0f;
+}
+
+const CopyCase kCases[] = {
+    {"PowerTable", kKeyF8, PowerTable, {kSavePowerTableQuestion}},
+    {"RssiTable", kKeyF7, RssiTable, {kSaveRssiTableQuestion, kSaveRssiTempTableQuestion}},
+    {"RxGain", kKeyF4, RxGain, {kSaveRxGainQuestion}},
+};
+
+}  // namespace
+
+TEST_P(CalibrationCopyPtyTest, TheSavedCalibrationIsProgrammedWithoutAClick) {
+    const CopyCase& c = GetParam();
+    main->RunCommand("menuTestSelect");
+    auto* prod = form<ProdTestWindow>(WindowId::formProdTest);
+    ASSERT_NE(prod, nullptr);
+    ASSERT_TRUE(waitFor([&] { return testMode().testMode && quiet(prod->engine.protocol); })) << seen();
+    ASSERT_TRUE(prod->Form_KeyDown(c.key, 0));
+    // The calibration window in front has read the modem and reloaded its deck.
+    ASSERT_TRUE(waitFor([&] {
+        const QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
+        return sub && sub->widget() != prod && modem.pendingReplies() == 0 && !modem.commands.empty() &&
+               modem.commands.back().rfind("TJDECK00SET 01:", 0) == 0;
+    })) << seen();
+
+    const size_t mark = modem.commands.size();
+    ASSERT_EQ(modem.resets, 0);
+    ASSERT_TRUE(programActive());
+    ClickedBoxes boxes;
+    ASSERT_NO_FATAL_FAILURE(c.calibrate(*this));
+    ToolWindow* copy = tool(WindowId::formParmsRdWr);
+    ASSERT_TRUE(waitFor([&] { return copy->loaded(); })) << boxes.texts() << seen();
+    // Nobody clicks: the copy programs the modem and resets it on its own.
+    ASSERT_TRUE(waitFor([&] { return modem.resets > 0 && !copy->loaded(); }))
+        << boxes.texts() << " in front: " << front() << seen();
+    EXPECT_EQ(modem.resets, 1);
+    EXPECT_NE(std::find(modem.commands.begin() + static_cast<std::ptrdiff_t>(mark), modem.commands.end(),
+                        "DECK00NOVSAVE"),
+              modem.commands.end())
+        << "the calibration reached the modem:" << seen();
+    std::string questions;
+    for (const std::string& q : c.questions) questions += q + "|";
+    EXPECT_EQ(boxes.texts(), questions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calibrations, CalibrationCopyPtyTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<CopyCase>& info) { return info.param.name; });
+
+}  // namespace tgx::test

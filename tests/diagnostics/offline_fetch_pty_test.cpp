@@ -1,0 +1,54 @@
+// The Offline Diagnostics window reads the modem's settings through the current-settings window,
+// when it opens and again when the modem restarts: the read runs without anyone clicking it, the
+// diagnostics window is back in front afterwards and its Get Diags polls. End to end through the
+// termios layer, on a real pseudo-terminal pair with the simulated modem on its master side; boxes
+// are real ones, answered as a person answers them.
+#include <QPushButton>
+#include <algorithm>
+
+#include "diagnostics/formoffline.h"
+#include "link/commandsenders.h"
+#include "shell/shell_pty_fixture.h"
+
+namespace tgx::test {
+
+class OfflineFetchPtyTest : public ShellPtyTest {
+  public:
+    size_t count(const std::string& command) const {
+        return static_cast<size_t>(std::count(modem.commands.begin(), modem.commands.end(), command));
+    }
+};
+
+TEST_F(OfflineFetchPtyTest, TheSettingsAreReadWithoutAClickAndTheWindowPollsAfter) {
+    ASSERT_TRUE(programActive());
+    ClickedBoxes boxes;
+    main->RunCommand("menuUtilsOffLineDiags");
+    formOffLine* w = form<OfflineWindow>(WindowId::formOffLine);
+    ASSERT_TRUE(w && w->loaded());
+    ToolWindow* fetch = tool(WindowId::formParmsGetCurrent);
+    struct Road {
+        const char* name;
+        std::function<void()> start;
+    } roads[] = {
+        {"opened", [] {}},
+        {"modem restarted", [&] { modem.sendFrame(static_cast<char>(kRestartOpcode), ""); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        const size_t reads = count("GETRev");
+        road.start();
+        ASSERT_TRUE(waitFor([&] { return count("GETRev") > reads && !fetch->loaded(); }))
+            << boxes.texts() << " in front: " << front() << seen();
+        ASSERT_TRUE(waitFor([&] { return front() == formOffLine::kCaption && modem.pendingReplies() == 0; }))
+            << " in front: " << front();
+        const size_t polls = count("DIAG");
+        w->buttonDiagsRead->click();
+        EXPECT_TRUE(waitFor([&] { return count("DIAG") > polls; })) << seen();
+        w->buttonDiagsStop->click();
+        ASSERT_TRUE(waitFor([&] { return w->buttonDiagsRead->isEnabled() && modem.pendingReplies() == 0; }))
+            << seen();
+    }
+    EXPECT_EQ(boxes.texts(), "");
+}
+
+}  // namespace tgx::test
