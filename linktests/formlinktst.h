@@ -56,7 +56,12 @@ class formLinkTst : public QWidget,
     bool loaded() const override { return loaded_; }
     // Blocks on their way or the end-of-test reset (the settings fetch runs in its own window, and
     // a modem switched off runs nothing).
-    bool portRunUnderWay() const { return loaded_ && logic_.testState >= 4 && logic_.testState != 11; }
+    bool portRunUnderWay() const {
+        using S = LinkState;
+        const S s = logic_.testState;
+        return loaded_ && s != S::Idle && s != S::FetchingSettings && s != S::SettingsFetched &&
+               s != S::PoweredOff;
+    }
     void activate() override;
     void Form_Load(QMdiSubWindow* sub);
     void Form_Activate();
