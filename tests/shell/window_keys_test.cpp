@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "deck/radiotables.h"
+#include "link/formsocketdialog.h"
 #include "shell_fixture.h"
 #include "transfer/editops.h"
 
@@ -116,12 +117,9 @@ QWidget* OpenInFront(MDIMain& main, WindowId id) {
     return sub->widget();
 }
 
-// Every window of the table but the UDP terminals, which wait on the test's socket for their
-// connection as they open (the terminal tests press their keys).
 std::vector<WindowId> EveryWindow() {
     std::vector<WindowId> all;
-    for (const ToolWindowEntry& e : ToolWindowTable())
-        if (e.id != WindowId::terminalTextUdp && e.id != WindowId::terminalHexUdp) all.push_back(e.id);
+    for (const ToolWindowEntry& e : ToolWindowTable()) all.push_back(e.id);
     return all;
 }
 
@@ -130,6 +128,13 @@ class WindowKeys : public ShellTest, public ::testing::WithParamInterface<Window
     void SetUp() override {
         ShellTest::SetUp();
         InitRadioTables();
+        // Return in a socket terminal sends its line, which first connects: the test's sockets never
+        // answer, so the connection's wait runs out at once instead of after its 50 s.
+        formSocketDialog::setPassIntervalMs(1);
+    }
+    void TearDown() override {
+        formSocketDialog::setPassIntervalMs(formSocketDialog::kPassMs);
+        ShellTest::TearDown();
     }
     // The window opened afresh in front, with every push button's clicks counted by caption.
     QWidget* open() {
