@@ -179,7 +179,9 @@ TEST_F(RefusedSendTest, EveryWindowEndsItsRunWhenTheLineRefusesASend) {
              if (!w) return ::testing::AssertionFailure() << "no LED window";
              w->Form_Activate();
              w->buttonLedStart->click();
-             return refuseFrom([&] { return modem.commands.size() >= 2; });
+             // Between two steps, the reply to the second taken (and acknowledged): the port's
+             // acknowledgement is no step of the sweep.
+             return refuseFrom([&] { return modem.commands.size() >= 2 && !w->logic.busy(); });
          },
          kRefusedBox,
          [this] {
