@@ -1,6 +1,7 @@
-// A production editor as a tool window: this object lives for the whole run and keeps the window's
-// remembered position; the view (the widgets) exists only while the window is loaded, inside the
-// main window's client area, or on its own where no main window is given (tests).
+// An editor as a tool window (the parameter editor and the production editors): this object lives
+// for the whole run and keeps the window's remembered position; the view (the widgets) exists only
+// while the window is loaded, inside the main window's client area, or on its own where no main
+// window is given (tests).
 #pragma once
 
 #include <QPointer>

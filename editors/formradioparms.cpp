@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDrag>
 #include <QGridLayout>
@@ -11,8 +10,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,7 +20,6 @@
 #include <cmath>
 
 #include "controls/numfield/spinval.h"
-#include "core/inifile.h"
 #include "core/util/cp1252.h"
 #include "core/util/numtext.h"
 #include "platform/help.h"
@@ -469,99 +465,30 @@ bool RadioParmsView::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-void RadioParmsView::closeEvent(QCloseEvent* event) {
-    owner_.closedByUser();
-    QWidget::closeEvent(event);
-}
-
 // ---- Window -------------------------------------------------------------------------------------
 
-formRadioParms::formRadioParms(ShellHost* shell) : shell_(shell) {}
-
-formRadioParms::~formRadioParms() {
-    if (QWidget* top = topWindow()) delete top;
+QWidget* formRadioParms::createView() {
+    return new RadioParmsView(*this);
 }
 
-QWidget* formRadioParms::topWindow() const {
-    if (!view_) return nullptr;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(view_->parentWidget())) return sub;
-    return view_;
-}
-
-void formRadioParms::show(const WindowOptions&) {
-    if (loaded_) return focus();
-    auto* view = new RadioParmsView(*this);
-    view_ = view;
-    view->setAttribute(Qt::WA_DeleteOnClose);
-    QWidget* top = view;
-    if (shell_ && shell_->mdiArea()) {
-        QMdiSubWindow* sub = shell_->mdiArea()->addSubWindow(view);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        top = sub;
-    }
-    PutWindowAtPlace(top, savedPlace);
-    loaded_ = true;
-    wasLoaded = true;
+void formRadioParms::Form_Load() {
     editor_.Load();
     UpdateChanges();
     editor_.FillRangeList();
     render();
-    top->show();
-    FitWindow(top);
-}
-
-void formRadioParms::focus() {
-    if (QWidget* top = topWindow()) {
-        top->show();
-        top->raise();
-        top->activateWindow();
-        if (shell_ && shell_->mdiArea())
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(top)) shell_->mdiArea()->setActiveSubWindow(sub);
-    }
-}
-
-void formRadioParms::storePosition() {
-    QWidget* top = topWindow();
-    TakeWindowPlace(top, savedPlace);
-}
-
-void formRadioParms::unload() {
-    if (!loaded_) return;
-    storePosition();
-    loaded_ = false;
-    if (QWidget* top = topWindow()) {
-        top->hide();
-        top->deleteLater();
-    }
-    view_ = nullptr;
-}
-
-void formRadioParms::closedByUser() {
-    if (!loaded_) return;
-    storePosition();
-    loaded_ = false;
-}
-
-void formRadioParms::RestoreFormParameters(const std::string& fileName, const std::string& sectionName) {
-    ReadWindowPlace(fileName, sectionName, savedPlace);
-}
-
-void formRadioParms::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
-    if (!wasLoaded) return;
-    WriteWindowPlace(fileName, sectionName, savedPlace);
 }
 
 void formRadioParms::UpdateChanges() {
     if (shell_)
         if (ToolWindow* commentId = shell_->toolWindow(WindowId::formProgCommentID))
             commentId->UpdateChanges();
-    if (!loaded_) return;
+    if (!loaded()) return;
     editor_.UpdateChanges(workingParms);
     render();
 }
 
 bool formRadioParms::SaveChanges() {
-    if (!loaded_) return false;
+    if (!loaded()) return false;
     const int code = editor_.Commit();
     render();
     if (code != kCommitted) return false;
@@ -571,7 +498,7 @@ bool formRadioParms::SaveChanges() {
 }
 
 void formRadioParms::SelectFrequencyInError(int16_t freqIndex) {
-    if (!loaded_) return;
+    if (!loaded()) return;
     // Callers hand in a frequency field's index; an index past the last field (255 among them)
     // still shows the frequency rows, scrolled to the end, with no field focused.
     editor_.SelectFrequencyInError(freqIndex);
@@ -627,9 +554,10 @@ bool formRadioParms::previewKey(int keyCode, int shift) {
 }
 
 void formRadioParms::buttonOkClick() {
-    if (!view_) return;
+    RadioParmsView* v = view();
+    if (!v) return;
     // Taking the focus makes the field being edited complete its entry first.
-    view_->buttonOk->setFocus(Qt::OtherFocusReason);
+    v->buttonOk->setFocus(Qt::OtherFocusReason);
     if (SaveChanges()) unload();
 }
 
@@ -643,7 +571,7 @@ void formRadioParms::buttonDefaultFreqsClick() {
 }
 
 void formRadioParms::render() {
-    RadioParmsView* v = view_;
+    RadioParmsView* v = view();
     if (!v) return;
     rendering_ = true;
     const EditorControls& c = editor_.c;

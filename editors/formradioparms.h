@@ -3,16 +3,13 @@
 // mirrors it onto widgets and passes the user's actions back.
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "editors/editorwindow.h"
 #include "editors/radioparms_map.h"
-#include "transfer/shellhost.h"
-#include "transfer/toolwindow.h"
-#include "transfer/windowplace.h"
 
 class QCheckBox;
 class QComboBox;
@@ -59,7 +56,6 @@ class RadioParmsView : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
   private:
     void build();
@@ -78,27 +74,18 @@ class RadioParmsView : public QWidget {
     formRadioParms& owner_;
 };
 
-class formRadioParms : public ToolWindow {
+class formRadioParms : public EditorWindow {
   public:
     static constexpr const char* kCaption = "Setup Modem/Radio Parameters";
-    explicit formRadioParms(ShellHost* shell);  // null: a top-level window (tests)
-    ~formRadioParms() override;
+    explicit formRadioParms(ShellHost* shell) : EditorWindow(shell) {}  // null: a top-level window (tests)
 
-    bool loaded() const override { return loaded_; }
-    void show(const WindowOptions& options) override;
-    void focus() override;
-    void unload() override;
     std::string caption() const override { return kCaption; }
-    void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
-    void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void UpdateChanges() override;
     bool SaveChanges() override;
     void SelectFrequencyInError(int16_t freqIndex) override;
 
     RadioParmsEditor& editor() { return editor_; }
-    RadioParmsView* view() const { return view_; }
-    WindowPlace savedPlace;
-    bool wasLoaded = false;
+    RadioParmsView* view() const { return dynamic_cast<RadioParmsView*>(viewWidget()); }
 
     // The view's entry points for the user's actions; each ends by showing the new state.
     void comboActivated(Cb id, int index);
@@ -113,20 +100,17 @@ class formRadioParms : public ToolWindow {
     void buttonOkClick();
     void buttonCancelClick();
     void buttonDefaultFreqsClick();
-    void closedByUser();  // the close box
 
     // Pushes the editor's state onto the widgets, then gives the focus it asks for.
     void render();
     bool rendering() const { return rendering_; }
 
-  private:
-    QWidget* topWindow() const;
-    void storePosition();
+  protected:
+    QWidget* createView() override;
+    void Form_Load() override;
 
-    ShellHost* shell_;
+  private:
     RadioParmsEditor editor_;
-    QPointer<RadioParmsView> view_;
-    bool loaded_ = false;
     bool rendering_ = false;
 };
 

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
 #include <functional>
@@ -415,6 +417,33 @@ TEST_F(EditorInShell, EditSetupOpensTheEditorAndMarksTheData) {
     EXPECT_TRUE(editor->SaveChanges());
     editor->unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// OK and Cancel hand the front back to the window that was in front before the editor, not to the
+// window opened last, and at once: a window that acts right after them (or while the closed editor
+// waits to be freed) must not find the hidden editor still in front.
+TEST_F(EditorInShell, ClosingTheEditorGivesTheFrontBackToTheWindowBeforeIt) {
+    start();
+    main->show();
+    for (const char* button : {"OK", "Cancel"}) {
+        SCOPED_TRACE(button);
+        QMdiSubWindow* before = main->mdiArea()->addSubWindow(new QWidget);
+        before->show();
+        QMdiSubWindow* later = main->mdiArea()->addSubWindow(new QWidget);
+        later->show();
+        main->mdiArea()->setActiveSubWindow(before);
+        main->RunCommand("menuEditSetup");
+        auto* editor = static_cast<formRadioParms*>(main->windows().get(WindowId::formRadioParms));
+        ASSERT_TRUE(editor && editor->loaded());
+        ASSERT_NE(main->mdiArea()->activeSubWindow(), before);
+        (std::string(button) == "OK" ? editor->view()->buttonOk : editor->view()->buttonCancel)->click();
+        ASSERT_FALSE(editor->loaded());
+        EXPECT_EQ(main->mdiArea()->activeSubWindow(), before);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(main->mdiArea()->activeSubWindow(), before);
+        delete before;
+        delete later;
+    }
 }
 
 // With the editor closed, a program whose document fails the frequency check opens the editor on
