@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ini.h"
+#include "platform/inidoc.h"
 #include "platform/serial.h"
 
 namespace {

@@ -152,13 +152,6 @@ TEST_F(IniFileTest, AReadScopeLooksAtEachFileOnce) {
     EXPECT_EQ(GetProfileString(file, "S", "K"), "55");
 }
 
-TEST(IniDocument, RoundTripIsByteForByte) {
-    const std::string odd = "no section line\n[A]\r\nx = 1 \r\n[a]\r\nx=shadowed\r\nlast line without end";
-    const IniDocument doc = IniDocument::parse(odd);
-    EXPECT_EQ(doc.serialize(), odd);
-    EXPECT_EQ(doc.value("A", "X"), "1");
-}
-
 }  // namespace
 
 namespace {
@@ -205,20 +198,6 @@ TEST_F(IniFileTest, AKeyAddedBeforeOtherSectionsLeavesTheirKeysFound) {
     EXPECT_EQ(readFile(file), "[A]\r\na=1\r\nnew=x\r\n\r\n[B]\r\nb=2\r\nc=30\r\n[C]\r\nd=40\r\n");
 }
 
-TEST(IniDocument, ManyNewKeysKeepTheIndexInStep) {
-    IniDocument doc = IniDocument::parse("[A]\r\na0=0\r\n\r\n[B]\r\nb0=0\r\n");
-    for (int i = 1; i < 50; ++i) {
-        doc.setValue("A", "a" + std::to_string(i), std::to_string(i));
-        doc.setValue("B", "b" + std::to_string(i), std::to_string(-i));
-    }
-    const IniDocument reparsed = IniDocument::parse(doc.serialize());
-    for (int i = 0; i < 50; ++i) {
-        EXPECT_EQ(doc.value("A", "a" + std::to_string(i)), std::to_string(i));
-        EXPECT_EQ(reparsed.value("B", "B" + std::to_string(i)), i ? std::to_string(-i) : "0");
-    }
-    EXPECT_NE(doc.serialize().find("a49=49\r\n\r\n[B]"), std::string::npos);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -233,8 +212,6 @@ TEST(IniDocument, ManyNewKeysKeepTheIndexInStep) {
 
 #include <algorithm>
 #include <functional>
-
-extern "C" __attribute__((weak)) size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
@@ -394,18 +371,6 @@ TEST_F(IniFileTest, AReaderRefusesAFileFarLargerThanItsFormatNeeds) {
     if (*unreadable == tgx::test::kCannotDropOverride) GTEST_SKIP() << *unreadable;
     EXPECT_EQ(*unreadable, "not read, not written");
     EXPECT_EQ(readFile(file), big);
-}
-
-TEST(IniDocument, AFileOfShortLinesCostsAFewTimesItsSize) {
-    if (!__sanitizer_get_current_allocated_bytes) GTEST_SKIP() << "needs the sanitizer's allocator";
-    std::string bytes = "[Radio Parameters]\r\n";
-    for (int i = 0; bytes.size() < (4u << 20); ++i) bytes += "k" + std::to_string(i) + "=1\r\n";
-    const size_t size = bytes.size();
-    const size_t before = __sanitizer_get_current_allocated_bytes();
-    const IniDocument doc = IniDocument::parse(std::move(bytes));
-    const size_t held = __sanitizer_get_current_allocated_bytes() - before + size;
-    EXPECT_LT(held, 6 * size) << held / size << " times the file";
-    EXPECT_EQ(doc.value("radio parameters", "K1000"), "1");
 }
 
 }  // namespace
