@@ -194,7 +194,7 @@ class SimModem : public QObject {
     // Request decoding: the frame in progress.
     int state_ = 0;
     std::string letters_, data_;
-    bool transparent_ = false, afterDle_ = false;
+    bool transparent_ = false;
     char opcode_ = 0;
     uint8_t check_ = 0;
     std::string nvxLine_;
