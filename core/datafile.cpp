@@ -19,7 +19,7 @@ using namespace filefields;
 
 namespace {
 
-const Key<ListInfo> kListKeys[] = {
+constexpr Key<ListInfo> kListKeys[] = {
     {"Short ID", &ListInfo::shortId},
     {"Major Version", &ListInfo::majorVersion},
     {"Minor Version", &ListInfo::minorVersion},
@@ -51,13 +51,41 @@ const Key<ListInfo> kListKeys[] = {
     {"Sub-Band Mask Found", &ListInfo::subBandMaskFound},
 };
 
-const Key<CwidInfo> kCwidKeys[] = {
+constexpr Key<CwidInfo> kCwidKeys[] = {
     {"Interval", &CwidInfo::interval},
     {"String", &CwidInfo::string},
 };
 
-// The first seven keys come before the bandwidth selection is derived; "Tx-Only" precedes "Rx-Only".
-const Key<Device0Parms> kDevice0Keys[] = {
+// The older layout's keys for "External IO", with the bits each stands for.
+struct ExternalIoKey {
+    const char* key;
+    int16_t bits;
+};
+constexpr ExternalIoKey kExternalIoKeys[] = {
+    {"Rx TP", 1},
+    {"Fan Control", 10},
+    {"Antenna Switch", 4},
+    {"Analog 1 Output", 16},
+    {"Analog 2 Output", 32},
+};
+
+// A file of the older layout has no "External IO" but a key for each output instead.
+void readExternalIo(const std::string& f, std::string_view s, const char* key, Device0Parms& d0) {
+    int16_t mask = -1;
+    ReadIniField(f, s, key, mask);
+    if (mask == -1) {
+        mask = 0;
+        for (const ExternalIoKey& old : kExternalIoKeys) {
+            bool set = false;
+            ReadIniField(f, s, old.key, set);
+            if (set) mask = static_cast<int16_t>(mask | old.bits);
+        }
+    }
+    d0.externalIo = mask;
+}
+
+// "Tx-Only" precedes "Rx-Only".
+constexpr Key<Device0Parms> kDevice0Keys[] = {
     {"Max Tx Retries", &Device0Parms::maxTxRetries},
     {"Min Tx Retries", &Device0Parms::minTxRetries},
     {"Loop Back", &Device0Parms::loopBack},
@@ -109,15 +137,14 @@ const Key<Device0Parms> kDevice0Keys[] = {
     {"Rx-Only", &Device0Parms::rxOnly},
     {"Invert Data", &Device0Parms::invertData},
     {"Diagnostics Port", &Device0Parms::diagnosticsPort},
-    {"External IO", &Device0Parms::externalIo},
+    {"External IO", &Device0Parms::externalIo, Format::Plain, readExternalIo},
     {"Tx Controlled Fan Value", &Device0Parms::txControlledFanValue},
     {"Selected Channel Index", &Device0Parms::selectedChannelIndex},
     {"Channel Select Voltage Value", &Device0Parms::channelSelectVoltageValue},
     {"Channel Scan Time Value", &Device0Parms::channelScanTimeValue},
 };
-constexpr std::size_t kDevice0KeysBeforeBandwidth = 7;
 
-const Key<PortParms> kPortKeys[] = {
+constexpr Key<PortParms> kPortKeys[] = {
     {"Echo Input", &PortParms::echoInput},
     {"Echo Command", &PortParms::echoCommand},
     {"Echo Escape Character", &PortParms::echoEscapeCharacter},
@@ -157,32 +184,84 @@ const Key<PortParms> kPortKeys[] = {
     {"Data Forward Length", &PortParms::dataForwardLength},
 };
 
-template <typename S>
-std::string keyOf(std::span<const Key<S>> keys, int16_t S::*field) {
-    for (const Key<S>& k : keys)
-        if (const auto* member = std::get_if<int16_t S::*>(&k.field); member && *member == field)
-            return k.key;
-    return {};
+const char* const kVersionSection = "Version Parameters";
+const char* const kRadioSection = "Radio Parameters";
+const char* const kDevice0Section = "Device 0 Parameters";
+const char* const kDevice1Section = "Device 1 Parameters";
+const char* const kDevice2Section = "Device 2 Parameters";
+const char* const kTableSections[] = {"Tables", "Power Table", "RSSI Table", "RSSI Temp Table"};
+
+// The serial number as the modem shows it, in letters.
+void readSerialNumber(const std::string& f, std::string_view s, const char* key, VersionInfo& v) {
+    v.serialNumber = AlphaToId(ReadIniValue(f, s, key, std::string_view(IdToAlpha(v.serialNumber))));
+}
+void writeSerialNumber(const std::string& f, std::string_view s, const char* key, const VersionInfo& v) {
+    WriteBatchedValue(f, s, key, std::string_view(IdToAlpha(v.serialNumber)));
 }
 
-// The older layout's keys for "External IO", with the bits each stands for.
-struct ExternalIoKey {
-    const char* key;
-    int16_t bits;
-};
-constexpr ExternalIoKey kExternalIoKeys[] = {
-    {"Rx TP", 1},
-    {"Fan Control", 10},
-    {"Antenna Switch", 4},
-    {"Analog 1 Output", 16},
-    {"Analog 2 Output", 32},
+constexpr Key<VersionInfo> kVersionKeys[] = {
+    {"Short ID", &VersionInfo::shortId},
+    {"Modem Type", &VersionInfo::modemType},
+    {"Firmware Major Version", &VersionInfo::firmwareMajorVersion},
+    {"Firmware Minor Version", &VersionInfo::firmwareMinorVersion},
+    {"Firmware Revision", &VersionInfo::firmwareRevision},
+    {"Firmware Revision Found", &VersionInfo::firmwareRevisionFound},
+    {"Firmware Version String", &VersionInfo::firmwareVersionString},
+    {"Serial Number", &VersionInfo::serialNumber, Format::Plain, readSerialNumber, writeSerialNumber},
+    {"Comment", &VersionInfo::comment},
+    {"Board Rev", &VersionInfo::boardRev},
 };
 
-const char* const kRadioSection = "Radio Parameters";
-const char* const kTableSections[] = {"Tables", "Power Table", "RSSI Table", "RSSI Temp Table"};
-const char* const kChannelKeys[] = {"Rx Frequency",   "Front-End Set",  "Rx-Gain Set",      "Tx Frequency",
-                                    "Modulation Set", "User Power Set", "Power Set",        "Power Meter",
-                                    "Frequency Warp", "Deviation Set",  "Deviation Adjust", "Rx-Gain Adjust"};
+// The bandwidth code; a file of the older layout has only "Full Channel" (full or half).
+void readBandwidth(const std::string& f, std::string_view s, const char* key, RadioInfo& r) {
+    bool fullChannel = r.channelBandwidth == 0;
+    ReadIniField(f, s, "Full Channel", fullChannel);
+    int32_t bandwidth = r.channelBandwidth;
+    if (auto v = TextToDouble(ReadIniValue(f, s, key, -1)))
+        if (auto code = RoundToInt<int32_t>(*v)) bandwidth = *code;
+    r.channelBandwidth = bandwidth == -1 ? (fullChannel ? 0 : 1) : bandwidth;
+}
+
+constexpr Key<RadioInfo> kRadioKeys[] = {
+    {"Channel Bandwidth", &RadioInfo::channelBandwidth, Format::Plain, readBandwidth},
+    {"High Band", &RadioInfo::highBand},
+    {"SA7026 Synth", &RadioInfo::sa7026Synth},
+    {"Radio Type", &RadioInfo::radioType, Format::DeckType},
+    {"Radio Range", &RadioInfo::radioRange, Format::Range},
+    {"RSSI Cal", &RadioInfo::rssiCal},
+    {"Power Cal", &RadioInfo::powerCal},
+    {"RSSI Threshold", &RadioInfo::rssiThreshold, Format::RssiThreshold},
+    {"Special Chan Freq Warp", &RadioInfo::specialChanFreqWarp},
+};
+
+// The radio section's keys of the wide-band decks only, after the others.
+constexpr Key<RadioInfo> kWideBandKeys[] = {
+    {"Q6x7 25kHz Available", &RadioInfo::q6x7Bw25kAvailable},
+    {"Q6x7 12_5kHz Available", &RadioInfo::q6x7Bw12p5kAvailable},
+    {"Q6x7 6_25kHz Available", &RadioInfo::q6x7Bw6p25kAvailable},
+    {"Q657 Alt Dev Set", &RadioInfo::q657AltDevSet},
+    {"Q657 Alt Gain Set", &RadioInfo::q657AltGainSet},
+};
+
+// Each channel's section; the older layout held one channel's keys in the radio section.
+constexpr Key<ChannelParms> kChannelKeys[] = {
+    {"Rx Frequency", &ChannelParms::rxFrequency, Format::Frequency},
+    {"Front-End Set", &ChannelParms::frontEndSet},
+    {"Rx-Gain Set", &ChannelParms::rxGainSet},
+    {"Tx Frequency", &ChannelParms::txFrequency, Format::Frequency},
+    {"Modulation Set", &ChannelParms::modulationSet},
+    {"User Power Set", &ChannelParms::userPowerSet},
+    {"Power Set", &ChannelParms::powerSet},
+    {"Power Meter", &ChannelParms::powerMeter},
+    {"Frequency Warp", &ChannelParms::frequencyWarp},
+    {"Deviation Set", &ChannelParms::deviationSet},
+    {"Deviation Adjust", &ChannelParms::deviationAdjust},
+    {"Rx-Gain Adjust", &ChannelParms::rxGainAdjust},
+};
+
+static_assert(FormatsFit(kListKeys) && FormatsFit(kCwidKeys) && FormatsFit(kDevice0Keys) &&
+              FormatsFit(kPortKeys) && FormatsFit(kVersionKeys) && FormatsFit(kRadioKeys) &&
+              FormatsFit(kWideBandKeys) && FormatsFit(kChannelKeys));
 
 std::string channelSection(int channel) {
     char name[24];
@@ -191,24 +270,51 @@ std::string channelSection(int channel) {
 }
 
 // The seven per-point sections of the radio part and the triples they hold.
-struct TripleSection {
-    const char* section;
-    Triple RadioInfo::*triple;
-    Triple FcAdjustBlock::*fc;
-};
-constexpr TripleSection kTripleSections[] = {
+constexpr TripleSection<RadioInfo> kTripleSections[] = {
     {"Front-End Adj", &RadioInfo::frontEndAdj, nullptr}, {"Mod Adj", &RadioInfo::modAdj, nullptr},
     {"Power Adj", &RadioInfo::powerAdj, nullptr},        {"Rx FC 8 Adj", nullptr, &FcAdjustBlock::RxMod8},
     {"Rx FC 5 Adj", nullptr, &FcAdjustBlock::RxMod5},    {"Tx FC 8 Adj", nullptr, &FcAdjustBlock::TxMod8},
     {"Tx FC 5 Adj", nullptr, &FcAdjustBlock::TxMod5},
 };
 
-Triple& tripleOf(RadioInfo& radio, const TripleSection& s) {
-    return s.triple ? radio.*s.triple : radio.fcAdjust.*s.fc;
+// --- the sections, each described once for both the Reading and the Writing side ---
+
+template <typename Side, typename Radio>
+void radioSections(const Side& side, Radio& r) {
+    side.keys(kRadioSection, kRadioKeys, r);
+    if (IsWideBandDeck(r.radioType)) side.keys(kRadioSection, kWideBandKeys, r);
+    TripleSections(side, kTripleSections, r);
 }
-const Triple& tripleOf(const RadioInfo& radio, const TripleSection& s) {
-    return s.triple ? radio.*s.triple : radio.fcAdjust.*s.fc;
+
+template <typename Side, typename Device1>
+void device1Section(const Side& side, Device1& d1) {
+    side.value(kDevice1Section, "Escape Character", d1.escapeCharacter);
+    side.keys(kDevice1Section, kPortKeys, d1.port);
+    side.value(kDevice1Section, "DOX Mode", d1.doxMode);
 }
+
+template <typename Side, typename Device2>
+void device2Section(const Side& side, Device2& d2) {
+    side.keys(kDevice2Section, kPortKeys, d2.port);
+    side.value(kDevice2Section, "NVX Mode", d2.nvxMode);
+    side.value(kDevice2Section, "Long Header Mode", d2.longHeaderMode);
+}
+
+template <typename Side, typename Id, typename Entries>
+void tableSection(const Side& side, const char* s, Id& id, Entries entries) {
+    side.value(s, "Table ID", id);
+    for (int row = 0; row < 16; ++row) side.hexRow(s, RowKey(row), entries.subspan(row * 16, 16));
+}
+
+// The three table sections; the "Tables" section before them is written only.
+template <typename Side, typename Tables>
+void tableSections(const Side& side, Tables& t) {
+    tableSection(side, "Power Table", t.PwrTableID, std::span(t.PwrTable));
+    tableSection(side, "RSSI Table", t.RssiTableID, std::span(t.RssiTable));
+    tableSection(side, "RSSI Temp Table", t.RssiTempTableID, std::span(t.RssiTempTable[0].data(), 256));
+}
+
+// --- writing ---
 
 // The arrow with hourglass while the file is written, where there is a screen to show it on.
 class BusyCursor {
@@ -226,65 +332,6 @@ class BusyCursor {
     bool shown_;
 };
 
-// --- writing ---
-
-void writeVersion(const std::string& f, const VersionInfo& v) {
-    const std::string s = "Version Parameters";
-    WriteBatchedValue(f, s, "Short ID", v.shortId);
-    WriteBatchedValue(f, s, "Modem Type", std::string_view(v.modemType));
-    WriteBatchedValue(f, s, "Firmware Major Version", v.firmwareMajorVersion);
-    WriteBatchedValue(f, s, "Firmware Minor Version", v.firmwareMinorVersion);
-    WriteBatchedValue(f, s, "Firmware Revision", v.firmwareRevision);
-    WriteBatchedValue(f, s, "Firmware Revision Found", v.firmwareRevisionFound);
-    WriteBatchedValue(f, s, "Firmware Version String", std::string_view(v.firmwareVersionString));
-    WriteBatchedValue(f, s, "Serial Number", std::string_view(IdToAlpha(v.serialNumber)));
-    WriteBatchedValue(f, s, "Comment", std::string_view(v.comment));
-    WriteBatchedValue(f, s, "Board Rev", v.boardRev);
-}
-
-void writeRadio(const std::string& f, const RadioInfo& r) {
-    const std::string s = kRadioSection;
-    WriteBatchedValue(f, s, "Channel Bandwidth", r.channelBandwidth);
-    WriteBatchedValue(f, s, "High Band", r.highBand);
-    WriteBatchedValue(f, s, "SA7026 Synth", r.sa7026Synth);
-    WriteBatchedValue(f, s, "Radio Type", r.radioType);
-    WriteBatchedValue(f, s, "Radio Range", r.radioRange);
-    WriteBatchedValue(f, s, "RSSI Cal", r.rssiCal);
-    WriteBatchedValue(f, s, "Power Cal", r.powerCal);
-    WriteRssiThreshold(f, s, "RSSI Threshold", r.rssiThreshold);
-    WriteBatchedValue(f, s, "Special Chan Freq Warp", r.specialChanFreqWarp);
-    if (IsWideBandDeck(r.radioType)) {
-        WriteBatchedValue(f, s, "Q6x7 25kHz Available", r.q6x7Bw25kAvailable);
-        WriteBatchedValue(f, s, "Q6x7 12_5kHz Available", r.q6x7Bw12p5kAvailable);
-        WriteBatchedValue(f, s, "Q6x7 6_25kHz Available", r.q6x7Bw6p25kAvailable);
-        WriteBatchedValue(f, s, "Q657 Alt Dev Set", r.q657AltDevSet);
-        WriteBatchedValue(f, s, "Q657 Alt Gain Set", r.q657AltGainSet);
-    }
-    for (const TripleSection& t : kTripleSections)
-        for (int p = 0; p < kTunePointCount; ++p)
-            WriteBatchedValue(f, t.section, TunePointName(static_cast<int16_t>(p)), tripleOf(r, t)[p]);
-}
-
-void writeChannel(const std::string& f, const std::string& s, const ChannelParms& c) {
-    WriteFrequency(f, s, "Rx Frequency", c.rxFrequency);
-    WriteBatchedValue(f, s, "Front-End Set", c.frontEndSet);
-    WriteBatchedValue(f, s, "Rx-Gain Set", c.rxGainSet);
-    WriteFrequency(f, s, "Tx Frequency", c.txFrequency);
-    WriteBatchedValue(f, s, "Modulation Set", c.modulationSet);
-    WriteBatchedValue(f, s, "User Power Set", c.userPowerSet);
-    WriteBatchedValue(f, s, "Power Set", c.powerSet);
-    WriteBatchedValue(f, s, "Power Meter", c.powerMeter);
-    WriteBatchedValue(f, s, "Frequency Warp", c.frequencyWarp);
-    WriteBatchedValue(f, s, "Deviation Set", c.deviationSet);
-    WriteBatchedValue(f, s, "Deviation Adjust", c.deviationAdjust);
-    WriteBatchedValue(f, s, "Rx-Gain Adjust", c.rxGainAdjust);
-}
-
-void writeTable(const std::string& f, const std::string& s, int32_t id, std::span<const int16_t> entries) {
-    WriteBatchedValue(f, s, "Table ID", id);
-    for (int row = 0; row < 16; ++row) WriteHexRow(f, s, RowKey(row), entries.subspan(row * 16, 16));
-}
-
 void writeTables(const std::string& f, const TableParms& t) {
     if (!t.tablesValid) {
         // A record without valid tables must not pick up an earlier save's tables on the next load.
@@ -292,77 +339,14 @@ void writeTables(const std::string& f, const TableParms& t) {
         return;
     }
     WriteBatchedValue(f, "Tables", "Number of Tables", t.NumTablesPresent);
-    writeTable(f, "Power Table", t.PwrTableID, t.PwrTable);
-    writeTable(f, "RSSI Table", t.RssiTableID, t.RssiTable);
-    writeTable(f, "RSSI Temp Table", t.RssiTempTableID,
-               std::span<const int16_t>(t.RssiTempTable[0].data(), 256));
+    tableSections(Writing{f}, t);
 }
 
 // --- reading ---
 
-void readVersion(const std::string& f, VersionInfo& v) {
-    const std::string s = "Version Parameters";
-    ReadIniField(f, s, "Short ID", v.shortId);
-    ReadIniField(f, s, "Modem Type", v.modemType);
-    v.modemTypeCode = ModemTypeCodeOf(v.modemType);
-    ReadIniField(f, s, "Firmware Major Version", v.firmwareMajorVersion);
-    ReadIniField(f, s, "Firmware Minor Version", v.firmwareMinorVersion);
-    ReadIniField(f, s, "Firmware Revision", v.firmwareRevision);
-    ReadIniField(f, s, "Firmware Revision Found", v.firmwareRevisionFound);
-    v.firmwareVersion = FirmwareVersionOf(v);
-    ReadIniField(f, s, "Firmware Version String", v.firmwareVersionString);
-    v.serialNumber =
-        AlphaToId(ReadIniValue(f, s, "Serial Number", std::string_view(IdToAlpha(v.serialNumber))));
-    ReadIniField(f, s, "Comment", v.comment);
-    ReadIniField(f, s, "Board Rev", v.boardRev);
-}
-
-void readBandwidth(const std::string& f, RadioInfo& r) {
-    bool fullChannel = r.channelBandwidth == 0;
-    ReadIniField(f, kRadioSection, "Full Channel", fullChannel);
-    int32_t bandwidth = r.channelBandwidth;
-    if (auto v = TextToDouble(ReadIniValue(f, kRadioSection, "Channel Bandwidth", -1)))
-        if (auto code = RoundToInt<int32_t>(*v)) bandwidth = *code;
-    r.channelBandwidth = bandwidth == -1 ? (fullChannel ? 0 : 1) : bandwidth;
-}
-
-void readRadio(const std::string& f, RadioInfo& r) {
-    const std::string s = kRadioSection;
-    readBandwidth(f, r);
-    ReadIniField(f, s, "High Band", r.highBand);
-    ReadIniField(f, s, "SA7026 Synth", r.sa7026Synth);
-    ReadDeckType(f, s, "Radio Type", r.radioType);
-    ReadRange(f, s, "Radio Range", r.radioRange);
-    ReadIniField(f, s, "RSSI Cal", r.rssiCal);
-    ReadIniField(f, s, "Power Cal", r.powerCal);
-    ReadRssiThreshold(f, s, "RSSI Threshold", r.rssiThreshold);
-    ReadIniField(f, s, "Special Chan Freq Warp", r.specialChanFreqWarp);
-    if (IsWideBandDeck(r.radioType)) {
-        ReadIniField(f, s, "Q6x7 25kHz Available", r.q6x7Bw25kAvailable);
-        ReadIniField(f, s, "Q6x7 12_5kHz Available", r.q6x7Bw12p5kAvailable);
-        ReadIniField(f, s, "Q6x7 6_25kHz Available", r.q6x7Bw6p25kAvailable);
-        ReadIniField(f, s, "Q657 Alt Dev Set", r.q657AltDevSet);
-        ReadIniField(f, s, "Q657 Alt Gain Set", r.q657AltGainSet);
-    }
-    for (const TripleSection& t : kTripleSections)
-        for (int p = 0; p < kTunePointCount; ++p)
-            ReadIniField(f, t.section, TunePointName(static_cast<int16_t>(p)), tripleOf(r, t)[p]);
-}
-
-void readChannel(const std::string& f, const std::string& s, ChannelParms& c) {
-    ReadFrequency(f, s, "Rx Frequency", c.rxFrequency);
-    ReadIniField(f, s, "Front-End Set", c.frontEndSet);
-    ReadIniField(f, s, "Rx-Gain Set", c.rxGainSet);
-    ReadFrequency(f, s, "Tx Frequency", c.txFrequency);
-    ReadIniField(f, s, "Modulation Set", c.modulationSet);
-    ReadIniField(f, s, "User Power Set", c.userPowerSet);
-    ReadIniField(f, s, "Power Set", c.powerSet);
-    ReadIniField(f, s, "Power Meter", c.powerMeter);
-    ReadIniField(f, s, "Frequency Warp", c.frequencyWarp);
-    ReadIniField(f, s, "Deviation Set", c.deviationSet);
-    ReadIniField(f, s, "Deviation Adjust", c.deviationAdjust);
+void readChannel(const Reading& in, const std::string& s, ChannelParms& c) {
+    in.keys(s, kChannelKeys, c);
     if (c.deviationAdjust == 0) c.deviationAdjust = c.deviationSet;
-    ReadIniField(f, s, "Rx-Gain Adjust", c.rxGainAdjust);
     if (c.rxGainAdjust == 0) c.rxGainAdjust = c.rxGainSet;
 }
 
@@ -372,63 +356,29 @@ bool hasSingleChannelLayout(const std::string& f) {
     return v && *v > -1;
 }
 
-void readChannels(const std::string& f, RadioInfo& r) {
-    if (hasSingleChannelLayout(f)) {
-        readChannel(f, kRadioSection, r.channels[0]);
+void readChannels(const Reading& in, RadioInfo& r) {
+    if (hasSingleChannelLayout(in.file)) {
+        readChannel(in, kRadioSection, r.channels[0]);
         for (int i = 1; i < kChannelCount; ++i) r.channels[i] = r.channels[0];
         return;
     }
-    for (int i = 0; i < kChannelCount; ++i) readChannel(f, channelSection(i), r.channels[i]);
+    for (int i = 0; i < kChannelCount; ++i) readChannel(in, channelSection(i), r.channels[i]);
 }
 
-void readDevice0(const std::string& f, RadioParms& parms) {
-    const std::string s = "Device 0 Parameters";
-    Device0Parms& d0 = parms.Device0Parms;
-    const std::span<const Key<Device0Parms>> keys(kDevice0Keys);
-    ReadKeys(f, s, keys.first(kDevice0KeysBeforeBandwidth), d0);
-    SetBandwidthSelection(parms);
-    for (const Key<Device0Parms>& k : keys.subspan(kDevice0KeysBeforeBandwidth)) {
-        if (std::get_if<int16_t Device0Parms::*>(&k.field) &&
-            *std::get_if<int16_t Device0Parms::*>(&k.field) == &Device0Parms::externalIo) {
-            int16_t mask = -1;
-            ReadIniField(f, s, k.key, mask);
-            if (mask == -1) {
-                mask = 0;
-                for (const ExternalIoKey& old : kExternalIoKeys) {
-                    bool set = false;
-                    ReadIniField(f, s, old.key, set);
-                    if (set) mask = static_cast<int16_t>(mask | old.bits);
-                }
-            }
-            d0.externalIo = mask;
-            continue;
-        }
-        ReadKey(f, s, k, d0);
-    }
-}
-
-void readTable(const std::string& f, const std::string& s, int32_t& id, std::span<int16_t> entries) {
-    ReadIniField(f, s, "Table ID", id);
-    for (int row = 0; row < 16; ++row) ReadHexRow(f, s, RowKey(row), entries.subspan(row * 16, 16));
-}
-
-void readTables(const std::string& f, TableParms& t) {
+void readTables(const Reading& in, TableParms& t) {
     t.NumTablesPresent = 3;
-    readTable(f, "Power Table", t.PwrTableID, t.PwrTable);
-    readTable(f, "RSSI Table", t.RssiTableID, t.RssiTable);
-    readTable(f, "RSSI Temp Table", t.RssiTempTableID, std::span<int16_t>(t.RssiTempTable[0].data(), 256));
+    tableSections(in, t);
     t.tablesValid = t.PwrTableID != 0 && t.RssiTableID != 0 && t.RssiTempTableID != 0;
 }
 
 // The sections the reader takes values from ("Radio Types" is a legend and "Tables" is not read).
 const std::vector<std::string>& dataFileSections() {
     static const std::vector<std::string> sections = [] {
-        std::vector<std::string> names = {"Version Parameters", "List Parameters", "CWID Parameters",
+        std::vector<std::string> names = {kVersionSection, "List Parameters", "CWID Parameters",
                                           kRadioSection};
-        for (const TripleSection& t : kTripleSections) names.emplace_back(t.section);
+        for (const TripleSection<RadioInfo>& t : kTripleSections) names.emplace_back(t.section);
         for (int i = 0; i < kChannelCount; ++i) names.push_back(channelSection(i));
-        for (const char* s : {"Device 0 Parameters", "Device 1 Parameters", "Device 2 Parameters"})
-            names.emplace_back(s);
+        for (const char* s : {kDevice0Section, kDevice1Section, kDevice2Section}) names.emplace_back(s);
         for (const char* s : kTableSections)
             if (std::string_view(s) != "Tables") names.emplace_back(s);
         return names;
@@ -443,34 +393,30 @@ bool SaveDataFile(const std::string& fileName, const RadioParms& parms) {
     ini::LoadProfile(fileName, kFormatFileMaxBytes);
     ini::WriteBatch batch(fileName);
     const std::string& f = fileName;
+    const Writing out{f};
     BusyCursor busy;
     WriteRadioTypesLegend(f);
-    writeVersion(f, parms.VersionInfo);
-    WriteKeys(f, "List Parameters", std::span<const Key<ListInfo>>(kListKeys), parms.ListInfo);
-    WriteKeys(f, "CWID Parameters", std::span<const Key<CwidInfo>>(kCwidKeys), parms.CwidInfo);
-    writeRadio(f, parms.RadioInfo);
-    for (int i = 0; i < kChannelCount; ++i) writeChannel(f, channelSection(i), parms.RadioInfo.channels[i]);
+    out.keys(kVersionSection, kVersionKeys, parms.VersionInfo);
+    out.keys("List Parameters", kListKeys, parms.ListInfo);
+    out.keys("CWID Parameters", kCwidKeys, parms.CwidInfo);
+    radioSections(out, parms.RadioInfo);
+    for (int i = 0; i < kChannelCount; ++i)
+        out.keys(channelSection(i), kChannelKeys, parms.RadioInfo.channels[i]);
     // The older single-channel keys would override the sixteen sections on the next load.
-    for (const char* key : kChannelKeys) DeleteBatchedKey(f, kRadioSection, key);
-    WriteKeys(f, "Device 0 Parameters", std::span<const Key<Device0Parms>>(kDevice0Keys), parms.Device0Parms);
-    const Device1Parms& d1 = parms.Device1Parms;
-    WriteBatchedValue(f, "Device 1 Parameters", "Escape Character", d1.escapeCharacter);
-    WriteKeys(f, "Device 1 Parameters", std::span<const Key<PortParms>>(kPortKeys), d1.port);
-    WriteBatchedValue(f, "Device 1 Parameters", "DOX Mode", d1.doxMode);
-    const Device2Parms& d2 = parms.Device2Parms;
-    WriteKeys(f, "Device 2 Parameters", std::span<const Key<PortParms>>(kPortKeys), d2.port);
-    WriteBatchedValue(f, "Device 2 Parameters", "NVX Mode", d2.nvxMode);
-    WriteBatchedValue(f, "Device 2 Parameters", "Long Header Mode", d2.longHeaderMode);
+    for (const Key<ChannelParms>& k : kChannelKeys) DeleteBatchedKey(f, kRadioSection, k.key);
+    out.keys(kDevice0Section, kDevice0Keys, parms.Device0Parms);
+    device1Section(out, parms.Device1Parms);
+    device2Section(out, parms.Device2Parms);
     writeTables(f, parms.TableParms);
     return batch.commit();
 }
 
 std::string Device0FieldKey(int16_t Device0Parms::*field) {
-    return keyOf(std::span<const Key<Device0Parms>>(kDevice0Keys), field);
+    return KeyOf(std::span<const Key<Device0Parms>>(kDevice0Keys), field);
 }
 
 std::string PortFieldKey(int16_t PortParms::*field) {
-    return keyOf(std::span<const Key<PortParms>>(kPortKeys), field);
+    return KeyOf(std::span<const Key<PortParms>>(kPortKeys), field);
 }
 
 FileLoadResult LoadDataFile(RadioParms& parms, const std::string& fileName) {
@@ -479,22 +425,20 @@ FileLoadResult LoadDataFile(RadioParms& parms, const std::string& fileName) {
     FileLoadResult result =
         PrepareFileForReading(fileName, kFormatFileMaxBytes, dataFileSections(), "a user data file");
     if (!result) return result;
-    const std::string& f = fileName;
-    readVersion(f, parms.VersionInfo);
-    ReadKeys(f, "List Parameters", std::span<const Key<ListInfo>>(kListKeys), parms.ListInfo);
-    ReadKeys(f, "CWID Parameters", std::span<const Key<CwidInfo>>(kCwidKeys), parms.CwidInfo);
-    readRadio(f, parms.RadioInfo);
-    readChannels(f, parms.RadioInfo);
-    readDevice0(f, parms);
-    Device1Parms& d1 = parms.Device1Parms;
-    ReadIniField(f, "Device 1 Parameters", "Escape Character", d1.escapeCharacter);
-    ReadKeys(f, "Device 1 Parameters", std::span<const Key<PortParms>>(kPortKeys), d1.port);
-    ReadIniField(f, "Device 1 Parameters", "DOX Mode", d1.doxMode);
-    Device2Parms& d2 = parms.Device2Parms;
-    ReadKeys(f, "Device 2 Parameters", std::span<const Key<PortParms>>(kPortKeys), d2.port);
-    ReadIniField(f, "Device 2 Parameters", "NVX Mode", d2.nvxMode);
-    ReadIniField(f, "Device 2 Parameters", "Long Header Mode", d2.longHeaderMode);
-    readTables(f, parms.TableParms);
+    const Reading in{fileName};
+    VersionInfo& v = parms.VersionInfo;
+    in.keys(kVersionSection, kVersionKeys, v);
+    v.modemTypeCode = ModemTypeCodeOf(v.modemType);
+    v.firmwareVersion = FirmwareVersionOf(v);
+    in.keys("List Parameters", kListKeys, parms.ListInfo);
+    in.keys("CWID Parameters", kCwidKeys, parms.CwidInfo);
+    radioSections(in, parms.RadioInfo);
+    readChannels(in, parms.RadioInfo);
+    in.keys(kDevice0Section, kDevice0Keys, parms.Device0Parms);
+    SetBandwidthSelection(parms);
+    device1Section(in, parms.Device1Parms);
+    device2Section(in, parms.Device2Parms);
+    readTables(in, parms.TableParms);
     return result;
 }
 

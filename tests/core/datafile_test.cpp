@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/defaults.h"
@@ -280,6 +281,31 @@ TEST_F(DataFile, SaveLoadSaveChangesNothing) {
         }
         std::remove(file.c_str());
         std::remove(other.c_str());
+    }
+}
+
+// The bytes of a new file, pinned: a key's name, its place, its number format in either decimal
+// separator, and the keys written only for some records (the wide-band keys, the tables) show here
+// even where a changed file would still read back the same.
+TEST_F(DataFile, SavesTheBytesOfTheKeptFiles) {
+    struct Case {
+        const char* golden;
+        int32_t deckType;
+        bool tables;
+        const char* separator;
+    } cases[] = {
+        {"wideband.dat", 3, true, "."},
+        {"narrowband_no_tables.dat", 0, false, ","},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        RadioParms parms = fullRecord(c.deckType);
+        parms.TableParms.tablesValid = c.tables;
+        decimalSeparator = c.separator;
+        std::remove(file.c_str());
+        ini::ClearProfileCache();
+        ASSERT_TRUE(SaveDataFile(file, parms));
+        EXPECT_EQ(readFile(file), readFile(std::string(TGX_CORE_GOLDEN_DIR "/") + c.golden));
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "deck/deck_fixture.h"
 #include "deck/radiotables.h"
 #include "platform/ini.h"
@@ -95,6 +97,29 @@ TEST_F(TestFile, SaveLoadSaveChangesNothing) {
           "Row0F=0F,0E,0D,0C,0B,0A,09,08", "[Q647 Range 9]\r\nLow  Rx Frequency=",
           "High Tx Frequency=174.456250\r\n", "[Tx FC 5 Adj]\r\nLow=19\r\n"})
         EXPECT_NE(first.find(line), std::string::npos) << line;
+}
+
+// The bytes of a new file, pinned: a key's name, its place, its number format in either decimal
+// separator, and the wide-band keys written for the wide-band decks only.
+TEST_F(TestFile, SavesTheBytesOfTheKeptFiles) {
+    struct Case {
+        const char* golden;
+        int32_t deckType;
+        const char* separator;
+    } cases[] = {
+        {"wideband.tst", 3, "."},
+        {"narrowband.tst", 0, ","},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        TransceiverParms record = fullRecord();
+        record.radioType = c.deckType;
+        decimalSeparator = c.separator;
+        std::remove(file.c_str());
+        ini::ClearProfileCache();
+        ASSERT_TRUE(SaveTestFile(file, record));
+        EXPECT_EQ(readFile(file), readFile(std::string(TGX_CORE_GOLDEN_DIR "/") + c.golden));
+    }
 }
 
 TEST_F(TestFile, WideBandFlagsComeBackAsOneOfTwoSets) {
