@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <cstdio>
+#include <functional>
 
 #include "controls/framesizer/framefit.h"
 #include "core/datafile.h"
@@ -94,44 +95,49 @@ void TellRefusedSettingsFile(const std::string& settingsFile) {
            MsgButtons::Ok, MsgIcon::Exclamation, kProgramTitle);
 }
 
-// A picture of the style's own, made when it is first drawn. The style makes one from image files of
-// several sizes and decodes them all at once, which would cost the start-up more than the rest of
-// the toolbar; drawn, it is the style's picture as ever.
-class StyleIconEngine : public QIconEngine {
+// A picture made when it is first drawn. The style makes its pictures from image files of several
+// sizes and decodes them all at once, and so does the program's icon: made at once, they cost the
+// start-up the decoding of pictures nobody has drawn yet. Drawn, it is the picture the maker gives.
+class LazyIconEngine : public QIconEngine {
   public:
-    StyleIconEngine(const QWidget* owner, QStyle::StandardPixmap which) : owner_(owner), which_(which) {}
+    explicit LazyIconEngine(std::function<QIcon()> make) : make_(std::move(make)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
         icon().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
-    // The sizes asked for here are in device pixels already: the style's icon is asked at ratio 1.
+    // The sizes asked for here are in device pixels already: the made icon is asked at ratio 1.
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         return icon().pixmap(size, 1.0, mode, state);
     }
-    // The style's pictures are pixmaps: the size one is drawn at is the size of its pixmap.
+    // The pictures are pixmaps: the size one is drawn at is the size of its pixmap.
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         return pixmap(size, mode, state).size();
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
         return icon().availableSizes(mode, state);
     }
-    QIconEngine* clone() const override { return new StyleIconEngine(*this); }
+    QIconEngine* clone() const override { return new LazyIconEngine(*this); }
 
   private:
-    StyleIconEngine(const StyleIconEngine&) = default;
+    LazyIconEngine(const LazyIconEngine&) = default;
     const QIcon& icon() {
-        if (!made_) {
-            made_ = true;
-            icon_ = (owner_ ? owner_->style() : QApplication::style())->standardIcon(which_, nullptr, owner_);
+        if (make_) {
+            icon_ = make_();
+            make_ = nullptr;
         }
         return icon_;
     }
 
-    QPointer<const QWidget> owner_;
-    QStyle::StandardPixmap which_;
-    bool made_ = false;
+    std::function<QIcon()> make_;
     QIcon icon_;
 };
+
+// A picture of the style's own, made when first drawn.
+QIcon StyleIcon(const QWidget* owner, QStyle::StandardPixmap which) {
+    return QIcon(new LazyIconEngine([owner = QPointer<const QWidget>(owner), which] {
+        return (owner ? owner->style() : QApplication::style())->standardIcon(which, nullptr, owner);
+    }));
+}
 
 }  // namespace
 
@@ -149,10 +155,12 @@ PortControls RealPortControls(const std::string& settingsFile) {
 }
 
 QIcon ProgramIcon() {
-    QIcon icon;
-    for (const char* size : {"16", "32", "64"})
-        icon.addFile(QString(":/icons/talvoragx-%1.png").arg(QLatin1String(size)));
-    return icon;
+    return QIcon(new LazyIconEngine([] {
+        QIcon icon;
+        for (const char* size : {"16", "32", "64"})
+            icon.addFile(QString(":/icons/talvoragx-%1.png").arg(QLatin1String(size)));
+        return icon;
+    }));
 }
 
 MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
@@ -508,7 +516,7 @@ void MDIMain::buildToolbar() {
          {Button{"Parms", "Setup Modem/Radio Parameters", QStyle::SP_FileDialogDetailedView},
           Button{"Read", "Read Programmable Parameters", QStyle::SP_ArrowDown},
           Button{"Program", "Program Parameters", QStyle::SP_ArrowUp}}) {
-        QAction* a = toolbarTest_->addAction(QIcon(new StyleIconEngine(this, b.icon)), b.key);
+        QAction* a = toolbarTest_->addAction(StyleIcon(this, b.icon), b.key);
         a->setObjectName(b.key);
         a->setToolTip(b.tip);
         const std::string key = b.key;

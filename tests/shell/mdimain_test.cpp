@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -195,6 +196,18 @@ TEST_F(ShellTest, ToolbarAndSplashDrawTheirPictures) {
             EXPECT_EQ(drawn.actualSize(QSize(extent, extent)), style.actualSize(QSize(extent, extent)));
             EXPECT_EQ(drawn.pixmap(extent).toImage(), style.pixmap(extent).toImage());
         }
+    }
+    // The program's icon, on every window, is its pictures of three sizes.
+    const QIcon icon = ProgramIcon();
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {64, 64}}));
+    for (int extent : {16, 32, 64}) {
+        SCOPED_TRACE(extent);
+        const QImage file = QPixmap(QString(":/icons/talvoragx-%1.png").arg(extent)).toImage();
+        ASSERT_FALSE(file.isNull());
+        EXPECT_EQ(icon.actualSize(QSize(extent, extent)), QSize(extent, extent));
+        EXPECT_EQ(icon.pixmap(extent).toImage(), file);
+        EXPECT_EQ(main->windowIcon().pixmap(extent).toImage(), file);
     }
     main->Form_Activate();
     QPointer<formAboutMorl> splash = main->splash();
