@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <cstdio>
 #include <functional>
 
@@ -401,8 +402,27 @@ void MDIMain::moveEvent(QMoveEvent* event) {
 void MDIMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     QTimer::singleShot(0, this, [this] { fitFrame(); });
-    // Without a window manager the window may never be activated; the first show stands in.
-    QTimer::singleShot(0, this, [this] { Form_Activate(); });
+    // Without a window manager the window may never be activated; its first picture on the screen
+    // stands in, as a window manager activates a window once it is there. The splash is not made
+    // before the main window is drawn, which it would hold up.
+    if (activatedOnce_ || activateWhenExposed_) return;
+    QWindow* window = windowHandle();
+    if (!window || window->isExposed()) {
+        QTimer::singleShot(0, this, [this] { Form_Activate(); });
+        return;
+    }
+    activateWhenExposed_ = true;
+    window->installEventFilter(this);
+}
+
+bool MDIMain::eventFilter(QObject* watched, QEvent* event) {
+    if (activateWhenExposed_ && event->type() == QEvent::Expose && watched == windowHandle()) {
+        activateWhenExposed_ = false;
+        watched->removeEventFilter(this);
+        // Drawn while the expose is handled: the activation comes after.
+        QTimer::singleShot(0, this, [this] { Form_Activate(); });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MDIMain::changeEvent(QEvent* event) {
