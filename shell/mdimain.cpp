@@ -16,7 +16,9 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <cstdio>
+#include <functional>
 
 #include "controls/framesizer/framefit.h"
 #include "core/datafile.h"
@@ -94,44 +96,49 @@ void TellRefusedSettingsFile(const std::string& settingsFile) {
            MsgButtons::Ok, MsgIcon::Exclamation, kProgramTitle);
 }
 
-// A picture of the style's own, made when it is first drawn. The style makes one from image files of
-// several sizes and decodes them all at once, which would cost the start-up more than the rest of
-// the toolbar; drawn, it is the style's picture as ever.
-class StyleIconEngine : public QIconEngine {
+// A picture made when it is first drawn. The style makes its pictures from image files of several
+// sizes and decodes them all at once, and so does the program's icon: made at once, they cost the
+// start-up the decoding of pictures nobody has drawn yet. Drawn, it is the picture the maker gives.
+class LazyIconEngine : public QIconEngine {
   public:
-    StyleIconEngine(const QWidget* owner, QStyle::StandardPixmap which) : owner_(owner), which_(which) {}
+    explicit LazyIconEngine(std::function<QIcon()> make) : make_(std::move(make)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
         icon().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
-    // The sizes asked for here are in device pixels already: the style's icon is asked at ratio 1.
+    // The sizes asked for here are in device pixels already: the made icon is asked at ratio 1.
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         return icon().pixmap(size, 1.0, mode, state);
     }
-    // The style's pictures are pixmaps: the size one is drawn at is the size of its pixmap.
+    // The pictures are pixmaps: the size one is drawn at is the size of its pixmap.
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         return pixmap(size, mode, state).size();
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
         return icon().availableSizes(mode, state);
     }
-    QIconEngine* clone() const override { return new StyleIconEngine(*this); }
+    QIconEngine* clone() const override { return new LazyIconEngine(*this); }
 
   private:
-    StyleIconEngine(const StyleIconEngine&) = default;
+    LazyIconEngine(const LazyIconEngine&) = default;
     const QIcon& icon() {
-        if (!made_) {
-            made_ = true;
-            icon_ = (owner_ ? owner_->style() : QApplication::style())->standardIcon(which_, nullptr, owner_);
+        if (make_) {
+            icon_ = make_();
+            make_ = nullptr;
         }
         return icon_;
     }
 
-    QPointer<const QWidget> owner_;
-    QStyle::StandardPixmap which_;
-    bool made_ = false;
+    std::function<QIcon()> make_;
     QIcon icon_;
 };
+
+// A picture of the style's own, made when first drawn.
+QIcon StyleIcon(const QWidget* owner, QStyle::StandardPixmap which) {
+    return QIcon(new LazyIconEngine([owner = QPointer<const QWidget>(owner), which] {
+        return (owner ? owner->style() : QApplication::style())->standardIcon(which, nullptr, owner);
+    }));
+}
 
 }  // namespace
 
@@ -149,10 +156,12 @@ PortControls RealPortControls(const std::string& settingsFile) {
 }
 
 QIcon ProgramIcon() {
-    QIcon icon;
-    for (const char* size : {"16", "32", "64"})
-        icon.addFile(QString(":/icons/talvoragx-%1.png").arg(QLatin1String(size)));
-    return icon;
+    return QIcon(new LazyIconEngine([] {
+        QIcon icon;
+        for (const char* size : {"16", "32", "64"})
+            icon.addFile(QString(":/icons/talvoragx-%1.png").arg(QLatin1String(size)));
+        return icon;
+    }));
 }
 
 MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
@@ -393,8 +402,27 @@ void MDIMain::moveEvent(QMoveEvent* event) {
 void MDIMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     QTimer::singleShot(0, this, [this] { fitFrame(); });
-    // Without a window manager the window may never be activated; the first show stands in.
-    QTimer::singleShot(0, this, [this] { Form_Activate(); });
+    // Without a window manager the window may never be activated; its first picture on the screen
+    // stands in, as a window manager activates a window once it is there. The splash is not made
+    // before the main window is drawn, which it would hold up.
+    if (activatedOnce_ || activateWhenExposed_) return;
+    QWindow* window = windowHandle();
+    if (!window || window->isExposed()) {
+        QTimer::singleShot(0, this, [this] { Form_Activate(); });
+        return;
+    }
+    activateWhenExposed_ = true;
+    window->installEventFilter(this);
+}
+
+bool MDIMain::eventFilter(QObject* watched, QEvent* event) {
+    if (activateWhenExposed_ && event->type() == QEvent::Expose && watched == windowHandle()) {
+        activateWhenExposed_ = false;
+        watched->removeEventFilter(this);
+        // Drawn while the expose is handled: the activation comes after.
+        QTimer::singleShot(0, this, [this] { Form_Activate(); });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MDIMain::changeEvent(QEvent* event) {
@@ -508,7 +536,7 @@ void MDIMain::buildToolbar() {
          {Button{"Parms", "Setup Modem/Radio Parameters", QStyle::SP_FileDialogDetailedView},
           Button{"Read", "Read Programmable Parameters", QStyle::SP_ArrowDown},
           Button{"Program", "Program Parameters", QStyle::SP_ArrowUp}}) {
-        QAction* a = toolbarTest_->addAction(QIcon(new StyleIconEngine(this, b.icon)), b.key);
+        QAction* a = toolbarTest_->addAction(StyleIcon(this, b.icon), b.key);
         a->setObjectName(b.key);
         a->setToolTip(b.tip);
         const std::string key = b.key;

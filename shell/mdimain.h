@@ -105,6 +105,7 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void Form_Load(const std::string& commandLine);
@@ -162,6 +163,8 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     PortControls controls_;
     WindowBook book_;
     bool activatedOnce_ = false;
+    // Without a window manager the first activation waits for the window's first picture.
+    bool activateWhenExposed_ = false;
     // The placement fitted the window inside to the screen at this size; its frame is fitted once it
     // is known, unless the window was sized otherwise meanwhile.
     QSize placedSize_;

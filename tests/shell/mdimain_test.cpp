@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QToolBar>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 
@@ -196,6 +198,18 @@ TEST_F(ShellTest, ToolbarAndSplashDrawTheirPictures) {
             EXPECT_EQ(drawn.pixmap(extent).toImage(), style.pixmap(extent).toImage());
         }
     }
+    // The program's icon, on every window, is its pictures of three sizes.
+    const QIcon icon = ProgramIcon();
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {64, 64}}));
+    for (int extent : {16, 32, 64}) {
+        SCOPED_TRACE(extent);
+        const QImage file = QPixmap(QString(":/icons/talvoragx-%1.png").arg(extent)).toImage();
+        ASSERT_FALSE(file.isNull());
+        EXPECT_EQ(icon.actualSize(QSize(extent, extent)), QSize(extent, extent));
+        EXPECT_EQ(icon.pixmap(extent).toImage(), file);
+        EXPECT_EQ(main->windowIcon().pixmap(extent).toImage(), file);
+    }
     main->Form_Activate();
     QPointer<formAboutMorl> splash = main->splash();
     ASSERT_TRUE(splash);
@@ -243,6 +257,27 @@ TEST_F(ShellTest, QuittingWithTheSplashUpOpensNoPort) {
     for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_EQ(serialPrimary->openCount, opens);
+}
+
+// Without a window manager the splash comes once the main window is on the screen, not before its
+// first picture: made at the show, it held the main window's drawing up.
+TEST_F(ShellTest, SplashWithoutWindowManagerWaitsForTheMainWindowOnScreen) {
+    start();
+    main->show();
+    ASSERT_NE(main->windowHandle(), nullptr);
+    QCoreApplication::sendPostedEvents();  // what the show posted, before the window is on the screen
+    EXPECT_FALSE(main->windowHandle()->isExposed());
+    EXPECT_EQ(main->splash(), nullptr);
+    ASSERT_TRUE(runEventsUntil([&] { return main->splash() != nullptr; }));
+    EXPECT_TRUE(main->windowHandle()->isExposed());
+    EXPECT_TRUE(main->splash()->buttonOk->isHidden());
+    // A show after a hide, with the splash gone, brings none.
+    main->splash()->close();
+    ASSERT_TRUE(runEventsUntil([&] { return main->splash() == nullptr; }));
+    main->hide();
+    main->show();
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    EXPECT_EQ(main->splash(), nullptr);
 }
 
 // Nor does an activation of a main window that is not on the screen.
