@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "transfer/parmmodes.h"
+
 class QWidget;
 
 namespace tgx {
@@ -74,7 +76,8 @@ struct FlashJob {
 
 // The public variables that openers set before showing a window; each window reads the ones it has.
 struct WindowOptions {
-    int32_t parmMode = 0;
+    ParmsRdWrMode parmMode = ParmsRdWrMode::None;             // the Parms Read/Write window's
+    CurrentParmsSet currentParmsSet = CurrentParmsSet::None;  // the current-settings window's
     bool autoStart = false;
     bool autoReset = false;
     bool promptProgChans = false;
@@ -121,7 +124,7 @@ class ToolWindow {
     // held in, a request awaiting its answer): a port swap would move the rest of it to the other
     // modem halfway.
     virtual bool portRunUnderWay() const { return false; }
-    virtual int32_t parmMode() const { return 0; }
+    virtual ParmsRdWrMode parmMode() const { return ParmsRdWrMode::None; }
     virtual std::string caption() const { return {}; }
     virtual void RestoreFormParameters(const std::string& /*fileName*/, const std::string& /*sectionName*/) {}
     virtual void SaveFormParameters(const std::string& /*fileName*/, const std::string& /*sectionName*/) {}

@@ -203,9 +203,9 @@ bool TransmitterOffOnLeave(TestModeProtocol& protocol, bool keyed) {
     return true;
 }
 
-WindowOptions CalibrationProgramOptions(int32_t parmMode, int16_t originAddress) {
+WindowOptions CalibrationProgramOptions(ParmsRdWrMode mode, int16_t originAddress) {
     WindowOptions options;
-    options.parmMode = parmMode;
+    options.parmMode = mode;
     options.autoStart = true;
     options.autoReset = true;
     options.promptProgChans = false;
@@ -215,10 +215,10 @@ WindowOptions CalibrationProgramOptions(int32_t parmMode, int16_t originAddress)
     return options;
 }
 
-bool ProgramThroughParmsRdWr(ShellHost& shell, const RadioParms& parms, int32_t parmMode) {
+bool ProgramThroughParmsRdWr(ShellHost& shell, const RadioParms& parms, ParmsRdWrMode mode) {
     currentParms = parms;
     return ShowAfresh(shell, WindowId::formParmsRdWr,
-                      CalibrationProgramOptions(parmMode, workingParms.Device0Parms.originAddress));
+                      CalibrationProgramOptions(mode, workingParms.Device0Parms.originAddress));
 }
 
 bool AskYesNoBox(const std::string& question) {
@@ -246,9 +246,9 @@ bool TuneToRadioPlanPoint(TuneParms& tune, const TransceiverParms& testRecord, i
     return true;
 }
 
-TestModeFrameOptions CalibrationFrameOptions(int32_t parmMode, bool refuseTalvoraG) {
+TestModeFrameOptions CalibrationFrameOptions(CurrentParmsSet parmSet, bool refuseTalvoraG) {
     TestModeFrameOptions options;
-    options.parmMode = parmMode;
+    options.parmSet = parmSet;
     options.refuseTalvoraG = refuseTalvoraG;
     return options;
 }
