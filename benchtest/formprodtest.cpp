@@ -249,15 +249,9 @@ void formProdTest::saveTuneSettings() {
     }
     TuneToParms(engine.protocol.windowParms, t);
     currentParms = engine.protocol.windowParms;
-    WindowOptions options;
-    options.autoStart = true;
-    options.autoReset = true;
-    options.promptProgChans = false;
-    options.check4ParmChanges = false;
-    options.parmMode = ParmsRdWrMode::CopyCurrentProduction;
-    options.dstID = 0;
-    options.nvxShortID = workingParms.Device0Parms.originAddress;
-    shell_.showOrFocus(WindowId::formParmsRdWr, options);
+    shell_.showOrFocus(WindowId::formParmsRdWr,
+                       UnattendedTransferOptions(ParmsRdWrMode::CopyCurrentProduction,
+                                                 workingParms.Device0Parms.originAddress));
 }
 
 void formProdTest::fillTuneRecord(TuneParms& tune, bool) {

@@ -245,15 +245,8 @@ void formProgFlash::openParmsRdWr(ParmsRdWrMode mode) {
     ToolWindow* w = shell_.toolWindow(WindowId::formParmsRdWr);
     if (!w) return;
     if (w->loaded()) w->unload();
-    WindowOptions o;
-    o.autoStart = true;
-    o.autoReset = true;
-    o.promptProgChans = false;
-    o.check4ParmChanges = false;
-    o.parmMode = mode;
-    o.dstID = 0;
-    o.nvxShortID = workingParms.Device0Parms.originAddress;
-    shell_.showOrFocus(WindowId::formParmsRdWr, o);
+    shell_.showOrFocus(WindowId::formParmsRdWr,
+                       UnattendedTransferOptions(mode, workingParms.Device0Parms.originAddress));
     if (auto* entry = dynamic_cast<ParmsRdWrWindow*>(w); entry && entry->window())
         entry->window()->RegisterForProgComplete(this);
 }

@@ -302,14 +302,12 @@ bool MDIMain::OpenParmsWindow(ParmsRdWrMode mode, bool autoStart, bool autoReset
     }
     // Only a transfer that really starts may take the document as the modem's set.
     if (copyWorkingParms) currentParms = workingParms;
-    WindowOptions o;
+    // As another window's opening, but the user's command may wait for OK or ask before the reset,
+    // and it commits or checks the document first.
+    WindowOptions o = UnattendedTransferOptions(mode, workingParms.Device0Parms.originAddress);
     o.autoStart = autoStart;
     o.autoReset = autoReset;
-    o.promptProgChans = false;
     o.check4ParmChanges = true;
-    o.parmMode = mode;
-    o.dstID = 0;
-    o.nvxShortID = workingParms.Device0Parms.originAddress;
     w->show(o);
     return true;
 }

@@ -96,6 +96,11 @@ struct WindowOptions {
 // (F8, F7, F4): the offsets of its lists (Hz) and the receive-gain goal.
 WindowOptions CalibrationOptions(int32_t rxFreqOffset, int32_t txFreqOffset, float autoRxGainVpp = 0.0f);
 
+// The options with which a window has the Parms Read/Write window run `mode` by itself: it starts at
+// once and resets the modem without asking or reporting, and checks no open editor first.
+// `nvxShortID` is the unit's own Short ID, the document's "Origin Address".
+WindowOptions UnattendedTransferOptions(ParmsRdWrMode mode, int32_t nvxShortID);
+
 // A window that wants the modem's current parameters once a read ends.
 class ParmsReceiver {
   public:

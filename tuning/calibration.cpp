@@ -203,22 +203,10 @@ bool TransmitterOffOnLeave(TestModeProtocol& protocol, bool keyed) {
     return true;
 }
 
-WindowOptions CalibrationProgramOptions(ParmsRdWrMode mode, int16_t originAddress) {
-    WindowOptions options;
-    options.parmMode = mode;
-    options.autoStart = true;
-    options.autoReset = true;
-    options.promptProgChans = false;
-    options.check4ParmChanges = false;
-    options.dstID = 0;
-    options.nvxShortID = originAddress;
-    return options;
-}
-
 bool ProgramThroughParmsRdWr(ShellHost& shell, const RadioParms& parms, ParmsRdWrMode mode) {
     currentParms = parms;
     return ShowAfresh(shell, WindowId::formParmsRdWr,
-                      CalibrationProgramOptions(mode, workingParms.Device0Parms.originAddress));
+                      UnattendedTransferOptions(mode, workingParms.Device0Parms.originAddress));
 }
 
 bool AskYesNoBox(const std::string& question) {

@@ -163,14 +163,10 @@ class ShellHost;
 // nothing). True when "TXOFF" was sent.
 bool TransmitterOffOnLeave(TestModeProtocol& protocol, bool keyed);
 
-// The Parms Read/Write window's settings for a calibration result: started at once, the modem reset
-// without asking, to the local modem under its own origin address. Every setting is given, so none
-// that the window's previous user left is used.
-WindowOptions CalibrationProgramOptions(ParmsRdWrMode mode, int16_t originAddress);
-
 // currentParms = `parms`, then the Parms Read/Write window (closed first when open) programs it
-// with the settings above and the origin address of workingParms. False when the window could not
-// be started afresh.
+// unattended (UnattendedTransferOptions) under the origin address of workingParms. Every setting is
+// given, so none that the window's previous user left is used. False when the window could not be
+// started afresh.
 bool ProgramThroughParmsRdWr(ShellHost& shell, const RadioParms& parms, ParmsRdWrMode mode);
 
 }  // namespace tgx

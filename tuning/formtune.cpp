@@ -459,7 +459,7 @@ bool formTune::programParms(const RadioParms& parms, ParmsRdWrMode mode, int32_t
     if (!window) return false;
     if (window->loaded()) window->unload();
     if (window->loaded()) return false;
-    if (!shell_.showOrFocus(WindowId::formParmsRdWr, CalibrationProgramOptions(mode, nvxShortId)))
+    if (!shell_.showOrFocus(WindowId::formParmsRdWr, UnattendedTransferOptions(mode, nvxShortId)))
         return false;
     auto* entry = dynamic_cast<ParmsRdWrWindow*>(window);
     return entry && entry->window() && entry->window()->RegisterForProgComplete(this);

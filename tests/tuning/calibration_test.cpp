@@ -325,7 +325,7 @@ TEST(Calibration, ProgrammingSetsEveryOptionOfTheReadWriteWindow) {
     EXPECT_FALSE(o.check4ParmChanges);
     EXPECT_EQ(o.dstID, 0);
     EXPECT_EQ(o.nvxShortID, 1234);
-    EXPECT_EQ(CalibrationProgramOptions(ParmsRdWrMode::CopyCurrentProduction, 7).parmMode,
+    EXPECT_EQ(UnattendedTransferOptions(ParmsRdWrMode::CopyCurrentProduction, 7).parmMode,
               ParmsRdWrMode::CopyCurrentProduction);
 
     // A window that would not close is not merely brought to the front with its old settings.
