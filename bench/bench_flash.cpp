@@ -117,13 +117,13 @@ struct BenchHost : FlashHost {
     void setOkEnabled(bool) override {}
     void closeWindow() override { closed = true; }
     void incrementTestNumber(bool) override {}
-    void readCurrentParameters(int) override {
+    void readCurrentParameters(CurrentParmsSet) override {
         QTimer::singleShot(0, [this] {
             currentParms = test::SimModem::DefaultRecord();
             logic->updateParms(true, false);
         });
     }
-    void openParmsRdWr(int) override {
+    void openParmsRdWr(ParmsRdWrMode) override {
         QTimer::singleShot(0, [this] { logic->programmingComplete(true); });
     }
     void saveFileAs() override {}

@@ -74,7 +74,7 @@ void runToEnd(ParmsRdWrLogic& logic) {
 
 // One operation of the transfer window, with the modem on a paced line; the wire time is counted
 // from the bytes that crossed it. The time reported is the operation's alone.
-void runMode(benchmark::State& state, int mode) {
+void runMode(benchmark::State& state, ParmsRdWrMode mode) {
     bench::EnsureApplication();
     InitRadioTables();
     ScriptedMessageBoxes boxes;
@@ -94,9 +94,9 @@ void runMode(benchmark::State& state, int mode) {
         portPrimary().RegisterForDmpData(&forwarder, false);
         portPrimary().OverrideDmpSettings();
         currentParms = workingParms = modemRecord();
-        if (mode == 7) {
+        if (mode == ParmsRdWrMode::CopyAll) {
             // Read first (unpaced), then change every channel so the whole deck and the tables go out.
-            logic.parmMode = 4;
+            logic.parmMode = ParmsRdWrMode::ReadAll;
             logic.autoReset = true;
             logic.ok();
             runToEnd(logic);
@@ -129,10 +129,10 @@ void runMode(benchmark::State& state, int mode) {
 }
 
 void BM_FullReadWithTables(benchmark::State& state) {
-    runMode(state, 4);
+    runMode(state, ParmsRdWrMode::ReadAll);
 }
 void BM_FullProgramWithTables(benchmark::State& state) {
-    runMode(state, 7);
+    runMode(state, ParmsRdWrMode::CopyAll);
 }
 
 // Each run takes seconds on the paced line, so a case is one operation repeated five times: the

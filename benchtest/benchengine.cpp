@@ -20,7 +20,7 @@ TestModeProtocolOptions benchOptions(bool engineering) {
 
 TestModeFrameOptions benchFrameOptions() {
     TestModeFrameOptions options;
-    options.parmMode = 1;
+    options.parmSet = CurrentParmsSet::Programmable;
     options.takeParmsAfterDsrBack = true;
     return options;
 }

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int32_t kBlankPair = 255;
 constexpr int kWideBandEntry = 1;  // "12.5khz": the wide decks use their own settings elsewhere
-constexpr int32_t kParmsRdWrProductionMode = 14;
 
 void fillOffsets(QComboBox* box) {
     box->addItem("0 kHz", 0);
@@ -250,15 +249,9 @@ void formProdTest::saveTuneSettings() {
     }
     TuneToParms(engine.protocol.windowParms, t);
     currentParms = engine.protocol.windowParms;
-    WindowOptions options;
-    options.autoStart = true;
-    options.autoReset = true;
-    options.promptProgChans = false;
-    options.check4ParmChanges = false;
-    options.parmMode = kParmsRdWrProductionMode;
-    options.dstID = 0;
-    options.nvxShortID = workingParms.Device0Parms.originAddress;
-    shell_.showOrFocus(WindowId::formParmsRdWr, options);
+    shell_.showOrFocus(WindowId::formParmsRdWr,
+                       UnattendedTransferOptions(ParmsRdWrMode::CopyCurrentProduction,
+                                                 workingParms.Device0Parms.originAddress));
 }
 
 void formProdTest::fillTuneRecord(TuneParms& tune, bool) {

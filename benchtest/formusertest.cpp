@@ -150,7 +150,7 @@ void formUserTest::UpdateParms(bool& parmsWereFound, bool&) {
 }
 
 void formUserTest::fetchCurrentParms() {
-    FetchCurrentSettings(shell_, this, 1, 0);
+    FetchCurrentSettings(shell_, this, CurrentParmsSet::Programmable, 0);
 }
 
 void formUserTest::showChannel(int index, const RadioParms& parms, bool sixteenChannels) {

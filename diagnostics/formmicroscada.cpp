@@ -162,7 +162,7 @@ bool formMicroScada::isActiveChild() const {
 }
 
 void formMicroScada::requestCurrentSettings() {
-    FetchCurrentSettings(shell_, this, 1, 0);
+    FetchCurrentSettings(shell_, this, CurrentParmsSet::Programmable, 0);
 }
 
 void formMicroScada::setBusyPointer(bool busy) {

@@ -283,7 +283,7 @@ void formOffLine::stopTxDisplayTimer() {
 
 void formOffLine::fetchCurrentParms() {
     // Shown once this activation is over, so that the read window keeps the front and reads.
-    FetchCurrentSettings(shell_, this, 1, 0);
+    FetchCurrentSettings(shell_, this, CurrentParmsSet::Programmable, 0);
 }
 
 void formOffLine::showUnit(const OfflineUnitRecord& record) {

@@ -299,7 +299,7 @@ void formOnLine::UpdateParms(bool& parmsWereFound, bool&) {
 
 void formOnLine::fetchCurrentParms() {
     // Shown once this activation is over, so that the read window keeps the front and reads.
-    FetchCurrentSettings(shell_, this, 1, 0);
+    FetchCurrentSettings(shell_, this, CurrentParmsSet::Programmable, 0);
 }
 
 void formOnLine::showLocalId(const VersionInfo& version) {

@@ -171,7 +171,7 @@ void formLinkTst::fetchSettings() {
     logic_.settingsFetched = true;
     // Queued: opened from the first activation, the fetch window would go behind this one as its
     // opening brings it to the front, and would wait there unread while this one went idle.
-    FetchCurrentSettings(shell_, this, 1, 0);
+    FetchCurrentSettings(shell_, this, CurrentParmsSet::Programmable, 0);
 }
 
 void formLinkTst::UpdateParms(bool& parmsWereFound, bool& /*typeMismatch*/) {

@@ -79,7 +79,9 @@ class IdentityForm : public ModemForm<IdentityHost>, public ParmsReceiver {
     }
 
     // IdentityHost
-    void fetchCurrentParms() override { FetchCurrentSettings(shell_, this, 1, 0); }
+    void fetchCurrentParms() override {
+        FetchCurrentSettings(shell_, this, CurrentParmsSet::Programmable, 0);
+    }
 
   protected:
     virtual void ShowFields() = 0;

@@ -230,30 +230,23 @@ void formProgFlash::setOkEnabled(bool enabled) {
     buttonOk->setEnabled(enabled);
 }
 
-void formProgFlash::readCurrentParameters(int parmMode) {
+void formProgFlash::readCurrentParameters(CurrentParmsSet parmSet) {
     ToolWindow* w = shell_.toolWindow(WindowId::formParmsGetCurrent);
     if (!w) return;
     if (w->loaded()) w->unload();
     WindowOptions o;
-    o.parmMode = parmMode;
+    o.currentParmsSet = parmSet;
     o.dstID = 0;
     w->RegisterForParms(this);
     shell_.showOrFocus(WindowId::formParmsGetCurrent, o);
 }
 
-void formProgFlash::openParmsRdWr(int parmMode) {
+void formProgFlash::openParmsRdWr(ParmsRdWrMode mode) {
     ToolWindow* w = shell_.toolWindow(WindowId::formParmsRdWr);
     if (!w) return;
     if (w->loaded()) w->unload();
-    WindowOptions o;
-    o.autoStart = true;
-    o.autoReset = true;
-    o.promptProgChans = false;
-    o.check4ParmChanges = false;
-    o.parmMode = parmMode;
-    o.dstID = 0;
-    o.nvxShortID = workingParms.Device0Parms.originAddress;
-    shell_.showOrFocus(WindowId::formParmsRdWr, o);
+    shell_.showOrFocus(WindowId::formParmsRdWr,
+                       UnattendedTransferOptions(mode, workingParms.Device0Parms.originAddress));
     if (auto* entry = dynamic_cast<ParmsRdWrWindow*>(w); entry && entry->window())
         entry->window()->RegisterForProgComplete(this);
 }

@@ -74,8 +74,8 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
     void setLabelBootInfo(const std::string& text) override;
     void setPercent(int percent) override;
     void setOkEnabled(bool enabled) override;
-    void readCurrentParameters(int parmMode) override;
-    void openParmsRdWr(int parmMode) override;
+    void readCurrentParameters(CurrentParmsSet parmSet) override;
+    void openParmsRdWr(ParmsRdWrMode mode) override;
     void saveFileAs() override { shell_.SaveFileAs(); }
     void displayFilenames() override { shell_.DisplayFilenames(); }
     void showRadioIdentity(const RadioParms& parms, bool tablesRead) override {

@@ -93,7 +93,7 @@ void ProgFlashLogic::ok() {
         host_.setLabelProgram(kProgramCaption);
         flashOperation_ = Op::ReadParms;
         flashState_ = FlashState::ReadingParms;
-        host_.readCurrentParameters(tableOnly_ ? 1 : 2);
+        host_.readCurrentParameters(tableOnly_ ? CurrentParmsSet::Programmable : CurrentParmsSet::WithTables);
     }
     host_.incrementTestNumber(false);
 }
@@ -137,7 +137,7 @@ void ProgFlashLogic::activate() {
             flashOperation_ = Op::VerifyParms;
             flashState_ = FlashState::ParmsReadingBack;
             host_.setLabelProgram(std::string("Verifying Parameters.") + kPleaseWait);
-            host_.readCurrentParameters(2);
+            host_.readCurrentParameters(CurrentParmsSet::WithTables);
             break;
         case FlashState::ParmsCompared:
             if (parmsVerified_)
@@ -811,7 +811,7 @@ void ProgFlashLogic::programmingComplete(bool programCompleted) {
 void ProgFlashLogic::startFactoryDefaults() {
     flashOperation_ = Op::FactoryDefaults;
     flashState_ = FlashState::DefaultsRunning;
-    host_.openParmsRdWr(2);
+    host_.openParmsRdWr(ParmsRdWrMode::FactoryDefaults);
 }
 
 void ProgFlashLogic::startParameterRestore() {
@@ -828,7 +828,7 @@ void ProgFlashLogic::startParameterRestore() {
     }
     flashState_ = FlashState::ParmsRestoring;
     host_.setLabelProgram(std::string("Programming Parameters.") + kPleaseWait);
-    host_.openParmsRdWr(8);
+    host_.openParmsRdWr(ParmsRdWrMode::CopyAllUnattended);
 }
 
 }  // namespace tgx

@@ -103,8 +103,8 @@ class FlashHost : public RequestHost {
     virtual void closeWindow() = 0;
     // The main window and the Parms windows.
     virtual void incrementTestNumber(bool advance) = 0;
-    virtual void readCurrentParameters(int parmMode) = 0;
-    virtual void openParmsRdWr(int parmMode) = 0;
+    virtual void readCurrentParameters(CurrentParmsSet parmSet) = 0;
+    virtual void openParmsRdWr(ParmsRdWrMode mode) = 0;
     virtual void saveFileAs() = 0;
     virtual void displayFilenames() = 0;
     // The toolbar's identity of the modem just read, as after any read of its parameters.

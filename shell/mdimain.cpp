@@ -278,7 +278,7 @@ void MDIMain::Form_Load(const std::string& commandLine) {
         ToolWindow* current = book_.get(WindowId::formParmsGetCurrent);
         if (current) {
             WindowOptions o;
-            o.parmMode = 2;
+            o.currentParmsSet = CurrentParmsSet::WithTables;
             o.dstID = 0;
             current->RegisterForParms(this);
             current->show(o);

@@ -86,7 +86,7 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     void RunCommand(const std::string& name);
 
     // Edit commands that open the transfer window. False when it did not open.
-    bool OpenParmsWindow(int32_t mode, bool autoStart, bool autoReset, bool copyWorkingParms);
+    bool OpenParmsWindow(ParmsRdWrMode mode, bool autoStart, bool autoReset, bool copyWorkingParms);
 
     QAction* action(const std::string& name) const;
     QMenu* menu(const std::string& name) const;

@@ -142,14 +142,17 @@ void MDIMain::buildMenus() {
              book_.showOrFocus(W::formVerReqst, o);
          }},
         {"menuEditListInfo", show(W::formListRequest)},
-        {"menuEditTalvoraReset", [this] { OpenParmsWindow(1, false, true, false); }},
+        {"menuEditTalvoraReset",
+         [this] { OpenParmsWindow(ParmsRdWrMode::TalvoraReset, false, true, false); }},
         {"menuEditProgCommentID", show(W::formProgCommentID)},
-        {"menuEditProgram", [this] { OpenParmsWindow(11, false, true, true); }},
-        {"menuEditReadParms", [this] { dataChanged = OpenParmsWindow(3, false, true, true) || dataChanged; }},
-        {"menuEditCopyParms", [this] { OpenParmsWindow(6, false, true, true); }},
-        {"menuEditReadAll", [this] { dataChanged = OpenParmsWindow(4, false, true, true) || dataChanged; }},
-        {"menuEditCopyAll", [this] { OpenParmsWindow(7, false, true, true); }},
-        {"menuEditCopyNvxParms", [this] { OpenParmsWindow(12, false, true, true); }},
+        {"menuEditProgram", [this] { OpenParmsWindow(ParmsRdWrMode::Program, false, true, true); }},
+        {"menuEditReadParms",
+         [this] { dataChanged = OpenParmsWindow(ParmsRdWrMode::Read, false, true, true) || dataChanged; }},
+        {"menuEditCopyParms", [this] { OpenParmsWindow(ParmsRdWrMode::Copy, false, true, true); }},
+        {"menuEditReadAll",
+         [this] { dataChanged = OpenParmsWindow(ParmsRdWrMode::ReadAll, false, true, true) || dataChanged; }},
+        {"menuEditCopyAll", [this] { OpenParmsWindow(ParmsRdWrMode::CopyAll, false, true, true); }},
+        {"menuEditCopyNvxParms", [this] { OpenParmsWindow(ParmsRdWrMode::CopyNvx, false, true, true); }},
         {"menuEditCut",
          [this] {
              if (auto* sub = mdiArea_->activeSubWindow()) EditCut(sub->widget());
@@ -163,7 +166,8 @@ void MDIMain::buildMenus() {
              if (auto* sub = mdiArea_->activeSubWindow()) EditPaste(sub->widget());
          }},
         {"Parms", [this] { RunCommand("menuEditSetup"); }},
-        {"Read", [this] { dataChanged = OpenParmsWindow(3, true, true, true) || dataChanged; }},
+        {"Read",
+         [this] { dataChanged = OpenParmsWindow(ParmsRdWrMode::Read, true, true, true) || dataChanged; }},
         {"Program", [this] { RunCommand("menuEditProgram"); }},
         {"menuUtilsSwapPorts", [this] { swapPorts(); }},
         {"menuUtilsToolBar", [this] { setToolBarEnabled(action("menuUtilsToolBar")->isChecked()); }},
@@ -201,9 +205,9 @@ void MDIMain::buildMenus() {
         {"menuTestTune", show(W::formTune)},
         {"menuTestReadParms",
          [this] {
-             if (OpenParmsWindow(5, false, true, true)) testFileInUse = false;
+             if (OpenParmsWindow(ParmsRdWrMode::ReadProduction, false, true, true)) testFileInUse = false;
          }},
-        {"menuTestWriteParms", [this] { OpenParmsWindow(9, false, true, true); }},
+        {"menuTestWriteParms", [this] { OpenParmsWindow(ParmsRdWrMode::CopyProduction, false, true, true); }},
         {"menuTestPacketTest", show(W::formPacketTst)},
         {"menuTestOpen", [this] { openTestFile(); }},
         {"menuTestSave", [this] { saveTestFile(); }},
@@ -217,7 +221,7 @@ void MDIMain::buildMenus() {
         {"menuEngGetCurrent",
          [this] {
              WindowOptions o;
-             o.parmMode = 2;
+             o.currentParmsSet = CurrentParmsSet::WithTables;
              o.dstID = 0;
              book_.showOrFocus(W::formParmsGetCurrent, o);
          }},
@@ -286,7 +290,7 @@ void MDIMain::RunCommand(const std::string& name) {
 
 // ---- transfer window
 
-bool MDIMain::OpenParmsWindow(int32_t mode, bool autoStart, bool autoReset, bool copyWorkingParms) {
+bool MDIMain::OpenParmsWindow(ParmsRdWrMode mode, bool autoStart, bool autoReset, bool copyWorkingParms) {
     ToolWindow* w = book_.get(WindowId::formParmsRdWr);
     if (!w) return false;
     if (w->loaded()) {
@@ -298,14 +302,12 @@ bool MDIMain::OpenParmsWindow(int32_t mode, bool autoStart, bool autoReset, bool
     }
     // Only a transfer that really starts may take the document as the modem's set.
     if (copyWorkingParms) currentParms = workingParms;
-    WindowOptions o;
+    // As another window's opening, but the user's command may wait for OK or ask before the reset,
+    // and it commits or checks the document first.
+    WindowOptions o = UnattendedTransferOptions(mode, workingParms.Device0Parms.originAddress);
     o.autoStart = autoStart;
     o.autoReset = autoReset;
-    o.promptProgChans = false;
     o.check4ParmChanges = true;
-    o.parmMode = mode;
-    o.dstID = 0;
-    o.nvxShortID = workingParms.Device0Parms.originAddress;
     w->show(o);
     return true;
 }

@@ -53,8 +53,8 @@ class TestModeForm : public ModemForm<Host>, public ParmsReceiver {
     }
 
     // TestModeHost
-    void fetchCurrentParms(int32_t parmMode) override {
-        FetchCurrentSettings(Base::shell_, this, parmMode, 0);
+    void fetchCurrentParms(CurrentParmsSet parmSet) override {
+        FetchCurrentSettings(Base::shell_, this, parmSet, 0);
     }
     bool parmsRdWrOpen() const override {
         ToolWindow* rdwr = Base::shell_.toolWindow(WindowId::formParmsRdWr);

@@ -72,7 +72,7 @@ void TestModeFrame::fetchCurrentParms() {
     if (protocol_.resetInProgress()) return;
     protocol_.setState(TestModeState::Fetching);
     parmsValid = true;
-    host_.fetchCurrentParms(options_.parmMode);
+    host_.fetchCurrentParms(options_.parmSet);
 }
 
 void TestModeFrame::updateParms(bool parmsWereFound) {

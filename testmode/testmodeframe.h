@@ -26,7 +26,7 @@ bool PortReadyForStep(classComm& port);
 inline constexpr int kTestPollIntervalMs = 1250;
 
 struct TestModeFrameOptions {
-    int32_t parmMode = 1;  // 1: without the calibration tables, 2: with them
+    CurrentParmsSet parmSet = CurrentParmsSet::Programmable;
     // The DSR check and the fetch after a change of the primary port on each activation.
     bool checkDsr = true;
     bool refuseTalvoraG = false;

@@ -15,6 +15,7 @@
 #include "core/tuneparms.h"
 #include "link/requestengine.h"
 #include "testmode/testmodecommands.h"
+#include "transfer/parmmodes.h"
 
 namespace tgx {
 
@@ -27,7 +28,7 @@ class TestModeHost : public RequestHost {
     void requestResent() override { incrementTestNumber(true); }
     virtual void closeWindow() = 0;
     // Starts the current-settings window for this window (a fetch for another window is abandoned).
-    virtual void fetchCurrentParms(int32_t parmMode) = 0;
+    virtual void fetchCurrentParms(CurrentParmsSet parmSet) = 0;
     // The Parms Read/Write window is open (it may be programming the modem).
     virtual bool parmsRdWrOpen() const = 0;
 };

@@ -11,7 +11,7 @@ formParmsGetCurrent::formParmsGetCurrent(ShellHost& shell, const WindowOptions& 
                                          Registrations<ParmsReceiver> receivers)
     : TransferForm(shell) {
     parmsForms_ = std::move(receivers);
-    logic.parmMode = options.parmMode;
+    logic.parmMode = options.currentParmsSet;
     logic.dstID = options.dstID;
     setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
@@ -41,7 +41,7 @@ void formParmsGetCurrent::timerAutoStart_Timer() {
 
 void formParmsGetCurrent::unloading() {
     TransferForm::unloading();
-    logic.parmMode = 0;
+    logic.parmMode = CurrentParmsSet::None;
 }
 
 void formParmsGetCurrent::unloaded() {
@@ -71,17 +71,17 @@ void ParmsGetCurrentWindow::RegisterForParms(ParmsReceiver* receiver) {
     }
 }
 
-void FetchCurrentSettings(ShellHost& shell, ParmsReceiver* receiver, int32_t parmMode, int32_t dstID) {
+void FetchCurrentSettings(ShellHost& shell, ParmsReceiver* receiver, CurrentParmsSet parmSet, int32_t dstID) {
     // The receiver, when it is a widget, carries the queued call: destroyed meanwhile, it drops it.
     QObject* context = dynamic_cast<QObject*>(receiver);
     if (!context) context = shell.mainWindow();
-    QTimer::singleShot(0, context, [&shell, receiver, parmMode, dstID] {
+    QTimer::singleShot(0, context, [&shell, receiver, parmSet, dstID] {
         if (!LoadedState(receiver).value_or(true)) return;
         ToolWindow* fetch = shell.toolWindow(WindowId::formParmsGetCurrent);
         if (!fetch) return;
         fetch->unload();
         WindowOptions options;
-        options.parmMode = parmMode;
+        options.currentParmsSet = parmSet;
         options.dstID = dstID;
         fetch->RegisterForParms(receiver);
         fetch->show(options);

@@ -30,7 +30,6 @@ class ParmsGetCurrentWindow : public FormEntry<formParmsGetCurrent> {
   public:
     explicit ParmsGetCurrentWindow(ShellHost& shell) : FormEntry(shell) {}
     void show(const WindowOptions& options) override;
-    int32_t parmMode() const override { return window_ ? window_->logic.parmMode : 0; }
     void RegisterForParms(ParmsReceiver* receiver) override;
 
   private:
@@ -43,6 +42,7 @@ class ParmsGetCurrentWindow : public FormEntry<formParmsGetCurrent> {
 // the event that asked for it has run its course: shown from inside the receiver's activation it
 // would lose the front to the receiver again, and its read, which starts only in front, would never
 // start. Nothing is shown when the receiver has closed or gone meanwhile.
-void FetchCurrentSettings(ShellHost& shell, ParmsReceiver* receiver, int32_t parmMode = 1, int32_t dstID = 0);
+void FetchCurrentSettings(ShellHost& shell, ParmsReceiver* receiver,
+                          CurrentParmsSet parmSet = CurrentParmsSet::Programmable, int32_t dstID = 0);
 
 }  // namespace tgx

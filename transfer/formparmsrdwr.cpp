@@ -74,7 +74,7 @@ formParmsRdWr::formParmsRdWr(ShellHost& shell, const WindowOptions& options) : T
     fields->addWidget(textComment);
     fields->addWidget(frameUnitType);
     layout->addLayout(fields);
-    const bool programFields = logic.parmMode == 11;
+    const bool programFields = logic.parmMode == ParmsRdWrMode::Program;
     for (QWidget* w : std::initializer_list<QWidget*>{labelShortID, textShortID, labelComment, textComment,
                                                       frameUnitType}) {
         w->setVisible(programFields);
@@ -99,15 +99,15 @@ void formParmsRdWr::Form_Load(QMdiSubWindow* sub) {
     idleCaption_ = kIdleCaption;
     textShortID->setNumMax(1023);
     textShortID->setMaxLength(4);
-    const int32_t mode = logic.parmMode;
-    if (mode == 0) {
+    const ParmsRdWrMode mode = logic.parmMode;
+    if (mode == ParmsRdWrMode::None) {
         ShowTransferError("Invalid Mode!!!");
         Unload();
         return;
     }
     setWindowTitle(Latin1Text(ParmsRdWrLogic::ModeCaption(mode)));
-    if (mode == 1) setProperty("HelpContextID", kResetHelpContext);
-    if (mode == 11) {
+    if (mode == ParmsRdWrMode::TalvoraReset) setProperty("HelpContextID", kResetHelpContext);
+    if (mode == ParmsRdWrMode::Program) {
         textShortID->setNumVal(workingParms.Device0Parms.originAddress);
         textComment->setText(QString::fromStdU16String(Cp1252ToUtf16(workingParms.VersionInfo.comment)));
         (workingParms.Device0Parms.masterMode ? optionMaster : optionRemote)->setChecked(true);
@@ -189,7 +189,7 @@ void formParmsRdWr::unloaded() {
     bool programmingDone = logic.programmingDone;
     bool readSucceeded = logic.readSucceeded;
     bool mismatch = logic.modemTypeMismatch;
-    logic.parmMode = 0;
+    logic.parmMode = ParmsRdWrMode::None;
     logic.autoStart = false;
     // The window that goes to the front afterwards: the last of the first list that holds one.
     const bool progListed = !progCompleteForms_.empty();

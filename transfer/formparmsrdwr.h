@@ -66,7 +66,9 @@ class ParmsRdWrWindow : public FormEntry<formParmsRdWr> {
   public:
     explicit ParmsRdWrWindow(ShellHost& shell) : FormEntry(shell) {}
     void show(const WindowOptions& options) override { open(new formParmsRdWr(shell_, options)); }
-    int32_t parmMode() const override { return window_ ? window_->logic.parmMode : 0; }
+    ParmsRdWrMode parmMode() const override {
+        return window_ ? window_->logic.parmMode : ParmsRdWrMode::None;
+    }
     std::string caption() const override;
     void RegisterForParms(ParmsReceiver* receiver) override;
 };

@@ -26,11 +26,12 @@ void ParmsGetCurrentLogic::autoStart() {
         return;
     }
     if (transferState() != 0) return;
-    if (parmMode != 1 && parmMode != 2) {
+    if (parmMode != CurrentParmsSet::Programmable && parmMode != CurrentParmsSet::WithTables) {
         fail("Invalid Mode!!!");
         return;
     }
-    if (reader_.start(currentParms, parmMode == 2, dstID) == ReadEvent::Failed) host_.closeWindow();
+    if (reader_.start(currentParms, parmMode == CurrentParmsSet::WithTables, dstID) == ReadEvent::Failed)
+        host_.closeWindow();
 }
 
 void ParmsGetCurrentLogic::RxDmpData(const DmpMessage& message) {

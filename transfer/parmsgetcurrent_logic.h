@@ -1,10 +1,11 @@
 // The current-settings fetch as a plain state machine: reads the modem on the primary port by itself
-// (the programmable set, with the calibration tables in mode 2), replaces currentParms whole after
+// (the programmable set, with the calibration tables when asked), replaces currentParms whole after
 // a complete read and ends; nothing is ever written to the modem.
 #pragma once
 
 #include <cstdint>
 
+#include "transfer/parmmodes.h"
 #include "transfer/parmsread.h"
 
 namespace tgx {
@@ -19,7 +20,7 @@ class ParmsGetCurrentLogic {
     ParmsGetCurrentLogic(GetCurrentHost& host, classComm& port)
         : host_(host), engine_(host, port), reader_(host, engine_) {}
 
-    int32_t parmMode = 0;
+    CurrentParmsSet parmMode = CurrentParmsSet::None;
     double dstID = 0;
     bool readSucceeded = false;
     bool modemTypeMismatch = false;

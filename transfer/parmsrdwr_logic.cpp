@@ -28,6 +28,7 @@ namespace tgx {
 namespace {
 
 using S = TransferState;
+using Mode = ParmsRdWrMode;
 
 constexpr int kCwidSentChars = 9;
 constexpr int kDeckAlwaysWritten = 65535;
@@ -41,7 +42,7 @@ constexpr int kDteCode19200 = 15;
 enum Group { kCwidGroup = 1, kDev0Group, kDev1Group, kDev2Group, kDeckGroup, kTableGroup, kSaveGroup };
 
 // The step a write state's request takes, as its messages name it.
-const char* writeStep(S state, int32_t mode) {
+const char* writeStep(S state, Mode mode) {
     switch (state) {
         case S::Comment:
             return "Program Comment";
@@ -72,7 +73,7 @@ const char* writeStep(S state, int32_t mode) {
         case S::Reset:
             return "Talvora Reset";
         default:
-            return mode == 1 ? "Talvora Reset" : "Program Complete";
+            return mode == Mode::TalvoraReset ? "Talvora Reset" : "Program Complete";
     }
 }
 
@@ -116,7 +117,7 @@ bool CwidTextSendable(const std::string& text) {
     return !hasControlCharacter(text) && text.find('"') == std::string::npos;
 }
 
-std::string ParmsRdWrLogic::ModeCaption(int32_t mode) {
+std::string ParmsRdWrLogic::ModeCaption(ParmsRdWrMode mode) {
     static const char* const captions[] = {"Apply Talvora Reset",
                                            "Apply Factory Defaults Command",
                                            "Read Parameters",
@@ -133,8 +134,9 @@ std::string ParmsRdWrLogic::ModeCaption(int32_t mode) {
                                            "Copy Production Parameters",
                                            "Copy Production Parameters",
                                            "Copy Default Parameters"};
-    if (mode < 1 || mode > 16) return "Read/Write xxxx Parameters";
-    return captions[mode - 1];
+    // The captions run in the modes' order, from the first after None.
+    if (mode <= Mode::None || mode > Mode::Last) return "Read/Write xxxx Parameters";
+    return captions[static_cast<int32_t>(mode) - 1];
 }
 
 void ParmsRdWrLogic::reset() {
@@ -176,39 +178,39 @@ void ParmsRdWrLogic::ok() {
     stopSequence();
     const char* reading = nullptr;
     switch (parmMode) {
-        case 0:
+        case Mode::None:
             invalidMode();
             return;
-        case 1:
+        case Mode::TalvoraReset:
             AskForReset(false);
             return;
-        case 2:
+        case Mode::FactoryDefaults:
             SendFactoryDefaults();
             return;
-        case 3:
-        case 6:
-        case 10:
-        case 11:
+        case Mode::Read:
+        case Mode::Copy:
+        case Mode::ProgramKeepingId:
+        case Mode::Program:
             reading = "Programmable Parameters...";
             break;
-        case 4:
-        case 7:
-        case 8:
+        case Mode::ReadAll:
+        case Mode::CopyAll:
+        case Mode::CopyAllUnattended:
             reading = "All Parameters...";
             break;
-        case 5:
-        case 9:
+        case Mode::ReadProduction:
+        case Mode::CopyProduction:
             reading = "Production Parameters...";
             break;
-        case 12:
+        case Mode::CopyNvx:
             reading = "NVX Parameters...";
             break;
-        case 13:
+        case Mode::ProgramNvx:
             reading = "Programmable NVX Parameters...";
             break;
-        case 14:
-        case 15:
-        case 16:
+        case Mode::CopyCurrentProduction:
+        case Mode::WriteCurrentProduction:
+        case Mode::WriteDefaults:
             reading = "Current Parameters...";
             break;
         default:
@@ -216,17 +218,17 @@ void ParmsRdWrLogic::ok() {
     }
     host_.setStatus(std::string("Reading\n") + reading);
     switch (parmMode) {
-        case 9:
+        case Mode::CopyProduction:
             host_.commitProductionEditor();
             StartReading();
             break;
-        case 6:
-        case 7:
-        case 8:
-        case 10:
-        case 11:
-        case 12:
-        case 13:
+        case Mode::Copy:
+        case Mode::CopyAll:
+        case Mode::CopyAllUnattended:
+        case Mode::ProgramKeepingId:
+        case Mode::Program:
+        case Mode::CopyNvx:
+        case Mode::ProgramNvx:
             ValidateAndStartReading();
             break;
         default:
@@ -242,22 +244,22 @@ void ParmsRdWrLogic::ValidateAndStartReading() {
 void ParmsRdWrLogic::StartReading() {
     bool tables = false;
     switch (parmMode) {
-        case 4:
-        case 5:
-        case 7:
-        case 8:
-        case 9:
-        case 15:
+        case Mode::ReadAll:
+        case Mode::ReadProduction:
+        case Mode::CopyAll:
+        case Mode::CopyAllUnattended:
+        case Mode::CopyProduction:
+        case Mode::WriteCurrentProduction:
             tables = true;
             break;
-        case 3:
-        case 6:
-        case 10:
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 16:
+        case Mode::Read:
+        case Mode::Copy:
+        case Mode::ProgramKeepingId:
+        case Mode::Program:
+        case Mode::CopyNvx:
+        case Mode::ProgramNvx:
+        case Mode::CopyCurrentProduction:
+        case Mode::WriteDefaults:
             break;
         default:
             invalidMode();
@@ -307,16 +309,17 @@ void ParmsRdWrLogic::ReadDone() {
     heldDeck_ = reader_.deckImage();
     sixteenChannels_ = reader_.sixteenChannels();
     includeTables_ = reader_.includeTables();
-    if (parmMode >= 3 && parmMode <= 5)
+    // The read modes end here; the copy and program modes that follow them go on to program.
+    if (parmMode >= Mode::Read && parmMode <= Mode::ReadProduction)
         ReadingComplete();
-    else if (parmMode >= 6 && parmMode <= 16)
+    else if (parmMode >= Mode::Copy && parmMode <= Mode::Last)
         StartProgramming();
     else
         invalidMode();
 }
 
 void ParmsRdWrLogic::ReadingComplete() {
-    if (parmMode == 3 || parmMode == 4) {
+    if (parmMode == Mode::Read || parmMode == Mode::ReadAll) {
         currentParms = transferParms_;
         workingParms = transferParms_;
         dataFileName = GetFolderPart(dataFileName) + "/upload.dat";
@@ -364,7 +367,7 @@ void ParmsRdWrLogic::StartProgramming() {
                                                     : ApplyLoadedParms(t, workingParms);
     };
     switch (parmMode) {
-        case 6:
+        case Mode::Copy:
             host_.setStatus("Copying " + dataName + " to\nParameters...");
             if (!sourceCheck(applyDocument(), production)) return cancelled();
             if (t.Device0Parms.masterMode != modem.Device0Parms.masterMode &&
@@ -372,43 +375,43 @@ void ParmsRdWrLogic::StartProgramming() {
                        MsgButtons::OkCancel, MsgIcon::None, "Programming Alert!") != MsgResult::Ok)
                 return cancelled();
             break;
-        case 7:
-        case 8: {
+        case Mode::CopyAll:
+        case Mode::CopyAllUnattended: {
             host_.setStatus("Copying " + dataName + " to\nAll Parameters...");
             const std::string all = ApplyLoadedParmsAll(t, workingParms);
-            if (parmMode == 7 && !sourceCheck(all, true)) return cancelled();
+            if (parmMode == Mode::CopyAll && !sourceCheck(all, true)) return cancelled();
             const std::string plain = applyDocument();
-            if (parmMode == 7 && !sourceCheck(plain, production)) return cancelled();
+            if (parmMode == Mode::CopyAll && !sourceCheck(plain, production)) return cancelled();
             EncodeTableRecord(tableWords_, workingParms);
             break;
         }
-        case 9:
+        case Mode::CopyProduction:
             host_.setStatus("Copying " + upper(GetFileNamePart(testFileName)) +
                             " to\nProduction Parameters...");
             if (!sourceCheck(ApplyLoadedParmsAll(t, workingParms), production)) return cancelled();
             break;
-        case 10:
-        case 11:
+        case Mode::ProgramKeepingId:
+        case Mode::Program:
             host_.setStatus("Programming Current Parameters...");
-            if (parmMode == 11) t.Device0Parms.masterMode = host_.masterSelected();
+            if (parmMode == Mode::Program) t.Device0Parms.masterMode = host_.masterSelected();
             if (!sourceCheck(ApplyLoadedParmsKeepId(t, workingParms), production)) return cancelled();
             break;
-        case 12:
+        case Mode::CopyNvx:
             host_.setStatus("Copying to NVX Parameters...");
             if (!sourceCheck(ApplyLoadedParmsNvx(t, workingParms, false), production)) return cancelled();
             break;
-        case 13:
+        case Mode::ProgramNvx:
             host_.setStatus("Programming NVX Parameters...");
             t.Device0Parms.masterMode = false;
             if (!sourceCheck(ApplyLoadedParmsNvx(t, workingParms, true), production)) return cancelled();
             break;
-        case 14:
-        case 15:
-            host_.setStatus(parmMode == 14 ? "Copying\nProduction Parameters..."
-                                           : "Writing\nProduction Parameters...");
+        case Mode::CopyCurrentProduction:
+        case Mode::WriteCurrentProduction:
+            host_.setStatus(parmMode == Mode::CopyCurrentProduction ? "Copying\nProduction Parameters..."
+                                                                    : "Writing\nProduction Parameters...");
             if (!sourceCheck(ApplyLoadedParmsAll(t, currentParms), production)) return cancelled();
             break;
-        case 16:
+        case Mode::WriteDefaults:
             host_.setStatus("Writing\nDefault Parameters...");
             if (!sourceCheck(applyDocument(), production)) return cancelled();
             if (!sourceCheck(ApplyLoadedParmsAll(t, currentParms), production)) return cancelled();
@@ -419,8 +422,8 @@ void ParmsRdWrLogic::StartProgramming() {
     }
     PrepareParmsForProgramming(t);
 
-    if (parmMode >= 11 && parmMode <= 13) {
-        const int id = parmMode == 11 ? host_.shortIdField() : nvxShortID;
+    if (parmMode == Mode::Program || parmMode == Mode::CopyNvx || parmMode == Mode::ProgramNvx) {
+        const int id = parmMode == Mode::Program ? host_.shortIdField() : nvxShortID;
         const int16_t limit = SupportsExtendedShortId(t.VersionInfo) ? 1023 : 254;
         if (!ValidateShortId(static_cast<int16_t>(id), limit, true)) {
             // The user corrects the ID and presses OK again, which reads the modem again.
@@ -429,31 +432,33 @@ void ParmsRdWrLogic::StartProgramming() {
         }
         t.VersionInfo.shortId = id;
         t.Device0Parms.originAddress = static_cast<int16_t>(id);
-        if (parmMode == 11) t.VersionInfo.comment = host_.commentField();
+        if (parmMode == Mode::Program) t.VersionInfo.comment = host_.commentField();
     }
 
     dev0ChangeCount_ = BuildDev0ChangeList(dev0List_, t, modem);
     dev1ChangeCount_ = BuildDev1ChangeList(dev1List_, t, modem);
     dev2ChangeCount_ = BuildDev2ChangeList(dev2List_, t, modem);
     planDeck(modem);
-    includeTables_ = parmMode == 7 || parmMode == 8 || parmMode == 9 || parmMode == 15;
-    if (parmMode == 15) EncodeTableRecord(tableWords_, t);
+    includeTables_ = parmMode == Mode::CopyAll || parmMode == Mode::CopyAllUnattended ||
+                     parmMode == Mode::CopyProduction || parmMode == Mode::WriteCurrentProduction;
+    if (parmMode == Mode::WriteCurrentProduction) EncodeTableRecord(tableWords_, t);
     writeComment_ = t.VersionInfo.comment != modem.VersionInfo.comment;
     writeCwid_ =
         SupportsCwid(t.VersionInfo, port().tcpUseNvxPort) &&
         (t.CwidInfo.string != modem.CwidInfo.string || t.CwidInfo.interval != modem.CwidInfo.interval);
     if (refuseUnsendable()) return;
 
-    if (includeTables_ && parmMode != 9) {
+    if (includeTables_ && parmMode != Mode::CopyProduction) {
         // Tables that failed their check (a modem read whose CRC did not match empties them) would
-        // replace good ones in the modem with nothing. Mode 9 writes back the words it read from this
-        // same modem, as they came; mode 8, the restore after a flash, runs without boxes. Tables that
-        // are only incomplete (a modem whose temperature compensation was never calibrated) are
-        // written as they are.
-        const TableParms& source = parmMode == 15 ? t.TableParms : workingParms.TableParms;
+        // replace good ones in the modem with nothing. The production copy writes back the words it
+        // read from this same modem, as they came; the unattended copy, the restore after a flash,
+        // runs without boxes. Tables that are only incomplete (a modem whose temperature
+        // compensation was never calibrated) are written as they are.
+        const TableParms& source =
+            parmMode == Mode::WriteCurrentProduction ? t.TableParms : workingParms.TableParms;
         if (!source.tablesValid) {
             includeTables_ = false;
-            if (parmMode != 8)
+            if (parmMode != Mode::CopyAllUnattended)
                 MsgBox("The calibration tables are not valid.\nThey are not written.", MsgButtons::Ok,
                        MsgIcon::Exclamation, "Programming Alert!");
         }
@@ -483,8 +488,9 @@ void ParmsRdWrLogic::StartProgramming() {
 }
 
 // The deck image goes out whole (header, every channel block, the save) once anything in it changed,
-// and always in modes 14 to 16. The modem record is compared as the programmed one is: with the
-// values derived for programming, which the image the modem holds was built with. A block the
+// and always in the modes that write the current record (CopyCurrentProduction and after). The
+// modem record is compared as the programmed one is: with the values derived for programming, which
+// the image the modem holds was built with. A block the
 // programmed record leaves as it is goes back exactly as it was read, so that values the program
 // would compute differently (another tool's rounding) stay as the modem has them.
 void ParmsRdWrLogic::planDeck(const RadioParms& modem) {
@@ -492,8 +498,9 @@ void ParmsRdWrLogic::planDeck(const RadioParms& modem) {
     RadioParms modemPrepared = modem;
     PrepareParmsForProgramming(modemPrepared);
     std::string unused;
-    tuneChangeCount_ =
-        parmMode >= 14 ? kDeckAlwaysWritten : (ListTuneChanges(t, modemPrepared, unused) ? 1 : 0);
+    tuneChangeCount_ = parmMode >= Mode::CopyCurrentProduction
+                           ? kDeckAlwaysWritten
+                           : (ListTuneChanges(t, modemPrepared, unused) ? 1 : 0);
     for (int block = 0; block <= kChannelCount; ++block)
         deckBlockHeld_[block] = builtDeckBlock(t, block - 1) == builtDeckBlock(modemPrepared, block - 1);
 }
@@ -515,7 +522,7 @@ bool ParmsRdWrLogic::refuseUnsendable() {
     if (refusal.empty()) return false;
     MsgBox(refusal, MsgButtons::Ok, MsgIcon::Exclamation, "Programming Alert!");
     stopSequence();
-    if (parmMode != 11) host_.closeWindow();
+    if (parmMode != Mode::Program) host_.closeWindow();
     return true;
 }
 
@@ -587,12 +594,14 @@ bool ParmsRdWrLogic::sendWrite(classComm& port, TransferState state) {
             return SendDmpCommand(port, "FACTORYDEFAULTS", dstID, kTextOpcode);
         case S::Reset: {
             host_.setStatus("Resetting Modem\n...Please Wait...");
-            const bool extended = SupportsXStationReset(t.VersionInfo, IsNvxLink(port)) && parmMode != 1;
+            const bool extended =
+                SupportsXStationReset(t.VersionInfo, IsNvxLink(port)) && parmMode != Mode::TalvoraReset;
             retryLimit_ = extended ? kXResetRestartLimit : kResetRestartLimit;
             const bool sent =
                 SendDmpCommand(port, extended ? "XSTATIONRESET 00" : "STATIONRESET", dstID, kTextOpcode);
             // The setup port takes the rate just programmed once the reset command is on its way.
-            const bool movesPort = (parmMode >= 6 && parmMode <= 11) || (parmMode >= 14 && parmMode <= 16);
+            const bool movesPort = (parmMode >= Mode::Copy && parmMode <= Mode::Program) ||
+                                   (parmMode >= Mode::CopyCurrentProduction && parmMode <= Mode::Last);
             if (movesPort) {
                 const int32_t rate = t.Device2Parms.port.dteBaudRate == kDteCode19200 ? 19200 : 9600;
                 if (port.dmpBaudRate != rate) {
@@ -782,7 +791,7 @@ void ParmsRdWrLogic::ResetModem() {
 
 void ParmsRdWrLogic::completion() {
     engine_.cancel();
-    if (parmMode != 1) {
+    if (parmMode != Mode::TalvoraReset) {
         if (!autoStart && !autoReset)
             MsgBox("Programming Parameters Complete.", MsgButtons::Ok, MsgIcon::Information, "Complete");
         if (promptProgChans)
@@ -795,11 +804,11 @@ void ParmsRdWrLogic::completion() {
 
 void ParmsRdWrLogic::FinishTransfer() {
     stopSequence();
-    if (parmMode != 11) {
+    if (parmMode != Mode::Program) {
         host_.closeWindow();
         return;
     }
-    // Mode 11 stays open for the next modem, with the next Short ID.
+    // Program stays open for the next modem, with the next Short ID.
     host_.setStatus("");
     programmingDone = false;
     readSucceeded = false;

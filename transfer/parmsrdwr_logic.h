@@ -12,6 +12,7 @@
 #include "core/devicelists.h"
 #include "core/parmlists.h"
 #include "core/radioparms.h"
+#include "transfer/parmmodes.h"
 #include "transfer/parmsread.h"
 
 namespace tgx {
@@ -54,11 +55,11 @@ class RdWrHost : public TransferHost {
     // The change check of the copy and program modes: commits the parameter editor or checks the
     // document's frequencies, with their own messages; false stops the operation before it starts.
     virtual bool validateDocument() { return true; }
-    // Mode 9: the production editor commits its changes into the test record.
+    // CopyProduction: the production editor commits its changes into the test record.
     virtual void commitProductionEditor() {}
     // A read mode replaced the document (false) or the production test record (true).
     virtual void documentReplaced(bool /*testRecord*/) {}
-    // Mode 11's fields, read when programming starts and advanced after it.
+    // Program's fields, read when programming starts and advanced after it.
     virtual int shortIdField() const { return 1; }
     virtual void setShortIdField(int /*value*/) {}
     virtual std::string commentField() const { return {}; }
@@ -75,7 +76,7 @@ class ParmsRdWrLogic {
     bool autoReset = false;
     bool promptProgChans = false;
     bool check4ParmChanges = false;
-    int32_t parmMode = 0;
+    ParmsRdWrMode parmMode = ParmsRdWrMode::None;
     double dstID = 0;
     int32_t nvxShortID = 0;
 
@@ -102,7 +103,7 @@ class ParmsRdWrLogic {
     int stepTotal() const { return stepTotal_; }
     classComm& port() const { return engine_.port(); }
 
-    static std::string ModeCaption(int32_t mode);
+    static std::string ModeCaption(ParmsRdWrMode mode);
 
   private:
     void ValidateAndStartReading();

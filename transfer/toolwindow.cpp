@@ -61,4 +61,16 @@ WindowOptions CalibrationOptions(int32_t rxFreqOffset, int32_t txFreqOffset, flo
     return options;
 }
 
+WindowOptions UnattendedTransferOptions(ParmsRdWrMode mode, int32_t nvxShortID) {
+    WindowOptions options;
+    options.autoStart = true;
+    options.autoReset = true;
+    options.promptProgChans = false;
+    options.check4ParmChanges = false;
+    options.parmMode = mode;
+    options.dstID = 0;
+    options.nvxShortID = nvxShortID;
+    return options;
+}
+
 }  // namespace tgx

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "transfer/parmmodes.h"
+
 class QWidget;
 
 namespace tgx {
@@ -74,7 +76,8 @@ struct FlashJob {
 
 // The public variables that openers set before showing a window; each window reads the ones it has.
 struct WindowOptions {
-    int32_t parmMode = 0;
+    ParmsRdWrMode parmMode = ParmsRdWrMode::None;             // the Parms Read/Write window's
+    CurrentParmsSet currentParmsSet = CurrentParmsSet::None;  // the current-settings window's
     bool autoStart = false;
     bool autoReset = false;
     bool promptProgChans = false;
@@ -92,6 +95,11 @@ struct WindowOptions {
 // The options with which the production test window opens the power, RSSI and receive-gain windows
 // (F8, F7, F4): the offsets of its lists (Hz) and the receive-gain goal.
 WindowOptions CalibrationOptions(int32_t rxFreqOffset, int32_t txFreqOffset, float autoRxGainVpp = 0.0f);
+
+// The options with which a window has the Parms Read/Write window run `mode` by itself: it starts at
+// once and resets the modem without asking or reporting, and checks no open editor first.
+// `nvxShortID` is the unit's own Short ID, the document's "Origin Address".
+WindowOptions UnattendedTransferOptions(ParmsRdWrMode mode, int32_t nvxShortID);
 
 // A window that wants the modem's current parameters once a read ends.
 class ParmsReceiver {
@@ -121,7 +129,7 @@ class ToolWindow {
     // held in, a request awaiting its answer): a port swap would move the rest of it to the other
     // modem halfway.
     virtual bool portRunUnderWay() const { return false; }
-    virtual int32_t parmMode() const { return 0; }
+    virtual ParmsRdWrMode parmMode() const { return ParmsRdWrMode::None; }
     virtual std::string caption() const { return {}; }
     virtual void RestoreFormParameters(const std::string& /*fileName*/, const std::string& /*sectionName*/) {}
     virtual void SaveFormParameters(const std::string& /*fileName*/, const std::string& /*sectionName*/) {}

@@ -203,22 +203,10 @@ bool TransmitterOffOnLeave(TestModeProtocol& protocol, bool keyed) {
     return true;
 }
 
-WindowOptions CalibrationProgramOptions(int32_t parmMode, int16_t originAddress) {
-    WindowOptions options;
-    options.parmMode = parmMode;
-    options.autoStart = true;
-    options.autoReset = true;
-    options.promptProgChans = false;
-    options.check4ParmChanges = false;
-    options.dstID = 0;
-    options.nvxShortID = originAddress;
-    return options;
-}
-
-bool ProgramThroughParmsRdWr(ShellHost& shell, const RadioParms& parms, int32_t parmMode) {
+bool ProgramThroughParmsRdWr(ShellHost& shell, const RadioParms& parms, ParmsRdWrMode mode) {
     currentParms = parms;
     return ShowAfresh(shell, WindowId::formParmsRdWr,
-                      CalibrationProgramOptions(parmMode, workingParms.Device0Parms.originAddress));
+                      UnattendedTransferOptions(mode, workingParms.Device0Parms.originAddress));
 }
 
 bool AskYesNoBox(const std::string& question) {
@@ -246,9 +234,9 @@ bool TuneToRadioPlanPoint(TuneParms& tune, const TransceiverParms& testRecord, i
     return true;
 }
 
-TestModeFrameOptions CalibrationFrameOptions(int32_t parmMode, bool refuseTalvoraG) {
+TestModeFrameOptions CalibrationFrameOptions(CurrentParmsSet parmSet, bool refuseTalvoraG) {
     TestModeFrameOptions options;
-    options.parmMode = parmMode;
+    options.parmSet = parmSet;
     options.refuseTalvoraG = refuseTalvoraG;
     return options;
 }

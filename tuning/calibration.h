@@ -132,9 +132,9 @@ TestModeProtocolOptions CalibrationProtocolOptions(bool temperatureThenRssi);
 bool TuneToRadioPlanPoint(TuneParms& tune, const TransceiverParms& testRecord, int16_t point,
                           int32_t rxOffset, int32_t txOffset);
 
-// A calibration window's frame: the parameter mode it reads and programs in (2 with the tables),
-// and whether it refuses a Talvora-G.
-TestModeFrameOptions CalibrationFrameOptions(int32_t parmMode, bool refuseTalvoraG);
+// A calibration window's frame: the set it reads the modem's parameters in, and whether it refuses a
+// Talvora-G.
+TestModeFrameOptions CalibrationFrameOptions(CurrentParmsSet parmSet, bool refuseTalvoraG);
 
 inline constexpr const char* kSaveTempCompQuestion =
     "Do you want to Save RSSI Temp Comp Table to Production Parameters?";
@@ -163,14 +163,10 @@ class ShellHost;
 // nothing). True when "TXOFF" was sent.
 bool TransmitterOffOnLeave(TestModeProtocol& protocol, bool keyed);
 
-// The Parms Read/Write window's settings for a calibration result: started at once, the modem reset
-// without asking, to the local modem under its own origin address. Every setting is given, so none
-// that the window's previous user left is used.
-WindowOptions CalibrationProgramOptions(int32_t parmMode, int16_t originAddress);
-
 // currentParms = `parms`, then the Parms Read/Write window (closed first when open) programs it
-// with the settings above and the origin address of workingParms. False when the window could not
-// be started afresh.
-bool ProgramThroughParmsRdWr(ShellHost& shell, const RadioParms& parms, int32_t parmMode);
+// unattended (UnattendedTransferOptions) under the origin address of workingParms. Every setting is
+// given, so none that the window's previous user left is used. False when the window could not be
+// started afresh.
+bool ProgramThroughParmsRdWr(ShellHost& shell, const RadioParms& parms, ParmsRdWrMode mode);
 
 }  // namespace tgx

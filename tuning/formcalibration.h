@@ -24,7 +24,7 @@ void ShowCount(QLabel* decimal, QLabel* hex, int16_t value);
 // What a calibration window tells its frame.
 struct CalibrationWindowSetup {
     const char* caption;
-    int32_t programMode;          // the Parms Read/Write window's mode for the result
+    ParmsRdWrMode programMode;    // the Parms Read/Write window's operation for the result
     bool dsrEvents = true;        // the logic follows the DSR line
     bool waitForConnect = false;  // time-outs also wait while a connection is being made
 };

@@ -8,7 +8,8 @@
 namespace tgx {
 
 formProgPwr::formProgPwr(ShellHost& shell, const WindowOptions& options)
-    : CalibrationForm(shell, options, {.caption = kCaption, .programMode = 15}) {
+    : CalibrationForm(shell, options,
+                      {.caption = kCaption, .programMode = ParmsRdWrMode::WriteCurrentProduction}) {
     labelPwrAdj = new QLabel("0", this);
     labelPwrAdjHex = new QLabel("0x00", this);
     labelPwrA2D = new QLabel("0", this);

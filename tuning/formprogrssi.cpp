@@ -5,7 +5,10 @@
 namespace tgx {
 
 formProgRssi::formProgRssi(ShellHost& shell, const WindowOptions& options)
-    : CalibrationForm(shell, options, {.caption = kCaption, .programMode = 15, .waitForConnect = true}) {
+    : CalibrationForm(shell, options,
+                      {.caption = kCaption,
+                       .programMode = ParmsRdWrMode::WriteCurrentProduction,
+                       .waitForConnect = true}) {
     labelRssiA2D = new QLabel("0", this);
     labelRssiA2DHex = new QLabel("0x00", this);
     labelTemp = new QLabel("0 C", this);

@@ -26,7 +26,10 @@ Spinval* valueField(QWidget* parent, int type, const char* format, double max, i
 
 formRxGain::formRxGain(ShellHost& shell, const WindowOptions& options)
     : CalibrationForm(shell, options,
-                      {.caption = kCaption, .programMode = 14, .dsrEvents = false, .waitForConnect = true}) {
+                      {.caption = kCaption,
+                       .programMode = ParmsRdWrMode::CopyCurrentProduction,
+                       .dsrEvents = false,
+                       .waitForConnect = true}) {
     textGainAdj = valueField(this, numfield::DecimalByte, "0", 255, 3, 1, 10);
     textAutoRxGainVpp = valueField(this, numfield::UserFloat, "0.0", 5.0, 3, 0.1, 1.0);
     textDeltaVpp = valueField(this, numfield::UserFloat, "0.00", 5.0, 4, 0.01, 0.1);

@@ -5,7 +5,8 @@
 namespace tgx {
 
 formTempComp::formTempComp(ShellHost& shell, const WindowOptions& options)
-    : CalibrationForm(shell, options, {.caption = kCaption, .programMode = 15}) {
+    : CalibrationForm(shell, options,
+                      {.caption = kCaption, .programMode = ParmsRdWrMode::WriteCurrentProduction}) {
     labelSavedA2D = new QLabel("0", this);
     labelTemp = new QLabel("0 C", this);
     labelRssiA2D = new QLabel("0", this);

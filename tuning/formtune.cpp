@@ -453,13 +453,13 @@ void formTune::showPacketTest() {
     shell_.showOrFocus(WindowId::formPacketTst, {});
 }
 
-bool formTune::programParms(const RadioParms& parms, int32_t parmMode, int32_t nvxShortId) {
+bool formTune::programParms(const RadioParms& parms, ParmsRdWrMode mode, int32_t nvxShortId) {
     currentParms = parms;
     ToolWindow* window = shell_.toolWindow(WindowId::formParmsRdWr);
     if (!window) return false;
     if (window->loaded()) window->unload();
     if (window->loaded()) return false;
-    if (!shell_.showOrFocus(WindowId::formParmsRdWr, CalibrationProgramOptions(parmMode, nvxShortId)))
+    if (!shell_.showOrFocus(WindowId::formParmsRdWr, UnattendedTransferOptions(mode, nvxShortId)))
         return false;
     auto* entry = dynamic_cast<ParmsRdWrWindow*>(window);
     return entry && entry->window() && entry->window()->RegisterForProgComplete(this);

@@ -113,7 +113,7 @@ class formTune : public TestModeForm<TuneHost>, public ProgCompleteReceiver {
     bool askYesNo(const std::string& question) override;
     void message(const std::string& text) override;
     void showDacValues() override;
-    bool programParms(const RadioParms& parms, int32_t parmMode, int32_t nvxShortId) override;
+    bool programParms(const RadioParms& parms, ParmsRdWrMode mode, int32_t nvxShortId) override;
     void showPacketTest() override;
     void displayFilenames() override { shell_.DisplayFilenames(); }
     void reactivate() override { Form_Activate(); }

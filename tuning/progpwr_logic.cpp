@@ -24,7 +24,7 @@ std::string adjustText(float watts) {
 // vector may be destroyed uninitialised, a false report that -Werror turns into a failed build.
 CalibrationSetup powerTableSetup() {
     CalibrationSetup setup;
-    setup.frame = CalibrationFrameOptions(2, true);
+    setup.frame = CalibrationFrameOptions(CurrentParmsSet::WithTables, true);
     setup.poll = Reading::RawFwPower;
     return setup;
 }

@@ -9,9 +9,10 @@
 namespace tgx {
 
 ProgRssiLogic::ProgRssiLogic(ProgRssiHost& host, classComm& port)
-    : CalibrationLogic(
-          host, port,
-          {CalibrationProtocolOptions(true), CalibrationFrameOptions(2, true), Reading::RawTemp, true}) {}
+    : CalibrationLogic(host, port,
+                       {CalibrationProtocolOptions(true),
+                        CalibrationFrameOptions(CurrentParmsSet::WithTables, true), Reading::RawTemp, true}) {
+}
 
 void ProgRssiLogic::load() {
     run = {};

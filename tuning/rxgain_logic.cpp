@@ -8,9 +8,9 @@
 namespace tgx {
 
 RxGainLogic::RxGainLogic(RxGainHost& host, classComm& port)
-    : CalibrationLogic(
-          host, port, {CalibrationProtocolOptions(false), CalibrationFrameOptions(1, false), Reading::Peak}) {
-}
+    : CalibrationLogic(host, port,
+                       {CalibrationProtocolOptions(false),
+                        CalibrationFrameOptions(CurrentParmsSet::Programmable, false), Reading::Peak}) {}
 
 void RxGainLogic::load() {
     solver = RxGainSolver{};

@@ -20,9 +20,10 @@ int32_t today() {
 }  // namespace
 
 TempCompLogic::TempCompLogic(TempCompHost& host, classComm& port)
-    : CalibrationLogic(
-          host, port,
-          {CalibrationProtocolOptions(true), CalibrationFrameOptions(2, true), Reading::RawTemp, true}) {}
+    : CalibrationLogic(host, port,
+                       {CalibrationProtocolOptions(true),
+                        CalibrationFrameOptions(CurrentParmsSet::WithTables, true), Reading::RawTemp, true}) {
+}
 
 void TempCompLogic::load() {
     grid = TempCompGrid{};

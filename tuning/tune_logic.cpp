@@ -22,9 +22,6 @@ namespace tgx {
 
 namespace {
 
-constexpr int32_t kParmModeWithTables = 2;
-constexpr int32_t kParmModeCopyProduction = 15;
-constexpr int32_t kParmModeDefaults = 16;
 // The power DAC the first power calibration point is measured at.
 constexpr int16_t kFirstPowerCalDac = 32;
 constexpr int16_t kFirstPowerCalDacQ657 = 25;
@@ -260,7 +257,7 @@ void TuneLogic::start() {
     currentParms = workingParms;
     phase_ = Phase::ProgrammingDefaults;
     protocol.setState(TestModeState::Programming);
-    if (!host_.programParms(currentParms, kParmModeDefaults, id)) programmingComplete(false);
+    if (!host_.programParms(currentParms, ParmsRdWrMode::WriteDefaults, id)) programmingComplete(false);
 }
 
 void TuneLogic::applyDeckDefaults(const TuneDeckChoice& deck, int16_t shortId) {
@@ -302,7 +299,7 @@ void TuneLogic::loadTuneFiles(const TuneDeckChoice& deck) {
 }
 
 void TuneLogic::fetchCurrentParms() {
-    host_.fetchCurrentParms(kParmModeWithTables);
+    host_.fetchCurrentParms(CurrentParmsSet::WithTables);
     protocol.setState(TestModeState::Fetching);
     samplingInFlight_ = false;
     setStep(TuneStep::ReadingParms);
@@ -788,7 +785,8 @@ void TuneLogic::finishTuning() {
     windowParms() = *record;
     phase_ = Phase::ProgrammingResults;
     protocol.setState(TestModeState::Programming);
-    if (!host_.programParms(*record, kParmModeCopyProduction, workingParms.Device0Parms.originAddress))
+    if (!host_.programParms(*record, ParmsRdWrMode::WriteCurrentProduction,
+                            workingParms.Device0Parms.originAddress))
         programmingComplete(false);
 }
 

@@ -66,7 +66,7 @@ class TuneHost : public TestModeHost {
     virtual void showDacValues() = 0;
     // currentParms = `parms`, programmed by the Parms Read/Write window, which reports back through
     // ProgrammingComplete. False when it could not be started.
-    virtual bool programParms(const RadioParms& parms, int32_t parmMode, int32_t nvxShortId) = 0;
+    virtual bool programParms(const RadioParms& parms, ParmsRdWrMode mode, int32_t nvxShortId) = 0;
     virtual void showPacketTest() = 0;
     virtual void displayFilenames() = 0;
     // The window's own activation handler, run again.

@@ -7,7 +7,7 @@ namespace tgx::test {
 TEST_F(BenchEngineTest, AFetchedModemIsPutIntoTestMode) {
     engine.load();
     engine.activate();
-    EXPECT_EQ(host.fetchMode, 1);
+    EXPECT_EQ(host.fetchMode, CurrentParmsSet::Programmable);
     engine.updateParms(true);
     EXPECT_EQ(runEngine(), 0);
     const std::vector<std::string> expected = {"DEV00SET 019:000", "DEV00SET 031:000", "ONTP", "TXOFF",

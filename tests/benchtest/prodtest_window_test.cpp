@@ -110,7 +110,7 @@ TEST_F(ProdTestWindowTest, SavingIsRefusedWhileParmsReadWriteIsOpen) {
     openAndStart();
     formProdTest* w = window();
     WindowOptions read;
-    read.parmMode = 3;  // waits for its OK
+    read.parmMode = ParmsRdWrMode::Read;  // waits for its OK
     ASSERT_TRUE(main->showOrFocus(WindowId::formParmsRdWr, read));
     ToolWindow* rdwr = tool(WindowId::formParmsRdWr);
     ASSERT_TRUE(rdwr->loaded());
@@ -144,7 +144,7 @@ TEST_F(ProdTestWindowTest, SavingProgramsTheTunedValues) {
     EXPECT_TRUE(w->Form_KeyDown(kKeyF10, 0));
     ToolWindow* rdwr = tool(WindowId::formParmsRdWr);
     ASSERT_TRUE(rdwr->loaded());
-    EXPECT_EQ(rdwr->parmMode(), 14);
+    EXPECT_EQ(rdwr->parmMode(), ParmsRdWrMode::CopyCurrentProduction);
     EXPECT_EQ(currentParms.RadioInfo.powerAdj[1], WrapByteSetting(before + 1));
     EXPECT_TRUE(runEventsUntil([&] { return !rdwr->loaded(); }, 15000)) << boxTexts();
     EXPECT_NE(modem.saved.deckHeader, saved.deckHeader);

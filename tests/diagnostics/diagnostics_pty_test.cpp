@@ -69,7 +69,7 @@ class DiagnosticsPtyTest : public ::testing::Test {
     // The current settings read from the modem into currentParms, as the window's fetch does.
     void readSettings() {
         ParmsGetCurrentLogic fetch{fetchHost, portPrimary()};
-        fetch.parmMode = 1;
+        fetch.parmMode = CurrentParmsSet::Programmable;
         fetchForwarder.to = [&fetch](const DmpMessage& m) { fetch.RxDmpData(m); };
         fetch.autoStart();
         const int timeouts =

@@ -29,6 +29,12 @@
 
 namespace tgx::test {
 
+// The Parms Read/Write operations a flash run asks for: the factory defaults, and the restore of the
+// kept parameters.
+using RdWrModes = std::vector<ParmsRdWrMode>;
+inline constexpr ParmsRdWrMode kDefaults = ParmsRdWrMode::FactoryDefaults;
+inline constexpr ParmsRdWrMode kRestore = ParmsRdWrMode::CopyAllUnattended;
+
 // A firmware image as a build would leave it: code in two banks, each bank's CRC at 0xC00.
 inline std::string FirmwareFile(const std::string& model = "Talvora-GX", int banks = 2,
                                 int codeLength = 29691, size_t size = 65536) {
@@ -82,7 +88,8 @@ struct FakeFlashHost : FlashHost {
     int testNumber = 0;
     int percent = 0;
     std::string labelProgram, labelBootInfo;
-    std::vector<int> reads, rdwrs;  // parameter modes asked of the Parms windows
+    std::vector<CurrentParmsSet> reads;  // what was asked of the current-settings window
+    std::vector<ParmsRdWrMode> rdwrs;    // and of the Parms Read/Write window
     int saves = 0;
     std::vector<std::string> sent;
 
@@ -128,8 +135,8 @@ struct FakeFlashHost : FlashHost {
     void setOkEnabled(bool e) override { okEnabled = e; }
     void closeWindow() override { closed = true; }
     void incrementTestNumber(bool advance) override { testNumber = advance ? testNumber + 1 : 0; }
-    void readCurrentParameters(int mode) override { reads.push_back(mode); }
-    void openParmsRdWr(int mode) override { rdwrs.push_back(mode); }
+    void readCurrentParameters(CurrentParmsSet set) override { reads.push_back(set); }
+    void openParmsRdWr(ParmsRdWrMode mode) override { rdwrs.push_back(mode); }
     void saveFileAs() override { ++saves; }
     void displayFilenames() override {}
 };
@@ -232,15 +239,15 @@ class FlashTest : public ::testing::Test {
             return true;
         } else if (!host.rdwrs.empty() && (logic.flashState() == FlashState::DefaultsRunning ||
                                            logic.flashState() == FlashState::ParmsRestoring)) {
-            const int mode = host.rdwrs.back();
+            const ParmsRdWrMode mode = host.rdwrs.back();
             host.rdwrs.clear();
             rdwrModes.push_back(mode);
-            if (mode == 2) {
+            if (mode == ParmsRdWrMode::FactoryDefaults) {
                 RadioParms defaults;
                 defaults.VersionInfo = modemParms.VersionInfo;
                 modemParms = defaults;
             }
-            if (mode == 8) modemParms = workingParms;
+            if (mode == ParmsRdWrMode::CopyAllUnattended) modemParms = workingParms;
             logic.programmingComplete(true);
             return true;
         }
@@ -344,7 +351,7 @@ class FlashTest : public ::testing::Test {
     PortForwarder forwarder;
     ScriptedMessageBoxes boxes;
     RadioParms modemParms = SimModem::DefaultRecord();
-    std::vector<int> rdwrModes;
+    std::vector<ParmsRdWrMode> rdwrModes;
     int readsFail = 0;                 // reads before the programming that find nothing
     bool failReadBacks = false;        // every read after it finds nothing
     std::optional<FlashState> stopAt;  // a step the run stops at

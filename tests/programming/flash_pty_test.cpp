@@ -18,7 +18,7 @@ TEST_F(FlashPtyTest, FirmwareIsWrittenAndTheParametersComeBack) {
     EXPECT_EQ(loader.crcErrors, 0);
     EXPECT_EQ(loader.blocksWritten, 464);
     EXPECT_TRUE(loader.readBack(280, 232) + loader.readBack(536, 232) == expectedFirmwareSectors());
-    EXPECT_EQ(rdwrModes, (std::vector<int>{2, 2, 8}));
+    EXPECT_EQ(rdwrModes, (RdWrModes{kDefaults, kDefaults, kRestore}));
     EXPECT_EQ(modemParms.Device0Parms, before.Device0Parms);
     EXPECT_EQ(loader.resets, 1);
 }

@@ -41,7 +41,7 @@ TEST_F(FlashTest, FirmwareIsWrittenByteForByteAndTheParametersAreKeptAcrossIt) {
     EXPECT_EQ(loader.sectors.rbegin()->first, 767);
     EXPECT_EQ(host.percent, 100);
     // Read before, defaults, the image, defaults again, the kept record programmed and read back.
-    EXPECT_EQ(rdwrModes, (std::vector<int>{2, 2, 8}));
+    EXPECT_EQ(rdwrModes, (RdWrModes{kDefaults, kDefaults, kRestore}));
     EXPECT_EQ(modemParms.Device0Parms.extendedTxTurnOn, 5);
     RadioParms expected = before;
     expected.Device0Parms.extendedTxTurnOn = 5;
@@ -89,7 +89,7 @@ TEST_F(FlashTest, BootCodeIsWrittenBeforeTheFirmwareWhereItIsAskedFor) {
         EXPECT_EQ(loader.wakeUps, c.wakeUps);
         EXPECT_EQ(loader.sectors.count(792), c.blocks > 464 ? 1u : 0u);  // the first sector of bank 3
         EXPECT_EQ(loader.sectors.count(280), 1u);                        // and of the firmware
-        EXPECT_EQ(rdwrModes, (std::vector<int>{2, 2, 8}));
+        EXPECT_EQ(rdwrModes, (RdWrModes{kDefaults, kDefaults, kRestore}));
         EXPECT_EQ(modemParms.Device0Parms, before.Device0Parms);
     }
 }
@@ -165,7 +165,7 @@ TEST_F(FlashTest, ARefusedFileOrModelLeavesTheModemsParametersAlone) {
         run();
         EXPECT_TRUE(host.closed);
         EXPECT_NE(boxTexts().find(c.box), std::string::npos) << boxTexts();
-        EXPECT_EQ(rdwrModes, std::vector<int>{});
+        EXPECT_EQ(rdwrModes, RdWrModes{});
         EXPECT_EQ(modemParms.Device0Parms, before.Device0Parms);
         EXPECT_EQ(loader.wakeUps, 0);
     }
@@ -237,7 +237,7 @@ TEST_F(FlashTest, DeclinedFactoryDefaultsAreNeverSent) {
     start(Firmware());
     run();
     EXPECT_EQ(loader.blocksWritten, 464);
-    EXPECT_EQ(rdwrModes, (std::vector<int>{8})) << boxTexts();
+    EXPECT_EQ(rdwrModes, (RdWrModes{kRestore})) << boxTexts();
     EXPECT_EQ(modemParms.Device0Parms.extendedTxTurnOn, 7);
     EXPECT_NE(boxTexts().find("Flash Programming Complete."), std::string::npos);
 }
@@ -249,7 +249,7 @@ TEST_F(FlashTest, FailingReadBacksEndAfterTheFifth) {
     EXPECT_TRUE(host.closed);
     EXPECT_EQ(boxTexts(), "Parameters Failed to Verify:\r\nThe Current Parameters could NOT be read.|");
     EXPECT_EQ(logic.verifyFailCount(), 5);
-    EXPECT_EQ(rdwrModes, (std::vector<int>{2, 2, 8, 8, 8, 8, 8}));
+    EXPECT_EQ(rdwrModes, (RdWrModes{kDefaults, kDefaults, kRestore, kRestore, kRestore, kRestore, kRestore}));
 }
 
 TEST_F(FlashTest, ChatterEndsAtTheDeadlineAndTheBufferIsBounded) {

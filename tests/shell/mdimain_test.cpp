@@ -644,7 +644,7 @@ TEST_F(ShellTest, RefusedTransferChangesNothing) {
     EXPECT_TRUE(main->action("menuEditReadParms")->isEnabled());
     main->RunCommand("menuEditProgram");
     FakeToolWindow* w = fake(WindowId::formParmsRdWr);
-    EXPECT_EQ(w->mode, 11);
+    EXPECT_EQ(w->mode, ParmsRdWrMode::Program);
     EXPECT_TRUE(w->lastOptions.autoReset);
     EXPECT_TRUE(w->lastOptions.check4ParmChanges);
     currentParms = ParmsWithComment("modem");
@@ -661,7 +661,7 @@ TEST_F(ShellTest, RefusedTransferChangesNothing) {
     EXPECT_EQ(w->shows, 1);
     w->isLoaded = false;
     main->RunCommand("Read");
-    EXPECT_EQ(w->mode, 3);
+    EXPECT_EQ(w->mode, ParmsRdWrMode::Read);
     EXPECT_TRUE(w->lastOptions.autoStart);
     EXPECT_EQ(currentParms.VersionInfo.comment, "document");
     EXPECT_TRUE(main->dataChanged);

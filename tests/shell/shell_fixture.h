@@ -59,7 +59,7 @@ class FakeToolWindow : public ToolWindow {
         isLoaded = refuseUnload;
     }
     bool busy() const override { return isBusy; }
-    int32_t parmMode() const override { return mode; }
+    ParmsRdWrMode parmMode() const override { return mode; }
     std::string caption() const override { return "Parms Read/Write"; }
     void RestoreFormParameters(const std::string&, const std::string& section) override {
         log_.push_back("restore " + section);
@@ -75,7 +75,7 @@ class FakeToolWindow : public ToolWindow {
     void RegisterForParms(ParmsReceiver* r) override { receiver = r; }
 
     bool isLoaded = false, isBusy = false, refuseUnload = false, commitResult = true;
-    int32_t mode = 0;
+    ParmsRdWrMode mode = ParmsRdWrMode::None;
     int shows = 0;
     WindowOptions lastOptions;
     ParmsReceiver* receiver = nullptr;

@@ -34,13 +34,13 @@ template <typename Base>
 struct FakeTestHostT : FakeTimerHost<Base> {
     bool closed = false;
     int fetches = 0;
-    int32_t fetchMode = 0;
+    CurrentParmsSet fetchMode = CurrentParmsSet::None;
     bool rdwrOpen = false;
 
     void closeWindow() override { closed = true; }
-    void fetchCurrentParms(int32_t parmMode) override {
+    void fetchCurrentParms(CurrentParmsSet parmSet) override {
         ++fetches;
-        fetchMode = parmMode;
+        fetchMode = parmSet;
     }
     bool parmsRdWrOpen() const override { return rdwrOpen; }
 };

@@ -50,7 +50,7 @@ TEST_F(FrameTest, FirstActivationFetchesAndTheResultStartsTheWork) {
     EXPECT_EQ(protocol.state(), TestModeState::Fetching);
     frame.activate();
     EXPECT_EQ(host.fetches, 1);
-    EXPECT_EQ(host.fetchMode, 1);
+    EXPECT_EQ(host.fetchMode, CurrentParmsSet::Programmable);
     EXPECT_TRUE(frame.parmsValid);
     frame.updateParms(true);
     EXPECT_EQ(events.taken, 1);

@@ -5,8 +5,8 @@ namespace tgx::test {
 
 class GetCurrentTest : public TransferTest {
   protected:
-    int runFetch(int mode) {
-        fetch.parmMode = mode;
+    int runFetch(CurrentParmsSet set) {
+        fetch.parmMode = set;
         forwarder.to = [this](const DmpMessage& m) { fetch.RxDmpData(m); };
         fetch.autoStart();
         return run([this] { return fetch.transferState() != 0; }, [this] { fetch.onResponseTimeout(); });
@@ -16,7 +16,7 @@ class GetCurrentTest : public TransferTest {
 
 TEST_F(GetCurrentTest, CompleteReadReplacesCurrentParmsOnly) {
     workingParms.VersionInfo.comment = "document";
-    runFetch(2);
+    runFetch(CurrentParmsSet::WithTables);
     EXPECT_TRUE(fetch.readSucceeded);
     EXPECT_TRUE(host.closed);
     EXPECT_EQ(currentParms.VersionInfo.comment, "Pump 4");
@@ -28,7 +28,7 @@ TEST_F(GetCurrentTest, CompleteReadReplacesCurrentParmsOnly) {
 TEST_F(GetCurrentTest, SilentModemLeavesCurrentParmsAndReportsVersion) {
     modem.fault = SimModem::Fault::Silent;
     currentParms.VersionInfo.comment = "before";
-    runFetch(1);
+    runFetch(CurrentParmsSet::Programmable);
     EXPECT_FALSE(fetch.readSucceeded);
     EXPECT_EQ(boxTexts(), "Unit not responding with Version!|");
     EXPECT_EQ(currentParms.VersionInfo.comment, "before");
@@ -37,7 +37,7 @@ TEST_F(GetCurrentTest, SilentModemLeavesCurrentParmsAndReportsVersion) {
 TEST_F(GetCurrentTest, PulledCableShowsDsrMessage) {
     fake.dsrLine = false;
     portPrimary().timerCtrl_Timer();
-    runFetch(1);
+    runFetch(CurrentParmsSet::Programmable);
     EXPECT_EQ(boxTexts(), "Make sure Modem is Connected to Serial Cable and Power is Applied!|");
     EXPECT_TRUE(host.closed);
     EXPECT_TRUE(modem.commands.empty());

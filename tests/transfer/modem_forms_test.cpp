@@ -21,7 +21,7 @@ class ModemFormTest : public TransferTest, public ::testing::WithParamInterface<
 };
 
 TEST_P(ModemFormTest, ReadProgramReadRoundTrips) {
-    readModem(4);
+    readModem(ParmsRdWrMode::ReadAll);
     ASSERT_TRUE(rdwr.readSucceeded) << boxTexts();
     EXPECT_EQ(host.testNumber, 0) << "no request needed a resend";
     EXPECT_TRUE(workingParms.TableParms.tablesValid);
@@ -35,7 +35,7 @@ TEST_P(ModemFormTest, ReadProgramReadRoundTrips) {
     workingParms.TableParms.RssiTable[7] = 99;
     workingParms.CwidInfo = {7, "KX1XYZ"};
     const RadioParms edited = workingParms;
-    startRdWr(7);
+    startRdWr(ParmsRdWrMode::CopyAll);
     runRdWr();
     EXPECT_EQ(boxTexts(), "");
     EXPECT_TRUE(rdwr.programmingDone);
@@ -44,7 +44,7 @@ TEST_P(ModemFormTest, ReadProgramReadRoundTrips) {
     // Then a new Short ID and comment through the program mode's fields.
     host.shortId = 5;
     host.comment = "Bench 5";
-    startRdWr(11);
+    startRdWr(ParmsRdWrMode::Program);
     runRdWr();
     EXPECT_EQ(boxTexts(), "");
     EXPECT_EQ(modem.resets, 2);
@@ -52,7 +52,7 @@ TEST_P(ModemFormTest, ReadProgramReadRoundTrips) {
 
     // The modem restarted as unit 5: the banner's Short ID and the Origin Address agree.
     workingParms = RadioParms{};
-    readModem(4);
+    readModem(ParmsRdWrMode::ReadAll);
     ASSERT_TRUE(rdwr.readSucceeded) << boxTexts();
     EXPECT_EQ(workingParms.VersionInfo.shortId, 5);
     EXPECT_EQ(workingParms.Device0Parms.originAddress, 5);

@@ -1,10 +1,10 @@
-// The copy and program modes beyond plain copying: mode 11's fields and Short ID, the unit-type
-// prompt, and what modes 10 and 12 to 16 take from where and always write.
+// The copy and program modes beyond plain copying: the Program mode's fields and Short ID, the unit-type
+// prompt, and what the other program and copy modes take from where and always write.
 #include "transfer_fixture.h"
 
 namespace tgx::test {
 
-// Mode 11 stays open after programming and offers the next Short ID, wrapped at the modem's limit.
+// The Program mode stays open after programming and offers the next Short ID, wrapped at the modem's limit.
 TEST_F(TransferTest, ProgramModeAdvancesTheShortIdWithinTheModemsRange) {
     struct Case {
         int16_t minor;  // 2.21 takes IDs up to 1023, 2.09 up to 254
@@ -14,18 +14,18 @@ TEST_F(TransferTest, ProgramModeAdvancesTheShortIdWithinTheModemsRange) {
     for (const Case c : {Case{21, 1023, 0}, Case{21, 41, 42}, Case{9, 254, 255}}) {
         SCOPED_TRACE(c.shortId);
         modem.live.minor = modem.saved.minor = c.minor;
-        readModem(3);
+        readModem(ParmsRdWrMode::Read);
         ASSERT_TRUE(rdwr.readSucceeded);
         host.shortId = c.shortId;
         host.comment = "Unit " + std::to_string(c.shortId);
-        startRdWr(11);
+        startRdWr(ParmsRdWrMode::Program);
         runRdWr();
         EXPECT_EQ(boxTexts(), "");
         EXPECT_FALSE(host.closed);
         EXPECT_FALSE(rdwr.running());
         EXPECT_EQ(modem.saved.comment, host.comment);
         EXPECT_EQ(host.shortId, c.next);
-        readModem(3);
+        readModem(ParmsRdWrMode::Read);
         EXPECT_EQ(workingParms.Device0Parms.originAddress, c.shortId);
     }
 }
@@ -44,12 +44,12 @@ TEST_F(TransferTest, ProgramModeRefusesABadShortIdBeforeWritingAndStaysOpen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shortId);
         modem.live.minor = modem.saved.minor = c.minor;
-        readModem(3);
+        readModem(ParmsRdWrMode::Read);
         boxes.clear();
         modem.commands.clear();
         host.shortId = c.shortId;
         host.comment = "changed";
-        startRdWr(11);
+        startRdWr(ParmsRdWrMode::Program);
         runRdWr();
         EXPECT_EQ(boxTexts(), c.message);
         EXPECT_FALSE(host.closed);
@@ -61,14 +61,14 @@ TEST_F(TransferTest, ProgramModeRefusesABadShortIdBeforeWritingAndStaysOpen) {
 }
 
 TEST_F(TransferTest, UnitTypeChangeAsksFirstAndCancelWritesNothing) {
-    readModem(3);
+    readModem(ParmsRdWrMode::Read);
     workingParms.Device0Parms.masterMode = !workingParms.Device0Parms.masterMode;
     const std::string prompt =
         "You are changing the Unit Type (Master/Remote Status)!\nDo you want to Proceed?";
 
     boxes.queueAnswer(MsgResult::Cancel);
     modem.commands.clear();
-    startRdWr(6);
+    startRdWr(ParmsRdWrMode::Copy);
     runRdWr();
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].text, prompt);
@@ -79,38 +79,38 @@ TEST_F(TransferTest, UnitTypeChangeAsksFirstAndCancelWritesNothing) {
 
     boxes.clear();
     boxes.queueAnswer(MsgResult::Ok);
-    startRdWr(6);
+    startRdWr(ParmsRdWrMode::Copy);
     runRdWr();
     EXPECT_EQ(boxTexts(), prompt + "|");
     EXPECT_TRUE(rdwr.programmingDone);
     const bool wanted = workingParms.Device0Parms.masterMode;
-    readModem(3);
+    readModem(ParmsRdWrMode::Read);
     EXPECT_EQ(workingParms.Device0Parms.masterMode, wanted);
 }
 
 // Where each mode takes the Short ID and comment from, and what it always writes.
 TEST_F(TransferTest, ModesTakeTheirSourcesAndAlwaysWriteWhatTheyMust) {
     struct Case {
-        int mode;
+        ParmsRdWrMode mode;
         size_t commentWrites;
         size_t deckBlocks;
         size_t tableBlocks;
         int16_t originAfter;
     };
     const Case cases[] = {
-        {10, 0, 0, 0, 1},    // the modem keeps its identity: its ID and its comment
-        {12, 1, 0, 0, 77},   // the NVX Short ID and the document's comment
-        {13, 0, 0, 0, 77},   // the NVX Short ID; the modem keeps its comment
-        {14, 0, 17, 0, 1},   // the deck image always, from currentParms
-        {15, 0, 17, 25, 1},  // and the tables with it
-        {16, 0, 17, 0, 1},
+        {ParmsRdWrMode::ProgramKeepingId, 0, 0, 0, 1},  // the modem keeps its identity: its ID and comment
+        {ParmsRdWrMode::CopyNvx, 1, 0, 0, 77},          // the NVX Short ID and the document's comment
+        {ParmsRdWrMode::ProgramNvx, 0, 0, 0, 77},       // the NVX Short ID; the modem keeps its comment
+        {ParmsRdWrMode::CopyCurrentProduction, 0, 17, 0, 1},    // the deck image always, from currentParms
+        {ParmsRdWrMode::WriteCurrentProduction, 0, 17, 25, 1},  // and the tables with it
+        {ParmsRdWrMode::WriteDefaults, 0, 17, 0, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
-        readModem(4);
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        readModem(ParmsRdWrMode::ReadAll);
         ASSERT_TRUE(rdwr.readSucceeded);
         const std::string modemComment = workingParms.VersionInfo.comment;
-        if (c.mode <= 13) {
+        if (c.mode <= ParmsRdWrMode::ProgramNvx) {
             workingParms.VersionInfo.comment = "document";
             workingParms.Device0Parms.originAddress = 55;
         }
@@ -123,7 +123,7 @@ TEST_F(TransferTest, ModesTakeTheirSourcesAndAlwaysWriteWhatTheyMust) {
         EXPECT_EQ(commandsStartingWith("COMMENT:").size(), c.commentWrites);
         EXPECT_EQ(commandsStartingWith("DECK00NOVSET ").size(), c.deckBlocks);
         EXPECT_EQ(commandsStartingWith("DECK00NOVTABLESET ").size(), c.tableBlocks);
-        readModem(3);
+        readModem(ParmsRdWrMode::Read);
         EXPECT_EQ(workingParms.Device0Parms.originAddress, c.originAfter);
         EXPECT_EQ(workingParms.VersionInfo.comment, c.commentWrites ? "document" : modemComment);
         modem.live = modem.saved = modem.factory;

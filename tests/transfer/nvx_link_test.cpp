@@ -43,7 +43,7 @@ class NvxTransferTest : public TransferTest {
 };
 
 TEST_F(NvxTransferTest, ReadsAModemOverPlainLines) {
-    startRdWr(3);
+    startRdWr(ParmsRdWrMode::Read);
     EXPECT_EQ(runNvx(), 0);
     EXPECT_TRUE(rdwr.readSucceeded) << boxTexts();
     EXPECT_EQ(boxTexts(), "");
@@ -57,24 +57,24 @@ TEST_F(NvxTransferTest, ReadsAModemOverPlainLines) {
 // The reset is confirmed only by "250 OK"; without it the user is told, and nothing counts as done.
 TEST_F(NvxTransferTest, ResetWithout250OkIsReportedAndNeverASuccess) {
     struct Case {
-        int mode;
+        ParmsRdWrMode mode;
         bool answered;
         const char* boxes;
         bool done;
     };
     const Case cases[] = {
-        {1, true, "", false},
-        {1, false, "Unit not responding to Talvora Reset!|", false},
-        {12, true, "", true},
-        {12, false, "Unit not responding to Talvora Reset!|", false},
+        {ParmsRdWrMode::TalvoraReset, true, "", false},
+        {ParmsRdWrMode::TalvoraReset, false, "Unit not responding to Talvora Reset!|", false},
+        {ParmsRdWrMode::CopyNvx, true, "", true},
+        {ParmsRdWrMode::CopyNvx, false, "Unit not responding to Talvora Reset!|", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.mode) + (c.answered ? " answered" : " silent"));
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + (c.answered ? " answered" : " silent"));
         modem.live = modem.saved = modem.factory;
         modem.fault = SimModem::Fault::None;
         modem.faultFromCommand.clear();
-        if (c.mode == 12) {
-            startRdWr(3);
+        if (c.mode == ParmsRdWrMode::CopyNvx) {
+            startRdWr(ParmsRdWrMode::Read);
             runNvx();
             ASSERT_TRUE(rdwr.readSucceeded);
             workingParms.VersionInfo.comment = "over nvx";
@@ -93,7 +93,7 @@ TEST_F(NvxTransferTest, ResetWithout250OkIsReportedAndNeverASuccess) {
         EXPECT_EQ(timeouts, c.answered ? 0 : 1);
         EXPECT_EQ(commandsStartingWith("STATIONRESET").size(), 1u) << "never sent again";
         EXPECT_EQ(portPrimary().dmpBaudRate, rate);
-        if (c.mode == 12) {
+        if (c.mode == ParmsRdWrMode::CopyNvx) {
             EXPECT_EQ(modem.saved.comment, "over nvx");
         }
     }

@@ -18,7 +18,7 @@ class PtyTransferTest : public TransferTest {
         ptyModem.disconnect(fake);
         TransferTest::TearDown();
     }
-    int runPty(int mode) {
+    int runPty(ParmsRdWrMode mode) {
         startRdWr(mode);
         return ptyModem.run([this] { return rdwr.running(); }, [this] { return host.timerRunning; },
                             [this] { rdwr.onResponseTimeout(); });
@@ -28,7 +28,7 @@ class PtyTransferTest : public TransferTest {
 };
 
 TEST_F(PtyTransferTest, ReadEditProgramReadComparesRegisterByRegister) {
-    EXPECT_EQ(runPty(4), 0);
+    EXPECT_EQ(runPty(ParmsRdWrMode::ReadAll), 0);
     ASSERT_TRUE(rdwr.readSucceeded) << boxTexts();
     const SimModem::Memory before = ptyModem.saved;
     workingParms.Device1Parms.port.dataForwardTimer =
@@ -36,13 +36,13 @@ TEST_F(PtyTransferTest, ReadEditProgramReadComparesRegisterByRegister) {
     workingParms.RadioInfo.channels[2].txFrequency += 25000;
     const RadioParms edited = workingParms;
 
-    EXPECT_EQ(runPty(6), 0);
+    EXPECT_EQ(runPty(ParmsRdWrMode::Copy), 0);
     EXPECT_EQ(boxTexts(), "");
     EXPECT_TRUE(rdwr.programmingDone);
     EXPECT_EQ(ptyModem.resets, 1);
 
     workingParms = RadioParms{};
-    EXPECT_EQ(runPty(4), 0);
+    EXPECT_EQ(runPty(ParmsRdWrMode::ReadAll), 0);
     ASSERT_TRUE(rdwr.readSucceeded);
     // Exactly one register moved, and the deck blocks of one channel; everything else is as it was.
     int changed = 0;

@@ -7,7 +7,7 @@
 namespace tgx::test {
 
 TEST_F(TransferTest, ReadParametersFillsDocumentAndNamesItUpload) {
-    readModem(3);
+    readModem(ParmsRdWrMode::Read);
     EXPECT_TRUE(host.closed);
     EXPECT_TRUE(rdwr.readSucceeded);
     EXPECT_EQ(boxTexts(), "");
@@ -27,7 +27,7 @@ TEST_F(TransferTest, ReadParametersFillsDocumentAndNamesItUpload) {
 }
 
 TEST_F(TransferTest, ReadAllFetchesTwentyFiveTableBlocks) {
-    readModem(4);
+    readModem(ParmsRdWrMode::ReadAll);
     const auto gets = commandsStartingWith("DECK00NOVTABLEGET ");
     ASSERT_EQ(gets.size(), 25u);
     EXPECT_EQ(gets.front(), "DECK00NOVTABLEGET 0000");
@@ -39,14 +39,14 @@ TEST_F(TransferTest, ReadAllFetchesTwentyFiveTableBlocks) {
 
 TEST_F(TransferTest, RepliesSplitIntoSmallFramesAreCollected) {
     modem.maxFrameData = 7;
-    readModem(3);
+    readModem(ParmsRdWrMode::Read);
     EXPECT_TRUE(rdwr.readSucceeded);
     EXPECT_EQ(host.testNumber, 0);  // no resend was needed
 }
 
 TEST_F(TransferTest, OlderModemIsNotAskedBoardRevisionOrCwid) {
     modem.live.minor = 3;  // 2.03: no GETRev, no CWID, one channel
-    readModem(3);
+    readModem(ParmsRdWrMode::Read);
     const std::vector<std::string> expected = {
         "", "LIST", "DECK00NOVPARD", "DEV00NOVPARD", "DEV01NOVPARD", "DEV02NOVPARD"};
     EXPECT_EQ(modem.commands, expected);
@@ -57,7 +57,7 @@ TEST_F(TransferTest, OlderModemIsNotAskedBoardRevisionOrCwid) {
 TEST_F(TransferTest, RefusedModemTypeEndsWithMismatch) {
     modem.live.modelWord = "Talvora-K";
     const RadioParms before = workingParms;
-    readModem(3);
+    readModem(ParmsRdWrMode::Read);
     EXPECT_TRUE(host.closed);
     EXPECT_TRUE(rdwr.modemTypeMismatch);
     EXPECT_FALSE(rdwr.readSucceeded);
@@ -69,7 +69,7 @@ TEST_F(TransferTest, RefusedModemTypeEndsWithMismatch) {
 TEST_F(TransferTest, NoDsrSendsNothing) {
     fake.dsrLine = false;
     portPrimary().timerCtrl_Timer();
-    startRdWr(3);
+    startRdWr(ParmsRdWrMode::Read);
     EXPECT_EQ(boxTexts(), "Make sure Modem is Connected to Serial Cable and Power is Applied!|");
     EXPECT_FALSE(rdwr.running());
     EXPECT_FALSE(host.closed);
@@ -106,7 +106,7 @@ TEST_F(TransferTest, FaultModesEndInTheStepMessage) {
         } else {
             modem.fault = c.fault;
         }
-        startRdWr(3);
+        startRdWr(ParmsRdWrMode::Read);
         runRdWr();
         EXPECT_EQ(boxTexts(), c.message);
         EXPECT_TRUE(host.closed);
@@ -123,20 +123,20 @@ TEST_F(TransferTest, FaultModesEndInTheStepMessage) {
 
 TEST_F(TransferTest, DroppedOrLateReplyIsRecoveredByOneResend) {
     modem.fault = SimModem::Fault::DropOne;
-    readModem(3);
+    readModem(ParmsRdWrMode::Read);
     EXPECT_TRUE(rdwr.readSucceeded);
     EXPECT_EQ(host.testNumber, 1);
 
     modem.fault = SimModem::Fault::Late;
     modem.lateMs = 20;
-    readModem(3);
+    readModem(ParmsRdWrMode::Read);
     EXPECT_TRUE(rdwr.readSucceeded);
     EXPECT_EQ(boxTexts(), "");
 }
 
 TEST_F(TransferTest, BaudSearchFindsModemAtAnotherRate) {
     modem.baud = 19200;
-    readModem(3);
+    readModem(ParmsRdWrMode::Read);
     EXPECT_TRUE(rdwr.readSucceeded);
     EXPECT_EQ(portPrimary().dmpBaudRate, 19200);
 }
@@ -144,13 +144,13 @@ TEST_F(TransferTest, BaudSearchFindsModemAtAnotherRate) {
 // The board revision is taken only from a reply that holds one: a repeated banner arriving while
 // "GETRev" is awaited is passed over, and an answer that is no number is resent, then reported.
 TEST_F(TransferTest, BoardRevisionComesOnlyFromARevisionReply) {
-    readModem(3);
+    readModem(ParmsRdWrMode::Read);
     const RadioParms clean = workingParms;
     ASSERT_EQ(clean.VersionInfo.boardRev, 3);
 
     workingParms = currentParms = RadioParms{};
     modem.fault = SimModem::Fault::Repeat;
-    readModem(3);
+    readModem(ParmsRdWrMode::Read);
     EXPECT_TRUE(rdwr.readSucceeded) << boxTexts();
     EXPECT_EQ(workingParms.VersionInfo.boardRev, 3);
     EXPECT_EQ(workingParms, clean);
@@ -159,7 +159,7 @@ TEST_F(TransferTest, BoardRevisionComesOnlyFromARevisionReply) {
     modem.live.boardRev = -1;  // the firmware answers "GETRev" with an error text
     modem.commands.clear();
     workingParms = currentParms = RadioParms{};
-    readModem(3);
+    readModem(ParmsRdWrMode::Read);
     EXPECT_FALSE(rdwr.readSucceeded);
     EXPECT_EQ(boxTexts(), "Unit not responding with Board Revision!|");
     EXPECT_EQ(commandsStartingWith("GETRev").size(), 4u);

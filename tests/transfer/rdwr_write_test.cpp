@@ -27,14 +27,14 @@ int changedRegisters(const SimModem::Memory& a, const SimModem::Memory& b) {
 }  // namespace
 
 TEST_F(TransferTest, ReadEditProgramReadRoundTripsRegisterByRegister) {
-    readModem(3);
+    readModem(ParmsRdWrMode::Read);
     ASSERT_TRUE(rdwr.readSucceeded);
     const SimModem::Memory before = modem.saved;
     workingParms.Device0Parms.txTimeout = static_cast<int16_t>(workingParms.Device0Parms.txTimeout + 2);
     const RadioParms edited = workingParms;
     modem.commands.clear();
 
-    startRdWr(6);
+    startRdWr(ParmsRdWrMode::Copy);
     runRdWr();
     EXPECT_EQ(boxTexts(), "");
     EXPECT_TRUE(rdwr.programmingDone);
@@ -47,19 +47,19 @@ TEST_F(TransferTest, ReadEditProgramReadRoundTripsRegisterByRegister) {
     EXPECT_EQ(modem.saved.deckHeader, before.deckHeader);
 
     workingParms = RadioParms{};
-    readModem(3);
+    readModem(ParmsRdWrMode::Read);
     EXPECT_EQ(workingParms.Device0Parms, edited.Device0Parms);
     EXPECT_EQ(workingParms.Device1Parms, edited.Device1Parms);
     EXPECT_EQ(workingParms.Device2Parms, edited.Device2Parms);
 }
 
 TEST_F(TransferTest, CopyAllWritesDeckAndTablesInOrderWithTheirSaves) {
-    readModem(4);
+    readModem(ParmsRdWrMode::ReadAll);
     workingParms.RadioInfo.channels[3].rxFrequency += 12500;
     workingParms.TableParms.RssiTable[7] = 99;
     workingParms.TableParms.tablesValid = true;
     modem.commands.clear();
-    startRdWr(7);
+    startRdWr(ParmsRdWrMode::CopyAll);
     runRdWr();
     EXPECT_EQ(boxTexts(), "");
     const auto deck = commandsStartingWith("DECK00NOVSET ");
@@ -79,13 +79,14 @@ TEST_F(TransferTest, CopyAllWritesDeckAndTablesInOrderWithTheirSaves) {
 // steps of their own: by the copy of all parameters, the restore after a flash and the production
 // write that a calibration programs through.
 TEST_F(TransferTest, IncompleteTablesAreWrittenAsTheyAre) {
-    for (int mode : {7, 8, 15}) {
-        SCOPED_TRACE(mode);
+    for (ParmsRdWrMode mode :
+         {ParmsRdWrMode::CopyAll, ParmsRdWrMode::CopyAllUnattended, ParmsRdWrMode::WriteCurrentProduction}) {
+        SCOPED_TRACE(static_cast<int>(mode));
         RadioParms record = ModemRecord();
         record.TableParms.RssiTempTableID = 0;
         record.TableParms.RssiTempTable = Grid16{};
         modem.loadRecord(record);
-        readModem(4);
+        readModem(ParmsRdWrMode::ReadAll);
         ASSERT_TRUE(workingParms.TableParms.tablesValid);
         ASSERT_FALSE(CalTablesComplete(workingParms.TableParms));
         workingParms.TableParms.PwrTable[9] = 77;  // a new power table, as a calibration leaves it
@@ -105,9 +106,9 @@ TEST_F(TransferTest, IncompleteTablesAreWrittenAsTheyAre) {
 // Tables that failed their check are not written: a copy of all parameters says so, the restore
 // after a flash, which runs without boxes, leaves them out without a word.
 TEST_F(TransferTest, TablesThatFailedTheirCheckAreNotWritten) {
-    for (int mode : {7, 8}) {
-        SCOPED_TRACE(mode);
-        readModem(4);
+    for (ParmsRdWrMode mode : {ParmsRdWrMode::CopyAll, ParmsRdWrMode::CopyAllUnattended}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        readModem(ParmsRdWrMode::ReadAll);
         ASSERT_TRUE(CalTablesComplete(workingParms.TableParms));
         workingParms.TableParms.tablesValid = false;
         workingParms.TableParms.RssiTable[7] = 99;
@@ -116,8 +117,9 @@ TEST_F(TransferTest, TablesThatFailedTheirCheckAreNotWritten) {
         startRdWr(mode);
         runRdWr();
         EXPECT_TRUE(commandsStartingWith("DECK00NOVTABLESET").empty());
-        EXPECT_EQ(boxTexts(),
-                  mode == 7 ? "The calibration tables are not valid.\nThey are not written.|" : "");
+        EXPECT_EQ(boxTexts(), mode == ParmsRdWrMode::CopyAll
+                                  ? "The calibration tables are not valid.\nThey are not written.|"
+                                  : "");
         EXPECT_NE(modem.saved.tableBytes[1 + 6 + 7], 99);
         EXPECT_TRUE(rdwr.programmingDone);
     }
@@ -136,7 +138,7 @@ TEST_F(TransferTest, ProductionCopyWritesTheTablesItReadFromTheModem) {
                           Case{"modem tables that fail their check", true, false, 25}}) {
         SCOPED_TRACE(c.name);
         modem.loadRecord(ModemRecord());
-        readModem(4);
+        readModem(ParmsRdWrMode::ReadAll);
         ASSERT_TRUE(workingParms.TableParms.tablesValid);
         if (!c.documentTablesGood) workingParms.TableParms = TableParms{};
         if (!c.modemTablesGood)
@@ -144,7 +146,7 @@ TEST_F(TransferTest, ProductionCopyWritesTheTablesItReadFromTheModem) {
         const SimModem::Memory before = modem.live;
         boxes.clear();
         modem.commands.clear();
-        startRdWr(9);
+        startRdWr(ParmsRdWrMode::CopyProduction);
         runRdWr();
         EXPECT_EQ(commandsStartingWith("DECK00NOVTABLESET ").size(), c.blocksWritten);
         EXPECT_EQ(boxTexts(), "");
@@ -155,9 +157,9 @@ TEST_F(TransferTest, ProductionCopyWritesTheTablesItReadFromTheModem) {
 
 // Only nine characters of the CWID go out; the check compares what was sent.
 TEST_F(TransferTest, LongCwidIsConfirmedByItsFirstNineCharacters) {
-    readModem(3);
+    readModem(ParmsRdWrMode::Read);
     workingParms.CwidInfo = {7, "KX1ABCDEFGHIJ"};
-    startRdWr(6);
+    startRdWr(ParmsRdWrMode::Copy);
     runRdWr();
     EXPECT_EQ(boxTexts(), "");
     EXPECT_EQ(commandsStartingWith("CWID ").back(), "CWID 7,\"KX1ABCDEF\"");
@@ -177,12 +179,12 @@ TEST_F(TransferTest, TextsWithControlCharactersAreRefusedBeforeAnythingIsWritten
         {"Pump 4", "KX\x07", "The CWID must not contain control characters or double quotes.|"},
     };
     for (const Case& c : cases) {
-        readModem(3);
+        readModem(ParmsRdWrMode::Read);
         boxes.clear();
         workingParms.VersionInfo.comment = c.comment;
         workingParms.CwidInfo.string = c.cwid;
         modem.commands.clear();
-        startRdWr(6);
+        startRdWr(ParmsRdWrMode::Copy);
         runRdWr();
         EXPECT_EQ(boxTexts(), c.message);
         EXPECT_TRUE(host.closed);
@@ -192,9 +194,9 @@ TEST_F(TransferTest, TextsWithControlCharactersAreRefusedBeforeAnythingIsWritten
 }
 
 TEST_F(TransferTest, UnchangedDocumentWritesNothingAndSkipsTheReset) {
-    readModem(3);
+    readModem(ParmsRdWrMode::Read);
     modem.commands.clear();
-    startRdWr(6);
+    startRdWr(ParmsRdWrMode::Copy);
     runRdWr();
     EXPECT_EQ(modem.commands.size(), 8u);
     EXPECT_EQ(modem.resets, 0);
@@ -202,7 +204,7 @@ TEST_F(TransferTest, UnchangedDocumentWritesNothingAndSkipsTheReset) {
 }
 
 TEST_F(TransferTest, ModeOneResetEndsSilentlyWithoutProgrammingDone) {
-    startRdWr(1);
+    startRdWr(ParmsRdWrMode::TalvoraReset);
     runRdWr();
     EXPECT_EQ(modem.commands, (std::vector<std::string>{"STATIONRESET"}));
     EXPECT_TRUE(host.closed);
@@ -212,7 +214,7 @@ TEST_F(TransferTest, ModeOneResetEndsSilentlyWithoutProgrammingDone) {
 
 TEST_F(TransferTest, ResetPromptCancelledLeavesModemAlone) {
     boxes.queueAnswer(MsgResult::Cancel);
-    rdwr.parmMode = 1;
+    rdwr.parmMode = ParmsRdWrMode::TalvoraReset;
     rdwr.ok();
     EXPECT_EQ(boxes.shown().at(0).title, "Talvora Reset");
     EXPECT_EQ(modem.resets, 0);
@@ -221,7 +223,7 @@ TEST_F(TransferTest, ResetPromptCancelledLeavesModemAlone) {
 
 TEST_F(TransferTest, ModemThatNeverRestartsFailsAfterElevenIntervals) {
     modem.answerReset = false;
-    startRdWr(1);
+    startRdWr(ParmsRdWrMode::TalvoraReset);
     const int timeouts = runRdWr();
     EXPECT_EQ(timeouts, 11);
     EXPECT_EQ(boxTexts(), "Unit not responding to Talvora Reset!|");
@@ -229,7 +231,7 @@ TEST_F(TransferTest, ModemThatNeverRestartsFailsAfterElevenIntervals) {
 
 TEST_F(TransferTest, FactoryDefaultsRestoresAndResets) {
     modem.live.comment = modem.saved.comment = "changed";
-    startRdWr(2);
+    startRdWr(ParmsRdWrMode::FactoryDefaults);
     runRdWr();
     EXPECT_EQ(modem.commands, (std::vector<std::string>{"FACTORYDEFAULTS", "STATIONRESET"}));
     EXPECT_EQ(modem.live.comment, "Pump 4");
@@ -237,7 +239,7 @@ TEST_F(TransferTest, FactoryDefaultsRestoresAndResets) {
 }
 
 TEST_F(TransferTest, FailedWriteReportsTheStepAfterFourSends) {
-    readModem(3);
+    readModem(ParmsRdWrMode::Read);
     workingParms.Device1Parms.port.dataForwardTimer =
         static_cast<int16_t>(workingParms.Device1Parms.port.dataForwardTimer + 1);
     modem.faultFrom = SimModem::Fault::Silent;
@@ -248,7 +250,7 @@ TEST_F(TransferTest, FailedWriteReportsTheStepAfterFourSends) {
     BuildDev1ChangeList(list, workingParms, modemRecord);
     modem.faultFromCommand =
         "DEV01NOVSET " + ParmNumberText(list[0].parmNumber) + ":" + ParmNumberText(list[0].parmValue);
-    startRdWr(6);
+    startRdWr(ParmsRdWrMode::Copy);
     runRdWr();
     EXPECT_EQ(boxTexts(), "Unit not responding to Program Dev1!|");
     EXPECT_EQ(commandsStartingWith("DEV01NOVSET ").size(), 4u);
@@ -259,7 +261,7 @@ TEST_F(TransferTest, FailedWriteReportsTheStepAfterFourSends) {
 // sections set to -5) loads as it stands; programming it is refused before anything is sent, naming
 // the first field, so that no register is left holding a value nobody chose.
 TEST_F(TransferTest, DeviceValuesTheModemCannotHoldAreRefusedBeforeAnythingIsSent) {
-    readModem(3);
+    readModem(ParmsRdWrMode::Read);
     ScratchDir dir;
     const std::string file = dir.path("hostile.dat");
     ASSERT_TRUE(SaveDataFile(file, workingParms));
@@ -280,7 +282,7 @@ TEST_F(TransferTest, DeviceValuesTheModemCannotHoldAreRefusedBeforeAnythingIsSen
     ASSERT_EQ(workingParms.Device0Parms.txTimeout, -5);
     const SimModem::Memory before = modem.saved;
     modem.commands.clear();
-    startRdWr(6);
+    startRdWr(ParmsRdWrMode::Copy);
     runRdWr();
     EXPECT_EQ(
         boxTexts(),
@@ -295,12 +297,12 @@ TEST_F(TransferTest, DeviceValuesTheModemCannotHoldAreRefusedBeforeAnythingIsSen
 // A modem that refuses a command says so in its own words: the run ends at once with them, instead
 // of sending it again until the modem reads as silent.
 TEST_F(TransferTest, ACommandTheModemRefusesIsToldAsARefusalWithItsWords) {
-    readModem(3);
+    readModem(ParmsRdWrMode::Read);
     ASSERT_NE(workingParms.Device1Parms.port.dataForwardTimer, 9);
     workingParms.Device1Parms.port.dataForwardTimer = 9;
     modem.refused.insert("DEV01NOVSET 004:009");
     modem.commands.clear();
-    startRdWr(6);
+    startRdWr(ParmsRdWrMode::Copy);
     runRdWr();
     EXPECT_EQ(boxTexts(), "The modem refused Program Dev1:\nInvalid Data|");
     EXPECT_EQ(boxes.shown().at(0).title, "Error");
@@ -313,14 +315,14 @@ TEST_F(TransferTest, ACommandTheModemRefusesIsToldAsARefusalWithItsWords) {
 // A record whose deck type has no deck image (here through a production-mode copy that was told to
 // go on past the misfit) is refused before anything is written.
 TEST_F(TransferTest, DeckWithoutAPlanIsRefusedBeforeAnythingIsWritten) {
-    readModem(3);
+    readModem(ParmsRdWrMode::Read);
     currentParms = workingParms;
     currentParms.RadioInfo.radioType = 7;
     productionFlag = true;
     boxes.queueAnswer(MsgResult::Ok);  // "Radio Type Settings are NOT Compatible." ... Proceed?
     modem.commands.clear();
     const SimModem::Memory before = modem.saved;
-    startRdWr(14);
+    startRdWr(ParmsRdWrMode::CopyCurrentProduction);
     runRdWr();
     productionFlag = false;
     ASSERT_EQ(boxes.shown().size(), 2u) << boxTexts();
@@ -338,15 +340,15 @@ TEST_F(TransferTest, DeckWithoutAPlanIsRefusedBeforeAnythingIsWritten) {
 TEST_F(TransferTest, DeckBlocksGoBackAsTheModemHoldsThem) {
     struct Case {
         const char* name;
-        int mode;
+        ParmsRdWrMode mode;
         int editedChannel;  // -1: no edit
     };
-    for (const Case& c :
-         {Case{"copy production, no edit", 14, -1}, Case{"copy with channel 3 moved", 6, 3}}) {
+    for (const Case& c : {Case{"copy production, no edit", ParmsRdWrMode::CopyCurrentProduction, -1},
+                          Case{"copy with channel 3 moved", ParmsRdWrMode::Copy, 3}}) {
         SCOPED_TRACE(c.name);
         modem.loadRecord(ModemRecord(), SimModem::DeckSource::Elsewhere);
         const SimModem::Memory before = modem.saved;
-        readModem(3);
+        readModem(ParmsRdWrMode::Read);
         ASSERT_TRUE(rdwr.readSucceeded);
         for (int ch = 0; ch < kChannelCount; ++ch)
             ASSERT_EQ(workingParms.RadioInfo.channels[ch].rxFrequency,
@@ -384,17 +386,17 @@ TEST_F(TransferTest, OwnDeckImageIsStableAcrossReadAndProgram) {
         SCOPED_TRACE(record.RadioInfo.radioType);
         modem.loadRecord(record);
         const SimModem::Memory held = modem.saved;
-        readModem(3);
+        readModem(ParmsRdWrMode::Read);
         modem.commands.clear();
-        startRdWr(6);
+        startRdWr(ParmsRdWrMode::Copy);
         runRdWr();
         EXPECT_TRUE(commandsStartingWith("DECK00NOVSET").empty()) << "nothing changed, no deck is written";
 
         std::vector<std::string> firstDeck;
         for (int round = 0; round < 2; ++round) {
-            readModem(3);
+            readModem(ParmsRdWrMode::Read);
             modem.commands.clear();
-            startRdWr(14);
+            startRdWr(ParmsRdWrMode::CopyCurrentProduction);
             runRdWr();
             EXPECT_EQ(boxTexts(), "");
             const auto deck = commandsStartingWith("DECK00NOVSET ");

@@ -127,7 +127,7 @@ class TransferTest : public ::testing::Test {
     int runRdWr(int maxTimeouts = 100) {
         return run([this] { return rdwr.running(); }, [this] { rdwr.onResponseTimeout(); }, maxTimeouts);
     }
-    void startRdWr(int mode) {
+    void startRdWr(ParmsRdWrMode mode) {
         host.closed = false;
         rdwr.reset();
         rdwr.parmMode = mode;
@@ -136,7 +136,7 @@ class TransferTest : public ::testing::Test {
         rdwr.ok();
     }
     // Reads the modem into the document.
-    void readModem(int mode = 3) {
+    void readModem(ParmsRdWrMode mode = ParmsRdWrMode::Read) {
         startRdWr(mode);
         runRdWr();
     }

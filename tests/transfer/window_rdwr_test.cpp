@@ -1,6 +1,6 @@
 // The Parms Read/Write window opened through the main window's commands, with the simulated modem on
 // the primary port's fake control: auto-start and its gate, the response timer's gate, Cancel, the
-// callbacks at unload, the identity labels and the mode 11 fields.
+// callbacks at unload, the identity labels and the Program mode's fields.
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -225,7 +225,7 @@ TEST_F(RdWrWindowTest, PulledCableShowsTheDsrMessageAndStaysIdle) {
     EXPECT_TRUE(modem.commands.empty());
 }
 
-// Mode 11 programs with the window's fields and stays open with the next Short ID.
+// The Program mode programs with the window's fields and stays open with the next Short ID.
 TEST_F(RdWrWindowTest, ProgramModeUsesItsFieldsAndAdvancesTheShortId) {
     workingParms.Device0Parms.originAddress = 7;
     workingParms.Device0Parms.masterMode = true;
@@ -254,7 +254,7 @@ TEST_F(RdWrWindowTest, ProgramModeUsesItsFieldsAndAdvancesTheShortId) {
     EXPECT_EQ(w->textShortID->Text(), "43");
     EXPECT_EQ(w->panelPercent->value(), 0);
     EXPECT_EQ(w->labelRdWr->text(), "Connect Serial Cable to Setup Port and Supply Power");
-    EXPECT_EQ(w->logic.parmMode, 11);
+    EXPECT_EQ(w->logic.parmMode, ParmsRdWrMode::Program);
 
     // The advance past the top shows the IDs that programming then refuses.
     for (int id : {0, 255}) {
@@ -264,7 +264,7 @@ TEST_F(RdWrWindowTest, ProgramModeUsesItsFieldsAndAdvancesTheShortId) {
     }
 }
 
-// Mode 11's comment field reads and writes the comment in the code page of the parameter editor.
+// The Program mode's comment field reads and writes the comment in the code page of the parameter editor.
 TEST_F(RdWrWindowTest, ProgramModeCommentIsInTheEditorsCodePage) {
     workingParms.VersionInfo.comment = "\x80 Tank \x93";
     main->RunCommand("menuEditProgram");
@@ -417,7 +417,7 @@ TEST_F(RdWrWindowTest, DestroyedRegistrationIsSkipped) {
     fetch->RegisterForParms(gone);
     fetch->RegisterForParms(stays);
     WindowOptions options;
-    options.parmMode = 1;
+    options.currentParmsSet = CurrentParmsSet::Programmable;
     fetch->show(options);
     ASSERT_TRUE(fetch->loaded());
     delete gone->sub;
@@ -436,7 +436,7 @@ TEST_F(RdWrWindowTest, CurrentSettingsBringsItsLastRegisteredWindowToTheFront) {
     fetch->RegisterForParms(first);
     fetch->RegisterForParms(last);
     WindowOptions options;
-    options.parmMode = 1;
+    options.currentParmsSet = CurrentParmsSet::Programmable;
     fetch->show(options);
     ASSERT_TRUE(runEventsUntil([&] { return !fetch->loaded(); }, 5000));
     EXPECT_EQ(calls, (std::vector<std::string>{"first parms 1", "last parms 1"}));

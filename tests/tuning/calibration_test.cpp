@@ -313,25 +313,26 @@ TEST(Calibration, ProgrammingSetsEveryOptionOfTheReadWriteWindow) {
     result.TableParms.PwrTableID = 42;
     FakeShell shell;
     shell.rdwr.open = true;  // left open by another window with its own settings
-    ASSERT_TRUE(ProgramThroughParmsRdWr(shell, result, 15));
+    ASSERT_TRUE(ProgramThroughParmsRdWr(shell, result, ParmsRdWrMode::WriteCurrentProduction));
     EXPECT_EQ(shell.rdwr.unloads, 1);
     EXPECT_EQ(currentParms, result);
     ASSERT_EQ(shell.shown.size(), 1u);
     const WindowOptions& o = shell.shown[0].second;
-    EXPECT_EQ(o.parmMode, 15);
+    EXPECT_EQ(o.parmMode, ParmsRdWrMode::WriteCurrentProduction);
     EXPECT_TRUE(o.autoStart);
     EXPECT_TRUE(o.autoReset);
     EXPECT_FALSE(o.promptProgChans);
     EXPECT_FALSE(o.check4ParmChanges);
     EXPECT_EQ(o.dstID, 0);
     EXPECT_EQ(o.nvxShortID, 1234);
-    EXPECT_EQ(CalibrationProgramOptions(14, 7).parmMode, 14);
+    EXPECT_EQ(UnattendedTransferOptions(ParmsRdWrMode::CopyCurrentProduction, 7).parmMode,
+              ParmsRdWrMode::CopyCurrentProduction);
 
     // A window that would not close is not merely brought to the front with its old settings.
     FakeShell stuck;
     stuck.rdwr.open = true;
     stuck.rdwr.refuseUnload = true;
-    EXPECT_FALSE(ProgramThroughParmsRdWr(stuck, result, 15));
+    EXPECT_FALSE(ProgramThroughParmsRdWr(stuck, result, ParmsRdWrMode::WriteCurrentProduction));
     EXPECT_TRUE(stuck.shown.empty());
     workingParms = currentParms = RadioParms{};
 }

@@ -24,7 +24,7 @@ struct FakeTuneHost : FakeTestHostT<TuneHost> {
     std::vector<std::string> questions, messages;
     int dacShown = 0, packetShown = 0, programs = 0, deckShown = 0, activations = 0;
     RadioParms programmed;
-    int32_t programMode = 0;
+    ParmsRdWrMode programMode = ParmsRdWrMode::None;
     DiagValues diag;
     bool diagShown = false;
 
@@ -72,7 +72,7 @@ struct FakeTuneHost : FakeTestHostT<TuneHost> {
     }
     void message(const std::string& t) override { messages.push_back(t); }
     void showDacValues() override { ++dacShown; }
-    bool programParms(const RadioParms& parms, int32_t mode, int32_t) override {
+    bool programParms(const RadioParms& parms, ParmsRdWrMode mode, int32_t) override {
         ++programs;
         programmed = parms;
         programMode = mode;

@@ -259,7 +259,7 @@ TEST_F(TunePtyTest, TheMainRoadTunesProgramsVerifiesAndResetsTheModem) {
 
     // The programmed record: both tables from the measured points, the trimmed warp in every channel.
     ASSERT_EQ(host.programs, 1);
-    EXPECT_EQ(host.programMode, 15);
+    EXPECT_EQ(host.programMode, ParmsRdWrMode::WriteCurrentProduction);
     const RadioParms& programmed = host.programmed;
     EXPECT_EQ(programmed.RadioInfo.powerCal, 200);
     EXPECT_EQ(programmed.RadioInfo.rssiCal, 0);

@@ -124,7 +124,7 @@ TEST_F(TuneRun, ARunThroughEveryTestProgramsTheMergedResults) {
     EXPECT_EQ(logic.tuneStep, 26);
     ASSERT_EQ(host.programs, 1);
     EXPECT_EQ(host.questions.back(), kTuningCompleteQuestion);
-    EXPECT_EQ(host.programMode, 15);
+    EXPECT_EQ(host.programMode, ParmsRdWrMode::WriteCurrentProduction);
     for (int test = 0; test <= 13; ++test) EXPECT_TRUE(logic.testDone[static_cast<size_t>(test)]) << test;
     const RadioInfo& programmed = host.programmed.RadioInfo;
     EXPECT_EQ(programmed.channels[0].frequencyWarp, warp + 2);
@@ -316,7 +316,7 @@ TEST_F(TuneRun, ProductionStartProgramsDefaultsThenReadsThemBackAndTheEndResetsT
     host.deck.shortId = 7;
     logic.start();
     ASSERT_EQ(host.programs, 1);
-    EXPECT_EQ(host.programMode, 16);
+    EXPECT_EQ(host.programMode, ParmsRdWrMode::WriteDefaults);
     EXPECT_EQ(host.programmed.VersionInfo.shortId, 7);
     EXPECT_EQ(host.programmed.Device0Parms.originAddress, 7);
     EXPECT_FALSE(host.buttonsEnabled);

@@ -113,7 +113,7 @@ TEST_F(TuneWindowTest, AClosedWindowIsNoLongerToldOfTheProgrammingItStarted) {
     productionFlag = true;
     formTune* w = open();
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(w->programParms(ModemRecord(), 15, 1));
+    ASSERT_TRUE(w->programParms(ModemRecord(), ParmsRdWrMode::WriteCurrentProduction, 1));
     auto* rdwr = static_cast<ParmsRdWrWindow*>(tool(WindowId::formParmsRdWr));
     ASSERT_TRUE(rdwr->loaded());
     ASSERT_TRUE(rdwr->window()->DeRegisterForProgComplete(w)) << "registered by the programming run";
