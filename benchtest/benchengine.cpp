@@ -42,18 +42,7 @@ BenchTestEngine::BenchTestEngine(BenchHost& host, classComm& port, bool engineer
 
 void BenchTestEngine::load() {
     diagToggle = false;
-    lossesAtEntry_ = protocol.port().GetLineLosses();
     frame.load();
-}
-
-bool BenchTestEngine::enterAgainAfterLostLine() {
-    classComm& port = protocol.port();
-    if (port.GetLineLosses() == lossesAtEntry_) return false;
-    // Its sends are refused until the port has the line again; the loss was told once.
-    if (!port.GetCommPortOpen()) return true;
-    lossesAtEntry_ = port.GetLineLosses();
-    frame.modemRestarted();
-    return true;
 }
 
 void BenchTestEngine::unload() {

@@ -80,21 +80,20 @@ class BenchTestEngine : private TestModeProtocolEvents, private TestModeFrameEve
     void transmitterChanged(bool txOn) override;
     void readingTaken(Reading reading, const ReadingValue& value, const std::string& messageText) override;
     void modemRestarted() override { frame.modemRestarted(); }
-    void testModeEntered() override { lossesAtEntry_ = protocol.port().GetLineLosses(); }
     void testEnded() override { host_.closeWindow(); }
     void servePending(Pending p) override { frame.servePending(p); }
     // TestModeFrameEvents
     void parmsTaken() override;
     void startWork() override { protocol.sendDevSet(); }
 
-    // The line went away since the modem entered test mode: the modem that came back may have
-    // restarted, out of test mode. The window reads it and enters test mode again, as after the
-    // modem's own restart message, before anything more goes to it; true when nothing may go now
-    // (the line is still away, or the test mode is being entered again).
-    bool enterAgainAfterLostLine();
+    // After a lost line the window reads the modem that came back and enters test mode again, as
+    // after the modem's own restart message, before anything more goes to it; true when nothing may
+    // go now (the line is still away, or the test mode is being entered again).
+    bool enterAgainAfterLostLine() {
+        return protocol.enterAgainAfterLostLine([this] { frame.modemRestarted(); });
+    }
 
     BenchHost& host_;
-    int32_t lossesAtEntry_ = 0;
 };
 
 }  // namespace tgx

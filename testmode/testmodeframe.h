@@ -55,7 +55,7 @@ class TestModeFrame {
     // The primary port's number at the last activation; kept by the window entry across loads.
     int16_t lastPortNumber = 0;
 
-    // Load: waiting for the parameters, nothing pending.
+    // Load: waiting for the parameters, nothing pending, the line taken as it is.
     void load();
     void activate();
     void fetchCurrentParms();

@@ -337,6 +337,7 @@ void TestModeProtocol::onAnswered(const DmpMessage& message) {
             return;
         case TestModeState::TestModeOn:
             state_ = TestModeState::Idle;
+            takeLineAsItIs();
             events_.testModeEntered();
             retuneChannel(false);
             if (idle()) endChain(TestModeState::TestModeOn, true);
@@ -437,6 +438,20 @@ bool TestModeProtocol::leaveOnQuit() {
     SendTestCommand(port, StationResetFor(windowParms.VersionInfo, IsNvxLink(port)).command);
     txOn_ = false;
     testUnderWay_ = false;
+    return true;
+}
+
+void TestModeProtocol::takeLineAsItIs() {
+    if (engine_.hasPort()) lineLossesSeen_ = engine_.port().GetLineLosses();
+}
+
+bool TestModeProtocol::enterAgainAfterLostLine(const std::function<void()>& enterAgain) {
+    if (!engine_.hasPort()) return false;
+    classComm& port = engine_.port();
+    if (port.GetLineLosses() == lineLossesSeen_) return false;
+    if (!port.GetCommPortOpen()) return true;
+    lineLossesSeen_ = port.GetLineLosses();
+    enterAgain();
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -157,6 +158,15 @@ class TestModeProtocol {
     // they were sent.
     bool leaveOnQuit();
 
+    // The window takes the modem as in test mode on the line as it is now (at load: a calibration
+    // window opens inside a test run that another window started). "ONTP" acknowledged does the same.
+    void takeLineAsItIs();
+    // The serial line went away since the modem entered test mode: the modem that came back may have
+    // restarted, out of test mode and unkeyed. While the line is away true (its sends are refused and
+    // the loss was told once); once it is back `enterAgain` runs, once, and true: the window enters
+    // test mode again before anything more goes to the modem. False when the line stayed.
+    bool enterAgainAfterLostLine(const std::function<void()>& enterAgain);
+
   private:
     Request commandRequest(std::function<bool(classComm&)> send, const char* failureText = "");
     Request pairRequest();
@@ -187,6 +197,7 @@ class TestModeProtocol {
     bool readingResent_ = false;
     bool txOn_ = false;
     bool testUnderWay_ = false;
+    int32_t lineLossesSeen_ = 0;
     StationReset reset_;
 };
 

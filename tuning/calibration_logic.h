@@ -1,8 +1,9 @@
 // What the four calibration windows' logics share: the host every calibration window is (the three
 // prompt lines, OK and the programming of the result), and the logic over the test-mode protocol and
 // frame that hands them the window's events, reloads the deck as the first request, polls the
-// window's reading while it is in front and gives OK back when a reading goes unanswered. Each
-// window's logic adds only its own points, readings and finish.
+// window's reading while it is in front, gives OK back when a reading goes unanswered and enters
+// test mode again after a lost line. Each window's logic adds only its own points, readings and
+// finish.
 #pragma once
 
 #include <cstdint>
@@ -66,7 +67,7 @@ class CalibrationLogic : protected TestModeProtocolEvents, protected TestModeFra
     void onMessage(const DmpMessage& message) { protocol.onMessage(message); }
     void onTimeout() { protocol.onTimeout(); }
     void onPoll() {
-        if (!host_.isActiveChild()) return;
+        if (!host_.isActiveChild() || enterAgainAfterLostLine()) return;
         protocol.requestReading(poll_, resendPoll_);
     }
     // Cancel or any other close.
@@ -104,6 +105,19 @@ class CalibrationLogic : protected TestModeProtocolEvents, protected TestModeFra
     void close() {
         protocol.stop();
         host_.closeWindow();
+    }
+
+    // The window works inside a test run that another window started, but after a lost line that
+    // window is not in front to enter test mode again: this one does, with the parameters it holds,
+    // before anything more goes to the modem. It keeps its run (the points taken, its values, the
+    // transmitter keyed), as the deck reload that follows "ONTP" carries them. True when nothing may
+    // go now (the line is still away, or test mode is being entered again).
+    bool enterAgainAfterLostLine() {
+        return protocol.enterAgainAfterLostLine([this] {
+            // What was in flight went to a line that was lost; it is not awaited.
+            if (protocol.requestInFlight()) protocol.setState(TestModeState::Idle);
+            protocol.sendDevSet();
+        });
     }
 
     Host& host_;

@@ -104,6 +104,9 @@ void ProgPwrLogic::buttonOk() {
         return;
     }
     if (!protocol.txOn()) {
+        // Keyed now, or once test mode has been entered again after a lost line (OK comes here only
+        // with the line open: the window tries the port first).
+        enterAgainAfterLostLine();
         protocol.sendTxOn();
         host_.showLevel(adjustText(run.points.powerW[static_cast<size_t>(run.calPointIndex)]));
         return;
@@ -116,7 +119,8 @@ void ProgPwrLogic::stepPowerDac(int step) {
     TuneParms& tune = protocol.tuneRecord;
     tune.PwrSet = static_cast<int16_t>(((tune.PwrSet + step) % 256 + 256) % 256);
     host_.showPowerAdjust(tune.PwrSet);
-    protocol.retuneChannel();
+    // After a lost line the deck reload that follows "ONTP" carries the new setting.
+    if (!enterAgainAfterLostLine()) protocol.retuneChannel();
 }
 
 void ProgPwrLogic::finish() {

@@ -59,6 +59,7 @@ bool TuneLogic::q657Selected() const {
 
 void TuneLogic::load() {
     protocol.stop();
+    protocol.takeLineAsItIs();
     closeRequested = false;
     displayQ657Dacs = displayQ647Dacs = false;
     bandwidthRefused = bandwidthMessageShown = false;
@@ -518,24 +519,24 @@ bool TuneLogic::keyDown(Key key, bool ctrl, bool otherModifier) {
         case TuneAdjust::Modulation:
             if (!pointed) return false;
             t.ModAdj[p] = WrapByteSetting(t.ModAdj[p] + step);
-            protocol.sendParameterBlock(AdjustCommand::ModFlatness);
+            sendParameterBlock(AdjustCommand::ModFlatness);
             break;
         case TuneAdjust::Deviation:
             t.DevAdj = WrapByteSetting(t.DevAdj + step);
-            protocol.sendParameterBlock(AdjustCommand::Deviation);
+            sendParameterBlock(AdjustCommand::Deviation);
             break;
         case TuneAdjust::RxGain:
             t.GainAdj = WrapByteSetting(t.GainAdj + step);
-            protocol.sendParameterBlock(AdjustCommand::RxGain);
+            sendParameterBlock(AdjustCommand::RxGain);
             break;
         case TuneAdjust::FrontEnd:
             if (!pointed) return false;
             t.FrontAdj[p] = WrapByteSetting(t.FrontAdj[p] + step);
-            protocol.sendParameterBlock(AdjustCommand::FrontEnd);
+            sendParameterBlock(AdjustCommand::FrontEnd);
             break;
         case TuneAdjust::FreqWarp:
             t.FreqWarpAdj = WrapSignedSetting(t.FreqWarpAdj + step);
-            protocol.sendParameterBlock(AdjustCommand::FreqWarp);
+            sendParameterBlock(AdjustCommand::FreqWarp);
             break;
         case TuneAdjust::Fc:
             if (!pointed) return false;
@@ -808,6 +809,7 @@ void TuneLogic::onTimeout() {
 
 void TuneLogic::onPoll() {
     if (!host_.isActiveChild() || !readingsEnabled || !protocol.idle() || phase_ != Phase::None) return;
+    if (enterAgainAfterLostLine()) return;
     Reading reading = Reading::Diag;
     bool sampling = false;
     if (step() == TuneStep::PowerCal && readings.collecting()) {

@@ -149,7 +149,19 @@ class TuneLogic : private TestModeProtocolEvents {
 
     void setStep(TuneStep step) { tuneStep = StepNumber(step); }
     void fetchCurrentParms();
-    void retuneChannel() { protocol.retuneChannel(false); }
+    // After a lost line the window enters test mode again, as each activation does, before anything
+    // more goes to the modem: the modem that came back may have restarted, out of test mode and
+    // unkeyed. True when nothing may go now (the line is still away, or test mode is being entered
+    // again: the deck reload and keying of the step follow "ONTP").
+    bool enterAgainAfterLostLine() {
+        return protocol.enterAgainAfterLostLine([this] { activate(); });
+    }
+    void retuneChannel() {
+        if (!enterAgainAfterLostLine()) protocol.retuneChannel(false);
+    }
+    void sendParameterBlock(AdjustCommand command) {
+        if (!enterAgainAfterLostLine()) protocol.sendParameterBlock(command);
+    }
     void selectFirstTest();
     int32_t selectTestStep(int32_t testIndex);
     void goToNextTest(int32_t fromTest);

@@ -1,75 +1,23 @@
 // The bench windows when the modem's line goes away and comes back with a modem that restarted: the
 // port says so once; an array test run ends with the window ready to start again, and the
-// engineering test enters test mode again before it keys. End to end through the termios layer: the
-// program's main window on COM1, which the settings file maps to a link to a pseudo-terminal with
-// the simulated modem on its master side.
+// engineering test enters test mode again before it keys.
 #include <QPushButton>
-#include <algorithm>
 
 #include "benchtest/benchadjust.h"
 #include "benchtest/formengtest.h"
 #include "benchtest/formtstarray.h"
 #include "controls/numfield/spinval.h"
 #include "core/modes.h"
-#include "ptylink.h"
-#include "shell/shell_fixture.h"
-#include "simmodem/testmode.h"
-#include "transfer/transfer_fixture.h"
+#include "testmode/lostline_fixture.h"
 
 namespace tgx::test {
 
-class BenchLostLineTest : public ShellTest {
-  protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        if (!plugIn()) GTEST_SKIP() << "no pseudo-terminal available";
-        writeFile(ini(), "[Serial Devices]\r\nCOM1=" + modem.link() + "\r\n");
-        start("", [this](PortControls& c, const std::string& settingsFile) {
-            c.commPrimary = std::make_unique<platform::TermiosSerialPort>(settingsFile);
-            serialPrimary = nullptr;
-        });
-        main->show();
-        portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n");  // as the program does at start-up
-    }
-    void TearDown() override {
-        main.reset();
-        ReleaseCommPorts();
-        engineeringFlag = false;
-        workingParms = currentParms = RadioParms{};
-        ShellTest::TearDown();
-    }
-    // A new modem, just powered up, on a new terminal behind the link.
-    bool plugIn() {
-        return modem.plugIn([](SimModem& m) {
-            m.loadRecord(ModemRecord());
-            m.prefer("testmode");
-        });
-    }
-    // The cable is pulled: the port says so once.
-    void pullOut() {
-        boxes.clear();
-        modem.pullOut();
-        ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 5000));
-        EXPECT_EQ(boxTexts().rfind("Lost Com Port 1\r\n", 0), 0u) << boxTexts();
-    }
-    // The modem is back and the port has its line again.
-    void plugInAgain() {
-        ASSERT_TRUE(plugIn());
-        ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, 5000))
-            << "the line is back";
-        boxes.clear();
-    }
-    std::string boxTexts() const { return BoxTexts(boxes); }
-    TestModeCommands& testMode() { return *modem->group<TestModeCommands>(); }
-
-    PluggableModem modem{dir.path("modem")};
-};
+// The bench windows share the lost-line scene with the tuning and calibration windows.
+using BenchLostLineTest = TestModeLostLineTest;
 
 TEST_F(BenchLostLineTest, AnArrayRunEndsWithItsLineAndStartRunsAgainOnceTheModemIsBack) {
-    main->RunCommand("menuUtilsArrayTest");
-    auto* entry = dynamic_cast<TstArrayWindow*>(main->windows().get(WindowId::formTstArray));
-    ASSERT_TRUE(entry && entry->window());
-    formTstArray* w = entry->window();
+    formTstArray* w = openByMenu<TstArrayWindow>("menuUtilsArrayTest", WindowId::formTstArray);
+    ASSERT_TRUE(w);
     w->textNbrOfPackets->setNumVal(0);  // no limit
     w->buttonStart->click();
     ASSERT_TRUE(runEventsUntil([&] { return w->logic.packetsSent >= 3; }, kEndToEndLimitMs)) << boxTexts();
@@ -93,11 +41,8 @@ TEST_F(BenchLostLineTest, AnArrayRunEndsWithItsLineAndStartRunsAgainOnceTheModem
 // restart message; F5 pressed while the line is away keys it once test mode is entered again.
 TEST_F(BenchLostLineTest, TheEngineeringTestEntersTestModeAgainBeforeItKeys) {
     engineeringFlag = true;
-    main->ApplyMenuGating();
-    main->RunCommand("menuEngTest");
-    auto* entry = dynamic_cast<EngTestWindow*>(main->windows().get(WindowId::formEngTest));
-    ASSERT_TRUE(entry && entry->window());
-    formEngTest* w = entry->window();
+    formEngTest* w = openByMenu<EngTestWindow>("menuEngTest", WindowId::formEngTest);
+    ASSERT_TRUE(w);
     auto idle = [&] { return w->engine.protocol.idle() && modem->pendingReplies() == 0; };
     ASSERT_TRUE(runEventsUntil([&] { return testMode().testMode && idle(); }, kEndToEndLimitMs))
         << boxTexts();
@@ -117,11 +62,7 @@ TEST_F(BenchLostLineTest, TheEngineeringTestEntersTestModeAgainBeforeItKeys) {
         ASSERT_FALSE(testMode().testMode);
         EXPECT_TRUE(runEventsUntil([&] { return testMode().testMode && testMode().keyed && idle(); }, 20000))
             << testing::PrintToString(modem->commands);
-        const auto& heard = modem->commands;
-        const auto ontp = std::find(heard.begin(), heard.end(), "ONTP");
-        const auto txon = std::find_if(heard.begin(), heard.end(),
-                                       [](const std::string& s) { return s.rfind("TXON", 0) == 0; });
-        EXPECT_LT(ontp - heard.begin(), txon - heard.begin()) << "keyed only in test mode";
+        EXPECT_LT(heardAt("ONTP"), heardAt("TXON")) << "keyed only in test mode";
         EXPECT_EQ(boxTexts(), "");
     }
 }

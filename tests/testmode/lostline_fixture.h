@@ -1,0 +1,85 @@
+// The windows that work in the modem's test mode when the modem's line goes away and comes back with
+// a modem that restarted. End to end through the termios layer: the program's main window on COM1,
+// which the settings file maps to a link to a pseudo-terminal with the simulated modem on its master
+// side; pulling the modem out takes the terminal away, plugging it in gives a new one, just powered
+// up, out of test mode.
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ptylink.h"
+#include "shell/shell_fixture.h"
+#include "simmodem/testmode.h"
+#include "transfer/transfer_fixture.h"
+
+namespace tgx::test {
+
+class TestModeLostLineTest : public ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        if (!plugIn()) GTEST_SKIP() << "no pseudo-terminal available";
+        writeFile(ini(), "[Serial Devices]\r\nCOM1=" + modem.link() + "\r\n");
+        start("", [this](PortControls& c, const std::string& settingsFile) {
+            c.commPrimary = std::make_unique<platform::TermiosSerialPort>(settingsFile);
+            serialPrimary = nullptr;
+        });
+        main->show();
+        portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n");  // as the program does at start-up
+    }
+    void TearDown() override {
+        main.reset();
+        ReleaseCommPorts();
+        engineeringFlag = productionFlag = false;
+        workingParms = currentParms = RadioParms{};
+        ShellTest::TearDown();
+    }
+    // A new modem, just powered up, on a new terminal behind the link.
+    bool plugIn() {
+        return modem.plugIn([](SimModem& m) {
+            m.loadRecord(ModemRecord());
+            m.prefer("testmode");
+        });
+    }
+    // The cable is pulled: the port says so once.
+    void pullOut() {
+        boxes.clear();
+        modem.pullOut();
+        ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 5000));
+        EXPECT_EQ(boxTexts().rfind("Lost Com Port 1\r\n", 0), 0u) << boxTexts();
+    }
+    // The modem is back and the port has its line again.
+    void plugInAgain() {
+        ASSERT_TRUE(plugIn());
+        ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, 5000))
+            << "the line is back";
+        boxes.clear();
+    }
+    std::string boxTexts() const { return BoxTexts(boxes); }
+    ToolWindow* tool(WindowId id) { return main->windows().get(id); }
+    // The window that the menu command opens (with the mode flags as the test set them), or nullptr.
+    template <typename Entry>
+    auto* openByMenu(const char* command, WindowId id) {
+        main->ApplyMenuGating();
+        main->RunCommand(command);
+        auto* entry = dynamic_cast<Entry*>(tool(id));
+        return entry ? entry->window() : nullptr;
+    }
+    TestModeCommands& testMode() { return *modem->group<TestModeCommands>(); }
+    // Where the first command starting with `prefix` stands among those the new modem heard (their
+    // number when none does).
+    size_t heardAt(const std::string& prefix) {
+        const auto& heard = modem->commands;
+        return static_cast<size_t>(
+            std::find_if(heard.begin(), heard.end(),
+                         [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }) -
+            heard.begin());
+    }
+
+    PluggableModem modem{dir.path("modem")};
+};
+
+}  // namespace tgx::test

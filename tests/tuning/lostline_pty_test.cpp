@@ -1,0 +1,175 @@
+// The tuning and calibration windows when the modem's line goes away and comes back with a modem that
+// restarted, out of test mode and unkeyed: each enters test mode again ("ONTP") before its next
+// deck reload, reading or keying, and keeps its run; the port's own box is the only one.
+#include <QPushButton>
+
+#include "core/modes.h"
+#include "editors/formdacvals.h"
+#include "testmode/lostline_fixture.h"
+#include "tuning/formprogpwr.h"
+#include "tuning/formprogrssi.h"
+#include "tuning/formrxgain.h"
+#include "tuning/formtempcomp.h"
+#include "tuning/formtune.h"
+
+namespace tgx::test {
+
+namespace {
+
+// What the test needs of a calibration window.
+struct CalibrationView {
+    TestModeProtocol* protocol = nullptr;
+    QPushButton* ok = nullptr;
+};
+
+template <typename Entry>
+CalibrationView ViewOf(ToolWindow* tool) {
+    auto* entry = static_cast<Entry*>(tool);
+    if (!entry || !entry->window()) return {};
+    return {&entry->window()->logic.protocol, entry->window()->buttonOk};
+}
+
+// What the operator does with the power window once the modem is back, before a poll could find
+// the line lost: OK keys the transmitter, Page Up trims the power DAC.
+void PressOk(ToolWindow* tool) {
+    ViewOf<ProgPwrWindow>(tool).ok->click();
+}
+void PressPageUp(ToolWindow* tool) {
+    static_cast<ProgPwrWindow*>(tool)->window()->Form_KeyDown(Qt::Key_PageUp, {});
+}
+
+struct CalibrationWindow {
+    const char* name;
+    WindowId id;
+    CalibrationView (*view)(ToolWindow*);
+    bool keyedBeforeTheLoss;        // OK keyed the power window's transmitter
+    void (*onceBack)(ToolWindow*);  // pressed once the modem is back, if anything
+    bool keyedAfter;
+};
+
+const CalibrationWindow kCalibrationWindows[] = {
+    {"PowerKeyedBeforeTheLoss", WindowId::formProgPwr, &ViewOf<ProgPwrWindow>, true, nullptr, true},
+    {"PowerKeyedOnceBack", WindowId::formProgPwr, &ViewOf<ProgPwrWindow>, false, &PressOk, true},
+    {"PowerTrimmedOnceBack", WindowId::formProgPwr, &ViewOf<ProgPwrWindow>, true, &PressPageUp, true},
+    {"Rssi", WindowId::formProgRssi, &ViewOf<ProgRssiWindow>, false, nullptr, false},
+    {"RxGain", WindowId::formRxGain, &ViewOf<RxGainWindow>, false, nullptr, false},
+    {"TempComp", WindowId::formTempComp, &ViewOf<TempCompWindow>, false, nullptr, false},
+};
+
+}  // namespace
+
+class CalibrationLostLineTest : public TestModeLostLineTest,
+                                public ::testing::WithParamInterface<CalibrationWindow> {
+  protected:
+    void SetUp() override {
+        TestModeLostLineTest::SetUp();
+        engineeringFlag = true;
+    }
+};
+
+// A calibration window works inside a test run that another window started, but that window is not
+// in front once the modem is back: the calibration window enters test mode itself, and the power
+// window keys the modem (again, or for its OK) and reloads its trimmed deck only once it is in test
+// mode.
+TEST_P(CalibrationLostLineTest, TheWindowEntersTestModeAgainBeforeItGoesOn) {
+    const CalibrationWindow& c = GetParam();
+    testMode().testMode = true;  // as the production window left it
+    ASSERT_TRUE(main->showOrFocus(c.id, WindowOptions{}));
+    const CalibrationView view = c.view(tool(c.id));
+    ASSERT_TRUE(view.protocol && view.ok);
+    auto idle = [&] { return view.protocol->idle() && modem->pendingReplies() == 0; };
+    ASSERT_TRUE(runEventsUntil([&] { return !testMode().testHeader.empty() && idle(); }, kEndToEndLimitMs))
+        << boxTexts();
+    if (c.keyedBeforeTheLoss) {
+        view.ok->click();
+        ASSERT_TRUE(runEventsUntil([&] { return testMode().keyed && idle(); }, 20000)) << boxTexts();
+    }
+
+    ASSERT_NO_FATAL_FAILURE(pullOut());
+    ASSERT_NO_FATAL_FAILURE(plugInAgain());
+    ASSERT_FALSE(testMode().testMode);
+    if (c.onceBack) c.onceBack(tool(c.id));
+    const auto& heard = modem->commands;
+    EXPECT_TRUE(runEventsUntil(
+        [&] {
+            return testMode().testMode && heardAt("GET") < heard.size() && testMode().keyed == c.keyedAfter;
+        },
+        20000))
+        << testing::PrintToString(heard);
+    EXPECT_LT(heardAt("ONTP"), heardAt("TJDECK00SET 01:")) << "the deck reloaded in test mode";
+    EXPECT_LT(heardAt("ONTP"), heardAt("GET")) << "read only in test mode";
+    if (c.keyedAfter) {
+        EXPECT_LT(heardAt("ONTP"), heardAt("TXON")) << "keyed only in test mode";
+    }
+    EXPECT_EQ(boxTexts(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, CalibrationLostLineTest, ::testing::ValuesIn(kCalibrationWindows),
+                         [](const ::testing::TestParamInfo<CalibrationWindow>& info) {
+                             return info.param.name;
+                         });
+
+using TuneLostLineTest = TestModeLostLineTest;
+
+// The tuning run after a lost line: test mode is entered again before the step's deck reload, and
+// the step keys the modem again once in test mode; an OK pressed while the line is away, or as soon
+// as the modem is back, moves the run on, and its step's reload goes once test mode is entered again.
+TEST_F(TuneLostLineTest, TheTuningRunEntersTestModeAgainBeforeItReloadsOrKeys) {
+    productionFlag = true;
+    formTune* w = openByMenu<TuneWindow>("menuTestTune", WindowId::formTune);
+    ASSERT_TRUE(w);
+    auto idle = [&] { return w->logic.protocol.idle() && modem->pendingReplies() == 0; };
+    // The run opens on the modem's own parameters; the DAC values window confirmed, test mode is on.
+    boxes.queueAnswer(MsgResult::No);
+    w->buttonStart->click();
+    ASSERT_TRUE(
+        runEventsUntil([&] { return tool(WindowId::formDacVals) && tool(WindowId::formDacVals)->loaded(); },
+                       kEndToEndLimitMs))
+        << boxTexts();
+    dynamic_cast<formDacVals*>(tool(WindowId::formDacVals))->buttonOkClick();
+    ASSERT_TRUE(runEventsUntil([&] { return testMode().testMode && w->buttonOk->isEnabled() && idle(); },
+                               kEndToEndLimitMs))
+        << boxTexts();
+    // On to the first step that keys the modem.
+    for (int i = 0; i < 4 && !testMode().keyed; ++i) {
+        w->buttonOk->click();
+        ASSERT_TRUE(runEventsUntil(idle, 20000));
+    }
+    ASSERT_TRUE(testMode().keyed) << "step " << w->logic.tuneStep;
+
+    enum class Ok { Never, WhileAway, OnceBack };
+    struct Case {
+        const char* name;
+        Ok ok;
+    } cases[] = {{"keyed when the line went", Ok::Never},
+                 {"OK while the line is away", Ok::WhileAway},
+                 {"OK once the modem is back", Ok::OnceBack}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(pullOut());
+        const int32_t step = w->logic.tuneStep;
+        if (c.ok == Ok::WhileAway) w->buttonOk->click();
+        ASSERT_NO_FATAL_FAILURE(plugInAgain());
+        ASSERT_FALSE(testMode().testMode);
+        if (c.ok == Ok::OnceBack) w->buttonOk->click();
+        if (c.ok != Ok::Never) {
+            ASSERT_NE(w->logic.tuneStep, step) << "the run moves on";
+        }
+        const bool keys = w->logic.stepTxMode != 0;
+        const auto& heard = modem->commands;
+        EXPECT_TRUE(runEventsUntil(
+            [&] {
+                return testMode().testMode && heardAt("TJDECK00SET 01:") < heard.size() &&
+                       testMode().keyed == keys && idle();
+            },
+            20000))
+            << testing::PrintToString(heard);
+        EXPECT_LT(heardAt("ONTP"), heardAt("TJDECK00SET 00:")) << "the deck reloaded in test mode";
+        if (keys) {
+            EXPECT_LT(heardAt("ONTP"), heardAt("TXON")) << "keyed only in test mode";
+        }
+        EXPECT_EQ(boxTexts(), "");
+    }
+}
+
+}  // namespace tgx::test
