@@ -52,7 +52,7 @@ void BenchTestEngine::unload() {
 
 void BenchTestEngine::sendTxOn() {
     protocol.txMode = host_.transmitMode();
-    if (enterAgainAfterLostLine() && protocol.idle()) {
+    if (enterAgainAfterRestart() && protocol.idle()) {
         // The line is still away: keyed once it is back and test mode has been entered again.
         protocol.setPending(Pending::TxOn);
         return;
@@ -63,7 +63,7 @@ void BenchTestEngine::sendTxOn() {
 
 void BenchTestEngine::onPoll() {
     if (!host_.isActiveChild() || !host_.diagEnabled() || !protocol.idle()) return;
-    if (enterAgainAfterLostLine()) return;
+    if (enterAgainAfterRestart()) return;
     Reading reading = Reading::Diag;
     if (diagToggle) {
         if (protocol.txOn())

@@ -61,10 +61,10 @@ class BenchTestEngine : private TestModeProtocolEvents, private TestModeFrameEve
     void unload();
 
     void retuneChannel(bool newDacValues = false) {
-        if (!enterAgainAfterLostLine()) protocol.retuneChannel(newDacValues);
+        if (!enterAgainAfterRestart()) protocol.retuneChannel(newDacValues);
     }
     void sendParameterBlock(AdjustCommand command) {
-        if (!enterAgainAfterLostLine()) protocol.sendParameterBlock(command);
+        if (!enterAgainAfterRestart()) protocol.sendParameterBlock(command);
     }
     void sendTxOn();
     void sendTxOff() { protocol.sendTxOff(); }
@@ -79,18 +79,18 @@ class BenchTestEngine : private TestModeProtocolEvents, private TestModeFrameEve
     void refreshTuneRecord(bool newDacValues) override;
     void transmitterChanged(bool txOn) override;
     void readingTaken(Reading reading, const ReadingValue& value, const std::string& messageText) override;
-    void modemRestarted() override { frame.modemRestarted(); }
+    void modemRestarted() override { enterAgainAfterRestart(); }
     void testEnded() override { host_.closeWindow(); }
     void servePending(Pending p) override { frame.servePending(p); }
     // TestModeFrameEvents
     void parmsTaken() override;
     void startWork() override { protocol.sendDevSet(); }
 
-    // After a lost line the window reads the modem that came back and enters test mode again, as
-    // after the modem's own restart message, before anything more goes to it; true when nothing may
-    // go now (the line is still away, or the test mode is being entered again).
-    bool enterAgainAfterLostLine() {
-        return protocol.enterAgainAfterLostLine([this] { frame.modemRestarted(); });
+    // After the modem's restart, or a lost line, the window reads the modem and enters test mode
+    // again before anything more goes to it; true when nothing may go now (the line is still away,
+    // or the test mode is being entered again).
+    bool enterAgainAfterRestart() {
+        return protocol.enterAgainAfterRestart([this] { frame.modemRestarted(); });
     }
 
     BenchHost& host_;

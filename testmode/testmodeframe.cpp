@@ -18,7 +18,7 @@ TestModeFrame::TestModeFrame(TestModeHost& host, TestModeProtocol& protocol, Tes
 
 void TestModeFrame::load() {
     parmsValid = false;
-    protocol_.takeLineAsItIs();
+    protocol_.takeModemAsItIs();
     protocol_.clearPending();
     protocol_.parmsArrived = false;
     protocol_.setState(TestModeState::Fetching);

@@ -314,7 +314,7 @@ void TestModeProtocol::onMessage(const DmpMessage& message) {
         }
         // A modem that restarted has left test mode and is no longer keyed.
         testUnderWay_ = false;
-        events_.modemRestarted();
+        modemRestarted();
         return;
     }
     if (!engine_.busy() || state_ == TestModeState::DsrLost) return;
@@ -337,7 +337,7 @@ void TestModeProtocol::onAnswered(const DmpMessage& message) {
             return;
         case TestModeState::TestModeOn:
             state_ = TestModeState::Idle;
-            takeLineAsItIs();
+            takeModemAsItIs();
             events_.testModeEntered();
             retuneChannel(false);
             if (idle()) endChain(TestModeState::TestModeOn, true);
@@ -416,7 +416,7 @@ void TestModeProtocol::onTimeout() {
     }
     if (was == TestModeState::DsrBack) {
         state_ = TestModeState::Idle;
-        events_.modemRestarted();
+        modemRestarted();
         return;
     }
     endChain(was, false);
@@ -441,16 +441,22 @@ bool TestModeProtocol::leaveOnQuit() {
     return true;
 }
 
-void TestModeProtocol::takeLineAsItIs() {
+void TestModeProtocol::takeModemAsItIs() {
+    restartedSinceEntry_ = false;
     if (engine_.hasPort()) lineLossesSeen_ = engine_.port().GetLineLosses();
 }
 
-bool TestModeProtocol::enterAgainAfterLostLine(const std::function<void()>& enterAgain) {
+void TestModeProtocol::modemRestarted() {
+    restartedSinceEntry_ = true;
+    events_.modemRestarted();
+}
+
+bool TestModeProtocol::enterAgainAfterRestart(const std::function<void()>& enterAgain) {
     if (!engine_.hasPort()) return false;
     classComm& port = engine_.port();
-    if (port.GetLineLosses() == lineLossesSeen_) return false;
+    if (port.GetLineLosses() == lineLossesSeen_ && !restartedSinceEntry_) return false;
     if (!port.GetCommPortOpen()) return true;
-    lineLossesSeen_ = port.GetLineLosses();
+    takeModemAsItIs();
     enterAgain();
     return true;
 }

@@ -80,7 +80,8 @@ class TestModeProtocolEvents {
     virtual void chainEnded(TestModeState /*last*/, bool /*answered*/) {}
     // "ONTP" was acknowledged; the deck reload follows.
     virtual void testModeEntered() {}
-    // A restart message outside a reset.
+    // A restart message outside a reset, or no restart message after the DSR line came back; the
+    // modem has left test mode (`enterAgainAfterRestart`).
     virtual void modemRestarted() {}
     // The station reset completed, was given up, or had nothing to end: the test is over.
     virtual void testEnded() {}
@@ -158,14 +159,16 @@ class TestModeProtocol {
     // they were sent.
     bool leaveOnQuit();
 
-    // The window takes the modem as in test mode on the line as it is now (at load: a calibration
-    // window opens inside a test run that another window started). "ONTP" acknowledged does the same.
-    void takeLineAsItIs();
-    // The serial line went away since the modem entered test mode: the modem that came back may have
-    // restarted, out of test mode and unkeyed. While the line is away true (its sends are refused and
-    // the loss was told once); once it is back `enterAgain` runs, once, and true: the window enters
-    // test mode again before anything more goes to the modem. False when the line stayed.
-    bool enterAgainAfterLostLine(const std::function<void()>& enterAgain);
+    // The window takes the modem as in test mode as it is now (at load: a calibration window opens
+    // inside a test run that another window started). "ONTP" acknowledged does the same.
+    void takeModemAsItIs();
+    // The modem restarted since it entered test mode (its restart message outside a reset, or the
+    // DSR line back), or its serial line went away and the modem that came back may have restarted:
+    // it is out of test mode and unkeyed. While the line is away true (its sends are refused and the
+    // loss was told once); once it is back, or after the restart, `enterAgain` runs, once, and true:
+    // the window enters test mode again before anything more goes to the modem. False when the
+    // modem stayed in test mode.
+    bool enterAgainAfterRestart(const std::function<void()>& enterAgain);
 
   private:
     Request commandRequest(std::function<bool(classComm&)> send, const char* failureText = "");
@@ -181,6 +184,8 @@ class TestModeProtocol {
     bool deckSenderMaySend(Pending flag);
     void endChain(TestModeState last, bool answered);
     void onAnswered(const DmpMessage& message);
+    // Noted for `enterAgainAfterRestart`, then told to the window.
+    void modemRestarted();
 
     TestModeHost& host_;
     TestModeProtocolEvents& events_;
@@ -198,6 +203,7 @@ class TestModeProtocol {
     bool txOn_ = false;
     bool testUnderWay_ = false;
     int32_t lineLossesSeen_ = 0;
+    bool restartedSinceEntry_ = false;
     StationReset reset_;
 };
 

@@ -2,8 +2,8 @@
 // prompt lines, OK and the programming of the result), and the logic over the test-mode protocol and
 // frame that hands them the window's events, reloads the deck as the first request, polls the
 // window's reading while it is in front, gives OK back when a reading goes unanswered and enters
-// test mode again after a lost line. Each window's logic adds only its own points, readings and
-// finish.
+// test mode again after the modem's restart or a lost line. Each window's logic adds only its own
+// points, readings and finish.
 #pragma once
 
 #include <cstdint>
@@ -67,7 +67,7 @@ class CalibrationLogic : protected TestModeProtocolEvents, protected TestModeFra
     void onMessage(const DmpMessage& message) { protocol.onMessage(message); }
     void onTimeout() { protocol.onTimeout(); }
     void onPoll() {
-        if (!host_.isActiveChild() || enterAgainAfterLostLine()) return;
+        if (!host_.isActiveChild() || enterAgainAfterRestart()) return;
         protocol.requestReading(poll_, resendPoll_);
     }
     // Cancel or any other close.
@@ -79,7 +79,13 @@ class CalibrationLogic : protected TestModeProtocolEvents, protected TestModeFra
         // A reading given up: OK takes the point again.
         if (last == TestModeState::Reading && !answered) host_.enableOk(true);
     }
-    void modemRestarted() override { frame.modemRestarted(); }
+    // A modem that restarted under the run has left test mode: the window enters it again before its
+    // next request, as after a lost line, and keeps its run (a reread would replace its values with
+    // the modem's). Before the run has begun the modem is read again, as at load.
+    void modemRestarted() override {
+        const TestModeState state = protocol.state();
+        if (state == TestModeState::Fetching || state == TestModeState::Fetched) frame.modemRestarted();
+    }
     void servePending(Pending p) override { frame.servePending(p); }
     void startWork() override { protocol.retuneChannel(); }
 
@@ -107,14 +113,15 @@ class CalibrationLogic : protected TestModeProtocolEvents, protected TestModeFra
         host_.closeWindow();
     }
 
-    // The window works inside a test run that another window started, but after a lost line that
-    // window is not in front to enter test mode again: this one does, with the parameters it holds,
-    // before anything more goes to the modem. It keeps its run (the points taken, its values, the
-    // transmitter keyed), as the deck reload that follows "ONTP" carries them. True when nothing may
-    // go now (the line is still away, or test mode is being entered again).
-    bool enterAgainAfterLostLine() {
-        return protocol.enterAgainAfterLostLine([this] {
-            // What was in flight went to a line that was lost; it is not awaited.
+    // The window works inside a test run that another window started, but after the modem's restart
+    // or a lost line that window is not in front to enter test mode again: this one does, with the
+    // parameters it holds, before anything more goes to the modem. It keeps its run (the points
+    // taken, its values, the transmitter keyed), as the deck reload that follows "ONTP" carries them.
+    // True when nothing may go now (the line is still away, or test mode is being entered again).
+    bool enterAgainAfterRestart() {
+        return protocol.enterAgainAfterRestart([this] {
+            // What was in flight went to a modem that restarted or a line that was lost; it is not
+            // awaited.
             if (protocol.requestInFlight()) protocol.setState(TestModeState::Idle);
             protocol.sendDevSet();
         });

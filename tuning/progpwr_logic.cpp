@@ -106,7 +106,7 @@ void ProgPwrLogic::buttonOk() {
     if (!protocol.txOn()) {
         // Keyed now, or once test mode has been entered again after a lost line (OK comes here only
         // with the line open: the window tries the port first).
-        enterAgainAfterLostLine();
+        enterAgainAfterRestart();
         protocol.sendTxOn();
         host_.showLevel(adjustText(run.points.powerW[static_cast<size_t>(run.calPointIndex)]));
         return;
@@ -120,7 +120,7 @@ void ProgPwrLogic::stepPowerDac(int step) {
     tune.PwrSet = static_cast<int16_t>(((tune.PwrSet + step) % 256 + 256) % 256);
     host_.showPowerAdjust(tune.PwrSet);
     // After a lost line the deck reload that follows "ONTP" carries the new setting.
-    if (!enterAgainAfterLostLine()) protocol.retuneChannel();
+    if (!enterAgainAfterRestart()) protocol.retuneChannel();
 }
 
 void ProgPwrLogic::finish() {

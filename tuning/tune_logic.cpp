@@ -59,7 +59,7 @@ bool TuneLogic::q657Selected() const {
 
 void TuneLogic::load() {
     protocol.stop();
-    protocol.takeLineAsItIs();
+    protocol.takeModemAsItIs();
     closeRequested = false;
     displayQ657Dacs = displayQ647Dacs = false;
     bandwidthRefused = bandwidthMessageShown = false;
@@ -809,7 +809,7 @@ void TuneLogic::onTimeout() {
 
 void TuneLogic::onPoll() {
     if (!host_.isActiveChild() || !readingsEnabled || !protocol.idle() || phase_ != Phase::None) return;
-    if (enterAgainAfterLostLine()) return;
+    if (enterAgainAfterRestart()) return;
     Reading reading = Reading::Diag;
     bool sampling = false;
     if (step() == TuneStep::PowerCal && readings.collecting()) {

@@ -149,18 +149,18 @@ class TuneLogic : private TestModeProtocolEvents {
 
     void setStep(TuneStep step) { tuneStep = StepNumber(step); }
     void fetchCurrentParms();
-    // After a lost line the window enters test mode again, as each activation does, before anything
-    // more goes to the modem: the modem that came back may have restarted, out of test mode and
-    // unkeyed. True when nothing may go now (the line is still away, or test mode is being entered
-    // again: the deck reload and keying of the step follow "ONTP").
-    bool enterAgainAfterLostLine() {
-        return protocol.enterAgainAfterLostLine([this] { activate(); });
+    // After the modem's restart or a lost line the window enters test mode again, as each activation
+    // does, before anything more goes to the modem: the modem has left test mode, unkeyed. True when
+    // nothing may go now (the line is still away, or test mode is being entered again: the deck
+    // reload and keying of the step follow "ONTP").
+    bool enterAgainAfterRestart() {
+        return protocol.enterAgainAfterRestart([this] { activate(); });
     }
     void retuneChannel() {
-        if (!enterAgainAfterLostLine()) protocol.retuneChannel(false);
+        if (!enterAgainAfterRestart()) protocol.retuneChannel(false);
     }
     void sendParameterBlock(AdjustCommand command) {
-        if (!enterAgainAfterLostLine()) protocol.sendParameterBlock(command);
+        if (!enterAgainAfterRestart()) protocol.sendParameterBlock(command);
     }
     void selectFirstTest();
     int32_t selectTestStep(int32_t testIndex);

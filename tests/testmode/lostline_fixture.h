@@ -1,8 +1,8 @@
 // The windows that work in the modem's test mode when the modem's line goes away and comes back with
-// a modem that restarted. End to end through the termios layer: the program's main window on COM1,
-// which the settings file maps to a link to a pseudo-terminal with the simulated modem on its master
-// side; pulling the modem out takes the terminal away, plugging it in gives a new one, just powered
-// up, out of test mode.
+// a modem that restarted, or when the modem restarts by itself and says so. End to end through the
+// termios layer: the program's main window on COM1, which the settings file maps to a link to a
+// pseudo-terminal with the simulated modem on its master side; pulling the modem out takes the
+// terminal away, plugging it in gives a new one, just powered up, out of test mode.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +16,12 @@
 #include "transfer/transfer_fixture.h"
 
 namespace tgx::test {
+
+// How the modem leaves test mode under a window.
+enum class Leaving { LostLine, Restart };
+inline const char* NameOf(Leaving how) {
+    return how == Leaving::LostLine ? "AfterALostLine" : "AfterARestart";
+}
 
 class TestModeLostLineTest : public ShellTest {
   protected:
@@ -57,6 +63,29 @@ class TestModeLostLineTest : public ShellTest {
         ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, 5000))
             << "the line is back";
         boxes.clear();
+    }
+    // The modem restarts by itself on the same line, out of test mode and unkeyed, and its restart
+    // message has reached the program; what it hears is counted from here (a window in front may be
+    // in test mode again by the time this returns).
+    void restartModem() {
+        boxes.clear();
+        modem->commands.clear();
+        const double before = portPrimary().GetRxBytes();
+        modem->restartFromSaved();
+        ASSERT_FALSE(testMode().testMode);
+        modem->sendFrame('r', "");
+        // The short frame goes out in one write and is taken in one read.
+        ASSERT_TRUE(runEventsUntil(
+            [&] { return modem->pendingReplies() == 0 && portPrimary().GetRxBytes() > before; }, 5000));
+    }
+    void leaveTestMode(Leaving how) {
+        if (how == Leaving::Restart) {
+            ASSERT_NO_FATAL_FAILURE(restartModem());
+            return;
+        }
+        ASSERT_NO_FATAL_FAILURE(pullOut());
+        ASSERT_NO_FATAL_FAILURE(plugInAgain());
+        ASSERT_FALSE(testMode().testMode);
     }
     std::string boxTexts() const { return BoxTexts(boxes); }
     ToolWindow* tool(WindowId id) { return main->windows().get(id); }

@@ -1,7 +1,11 @@
 // The tuning and calibration windows when the modem's line goes away and comes back with a modem that
-// restarted, out of test mode and unkeyed: each enters test mode again ("ONTP") before its next
-// deck reload, reading or keying, and keeps its run; the port's own box is the only one.
+// restarted, or when the modem restarts by itself and says so: out of test mode and unkeyed. Each
+// window enters test mode again ("ONTP") before its next deck reload, reading or keying, and keeps
+// its run; the port's own box is the only one.
 #include <QPushButton>
+
+#include <string>
+#include <tuple>
 
 #include "core/modes.h"
 #include "editors/formdacvals.h"
@@ -59,7 +63,7 @@ const CalibrationWindow kCalibrationWindows[] = {
 }  // namespace
 
 class CalibrationLostLineTest : public TestModeLostLineTest,
-                                public ::testing::WithParamInterface<CalibrationWindow> {
+                                public ::testing::WithParamInterface<std::tuple<CalibrationWindow, Leaving>> {
   protected:
     void SetUp() override {
         TestModeLostLineTest::SetUp();
@@ -68,11 +72,11 @@ class CalibrationLostLineTest : public TestModeLostLineTest,
 };
 
 // A calibration window works inside a test run that another window started, but that window is not
-// in front once the modem is back: the calibration window enters test mode itself, and the power
-// window keys the modem (again, or for its OK) and reloads its trimmed deck only once it is in test
-// mode.
+// in front once the modem is back or has restarted: the calibration window enters test mode itself,
+// and the power window keys the modem (again, or for its OK) and reloads its trimmed deck only once
+// it is in test mode.
 TEST_P(CalibrationLostLineTest, TheWindowEntersTestModeAgainBeforeItGoesOn) {
-    const CalibrationWindow& c = GetParam();
+    const auto& [c, leaving] = GetParam();
     testMode().testMode = true;  // as the production window left it
     ASSERT_TRUE(main->showOrFocus(c.id, WindowOptions{}));
     const CalibrationView view = c.view(tool(c.id));
@@ -85,35 +89,41 @@ TEST_P(CalibrationLostLineTest, TheWindowEntersTestModeAgainBeforeItGoesOn) {
         ASSERT_TRUE(runEventsUntil([&] { return testMode().keyed && idle(); }, 20000)) << boxTexts();
     }
 
-    ASSERT_NO_FATAL_FAILURE(pullOut());
-    ASSERT_NO_FATAL_FAILURE(plugInAgain());
-    ASSERT_FALSE(testMode().testMode);
+    ASSERT_NO_FATAL_FAILURE(leaveTestMode(leaving));
     if (c.onceBack) c.onceBack(tool(c.id));
+    const int16_t powerSetting = view.protocol->tuneRecord.PwrSet;
     const auto& heard = modem->commands;
     EXPECT_TRUE(runEventsUntil(
         [&] {
-            return testMode().testMode && heardAt("GET") < heard.size() && testMode().keyed == c.keyedAfter;
+            return testMode().testMode && heardAt("GET") < heard.size() && testMode().keyed == c.keyedAfter &&
+                   idle();
         },
         20000))
         << testing::PrintToString(heard);
+    EXPECT_EQ(view.protocol->tuneRecord.PwrSet, powerSetting) << "the run's deck is kept";
     EXPECT_LT(heardAt("ONTP"), heardAt("TJDECK00SET 01:")) << "the deck reloaded in test mode";
     EXPECT_LT(heardAt("ONTP"), heardAt("GET")) << "read only in test mode";
     if (c.keyedAfter) {
         EXPECT_LT(heardAt("ONTP"), heardAt("TXON")) << "keyed only in test mode";
+        EXPECT_EQ(testMode().powerDac(), powerSetting) << "keyed at the run's power setting";
     }
     EXPECT_EQ(boxTexts(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(, CalibrationLostLineTest, ::testing::ValuesIn(kCalibrationWindows),
-                         [](const ::testing::TestParamInfo<CalibrationWindow>& info) {
-                             return info.param.name;
+INSTANTIATE_TEST_SUITE_P(, CalibrationLostLineTest,
+                         ::testing::Combine(::testing::ValuesIn(kCalibrationWindows),
+                                            ::testing::Values(Leaving::LostLine, Leaving::Restart)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    NameOf(std::get<1>(info.param));
                          });
 
 using TuneLostLineTest = TestModeLostLineTest;
 
-// The tuning run after a lost line: test mode is entered again before the step's deck reload, and
-// the step keys the modem again once in test mode; an OK pressed while the line is away, or as soon
-// as the modem is back, moves the run on, and its step's reload goes once test mode is entered again.
+// The tuning run after a lost line or the modem's own restart: test mode is entered again before the
+// step's deck reload, and the step keys the modem again once in test mode; an OK pressed while the
+// line is away, or as soon as the modem is back, moves the run on, and its step's reload goes once
+// test mode is entered again.
 TEST_F(TuneLostLineTest, TheTuningRunEntersTestModeAgainBeforeItReloadsOrKeys) {
     productionFlag = true;
     formTune* w = openByMenu<TuneWindow>("menuTestTune", WindowId::formTune);
@@ -140,17 +150,24 @@ TEST_F(TuneLostLineTest, TheTuningRunEntersTestModeAgainBeforeItReloadsOrKeys) {
     enum class Ok { Never, WhileAway, OnceBack };
     struct Case {
         const char* name;
+        Leaving leaving;
         Ok ok;
-    } cases[] = {{"keyed when the line went", Ok::Never},
-                 {"OK while the line is away", Ok::WhileAway},
-                 {"OK once the modem is back", Ok::OnceBack}};
+    } cases[] = {{"keyed when the line went", Leaving::LostLine, Ok::Never},
+                 {"OK while the line is away", Leaving::LostLine, Ok::WhileAway},
+                 {"OK once the modem is back", Leaving::LostLine, Ok::OnceBack},
+                 {"keyed when the modem restarted", Leaving::Restart, Ok::Never},
+                 {"OK once the modem restarted", Leaving::Restart, Ok::OnceBack}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_NO_FATAL_FAILURE(pullOut());
         const int32_t step = w->logic.tuneStep;
-        if (c.ok == Ok::WhileAway) w->buttonOk->click();
-        ASSERT_NO_FATAL_FAILURE(plugInAgain());
-        ASSERT_FALSE(testMode().testMode);
+        if (c.leaving == Leaving::LostLine) {
+            ASSERT_NO_FATAL_FAILURE(pullOut());
+            if (c.ok == Ok::WhileAway) w->buttonOk->click();
+            ASSERT_NO_FATAL_FAILURE(plugInAgain());
+            ASSERT_FALSE(testMode().testMode);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(restartModem());
+        }
         if (c.ok == Ok::OnceBack) w->buttonOk->click();
         if (c.ok != Ok::Never) {
             ASSERT_NE(w->logic.tuneStep, step) << "the run moves on";
