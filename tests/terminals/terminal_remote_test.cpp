@@ -65,6 +65,22 @@ class TerminalRemoteTest : public PortToolTest {
         for (const auto& w : serialPrimary->writes) all += w;
         return all;
     }
+    // The primary terminal under remote control, linked back by a command to the peer's own topic,
+    // with nothing written to the port since the peer offered it.
+    ::testing::AssertionResult linkedBackTo(platform::DdeSource& peerSource) {
+        formHexText* w = openPrimary();
+        if (!w) return ::testing::AssertionFailure() << "no terminal";
+        w->checkRemoteControl->click();
+        if (!connectPeer("VorErididevPrimary")) return ::testing::AssertionFailure() << "no conversation";
+        if (!peerSource.offer()) return ::testing::AssertionFailure() << "the peer's topic is not offered";
+        peerSource.setItem("Out", "");
+        serialPrimary->writes.clear();
+        if (!execute("App=PeerApp Topic=PeerTopic Item=Out"))
+            return ::testing::AssertionFailure() << "the link command was refused";
+        if (!runEventsUntil([&] { return peerSource.conversationCount() == 1; }, 3000))
+            return ::testing::AssertionFailure() << "the window did not link back";
+        return ::testing::AssertionSuccess();
+    }
 
     std::unique_ptr<platform::DdeClient> peer;
 };
@@ -99,16 +115,9 @@ TEST_F(TerminalRemoteTest, EachCommandIsOneLineAndTheSameOneAgainHasNoEffect) {
 }
 
 TEST_F(TerminalRemoteTest, ALinkCommandLinksBackAndIsNeverSent) {
-    formHexText* w = openPrimary();
-    w->checkRemoteControl->click();
-    ASSERT_TRUE(connectPeer("VorErididevPrimary"));
     // The peer offers a topic of its own, which the window links back to.
     platform::DdeSource peerSource("PeerTopic", "PeerApp");
-    ASSERT_TRUE(peerSource.offer());
-    peerSource.setItem("Out", "");
-    serialPrimary->writes.clear();
-    EXPECT_TRUE(execute("App=PeerApp Topic=PeerTopic Item=Out"));
-    ASSERT_TRUE(runEventsUntil([&] { return peerSource.conversationCount() == 1; }, 3000));
+    ASSERT_TRUE(linkedBackTo(peerSource));
     EXPECT_EQ(written(), "");
     // What the peer puts on its item reaches the port, once each.
     peerSource.setItem("Out", "ATI");
@@ -117,15 +126,8 @@ TEST_F(TerminalRemoteTest, ALinkCommandLinksBackAndIsNeverSent) {
 
 // Once linked back, a command naming a program again is no new link but a line like any other.
 TEST_F(TerminalRemoteTest, ALinkCommandWhileLinkedIsSentAsALine) {
-    formHexText* w = openPrimary();
-    w->checkRemoteControl->click();
-    ASSERT_TRUE(connectPeer("VorErididevPrimary"));
     platform::DdeSource peerSource("PeerTopic", "PeerApp");
-    ASSERT_TRUE(peerSource.offer());
-    peerSource.setItem("Out", "");
-    EXPECT_TRUE(execute("App=PeerApp Topic=PeerTopic Item=Out"));
-    ASSERT_TRUE(runEventsUntil([&] { return peerSource.conversationCount() == 1; }, 3000));
-    serialPrimary->writes.clear();
+    ASSERT_TRUE(linkedBackTo(peerSource));
     EXPECT_TRUE(execute("App=Other Topic=PeerTopic Item=Out"));
     EXPECT_EQ(written(), "App=Other Topic=PeerTopic Item=Out\r\n");
     EXPECT_EQ(peerSource.conversationCount(), 1);
