@@ -251,10 +251,11 @@ formHexText::formHexText(ShellHost& shell, int formType, TerminalFields& fields)
     // The port fields are locked while a connection runs on them.
     for (Spinval* f : {textLocalPort, textRemotePort}) drag->addUnlessLocked(f);
     for (Spinval* f : {textDmpID, textDmpPort, textDmpFunc}) drag->add(f);
-    for (QLineEdit* box : {textTxData, textLocalAddr, textRemoteHost}) {
-        drag->add(box);
-        SelectAllOnFocus(box);
-    }
+    drag->add(textTxData);
+    drag->add(textRemoteHost);
+    // The local address only shows what the channel runs on: it drags, but takes no drop.
+    drag->addSource(textLocalAddr);
+    for (QLineEdit* box : {textTxData, textLocalAddr, textRemoteHost}) SelectAllOnFocus(box);
     new WindowKeys(*this, [this](const QKeyEvent& key) {
         const auto held = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
         return key.key() == Qt::Key_F12 && (key.modifiers() & held) == 0 && keyTestRow();
