@@ -225,6 +225,9 @@ formHexText::formHexText(ShellHost& shell, int formType, TerminalFields& fields)
 
     rxSink_ = std::make_unique<TerminalDisplaySink>(textRxedData);
     txSink_ = std::make_unique<TerminalDisplaySink>(textTxedData);
+    if (kind_.ascii)
+        for (TerminalDisplaySink* sink : {rxSink_.get(), txSink_.get()})
+            sink->setBytes(TerminalDisplaySink::Bytes::Windows1252);
 
     connect(buttonSend, &QPushButton::clicked, this, [this] { SendTxLine(); });
     connect(buttonClearRx, &QPushButton::clicked, this, [this] { buttonClearRx_Click(); });
@@ -590,9 +593,23 @@ void formHexText::UpdateCaptionAddresses() {
     textRemotePort->setNumVal(remotePort);
 }
 
+std::string formHexText::lineBytes(const QString& text) const {
+    return kind_.ascii ? Cp1252Bytes(text) : Latin1Bytes(text);
+}
+
+QString formHexText::lineText(const std::string& bytes) const {
+    return kind_.ascii ? Cp1252Text(bytes) : Latin1Text(bytes);
+}
+
 void formHexText::SendTxLine() {
     if (!commPort_) return;
-    const std::string line = Latin1Bytes(textTxData->text());
+    const classComm::UserSend asked(*commPort_);
+    sendEntryLine();
+}
+
+void formHexText::sendEntryLine() {
+    if (!commPort_) return;
+    const std::string line = lineBytes(textTxData->text());
     const int32_t mode = checkDmpTest->isChecked() ? 8 : commPort_->txModeValue;
     if (destinationLinked()) {
         if (checkDdeEnable->isChecked()) {
