@@ -400,6 +400,21 @@ class classComm : public QObject {
         QPointer<classComm> port_;
     };
 
+    // While one lives, a send that finds the serial port closed says so even when the loss of its
+    // device was told already: a person pressed Send. What the windows send by themselves after the
+    // loss goes on being dropped without a word.
+    class UserSend {
+      public:
+        explicit UserSend(classComm& port);
+        ~UserSend();
+        UserSend(const UserSend&) = delete;
+        UserSend& operator=(const UserSend&) = delete;
+
+      private:
+        QPointer<classComm> port_;
+        bool was_ = false;
+    };
+
     // The socket events, as the bound controls raise them.
     void tcpAccept(int id, const std::string& peerAddress);
     void tcpConnectEvent();
@@ -542,6 +557,8 @@ class classComm : public QObject {
     int32_t sendFailures_ = 0;
     int32_t lineLosses_ = 0;
     int failureScopes_ = 0;
+    // Inside a UserSend, until its send has been told.
+    bool userSend_ = false;
     std::vector<std::string> toldFailures_;
     int dispatchDepth_ = 0;
     // The serial device went away while open and was reported; until the next open the port keeps

@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QApplication>
 #include <QMainWindow>
@@ -49,8 +50,10 @@ int32_t classComm::SendString(const std::string& text, int32_t txMode) {
     if (bootLoaderHeld_) return 0;
     if (!GetCommPortOpen()) {
         ++sendFailures_;
-        // A device that went away was reported once; what the windows go on sending is dropped.
-        if (!deviceLost_) reportError("Com Port " + std::to_string(portNumber) + " Not Open!!");
+        // A device that went away was reported once; what the windows go on sending is dropped. A
+        // person's Send is answered each time, once: what runs under its box is no longer theirs.
+        if (!deviceLost_ || std::exchange(userSend_, false))
+            reportError("Com Port " + std::to_string(portNumber) + " Not Open!!");
         return 0;
     }
     if (text.empty()) return 0;
@@ -67,6 +70,14 @@ int32_t classComm::SendString(const std::string& text, int32_t txMode) {
         return 0;
     }
     return keyRtsAndSend(text);
+}
+
+classComm::UserSend::UserSend(classComm& port) : port_(&port), was_(port.userSend_) {
+    port.userSend_ = true;
+}
+
+classComm::UserSend::~UserSend() {
+    if (port_) port_->userSend_ = was_;
 }
 
 int32_t classComm::SendBuffer(ConstByteSpan buf, int32_t length, int32_t txMode) {

@@ -1,11 +1,15 @@
 // Bytes and the text a widget shows: each byte stands for the character of the same value
 // (Latin-1), so every byte value reaches a widget and comes back unchanged. A character no byte
-// holds comes back as '?'.
+// holds comes back as '?'. Text a person types and reads as words (an ASCII terminal's lines) is
+// Windows-1252 instead, as the modem's comment is: the euro sign and the typographic quotes have
+// bytes there.
 #pragma once
 
 #include <QString>
 #include <string>
 #include <string_view>
+
+#include "core/util/cp1252.h"
 
 namespace tgx {
 
@@ -15,6 +19,15 @@ inline QString Latin1Text(std::string_view bytes) {
 
 inline std::string Latin1Bytes(const QString& text) {
     return text.toLatin1().toStdString();
+}
+
+// Every byte still comes back unchanged; a character the code page lacks comes back as '?'.
+inline QString Cp1252Text(std::string_view bytes) {
+    return QString::fromStdU16String(Cp1252ToUtf16(bytes));
+}
+
+inline std::string Cp1252Bytes(const QString& text) {
+    return Utf16ToCp1252(text.toStdU16String());
 }
 
 }  // namespace tgx

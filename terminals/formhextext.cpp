@@ -225,6 +225,9 @@ formHexText::formHexText(ShellHost& shell, int formType, TerminalFields& fields)
 
     rxSink_ = std::make_unique<TerminalDisplaySink>(textRxedData);
     txSink_ = std::make_unique<TerminalDisplaySink>(textTxedData);
+    if (kind_.ascii)
+        for (TerminalDisplaySink* sink : {rxSink_.get(), txSink_.get()})
+            sink->setBytes(TerminalDisplaySink::Bytes::Windows1252);
 
     connect(buttonSend, &QPushButton::clicked, this, [this] { SendTxLine(); });
     connect(buttonClearRx, &QPushButton::clicked, this, [this] { buttonClearRx_Click(); });
@@ -251,10 +254,11 @@ formHexText::formHexText(ShellHost& shell, int formType, TerminalFields& fields)
     // The port fields are locked while a connection runs on them.
     for (Spinval* f : {textLocalPort, textRemotePort}) drag->addUnlessLocked(f);
     for (Spinval* f : {textDmpID, textDmpPort, textDmpFunc}) drag->add(f);
-    for (QLineEdit* box : {textTxData, textLocalAddr, textRemoteHost}) {
-        drag->add(box);
-        SelectAllOnFocus(box);
-    }
+    drag->add(textTxData);
+    drag->add(textRemoteHost);
+    // The local address only shows what the channel runs on: it drags, but takes no drop.
+    drag->addSource(textLocalAddr);
+    for (QLineEdit* box : {textTxData, textLocalAddr, textRemoteHost}) SelectAllOnFocus(box);
     new WindowKeys(*this, [this](const QKeyEvent& key) {
         const auto held = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
         return key.key() == Qt::Key_F12 && (key.modifiers() & held) == 0 && keyTestRow();
@@ -589,9 +593,23 @@ void formHexText::UpdateCaptionAddresses() {
     textRemotePort->setNumVal(remotePort);
 }
 
+std::string formHexText::lineBytes(const QString& text) const {
+    return kind_.ascii ? Cp1252Bytes(text) : Latin1Bytes(text);
+}
+
+QString formHexText::lineText(const std::string& bytes) const {
+    return kind_.ascii ? Cp1252Text(bytes) : Latin1Text(bytes);
+}
+
 void formHexText::SendTxLine() {
     if (!commPort_) return;
-    const std::string line = Latin1Bytes(textTxData->text());
+    const classComm::UserSend asked(*commPort_);
+    sendEntryLine();
+}
+
+void formHexText::sendEntryLine() {
+    if (!commPort_) return;
+    const std::string line = lineBytes(textTxData->text());
     const int32_t mode = checkDmpTest->isChecked() ? 8 : commPort_->txModeValue;
     if (destinationLinked()) {
         if (checkDdeEnable->isChecked()) {

@@ -39,11 +39,15 @@ class DdeSource;
 
 // The remote-control topic of a kind: "VorErididev" and the channel word.
 std::string TerminalTopic(const TerminalKind& kind);
-// The link a peer's command names with "App=", "Topic=" and "Item="; nothing unless it names all three.
+// The program a peer names for the link back, with "App=", "Topic=" and "Item=": each value stands
+// until a later command names it again, so the three may come in separate commands.
 struct DdePeerLink {
     std::string app, topic, item;
+    bool complete() const { return !app.empty() && !topic.empty() && !item.empty(); }
 };
-std::optional<DdePeerLink> ParseDdeLinkCommand(const std::string& command);
+// Takes into `link` the values the command names (a value runs to the next blank, the command's end
+// counting as one); false when it names none.
+bool TakeDdeLinkValues(const std::string& command, DdePeerLink& link);
 
 // What a terminal keeps from one opening to the next and in its settings section.
 struct TerminalFields {
@@ -103,6 +107,8 @@ class formHexText : public PortToolForm, public CommCallbacks {
     TerminalDisplaySink* txSink() const { return txSink_.get(); }
 
     void Form_Activate() override;
+    // The user's Send (the button, Enter in the entry line): a port that cannot send says so each
+    // time. A peer's line goes the same way but is the program's own send.
     void SendTxLine();
     void ConnectOrSetPorts();
     void ReopenIpChannel();
@@ -144,6 +150,9 @@ class formHexText : public PortToolForm, public CommCallbacks {
 
   private:
     bool socketKind() const { return kind_.channel != TerminalChannel::Serial; }
+    // The entry line's bytes and back: Windows-1252 in the ASCII kinds, byte for byte in the hex ones.
+    std::string lineBytes(const QString& text) const;
+    QString lineText(const std::string& bytes) const;
     bool paused() const;
     void show(const PaneText& text);
     void echo(const std::string& text, bool lines);
@@ -164,6 +173,7 @@ class formHexText : public PortToolForm, public CommCallbacks {
     std::string currentPeerAddr_;
     std::string lastShownPeer_;
     void sendRemoteLine(const std::string& line);
+    void sendEntryLine();
     bool remoteTextChanges(const std::string& text);
     bool destinationLinked() const;
     void closeDestination();
@@ -172,6 +182,7 @@ class formHexText : public PortToolForm, public CommCallbacks {
     std::unique_ptr<platform::DdeSource> ddeSource_;
     std::unique_ptr<platform::DdeClient> ddeDst_;
     std::string lastDdeText_;
+    DdePeerLink ddeLink_;
     // The last command or update a peer gave: the same again changes nothing and sends nothing.
     std::string lastRemoteText_;
     ConnectDelay connectDelay_;

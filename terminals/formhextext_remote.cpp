@@ -7,7 +7,6 @@
 
 #include "link/classcomm.h"
 #include "platform/dde.h"
-#include "platform/latin1.h"
 #include "terminals/formhextext.h"
 
 namespace tgx {
@@ -24,25 +23,29 @@ std::string TerminalTopic(const TerminalKind& kind) {
     return std::string(kPeerTopic) + kind.topicSuffix;
 }
 
-std::optional<DdePeerLink> ParseDdeLinkCommand(const std::string& command) {
+bool TakeDdeLinkValues(const std::string& command, DdePeerLink& link) {
     const std::string c = command + " ";
-    auto value = [&](const char* key) -> std::optional<std::string> {
+    bool named = false;
+    auto take = [&](const char* key, std::string& value) {
         const size_t at = c.find(key);
-        if (at == std::string::npos) return std::nullopt;
+        if (at == std::string::npos) return;
         const size_t start = at + std::string(key).size();
         const size_t end = c.find(' ', start);
-        if (end == std::string::npos) return std::nullopt;
-        return c.substr(start, end - start);
+        if (end == std::string::npos) return;
+        value = c.substr(start, end - start);
+        named = true;
     };
-    const auto app = value("App="), topic = value("Topic="), item = value("Item=");
-    if (!app || !topic || !item || app->empty() || topic->empty() || item->empty()) return std::nullopt;
-    return DdePeerLink{*app, *topic, *item};
+    take("App=", link.app);
+    take("Topic=", link.topic);
+    take("Item=", link.item);
+    return named;
 }
 
 void formHexText::checkRemoteControl_Click() {
     if (!checkRemoteControl->isChecked()) {
         closeDestination();
         lastRemoteText_.clear();
+        ddeLink_ = {};
         ddeSource_.reset();
         return;
     }
@@ -70,10 +73,11 @@ bool formHexText::LinkExecute(const std::string& command) {
     // While this window sends its own lines to the peer, what a peer sends here does nothing: as a
     // line it would only go straight back to the peer.
     if (checkDdeEnable->isChecked()) return true;
-    // A command naming a program to link back to makes that link and is no line for the port; once
-    // a link stands, it is a line like any other.
-    if (const auto link = ParseDdeLinkCommand(command); link && !destinationLinked()) {
-        linkDestination(link->app, link->topic, link->item);
+    // A command naming the program to link back to is no line for the port: the link is made once
+    // the three names are known, from this command or earlier ones. Once a link stands, such a
+    // command is a line like any other.
+    if (TakeDdeLinkValues(command, ddeLink_) && !destinationLinked()) {
+        if (ddeLink_.complete()) linkDestination(ddeLink_.app, ddeLink_.topic, ddeLink_.item);
         return true;
     }
     sendRemoteLine(command);
@@ -83,8 +87,8 @@ bool formHexText::LinkExecute(const std::string& command) {
 void formHexText::sendRemoteLine(const std::string& line) {
     // Each command is one line for the port, sent as it comes; an empty one sends nothing.
     if (line.empty() || !commPort_) return;
-    textTxData->setText(Latin1Text(line));
-    SendTxLine();
+    textTxData->setText(lineText(line));
+    sendEntryLine();
 }
 
 bool formHexText::destinationLinked() const {
@@ -134,6 +138,7 @@ void formHexText::checkDdeEnable_Click() {
 void formHexText::LinkClose() {
     closeDestination();
     lastRemoteText_.clear();
+    ddeLink_ = {};
     checkDdeEnable->setChecked(false);
 }
 

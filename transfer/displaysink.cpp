@@ -162,7 +162,7 @@ void TerminalDisplaySink::queue(QString text) {
 
 void TerminalDisplaySink::append(std::string_view bytes) {
     if (bytes.empty()) return;
-    queue(Latin1Text(bytes));
+    queue(bytes_ == Bytes::Windows1252 ? Cp1252Text(bytes) : Latin1Text(bytes));
 }
 
 void TerminalDisplaySink::appendLines(std::string_view text, bool normalise) {

@@ -65,7 +65,12 @@ class TerminalDisplaySink : public QObject {
     TerminalDisplaySink(const TerminalDisplaySink&) = delete;
     TerminalDisplaySink& operator=(const TerminalDisplaySink&) = delete;
 
-    // Received bytes (Latin-1), shown at the next tick.
+    // How bytes become the box's characters, one for each: Latin-1 (the default, for hex rows and
+    // machine text) or Windows-1252 (lines a person reads).
+    enum class Bytes { Latin1, Windows1252 };
+    void setBytes(Bytes bytes) { bytes_ = bytes; }
+
+    // Received bytes, shown at the next tick.
     void append(std::string_view bytes);
     // Text whose line ends are first made CR LF when asked (NormalizeLineEnds).
     void appendLines(std::string_view text, bool normalise);
@@ -88,6 +93,7 @@ class TerminalDisplaySink : public QObject {
 
     QPointer<QPlainTextEdit> box_;
     ReceiveRules rules_;
+    Bytes bytes_ = Bytes::Latin1;
     QTimer* timer_ = nullptr;
     QString pending_;
     int updates_ = 0;

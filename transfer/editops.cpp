@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <algorithm>
 #include <cmath>
@@ -36,10 +37,14 @@ QWidget* activeControl(QWidget* window) {
     return focus;
 }
 
+// The selection as the box's own Copy gives it: a cursor's selected text ends its lines with
+// paragraph separators, which no other program reads as line ends.
 QString selectedText(QWidget* control) {
     if (auto* line = qobject_cast<QLineEdit*>(control)) return line->selectedText();
-    if (auto* text = qobject_cast<QTextEdit*>(control)) return text->textCursor().selectedText();
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) return plain->textCursor().selectedText();
+    if (auto* text = qobject_cast<QTextEdit*>(control))
+        return QTextDocumentFragment(text->textCursor()).toPlainText();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
+        return QTextDocumentFragment(plain->textCursor()).toPlainText();
     return {};
 }
 

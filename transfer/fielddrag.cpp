@@ -106,10 +106,10 @@ QMimeData* FieldDragCopy::dragData(QWidget* field) {
     return mime;
 }
 
-void FieldDragCopy::addTarget(QWidget* field, QWidget* watched, bool refuseWhileLocked) {
-    targets_.push_back({field, watched, refuseWhileLocked});
+void FieldDragCopy::addTarget(QWidget* field, QWidget* watched, bool refuseWhileLocked, bool takesDrop) {
+    targets_.push_back({field, watched, refuseWhileLocked, takesDrop});
     // The platform hands drag events only to a widget that accepts drops.
-    watched->setAcceptDrops(true);
+    watched->setAcceptDrops(takesDrop);
     watched->installEventFilter(this);
 }
 
@@ -126,6 +126,11 @@ void FieldDragCopy::addUnlessLocked(Spinval* field) {
 void FieldDragCopy::add(QLineEdit* box) {
     box->setProperty(kDraggingBox, true);
     addTarget(box, box, false);
+}
+
+void FieldDragCopy::addSource(QLineEdit* box) {
+    box->setProperty(kDraggingBox, true);
+    addTarget(box, box, false, false);
 }
 
 void FieldDragCopy::addSource(Spinval* field) {
@@ -158,7 +163,7 @@ bool FieldDragCopy::eventFilter(QObject* watched, QEvent* event) {
             if (!target) return false;
             // Only a dragged field is taken; other text must not be typed into the field by a drop.
             auto* e = static_cast<QDragMoveEvent*>(event);
-            if (e->mimeData()->hasFormat(kFieldDragFormat) &&
+            if (target->takesDrop && e->mimeData()->hasFormat(kFieldDragFormat) &&
                 !refuses(target->field, target->refuseWhileLocked))
                 e->acceptProposedAction();
             else
@@ -170,7 +175,8 @@ bool FieldDragCopy::eventFilter(QObject* watched, QEvent* event) {
             if (!target) return false;
             auto* e = static_cast<QDropEvent*>(event);
             const QMimeData* mime = e->mimeData();
-            if (mime->hasFormat(kFieldDragFormat) && !refuses(target->field, target->refuseWhileLocked) &&
+            if (target->takesDrop && mime->hasFormat(kFieldDragFormat) &&
+                !refuses(target->field, target->refuseWhileLocked) &&
                 takeText(target->field, QString::fromUtf8(mime->data(kFieldDragFormat))))
                 e->acceptProposedAction();
             else

@@ -29,6 +29,8 @@ class FieldDragCopy : public QObject {
     void add(QLineEdit* box);
     // Makes `field` a drag source only: a field whose window takes no drop.
     static void addSource(Spinval* field);
+    // Makes a text box a drag source only; it takes no drop, of a field or of other text.
+    void addSource(QLineEdit* box);
     // The drop; false (and nothing changes) when the source is no field that drags.
     static bool dropOnto(QWidget* target, QObject* source);
     // What a drag of `field` carries; nullptr when it is no field that drags.
@@ -46,8 +48,9 @@ class FieldDragCopy : public QObject {
         QPointer<QWidget> field;    // the Spinval or the text box
         QPointer<QWidget> watched;  // the box that sees the mouse and the drops
         bool refuseWhileLocked = false;
+        bool takesDrop = true;
     };
-    void addTarget(QWidget* field, QWidget* watched, bool refuseWhileLocked);
+    void addTarget(QWidget* field, QWidget* watched, bool refuseWhileLocked, bool takesDrop = true);
     const Target* targetOf(QObject* watched) const;
 
     std::vector<Target> targets_;

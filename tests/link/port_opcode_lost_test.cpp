@@ -101,10 +101,19 @@ TEST_F(PortTest, AVanishedDeviceIsReportedOnceAndTheNextOpenOpensItAfresh) {
 
     // What the window goes on doing (its resends, the baud search) adds no box.
     EXPECT_EQ(port->SendString("GETRev", 8), 0);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    // A Send a person pressed is answered, once for the Send.
+    {
+        const classComm::UserSend asked(*port);
+        EXPECT_EQ(port->SendString("GETRev", 8), 0);
+        EXPECT_EQ(port->SendString("GETRev", 8), 0);
+    }
+    ASSERT_EQ(boxes.shown().size(), 2u) << shownTexts();
+    EXPECT_EQ(boxes.shown()[1].text, "Com Port 1 Not Open!!");
     port->FindNextDmpBaud();
     port->OverrideSettings(19200, false, 8, 1, "n");
     ticks(40);
-    EXPECT_EQ(boxes.shown().size(), 1u) << shownTexts();
+    EXPECT_EQ(boxes.shown().size(), 2u) << shownTexts();
     EXPECT_TRUE(fake.writes.empty());
 
     // The next registration (a Read) opens the device again, and the port works as before.
@@ -117,9 +126,9 @@ TEST_F(PortTest, AVanishedDeviceIsReportedOnceAndTheNextOpenOpensItAfresh) {
 
     // Lost again later: told again, once.
     fake.hangUp();
-    ASSERT_TRUE(runEventsUntil([&] { return boxes.shown().size() == 2; }, 1000));
+    ASSERT_TRUE(runEventsUntil([&] { return boxes.shown().size() == 3; }, 1000));
     port->SendString("x", 8);
-    EXPECT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown().size(), 3u);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The terminals' remote-control service driven by a test peer over the local conversation service:
 // off until the user enables it, each command one line for the port and the same one again nothing,
-// a link command that links back and is not sent (once linked it is a line like any other), nothing
-// at all while the window sends its own lines to the peer, and those lines through its source item.
+// link commands that link back, in one command or several, and are not sent (once linked such a
+// command is a line like any other), nothing at all while the window sends its own lines to the
+// peer, and those lines through its source item.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <algorithm>
@@ -16,13 +17,19 @@ namespace tgx::test {
 TEST(TerminalRemote, TopicsAndLinkCommands) {
     EXPECT_EQ(TerminalTopic(TerminalKindOf(4)), "VorErididevPrimary");
     EXPECT_EQ(TerminalTopic(TerminalKindOf(7)), "VorErididevUdp");
-    const auto link = ParseDdeLinkCommand("App=X Topic=Y Item=Z");
-    ASSERT_TRUE(link);
-    EXPECT_EQ(link->app, "X");
-    EXPECT_EQ(link->topic, "Y");
-    EXPECT_EQ(link->item, "Z");
-    EXPECT_FALSE(ParseDdeLinkCommand("GETRev"));
-    EXPECT_FALSE(ParseDdeLinkCommand("App=X Topic=Y"));
+    DdePeerLink link;
+    EXPECT_TRUE(TakeDdeLinkValues("App=X Topic=Y Item=Z", link));
+    EXPECT_EQ(link.app, "X");
+    EXPECT_EQ(link.topic, "Y");
+    EXPECT_EQ(link.item, "Z");
+    EXPECT_TRUE(link.complete());
+    // A later command names some of them again; what it does not name stands.
+    EXPECT_TRUE(TakeDdeLinkValues("Topic=V App=W", link));
+    EXPECT_EQ(link.app + " " + link.topic + " " + link.item, "W V Z");
+    EXPECT_FALSE(TakeDdeLinkValues("GETRev", link));
+    DdePeerLink part;
+    EXPECT_TRUE(TakeDdeLinkValues("App=X Topic=Y", part));
+    EXPECT_FALSE(part.complete());
 }
 
 class TerminalRemoteTest : public PortToolTest {
@@ -112,6 +119,14 @@ TEST_F(TerminalRemoteTest, EachCommandIsOneLineAndTheSameOneAgainHasNoEffect) {
     w->LinkClose();
     EXPECT_TRUE(execute("GETRev"));
     EXPECT_EQ(written(), "GETRev\r\nGETRev\r\nGETRev\r\n");
+    // Byte for byte, those a text terminal shows in Windows-1252 too.
+    serialPrimary->writes.clear();
+    EXPECT_TRUE(
+        execute("Price \x80"
+                "5 \x93"));
+    EXPECT_EQ(written(),
+              "Price \x80"
+              "5 \x93\r\n");
 }
 
 TEST_F(TerminalRemoteTest, ALinkCommandLinksBackAndIsNeverSent) {
@@ -122,6 +137,35 @@ TEST_F(TerminalRemoteTest, ALinkCommandLinksBackAndIsNeverSent) {
     // What the peer puts on its item reaches the port, once each.
     peerSource.setItem("Out", "ATI");
     ASSERT_TRUE(runEventsUntil([&] { return written() == "ATI\r\n"; }, 3000)) << written();
+}
+
+// A peer may name the program, its topic and its item in separate commands: each name stands until
+// it is named again, and the window links back once all three are known. None of these commands is
+// a line for the port; the end of the conversation forgets the names.
+TEST_F(TerminalRemoteTest, TheLinkNamesMayComeInSeparateCommands) {
+    platform::DdeSource peerSource("PeerTopic", "PeerApp");
+    formHexText* w = openPrimary();
+    w->checkRemoteControl->click();
+    ASSERT_TRUE(connectPeer("VorErididevPrimary"));
+    ASSERT_TRUE(peerSource.offer());
+    peerSource.setItem("Out", "");
+    serialPrimary->writes.clear();
+    EXPECT_TRUE(execute("App=Elsewhere Topic=PeerTopic"));
+    EXPECT_TRUE(execute("App=PeerApp"));
+    runEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(peerSource.conversationCount(), 0);
+    EXPECT_TRUE(execute("Item=Out"));
+    ASSERT_TRUE(runEventsUntil([&] { return peerSource.conversationCount() == 1; }, 3000));
+    EXPECT_EQ(written(), "");
+    peerSource.setItem("Out", "ATI");
+    ASSERT_TRUE(runEventsUntil([&] { return written() == "ATI\r\n"; }, 3000)) << written();
+
+    w->LinkClose();
+    ASSERT_TRUE(runEventsUntil([&] { return peerSource.conversationCount() == 0; }, 3000));
+    EXPECT_TRUE(execute("Item=Out"));
+    runEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(peerSource.conversationCount(), 0);
+    EXPECT_EQ(written(), "ATI\r\n");
 }
 
 // Once linked back, a command naming a program again is no new link but a line like any other.

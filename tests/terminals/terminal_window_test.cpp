@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -247,6 +248,75 @@ TEST_F(TerminalTest, ALineThePortCouldNotSendIsNotListedAsSent) {
         EXPECT_NE(tx(c.w).find(c.listed), std::string::npos) << tx(c.w);
         c.w->checkDmpTest->setChecked(false);
     }
+}
+
+// After the device behind the port went away (told once), the program's own sends stay quiet, but
+// each Send the user presses says the port is not open, and nothing is listed as sent.
+TEST_F(TerminalTest, EachSendOnALostPortSaysSoWhileThePortsOwnSendsStayQuiet) {
+    formHexText* w = open(WindowId::terminalTextPrimary);
+    serialPrimary->failOpen = true;
+    serialPrimary->hangUp();
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 1000));
+    ASSERT_EQ(boxes.shown()[0].text.rfind("Lost Com Port 1\r\n", 0), 0u) << boxes.shown()[0].text;
+    boxes.clear();
+    w->textTxData->setText("hello");
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        portPrimary().SendString("GETRev", 8);  // a window's own send
+        EXPECT_EQ(boxes.shown().size(), static_cast<size_t>(press));
+        w->buttonSend->click();
+        ASSERT_EQ(boxes.shown().size(), static_cast<size_t>(press + 1));
+        EXPECT_EQ(boxes.shown().back().text, "Com Port 1 Not Open!!");
+    }
+    type(w->textTxData, "\r");
+    EXPECT_EQ(boxes.shown().size(), 3u);
+    EXPECT_EQ(tx(w), "");
+    serialPrimary->failOpen = false;
+}
+
+// The text terminals read and write Windows-1252, as the modem's comment does; the hex terminals
+// show and send the same bytes byte for byte.
+TEST_F(TerminalTest, TextTerminalsReadAndWriteWindows1252) {
+    formHexText* ascii = open(WindowId::terminalTextPrimary);
+    formHexText* hex = open(WindowId::terminalHexPrimary);
+    const std::string bytes = "\x80 \x93q\x94 \x9E\xE9";
+    const QString text = QString::fromUtf8("\u20AC \u201Cq\u201D \u017E\u00E9");
+    serialPrimary->receive(bytes + "\r\n");
+    ASSERT_TRUE(runEventsUntil([&] { return rx(hex) == "80 20 93 71 94 20 9E E9 0D 0A "; }, 1000)) << rx(hex);
+    ascii->rxSink()->flush();
+    EXPECT_EQ(ascii->textRxedData->toPlainText(), text + "\n");
+
+    serialPrimary->writes.clear();
+    ascii->textTxData->setText(text);
+    ascii->buttonSend->click();
+    EXPECT_EQ(written(serialPrimary), bytes + "\r\n");
+    ascii->txSink()->flush();
+    EXPECT_EQ(ascii->textTxedData->toPlainText(), "\n" + text);
+    // A character the code page lacks has no byte to go out as.
+    serialPrimary->writes.clear();
+    ascii->textTxData->setText(QString::fromUtf8("\u0101"));
+    ascii->buttonSend->click();
+    EXPECT_EQ(written(serialPrimary), "?\r\n");
+
+    serialPrimary->writes.clear();
+    hex->textTxData->setText("80 9E ");
+    hex->buttonSend->click();
+    EXPECT_EQ(written(serialPrimary), "\x80\x9E");
+}
+
+// Edit > Copy gives the selected received lines with their line ends, as the pane's own Copy does.
+TEST_F(TerminalTest, EditCopyGivesTheReceivedLinesWithTheirLineEnds) {
+    formHexText* w = open(WindowId::terminalTextPrimary);
+    serialPrimary->receive("one\r\ntwo\r\n\x80three");
+    ASSERT_TRUE(runEventsUntil([&] { return rx(w).size() == 14; }, 1000)) << rx(w);
+    w->textRxedData->setFocus();
+    w->textRxedData->selectAll();
+    QApplication::clipboard()->clear();
+    main->RunCommand("menuEditCopy");
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_EQ(copied, QString::fromUtf8("one\ntwo\n\u20ACthree"));
+    w->textRxedData->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), copied);
 }
 
 TEST_F(TerminalTest, ThePlacementIsKeptAndWrittenOnlyWhenOpened) {

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -52,6 +54,26 @@ TEST(EditOps, CopyCutPasteRespectLockAndTag) {
     tagged->selectAll();
     EditCut(&window);
     EXPECT_EQ(tagged->toPlainText(), "received");
+}
+
+// Copy gives a multi-line selection with its line ends, in either kind of text box.
+TEST(EditOps, CopyKeepsTheLineEndsOfTheSelection) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* plain = new QPlainTextEdit;
+    auto* rich = new QTextEdit;
+    layout->addWidget(plain);
+    layout->addWidget(rich);
+    window.show();
+    AppendReceivedLines(plain, 0, "one\r\ntwo\r\nthree", false, true);
+    rich->setPlainText("one\ntwo\nthree");
+    for (QWidget* box : std::initializer_list<QWidget*>{plain, rich}) {
+        box->setFocus();
+        QMetaObject::invokeMethod(box, "selectAll");
+        QApplication::clipboard()->clear();
+        EditCopy(&window);
+        EXPECT_EQ(QApplication::clipboard()->text(), "one\ntwo\nthree");
+    }
 }
 
 TEST(EditOps, CenterPosition) {

@@ -165,11 +165,13 @@ const WindowCase kWindowCases[] = {
          formHexText* w = formOf<TerminalWindow>(main.windows().get(WindowId::terminalTextTcp));
          if (!w) return Scene{};
          w->textTxData->setText("192.0.2.7");
+         // The local address drags, but only shows what the channel runs on.
          return Scene{
              w,
              {w->textTxData, w->textLocalAddr, w->textLocalPort, w->textRemoteHost, w->textRemotePort},
              w->textTxData,
-             w->textRemoteHost};
+             w->textRemoteHost,
+             {w->textLocalAddr}};
      }},
     {"TerminalTcpConnected",
      [](MDIMain& main, Spinval&) {
@@ -181,13 +183,13 @@ const WindowCase kWindowCases[] = {
          if (!runEventsUntil([w] { return w->textRemoteHost->isReadOnly(); })) return Scene{};
          return Scene{w, {}, w->textRemoteHost, w->textTxData, {w->textRemoteHost, w->textLocalPort}};
      }},
-    {"TerminalUdpLocalAddress",
+    {"TerminalUdpLocalPort",
      [](MDIMain& main, Spinval&) {
          main.RunCommand("menuUtilsTextUdp");
          formHexText* w = formOf<TerminalWindow>(main.windows().get(WindowId::terminalTextUdp));
          if (!w) return Scene{};
-         w->textRemoteHost->setText("192.0.2.8");
-         return Scene{w, {}, w->textRemoteHost, w->textLocalAddr};
+         w->textTxData->setText("4001");
+         return Scene{w, {}, w->textTxData, w->textLocalPort, {w->textLocalAddr}};
      }},
     {"TerminalHexLine",
      [](MDIMain& main, Spinval& other) {
