@@ -47,8 +47,10 @@ void PrintTo(const WindowCase& c, std::ostream* os) {
 
 class SwapFixture : public QueryTest {
   public:
+    using QueryTest::boxTexts;
     using QueryTest::main;
     using QueryTest::modem;
+    using QueryTest::settle;
     using QueryTest::tool;
     void prepare(const char* modemGroup) {
         modem.prefer(modemGroup);
@@ -114,6 +116,21 @@ const WindowCase kWindows[] = {
          ASSERT_FALSE(t.offline()->checkDiagEn->isChecked());
      },
      nullptr},
+    // Its level poll switched off, a transmitter it keyed is still its run.
+    {"OfflineDiagnosticsKeyedWithItsPollSwitchedOff", "diagnostics",
+     [](SwapFixture& t) {
+         engineeringFlag = true;
+         ASSERT_NO_FATAL_FAILURE(t.openOffline());
+         t.offline()->checkDiagEn->click();
+         t.offline()->keyF5();
+         ASSERT_TRUE(runEventsUntil(
+             [&] { return t.offline()->logic.keyedUnit() && t.offline()->logic.requestState() == kOffIdle; },
+             5000))
+             << t.boxTexts();
+         t.settle();
+         ASSERT_FALSE(t.offline()->timerResponse->isActive()) << "between two requests";
+     },
+     "Offline Diagnostics"},
     {"OnlineDiagnosticsListeningOnASerialLine", "diagnostics", [](SwapFixture& t) { t.openOnline(); },
      nullptr},
     // The response timer runs as the watch of the link, which is no request of the window's.
