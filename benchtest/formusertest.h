@@ -77,8 +77,11 @@ class formUserTest : public ModemForm<UserTestHost>, public ParmsReceiver {
     void resetLevelDisplay(bool transmitting) override;
     void showLevel(const std::string& reading, int16_t percent) override;
     void showDiagValues(const DiagValues& values) override;
-    // The transmitter keyed, or a request awaiting its answer.
-    bool portRunUnderWay() const override { return logic.txKeyed || ModemForm::portRunUnderWay(); }
+    // The transmitter keyed, a request awaiting its answer, or the poll of the modem's readings, which
+    // runs for as long as the window is open (unless switched off), between two requests too.
+    bool portRunUnderWay() const override {
+        return logic.txKeyed || logic.pollingEnabled || ModemForm::portRunUnderWay();
+    }
 
   protected:
     void unloading() override { logic.unkeyBeforeClosing(); }

@@ -115,6 +115,9 @@ class formDiagTst : public QWidget, public CommCallbacks, public EmulatorLink, p
     // LoadedWindow
     bool loaded() const override { return loaded_; }
     void activate() override;
+    // A started test emulates its modem on the port it was started on (the window lets no other be
+    // chosen meanwhile): answering polls, or sending its packets.
+    bool portRunUnderWay() const { return loaded_ && emulator.emuState != EmuTest::Stopped; }
 
     // Runs when the window unloads, with the window still in place.
     std::function<void()> onUnload;

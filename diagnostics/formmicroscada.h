@@ -86,6 +86,9 @@ class formMicroScada : public QWidget,
     // LoadedWindow
     bool loaded() const override { return loaded_; }
     void activate() override;
+    // A request awaits its answer (the response timer also counts the ticks after DSR came back,
+    // before the settings are read again).
+    bool portRunUnderWay() const { return loaded_ && timerResponse->isActive(); }
 
     // Runs when the window unloads, with the window still in place.
     std::function<void()> onUnload;

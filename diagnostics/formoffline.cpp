@@ -232,6 +232,11 @@ void formOffLine::Form_Load(QMdiSubWindow* sub) {
     timerDiagnostics->start();
 }
 
+bool formOffLine::portRunUnderWay() const {
+    return (checkDiagEn->isChecked() && !logic.nvxLink()) || logic.runUnderWay() ||
+           ModemForm::portRunUnderWay();
+}
+
 void formOffLine::Form_Activate() {
     if (!loaded()) return;
     syncInputs();

@@ -77,6 +77,7 @@ class formOnLine : public ModemForm<OnlineFormHost>, public ParmsReceiver {
     void RxCrLfData(std::string rxStr) override;
     void RxUdpData(std::string& rxStr, std::string tmpPeerAddrStr, int tmpPeerPort) override;
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
+    bool portRunUnderWay() const override { return logic.requestUnderWay(); }
 
     // OnlineHost
     void fetchCurrentParms() override;

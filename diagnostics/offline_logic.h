@@ -167,6 +167,11 @@ class OfflineLogic {
     // The unit last keyed and not unkeyed since (its address), if any.
     std::optional<int32_t> keyedUnit() const { return keyedUnit_; }
     bool nvxLink() const;
+    // The window's run works with its modem: a request awaits its answer, a diagnostics poll is under
+    // way or waits to start, or a transmitter it keyed is on. (Its level poll is the window's to tell.)
+    bool runUnderWay() const {
+        return engine_.busy() || pollMode_ != kPollNone || diagPending_ || keyedUnit_.has_value();
+    }
 
   private:
     // How the resend of a time-out goes out: its operation starts again and begins its request as

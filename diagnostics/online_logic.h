@@ -133,6 +133,11 @@ class OnlineLogic {
     bool parmsKnown() const { return parmsKnown_; }
     const std::string& nvxHost() const { return nvxHost_; }
     bool nvxLink() const;
+    // A request of the window's own awaits its answer (the lock state, the NVX stop). Listening is no
+    // run: the window hears whatever line its port works on, and reads the settings of the modem
+    // there again once the port's line changed. The response timer that watches a TCP link says
+    // nothing of it.
+    bool requestUnderWay() const { return requestState_ == kOnLockState || requestState_ == kOnStopping; }
 
   private:
     void requestCurrentParms();

@@ -268,6 +268,10 @@ void classComm::CloseCommPort() {
 bool classComm::ReadyForRequest() {
     retryFailureTold_ = false;
     if (!onSerial()) return true;
+    if (!comPortOpen && retryHeld_ && closedByFailure()) {
+        retryFailureTold_ = true;
+        return false;
+    }
     // Only a line that some window, or the program, holds open is tried; never while a loss or an
     // earlier try is being told.
     if (!comPortOpen && commCtrl() && closedByFailure() && !recovering_ &&

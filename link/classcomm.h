@@ -118,6 +118,10 @@ class classComm : public QObject {
     // After ReadyForRequest (or GetDSR) said no: it tried the failed line again and told in its own
     // box why the line stays closed. A window then adds no box of its own: one failure, one box.
     bool RetryFailureTold() const { return retryFailureTold_; }
+    // While a change of the ports refreshes its windows: its reopen was the line's try, and a line it
+    // could not open has said so once. ReadyForRequest then tries it no more and reports the failure
+    // as told.
+    void SetRetryHeld(bool held) { retryHeld_ = held; }
     void ResetPort();
 
     // Overrides, Tx modes and the DMP baud search.
@@ -570,6 +574,7 @@ class classComm : public QObject {
     // A loss or a failed retry is being told: nothing is tried again meanwhile.
     bool recovering_ = false;
     bool retryFailureTold_ = false;
+    bool retryHeld_ = false;
     // The window whose registration found the port unable to open in this turn of the event loop.
     const CommCallbacks* refusedThisTurn_ = nullptr;
     // Ticks since the lost line was last tried by itself.

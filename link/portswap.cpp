@@ -1,5 +1,6 @@
 #include "link/portswap.h"
 
+#include <QPointer>
 #include <QtGlobal>
 #include <string>
 
@@ -38,11 +39,6 @@ SwappedSettings settingsOf(const classComm& p) {
             p.tcpUseNvxPort, p.udpRemoteHost, p.udpRemotePort, p.udpUseIpPort};
 }
 
-bool isActive(classComm& p) {
-    return p.AnyCommFormRegistered() || p.comPortOpen ||
-           ((p.tcpUseIpPort || p.tcpUseNvxPort) && p.GetTcpWasConnected());
-}
-
 void applySettings(classComm& p, const SwappedSettings& s) {
     p.portNumber = s.portNumber;
     p.baudRate = s.baudRate;
@@ -72,24 +68,62 @@ void SetSwapPortsHooks(SwapPortsHooks h) {
     hooks() = std::move(h);
 }
 
-void SwapPorts() {
-    SwapPorts(portPrimary(), portSecondary());
+bool PortInUse(classComm& port) {
+    return port.AnyCommFormRegistered() || port.comPortOpen ||
+           ((port.tcpUseIpPort || port.tcpUseNvxPort) && port.GetTcpWasConnected());
 }
 
-void SwapPorts(classComm& primary, classComm& secondary) {
-    const bool primaryActive = isActive(primary);
-    const SwappedSettings fromSecondary = settingsOf(secondary);
-    const bool secondaryActive = isActive(secondary);
-    const SwappedSettings fromPrimary = settingsOf(primary);
+bool ChangePorts(classComm& primary, classComm& secondary, const std::function<void()>& change) {
+    if (const auto& refused = hooks().refusedForRun; refused && refused()) return false;
+    const bool primaryInUse = PortInUse(primary);
+    const bool secondaryInUse = PortInUse(secondary);
+    const int16_t primaryLine = primary.portNumber;
+    const int16_t secondaryLine = secondary.portNumber;
+    const bool primaryHeld = primary.BootLoaderHeld();
+    const bool secondaryHeld = secondary.BootLoaderHeld();
     primary.CloseCommPort();
     secondary.CloseCommPort();
 
-    applySettings(primary, fromSecondary);
-    applySettings(secondary, fromPrimary);
-    // A port whose UDP socket the swap already opened is open on its new settings.
-    if (primaryActive && !primary.GetCommPortOpen()) primary.OpenCommPort(true);
-    if (secondaryActive && !secondary.GetCommPortOpen()) secondary.OpenCommPort(true);
+    change();
+    // The modem in its loader is on the line, whichever port object now works with it; a port moved
+    // off that line talks to another modem, which the hold must not silence.
+    for (classComm* p : {&primary, &secondary}) {
+        const bool held = (p->portNumber == primaryLine && primaryHeld) ||
+                          (p->portNumber == secondaryLine && secondaryHeld);
+        if (held) {
+            p->HoldForBootLoader();
+        } else {
+            p->ReleaseBootLoaderHold();
+        }
+    }
 
+    // Opening the first port may show a box, during which the program can be shutting down. A port
+    // whose UDP socket the change already opened is open on its new settings.
+    QPointer<classComm> second(&secondary);
+    if (primaryInUse && !primary.GetCommPortOpen()) primary.OpenCommPort(true);
+    if (secondaryInUse && second && !second->GetCommPortOpen()) second->OpenCommPort(true);
+    return true;
+}
+
+bool SwapPorts() {
+    return SwapPorts(portPrimary(), portSecondary());
+}
+
+bool SwapPorts(classComm& primary, classComm& secondary) {
+    const SwappedSettings fromSecondary = settingsOf(secondary);
+    const SwappedSettings fromPrimary = settingsOf(primary);
+    // A box of the reopen runs events, during which the program may be shutting down.
+    const QPointer<classComm> first(&primary), second(&secondary);
+    if (!ChangePorts(primary, secondary, [&] {
+            applySettings(primary, fromSecondary);
+            applySettings(secondary, fromPrimary);
+        }))
+        return false;
+
+    // The reopen was each line's try, told in its own box when it failed: the windows refreshed now
+    // do not try the line again, which would only tell the same failure twice.
+    for (const QPointer<classComm>& p : {first, second})
+        if (p) p->SetRetryHeld(true);
     const SwapPortsHooks h = hooks();
     if (h.portSettingsLoaded && h.portSettingsLoaded() && h.updatePortSettings) h.updatePortSettings();
     if (h.displayComPorts) h.displayComPorts();
@@ -102,6 +136,9 @@ void SwapPorts(classComm& primary, classComm& secondary) {
                      CaughtExceptionText().c_str());
         }
     }
+    for (const QPointer<classComm>& p : {first, second})
+        if (p) p->SetRetryHeld(false);
+    return true;
 }
 
 }  // namespace tgx

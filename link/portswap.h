@@ -1,6 +1,8 @@
-// The port swap: the primary and secondary port objects exchange their line, socket target and
-// mode settings, and the ports that were in use open again on their new settings. The objects
-// themselves, their windows, sockets and store slots stay where they are.
+// The port swap, and the one road every change of the ports' settings takes: the ports in use
+// close, take their new settings and open again. Refused while a window's run works with a port
+// (the shell answers for its windows): closed or moved halfway, the rest of the run would be lost
+// or go to the other modem. The boot loader's hold belongs to the line (the COM number) and goes
+// with it to whichever port object now works on that line.
 #pragma once
 
 #include <functional>
@@ -9,17 +11,29 @@ namespace tgx {
 
 class classComm;
 
-// What the swap asks of the windows around it; the shell fills these in. Empty ones are skipped.
+// What a change of the ports asks of the windows around it; the shell fills these in. Empty ones
+// are skipped.
 struct SwapPortsHooks {
     std::function<bool()> portSettingsLoaded;   // the port settings window is open
     std::function<void()> updatePortSettings;   // it reloads its controls from both ports
     std::function<void()> displayComPorts;      // the status bar shows the ports
     std::function<void()> activateActiveChild;  // the active child window refreshes itself
+    // A window's run works with a port: it is named in a box ("Must close …") and brought to the
+    // front. True when so: the change is refused and the ports stay as they are.
+    std::function<bool()> refusedForRun;
 };
 void SetSwapPortsHooks(SwapPortsHooks hooks);
 
-// Utilities > Swap COM Ports.
-void SwapPorts();
-void SwapPorts(classComm& primary, classComm& secondary);
+// A port counts as in use when a window holds it, it is open, or its TCP connection had been made.
+bool PortInUse(classComm& port);
+
+// Closes both ports, lets `change` write their new settings, carries each line's boot-loader hold
+// to the port now on it and reopens the ports that were in use. False, with nothing touched, when
+// refused for a run.
+bool ChangePorts(classComm& primary, classComm& secondary, const std::function<void()>& change);
+
+// Utilities > Swap COM Ports, through ChangePorts; false when refused.
+bool SwapPorts();
+bool SwapPorts(classComm& primary, classComm& secondary);
 
 }  // namespace tgx

@@ -312,7 +312,7 @@ void MDIMain::bindPorts(const std::string& settingsFile, int32_t dmpBaud) {
         p.dmpBaudRate = dmpBaud;
         s.dmpBaudRate = dmpBaud;
     }
-    // What a swap of the two ports refreshes around it.
+    // What a change of the two ports asks first, and what a swap refreshes around it.
     SetSwapPortsHooks({
         [this] { return book_.loaded(WindowId::formPortSettings); },
         [this] {
@@ -322,6 +322,7 @@ void MDIMain::bindPorts(const std::string& settingsFile, int32_t dmpBaud) {
         [this] {
             if (QMdiSubWindow* sub = mdiArea_->activeSubWindow()) book_.runActivationOf(sub->widget());
         },
+        [this] { return refusedForRun(); },
     });
 }
 

@@ -133,8 +133,9 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     bool commitEditor();
     // Program Code commands.
     bool flashBusyToFront();
-    // Utilities > Swap COM Ports, refused while a window's run works with a modem.
-    void swapPorts();
+    // Every change of the ports (Swap COM Ports, the port settings' OK) asks this first: a window
+    // whose run works with a port is named in a box and brought to the front, and true refuses.
+    bool refusedForRun();
     void openFlash(const FlashJob& job);
     void programFirmware();
     void programBootCode();

@@ -169,7 +169,8 @@ void MDIMain::buildMenus() {
         {"Read",
          [this] { dataChanged = OpenParmsWindow(ParmsRdWrMode::Read, true, true, true) || dataChanged; }},
         {"Program", [this] { RunCommand("menuEditProgram"); }},
-        {"menuUtilsSwapPorts", [this] { swapPorts(); }},
+        // Refused while a window's run works with a port (refusedForRun, asked by the port layer).
+        {"menuUtilsSwapPorts", [] { SwapPorts(); }},
         {"menuUtilsToolBar", [this] { setToolBarEnabled(action("menuUtilsToolBar")->isChecked()); }},
         {"menuUtilsPort", show(W::formPortSettings)},
         {"menuUtilsPortStats", show(W::formComStats)},
@@ -424,18 +425,19 @@ void MDIMain::writeTestFile(const std::string& name) {
 
 // ---- ports
 
-void MDIMain::swapPorts() {
-    // A run goes on with the port object it started on: swapped halfway, its rest would go to the
-    // other modem. It is refused as Read is while another transfer is open.
+// A run goes on with the port object it started on: closed, reopened or swapped halfway, its rest
+// would be lost or go to the other modem. Every change of the ports asks this first (through the
+// port layer, link/portswap.h), and is refused as Read is while another transfer is open.
+bool MDIMain::refusedForRun() {
     for (const auto& entry : ToolWindowTable()) {
         ToolWindow* w = book_.get(entry.id);
         if (!(w && w->loaded() && w->portRunUnderWay())) continue;
         MsgBox("Must close " + w->caption() + " before performing this operation.", MsgButtons::Ok,
                MsgIcon::Critical, kProgramTitle);
         w->focus();
-        return;
+        return true;
     }
-    SwapPorts();
+    return false;
 }
 
 // ---- program code

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "link/classcomm.h"
+#include "link/portswap.h"
 #include "platform/msgbox.h"
 
 namespace tgx {
@@ -153,11 +154,6 @@ void SwapSides(PortSettingsValues& values) {
     std::swap(values.primary, values.secondary);
 }
 
-bool PortInUse(classComm& port) {
-    return port.AnyCommFormRegistered() || port.comPortOpen ||
-           ((port.tcpUseIpPort || port.tcpUseNvxPort) && port.GetTcpWasConnected());
-}
-
 ApplyResult ApplyPortSettings(classComm& primary, classComm& secondary, const PortSettingsValues& shown,
                               const PortSettingsValues& edited) {
     if (edited.primary.portNumber == edited.secondary.portNumber) {
@@ -165,23 +161,15 @@ ApplyResult ApplyPortSettings(classComm& primary, classComm& secondary, const Po
                "Port Number Error");
         return ApplyResult::SamePortNumbers;
     }
-    const bool primaryInUse = PortInUse(primary);
-    primary.CloseCommPort();
-    const bool secondaryInUse = PortInUse(secondary);
-    secondary.CloseCommPort();
-
-    applySide(primary, shown.primary, edited.primary);
-    applySide(secondary, shown.secondary, edited.secondary);
-    applyKind(primary, shown.primary, edited.primary);
-    applyKind(secondary, shown.secondary, edited.secondary);
-    applyAdvanced(primary, shown.advanced, edited.advanced);
-    applyAdvanced(secondary, shown.advanced, edited.advanced);
-
-    QPointer<classComm> second(&secondary);
-    if (primaryInUse) primary.OpenCommPort(true);
-    // Opening the first port may show a box, during which the program can be shutting down.
-    if (secondaryInUse && second) second->OpenCommPort(true);
-    return ApplyResult::Applied;
+    const bool applied = ChangePorts(primary, secondary, [&] {
+        applySide(primary, shown.primary, edited.primary);
+        applySide(secondary, shown.secondary, edited.secondary);
+        applyKind(primary, shown.primary, edited.primary);
+        applyKind(secondary, shown.secondary, edited.secondary);
+        applyAdvanced(primary, shown.advanced, edited.advanced);
+        applyAdvanced(secondary, shown.advanced, edited.advanced);
+    });
+    return applied ? ApplyResult::Applied : ApplyResult::RefusedForRun;
 }
 
 }  // namespace tgx

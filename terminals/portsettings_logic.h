@@ -84,13 +84,11 @@ int32_t IpResponseMsFromSeconds(double seconds);
 // ports included, whatever kind either side is.
 void SwapSides(PortSettingsValues& values);
 
-// A port counts as in use when a window holds it, it is open, or its TCP connection had been made.
-bool PortInUse(classComm& port);
-
-enum class ApplyResult { Applied, SamePortNumbers };
-// OK: refuses two sides on one COM number; otherwise closes both ports, writes into them only what
-// differs between `shown` (what the dialog was filled with) and `edited` (what it holds now), makes
-// the configured IP and NVX choices the working ones and reopens the ports that were in use.
+enum class ApplyResult { Applied, SamePortNumbers, RefusedForRun };
+// OK: refuses two sides on one COM number, and (as every change of the ports, link/portswap.h) a
+// change while a window's run works with a port; otherwise closes both ports, writes into them only
+// what differs between `shown` (what the dialog was filled with) and `edited` (what it holds now),
+// makes the configured IP and NVX choices the working ones and reopens the ports that were in use.
 ApplyResult ApplyPortSettings(classComm& primary, classComm& secondary, const PortSettingsValues& shown,
                               const PortSettingsValues& edited);
 

@@ -126,8 +126,9 @@ class ToolWindow {
     // itself then asks nothing.
     virtual void quitting() {}
     // True while the window's run works with a modem on a port (a transfer, a test the modem is
-    // held in, a request awaiting its answer): a port swap would move the rest of it to the other
-    // modem halfway.
+    // held in, a request awaiting its answer, a poll between two of its requests; not a window that
+    // only listens): a change of the ports would cut the rest of it off or move it to the other modem
+    // halfway, and is refused (link/portswap.h).
     virtual bool portRunUnderWay() const { return false; }
     virtual ParmsRdWrMode parmMode() const { return ParmsRdWrMode::None; }
     virtual std::string caption() const { return {}; }

@@ -153,6 +153,55 @@ TEST_F(SwapTest, ATcpPortInUseMovesToTheOtherLineAndTheIdleOneStaysClosed) {
     EXPECT_EQ(PortRig::count(b.tcp, "connect"), 0);
 }
 
+// A modem left in its boot loader sits on a line: after the swap the port object now on that line
+// holds back what its windows send, and the other one, now on the healthy modem, sends.
+TEST_F(SwapTest, TheBootLoaderHoldGoesWithItsLine) {
+    RecordingWindow one, two;
+    primary.RegisterForRawData(&one);
+    secondary.RegisterForRawData(&two);
+    primary.HoldForBootLoader();
+    ASSERT_TRUE(primary.BootLoaderHeld());
+
+    ASSERT_TRUE(SwapPorts(primary, secondary));
+    EXPECT_FALSE(primary.BootLoaderHeld());
+    EXPECT_TRUE(secondary.BootLoaderHeld());
+    a.serial.writes.clear();
+    b.serial.writes.clear();
+    EXPECT_EQ(primary.SendString("LIST\r\n", 8), 6);
+    EXPECT_EQ(a.serial.writes, std::vector<std::string>{"LIST\r\n"});
+    EXPECT_EQ(secondary.SendString("LIST\r\n", 8), 0);
+    EXPECT_TRUE(b.serial.writes.empty()) << "the loader on COM1 took a window's bytes";
+
+    // Back again, and a change that keeps each port on its line keeps the hold where it is.
+    ASSERT_TRUE(SwapPorts(primary, secondary));
+    EXPECT_TRUE(primary.BootLoaderHeld());
+    EXPECT_FALSE(secondary.BootLoaderHeld());
+    ASSERT_TRUE(ChangePorts(primary, secondary, [&] { primary.baudRate = 38400; }));
+    EXPECT_TRUE(primary.BootLoaderHeld());
+    EXPECT_FALSE(secondary.BootLoaderHeld());
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+// Every change of the ports asks the shell first; refused, it touches nothing.
+TEST_F(SwapTest, ARefusedChangeLeavesThePortsAsTheyWere) {
+    RecordingWindow window;
+    primary.RegisterForRawData(&window);
+    const int opens = a.serial.openCount;
+    bool changed = false;
+    SwapPortsHooks h;
+    int asked = 0;
+    h.refusedForRun = [&] { return ++asked > 0; };
+    SetSwapPortsHooks(h);
+    EXPECT_FALSE(SwapPorts(primary, secondary));
+    EXPECT_FALSE(ChangePorts(primary, secondary, [&] { changed = true; }));
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(primary.portNumber, 1);
+    EXPECT_EQ(secondary.portNumber, 2);
+    EXPECT_TRUE(a.serial.isOpen());
+    EXPECT_EQ(a.serial.openCount, opens) << "the port was closed and opened again";
+}
+
 TEST_F(SwapTest, AWindowWhoseRefreshFailsIsLoggedAndTheSwapStands) {
     SwapPortsHooks h;
     h.activateActiveChild = [] { throw std::runtime_error("refresh failed"); };

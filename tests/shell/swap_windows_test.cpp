@@ -1,0 +1,253 @@
+// Swap COM Ports with each window of the window table that polls its modem or listens on its port,
+// brought to the moment between two of its requests: a window whose run works with the modem (a poll,
+// a sweep, a request awaiting its answer, a started emulation) refuses the swap, naming itself; a
+// window that only listens, or watches the port itself, lets it be made. The modem sits on the
+// primary port's fake serial control.
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "benchtest/formtestleds.h"
+#include "benchtest/formusertest.h"
+#include "diagnostics/formdiagtst.h"
+#include "diagnostics/formmicroscada.h"
+#include "diagnostics/formoffline.h"
+#include "diagnostics/formonline.h"
+#include "simmodem/diagnostics.h"
+#include "transfer/query_fixture.h"
+
+namespace tgx::test {
+
+class SwapWindowsTest;
+class SwapFixture;
+
+namespace {
+
+template <typename Entry>
+auto* FormOf(ToolWindow* w) {
+    auto* e = dynamic_cast<Entry*>(w);
+    return e ? e->window() : nullptr;
+}
+
+struct WindowCase {
+    const char* name;
+    const char* modemGroup;
+    // Opens the window and brings it to the moment between two requests of its poll, or to its
+    // listening.
+    void (*bringUp)(SwapFixture&);
+    const char* refusedBy;  // the window named, or nullptr: the swap is made
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+}  // namespace
+
+class SwapFixture : public QueryTest {
+  public:
+    using QueryTest::boxTexts;
+    using QueryTest::main;
+    using QueryTest::modem;
+    using QueryTest::settle;
+    using QueryTest::tool;
+    void prepare(const char* modemGroup) {
+        modem.prefer(modemGroup);
+        modem.group<SimDiagnostics>()->on = true;
+        currentParms = workingParms = ModemRecord();
+    }
+    void TearDown() override {
+        QueryTest::TearDown();
+        productionFlag = engineeringFlag = false;
+        currentParms = workingParms = RadioParms{};
+    }
+    bool loaded(WindowId id) { return tool(id) && tool(id)->loaded(); }
+    formOffLine* offline() { return FormOf<OfflineWindow>(tool(WindowId::formOffLine)); }
+    formOnLine* online() { return FormOf<OnlineWindow>(tool(WindowId::formOnLine)); }
+    // The window has read the modem's settings through the current-settings window and is idle.
+    void awaitSettings(const std::function<bool()>& idle) {
+        ASSERT_TRUE(runEventsUntil([&] { return idle() && !loaded(WindowId::formParmsGetCurrent); }, 5000))
+            << boxTexts();
+        settle();
+    }
+    void openOffline() {
+        main->RunCommand("menuUtilsOffLineDiags");
+        ASSERT_TRUE(offline() && offline()->loaded());
+        awaitSettings(
+            [&] { return offline()->logic.parmsRequested() && offline()->logic.requestState() == kOffIdle; });
+        ASSERT_FALSE(offline()->timerResponse->isActive()) << "between two requests";
+    }
+    void openOnline() {
+        main->RunCommand("menuUtilsOnLineDiags");
+        ASSERT_TRUE(online() && online()->loaded());
+        awaitSettings([&] { return online()->logic.requestState() == kOnReceiving; });
+    }
+    // The primary port over a TCP link to the modem, connected.
+    void useTcp() {
+        modem.attach(*tcpPrimary);
+        classComm& port = portPrimary();
+        port.tcpRemoteHost = "127.0.0.1";
+        port.tcpUseIpPort = true;
+        port.RestoreTcpUseIpPort();
+        port.OpenCommPort(true);
+        ASSERT_TRUE(runEventsUntil([&] { return port.GetCommPortOpen(); }, 2000));
+    }
+};
+
+class SwapWindowsTest : public SwapFixture, public ::testing::WithParamInterface<WindowCase> {
+  public:
+    void SetUp() override {
+        SwapFixture::SetUp();
+        prepare(GetParam().modemGroup);
+    }
+};
+
+namespace {
+
+const WindowCase kWindows[] = {
+    {"OfflineDiagnosticsPollingTheLevel", "diagnostics", [](SwapFixture& t) { t.openOffline(); },
+     "Offline Diagnostics"},
+    {"OfflineDiagnosticsWithItsPollSwitchedOff", "diagnostics",
+     [](SwapFixture& t) {
+         engineeringFlag = true;
+         ASSERT_NO_FATAL_FAILURE(t.openOffline());
+         t.offline()->checkDiagEn->click();
+         ASSERT_FALSE(t.offline()->checkDiagEn->isChecked());
+     },
+     nullptr},
+    // Its level poll switched off, a transmitter it keyed is still its run.
+    {"OfflineDiagnosticsKeyedWithItsPollSwitchedOff", "diagnostics",
+     [](SwapFixture& t) {
+         engineeringFlag = true;
+         ASSERT_NO_FATAL_FAILURE(t.openOffline());
+         t.offline()->checkDiagEn->click();
+         t.offline()->keyF5();
+         ASSERT_TRUE(runEventsUntil(
+             [&] { return t.offline()->logic.keyedUnit() && t.offline()->logic.requestState() == kOffIdle; },
+             5000))
+             << t.boxTexts();
+         t.settle();
+         ASSERT_FALSE(t.offline()->timerResponse->isActive()) << "between two requests";
+     },
+     "Offline Diagnostics"},
+    {"OnlineDiagnosticsListeningOnASerialLine", "diagnostics", [](SwapFixture& t) { t.openOnline(); },
+     nullptr},
+    // The response timer runs as the watch of the link, which is no request of the window's.
+    {"OnlineDiagnosticsListeningOverTcp", "diagnostics",
+     [](SwapFixture& t) {
+         ASSERT_NO_FATAL_FAILURE(t.useTcp());
+         ASSERT_NO_FATAL_FAILURE(t.openOnline());
+         ASSERT_TRUE(t.online()->timerResponse->isActive());
+     },
+     nullptr},
+    {"OnlineDiagnosticsAskingTheLockState", "diagnostics",
+     [](SwapFixture& t) {
+         engineeringFlag = true;
+         ASSERT_NO_FATAL_FAILURE(t.openOnline());
+         t.modem.group<SimDiagnostics>()->lockStateSilent = true;
+         t.online()->checkDmpMode->click();
+         ASSERT_EQ(t.online()->logic.requestState(), kOnLockState);
+     },
+     "Online Diagnostics"},
+    {"UserTestPollingTheReadings", "userbench",
+     [](SwapFixture& t) {
+         t.main->RunCommand("menuUtilsUserTest");
+         auto* w = FormOf<UserTestWindow>(t.tool(WindowId::formUserTest));
+         ASSERT_TRUE(w && w->loaded());
+         t.awaitSettings(
+             [&] { return w->logic.parmsRequested && w->logic.requestState() == UserTestState::Idle; });
+         ASSERT_FALSE(w->timerResponse->isActive()) << "between two requests";
+         ASSERT_FALSE(w->logic.txKeyed);
+     },
+     "User Test"},
+    {"LedSweepBetweenTwoSteps", "diagnostics",
+     [](SwapFixture& t) {
+         productionFlag = true;
+         t.main->RunCommand("menuTestLEDs");
+         auto* w = FormOf<TestLedsWindow>(t.tool(WindowId::formTestLEDs));
+         ASSERT_TRUE(w && w->loaded());
+         w->Form_Activate();
+         w->buttonLedStart->click();
+         ASSERT_TRUE(runEventsUntil([&] { return t.modem.commands.size() >= 2 && !w->logic.busy(); }, 5000));
+         ASSERT_FALSE(w->timerResponse->isActive()) << "between two requests";
+     },
+     "Test LEDs"},
+    {"MicroScadaReadingTheLines", "diagnostics",
+     [](SwapFixture& t) {
+         engineeringFlag = true;
+         t.main->RunCommand("menuEngMicroScada");
+         auto* w = FormOf<MicroScadaWindow>(t.tool(WindowId::formMicroScada));
+         ASSERT_TRUE(w && w->loaded());
+         t.awaitSettings([&] { return w->logic.requestState == 0; });
+         t.modem.fault = SimModem::Fault::Silent;
+         w->buttonDiagsRead->click();
+         ASSERT_TRUE(w->timerResponse->isActive());
+     },
+     "Micro SCADA"},
+    {"DiagnosticsTestEmulating", "diagnostics",
+     [](SwapFixture& t) {
+         engineeringFlag = true;
+         t.main->RunCommand("menuEngDiagTest");
+         auto* w = FormOf<DiagTstWindow>(t.tool(WindowId::formDiagTst));
+         ASSERT_TRUE(w && w->loaded());
+         w->optionOffline->click();
+         w->buttonStart->click();
+         ASSERT_FALSE(w->buttonStart->isEnabled());
+     },
+     "Online/Offline Diagnostics Test"},
+    {"PortStatisticsPollingThePort", "diagnostics",
+     [](SwapFixture& t) {
+         t.main->RunCommand("menuUtilsPortStats");
+         ASSERT_TRUE(t.loaded(WindowId::formComStats));
+     },
+     nullptr},
+    {"TerminalListening", "diagnostics",
+     [](SwapFixture& t) {
+         t.main->RunCommand("menuUtilsTextPrimary");
+         ASSERT_TRUE(t.loaded(WindowId::terminalTextPrimary));
+     },
+     nullptr},
+};
+
+}  // namespace
+
+TEST_P(SwapWindowsTest, AWindowThatPollsRefusesTheSwapAndOneThatListensLetsItBeMade) {
+    const WindowCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(c.bringUp(*this));
+    boxes.clear();
+    main->RunCommand("menuUtilsSwapPorts");
+    if (c.refusedBy) {
+        EXPECT_EQ(boxTexts(),
+                  std::string("Must close ") + c.refusedBy + " before performing this operation.|");
+        EXPECT_EQ(portPrimary().portNumber, 1);
+        EXPECT_EQ(portSecondary().portNumber, 2);
+    } else {
+        EXPECT_EQ(boxTexts(), "");
+        EXPECT_EQ(portPrimary().portNumber, 2);
+        EXPECT_EQ(portSecondary().portNumber, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowTable, SwapWindowsTest, ::testing::ValuesIn(kWindows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Swap COM Ports with Offline Diagnostics in front (its poll switched off, so the swap is made) and
+// the device of the line the primary port moves to missing: the reopen tells the failure in its box,
+// and the window's activation that follows takes it as told rather than try the line again.
+TEST_F(SwapFixture, AReopenThatFailsIsToldInOneBox) {
+    prepare("diagnostics");
+    engineeringFlag = true;
+    ASSERT_NO_FATAL_FAILURE(openOffline());
+    offline()->checkDiagEn->click();
+    serialPrimary->failOpen = true;
+    boxes.clear();
+    main->RunCommand("menuUtilsSwapPorts");
+    settle();
+    ASSERT_EQ(boxes.shown().size(), 1u) << boxTexts();
+    EXPECT_EQ(boxes.shown()[0].text.rfind("Could Not Open Com Port 2", 0), 0u) << boxTexts();
+    EXPECT_EQ(portPrimary().portNumber, 2);
+    EXPECT_FALSE(portPrimary().GetCommPortOpen());
+}
+
+}  // namespace tgx::test
