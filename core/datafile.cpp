@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -72,6 +73,8 @@ constexpr ExternalIoKey kExternalIoKeys[] = {
 // A file of the older layout has no "External IO" but a key for each output instead.
 void readExternalIo(const std::string& f, std::string_view s, const char* key, Device0Parms& d0) {
     int16_t mask = -1;
+    // A value that cannot be read keeps the field, as any other does.
+    if (ini::GetProfileString(f, s, key)) mask = d0.externalIo;
     ReadIniField(f, s, key, mask);
     if (mask == -1) {
         mask = 0;
@@ -217,8 +220,12 @@ void readBandwidth(const std::string& f, std::string_view s, const char* key, Ra
     bool fullChannel = r.channelBandwidth == 0;
     ReadIniField(f, s, "Full Channel", fullChannel);
     int32_t bandwidth = r.channelBandwidth;
-    if (auto v = TextToDouble(ReadIniValue(f, s, key, -1)))
-        if (auto code = RoundToInt<int32_t>(*v)) bandwidth = *code;
+    std::optional<int32_t> code;
+    if (auto v = TextToDouble(ReadIniValue(f, s, key, -1))) code = RoundToInt<int32_t>(*v);
+    if (code)
+        bandwidth = *code;
+    else
+        NoteUnreadValue(f, s, key, std::to_string(bandwidth));
     r.channelBandwidth = bandwidth == -1 ? (fullChannel ? 0 : 1) : bandwidth;
 }
 
@@ -425,6 +432,7 @@ FileLoadResult LoadDataFile(RadioParms& parms, const std::string& fileName) {
     FileLoadResult result =
         PrepareFileForReading(fileName, kFormatFileMaxBytes, dataFileSections(), "a user data file");
     if (!result) return result;
+    UnreadValueLog unread(fileName);
     const Reading in{fileName};
     VersionInfo& v = parms.VersionInfo;
     in.keys(kVersionSection, kVersionKeys, v);
@@ -439,6 +447,7 @@ FileLoadResult LoadDataFile(RadioParms& parms, const std::string& fileName) {
     device1Section(in, parms.Device1Parms);
     device2Section(in, parms.Device2Parms);
     readTables(in, parms.TableParms);
+    result.unread = unread.take();
     return result;
 }
 

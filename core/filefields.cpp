@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
+#include <string_view>
 
 #include "core/freqtext.h"
 #include "core/rssiconv.h"
@@ -15,7 +14,11 @@ namespace tgx::filefields {
 
 void ReadFrequency(const std::string& file, std::string_view section, std::string_view key, int32_t& hz) {
     if (auto mhz = ReadIniNumber(file, section, key, hz / 1000000.0, true))
-        if (auto v = RoundToInt<int32_t>(*mhz * 1000000.0)) hz = *v;
+        if (auto v = RoundToInt<int32_t>(*mhz * 1000000.0)) {
+            hz = *v;
+            return;
+        }
+    NoteUnreadValue(file, section, key, FormatFreqHz(hz));
 }
 
 void WriteFrequency(const std::string& file, std::string_view section, std::string_view key, int32_t hz) {
@@ -23,9 +26,7 @@ void WriteFrequency(const std::string& file, std::string_view section, std::stri
 }
 
 void WriteSingle(const std::string& file, std::string_view section, std::string_view key, float value) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));
-    WriteBatchedValue(file, section, key, std::string_view(FormatNumber(std::strtod(buf, nullptr))));
+    WriteBatchedValue(file, section, key, std::string_view(FormatSingle(value)));
 }
 
 std::string RowKey(int row) {
@@ -51,6 +52,18 @@ bool fitsAValue(std::span<const int16_t> row, size_t width) {
     return row.size() * width <= ini::kMaxValueLength + 1;
 }
 
+// Whether SplitToIntArray takes every entry of the text it is given for a row of `size` entries.
+bool entriesRead(std::string_view text, size_t size) {
+    if (text.empty()) return true;
+    for (size_t i = 0; i < size; ++i) {
+        const size_t comma = text.find(',');
+        if (!TextToInt16(text.substr(0, comma))) return false;
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return true;
+}
+
 }  // namespace
 
 void ReadHexRow(const std::string& file, std::string_view section, std::string_view key,
@@ -71,6 +84,9 @@ void ReadIntRow(const std::string& file, std::string_view section, std::string_v
     // Whole numbers read back as written where the negative sign is the "-" they are written with.
     readRow(file, section, key, row, JoinIntArray, SplitToIntArray,
             negativeSign == "-" && fitsAValue(row, 7));
+    // An entry that is no 16-bit whole number keeps the row's own.
+    if (const auto text = ini::GetProfileString(file, section, key); text && !entriesRead(*text, row.size()))
+        NoteUnreadValue(file, section, key, JoinIntArray(row, static_cast<int>(row.size()), 0));
 }
 
 void WriteIntRow(const std::string& file, std::string_view section, std::string_view key,
@@ -88,13 +104,19 @@ void ReadDeckType(const std::string& file, std::string_view section, std::string
                   int32_t& deckType) {
     int32_t value = deckType;
     ReadIniField(file, section, key, value);
-    if (IsDeckType(value)) deckType = value;
+    if (IsDeckType(value))
+        deckType = value;
+    else
+        NoteUnreadValue(file, section, key, std::to_string(deckType));
 }
 
 void ReadRange(const std::string& file, std::string_view section, std::string_view key, int32_t& range) {
     int32_t value = range;
     ReadIniField(file, section, key, value);
-    if (IsRange(value)) range = value;
+    if (IsRange(value))
+        range = value;
+    else
+        NoteUnreadValue(file, section, key, std::to_string(range));
 }
 
 void ReadRssiThreshold(const std::string& file, std::string_view section, std::string_view key,

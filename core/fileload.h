@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tgx {
 
@@ -17,11 +18,21 @@ inline constexpr std::uintmax_t kFormatFileMaxBytes = std::uintmax_t{1} << 20;
 
 enum class FileLoadStatus { Loaded, Missing, Refused };
 
+// A value a file holds that its field could not take (no number, one beyond the field's range, no
+// Boolean): the field kept what it held, `kept` as the file would hold it.
+struct UnreadValue {
+    std::string section, key, text, kept;
+    bool operator==(const UnreadValue&) const = default;
+};
+
 struct FileLoadResult {
     FileLoadStatus status = FileLoadStatus::Missing;
     // Why a file that is there was refused, in words a message box can show under its first line;
     // empty when there is nothing to add to "could not be read".
     std::string reason;
+    // Of a file read (the user data and test files): its values that could not be read, in the
+    // order they were read, each key once. The opener tells them.
+    std::vector<UnreadValue> unread;
 
     // True when the file was read; a missing or refused file left the record as it was.
     explicit operator bool() const { return status == FileLoadStatus::Loaded; }
@@ -47,5 +58,10 @@ FileLoadResult PrepareFileForReading(const std::string& fileName, std::uintmax_t
 // The message that tells a refused read: "The data file <name> could not be read." and the reason
 // on its own line. `kind` names the file as the user knows it ("data file", "test file").
 std::string FileRefusedText(std::string_view kind, const std::string& fileName, const FileLoadResult& result);
+
+// The message that tells a file's values that could not be read, each with what its field kept;
+// a long list ends with how many more there are.
+std::string UnreadValuesText(std::string_view kind, const std::string& fileName,
+                             const std::vector<UnreadValue>& unread);
 
 }  // namespace tgx

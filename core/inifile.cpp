@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string_view>
@@ -180,6 +181,43 @@ std::optional<bool> TextToBool(std::string_view text) {
     return std::nullopt;
 }
 
+namespace {
+
+std::vector<UnreadValueLog*>& openUnreadLogs() {
+    static std::vector<UnreadValueLog*> logs;
+    return logs;
+}
+
+}  // namespace
+
+UnreadValueLog::UnreadValueLog(std::string fileName) : file_(std::move(fileName)) {
+    openUnreadLogs().push_back(this);
+}
+
+UnreadValueLog::~UnreadValueLog() {
+    auto& logs = openUnreadLogs();
+    logs.erase(std::remove(logs.begin(), logs.end(), this), logs.end());
+}
+
+std::vector<UnreadValue> UnreadValueLog::take() {
+    return std::exchange(noted_, {});
+}
+
+void NoteUnreadValue(const std::string& fileName, std::string_view section, std::string_view key,
+                     std::string kept) {
+    for (UnreadValueLog* log : openUnreadLogs()) {
+        if (log->file_ != fileName) continue;
+        const auto text = ini::GetProfileString(fileName, section, key);
+        if (!text) return;
+        auto& noted = log->noted_;
+        const bool again = std::any_of(noted.begin(), noted.end(), [&](const UnreadValue& u) {
+            return u.section == section && u.key == key;
+        });
+        if (!again) noted.push_back({std::string(section), std::string(key), *text, std::move(kept)});
+        return;
+    }
+}
+
 void ReadIniField(const std::string& fileName, std::string_view section, std::string_view key,
                   std::string& field) {
     if (auto v = ini::GetProfileString(fileName, section, key))
@@ -190,19 +228,36 @@ void ReadIniField(const std::string& fileName, std::string_view section, std::st
 
 void ReadIniField(const std::string& fileName, std::string_view section, std::string_view key, bool& field) {
     // A missing key's default, "True" or "False", would give the field back as it is.
-    if (auto text = ini::GetProfileString(fileName, section, key))
-        if (auto v = TextToBool(*text)) field = *v;
+    if (auto text = ini::GetProfileString(fileName, section, key)) {
+        if (auto v = TextToBool(*text))
+            field = *v;
+        else
+            NoteUnreadValue(fileName, section, key, boolText(field));
+    }
 }
 
 void ReadIniField(const std::string& fileName, std::string_view section, std::string_view key,
                   double& field) {
-    if (auto v = ReadIniNumber(fileName, section, key, field)) field = *v;
+    if (auto v = ReadIniNumber(fileName, section, key, field))
+        field = *v;
+    else
+        NoteUnreadValue(fileName, section, key, FormatNumber(field));
 }
 
 void ReadIniField(const std::string& fileName, std::string_view section, std::string_view key, float& field) {
     // A value beyond single precision does not fit: it would become infinity.
     if (auto v = ReadIniNumber(fileName, section, key, static_cast<double>(field)))
-        if (std::fabs(*v) <= std::numeric_limits<float>::max()) field = static_cast<float>(*v);
+        if (std::fabs(*v) <= std::numeric_limits<float>::max()) {
+            field = static_cast<float>(*v);
+            return;
+        }
+    NoteUnreadValue(fileName, section, key, FormatSingle(field));
+}
+
+std::string FormatSingle(float value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));
+    return FormatNumber(std::strtod(buf, nullptr));
 }
 
 std::string GetIniFileName() {
@@ -247,11 +302,19 @@ void PrepareSettingsFile(const std::string& settingsFile) {
     ini::LoadProfile(settingsFile, settingsFile == refusedSettingsFile() ? 0 : kSettingsFileMaxBytes);
 }
 
-FileLoadResult CheckSettingsFile(const std::string& settingsFile) {
+FileLoadResult CheckSettingsFile(const std::string& settingsFile,
+                                 std::span<const std::string> settingsSections) {
     refusedSettingsFile().clear();
     FileLoadResult result = ReadFileUnder(settingsFile, kSettingsFileMaxBytes);
     if (result && !ini::HoldsProfileText(settingsFile))
-        result = {FileLoadStatus::Refused, "It holds no settings."};
+        result = {FileLoadStatus::Refused, "It holds no settings.", {}};
+    // A data file linked or copied to the settings file's name would take the settings at shut-down.
+    const auto isSettingsSection = [&](const std::string& s) {
+        return ini::HasProfileSection(settingsFile, s);
+    };
+    if (result && !ini::GetProfileSectionNames(settingsFile).empty() &&
+        std::none_of(settingsSections.begin(), settingsSections.end(), isSettingsSection))
+        result = {FileLoadStatus::Refused, "It holds none of the program's settings sections.", {}};
     if (result.refused()) {
         refusedSettingsFile() = settingsFile;
         PrepareSettingsFile(settingsFile);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -121,9 +122,34 @@ class SettingsSave {
     std::unique_ptr<ini::WriteBatch> batch_;
 };
 
+// While one lives, the field readers here and in core/filefields.h note each value of its file
+// that they find but cannot take, and whose field keeps what it held: the user data and test file
+// readers open one, so that their opener can name those values. Reads of other files go unnoted.
+class UnreadValueLog {
+  public:
+    explicit UnreadValueLog(std::string fileName);
+    ~UnreadValueLog();
+    UnreadValueLog(const UnreadValueLog&) = delete;
+    UnreadValueLog& operator=(const UnreadValueLog&) = delete;
+
+    // What was noted, in the order it was read, each key once.
+    std::vector<UnreadValue> take();
+
+  private:
+    friend void NoteUnreadValue(const std::string&, std::string_view, std::string_view, std::string);
+    std::string file_;
+    std::vector<UnreadValue> noted_;
+};
+
+// That the file's value of `key` could not be taken and its field kept `kept` (as the file would
+// hold it). Noted only where a log of the file is open and the file holds the key.
+void NoteUnreadValue(const std::string& fileName, std::string_view section, std::string_view key,
+                     std::string kept);
+
 // Reads a key into a field, using the field's present value as the default: an absent key, or a
-// value that does not convert or fit, leaves the field as it was. Integers round halves to even;
-// Booleans take "True"/"False" (any case) or a number (non-zero is true).
+// value that does not convert or fit, leaves the field as it was (and the latter is noted, as
+// NoteUnreadValue says). Integers round halves to even; Booleans take "True"/"False" (any case) or
+// a number (non-zero is true).
 void ReadIniField(const std::string& fileName, std::string_view section, std::string_view key,
                   std::string& field);
 void ReadIniField(const std::string& fileName, std::string_view section, std::string_view key, bool& field);
@@ -134,8 +160,15 @@ requires(std::is_integral_v<Int> &&
          !std::is_same_v<Int, bool>) void ReadIniField(const std::string& fileName, std::string_view section,
                                                        std::string_view key, Int& field) {
     if (auto v = ReadIniNumber(fileName, section, key, static_cast<double>(field)))
-        if (auto i = RoundToInt<Int>(*v)) field = *i;
+        if (auto i = RoundToInt<Int>(*v)) {
+            field = *i;
+            return;
+        }
+    NoteUnreadValue(fileName, section, key, FormatNumber(static_cast<double>(field)));
 }
+
+// A single-precision value as the files hold it: up to seven significant digits in the user's format.
+std::string FormatSingle(float value);
 
 // Text to Boolean as the files hold it: "True"/"False" in any case, or a number (non-zero true).
 std::optional<bool> TextToBool(std::string_view text);
@@ -161,10 +194,14 @@ void PrepareSettingsFile(const std::string& settingsFile);
 
 // Looks at the settings file once, at start-up, before its readers: Refused, with the reason, for a
 // file that cannot be read, is larger than kSettingsFileMaxBytes or holds no settings (bytes no
-// settings file has, or no line the settings reader takes). A refused file is neither read nor
-// written for the rest of the run: its readers get their defaults, and the shut-down's save leaves
-// it as it is without telling it again. A link to a settings file is read and written through.
-FileLoadResult CheckSettingsFile(const std::string& settingsFile);
+// settings file has, no line the settings reader takes, or sections of which none is one of
+// `settingsSections`, the sections the program keeps its settings in: another kind of INI file).
+// A file without a section, or with one of them, is taken, however few keys it holds. A refused
+// file is neither read nor written for the rest of the run: its readers get their defaults, and
+// the shut-down's save leaves it as it is without telling it again. A link to a settings file is
+// read and written through.
+FileLoadResult CheckSettingsFile(const std::string& settingsFile,
+                                 std::span<const std::string> settingsSections);
 
 // The start value of the CRC of the calibration-table and serial-number records. A modem must share
 // it, so an installation can set it in the settings file: section "Checksums", key "Record CRC Start"

@@ -148,8 +148,10 @@ FileLoadResult LoadTestFile(TransceiverParms& record, const std::string& fileNam
     FileLoadResult result =
         PrepareFileForReading(fileName, kFormatFileMaxBytes, sectionsRead(), "a test file");
     if (!result) return result;
+    UnreadValueLog unread(fileName);
     testFileSections(Reading{fileName}, record);
     record.tempComp.rssiLevel = record.rssiCalPoints.rssiLevel;
+    result.unread = unread.take();
     return result;
 }
 

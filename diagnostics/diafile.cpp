@@ -80,7 +80,9 @@ std::string listSection(const char* prefix, const std::vector<std::string>& text
 }  // namespace
 
 FileLoadResult readDiaFile(const std::string& fileName, DiagIdList& table, DiagAlarmLimits& limits) {
-    const FileLoadResult readable = CheckFileForReading(fileName);
+    // Read once for the key-by-key reads below: text of an encoding the reader does not take is
+    // refused with its name rather than read as an empty file.
+    const FileLoadResult readable = ReadFileUnder(fileName, kFormatFileMaxBytes);
     if (readable.refused()) return readable;
     for (const AlarmKey& a : kAlarmKeys) {
         const std::string text =

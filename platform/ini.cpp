@@ -37,7 +37,17 @@ struct CacheEntry {
     IniDocument doc;
     bool pending = false;   // written inside a batch, not yet stored
     bool tooLarge = false;  // larger than its reader's limit: neither read nor rewritten
+    // Text of an encoding the reader does not take (UnreadableEncoding's name): neither read nor
+    // rewritten either.
+    std::string_view encoding;
 };
+
+// What a cached file that is neither read nor rewritten loads as; Loaded for any other.
+LoadResult refusalOf(const CacheEntry& entry) {
+    if (entry.tooLarge) return LoadResult::TooLarge;
+    if (!entry.encoding.empty()) return LoadResult::OtherEncoding;
+    return LoadResult::Loaded;
+}
 
 struct BatchState {
     int depth = 0;
@@ -145,31 +155,35 @@ LoadResult loadFile(const std::string& file, const IniDocument** doc, Look look 
     };
     // Within a batch the cached document is the truth: it holds writes not yet stored.
     if (it != entries.end() && (it->second.pending || it->second.stamp.exists) && inBatch(file)) {
-        if (it->second.tooLarge) return LoadResult::TooLarge;
+        if (const LoadResult refused = refusalOf(it->second); refused != LoadResult::Loaded) return refused;
         return hand(it->second);
     }
     const FileStamp stamp = look == Look::AsRead ? readStampOf(file) : stampOf(file);
     if (it != entries.end() && it->second.stamp == stamp) {
         if (!stamp.exists) return LoadResult::Missing;
-        if (it->second.tooLarge) return LoadResult::TooLarge;
+        if (const LoadResult refused = refusalOf(it->second); refused != LoadResult::Loaded) return refused;
         return hand(it->second);
     }
     if (!stamp.exists) {
-        entries[file] = CacheEntry{stamp, IniDocument{}};
+        entries[file] = CacheEntry{stamp, IniDocument{}, false, false, {}};
         return LoadResult::Missing;
     }
     std::string bytes;
     const LoadResult result = readAll(file, bytes, sizeLimitOf(file));
     if (result == LoadResult::TooLarge) {
-        entries[file] = CacheEntry{stamp, IniDocument{}, false, true};
+        entries[file] = CacheEntry{stamp, IniDocument{}, false, true, {}};
         return result;
     }
     if (result != LoadResult::Loaded) {
         entries.erase(file);
         return result;
     }
+    if (const std::string_view encoding = UnreadableEncoding(bytes); !encoding.empty()) {
+        entries[file] = CacheEntry{stamp, IniDocument{}, false, false, encoding};
+        return LoadResult::OtherEncoding;
+    }
     auto& entry = entries[file];
-    entry = CacheEntry{stamp, IniDocument::parse(std::move(bytes))};
+    entry = CacheEntry{stamp, IniDocument::parse(std::move(bytes)), false, false, {}};
     return hand(entry);
 }
 
@@ -258,10 +272,17 @@ bool storeEntry(const std::string& file, CacheEntry& entry) {
     return true;
 }
 
-// A file that exists but could not be read is not rewritten from nothing: that would lose it.
-std::optional<std::string> unwritable(LoadResult loaded) {
+std::string encodingReason(std::string_view encoding) {
+    return "It is " + std::string(encoding) +
+           " text, which the program neither reads nor writes: it takes single-byte (ANSI) text only.";
+}
+
+// A file that exists but could not be read is not rewritten from nothing: that would lose it. Nor
+// is a file of another encoding written into: single-byte lines would spoil it.
+std::optional<std::string> unwritable(const std::string& file, LoadResult loaded) {
     if (loaded == LoadResult::TooLarge) return std::string(kTooLarge);
     if (loaded == LoadResult::Unreadable) return std::string(kUnreadable);
+    if (loaded == LoadResult::OtherEncoding) return encodingReason(cache()[file].encoding);
     return std::nullopt;
 }
 
@@ -276,7 +297,7 @@ bool modify(const std::string& file, Change change) {
     const IniDocument* existing = nullptr;
     CacheEntry* cached = nullptr;
     const LoadResult loaded = loadFile(file, &existing, Look::OnDisk, &cached);
-    if (auto reason = unwritable(loaded)) {
+    if (auto reason = unwritable(file, loaded)) {
         if (inBatch(file)) batches()[file].refused = *reason;
         return fail(*reason);
     }
@@ -293,7 +314,7 @@ bool modify(const std::string& file, Change change) {
         cache().erase(file);
         return false;
     }
-    cache()[file] = CacheEntry{stampOf(file), std::move(doc)};
+    cache()[file] = CacheEntry{stampOf(file), std::move(doc), false, false, {}};
     return true;
 }
 
@@ -320,6 +341,12 @@ std::optional<std::string> GetProfileString(const std::string& file, std::string
     return doc ? doc->value(section, key) : std::nullopt;
 }
 
+std::string OtherEncodingReason(const std::string& file) {
+    const auto it = cache().find(file);
+    return it == cache().end() || it->second.encoding.empty() ? std::string()
+                                                              : encodingReason(it->second.encoding);
+}
+
 bool HoldsProfileText(const std::string& file) {
     const IniDocument* doc = load(file);
     return !doc || doc->holdsProfileText();
@@ -329,6 +356,16 @@ std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::st
                                                                    std::string_view section) {
     const IniDocument* doc = load(file);
     return doc ? doc->entries(section) : std::vector<std::pair<std::string, std::string>>{};
+}
+
+std::vector<std::string> GetProfileSectionNames(const std::string& file) {
+    const IniDocument* doc = load(file);
+    return doc ? doc->sectionNames() : std::vector<std::string>{};
+}
+
+bool HasProfileSection(const std::string& file, std::string_view section) {
+    const IniDocument* doc = load(file);
+    return doc && doc->hasSection(section);
 }
 
 bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,

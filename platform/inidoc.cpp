@@ -174,11 +174,23 @@ void tableReset(NameTable& t, size_t items) {
     t.used = 0;
 }
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
 }  // namespace
+
+std::string_view UnreadableEncoding(std::string_view bytes) {
+    // A UTF-32 mark begins with a UTF-16 one: it is looked at first.
+    if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4)) ||
+        bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
+        return "UTF-32";
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return "UTF-16";
+    return {};
+}
 
 IniDocument IniDocument::parse(std::string bytes) {
     IniDocument doc;
     doc.buffer_ = std::move(bytes);
+    doc.utf8Mark_ = doc.buffer_.starts_with(kUtf8Mark);
     doc.splitLines();
     doc.reindex();
     return doc;
@@ -190,7 +202,7 @@ void IniDocument::splitLines() {
     for (size_t at = all.find('\n'); at != std::string_view::npos; at = all.find('\n', at + 1)) ++count;
     lines_.clear();
     lines_.reserve(count + 1);
-    size_t pos = 0;
+    size_t pos = utf8Mark_ ? kUtf8Mark.size() : 0;
     while (pos < all.size()) {
         const size_t nl = all.find('\n', pos);
         const size_t end = nl == std::string_view::npos ? all.size() : nl + 1;
@@ -250,7 +262,8 @@ std::string IniDocument::serialize() const {
     size_t total = 0;
     for (const auto& l : lines_) total += l.end - l.begin;
     std::string out;
-    out.reserve(total);
+    out.reserve(total + kUtf8Mark.size());
+    if (utf8Mark_) out = kUtf8Mark;
     for (const auto& l : lines_) out.append(buffer_, l.begin, l.end - l.begin);
     return out;
 }

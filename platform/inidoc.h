@@ -1,7 +1,9 @@
 // One private-profile file's text, parsed and indexed: section and key names match without regard
 // to case, values are cut at 1023 characters, a write replaces the key where it stands or adds the
 // section when missing, and serialising gives back every other line as it was read (comments,
-// order, unknown keys, line ends). The file calls and their cache are in platform/ini.h.
+// order, unknown keys, line ends). A leading UTF-8 byte-order mark, as editors on other systems
+// write one, is read as nothing and written back as it was. The file calls and their cache are in
+// platform/ini.h.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +16,11 @@
 namespace tgx::ini {
 
 inline constexpr std::size_t kMaxValueLength = 1023;
+
+// The encoding that a leading byte-order mark gives text this reader does not take ("UTF-16",
+// "UTF-32"); empty for single-byte text, with or without a UTF-8 mark. Read byte by byte such a
+// file would be garbage, and a key written into it would spoil it.
+std::string_view UnreadableEncoding(std::string_view bytes);
 
 namespace detail {
 // An open-addressed table of item numbers (sections or lines) found by a case-folded name.
@@ -85,7 +92,8 @@ class IniDocument {
     void dropLines(std::size_t from, std::size_t to);
     void compactIfWasteful();
 
-    std::string buffer_;  // the file's bytes, then the text of every line written since
+    std::string buffer_;     // the file's bytes, then the text of every line written since
+    bool utf8Mark_ = false;  // the file began with a UTF-8 byte-order mark, which no line holds
     std::vector<Line> lines_;
     std::vector<Section> sections_;
     NameTable sectionIndex_;   // each name's first section

@@ -97,8 +97,8 @@ bool SerialPort::acceptSettings(const LineSettings& settings) {
 
 std::string DeviceForComPort(int portNumber, const std::string& settingsFile) {
     if (!settingsFile.empty())
-        if (auto mapped =
-                ini::GetProfileString(settingsFile, "Serial Devices", "COM" + std::to_string(portNumber));
+        if (auto mapped = ini::GetProfileString(settingsFile, kSerialDevicesSection,
+                                                "COM" + std::to_string(portNumber));
             mapped && !mapped->empty())
             return *mapped;
     if (portNumber >= 1 && portNumber <= 4) return "/dev/ttyS" + std::to_string(portNumber - 1);

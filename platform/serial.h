@@ -46,6 +46,8 @@ struct LineSettings {
     std::string invalidReason() const;
 };
 
+inline constexpr const char* kSerialDevicesSection = "Serial Devices";
+
 // The device of a COM number: the settings file's "Serial Devices" entry (COM5=/dev/ttyUSB0),
 // else COM1-4 /dev/ttyS0-3, COM5-8 /dev/ttyUSB0-3, COM9-12 /dev/ttyACM0-3; "" for others.
 std::string DeviceForComPort(int portNumber, const std::string& settingsFile);

@@ -63,6 +63,9 @@ ModeFlags CurrentFlags() {
 bool Taken(const FileLoadResult& result, std::string_view kind, const std::string& name) {
     if (result.refused())
         MsgBox(FileRefusedText(kind, name, result), MsgButtons::Ok, MsgIcon::Critical, kProgramTitle);
+    if (!result.unread.empty())
+        MsgBox(UnreadValuesText(kind, name, result.unread), MsgButtons::Ok, MsgIcon::Exclamation,
+               kProgramTitle);
     return static_cast<bool>(result);
 }
 
@@ -89,7 +92,7 @@ void TellRefusedRecordCrcStart(const std::string& settingsFile) {
 // A settings file that is no settings file (garbage, a link to some other file) or cannot be read
 // is told now, once, and left as it is: the run goes on with the default settings.
 void TellRefusedSettingsFile(const std::string& settingsFile) {
-    const FileLoadResult result = CheckSettingsFile(settingsFile);
+    const FileLoadResult result = CheckSettingsFile(settingsFile, SettingsSections());
     if (!result.refused()) return;
     MsgBox(FileRefusedText("settings file", settingsFile, result) +
                "\r\nThe program runs with its default settings and leaves the file as it is.",

@@ -13,7 +13,8 @@
 namespace tgx {
 
 ModeFlags CurrentFlags();
-// A file that is there but could not be taken is told; a missing one passes silently, as before.
+// A file that is there but could not be taken is told, and so are the values of a file taken that
+// could not be read; a missing one passes silently, as before.
 bool Taken(const FileLoadResult& result, std::string_view kind, const std::string& name);
 
 }  // namespace tgx

@@ -65,10 +65,22 @@ std::string AskFile(bool save, const char* title, const char* ownFilter, const c
     r.filter = std::string(ownFilter) + "|All Files (*.*)|*.*";
     r.initialPath = folder + "/" + name;
     r.confirmOverwrite = save;
-    std::string chosen = ShowFileDialog(r);
+    const std::string chosen = ShowFileDialog(r);
     if (chosen.empty()) return {};
-    if (GetFileNamePart(chosen).find('.') == std::string::npos) chosen += std::string(".") + extension;
-    return chosen;
+    const bool dotted = GetFileNamePart(chosen).find('.') != std::string::npos;
+    const std::string withExtension = dotted ? chosen : chosen + "." + extension;
+    if (save) return withExtension;
+    // A file named without an extension is opened by its own name where the name with the
+    // extension is not there; a reader would say nothing of a file that is not there at all.
+    const auto there = [](const std::string& path) {
+        return platform::CheckUserFile(path).status != platform::FileStatus::Missing;
+    };
+    if (there(withExtension)) return withExtension;
+    if (!dotted && there(chosen)) return chosen;
+    MsgBox(dotted ? "The file " + chosen + " was not found."
+                  : "Neither " + withExtension + " nor " + chosen + " was found.",
+           MsgButtons::Ok, MsgIcon::Exclamation, title);
+    return {};
 }
 
 std::string AskFile(bool save, const char* title, const char* ownFilter, const char* extension,

@@ -6,8 +6,25 @@
 #include "core/filenames.h"
 #include "core/inifile.h"
 #include "platform/progdir.h"
+#include "platform/serial.h"
+#include "transfer/toolwindow.h"
 
 namespace tgx {
+
+const std::vector<std::string>& SettingsSections() {
+    static const std::vector<std::string> sections = [] {
+        std::vector<std::string> names = {kMainWindowSection,
+                                          kFilenamesSection,
+                                          kPrimaryPortSection,
+                                          kSecondaryPortSection,
+                                          platform::kSerialDevicesSection,
+                                          kChecksumsSection};
+        for (const ToolWindowEntry& entry : ToolWindowTable())
+            if (entry.section) names.emplace_back(entry.section);
+        return names;
+    }();
+    return sections;
+}
 
 MainWindowSettings ReadMainWindowSettings(const std::string& fileName, MainWindowSettings s) {
     const char* section = kMainWindowSection;

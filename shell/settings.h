@@ -1,5 +1,5 @@
-// The main window's own settings section and the "Filenames" section, and the words for settings
-// that could not be saved.
+// The main window's own settings section and the "Filenames" section, the list of every settings
+// section, and the words for settings that could not be saved.
 #pragma once
 
 #include <QRect>
@@ -15,6 +15,10 @@ inline constexpr const char* kMainWindowSection = "Main Window";
 inline constexpr const char* kFilenamesSection = "Filenames";
 inline constexpr const char* kPrimaryPortSection = "Primary Port Settings";
 inline constexpr const char* kSecondaryPortSection = "Secondary Port Settings";
+
+// Every section the program keeps settings in: the main window's, each tool window's, the two
+// ports', "Filenames", "Serial Devices" and "Checksums".
+const std::vector<std::string>& SettingsSections();
 
 // Placement in twips, of the window in its normal (not maximised) state.
 struct MainWindowSettings {

@@ -289,13 +289,15 @@ void TuneLogic::loadTuneFiles(const TuneDeckChoice& deck) {
                           std::error_code error;
                           return std::filesystem::is_regular_file(name, error);
                       });
-    if (LoadTestFile(testParms, found.testFile)) {
+    if (const FileLoadResult test = LoadTestFile(testParms, found.testFile)) {
         testFileName = found.testFile;
         host_.displayFilenames();
+        if (!test.unread.empty()) host_.message(UnreadValuesText("test file", found.testFile, test.unread));
     }
-    if (LoadDataFile(workingParms, found.dataFile)) {
+    if (const FileLoadResult data = LoadDataFile(workingParms, found.dataFile)) {
         dataFileName = found.dataFile;
         host_.displayFilenames();
+        if (!data.unread.empty()) host_.message(UnreadValuesText("data file", found.dataFile, data.unread));
     }
 }
 

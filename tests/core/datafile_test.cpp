@@ -6,8 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "core/defaults.h"
+#include "core/freqtext.h"
 #include "core/inifile.h"
 #include "deck/deck_fixture.h"
 #include "deck/radiotables.h"
@@ -522,6 +525,55 @@ TEST_F(DataFile, DeckTypeAndRangeOutsideThePlanLeaveTheFields) {
         EXPECT_EQ(parms.RadioInfo.radioType, c.deckType) << c.type;
         EXPECT_EQ(parms.RadioInfo.radioRange, c.rangeIndex) << c.range;
     }
+}
+
+// A value that cannot be read leaves its field as the record had it, and the load names the key,
+// its text and what the field kept, in the order read: Save As and Program would pass it on.
+TEST_F(DataFile, ValuesThatCannotBeReadKeepTheirFieldsAndAreNamed) {
+    // The same file without the values that cannot be read gives what the record must become; an
+    // absent bandwidth or external IO would be taken from the older layout's keys, so there they
+    // are the record's own.
+    const std::string bandwidth = std::to_string(fullRecord().RadioInfo.channelBandwidth);
+    const std::string externalIo = std::to_string(fullRecord().Device0Parms.externalIo);
+    const auto text = [&](bool unreadable) {
+        const auto bad = [&](const char* line) {
+            return unreadable ? std::string(line) + "\r\n" : std::string();
+        };
+        return "[Version Parameters]\r\nComment=read\r\n" + bad("Short ID=12x") + "[Radio Parameters]\r\n" +
+               (unreadable ? "Channel Bandwidth=wide\r\n" : "Channel Bandwidth=" + bandwidth + "\r\n") +
+               bad("High Band=maybe") + bad("Radio Type=7") + "[Channel 01]\r\n" + bad("Rx Frequency=abc") +
+               "Tx Frequency=451.5\r\n[Device 0 Parameters]\r\n" + bad("Activity Timeout=xyz") +
+               bad("Tx Turn-On=abc") +
+               (unreadable ? "External IO=all\r\n" : "External IO=" + externalIo + "\r\n") +
+               "[Device 1 Parameters]\r\n" + bad("Data Forward Timer=99999999999999999999");
+    };
+    writeFile(file, text(false));
+    RadioParms expected = fullRecord();
+    ASSERT_TRUE(LoadDataFile(expected, file).unread.empty());
+    writeFile(file, text(true));
+    ini::ClearProfileCache();
+    RadioParms parms = fullRecord();
+    const FileLoadResult result = LoadDataFile(parms, file);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(parms, expected);
+    const RadioParms& was = expected;
+    const std::vector<UnreadValue> unread = {
+        {"Version Parameters", "Short ID", "12x", std::to_string(was.VersionInfo.shortId)},
+        {"Radio Parameters", "Channel Bandwidth", "wide", std::to_string(was.RadioInfo.channelBandwidth)},
+        {"Radio Parameters", "High Band", "maybe", was.RadioInfo.highBand ? "True" : "False"},
+        {"Radio Parameters", "Radio Type", "7", "3"},
+        {"Channel 01", "Rx Frequency", "abc", FormatFreqHz(was.RadioInfo.channels[0].rxFrequency)},
+        {"Device 0 Parameters", "Tx Turn-On", "abc", std::to_string(was.Device0Parms.txTurnOn)},
+        {"Device 0 Parameters", "Activity Timeout", "xyz", std::to_string(was.Device0Parms.activityTimeout)},
+        {"Device 0 Parameters", "External IO", "all", externalIo},
+        {"Device 1 Parameters", "Data Forward Timer", "99999999999999999999",
+         std::to_string(was.Device1Parms.port.dataForwardTimer)},
+    };
+    EXPECT_EQ(result.unread, unread);
+    // A file whose every value reads names none.
+    ASSERT_TRUE(SaveDataFile(file, parms));
+    EXPECT_TRUE(LoadDataFile(parms, file).unread.empty());
+    EXPECT_EQ(parms, expected);
 }
 
 TEST_F(DataFile, ValuesReadAsTheFileHoldsThem) {

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/datafile.h"
 #include "core/defaults.h"
@@ -175,11 +177,43 @@ TEST_F(FileLoad, AMissingFileIsNotRefusedAndOneSectionIsEnough) {
     EXPECT_EQ(parms.VersionInfo.comment, "kept");
 }
 
+// As editors on other systems save them: a UTF-8 mark before the least a reader takes is read as
+// nothing; UTF-16 text is refused by the name of its encoding.
+TEST_F(FileLoad, AUtf8MarkIsReadAsNothingAndUtf16TextIsRefusedByName) {
+    for (const Reader& r : kReaders) {
+        writeFile(file, "\xEF\xBB\xBF" + std::string(r.smallFile));
+        ini::ClearProfileCache();
+        const FileLoadResult result = r.load(parms, specs, file);
+        EXPECT_TRUE(result) << r.name << ": " << result.reason;
+    }
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string(kReaders[0].smallFile)) (utf16 += c) += '\0';
+    writeFile(file, utf16);
+    expectRefused(
+        file,
+        "It is UTF-16 text, which the program neither reads nor writes: it takes single-byte (ANSI) "
+        "text only.");
+}
+
 TEST(FileRefusedText, FirstLineNamesTheFileTheReasonFollows) {
-    EXPECT_EQ(FileRefusedText("data file", "/u/a.dat", {FileLoadStatus::Refused, "The file is too large."}),
-              "The data file /u/a.dat could not be read.\r\nThe file is too large.");
-    EXPECT_EQ(FileRefusedText("test file", "b.tst", {FileLoadStatus::Refused, ""}),
+    EXPECT_EQ(
+        FileRefusedText("data file", "/u/a.dat", {FileLoadStatus::Refused, "The file is too large.", {}}),
+        "The data file /u/a.dat could not be read.\r\nThe file is too large.");
+    EXPECT_EQ(FileRefusedText("test file", "b.tst", {FileLoadStatus::Refused, "", {}}),
               "The test file b.tst could not be read.");
+}
+
+TEST(UnreadValuesText, NamesEachKeyWithWhatItKeptAndCountsWhatItCannotShow) {
+    std::vector<UnreadValue> unread = {{"Device 0 Parameters", "Activity Timeout", "xyz", "30"},
+                                       {"Channel 01", "Rx Frequency", "abc", "450.000000"}};
+    EXPECT_EQ(UnreadValuesText("data file", "/u/a.dat", unread),
+              "Values of the data file /u/a.dat could not be read. Their fields keep the values they had:\r\n"
+              "Device 0 Parameters, Activity Timeout=xyz: kept 30\r\n"
+              "Channel 01, Rx Frequency=abc: kept 450.000000");
+    for (int i = 0; i < 23; ++i) unread.push_back({"S", "K" + std::to_string(i), "?", "0"});
+    const std::string text = UnreadValuesText("test file", "b.tst", unread);
+    EXPECT_NE(text.find("\r\nS, K17=?: kept 0\r\nand 5 more."), std::string::npos) << text;
+    EXPECT_EQ(text.find("K18"), std::string::npos);
 }
 
 }  // namespace

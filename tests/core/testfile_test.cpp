@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "core/freqtext.h"
 #include "deck/deck_fixture.h"
 #include "deck/radiotables.h"
 #include "platform/ini.h"
@@ -194,6 +197,47 @@ TEST_F(TestFile, AFileWrittenElsewhereReadsAsItHoldsIt) {
     EXPECT_EQ(r.tempComp.rssiTempTable[2][1], 255 - 33);
     EXPECT_EQ(r.RadioSpecs[RadioSpecIndex(1, 6, 0)].rxFrequency, 154456250);
     EXPECT_EQ(r.RadioSpecs[RadioSpecIndex(1, 6, 0)].rxCn, 96);  // CN and FC are not in the file
+}
+
+// Each kind of value that cannot be read keeps its field and is named with what the field kept.
+TEST_F(TestFile, ValuesThatCannotBeReadKeepTheirFieldsAndAreNamed) {
+    const TransceiverParms was = fullRecord();
+    const struct {
+        const char* section;
+        const char* key;
+        const char* text;
+        std::string kept;
+    } cases[] = {
+        {"Tune Adjusts", "Rx Gain", "abc", "120"},
+        {"Tune Adjusts", "Rx Gain", "40000", "120"},
+        {"Tune Adjusts", "Rx Gain Vpp", "x", "2.35"},
+        {"Power Tuning", "Power Point 4", "1e99", "6.3"},
+        {"Transceiver Parameters", "Radio Type", "9", "3"},
+        {"Transceiver Parameters", "Radio Range", "ten", "5"},
+        {"Transceiver Parameters", "SA7026 Synthesizer", "yes", "True"},
+        {"Q657 Range 5", "Mid  Tx Frequency", "4S0",
+         FormatFreqHz(was.RadioSpecs[RadioSpecIndex(3, 5, 1)].txFrequency)},
+        // The row takes the entries it can read and keeps the one it cannot.
+        {"RSSI Temp Comp", "Delta Point 3", "7,x,9", "7,-8,9,-6,-5,-4"},
+    };
+    // A load changes more than the keys it finds (the wide-band flags): the record a file without the
+    // value gives is the one to compare with.
+    const std::string other = "[RSSI Calibration]\r\nRSSI Point 0=12\r\n";
+    writeFile(file, other);
+    TransceiverParms without = was;
+    ASSERT_TRUE(LoadTestFile(without, file).unread.empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+        writeFile(file, other + "[" + c.section + "]\r\n" + c.key + "=" + c.text + "\r\n");
+        ini::ClearProfileCache();
+        TransceiverParms r = was;
+        const FileLoadResult result = LoadTestFile(r, file);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result.unread, (std::vector<UnreadValue>{{c.section, c.key, c.text, c.kept}}));
+        if (std::string(c.section) != "RSSI Temp Comp") {
+            EXPECT_EQ(r, without);
+        }
+    }
 }
 
 TEST_F(TestFile, MissingFileLeavesTheRecord) {

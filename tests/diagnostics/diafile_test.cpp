@@ -110,6 +110,27 @@ TEST_F(DiaFile, DefaultIndex) {
     EXPECT_EQ(FindIpAddressForId(table, 0), -1);  // copied from the free entry 7
 }
 
+// A UTF-8 mark, as editors on other systems write one, is read as nothing; UTF-16 text is refused
+// by its encoding's name and changes nothing, rather than reading as an empty file.
+TEST_F(DiaFile, AUtf8MarkIsReadAsNothingAndUtf16TextIsRefused) {
+    const std::string text = "[Filters]\r\nFilter IDs 00=1,2,3\r\n";
+    load("\xEF\xBB\xBF" + text);
+    EXPECT_EQ(usedEntries(table), (Pairs{{1, -1}, {2, -1}, {3, -1}}));
+    const DiagIdList before = table;
+    limits.lowRssi = -100;
+    std::string utf16 = "\xFF\xFE";
+    for (char c : text) (utf16 += c) += '\0';
+    writeFile(file, utf16);
+    ini::ClearProfileCache();
+    const FileLoadResult read = readDiaFile(file, table, limits);
+    EXPECT_TRUE(read.refused());
+    EXPECT_EQ(read.reason,
+              "It is UTF-16 text, which the program neither reads nor writes: it takes single-byte (ANSI) "
+              "text only.");
+    expectSameTables(table, before);
+    EXPECT_EQ(limits.lowRssi, -100);
+}
+
 TEST_F(DiaFile, MissingFileGivesTheDefaults) {
     table.entries[0] = {9, 1};
     table.diagIdCount = 1;

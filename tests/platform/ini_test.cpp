@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <tuple>
 
 #include "testsupport.h"
@@ -371,6 +374,61 @@ TEST_F(IniFileTest, AReaderRefusesAFileFarLargerThanItsFormatNeeds) {
     if (*unreadable == tgx::test::kCannotDropOverride) GTEST_SKIP() << *unreadable;
     EXPECT_EQ(*unreadable, "not read, not written");
     EXPECT_EQ(readFile(file), big);
+}
+
+// Editors on other systems begin a file with a byte-order mark. A UTF-8 mark is read as nothing and
+// kept where it stands; text of a wider encoding is neither read byte by byte nor written into, and
+// the reason names its encoding.
+TEST_F(IniFileTest, AByteOrderMarkIsReadAsNothingOrTheFileIsRefusedByItsEncoding) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const auto utf16le = [](std::string_view text) {
+        std::string out = "\xFF\xFE";
+        for (char c : text) (out += c) += '\0';
+        return out;
+    };
+    const auto utf16be = [](std::string_view text) {
+        std::string out = "\xFE\xFF";
+        for (char c : text) (out += '\0') += c;
+        return out;
+    };
+    const std::string text = "[Main Window]\r\nLeft=120\r\n[Filenames]\r\nData=a.dat\r\n";
+    const std::string refused16 =
+        "It is UTF-16 text, which the program neither reads nor writes: it takes single-byte (ANSI) text "
+        "only.";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::optional<std::string> left;  // Main Window's Left as read
+        bool profileText;
+        std::string written;  // the file after a write of [Filenames] Code=c.bin; "" when refused
+        std::string reason;
+    } cases[] = {
+        {"one section after a UTF-8 mark", mark + "[Main Window]\r\nLeft=120\r\n", "120", true,
+         mark + "[Main Window]\r\nLeft=120\r\n[Filenames]\r\nCode=c.bin\r\n", ""},
+        {"two sections after a UTF-8 mark", mark + text, "120", true, mark + text + "Code=c.bin\r\n", ""},
+        {"a UTF-8 mark alone", mark, std::nullopt, true, mark + "[Filenames]\r\nCode=c.bin\r\n", ""},
+        {"UTF-16, low byte first", utf16le(text), std::nullopt, true, "", refused16},
+        {"UTF-16, high byte first", utf16be(text), std::nullopt, true, "", refused16},
+        {"UTF-32, low byte first", std::string("\xFF\xFE\0\0", 4) + "[\0\0\0", std::nullopt, true, "",
+         "It is UTF-32 text, which the program neither reads nor writes: it takes single-byte (ANSI) text "
+         "only."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearProfileCache();
+        writeFile(file, c.bytes);
+        EXPECT_EQ(LoadProfile(file, 4096), c.reason.empty() ? LoadResult::Loaded : LoadResult::OtherEncoding);
+        EXPECT_EQ(OtherEncodingReason(file), c.reason);
+        EXPECT_EQ(GetProfileString(file, "main window", "left"), c.left);
+        EXPECT_EQ(HoldsProfileText(file), c.profileText);
+        EXPECT_EQ(WriteProfileString(file, "Filenames", "Code", "c.bin"), c.reason.empty());
+        EXPECT_EQ(LastWriteError(), c.reason);
+        EXPECT_EQ(readFile(file), c.written.empty() ? c.bytes : c.written);
+        if (!c.reason.empty()) {
+            EXPECT_FALSE(DeleteProfileSection(file, "Main Window"));
+            EXPECT_EQ(readFile(file), c.bytes);
+        }
+    }
 }
 
 }  // namespace

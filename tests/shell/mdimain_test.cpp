@@ -406,9 +406,10 @@ TEST_F(ShellTest, UnwritableSettingsFileIsToldOnceAtShutDown) {
     }
 }
 
-// A settings file that is no settings file, or too large to be one, is told once at start-up and
-// left as it is, also through a link: the run takes the default settings, and the shut-down neither
-// appends to it nor tells it again.
+// A settings file that is no settings file (garbage, another kind of file, another kind of INI
+// file, text of an encoding the program does not take), or too large to be one, is told once at
+// start-up and left as it is, also through a link: the run takes the default settings, and the
+// shut-down neither appends to it nor tells it again.
 TEST_F(ShellTest, ASettingsFileThatHoldsNoSettingsIsToldAtStartUpAndLeftAsItIs) {
     const std::string readable = "[Filenames]\r\nData=/units/a.dat\r\nCode=/units/fw.bin\r\n";
     std::string garbage = readable;
@@ -417,6 +418,12 @@ TEST_F(ShellTest, ASettingsFileThatHoldsNoSettingsIsToldAtStartUpAndLeftAsItIs) 
     while (huge.size() <= kSettingsFileMaxBytes) huge += "; " + std::string(1000, '-') + "\r\n";
     const std::string passwd =
         "root:x:0:0:root:/root:/bin/bash\nuser:x:1000:1000:User,,,=:/home/user:/bin/sh\n";
+    // Another kind of INI file: the shut-down would append every settings section to it.
+    const std::string dataFile =
+        "[Version Parameters]\r\nComment=site 1\r\n[Device 0 Parameters]\r\nShort ID=4\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : readable) (utf16 += c) += '\0';
+    const std::string noSettingsSection = "It holds none of the program's settings sections.";
     const struct {
         const char* what;
         std::string bytes;
@@ -426,6 +433,11 @@ TEST_F(ShellTest, ASettingsFileThatHoldsNoSettingsIsToldAtStartUpAndLeftAsItIs) 
         {"binary garbage", garbage, false, "It holds no settings."},
         {"a link to a password list", passwd, true, "It holds no settings."},
         {"a file too large", huge, false, platform::kTooLargeReason},
+        {"a link to a data file", dataFile, true, noSettingsSection},
+        {"a copy of a data file", dataFile, false, noSettingsSection},
+        {"UTF-16 text", utf16, false,
+         "It is UTF-16 text, which the program neither reads nor writes: it takes single-byte (ANSI) text "
+         "only."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -451,6 +463,43 @@ TEST_F(ShellTest, ASettingsFileThatHoldsNoSettingsIsToldAtStartUpAndLeftAsItIs) 
         struct stat st {};
         ASSERT_EQ(::lstat(ini().c_str(), &st), 0);
         EXPECT_EQ(S_ISLNK(st.st_mode), c.link);
+        ::unlink(ini().c_str());
+    }
+}
+
+// A settings file saved with a UTF-8 mark, as editors on other systems save it, is read and keeps its
+// mark; one that holds a few of the settings sections, among sections of an older program or none
+// at all, is taken as it is.
+TEST_F(ShellTest, ASettingsFileWithAMarkOrWithPartOfTheSettingsIsTaken) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string code = "[Filenames]\r\nCode=/units/fw.bin\r\n";
+    const std::string ownCode = dir.root() + "/talvorag.bin";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string firmware;
+    } cases[] = {
+        {"one section after a UTF-8 mark", mark + code, "/units/fw.bin"},
+        {"two sections after a UTF-8 mark", mark + code + "[Main Window]\r\nTool Bar Enable=True\r\n",
+         "/units/fw.bin"},
+        {"an older section beside an empty one of the settings", "[Old Tools]\r\nKey=1\r\n[Checksums]\r\n",
+         ownCode},
+        {"an empty file", "", ownCode},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(ini(), c.bytes);
+        ini::ClearProfileCache();
+        boxes.clear();
+        start();
+        EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+        EXPECT_EQ(firmwareFileName, c.firmware);
+        ASSERT_TRUE(main->close());
+        EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+        main.reset();
+        EXPECT_EQ(readFile(ini()).starts_with(mark), c.bytes.starts_with(mark));
+        EXPECT_EQ(ReadIniValue(ini(), "Filenames", "Code", ""), c.firmware);
+        EXPECT_EQ(ReadIniValue(ini(), "Main Window", "Tool Bar Enable", ""), "True");
         ::unlink(ini().c_str());
     }
 }

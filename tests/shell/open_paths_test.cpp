@@ -84,12 +84,87 @@ TEST_F(OpenPaths, ADataFileThatCannotBeTakenIsToldAndTheDocumentStays) {
         EXPECT_TRUE(main->dataChanged) << c.name;
     }
     EXPECT_EQ(std::count(log.begin(), log.end(), "refresh formRadioParms"), 0);
-    // A file that vanished between the dialog and the load passes silently, as it always did.
+    // A file that is not there is told as well.
     boxes.queueAnswer(MsgResult::No);
     dialogs.queueAnswer(dir.path("vanished.dat"));
     main->RunCommand("menuFileOpen");
-    EXPECT_EQ(boxes.shown().size(), 1u);
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[1].text, "The file " + dir.path("vanished.dat") + " was not found.");
     EXPECT_EQ(Document{}, before);
+}
+
+// A name chosen without an extension opens the file of that name with the file type's extension,
+// or the file of the name as chosen where only that one is there; where neither is, it is said.
+TEST_F(OpenPaths, ANameWithoutAnExtensionOpensTheFileThatIsThere) {
+    start();
+    const std::string bare = dir.path("site1");
+    writeFile(bare, "[Version Parameters]\r\nComment=bare\r\n");
+    dialogs.queueAnswer(bare);
+    main->RunCommand("menuFileOpen");
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    EXPECT_EQ(dataFileName, bare);
+    EXPECT_EQ(workingParms.VersionInfo.comment, "bare");
+    writeFile(bare + ".dat", "[Version Parameters]\r\nComment=with extension\r\n");
+    dialogs.queueAnswer(bare);
+    main->RunCommand("menuFileOpen");
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    EXPECT_EQ(dataFileName, bare + ".dat");
+    EXPECT_EQ(workingParms.VersionInfo.comment, "with extension");
+    const std::string unit = dir.path("unit");
+    writeFile(unit, "[Tune Adjusts]\r\nRx Gain=17\r\n");
+    dialogs.queueAnswer(unit);
+    main->RunCommand("menuTestOpen");
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    EXPECT_EQ(testFileName, unit);
+    EXPECT_EQ(testParms.rxGain, 17);
+
+    const Document before;
+    const std::string none = dir.path("site2");
+    dialogs.queueAnswer(none);
+    main->RunCommand("menuFileOpen");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "Neither " + none + ".dat nor " + none + " was found.");
+    EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(boxes.shown()[0].title, "Open User Data File");
+    EXPECT_EQ(Document{}, before);
+}
+
+// A data or test file whose values cannot all be read is taken, and one box names each value that
+// could not be read and what its field kept: the document before passes nothing on in silence.
+TEST_F(OpenPaths, ValuesThatCannotBeReadAreNamedInOneBox) {
+    start();
+    const Device0Parms device0 = workingParms.Device0Parms;
+    const int16_t timer = workingParms.Device1Parms.port.dataForwardTimer;
+    const std::string site = dir.path("site1.dat");
+    writeFile(site,
+              "[Device 0 Parameters]\r\nActivity Timeout=xyz\r\nTx Turn-On=abc\r\n"
+              "[Device 1 Parameters]\r\nData Forward Timer=99999999999999999999\r\n");
+    dialogs.queueAnswer(site);
+    main->RunCommand("menuFileOpen");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text,
+              "Values of the data file " + site +
+                  " could not be read. Their fields keep the values they had:\r\n"
+                  "Device 0 Parameters, Tx Turn-On=abc: kept " +
+                  std::to_string(device0.txTurnOn) + "\r\nDevice 0 Parameters, Activity Timeout=xyz: kept " +
+                  std::to_string(device0.activityTimeout) +
+                  "\r\nDevice 1 Parameters, Data Forward Timer=99999999999999999999: kept " +
+                  std::to_string(timer));
+    EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(dataFileName, site);
+    EXPECT_EQ(workingParms.Device0Parms, device0);
+    boxes.clear();
+    const int16_t rxGain = testParms.rxGain;
+    const std::string unit = dir.path("unit.tst");
+    writeFile(unit, "[Tune Adjusts]\r\nRx Gain=abc\r\n");
+    dialogs.queueAnswer(unit);
+    main->RunCommand("menuTestOpen");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "Values of the test file " + unit +
+                                         " could not be read. Their fields keep the values they had:\r\n"
+                                         "Tune Adjusts, Rx Gain=abc: kept " +
+                                         std::to_string(rxGain));
+    EXPECT_EQ(testFileName, unit);
 }
 
 TEST_F(OpenPaths, AnEmptySetupExportIsRefusedRatherThanSpreadOverTheChannels) {

@@ -7,6 +7,7 @@
 #include "core/filenames.h"
 #include "core/testfile.h"
 #include "deck/radiotables.h"
+#include "platform/ini.h"
 #include "platform/progdir.h"
 #include "testsupport.h"
 #include "tune_fixture.h"
@@ -356,12 +357,23 @@ TEST_F(TuneRun, ProductionStartLoadsTheStoredUnitFilesOfTheDeck) {
     storedParms.CwidInfo.string = "STORED";
     const std::string dataFile = dir.path(TuneDataFileName("", 0, 5, 1, 0));
     ASSERT_TRUE(SaveDataFile(dataFile, storedParms));
+    // A value that cannot be read is named, with what its field kept, as the File menu's open does.
+    ASSERT_TRUE(ini::WriteProfileString(testFile, "Tune Adjusts", "Tx Dev", "abc"));
+    ASSERT_TRUE(ini::WriteProfileString(dataFile, "Device 0 Parameters", "Activity Timeout", "xyz"));
     testFileName.clear();
     dataFileName.clear();
     logic.start();
     platform::SetProgramFolderForTests("");
     EXPECT_EQ(testFileName, testFile);
     EXPECT_EQ(dataFileName, dataFile);
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_TRUE(host.messages[0].starts_with("Values of the test file " + testFile)) << host.messages[0];
+    EXPECT_NE(host.messages[0].find("\r\nTune Adjusts, Tx Dev=abc: kept "), std::string::npos)
+        << host.messages[0];
+    EXPECT_TRUE(host.messages[1].starts_with("Values of the data file " + dataFile)) << host.messages[1];
+    EXPECT_NE(host.messages[1].find("\r\nDevice 0 Parameters, Activity Timeout=xyz: kept "),
+              std::string::npos)
+        << host.messages[1];
     ASSERT_EQ(host.programs, 1);
     EXPECT_EQ(host.programmed.CwidInfo.string, "STORED") << "the stored parameter file under the defaults";
     EXPECT_EQ(host.programmed.RadioInfo.frontEndAdj, (Triple{11, 22, 33})) << "the stored test file's DACs";
