@@ -173,7 +173,7 @@ TEST_F(ShellTest, FirstActivationShowsSplashThenForcesPrimaryPortOpen) {
     QApplication::sendEvent(splash->labelTitle, &press);
     ASSERT_TRUE(runEventsUntil([&] { return splash.isNull(); }));
     EXPECT_TRUE(serialPrimary->isOpen());
-    EXPECT_EQ(portPrimary().GetWorkingTxMode(), 8);
+    EXPECT_EQ(portPrimary().GetWorkingTxMode(), PortTxMode::Dmp);
     main->Form_Activate();  // later activations do nothing
     EXPECT_EQ(main->splash(), nullptr);
 }

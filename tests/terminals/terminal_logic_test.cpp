@@ -104,9 +104,23 @@ TEST(TerminalReceive, ConnectDelayDropsNineCharactersAfterAConnect) {
 }
 
 TEST(TerminalSend, TextModesAndNumbering) {
-    const std::pair<int32_t, int32_t> modes[] = {{0, 1}, {1, 1},  {2, 3}, {4, 5},  {6, 6},  {7, 7},
-                                                 {9, 7}, {11, 7}, {8, 8}, {10, 8}, {12, 8}, {13, 13}};
-    for (const auto& [configured, used] : modes) EXPECT_EQ(TextLineMode(configured), used) << configured;
+    using M = PortTxMode;
+    const std::pair<M, M> modes[] = {
+        {M::SyncEscNoHandshake, M::BufferedNoHandshake},
+        {M::BufferedNoHandshake, M::BufferedNoHandshake},
+        {M::SyncEscRtsCts, M::BufferedRtsCts},
+        {M::SyncEscFlowControl, M::BufferedFlowControl},
+        {M::Nvx, M::Nvx},
+        {M::DtrOn, M::DtrOn},
+        {M::KeyedDtrOn, M::DtrOn},
+        {M::FlowControlDtrOn, M::DtrOn},
+        {M::Dmp, M::Dmp},
+        {M::KeyedRtsOn, M::Dmp},
+        {M::FlowControlIgnoreDcd, M::Dmp},
+        {static_cast<M>(13), static_cast<M>(13)},
+    };
+    for (const auto& [configured, used] : modes)
+        EXPECT_EQ(TextLineMode(configured), used) << static_cast<int>(configured);
     int counter = 999;
     EXPECT_EQ(NumberedTextLine("GO", true, counter), "999 GO");
     EXPECT_EQ(counter, 0);
