@@ -79,7 +79,7 @@ struct BenchHost : FlashHost {
             resetAt = now();
             bytesAtReset = lineBytes();
         }
-        port->SendString(bytes, 1);
+        port->SendString(bytes, PortTxMode::BufferedNoHandshake);
     }
     bool dsr() const override { return port->GetDSR(); }
     void openPortForRun() override {
@@ -87,7 +87,7 @@ struct BenchHost : FlashHost {
         port->OpenCommPort(true);
     }
     void setLoaderLine() override {
-        port->OverrideHandshaking(1, false, 0);
+        port->OverrideHandshaking(PortTxMode::BufferedNoHandshake, false, 0);
         port->OverrideSettings(kLoaderBaud, false, 8, 1, "n");
     }
     void setDmpLine() override { port->OverrideDmpSettings(); }

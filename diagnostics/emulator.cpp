@@ -24,8 +24,6 @@ namespace tgx {
 
 namespace {
 
-constexpr int kTxModeFramed = 8;
-constexpr int kTxModeText = 1;
 constexpr int kReplyOpcode = 's';
 constexpr int kRemoteOkOpcode = 'a';
 constexpr int kRestartReplyOpcode = 'r';
@@ -62,10 +60,10 @@ float ModemEmulator::emuAddressedTo(double address) const {
 }
 
 void ModemEmulator::sendCharacter(int16_t c) {
-    if (classComm* port = link_.emulatorPort()) port->SendCharacter(c, kTxModeFramed);
+    if (classComm* port = link_.emulatorPort()) port->SendCharacter(c, PortTxMode::Dmp);
 }
 
-void ModemEmulator::sendString(const std::string& text, int32_t txMode) {
+void ModemEmulator::sendString(const std::string& text, PortTxMode txMode) {
     if (classComm* port = link_.emulatorPort()) port->SendString(text, txMode);
 }
 
@@ -76,7 +74,7 @@ void ModemEmulator::emuSendReply(const std::string& text, int opcode, int subAdd
     sendCharacter(kAck);
     if (!guard) return;
     const int sub = link_.onSecondaryPort() ? subAddress : 0;
-    sendString(MessDmp(text, masterId, opcode, sub, port->GetWorkingTcpUseNvxPort()), kTxModeFramed);
+    sendString(MessDmp(text, masterId, opcode, sub, port->GetWorkingTcpUseNvxPort()), PortTxMode::Dmp);
     emuCountPacket();
 }
 
@@ -432,7 +430,7 @@ std::string ModemEmulator::onlineDmpBytes() const {
 
 void ModemEmulator::emuOnlineTextPacket() {
     link_.stopActiveTimer();
-    sendString(onlineTextLine(), kTxModeText);
+    sendString(onlineTextLine(), PortTxMode::BufferedNoHandshake);
 }
 
 void ModemEmulator::emuOnlineDmpPacket(double address) {
@@ -440,7 +438,7 @@ void ModemEmulator::emuOnlineDmpPacket(double address) {
     classComm* port = link_.emulatorPort();
     if (!port) return;
     sendString(MessDmp(onlineDmpBytes(), address, kOnlineDiagOpcode, 0, port->GetWorkingTcpUseNvxPort()),
-               kTxModeFramed);
+               PortTxMode::Dmp);
 }
 
 }  // namespace tgx

@@ -15,6 +15,7 @@
 
 #include "core/radioparms.h"
 #include "link/messagestores.h"
+#include "link/txmodes.h"
 
 namespace tgx {
 
@@ -128,7 +129,7 @@ class ModemEmulator {
     void emuOnlineTextPacket();
     void emuOnlineDmpPacket(double address);
     void sendCharacter(int16_t c);
-    void sendString(const std::string& text, int32_t txMode);
+    void sendString(const std::string& text, PortTxMode txMode);
 
     std::string bannerReply(const std::string& a) const;
     std::string listReply(const std::string& a) const;

@@ -180,7 +180,7 @@ bool OnlineLogic::activate() {
     } else if (dmpMode) {
         port_->OverrideDmpSettings();
     } else {
-        port_->OverrideHandshaking(1, false, 0);
+        port_->OverrideHandshaking(PortTxMode::BufferedNoHandshake, false, 0);
         port_->OverrideSettings(port_->dmpBaudRate, false, 8, 1, "n");
     }
     if (!port_ || !port_->GetDSR()) {
@@ -264,10 +264,10 @@ void OnlineLogic::dmpModeClicked(bool checked) {
     if (!port_ || nvxLink()) return;
     dmpMode = checked;
     if (checked) {
-        port_->OverrideHandshaking(8, false, 0);
+        port_->OverrideHandshaking(PortTxMode::Dmp, false, 0);
         sendLockState();
     } else {
-        port_->OverrideHandshaking(1, false, 0);
+        port_->OverrideHandshaking(PortTxMode::BufferedNoHandshake, false, 0);
         if (requestState_ == kOnLockState) requestState_ = kOnReceiving;
     }
 }

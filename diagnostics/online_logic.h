@@ -129,7 +129,7 @@ class OnlineLogic {
     // Leaves the port, and gives it back the UDP and NVX settings the window changed.
     void unload(CommCallbacks* window);
 
-    int32_t requestState() const { return requestState_; }
+    OnlineState requestState() const { return requestState_; }
     bool parmsKnown() const { return parmsKnown_; }
     const std::string& nvxHost() const { return nvxHost_; }
     bool nvxLink() const;
@@ -154,7 +154,7 @@ class OnlineLogic {
 
     OnlineHost& host_;
     QPointer<classComm> port_;
-    int32_t requestState_ = kOnReadingSettings;
+    OnlineState requestState_ = kOnReadingSettings;
     int retryCount_ = 0;
     int intervalMs_ = kOnlineResponseMs;
     bool parmsKnown_ = false;

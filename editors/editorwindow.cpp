@@ -7,6 +7,7 @@
 
 #include "core/inifile.h"
 #include "core/util/numtext.h"
+#include "platform/modal.h"
 #include "transfer/modemform.h"
 #include "transfer/textfit.h"
 
@@ -108,7 +109,7 @@ void EditorWindow::unload() {
                 }
             }
         }
-        top->deleteLater();
+        DeleteLaterOutsideModals(top);
     }
     view_ = nullptr;
 }

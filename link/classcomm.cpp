@@ -21,37 +21,39 @@ constexpr int kOutputWatchMs = 10;
 
 }  // namespace
 
-bool IsKeyedTxMode(int32_t mode) {
-    return mode == 2 || mode == 3 || mode == 9 || mode == 10;
+bool IsKeyedTxMode(PortTxMode mode) {
+    using M = PortTxMode;
+    return mode == M::SyncEscRtsCts || mode == M::BufferedRtsCts || mode == M::KeyedDtrOn ||
+           mode == M::KeyedRtsOn;
 }
 
-TxModeLines TxModeTableEntry(int32_t mode, bool dtrEnabled, bool ignoreDcd) {
+TxModeLines TxModeTableEntry(PortTxMode mode, bool dtrEnabled, bool ignoreDcd) {
+    using M = PortTxMode;
     switch (mode) {
-        case 0:
-        case 1:
-        case 2:
-        case 3:
+        case M::SyncEscNoHandshake:
+        case M::BufferedNoHandshake:
+        case M::SyncEscRtsCts:
+        case M::BufferedRtsCts:
             return {0, false, dtrEnabled, ignoreDcd};
-        case 4:
-        case 5:
+        case M::SyncEscFlowControl:
+        case M::BufferedFlowControl:
             return {2, true, dtrEnabled, ignoreDcd};
-        case 6:
+        case M::Nvx:
             return {0, true, true, true};
-        case 7:
+        case M::DtrOn:
             return {0, false, true, true};
-        case 8:
+        case M::Dmp:
             return {0, true, dtrEnabled, true};
-        case 9:
+        case M::KeyedDtrOn:
             return {0, false, true, true};
-        case 10:
+        case M::KeyedRtsOn:
             return {0, true, dtrEnabled, true};
-        case 11:
+        case M::FlowControlDtrOn:
             return {2, true, true, true};
-        case 12:
+        case M::FlowControlIgnoreDcd:
             return {2, true, dtrEnabled, true};
-        default:
-            return {0, false, false, false};
     }
+    return {0, false, false, false};
 }
 
 classComm::classComm() {
@@ -76,7 +78,7 @@ void classComm::resetPortState() {
     comPortOpen = false;
     tcp_.forgetConnection();
     forcedOpen_ = false;
-    forcedTxMode_ = 1;
+    forcedTxMode_ = PortTxMode::BufferedNoHandshake;
     forcedBaudRate_ = 9600;
     forcedDataBits_ = 8;
     forcedStopBits_ = 1;
@@ -111,7 +113,7 @@ void classComm::InitCommCtrl(platform::SerialPort* newCommCtrl, int16_t portId, 
     stopBits = 1;
     parityStr = "n";
     dtrEnabled = false;
-    txModeValue = 1;
+    txModeValue = PortTxMode::BufferedNoHandshake;
     ignoreDCD = true;
     dcdTimeoutTime = 1.5;
     syncChar = 186;
@@ -310,7 +312,7 @@ void classComm::ResetPort() {
 
 // ---- overrides, Tx modes, DMP baud search -----------------------------------------------------
 
-void classComm::applyTxMode(int32_t mode) {
+void classComm::applyTxMode(PortTxMode mode) {
     platform::SerialPort* ctrl = commCtrl();
     if (!ctrl) return;
     const TxModeLines m = TxModeTableEntry(mode, dtrEnabled, ignoreDCD);
@@ -350,7 +352,7 @@ void classComm::RestoreSettings(bool extendedLength) {
     extendedLengthMode_ = extendedLength;
 }
 
-void classComm::OverrideHandshaking(int32_t newTxMode, bool simulateDmp, int16_t simulatedOpcode) {
+void classComm::OverrideHandshaking(PortTxMode newTxMode, bool simulateDmp, int16_t simulatedOpcode) {
     if (onSerial() && GetCommPortOpen() && newTxMode != workingTxMode_) {
         workingTxMode_ = newTxMode;
         applyTxMode(newTxMode);
@@ -390,16 +392,16 @@ int32_t classComm::FindNextDmpBaud() {
 void classComm::SetDmpBaudRate(int32_t rate) {
     dmpBaudRate = rate;
     OverrideSettings(dmpBaudRate, false, 8, 1, "n");
-    if (forcedOpen_ && forcedTxMode_ == 8)
-        ForceCommPortOpen(8, dmpBaudRate, forcedDataBits_, forcedStopBits_, forcedParityStr_);
+    if (forcedOpen_ && forcedTxMode_ == PortTxMode::Dmp)
+        ForceCommPortOpen(PortTxMode::Dmp, dmpBaudRate, forcedDataBits_, forcedStopBits_, forcedParityStr_);
 }
 
 void classComm::OverrideDmpSettings() {
     if (!workingTcpUseNvxPort_) {
-        OverrideHandshaking(8, false, 0);
+        OverrideHandshaking(PortTxMode::Dmp, false, 0);
         OverrideSettings(dmpBaudRate, false, 8, 1, "n");
     } else {
-        OverrideHandshaking(1, true, 115);
+        OverrideHandshaking(PortTxMode::BufferedNoHandshake, true, 115);
         OverrideSettings(9600, false, 8, 1, "n");
     }
 }

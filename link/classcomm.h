@@ -23,6 +23,7 @@
 #include "link/framing.h"
 #include "link/serialtransport.h"
 #include "link/tcptransport.h"
+#include "link/txmodes.h"
 #include "platform/msgbox.h"
 #include "platform/serial.h"
 #include "platform/socket.h"
@@ -35,7 +36,7 @@ class ZmodemTransferDialog;
 }  // namespace platform
 
 // The Tx modes in which RTS is raised for each transmission and dropped after it.
-bool IsKeyedTxMode(int32_t mode);
+bool IsKeyedTxMode(PortTxMode mode);
 
 struct TxModeLines {
     int handshaking = 0;
@@ -43,7 +44,7 @@ struct TxModeLines {
     bool dtr = false;
     bool ignoreDcd = false;
 };
-TxModeLines TxModeTableEntry(int32_t mode, bool dtrEnabled, bool ignoreDcd);
+TxModeLines TxModeTableEntry(PortTxMode mode, bool dtrEnabled, bool ignoreDcd);
 
 class classComm : public QObject {
   public:
@@ -84,7 +85,7 @@ class classComm : public QObject {
     int16_t dataBits = 8;
     int16_t stopBits = 1;
     std::string parityStr = "n";
-    int32_t txModeValue = 1;
+    PortTxMode txModeValue = PortTxMode::BufferedNoHandshake;
     bool ignoreDCD = true;
     int32_t ipResponseInterval = 1500;  // milliseconds; the settings dialog takes up to 600 s
     int32_t dmpBaudRate = 9600;
@@ -129,9 +130,9 @@ class classComm : public QObject {
                           const std::string& newParityStr);
     void RestoreSettings(bool extendedLength);
     int32_t GetWorkingBaudRate() const { return workingBaudRate_; }
-    void OverrideHandshaking(int32_t newTxMode, bool simulateDmp, int16_t simulatedOpcode);
+    void OverrideHandshaking(PortTxMode newTxMode, bool simulateDmp, int16_t simulatedOpcode);
     void RestoreHandshaking();
-    int32_t GetWorkingTxMode() const { return workingTxMode_; }
+    PortTxMode GetWorkingTxMode() const { return workingTxMode_; }
     int32_t FindNextDmpBaud();
     void SetDmpBaudRate(int32_t rate);
     void OverrideDmpSettings();
@@ -139,7 +140,7 @@ class classComm : public QObject {
     bool GetSimulatedDmpProtocol() const { return simulatedDmpProtocol_; }
 
     // Transmit path and line state.
-    int32_t SendString(const std::string& text, int32_t txMode);
+    int32_t SendString(const std::string& text, PortTxMode txMode);
     // How many sends found the serial port closed or had their write refused (a datagram's too);
     // SendString's count cannot tell such a send from one that was queued, so a caller compares
     // this across it.
@@ -159,8 +160,8 @@ class classComm : public QObject {
     void HoldForBootLoader();
     void ReleaseBootLoaderHold() { bootLoaderHeld_ = false; }
     bool BootLoaderHeld() const { return bootLoaderHeld_; }
-    int32_t SendBuffer(ConstByteSpan buf, int32_t length, int32_t txMode);
-    void SendCharacter(int16_t dataChar, int32_t txMode);
+    int32_t SendBuffer(ConstByteSpan buf, int32_t length, PortTxMode txMode);
+    void SendCharacter(int16_t dataChar, PortTxMode txMode);
     void SendBreak(bool action);
     bool GetDCD() const;
     bool GetCTS() const;
@@ -178,13 +179,13 @@ class classComm : public QObject {
 
     // Opcode messages: sync/escape frames at the port's working width, or RS485 frames to station
     // `dstAddr` when it is 0 or more, sent with SendBuffer in `txMode`.
-    void SendOpcodeOnlyMessage(int16_t opCode, int32_t txMode, int32_t dstAddr);
-    void SendOpcodeAndByteMessage(int16_t opCode, int16_t value, int32_t txMode, int32_t dstAddr);
-    void SendOpcodeAndIntegerMessage(int16_t opCode, int32_t value, int32_t txMode, int32_t dstAddr);
+    void SendOpcodeOnlyMessage(int16_t opCode, PortTxMode txMode, int32_t dstAddr);
+    void SendOpcodeAndByteMessage(int16_t opCode, int16_t value, PortTxMode txMode, int32_t dstAddr);
+    void SendOpcodeAndIntegerMessage(int16_t opCode, int32_t value, PortTxMode txMode, int32_t dstAddr);
     // An unsigned 32-bit value held in a double.
-    void SendOpcodeAndLongMessage(int16_t opCode, double value, int32_t txMode, int32_t dstAddr);
+    void SendOpcodeAndLongMessage(int16_t opCode, double value, PortTxMode txMode, int32_t dstAddr);
     // The first `dataLen` values of `data`; the result is SendBuffer's.
-    int32_t SendOpcodeAndDataMessage(int16_t opCode, ConstByteSpan data, int16_t dataLen, int32_t txMode,
+    int32_t SendOpcodeAndDataMessage(int16_t opCode, ConstByteSpan data, int16_t dataLen, PortTxMode txMode,
                                      int32_t dstAddr);
     // The frame of a payload (opcode first) at the port's settings, to send as it is.
     std::string MessSyncEsc(ConstByteSpan srcBuf, int16_t messLen) const;
@@ -250,7 +251,7 @@ class classComm : public QObject {
     bool DeRegisterForCtsTimeout(CommCallbacks* frm) { return DeRegister(CtsTimeout, frm); }
     void DeRegisterForAll(CommCallbacks* frm);
     bool AnyCommFormRegistered();
-    void ForceCommPortOpen(int32_t txMode, int32_t rate, int16_t dataBitCount, int16_t stopBitCount,
+    void ForceCommPortOpen(PortTxMode txMode, int32_t rate, int16_t dataBitCount, int16_t stopBitCount,
                            const std::string& parity);
     int listCount(List list) const { return static_cast<int>(lists_[list].size()); }
 
@@ -465,7 +466,7 @@ class classComm : public QObject {
     void pruneDead(List list);
 
     void resetPortState();
-    void applyTxMode(int32_t mode);
+    void applyTxMode(PortTxMode mode);
     bool applyLineSettings();
     // Makes these the working line settings where they differ and hands them to the control; a
     // control that refuses them is reported with `failurePhrase`. False when the port object went
@@ -537,7 +538,7 @@ class classComm : public QObject {
     int16_t forcedDataBits_ = 8;
     int16_t forcedStopBits_ = 1;
     std::string forcedParityStr_ = "n";
-    int32_t forcedTxMode_ = 1;
+    PortTxMode forcedTxMode_ = PortTxMode::BufferedNoHandshake;
     std::array<std::vector<Entry>, ListCount> lists_;
 
     std::string txQueue_;
@@ -545,12 +546,13 @@ class classComm : public QObject {
     int16_t workingDataBits_ = 8;
     int16_t workingStopBits_ = 1;
     std::string workingParityStr_ = "n";
-    int32_t workingTxMode_ = 1;
+    PortTxMode workingTxMode_ = PortTxMode::BufferedNoHandshake;
     bool workingIgnoreDCD_ = true;
     double bytesPerSecond_ = 960;
     int dmpBaudIndex_ = 0;
     std::array<int32_t, 3> dmpBaudList_{9600, 19200, 38400};
-    int32_t dcdWaitTicks_ = 0, pendingTxMode_ = 0, ctsOnWaitTicks_ = 0, ctsOffWaitTicks_ = 0;
+    int32_t dcdWaitTicks_ = 0, ctsOnWaitTicks_ = 0, ctsOffWaitTicks_ = 0;
+    PortTxMode pendingTxMode_ = PortTxMode::SyncEscNoHandshake;
     double txBytes_ = 0, rxBytes_ = 0, framingErrors_ = 0, dribbleBytes_ = 0;
     bool rtsState_ = false, dtrState_ = false, dcdState_ = false, dsrState_ = false, ctsState_ = false;
     bool extendedLengthMode_ = false;

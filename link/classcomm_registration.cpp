@@ -80,7 +80,7 @@ bool classComm::AnyCommFormRegistered() {
     return false;
 }
 
-void classComm::ForceCommPortOpen(int32_t txMode, int32_t rate, int16_t dataBitCount, int16_t stopBitCount,
+void classComm::ForceCommPortOpen(PortTxMode txMode, int32_t rate, int16_t dataBitCount, int16_t stopBitCount,
                                   const std::string& parity) {
     forcedOpen_ = true;
     forcedTxMode_ = txMode;

@@ -44,7 +44,9 @@ void classComm::RestoreClassParameters(const std::string& fileName, const std::s
         if (std::string_view("neoms").find(p) != std::string_view::npos) parityStr = std::string(1, p);
     }
     ReadIniField(f, s, "DTR Enabled", dtrEnabled);
-    readInRange<int32_t>(f, s, "Mode Value", txModeValue, 0, 12);
+    int32_t mode = static_cast<int32_t>(txModeValue);
+    readInRange<int32_t>(f, s, "Mode Value", mode, 0, static_cast<int32_t>(PortTxMode::Last));
+    txModeValue = static_cast<PortTxMode>(mode);
     if (engineeringFlag) {
         ReadIniField(f, s, "Ignore DCD", ignoreDCD);
         readInRange(f, s, "DCD Timeout", dcdTimeoutTime, 0.0, kMaxLineTimeoutSeconds);
@@ -75,7 +77,7 @@ void classComm::SaveClassParameters(const std::string& fileName, const std::stri
     WriteSetting(f, s, "Stop Bits", stopBits);
     WriteSetting(f, s, "Parity", std::string_view(parityStr));
     WriteSetting(f, s, "DTR Enabled", dtrEnabled);
-    WriteSetting(f, s, "Mode Value", txModeValue);
+    WriteSetting(f, s, "Mode Value", static_cast<int32_t>(txModeValue));
     if (engineeringFlag) {
         WriteSetting(f, s, "Ignore DCD", ignoreDCD);
         WriteSetting(f, s, "DCD Timeout", dcdTimeoutTime);

@@ -45,7 +45,7 @@ bool classComm::flushTxQueue() {
     return false;
 }
 
-int32_t classComm::SendString(const std::string& text, int32_t txMode) {
+int32_t classComm::SendString(const std::string& text, PortTxMode txMode) {
     if (!onSerial()) return transmitNow(text);
     if (bootLoaderHeld_) return 0;
     if (!GetCommPortOpen()) {
@@ -80,7 +80,7 @@ classComm::UserSend::~UserSend() {
     if (port_) port_->userSend_ = was_;
 }
 
-int32_t classComm::SendBuffer(ConstByteSpan buf, int32_t length, int32_t txMode) {
+int32_t classComm::SendBuffer(ConstByteSpan buf, int32_t length, PortTxMode txMode) {
     std::string text;
     const auto n = std::min<size_t>(buf.size(), static_cast<size_t>(std::max(length, 0)));
     text.reserve(n);
@@ -88,7 +88,7 @@ int32_t classComm::SendBuffer(ConstByteSpan buf, int32_t length, int32_t txMode)
     return SendString(text, txMode);
 }
 
-void classComm::SendCharacter(int16_t dataChar, int32_t txMode) {
+void classComm::SendCharacter(int16_t dataChar, PortTxMode txMode) {
     SendString(std::string(1, static_cast<char>(dataChar & 0xFF)), txMode);
 }
 
@@ -503,24 +503,25 @@ SyncEscSettings classComm::syncEscSettings() const {
     return SyncEscSettings{workingDataBits_, syncChar, escChar, extendedLengthMode_};
 }
 
-void classComm::SendOpcodeOnlyMessage(int16_t opCode, int32_t txMode, int32_t dstAddr) {
+void classComm::SendOpcodeOnlyMessage(int16_t opCode, PortTxMode txMode, int32_t dstAddr) {
     SendString(OpcodeOnlyMessage(opCode, dstAddr, syncEscSettings()), txMode);
 }
 
-void classComm::SendOpcodeAndByteMessage(int16_t opCode, int16_t value, int32_t txMode, int32_t dstAddr) {
+void classComm::SendOpcodeAndByteMessage(int16_t opCode, int16_t value, PortTxMode txMode, int32_t dstAddr) {
     SendString(OpcodeAndByteMessage(opCode, value, dstAddr, syncEscSettings()), txMode);
 }
 
-void classComm::SendOpcodeAndIntegerMessage(int16_t opCode, int32_t value, int32_t txMode, int32_t dstAddr) {
+void classComm::SendOpcodeAndIntegerMessage(int16_t opCode, int32_t value, PortTxMode txMode,
+                                            int32_t dstAddr) {
     SendString(OpcodeAndIntegerMessage(opCode, value, dstAddr, syncEscSettings()), txMode);
 }
 
-void classComm::SendOpcodeAndLongMessage(int16_t opCode, double value, int32_t txMode, int32_t dstAddr) {
+void classComm::SendOpcodeAndLongMessage(int16_t opCode, double value, PortTxMode txMode, int32_t dstAddr) {
     SendString(OpcodeAndLongMessage(opCode, value, dstAddr, syncEscSettings()), txMode);
 }
 
 int32_t classComm::SendOpcodeAndDataMessage(int16_t opCode, ConstByteSpan data, int16_t dataLen,
-                                            int32_t txMode, int32_t dstAddr) {
+                                            PortTxMode txMode, int32_t dstAddr) {
     const auto n = std::min(data.size(), static_cast<size_t>(std::max<int16_t>(dataLen, 0)));
     return SendString(OpcodeAndDataMessage(opCode, data.first(n), dstAddr, syncEscSettings()), txMode);
 }

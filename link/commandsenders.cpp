@@ -13,7 +13,6 @@ namespace tgx {
 
 namespace {
 
-constexpr int32_t kCommandTxMode = 8;
 // The header and the sixteen channel blocks.
 constexpr int16_t kDeckImageBlocks = 1 + kChannelCount;
 
@@ -24,7 +23,7 @@ bool sendCommandText(classComm& port, const std::string& text, double unitAddres
         if (text.find_first_of("\r\n") != std::string::npos) return false;
     }
     const std::string wire = unitAddress == -1 ? text + "\r\n" : MessDmp(text, unitAddress, opcode, 0, nvx);
-    port.SendString(wire, kCommandTxMode);
+    port.SendString(wire, PortTxMode::Dmp);
     return true;
 }
 

@@ -23,7 +23,7 @@ struct SwappedSettings {
     std::string parityStr;
     int16_t stopBits;
     bool dtrEnabled;
-    int32_t txModeValue;
+    PortTxMode txModeValue;
     std::string tcpRemoteHost;
     int32_t tcpRemotePort;
     bool tcpUseIpPort;

@@ -36,10 +36,13 @@ QString percentText(double part, double whole) {
     return QString::fromLatin1(FixedText(whole != 0 ? part / whole * 100.0 : 0.0, 3) + " %");
 }
 
-int32_t testMode(int32_t txModeValue) {
-    if (txModeValue == 4 || txModeValue == 5) return 4;
-    if (txModeValue == 2 || txModeValue == 3) return 2;
-    return 0;
+// The test sends sync/escape frames under the handshaking the port is set for.
+PortTxMode testMode(PortTxMode txModeValue) {
+    using M = PortTxMode;
+    if (txModeValue == M::SyncEscFlowControl || txModeValue == M::BufferedFlowControl)
+        return M::SyncEscFlowControl;
+    if (txModeValue == M::SyncEscRtsCts || txModeValue == M::BufferedRtsCts) return M::SyncEscRtsCts;
+    return M::SyncEscNoHandshake;
 }
 
 }  // namespace
@@ -593,7 +596,7 @@ void formPacketTst::buttonSave_Click() {
             l.dataBits = p->dataBits;
             l.parityStr = p->parityStr;
             l.stopBits = p->stopBits;
-            l.txModeValue = p->txModeValue;
+            l.txModeValue = static_cast<int32_t>(p->txModeValue);
             return l;
         };
         lines = PacketReportHeader(ReportTime(), ReportDate(), line(primary_), line(secondary_));

@@ -29,12 +29,12 @@ double ClassCommPacketPort::bytesPerSecond() const {
     return port_ ? port_->GetBytesPerSecond() : 0;
 }
 
-bool ClassCommPacketPort::sendMessage(int16_t opcode, ConstByteSpan data, int32_t txMode) {
+bool ClassCommPacketPort::sendMessage(int16_t opcode, ConstByteSpan data, PortTxMode txMode) {
     if (!port_) return false;
     return sendText(OpcodeAndDataMessage(opcode, data, -1, settingsOf(*port_)), txMode);
 }
 
-bool ClassCommPacketPort::sendText(const std::string& text, int32_t txMode) {
+bool ClassCommPacketPort::sendText(const std::string& text, PortTxMode txMode) {
     if (!port_) return false;
     QPointer<classComm> port = port_;
     const int32_t before = port->GetSendFailures();

@@ -16,8 +16,8 @@ class ClassCommPacketPort : public PacketPort {
     int compensatedSyncChar() const override;
     int compensatedEscChar() const override;
     double bytesPerSecond() const override;
-    bool sendMessage(int16_t opcode, ConstByteSpan data, int32_t txMode) override;
-    bool sendText(const std::string& text, int32_t txMode) override;
+    bool sendMessage(int16_t opcode, ConstByteSpan data, PortTxMode txMode) override;
+    bool sendText(const std::string& text, PortTxMode txMode) override;
 
   private:
     // The port objects end before the windows at shut-down.

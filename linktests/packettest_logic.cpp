@@ -387,7 +387,7 @@ void PacketTestEngine::SendRemotePacket() {
         return;
     }
     PacketPort& port = runState == 2 ? primary_ : secondary_;
-    const int32_t mode = runState == 2 ? hostTxMode : remoteTxMode;
+    const PortTxMode mode = runState == 2 ? hostTxMode : remoteTxMode;
     // The opcode takes one value of the message.
     const int n = std::min(echoLength, kPacketBufferSize - 1);
     bool sent =
@@ -403,7 +403,7 @@ void PacketTestEngine::SendRemotePacket() {
 }
 
 void PacketTestEngine::RxCtsChange(bool ctsFlag) {
-    if (ctsFlag || hostTxMode == 2 || runState == 0 || runState == 1) return;
+    if (ctsFlag || hostTxMode == PortTxMode::SyncEscRtsCts || runState == 0 || runState == 1) return;
     if (currentStats.ctsFailures >= kPacketCountCeiling) return;
     currentStats.ctsFailures += 1;
     host_.showCounts(currentStats);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/util/bytes.h"
+#include "link/txmodes.h"
 
 namespace tgx {
 
@@ -44,8 +45,8 @@ class PacketPort {
     virtual double bytesPerSecond() const = 0;
     // Each is false when the port could not take the data (closed, or the write was refused); the
     // port has told the user already.
-    virtual bool sendMessage(int16_t opcode, ConstByteSpan data, int32_t txMode) = 0;
-    virtual bool sendText(const std::string& text, int32_t txMode) = 0;
+    virtual bool sendMessage(int16_t opcode, ConstByteSpan data, PortTxMode txMode) = 0;
+    virtual bool sendText(const std::string& text, PortTxMode txMode) = 0;
 };
 
 // What the engine needs of its window.
@@ -93,7 +94,7 @@ class PacketTestEngine {
     int32_t ratio = 1;         // item data of the ratio list; below 1 counts as 1
     float timeFactor = 1.5f;
     std::vector<int32_t> sizes;  // item data of the packet-size list
-    int32_t hostTxMode = 0, remoteTxMode = 0;
+    PortTxMode hostTxMode = PortTxMode::SyncEscNoHandshake, remoteTxMode = PortTxMode::SyncEscNoHandshake;
 
     // The random data values: a whole number from 0 to range - 1. Seeded from the clock.
     std::function<int(int range)> randomValue;

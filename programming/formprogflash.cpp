@@ -158,7 +158,7 @@ void formProgFlash::ProgrammingComplete(bool& programCompleted) {
 // ---- FlashHost
 
 void formProgFlash::sendToLoader(const std::string& bytes) {
-    if (port_) port_->SendString(bytes, 1);
+    if (port_) port_->SendString(bytes, PortTxMode::BufferedNoHandshake);
 }
 
 bool formProgFlash::dsr() const {
@@ -179,7 +179,7 @@ void formProgFlash::openPortForRun() {
 
 void formProgFlash::setLoaderLine() {
     if (!port_) return;
-    port_->OverrideHandshaking(1, false, 0);
+    port_->OverrideHandshaking(PortTxMode::BufferedNoHandshake, false, 0);
     port_->OverrideSettings(38400, false, 8, 1, "n");
 }
 

@@ -445,7 +445,7 @@ void MDIMain::Form_Activate() {
     connect(splash_, &QDialog::finished, this, [this] {
         QTimer::singleShot(0, this, [this] {
             if (unloaded_ || !isVisible()) return;
-            portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n");
+            portPrimary().ForceCommPortOpen(PortTxMode::Dmp, 9600, 8, 1, "n");
         });
     });
 }

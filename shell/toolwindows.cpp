@@ -4,8 +4,9 @@ namespace tgx {
 
 namespace {
 
-std::array<ToolWindowFactory, kWindowCount>& TestFactories() {
-    static std::array<ToolWindowFactory, kWindowCount> factories;
+// A test's own factory; an empty one stands for a window no folder built.
+std::array<std::optional<ToolWindowFactory>, kWindowCount>& TestFactories() {
+    static std::array<std::optional<ToolWindowFactory>, kWindowCount> factories;
     return factories;
 }
 
@@ -16,7 +17,7 @@ std::map<std::string, MenuCommand>& TestCommands() {
 
 const ToolWindowFactory& FactoryOf(WindowId id) {
     const auto& test = TestFactories()[static_cast<int>(id)];
-    return test ? test : RegisteredWindows().factory(id);
+    return test ? *test : RegisteredWindows().factory(id);
 }
 
 }  // namespace
@@ -42,7 +43,15 @@ const MenuCommand* RegisteredMenuCommand(const std::string& menuName) {
 }
 
 void SetToolWindowFactoryForTests(WindowId id, ToolWindowFactory factory) {
-    TestFactories()[static_cast<int>(id)] = std::move(factory);
+    auto& test = TestFactories()[static_cast<int>(id)];
+    if (factory)
+        test = std::move(factory);
+    else
+        test.reset();
+}
+
+void SetToolWindowUnbuiltForTests(WindowId id) {
+    TestFactories()[static_cast<int>(id)] = ToolWindowFactory();
 }
 
 void SetMenuCommandForTests(const std::string& menuName, MenuCommand command) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "transfer/shellhost.h"
@@ -25,6 +26,9 @@ const MenuCommand* RegisteredMenuCommand(const std::string& menuName);
 
 // Tests put a window or command of their own in place of a registered one; an empty one restores it.
 void SetToolWindowFactoryForTests(WindowId id, ToolWindowFactory factory);
+// Tests take a registered window away, as if no folder had built it; an empty factory above puts it
+// back.
+void SetToolWindowUnbuiltForTests(WindowId id);
 void SetMenuCommandForTests(const std::string& menuName, MenuCommand command);
 
 // The windows of one main window: created from the table at start-up, ended at shut-down.

@@ -383,11 +383,11 @@ void formHexText::applyTestOverrides() {
     if (!commPort_) return;
     classComm& port = *commPort_;
     if (checkDmpTest->isChecked()) {
-        port.OverrideHandshaking(8, false, 0);
+        port.OverrideHandshaking(PortTxMode::Dmp, false, 0);
         port.OverrideSettings(port.dmpBaudRate, false, 8, 1, "n");
         checkSRecordTest->setChecked(false);
     } else if (checkSRecordTest->isChecked()) {
-        port.OverrideHandshaking(7, false, 0);
+        port.OverrideHandshaking(PortTxMode::DtrOn, false, 0);
         port.RestoreSettings(false);
         checkDmpTest->setChecked(false);
     } else if (kind_.channel == TerminalChannel::Serial) {
@@ -610,7 +610,7 @@ void formHexText::SendTxLine() {
 void formHexText::sendEntryLine() {
     if (!commPort_) return;
     const std::string line = lineBytes(textTxData->text());
-    const int32_t mode = checkDmpTest->isChecked() ? 8 : commPort_->txModeValue;
+    const PortTxMode mode = checkDmpTest->isChecked() ? PortTxMode::Dmp : commPort_->txModeValue;
     if (destinationLinked()) {
         if (checkDdeEnable->isChecked()) {
             DdeSendText(line);
@@ -626,7 +626,7 @@ void formHexText::sendEntryLine() {
 
 // Text lines and hex bytes alike; false when the port could not send them (closed, its device gone,
 // a refused write), which it has told the user itself: the transmitted pane lists only what went out.
-bool formHexText::sendText(const std::string& text, int32_t mode) {
+bool formHexText::sendText(const std::string& text, PortTxMode mode) {
     classComm& port = *commPort_;
     if (kind_.channel == TerminalChannel::Tcp) {
         if (!port.GetTcpConnected()) {
@@ -645,9 +645,9 @@ bool formHexText::sendText(const std::string& text, int32_t mode) {
     return commPort_ && commPort_->GetSendFailures() == failures;
 }
 
-void formHexText::sendTextLine(const std::string& line, int32_t configuredMode) {
-    const int32_t mode = TextLineMode(configuredMode);
-    if (mode == 8) {
+void formHexText::sendTextLine(const std::string& line, PortTxMode configuredMode) {
+    const PortTxMode mode = TextLineMode(configuredMode);
+    if (mode == PortTxMode::Dmp) {
         const double station = textDmpID->NumVal();
         const int device = static_cast<int>(textDmpPort->NumVal());
         const std::string func = Latin1Bytes(textDmpFunc->Text());
@@ -655,12 +655,12 @@ void formHexText::sendTextLine(const std::string& line, int32_t configuredMode) 
         const std::string frame =
             MessDmp(line, station, function, device, commPort_->GetWorkingTcpUseNvxPort());
         QPointer<formHexText> self(this);
-        const bool sent = sendText(frame, 8);
+        const bool sent = sendText(frame, PortTxMode::Dmp);
         if (!self || !sent) return;
         echo("\r\n" + DmpEchoLine(station, device, function, line), true);
         return;
     }
-    if (mode == 7) {
+    if (mode == PortTxMode::DtrOn) {
         // A line that is no record is not sent as one.
         const std::optional<std::string> record = SRecordTestLine(line);
         if (!record) {
@@ -668,7 +668,7 @@ void formHexText::sendTextLine(const std::string& line, int32_t configuredMode) 
             return;
         }
         QPointer<formHexText> self(this);
-        const bool sent = sendText(*record + "\r\n", 7);
+        const bool sent = sendText(*record + "\r\n", PortTxMode::DtrOn);
         if (!self || !sent) return;
         echo("\r\n" + *record, true);
         return;
@@ -681,12 +681,13 @@ void formHexText::sendTextLine(const std::string& line, int32_t configuredMode) 
     if (!numbered.empty()) echo("\r\n" + numbered, true);
 }
 
-void formHexText::sendHexLine(const std::string& line, int32_t mode) {
+void formHexText::sendHexLine(const std::string& line, PortTxMode mode) {
     if (line.empty()) return;
     std::vector<uint8_t> bytes = HexLineBytes(line);
     if (bytes.empty()) return;
     std::string wire;
-    if (mode == 0 || mode == 2 || mode == 4) {
+    if (mode == PortTxMode::SyncEscNoHandshake || mode == PortTxMode::SyncEscRtsCts ||
+        mode == PortTxMode::SyncEscFlowControl) {
         // Framed for the line as it runs now, which a test mode may have set apart from the settings.
         const std::vector<int16_t> payload(bytes.begin(), bytes.end());
         wire = commPort_->MessSyncEsc(ConstByteSpan(payload), static_cast<int16_t>(payload.size()));
@@ -763,7 +764,7 @@ void formHexText::checkDmpTest_Click() {
     const bool on = checkDmpTest->isChecked();
     if (on) {
         port.RegisterForDmpData(this, false);
-        port.OverrideHandshaking(8, false, 0);
+        port.OverrideHandshaking(PortTxMode::Dmp, false, 0);
         port.OverrideSettings(port.dmpBaudRate, false, 8, 1, "n");
     } else {
         // Back to what the kind receives on its own channel: a socket terminal's data keeps coming
@@ -793,7 +794,7 @@ void formHexText::checkSRecordTest_Click() {
     port.DeRegisterForAll(this);
     if (checkSRecordTest->isChecked()) {
         port.RegisterForSRecord(this, false);
-        port.OverrideHandshaking(7, false, 0);
+        port.OverrideHandshaking(PortTxMode::DtrOn, false, 0);
     } else {
         if (kind_.channel == TerminalChannel::Serial) port.RegisterForRawData(this, false);
         port.RestoreHandshaking();

@@ -157,9 +157,9 @@ class formHexText : public PortToolForm, public CommCallbacks {
     void show(const PaneText& text);
     void echo(const std::string& text, bool lines);
     void takeFields();
-    bool sendText(const std::string& text, int32_t mode);
-    void sendTextLine(const std::string& line, int32_t mode);
-    void sendHexLine(const std::string& line, int32_t mode);
+    bool sendText(const std::string& text, PortTxMode mode);
+    void sendTextLine(const std::string& line, PortTxMode mode);
+    void sendHexLine(const std::string& line, PortTxMode mode);
     void applyTestOverrides();
     void hexLineChanged();
     bool hexKeyPress(int key, const QString& text);

@@ -175,7 +175,7 @@ void formPortTest::Form_Activate() {
 
 LineTestPort formPortTest::portChoice(QComboBox* combo, TestLine dtr, TestLine rts) const {
     LineTestPort p;
-    if (combo->currentIndex() >= 0) p.txMode = combo->currentData().toInt();
+    if (combo->currentIndex() >= 0) p.txMode = static_cast<PortTxMode>(combo->currentData().toInt());
     p.dtr = checkLine[at(dtr)]->isChecked();
     p.rts = checkLine[at(rts)]->isChecked();
     return p;

@@ -34,7 +34,7 @@ void applySide(classComm& port, const PortSide& shown, const PortSide& edited) {
         port.parityStr = std::string(1, static_cast<char>(std::toupper(edited.parity & 0xFF)));
     if (edited.stopBits != shown.stopBits) port.stopBits = static_cast<int16_t>(edited.stopBits);
     if (edited.dtrEnabled != shown.dtrEnabled) port.dtrEnabled = edited.dtrEnabled;
-    if (edited.txMode != shown.txMode) port.txModeValue = edited.txMode;
+    if (edited.txMode != shown.txMode) port.txModeValue = static_cast<PortTxMode>(edited.txMode);
     if (edited.host != shown.host) {
         port.tcpRemoteHost = edited.host;
         port.udpRemoteHost = edited.host;
@@ -92,13 +92,14 @@ ChoiceList DtrChoices() {
 }
 
 ChoiceList TxModeChoices() {
-    return {{"Sync/Esc with No HS", 0},
-            {"Buffered with No HS", 1},
-            {"Sync/Esc with RTS/CTS HS", 2},
-            {"Buffered with RTS/CTS HS", 3},
-            {"Sync/Esc with Flow Control HS", 4},
-            {"Buffered with Flow Control HS", 5},
-            {"Vantorell NVX", 6}};
+    using M = PortTxMode;
+    return {TxModeChoice("Sync/Esc with No HS", M::SyncEscNoHandshake),
+            TxModeChoice("Buffered with No HS", M::BufferedNoHandshake),
+            TxModeChoice("Sync/Esc with RTS/CTS HS", M::SyncEscRtsCts),
+            TxModeChoice("Buffered with RTS/CTS HS", M::BufferedRtsCts),
+            TxModeChoice("Sync/Esc with Flow Control HS", M::SyncEscFlowControl),
+            TxModeChoice("Buffered with Flow Control HS", M::BufferedFlowControl),
+            TxModeChoice("Vantorell NVX", M::Nvx)};
 }
 
 ChoiceList DmpBaudRateChoices() {
@@ -120,7 +121,7 @@ PortSide ReadPortSide(const classComm& port) {
     s.parity = lowerLetter(port.parityStr);
     s.stopBits = port.stopBits;
     s.dtrEnabled = port.dtrEnabled;
-    s.txMode = port.txModeValue;
+    s.txMode = static_cast<int32_t>(port.txModeValue);
     s.host = port.tcpRemoteHost;
     s.remotePort = port.tcpRemotePort;
     s.kind = kindOf(port.tcpUseIpPort, port.tcpUseNvxPort);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "link/txmodes.h"
+
 namespace tgx {
 
 class classComm;
@@ -26,6 +28,10 @@ struct Choice {
     bool operator==(const Choice&) const = default;
 };
 using ChoiceList = std::vector<Choice>;
+// A list item that stands for a Tx mode, valued by the mode's number.
+inline Choice TxModeChoice(const char* text, PortTxMode mode) {
+    return {text, static_cast<int32_t>(mode)};
+}
 
 ChoiceList PortNumberChoices();                // "COM1" to "COM32"
 ChoiceList BaudRateChoices(bool engineering);  // ascending
@@ -48,7 +54,7 @@ struct PortSide {
     int32_t parity = 'n';  // the lower-case first letter of the parity text
     int32_t stopBits = 1;
     bool dtrEnabled = false;
-    int32_t txMode = 1;
+    int32_t txMode = static_cast<int32_t>(PortTxMode::BufferedNoHandshake);  // as the list holds it
     std::string host;
     int32_t remotePort = 23;  // the remembered remote port, not the 6666 shown for NVX
     PortKind kind = PortKind::Com;

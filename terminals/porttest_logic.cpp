@@ -8,24 +8,24 @@ namespace tgx {
 
 namespace {
 
-constexpr int32_t kFlowControlMode = 5;
-
 void applyPort(classComm& port, bool forceRts, const LineTestPort& choice) {
     if (choice.txMode) port.OverrideHandshaking(*choice.txMode, false, 0);
-    if (forceRts || choice.txMode != kFlowControlMode) port.SetRtsSignal(choice.rts);
+    if (forceRts || choice.txMode != PortTxMode::BufferedFlowControl) port.SetRtsSignal(choice.rts);
     port.SetDtrSignal(choice.dtr);
 }
 
 }  // namespace
 
 ChoiceList LineTestTxModeChoices() {
-    return {{"No HS", 1}, {"RTS/CTS HS", 3}, {"Flow Control HS", 5}, {"DMP HS", 7}};
+    using M = PortTxMode;
+    return {TxModeChoice("No HS", M::BufferedNoHandshake), TxModeChoice("RTS/CTS HS", M::BufferedRtsCts),
+            TxModeChoice("Flow Control HS", M::BufferedFlowControl), TxModeChoice("DMP HS", M::DtrOn)};
 }
 
-std::optional<int> LineTestTxModeIndex(int32_t txModeValue) {
+std::optional<int> LineTestTxModeIndex(PortTxMode txModeValue) {
     const ChoiceList list = LineTestTxModeChoices();
     for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].value == txModeValue) return static_cast<int>(i);
+        if (list[i].value == static_cast<int32_t>(txModeValue)) return static_cast<int>(i);
     return std::nullopt;
 }
 

@@ -13,17 +13,18 @@ namespace tgx {
 
 class classComm;
 
-// "No HS" 1, "RTS/CTS HS" 3, "Flow Control HS" 5, "DMP HS" 7.
+// "No HS", "RTS/CTS HS", "Flow Control HS" (the buffered modes) and "DMP HS" (DtrOn), each valued
+// by its mode's number.
 ChoiceList LineTestTxModeChoices();
 // The item that names exactly the port's Tx mode; none for a mode the list does not name.
-std::optional<int> LineTestTxModeIndex(int32_t txModeValue);
+std::optional<int> LineTestTxModeIndex(PortTxMode txModeValue);
 
 enum class TestLine { PrimaryDtr, PrimaryRts, SecondaryDtr, SecondaryRts };
 inline constexpr int kTestLineCount = 4;
 
 // What the window holds for one port.
 struct LineTestPort {
-    std::optional<int32_t> txMode;  // none: the port keeps the mode it has
+    std::optional<PortTxMode> txMode;  // none: the port keeps the mode it has
     bool dtr = false;
     bool rts = false;
 };

@@ -166,22 +166,23 @@ std::string ConnectDelay::take(std::string piece, bool timerRunning) {
     return piece;
 }
 
-int32_t TextLineMode(int32_t configured) {
+PortTxMode TextLineMode(PortTxMode configured) {
+    using M = PortTxMode;
     switch (configured) {
-        case 0:
-            return 1;
-        case 2:
-            return 3;
-        case 4:
-            return 5;
-        case 7:
-        case 9:
-        case 11:
-            return 7;
-        case 8:
-        case 10:
-        case 12:
-            return 8;
+        case M::SyncEscNoHandshake:
+            return M::BufferedNoHandshake;
+        case M::SyncEscRtsCts:
+            return M::BufferedRtsCts;
+        case M::SyncEscFlowControl:
+            return M::BufferedFlowControl;
+        case M::DtrOn:
+        case M::KeyedDtrOn:
+        case M::FlowControlDtrOn:
+            return M::DtrOn;
+        case M::Dmp:
+        case M::KeyedRtsOn:
+        case M::FlowControlIgnoreDcd:
+            return M::Dmp;
         default:
             return configured;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "link/messagestores.h"
+#include "link/txmodes.h"
 #include "transfer/toolwindow.h"
 
 namespace tgx {
@@ -82,9 +83,9 @@ class ConnectDelay {
 
 // ---- The entry line ----
 
-// The mode a text line goes out in: never sync/escape framed; 7, 9, 11 the S-record route, 8, 10,
-// 12 the device-management route.
-int32_t TextLineMode(int32_t configured);
+// The mode a text line goes out in: never sync/escape framed; the window-chosen modes with DTR on
+// take the S-record route (DtrOn), the others the device-management route (Dmp).
+PortTxMode TextLineMode(PortTxMode configured);
 // "007 line" when numbered; the counter runs 000 to 999.
 std::string NumberedTextLine(const std::string& line, bool numbered, int& txLine);
 

@@ -11,7 +11,7 @@ formParmsGetCurrent::formParmsGetCurrent(ShellHost& shell, const WindowOptions& 
                                          Registrations<ParmsReceiver> receivers)
     : TransferForm(shell) {
     parmsForms_ = std::move(receivers);
-    logic.parmMode = options.currentParmsSet;
+    logic.parmsSet = options.currentParmsSet;
     logic.dstID = options.dstID;
     setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
@@ -41,7 +41,7 @@ void formParmsGetCurrent::timerAutoStart_Timer() {
 
 void formParmsGetCurrent::unloading() {
     TransferForm::unloading();
-    logic.parmMode = CurrentParmsSet::None;
+    logic.parmsSet = CurrentParmsSet::None;
 }
 
 void formParmsGetCurrent::unloaded() {

@@ -126,7 +126,7 @@ void formParmsRdWr::buttonOk_Click() {
 void formParmsRdWr::timerAutoStart_Timer() {
     if (!gateOpen()) return;
     timerAutoStart->stop();
-    if (logic.transferState() == 0) logic.ok();
+    if (!logic.running()) logic.ok();
 }
 
 void formParmsRdWr::setStatus(const std::string& text) {

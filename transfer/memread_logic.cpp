@@ -85,7 +85,7 @@ bool MemReadLogic::readMemory(int32_t address) {
     askedAddress_ = address & 0xFFFF;
     // No acknowledgement comes over an NVX link: the data reply itself answers.
     requestState_ = IsNvxLink(engine_.port()) ? AwaitData : AwaitAck;
-    Request r = request(static_cast<State>(requestState_));
+    Request r = request(requestState_);
     r.send = [this](classComm& port) {
         return SendDmpCommand(port, "MEM " + WordToHex(askedAddress_), QueryUnitAddress(port), kTextOpcode);
     };

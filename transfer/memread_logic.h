@@ -29,13 +29,13 @@ class MemReadLogic {
     void onResponseTimeout();
     void reset();
 
-    int requestState() const { return requestState_; }
+    State requestState() const { return requestState_; }
 
   private:
     Request request(State state);
 
     RequestEngine engine_;
-    int requestState_ = Idle;
+    State requestState_ = Idle;
     int32_t askedAddress_ = 0;
     int16_t byte_ = 0;
 };

@@ -25,12 +25,12 @@ void ParmsGetCurrentLogic::autoStart() {
         host_.closeWindow();
         return;
     }
-    if (transferState() != 0) return;
-    if (parmMode != CurrentParmsSet::Programmable && parmMode != CurrentParmsSet::WithTables) {
+    if (running()) return;
+    if (parmsSet != CurrentParmsSet::Programmable && parmsSet != CurrentParmsSet::WithTables) {
         fail("Invalid Mode!!!");
         return;
     }
-    if (reader_.start(currentParms, parmMode == CurrentParmsSet::WithTables, dstID) == ReadEvent::Failed)
+    if (reader_.start(currentParms, parmsSet == CurrentParmsSet::WithTables, dstID) == ReadEvent::Failed)
         host_.closeWindow();
 }
 

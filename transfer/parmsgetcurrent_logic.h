@@ -20,7 +20,7 @@ class ParmsGetCurrentLogic {
     ParmsGetCurrentLogic(GetCurrentHost& host, classComm& port)
         : host_(host), engine_(host, port), reader_(host, engine_) {}
 
-    CurrentParmsSet parmMode = CurrentParmsSet::None;
+    CurrentParmsSet parmsSet = CurrentParmsSet::None;
     double dstID = 0;
     bool readSucceeded = false;
     bool modemTypeMismatch = false;
@@ -32,8 +32,9 @@ class ParmsGetCurrentLogic {
     void onResponseTimeout();
     void cancel();
 
-    // 0 idle, 1 to 9 the step whose reply is awaited.
-    int transferState() const { return static_cast<int>(reader_.step()); }
+    // The step whose reply is awaited; Idle between reads.
+    ReadStep step() const { return reader_.step(); }
+    bool running() const { return step() != ReadStep::Idle; }
     const ParmsReader& reader() const { return reader_; }
 
   private:

@@ -95,7 +95,6 @@ class ParmsRdWrLogic {
     void cancel();
 
     TransferState state() const;
-    int transferState() const { return static_cast<int>(state()); }
     bool running() const { return state() != TransferState::Idle; }
     const RadioParms& transferParms() const { return transferParms_; }
     bool includeTables() const { return includeTables_; }

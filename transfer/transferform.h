@@ -31,7 +31,7 @@ class TransferForm : public ModemForm<Host> {
     QTimer* timerAutoStart = nullptr;
 
     void buttonCancel_Click() {
-        if (logic.transferState() != 0 && this->port_) this->port_->SetDmpBaudRate(savedDmpBaudRate_);
+        if (logic.running() && this->port_) this->port_->SetDmpBaudRate(savedDmpBaudRate_);
         logic.cancel();
         timerAutoStart->stop();
         this->Unload();
@@ -50,7 +50,7 @@ class TransferForm : public ModemForm<Host> {
     }
     void setPercent(int percent) override { panelPercent->setValue(percent); }
     // From the first request of the operation to its end.
-    bool portRunUnderWay() const override { return logic.transferState() != 0 || Base::portRunUnderWay(); }
+    bool portRunUnderWay() const override { return logic.running() || Base::portRunUnderWay(); }
 
   protected:
     // The progress panel, 0 to 100, for the derived layout.

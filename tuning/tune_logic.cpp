@@ -78,7 +78,7 @@ void TuneLogic::load() {
 
 void TuneLogic::showStep() {
     TuneStepInputs in;
-    in.tuneStep = tuneStep;
+    in.tuneStep = StepNumber(tuneStep);
     in.tunePointIndex = tunePointIndex;
     in.calPointIndex = calPointIndex;
     in.tunePoints = tunePoints;
@@ -102,7 +102,7 @@ void TuneLogic::showStep() {
         if (screen.clearsTestIndex) tuneTestIndex = kNoTuneTest;
     }
     host_.showScreen(screen);
-    host_.showStepNumbers(tuneStep, tuneTestIndex);
+    host_.showStepNumbers(StepNumber(tuneStep), tuneTestIndex);
 }
 
 void TuneLogic::showAdjustValues() {
@@ -166,7 +166,7 @@ void TuneLogic::selectFirstTest() {
 int32_t TuneLogic::selectTestStep(int32_t testIndex) {
     int32_t newIndex = testIndex;
     if (validTest(testIndex)) {
-        tuneStep = TuneTest(testIndex).firstStep;
+        setStep(static_cast<TuneStep>(TuneTest(testIndex).firstStep));
         tunePointIndex = TuneTest(testIndex).firstPoint;
     } else {
         setStep(TuneStep::Start);
@@ -333,7 +333,7 @@ void TuneLogic::ok() {
         case TuneStep::TxFc8HookUp:
         case TuneStep::TxFc5HookUp:
             // The test's adjust step follows its hook-up.
-            ++tuneStep;
+            setStep(static_cast<TuneStep>(StepNumber(tuneStep) + 1));
             setTransmitFlag(true);
             retuneChannel();
             showStep();
@@ -429,7 +429,6 @@ void TuneLogic::next() {
             goToNextTest(kFirstVerifyTest);
             break;
         default:
-            if (tuneStep < 0 || tuneStep >= kTuneStepCount) break;
             goToNextTest(tuneTestIndex + 1);
             retuneChannel();
             break;
@@ -456,7 +455,7 @@ void TuneLogic::previous() {
             goToPreviousTest(tuneTestIndex);
             break;
         case TuneStep::TxFc5HookUp:
-            goToPreviousTest(TestOfStep(tuneStep));
+            goToPreviousTest(TestOfStep(StepNumber(tuneStep)));
             break;
         case TuneStep::RxHookUp:
             goToPreviousTest(kFirstReceiverTest);
@@ -474,8 +473,8 @@ void TuneLogic::previous() {
         case TuneStep::TxFc5Adjust:
         case TuneStep::PowerVerify: {
             // Back to the hook-up screen of the same test.
-            const int32_t test = TestOfStep(tuneStep);
-            --tuneStep;
+            const int32_t test = TestOfStep(StepNumber(tuneStep));
+            setStep(static_cast<TuneStep>(StepNumber(tuneStep) - 1));
             tuneTestIndex = test;
             calPointIndex = 0;
             readings.stop();
@@ -483,9 +482,8 @@ void TuneLogic::previous() {
             break;
         }
         default:
-            if (tuneStep < 0 || tuneStep >= kTuneStepCount) break;
             if (calPointIndex != 0) {
-                const int32_t test = TestOfStep(tuneStep);
+                const int32_t test = TestOfStep(StepNumber(tuneStep));
                 tuneTestIndex = test;
                 calPointIndex = 0;
                 readings.stop();

@@ -79,7 +79,7 @@ class TuneLogic : private TestModeProtocolEvents {
 
     TestModeProtocol protocol;
 
-    int32_t tuneStep = 0;  // a TuneStep's number, as the window shows it
+    TuneStep tuneStep = TuneStep::Start;  // the window shows its number
     int32_t tuneTestIndex = kNoTuneTest;
     int16_t tunePointIndex = 2;
     int16_t calPointIndex = 0;
@@ -105,7 +105,7 @@ class TuneLogic : private TestModeProtocolEvents {
     PowerCalPoints powerPoints;
     RssiCalPoints rssiPoints;
 
-    TuneStep step() const { return static_cast<TuneStep>(tuneStep); }
+    TuneStep step() const { return tuneStep; }
     TuneParms& tuneRecord() { return protocol.tuneRecord; }
     RadioParms& windowParms() { return protocol.windowParms; }
     // Results of a run are being programmed, or defaults before one.
@@ -147,7 +147,7 @@ class TuneLogic : private TestModeProtocolEvents {
     void testEnded() override;
     void servePending(Pending p) override;
 
-    void setStep(TuneStep step) { tuneStep = StepNumber(step); }
+    void setStep(TuneStep step) { tuneStep = step; }
     void fetchCurrentParms();
     // After the modem's restart or a lost line the window enters test mode again, as each activation
     // does, before anything more goes to the modem: the modem has left test mode, unkeyed. True when

@@ -58,10 +58,8 @@ std::string NormalizeLineEnds(std::string_view text) {
 }
 
 std::size_t ReceivedTextTrimCount(const ReceiveBox& box, std::size_t newLength, bool lines) {
-    const bool nearlyFull = box.maxLength > 0
-                                ? static_cast<double>(box.textLength + newLength) >= 0.8 * box.maxLength
-                                : box.textLength >= 16777216u;
-    if (!nearlyFull) return 0;
+    if (box.maxLength <= 0) return 0;
+    if (static_cast<double>(box.textLength + newLength) < 0.8 * box.maxLength) return 0;
     long perLine = static_cast<long>(std::nearbyint(box.widthTwips - 250.0)) / 120;
     if (!lines) perLine -= perLine % 4;
     const long drop = perLine * (lines ? 32 : 64);

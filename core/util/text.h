@@ -23,11 +23,12 @@ std::string RightAligned(const std::string& text, std::size_t width);
 std::string NormalizeLineEnds(std::string_view text);
 
 // How many characters to drop from the front of a receive box before appending `newLength`
-// characters: 0 while the box is not nearly full. `lines` selects the line-oriented form
+// characters: 0 while the box is not nearly full, and always 0 for a box without a MaxLength, whose
+// scrollback limit the caller holds by itself. `lines` selects the line-oriented form
 // (AppendReceivedLines), which keeps fewer characters per line and drops half as many lines.
 struct ReceiveBox {
     std::size_t textLength = 0;
-    int maxLength = 0;   // 0: no limit
+    int maxLength = 0;   // 0: no MaxLength
     int widthTwips = 0;  // the box's width
 };
 std::size_t ReceivedTextTrimCount(const ReceiveBox& box, std::size_t newLength, bool lines);

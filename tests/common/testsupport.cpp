@@ -25,6 +25,14 @@
 
 #include "simmodem.h"
 
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+void PrintTo(const QRect& rect, std::ostream* os) {
+    *os << "QRect(" << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height() << ")";
+}
+
 namespace tgx::test {
 
 ScratchDir::ScratchDir() = default;

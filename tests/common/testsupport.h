@@ -3,19 +3,37 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRect>
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/msgbox.h"
 
 class QWidget;
 class QTimer;
+
+// A failed comparison shows a QString as its text and a QRect as its corners and size, not their
+// bytes. Every test file sees these (tests/CMakeLists.txt includes this header in each), so that no
+// file prints them otherwise.
+void PrintTo(const QString& text, std::ostream* os);
+void PrintTo(const QRect& rect, std::ostream* os);
+
+namespace tgx {
+// An enum of the program prints as its number.
+template <typename E>
+requires std::is_enum_v<E>
+void PrintTo(const E& value, std::ostream* os) {
+    *os << static_cast<long long>(value);
+}
+}  // namespace tgx
 
 namespace tgx::test {
 

@@ -276,7 +276,8 @@ TEST(Text, ReceiveBoxTrimming) {
     EXPECT_EQ(ReceivedTextTrimCount({23990, 30000, 1330}, 10, false), 512u);
     EXPECT_EQ(ReceivedTextTrimCount({23989, 30000, 1330}, 10, false), 0u);
     EXPECT_EQ(ReceivedTextTrimCount({23990, 30000, 1330}, 10, true), 288u);
-    EXPECT_EQ(ReceivedTextTrimCount({16777216, 0, 1330}, 1, false), 512u);
+    // Without a MaxLength no chunk is dropped, however long the text: the scrollback limit holds.
+    EXPECT_EQ(ReceivedTextTrimCount({std::size_t{1} << 24, 0, 1330}, 1, false), 0u);
     EXPECT_EQ(ReceivedTextTrimCount({29000, 30000, 200}, 10, false), 0u);  // too narrow: nothing dropped
 }
 

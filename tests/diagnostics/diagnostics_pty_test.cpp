@@ -69,11 +69,11 @@ class DiagnosticsPtyTest : public ::testing::Test {
     // The current settings read from the modem into currentParms, as the window's fetch does.
     void readSettings() {
         ParmsGetCurrentLogic fetch{fetchHost, portPrimary()};
-        fetch.parmMode = CurrentParmsSet::Programmable;
+        fetch.parmsSet = CurrentParmsSet::Programmable;
         fetchForwarder.to = [&fetch](const DmpMessage& m) { fetch.RxDmpData(m); };
         fetch.autoStart();
         const int timeouts =
-            modem.run([&] { return fetch.transferState() != 0; }, [this] { return fetchHost.timerRunning; },
+            modem.run([&] { return fetch.running(); }, [this] { return fetchHost.timerRunning; },
                       [&] { fetch.onResponseTimeout(); });
         fetchForwarder.to = nullptr;
         EXPECT_EQ(timeouts, 0);

@@ -34,7 +34,7 @@ class OfflineLostPortPtyTest : public ShellTest {
             c.commPrimary = std::make_unique<platform::TermiosSerialPort>(settingsFile);
         });
         main->show();
-        portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n");  // as the program does at start-up
+        portPrimary().ForceCommPortOpen(PortTxMode::Dmp, 9600, 8, 1, "n");  // as the program does at start-up
         currentParms = RadioParms{};
     }
     void TearDown() override {

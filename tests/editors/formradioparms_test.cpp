@@ -281,6 +281,26 @@ TEST_F(EditorWindow, CancelAndCloseBoxCommitNothing) {
     EXPECT_TRUE(workingParms == before);
 }
 
+// Unloaded from inside a box's event loop (another window's box, open over it), the editor keeps
+// its widgets until the box has closed and the call that showed it has returned.
+TEST_F(EditorWindow, UnloadedInsideABoxItsWidgetsOutliveTheBox) {
+    form->show({});
+    const QPointer<QWidget> widgets = view();
+    auto turn = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    SetMessageBoxHandler([&](const MsgBoxRequest& request) {
+        form->unload();
+        turn();
+        EXPECT_TRUE(widgets) << "freed while the box was open";
+        return DefaultAnswer(request);
+    });
+    MsgBox("over the editor");
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+    EXPECT_FALSE(form->loaded());
+    EXPECT_TRUE(widgets) << "the call that showed the box is still running";
+    turn();
+    EXPECT_FALSE(widgets);
+}
+
 TEST_F(EditorWindow, InvalidFrequencyKeepsTheWindowOpenOnTheField) {
     const RadioParms before = workingParms;
     form->show({});

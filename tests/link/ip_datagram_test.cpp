@@ -79,7 +79,7 @@ TEST_F(UdpLoopbackTest, UseUdpModeSendsThePortsTrafficButReceivesOnlyForUdpWindo
     ASSERT_TRUE(port->GetCommPortOpen()) << shownTexts();
     EXPECT_FALSE(fake.isOpen());
 
-    EXPECT_EQ(port->SendString("ATZ\r", 1), 0);
+    EXPECT_EQ(port->SendString("ATZ\r", PortTxMode::BufferedNoHandshake), 0);
     EXPECT_EQ(nextAtPeer(), "ATZ\r");
     peer.writeDatagram("OK\r\n", QHostAddress::LocalHost, localPort);
     runEventsUntil([] { return false; }, 100);
@@ -141,7 +141,7 @@ TEST_F(DatagramFakeTest, RefusedDatagramCountsAsASendFailure) {
     port->SendStrUdp("refused", 7);
     EXPECT_EQ(port->GetSendFailures(), 1);
     port->OverrideUdpUseIpPort("127.0.0.1", 5000, 5001, true, false);
-    port->SendString("ATI\r", 1);
+    port->SendString("ATI\r", PortTxMode::BufferedNoHandshake);
     EXPECT_EQ(port->GetSendFailures(), 2);
     EXPECT_EQ(udp.writes, std::vector<std::string>{"taken"});
 }
@@ -162,7 +162,7 @@ TEST_F(DatagramFakeTest, ARequestWhoseDatagramFailsSilentlyEndsWithItsOwnMessage
     RequestEngine engine(host, *port);
     Request r;
     r.send = [](classComm& p) {
-        p.SendString("GETRev", 8);
+        p.SendString("GETRev", PortTxMode::Dmp);
         return true;
     };
     r.reply = ConfirmedTextReply(":Ok");

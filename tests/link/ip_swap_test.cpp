@@ -59,7 +59,7 @@ TEST_F(SwapTest, ExchangesTheFourteenSettingsAndReopensOnlyTheActivePort) {
     primary.tcpRemotePort = 4001;
     primary.udpRemoteHost = "10.1.1.2";
     primary.udpRemotePort = 5001;
-    primary.txModeValue = 3;
+    primary.txModeValue = PortTxMode::BufferedRtsCts;
     primary.RegisterForRawData(&window);
     ASSERT_TRUE(a.serial.isOpen());
 
@@ -68,7 +68,7 @@ TEST_F(SwapTest, ExchangesTheFourteenSettingsAndReopensOnlyTheActivePort) {
     secondary.parityStr = "e";
     secondary.stopBits = 2;
     secondary.dtrEnabled = true;
-    secondary.txModeValue = 8;
+    secondary.txModeValue = PortTxMode::Dmp;
     secondary.tcpRemoteHost = "10.2.2.1";
     secondary.tcpRemotePort = 4002;
     secondary.udpRemoteHost = "10.2.2.2";
@@ -83,14 +83,14 @@ TEST_F(SwapTest, ExchangesTheFourteenSettingsAndReopensOnlyTheActivePort) {
     EXPECT_EQ(primary.parityStr, "e");
     EXPECT_EQ(primary.stopBits, 2);
     EXPECT_TRUE(primary.dtrEnabled);
-    EXPECT_EQ(primary.txModeValue, 8);
+    EXPECT_EQ(primary.txModeValue, PortTxMode::Dmp);
     EXPECT_EQ(primary.tcpRemoteHost, "10.2.2.1");
     EXPECT_EQ(primary.tcpRemotePort, 4002);
     EXPECT_EQ(primary.udpRemoteHost, "10.2.2.2");
     EXPECT_EQ(primary.udpRemotePort, 5002);
     EXPECT_EQ(secondary.portNumber, 1);
     EXPECT_EQ(secondary.baudRate, 9600);
-    EXPECT_EQ(secondary.txModeValue, 3);
+    EXPECT_EQ(secondary.txModeValue, PortTxMode::BufferedRtsCts);
     EXPECT_EQ(secondary.tcpRemoteHost, "10.1.1.1");
     // What is not exchanged stays with its object.
     EXPECT_EQ(primary.syncChar, 170);
@@ -167,9 +167,9 @@ TEST_F(SwapTest, TheBootLoaderHoldGoesWithItsLine) {
     EXPECT_TRUE(secondary.BootLoaderHeld());
     a.serial.writes.clear();
     b.serial.writes.clear();
-    EXPECT_EQ(primary.SendString("LIST\r\n", 8), 6);
+    EXPECT_EQ(primary.SendString("LIST\r\n", PortTxMode::Dmp), 6);
     EXPECT_EQ(a.serial.writes, std::vector<std::string>{"LIST\r\n"});
-    EXPECT_EQ(secondary.SendString("LIST\r\n", 8), 0);
+    EXPECT_EQ(secondary.SendString("LIST\r\n", PortTxMode::Dmp), 0);
     EXPECT_TRUE(b.serial.writes.empty()) << "the loader on COM1 took a window's bytes";
 
     // Back again, and a change that keeps each port on its line keeps the hold where it is.

@@ -86,7 +86,7 @@ TEST_F(TcpLoopbackTest, PortRunsOverTcpBothWaysAndReconnectsAfterPeerClose) {
     ASSERT_TRUE(port->GetCommPortOpen());
     EXPECT_TRUE(port->GetTcpWasConnected());
 
-    EXPECT_EQ(port->SendString("LIST\r", 1), 5);
+    EXPECT_EQ(port->SendString("LIST\r", PortTxMode::BufferedNoHandshake), 5);
     EXPECT_EQ(port->GetTxBytes(), 5);
     ASSERT_TRUE(runEventsUntil([&] { return window.saw("Raw:OK\r\n"); }));
     EXPECT_EQ(modem.received, "LIST\r");
@@ -99,7 +99,7 @@ TEST_F(TcpLoopbackTest, PortRunsOverTcpBothWaysAndReconnectsAfterPeerClose) {
     EXPECT_FALSE(port->GetCommPortOpen());
 
     // The next send connects again on its own.
-    EXPECT_EQ(port->SendString("AGAIN\r", 1), 6);
+    EXPECT_EQ(port->SendString("AGAIN\r", PortTxMode::BufferedNoHandshake), 6);
     ASSERT_TRUE(runEventsUntil([&] { return modem.received == "LIST\rAGAIN\r"; }));
     EXPECT_EQ(modem.peers.size(), 2u);
     EXPECT_TRUE(boxes.shown().empty()) << shownTexts();
@@ -120,7 +120,7 @@ TEST_F(TcpLoopbackTest, NvxModeUsesPort6666AndHandsTextLinesUp) {
     ASSERT_TRUE(port->GetCommPortOpen()) << shownTexts();
     EXPECT_EQ(port->GetWorkingTcpRemotePort(), 6666);
 
-    port->SendString("ATI\r", 1);
+    port->SendString("ATI\r", PortTxMode::BufferedNoHandshake);
     ASSERT_TRUE(runEventsUntil([&] { return window.log.size() >= 2; }));
     EXPECT_EQ(window.log[0], "Line:TGX modem 2.1\r\n");
     EXPECT_EQ(window.log[1], "Line:OK\r\n");
@@ -156,23 +156,23 @@ TEST_F(TcpLoopbackTest, ARefusedModemIsToldOnceHoweverOftenThePortTriesAgain) {
     port->tcpRemotePort = modemPort;
     port->tcpUseIpPort = true;
     port->RestoreTcpUseIpPort();
-    port->ForceCommPortOpen(1, 9600, 8, 1, "n");
+    port->ForceCommPortOpen(PortTxMode::BufferedNoHandshake, 9600, 8, 1, "n");
     ASSERT_EQ(boxes.shown().size(), 1u) << shownTexts();
     EXPECT_EQ(boxes.shown()[0].text.rfind("24053 - ", 0), 0u) << shownTexts();
     EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
     port->RegisterForDmpData(&window);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(port->SendString("GETRev\r", 1), 0);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(port->SendString("GETRev\r", PortTxMode::BufferedNoHandshake), 0);
     EXPECT_EQ(boxes.shown().size(), 1u) << shownTexts();
     EXPECT_FALSE(port->GetCommPortOpen());
 
     ASSERT_TRUE(modem.listen(modemPort));
-    EXPECT_EQ(port->SendString("GETRev\r", 1), 7);
+    EXPECT_EQ(port->SendString("GETRev\r", PortTxMode::BufferedNoHandshake), 7);
     ASSERT_TRUE(runEventsUntil([&] { return modem.received == "GETRev\r"; }));
     modem.server.close();
     modem.peers.back()->abort();
     ASSERT_TRUE(runEventsUntil([&] { return !port->GetCommPortOpen(); }));
-    port->SendString("GETRev\r", 1);
-    port->SendString("GETRev\r", 1);
+    port->SendString("GETRev\r", PortTxMode::BufferedNoHandshake);
+    port->SendString("GETRev\r", PortTxMode::BufferedNoHandshake);
     EXPECT_EQ(boxes.shown().size(), 2u) << shownTexts();
 }
 
@@ -243,7 +243,7 @@ TEST_F(TcpFakeTest, SendStrTcpContinuesPartialWritesAndCountsWhatWasTaken) {
 
     tcp.writeChunk = 3;  // a long text goes in parts, all of it, past any 16-bit count
     const std::string big(70000, 'x');
-    EXPECT_EQ(port->SendString(big, 1), 70000);
+    EXPECT_EQ(port->SendString(big, PortTxMode::BufferedNoHandshake), 70000);
     std::string joined;
     for (const auto& w : tcp.writes) joined += w;
     EXPECT_EQ(joined, big);
@@ -255,10 +255,10 @@ TEST_F(TcpFakeTest, SendStrTcpContinuesPartialWritesAndCountsWhatWasTaken) {
     window.log.clear();
     tcp.writeChunk = -1;
     tcp.writeCapacity = 4;
-    EXPECT_EQ(port->SendString("ABCDEFGH", 1), 4);
+    EXPECT_EQ(port->SendString("ABCDEFGH", PortTxMode::BufferedNoHandshake), 4);
     EXPECT_EQ(port->GetTxBytes(), 70004);
     tcp.writeCapacity = 0;
-    EXPECT_EQ(port->SendString("IJ", 1), 0);
+    EXPECT_EQ(port->SendString("IJ", PortTxMode::BufferedNoHandshake), 0);
     ticks(1);
     EXPECT_EQ(window.log, std::vector<std::string>{"TxComplete"});  // owed for the 4 bytes only
     ticks(1);

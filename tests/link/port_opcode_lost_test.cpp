@@ -45,21 +45,22 @@ class OpcodeSenderTest : public PortTest {
 
 TEST_F(OpcodeSenderTest, EachSenderFramesItsPayloadPlainOrToAStation) {
     const int16_t data[] = {1, 2, 3};
-    port->SendOpcodeOnlyMessage(0x41, 1, -1);
+    port->SendOpcodeOnlyMessage(0x41, PortTxMode::BufferedNoHandshake, -1);
     EXPECT_EQ(sent(), "BA 03 41 00 BC") << "the opcode alone still carries a 0";
-    port->SendOpcodeAndDataMessage(0x10, data, 2, 1, -1);
+    port->SendOpcodeAndDataMessage(0x10, data, 2, PortTxMode::BufferedNoHandshake, -1);
     EXPECT_EQ(sent(), "BA 04 10 01 02 E9") << "only dataLen values";
-    port->SendOpcodeAndIntegerMessage(0x10, 0x1234, 1, -1);
+    port->SendOpcodeAndIntegerMessage(0x10, 0x1234, PortTxMode::BufferedNoHandshake, -1);
     EXPECT_EQ(sent(), "BA 04 10 12 34 A6");
-    port->SendOpcodeAndLongMessage(0x10, 4294967295.0, 1, -1);
+    port->SendOpcodeAndLongMessage(0x10, 4294967295.0, PortTxMode::BufferedNoHandshake, -1);
     EXPECT_EQ(sent(), "BA 06 10 FF FF FF FF EE");
-    port->SendOpcodeAndByteMessage(0x10, 0x33, 1, 258);
+    port->SendOpcodeAndByteMessage(0x10, 0x33, PortTxMode::BufferedNoHandshake, 258);
     EXPECT_EQ(sent(), "BA 07 10 01 02 FF FE 33 B6");
-    port->SendOpcodeOnlyMessage(0x10, 1, 258);
+    port->SendOpcodeOnlyMessage(0x10, PortTxMode::BufferedNoHandshake, 258);
     EXPECT_EQ(sent(), "BA 06 10 01 02 FF FE EA");
-    port->SendOpcodeOnlyMessage(0x10, 1, 47802);
+    port->SendOpcodeOnlyMessage(0x10, PortTxMode::BufferedNoHandshake, 47802);
     EXPECT_EQ(sent(), "BA 06 10 DA BA DA BA FF FE 79");
-    EXPECT_EQ(port->SendOpcodeAndDataMessage(0x10, data, -4, 1, -1), 4) << "a negative length sends no data";
+    EXPECT_EQ(port->SendOpcodeAndDataMessage(0x10, data, -4, PortTxMode::BufferedNoHandshake, -1), 4)
+        << "a negative length sends no data";
     EXPECT_EQ(sent(), "BA 02 10 EE");
 }
 
@@ -67,7 +68,7 @@ TEST_F(OpcodeSenderTest, FramesFollowTheWorkingWidthAndLengthMode) {
     const int16_t data[] = {1, 2};
     port->SetExtendedLengthMode(true);
     EXPECT_TRUE(port->GetExtendedLengthMode());
-    port->SendOpcodeAndDataMessage(0x10, data, 2, 1, -1);
+    port->SendOpcodeAndDataMessage(0x10, data, 2, PortTxMode::BufferedNoHandshake, -1);
     EXPECT_EQ(sent(), "BA 00 04 10 01 02 E9");
     port->SetExtendedLengthMode(false);
 
@@ -75,7 +76,7 @@ TEST_F(OpcodeSenderTest, FramesFollowTheWorkingWidthAndLengthMode) {
     port->OverrideSettings(9600, false, 7, 1, "e");
     EXPECT_EQ(port->GetCompensatedSyncChar(), 58);
     EXPECT_EQ(port->GetCompensatedEscChar(), 90);
-    port->SendOpcodeOnlyMessage(0x41, 1, -1);
+    port->SendOpcodeOnlyMessage(0x41, PortTxMode::BufferedNoHandshake, -1);
     EXPECT_EQ(sent(), "3A 03 41 00 3C");
     port->RestoreSettings(false);
     EXPECT_EQ(port->GetCompensatedSyncChar(), 186);
@@ -100,13 +101,13 @@ TEST_F(PortTest, AVanishedDeviceIsReportedOnceAndTheNextOpenOpensItAfresh) {
     EXPECT_FALSE(port->GetCommPortOpen());
 
     // What the window goes on doing (its resends, the baud search) adds no box.
-    EXPECT_EQ(port->SendString("GETRev", 8), 0);
+    EXPECT_EQ(port->SendString("GETRev", PortTxMode::Dmp), 0);
     EXPECT_EQ(boxes.shown().size(), 1u);
     // A Send a person pressed is answered, once for the Send.
     {
         const classComm::UserSend asked(*port);
-        EXPECT_EQ(port->SendString("GETRev", 8), 0);
-        EXPECT_EQ(port->SendString("GETRev", 8), 0);
+        EXPECT_EQ(port->SendString("GETRev", PortTxMode::Dmp), 0);
+        EXPECT_EQ(port->SendString("GETRev", PortTxMode::Dmp), 0);
     }
     ASSERT_EQ(boxes.shown().size(), 2u) << shownTexts();
     EXPECT_EQ(boxes.shown()[1].text, "Com Port 1 Not Open!!");
@@ -121,13 +122,13 @@ TEST_F(PortTest, AVanishedDeviceIsReportedOnceAndTheNextOpenOpensItAfresh) {
     EXPECT_TRUE(port->RegisterForDmpData(&again));
     EXPECT_EQ(fake.openCount, 2);
     EXPECT_TRUE(port->GetCommPortOpen());
-    EXPECT_EQ(port->SendString("GETRev", 8), 6);
+    EXPECT_EQ(port->SendString("GETRev", PortTxMode::Dmp), 6);
     EXPECT_EQ(allWrites(), "GETRev");
 
     // Lost again later: told again, once.
     fake.hangUp();
     ASSERT_TRUE(runEventsUntil([&] { return boxes.shown().size() == 3; }, 1000));
-    port->SendString("x", 8);
+    port->SendString("x", PortTxMode::Dmp);
     EXPECT_EQ(boxes.shown().size(), 3u);
 }
 

@@ -52,7 +52,8 @@ TEST_F(ReceiveTest, AcknowledgementRules) {
     EXPECT_EQ(w.log.size(), std::size(cases));
 
     fake.writes.clear();
-    port->OverrideHandshaking(1, true, 115);  // simulated DMP: the chunk is the message, no ACK
+    port->OverrideHandshaking(PortTxMode::BufferedNoHandshake, true,
+                              115);  // simulated DMP: the chunk is the message, no ACK
     receive("250 OK\r\n");
     EXPECT_TRUE(fake.writes.empty());
     ASSERT_EQ(w.log.back(), "Dmp:7");
@@ -194,7 +195,7 @@ TEST(PortOnPty, DmpExchangeEndToEnd) {
         EXPECT_TRUE(port.GetCTS() && port.GetDSR() && port.GetDCD());
 
         const std::string request = MessDmp("GETRev", 0, 's', 0);
-        EXPECT_EQ(port.SendString(request, 8), static_cast<int>(request.size()));
+        EXPECT_EQ(port.SendString(request, PortTxMode::Dmp), static_cast<int>(request.size()));
         EXPECT_EQ(pty.read(request.size()), request);
 
         const std::string reply = MessDmp("Rev 3.12:Ok", 0, 's', 0);

@@ -24,7 +24,7 @@ class FailedLineTest : public PortTest, public ::testing::WithParamInterface<Fai
 
 TEST_P(FailedLineTest, EachRequestTriesTheLineOnceAndTheFirstAfterItsReturnWorks) {
     fake.failOpen = GetParam() == Failure::NeverOpened;
-    port->ForceCommPortOpen(8, 9600, 8, 1, "n");  // as the program does at start-up
+    port->ForceCommPortOpen(PortTxMode::Dmp, 9600, 8, 1, "n");  // as the program does at start-up
     if (GetParam() == Failure::Vanished) {
         ASSERT_TRUE(port->GetCommPortOpen());
         fake.hangUp();
@@ -55,7 +55,7 @@ TEST_P(FailedLineTest, EachRequestTriesTheLineOnceAndTheFirstAfterItsReturnWorks
     EXPECT_FALSE(port->RetryFailureTold());
     EXPECT_TRUE(port->GetCommPortOpen());
     EXPECT_EQ(boxes.shown().size(), 4u) << shownTexts();
-    EXPECT_EQ(port->SendString("GETRev", 8), 6);
+    EXPECT_EQ(port->SendString("GETRev", PortTxMode::Dmp), 6);
     EXPECT_EQ(allWrites(), "GETRev");
 }
 

@@ -42,24 +42,24 @@ TEST_F(RegistrationTest, LineChangeListsDoNotKeepThePortOpen) {
 }
 
 TEST_F(RegistrationTest, ForcedPortStaysOpenAndReturnsToForcedSettings) {
-    port->txModeValue = 1;
+    port->txModeValue = PortTxMode::BufferedNoHandshake;
     port->baudRate = 4800;
-    port->ForceCommPortOpen(8, 9600, 8, 1, "n");
+    port->ForceCommPortOpen(PortTxMode::Dmp, 9600, 8, 1, "n");
     EXPECT_TRUE(port->GetCommPortOpen());
     EXPECT_EQ(fake.settings().text(), "9600,n,8,1");
-    EXPECT_EQ(port->GetWorkingTxMode(), 8);
+    EXPECT_EQ(port->GetWorkingTxMode(), PortTxMode::Dmp);
 
     RecordingWindow w;
     port->RegisterForRawData(&w);
     port->OverrideSettings(19200, true, 7, 2, "e");
-    port->OverrideHandshaking(2, true, 115);
+    port->OverrideHandshaking(PortTxMode::SyncEscRtsCts, true, 115);
     EXPECT_EQ(fake.settings().text(), "19200,e,7,2");
 
     port->DeRegisterForAll(&w);
     EXPECT_TRUE(port->GetCommPortOpen());
     EXPECT_EQ(fake.openCount, 1);
     EXPECT_EQ(fake.settings().text(), "9600,n,8,1");
-    EXPECT_EQ(port->GetWorkingTxMode(), 8);
+    EXPECT_EQ(port->GetWorkingTxMode(), PortTxMode::Dmp);
     EXPECT_TRUE(fake.rts());  // mode 8 holds RTS up
     EXPECT_FALSE(port->GetSimulatedDmpProtocol());
     EXPECT_TRUE(port->AnyCommFormRegistered());
@@ -69,7 +69,7 @@ TEST_F(RegistrationTest, ForcingAnOpenPortChangesNothingUntilTheNextOpening) {
     RecordingWindow w;
     port->baudRate = 4800;
     port->RegisterForDmpData(&w);
-    port->ForceCommPortOpen(8, 9600, 8, 1, "n");
+    port->ForceCommPortOpen(PortTxMode::Dmp, 9600, 8, 1, "n");
     EXPECT_EQ(fake.openCount, 1);
     EXPECT_EQ(port->GetWorkingBaudRate(), 4800);
     port->ResetPort();
@@ -205,7 +205,7 @@ TEST_F(SettingsTest, RestoreReadsKeysWithTheirRules) {
     EXPECT_EQ(port->baudRate, 19200);
     EXPECT_EQ(port->parityStr, "e");
     EXPECT_TRUE(port->dtrEnabled);
-    EXPECT_EQ(port->txModeValue, 2);
+    EXPECT_EQ(port->txModeValue, PortTxMode::SyncEscRtsCts);
     EXPECT_EQ(port->syncChar, 186);  // engineering-only key
     EXPECT_EQ(port->ipResponseInterval, 1500);
     EXPECT_EQ(port->dmpBaudRate, 38400);
@@ -237,7 +237,7 @@ TEST_F(SettingsTest, ValuesOutOfRangeKeepTheirDefaults) {
     EXPECT_EQ(port->dataBits, 8);
     EXPECT_EQ(port->stopBits, 1);
     EXPECT_EQ(port->parityStr, "n");
-    EXPECT_EQ(port->txModeValue, 1);
+    EXPECT_EQ(port->txModeValue, PortTxMode::BufferedNoHandshake);
     EXPECT_EQ(port->dcdTimeoutTime, 1.5);
     EXPECT_EQ(port->ctsTimeoutTime, 1.0);
     EXPECT_EQ(port->syncChar, 186);
@@ -254,7 +254,7 @@ TEST_F(SettingsTest, ValuesOutOfRangeKeepTheirDefaults) {
     EXPECT_EQ(port->dataBits, 5);
     EXPECT_EQ(port->stopBits, 2);
     EXPECT_EQ(port->parityStr, "m");
-    EXPECT_EQ(port->txModeValue, 12);
+    EXPECT_EQ(port->txModeValue, PortTxMode::FlowControlIgnoreDcd);
     EXPECT_EQ(port->dcdTimeoutTime, 0);
     EXPECT_EQ(port->tcpRemotePort, 65535);
 }

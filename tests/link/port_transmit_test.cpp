@@ -32,7 +32,7 @@ TEST_F(TransmitTest, TxModeTableSetsTheLines) {
                         {13, true, 0, false, false}, {-1, true, 0, false, false}};
     for (const Row& r : rows) {
         port->dtrEnabled = r.dtrEnabled;
-        port->txModeValue = r.mode;
+        port->txModeValue = static_cast<PortTxMode>(r.mode);
         port->ResetPort();
         EXPECT_EQ(fake.handshaking, r.handshaking) << r.mode;
         EXPECT_EQ(fake.rts(), r.rts) << r.mode;
@@ -44,7 +44,7 @@ TEST_F(TransmitTest, TxModeTableSetsTheLines) {
 TEST_F(TransmitTest, OverridesActOnlyOnAnOpenSerialPort) {
     port->OverrideSettings(19200, true, 8, 1, "n");
     EXPECT_FALSE(port->GetExtendedLengthMode());  // closed: not even the flag
-    port->OverrideHandshaking(8, true, 115);
+    port->OverrideHandshaking(PortTxMode::Dmp, true, 115);
     EXPECT_TRUE(port->GetSimulatedDmpProtocol());  // that one switches anyway
 
     open();
@@ -103,7 +103,7 @@ TEST_F(TransmitTest, DmpBaudSearchWalksTheListAndComesBack) {
 }
 
 TEST_F(TransmitTest, DmpBaudSearchMovesTheForcedSettingsAndStopsOnIpPorts) {
-    port->ForceCommPortOpen(8, 9600, 8, 1, "n");
+    port->ForceCommPortOpen(PortTxMode::Dmp, 9600, 8, 1, "n");
     RecordingWindow dmp;
     port->RegisterForDmpData(&dmp);
     EXPECT_EQ(port->FindNextDmpBaud(), 19200);
@@ -117,7 +117,7 @@ TEST_F(TransmitTest, DmpBaudSearchMovesTheForcedSettingsAndStopsOnIpPorts) {
 TEST_F(TransmitTest, PlainModeSendsAndCompletesWhenDrained) {
     open();
     fake.stalledBytes = 3;
-    EXPECT_EQ(port->SendString("LIST\r\n", 8), 6);
+    EXPECT_EQ(port->SendString("LIST\r\n", PortTxMode::Dmp), 6);
     EXPECT_EQ(allWrites(), "LIST\r\n");
     runEventsUntil([&] { return completed(); }, 100);
     EXPECT_FALSE(completed());  // still in the output
@@ -129,14 +129,14 @@ TEST_F(TransmitTest, PlainModeSendsAndCompletesWhenDrained) {
 TEST_F(TransmitTest, LongTextGoesOutInCapacitySizedParts) {
     open();
     const std::string text(20000, 'x');
-    EXPECT_EQ(port->SendString(text, 8), 8750);
+    EXPECT_EQ(port->SendString(text, PortTxMode::Dmp), 8750);
     EXPECT_TRUE(runEventsUntil([&] { return completed(); }));
     EXPECT_EQ(allWrites(), text);
     EXPECT_EQ(fake.writes.front().size(), 8750u);
 }
 
 TEST_F(TransmitTest, ClosedPortSaysSo) {
-    EXPECT_EQ(port->SendString("", 8), 0);
+    EXPECT_EQ(port->SendString("", PortTxMode::Dmp), 0);
     EXPECT_EQ(shownTexts(), "Com Port 1 Not Open!!|");
 }
 
@@ -145,7 +145,7 @@ TEST_F(TransmitTest, KeyedModeRaisesRtsWaitsForCtsAndDropsAfterDrain) {
     fake.ctsLine = false;
     open();
     fake.stalledBytes = 5;
-    EXPECT_EQ(port->SendString("DATA", 2), 0);
+    EXPECT_EQ(port->SendString("DATA", PortTxMode::SyncEscRtsCts), 0);
     EXPECT_EQ(fake.lineEvents, std::vector<std::string>{"RTS=1"});
     EXPECT_EQ(fake.handshaking, 2);
     EXPECT_TRUE(fake.writes.empty());
@@ -170,7 +170,7 @@ TEST_F(TransmitTest, StalledKeyedOutputReleasesRtsAfterItsLineTime) {
     open();
     fake.ctsLine = true;
     fake.stalledBytes = 960;  // one second at 9600 baud
-    port->SendString("DATA", 2);
+    port->SendString("DATA", PortTxMode::SyncEscRtsCts);
     ASSERT_EQ(allWrites(), "DATA");
     now += 1.9;
     runEventsUntil([] { return false; }, 60);
@@ -186,7 +186,7 @@ TEST_F(TransmitTest, CtsOnTimeoutResetsThePortAndTellsTheWindows) {
     fake.ctsLine = false;
     port->ctsTimeoutTime = 1.0;
     open();
-    port->SendString("DATA", 9);
+    port->SendString("DATA", PortTxMode::KeyedDtrOn);
     ticks(19);
     EXPECT_TRUE(boxes.shown().empty());
     ticks(1);
@@ -201,7 +201,7 @@ TEST_F(TransmitTest, CtsOnTimeoutResetsThePortAndTellsTheWindows) {
 
 TEST_F(TransmitTest, CtsOffTimeoutAlsoTellsTheWindows) {
     open();  // CTS on while RTS is off: wait for it to drop first
-    port->SendString("DATA", 2);
+    port->SendString("DATA", PortTxMode::SyncEscRtsCts);
     ticks(20);
     EXPECT_EQ(shownTexts(), "CTS Timeout.  Make sure RTS and CTS are connected.|");
     EXPECT_EQ(w.log, std::vector<std::string>{"CtsTimeout"});
@@ -210,7 +210,7 @@ TEST_F(TransmitTest, CtsOffTimeoutAlsoTellsTheWindows) {
 
 TEST_F(TransmitTest, CtsDroppingLetsTheKeyedSendGo) {
     open();
-    port->SendString("DATA", 2);
+    port->SendString("DATA", PortTxMode::SyncEscRtsCts);
     fake.ctsLine = false;
     fake.poll();  // the control's CTS event
     EXPECT_TRUE(fake.rts());
@@ -230,9 +230,9 @@ class DcdTest : public TransmitTest {
 };
 
 TEST_F(DcdTest, TextWaitsWhileCarrierIsUpAndGoesWhenItDrops) {
-    port->SendString("ONE", 8);
+    port->SendString("ONE", PortTxMode::Dmp);
     ticks(5);
-    port->SendString("TWO", 8);
+    port->SendString("TWO", PortTxMode::Dmp);
     ticks(10);
     EXPECT_TRUE(fake.writes.empty());
     fake.cdLine = false;
@@ -242,7 +242,7 @@ TEST_F(DcdTest, TextWaitsWhileCarrierIsUpAndGoesWhenItDrops) {
 }
 
 TEST_F(DcdTest, CarrierThatStaysUpDiscardsTheText) {
-    port->SendString("ONE", 8);
+    port->SendString("ONE", PortTxMode::Dmp);
     ticks(29);
     EXPECT_TRUE(boxes.shown().empty());
     ticks(1);
@@ -253,7 +253,7 @@ TEST_F(DcdTest, CarrierThatStaysUpDiscardsTheText) {
 }
 
 TEST_F(DcdTest, CarrierEventSendsAtOnce) {
-    port->SendString("ONE", 8);
+    port->SendString("ONE", PortTxMode::Dmp);
     fake.cdLine = false;
     fake.poll();
     EXPECT_EQ(allWrites(), "ONE");

@@ -277,7 +277,7 @@ TEST_F(RequestEngineTest, OneRequestInFlightAndAClearEndForOneThatCannotBeSent) 
     port->CloseCommPort();
     Request refused = counted();
     refused.send = [](classComm& p) {
-        p.SendString("GETRev", 8);
+        p.SendString("GETRev", PortTxMode::Dmp);
         return true;
     };
     EXPECT_EQ(engine.start(std::move(refused)), RequestEvent::Failed);

@@ -23,7 +23,7 @@ class DeckSenders : public ::testing::Test {
     void SetUp() override {
         InitRadioTables();
         portPrimary().InitCommCtrl(&fake, 0, 1, nullptr);
-        portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n");
+        portPrimary().ForceCommPortOpen(PortTxMode::Dmp, 9600, 8, 1, "n");
         RadioInfo& r = parms.RadioInfo;
         r.radioType = 0;
         r.radioRange = 5;

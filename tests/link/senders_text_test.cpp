@@ -16,7 +16,7 @@ class SendersTest : public ::testing::Test {
     platform::FakeSerialPort fake;
     void SetUp() override {
         portPrimary().InitCommCtrl(&fake, 0, 1, nullptr);
-        portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n");
+        portPrimary().ForceCommPortOpen(PortTxMode::Dmp, 9600, 8, 1, "n");
     }
     void TearDown() override { ReleaseCommPorts(); }
     std::string sent() {

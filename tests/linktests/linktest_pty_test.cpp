@@ -127,7 +127,7 @@ class LinkTestLostPortTest : public LinkTestPtyBase {
         if (!modem.plugIn([this](SimModem& m) { prepare(m); }))
             GTEST_SKIP() << "no pseudo-terminal available";
         startOn(modem.link());
-        portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n");  // as the program does at start-up
+        portPrimary().ForceCommPortOpen(PortTxMode::Dmp, 9600, 8, 1, "n");  // as the program does at start-up
     }
 
     PluggableModem modem{dir.path("modem")};

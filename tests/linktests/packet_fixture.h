@@ -19,7 +19,7 @@ namespace tgx::test {
 struct SentMessage {
     int16_t opcode;
     std::vector<int16_t> data;
-    int32_t mode;
+    PortTxMode mode;
 };
 
 class FakePacketPort : public PacketPort {
@@ -36,13 +36,13 @@ class FakePacketPort : public PacketPort {
     int compensatedSyncChar() const override { return GetCompensatedSyncChar(SyncEscSettings{bits}); }
     int compensatedEscChar() const override { return GetCompensatedEscChar(SyncEscSettings{bits}); }
     double bytesPerSecond() const override { return bps; }
-    bool sendMessage(int16_t opcode, ConstByteSpan data, int32_t txMode) override {
+    bool sendMessage(int16_t opcode, ConstByteSpan data, PortTxMode txMode) override {
         if (failSends) return false;
         sent.push_back({opcode, {data.begin(), data.end()}, txMode});
         if (onSend) onSend(sent.back());
         return true;
     }
-    bool sendText(const std::string& text, int32_t) override {
+    bool sendText(const std::string& text, PortTxMode) override {
         if (failSends) return false;
         texts.push_back(text);
         return true;

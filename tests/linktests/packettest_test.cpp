@@ -283,7 +283,7 @@ TEST_F(PacketEngineTest, CtsDropsCountDuringARunOutsideTheRtsCtsMode) {
     engine.RxCtsChange(true);
     engine.RxCtsChange(false);
     EXPECT_EQ(engine.currentStats.ctsFailures, 2);
-    engine.hostTxMode = 2;
+    engine.hostTxMode = PortTxMode::SyncEscRtsCts;
     engine.RxCtsChange(false);
     EXPECT_EQ(engine.currentStats.ctsFailures, 2);
 }

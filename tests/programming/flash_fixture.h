@@ -95,7 +95,7 @@ struct FakeFlashHost : FlashHost {
 
     void sendToLoader(const std::string& bytes) override {
         sent.push_back(bytes);
-        port->SendString(bytes, 1);
+        port->SendString(bytes, PortTxMode::BufferedNoHandshake);
     }
     bool dsr() const override { return port->GetDSR(); }
     void openPortForRun() override {
@@ -103,7 +103,7 @@ struct FakeFlashHost : FlashHost {
         port->OpenCommPort(true);
     }
     void setLoaderLine() override {
-        port->OverrideHandshaking(1, false, 0);
+        port->OverrideHandshaking(PortTxMode::BufferedNoHandshake, false, 0);
         port->OverrideSettings(38400, false, 8, 1, "n");
     }
     void setDmpLine() override { port->OverrideDmpSettings(); }

@@ -230,7 +230,7 @@ TEST_F(FlashWindowTest, QuittingDuringTheRunAsksOnceAndLeavesTheLoaderAlone) {
         shown.push_back(request.text);
         if (request.text == question) {
             writtenWhileAsked = serialPrimary->writes.size();
-            portPrimary().SendString("TXOFF\r", 1);
+            portPrimary().SendString("TXOFF\r", PortTxMode::BufferedNoHandshake);
             sentWhileAsked = serialPrimary->writes.size() != writtenWhileAsked;
         }
         return MsgResult::No;
@@ -321,7 +321,7 @@ TEST_F(FlashWindowTest, ABoxOpenInsideASendHoldsTheRunsTimeOutBack) {
         return DefaultAnswer(request);
     });
     portPrimary().CloseCommPort();
-    portPrimary().SendString("?", 1);
+    portPrimary().SendString("?", PortTxMode::BufferedNoHandshake);
     // What follows may show boxes after this test's locals are gone.
     SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
 

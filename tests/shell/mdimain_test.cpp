@@ -129,6 +129,7 @@ TEST_F(ShellTest, RefusedRecordCrcStartIsToldOnceAtStartUp) {
 }
 
 TEST_F(ShellTest, MenusFollowTheModeFlags) {
+    const MenuEntry& unbuilt = UnbuiltItem();
     start();
     auto visible = [&](const char* name) {
         QAction* a = main->action(name);
@@ -140,10 +141,8 @@ TEST_F(ShellTest, MenusFollowTheModeFlags) {
     EXPECT_FALSE(visible("menuEditReadAll"));
     EXPECT_TRUE(visible("menuEditReadParms"));
     EXPECT_TRUE(main->action("menuEditReadParms")->isEnabled());
-    if (const MenuEntry* unbuilt = UnbuiltItem()) {
-        EXPECT_TRUE(visible(unbuilt->name)) << unbuilt->name;
-        EXPECT_FALSE(main->action(unbuilt->name)->isEnabled()) << unbuilt->name;
-    }
+    EXPECT_TRUE(visible(unbuilt.name)) << unbuilt.name;
+    EXPECT_FALSE(main->action(unbuilt.name)->isEnabled()) << unbuilt.name;
     EXPECT_TRUE(main->action("menuFileOpen")->isEnabled());
     productionFlag = true;
     main->ApplyMenuGating();
@@ -174,7 +173,7 @@ TEST_F(ShellTest, FirstActivationShowsSplashThenForcesPrimaryPortOpen) {
     QApplication::sendEvent(splash->labelTitle, &press);
     ASSERT_TRUE(runEventsUntil([&] { return splash.isNull(); }));
     EXPECT_TRUE(serialPrimary->isOpen());
-    EXPECT_EQ(portPrimary().GetWorkingTxMode(), 8);
+    EXPECT_EQ(portPrimary().GetWorkingTxMode(), PortTxMode::Dmp);
     main->Form_Activate();  // later activations do nothing
     EXPECT_EQ(main->splash(), nullptr);
 }
@@ -325,8 +324,8 @@ TEST_F(ShellTest, ClosePromptAnswers) {
         {MsgResult::Yes, "", false},  // the save dialog was cancelled
         {MsgResult::Yes, "saved", true},
     };
-    for (const CloseCase& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.answer));
+    // A failed ASSERT ends its own row; the next row still runs.
+    auto row = [&](const CloseCase& c) {
         start();
         main->show();
         main->dataChanged = true;
@@ -344,6 +343,11 @@ TEST_F(ShellTest, ClosePromptAnswers) {
         if (!target.empty()) {
             EXPECT_FALSE(readFile(target).empty());
         }
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "answer " << static_cast<int>(c.answer) << ", saved as \"" << c.dialogAnswer << "\"");
+        row(c);
         main.reset();
     }
 }
@@ -388,8 +392,8 @@ TEST_F(ShellTest, UnwritableSettingsFileIsToldOnceAtShutDown) {
          },
          [&] { ::unlink(ini().c_str()); }, "The file is read-only."},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    // A failed ASSERT ends its own row; the next row still runs on a settings file put right.
+    auto row = [&](const auto& c) {
         start();
         c.spoil();
         boxes.clear();
@@ -402,6 +406,11 @@ TEST_F(ShellTest, UnwritableSettingsFileIsToldOnceAtShutDown) {
         if (c.reason == std::string("The file is read-only.")) {
             EXPECT_EQ(readFile(ini()), kept);
         }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        row(c);
+        main.reset();
         c.mend();
     }
 }
@@ -439,8 +448,8 @@ TEST_F(ShellTest, ASettingsFileThatHoldsNoSettingsIsToldAtStartUpAndLeftAsItIs) 
          "It is UTF-16 text, which the program neither reads nor writes: it takes single-byte (ANSI) text "
          "only."},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    // A failed ASSERT ends its own row; the next row still runs without the file.
+    auto row = [&](const auto& c) {
         const std::string target = c.link ? dir.path("passwd") : ini();
         writeFile(target, c.bytes);
         if (c.link) {
@@ -463,6 +472,11 @@ TEST_F(ShellTest, ASettingsFileThatHoldsNoSettingsIsToldAtStartUpAndLeftAsItIs) 
         struct stat st {};
         ASSERT_EQ(::lstat(ini().c_str(), &st), 0);
         EXPECT_EQ(S_ISLNK(st.st_mode), c.link);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        row(c);
+        main.reset();
         ::unlink(ini().c_str());
     }
 }
@@ -585,8 +599,7 @@ TEST_F(ShellTest, StoredPlacementIsKeptOnTheScreen) {
         {{30, 20, 660, 520}, {30, 20, 660, 520}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.stored.x() << "," << c.stored.y() << " " << c.stored.width()
-                                        << "x" << c.stored.height());
+        SCOPED_TRACE(testing::PrintToString(c.stored));
         writeFile(ini(), "[Main Window]\r\nLeft=" + std::to_string(c.stored.x() * 15) +
                              "\r\nTop=" + std::to_string(c.stored.y() * 15) +
                              "\r\nWidth=" + std::to_string(c.stored.width() * 15) +
@@ -630,8 +643,7 @@ TEST_F(ShellTest, TheFrameOfAWindowAsLargeAsTheScreenFitsTheScreen) {
         << "the window has no frame here";
     QCoreApplication::processEvents();
     const QRect frame = main->frameGeometry();
-    EXPECT_EQ(frame, screen) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
-                             << frame.height();
+    EXPECT_EQ(frame, screen);
 }
 
 TEST_F(ShellTest, OpenDataFileAsksFirstAndStoresTheNameAtExit) {

@@ -151,7 +151,7 @@ TEST_F(RefusedSendTest, EveryWindowEndsItsRunWhenTheLineRefusesASend) {
          kRefusedBox,
          [this] {
              auto* w = FormOf<MemReadWindow>(tool(WindowId::formMemRead));
-             return w && w->logic.requestState() == 0 && !w->timerResponse->isActive();
+             return w && w->logic.requestState() == MemReadLogic::Idle && !w->timerResponse->isActive();
          }},
         // The level reading the window polls by itself while idle.
         {"offline diagnostics",

@@ -31,14 +31,12 @@
 
 namespace tgx::test {
 
-// A field-mode menu item whose window no one has built yet, found from the tables so that tests
-// of the disabled state outlive each window that arrives; nullptr once every window is there.
-inline const MenuEntry* UnbuiltItem() {
-    for (const MenuEntry& e : MenuTable())
-        if (e.kind == MenuKind::Item && e.gate == MenuGate::None && e.needs != WindowId::None &&
-            !ToolWindowBuilt(e.needs))
-            return &e;
-    return nullptr;
+// A field-mode menu item whose window is taken away, as if no folder had built it; an empty
+// factory (SetToolWindowFactoryForTests, as ShellTest's TearDown gives every window) puts it back.
+inline const MenuEntry& UnbuiltItem() {
+    const MenuEntry& e = *FindMenuEntry("menuEditVersion");
+    SetToolWindowUnbuiltForTests(e.needs);
+    return e;
 }
 
 // A stand-in tool window; the log is shared by all of a test's windows.

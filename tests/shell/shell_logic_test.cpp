@@ -126,12 +126,12 @@ TEST(MenuGating, AnItemWhoseWindowIsNotBuiltIsDisabled) {
     EXPECT_TRUE(MenuEnabled(*FindMenuEntry("menuEditReadParms"), field));
     EXPECT_FALSE(MenuEnabled(*FindMenuEntry("menuEditReadAll"), field));  // engineering only
     EXPECT_TRUE(MenuEnabled(*FindMenuEntry("menuFileSaveAs"), field));
-    const MenuEntry* unbuilt = test::UnbuiltItem();
-    if (!unbuilt) GTEST_SKIP() << "every window is built";
-    EXPECT_FALSE(MenuEnabled(*unbuilt, field)) << unbuilt->name;
-    SetToolWindowFactoryForTests(unbuilt->needs, [](ShellHost&) { return std::unique_ptr<ToolWindow>(); });
-    EXPECT_TRUE(MenuEnabled(*unbuilt, field)) << unbuilt->name;
-    SetToolWindowFactoryForTests(unbuilt->needs, {});
+    const MenuEntry& unbuilt = test::UnbuiltItem();
+    EXPECT_FALSE(MenuEnabled(unbuilt, field)) << unbuilt.name;
+    SetToolWindowFactoryForTests(unbuilt.needs, [](ShellHost&) { return std::unique_ptr<ToolWindow>(); });
+    EXPECT_TRUE(MenuEnabled(unbuilt, field)) << unbuilt.name;
+    SetToolWindowFactoryForTests(unbuilt.needs, {});
+    EXPECT_TRUE(MenuEnabled(unbuilt, field)) << "the registered window is back";
 }
 
 TEST(MenuGating, AnItemWithoutItsCommandWaitsForAFolderToRegisterOne) {

@@ -40,13 +40,13 @@ TEST_P(SwapActivation, TheWindowInFrontPutsItsPortSettingsInForceAgain) {
         port.RestoreHandshaking();
         port.RestoreSettings(false);
     } else {
-        port.OverrideHandshaking(8, false, 0);
+        port.OverrideHandshaking(PortTxMode::Dmp, false, 0);
         port.OverrideSettings(port.dmpBaudRate, false, 8, 1, "n");
     }
     main->RunCommand("menuUtilsSwapPorts");
     EXPECT_EQ(main->mdiArea()->activeSubWindow(), front);
     if (c.dmpOverride) {
-        EXPECT_EQ(port.GetWorkingTxMode(), 8);
+        EXPECT_EQ(port.GetWorkingTxMode(), PortTxMode::Dmp);
         EXPECT_EQ(port.GetWorkingBaudRate(), 19200);
     } else {
         EXPECT_EQ(port.GetWorkingTxMode(), port.txModeValue);

@@ -49,7 +49,7 @@ TEST_F(ComStatsTest, CountersFollowTheTrafficOnTheRefreshTimerAndClearAtOnce) {
     portPrimary().RegisterForRawData(&user);
     formComStats* w = open();
     EXPECT_TRUE(w->primary.labelDribbleBytes->isVisibleTo(w));
-    portPrimary().SendString("hello", 1);
+    portPrimary().SendString("hello", PortTxMode::BufferedNoHandshake);
     serialPrimary->receive("abc");
     ASSERT_TRUE(runEventsUntil([&] { return text(w->primary.labelBytesRxed) == "3"; }, 1000));
     EXPECT_EQ(text(w->primary.labelBytesTxed), "5");

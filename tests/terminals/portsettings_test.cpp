@@ -36,10 +36,11 @@ struct PortImage {
     bool operator==(const PortImage&) const = default;
 };
 PortImage imageOf(const classComm& p) {
-    return {p.portNumber,    p.baudRate,      p.dataBits,      p.stopBits,       p.txModeValue,
-            p.tcpRemotePort, p.udpRemotePort, p.syncChar,      p.escChar,        p.ipResponseInterval,
-            p.dmpBaudRate,   p.parityStr,     p.tcpRemoteHost, p.udpRemoteHost,  p.dtrEnabled,
-            p.tcpUseIpPort,  p.tcpUseNvxPort, p.ignoreDCD,     p.dcdTimeoutTime, p.ctsTimeoutTime};
+    return {
+        p.portNumber,    p.baudRate,      p.dataBits,      p.stopBits,       static_cast<int>(p.txModeValue),
+        p.tcpRemotePort, p.udpRemotePort, p.syncChar,      p.escChar,        p.ipResponseInterval,
+        p.dmpBaudRate,   p.parityStr,     p.tcpRemoteHost, p.udpRemoteHost,  p.dtrEnabled,
+        p.tcpUseIpPort,  p.tcpUseNvxPort, p.ignoreDCD,     p.dcdTimeoutTime, p.ctsTimeoutTime};
 }
 
 }  // namespace
@@ -91,7 +92,7 @@ class PortSettingsTest : public PortToolTest, public ::testing::WithParamInterfa
         p.baudRate = 57600;
         p.dataBits = 5;
         p.parityStr = "m";
-        p.txModeValue = 9;
+        p.txModeValue = PortTxMode::KeyedDtrOn;
         p.dmpBaudRate = 12345;
         p.ipResponseInterval = 1501;
         p.dcdTimeoutTime = 1.234;
@@ -225,7 +226,7 @@ TEST_P(PortSettingsTest, FillAndApplyOfEveryField) {
     EXPECT_EQ(p.parityStr, "O");
     EXPECT_EQ(p.stopBits, 2);
     EXPECT_TRUE(p.dtrEnabled);
-    EXPECT_EQ(p.txModeValue, 3);
+    EXPECT_EQ(p.txModeValue, PortTxMode::BufferedRtsCts);
     EXPECT_EQ(p.tcpRemoteHost, "192.0.2.7");
     EXPECT_EQ(p.udpRemoteHost, "192.0.2.7");
     EXPECT_EQ(p.tcpRemotePort, 4001);
@@ -237,7 +238,7 @@ TEST_P(PortSettingsTest, FillAndApplyOfEveryField) {
     EXPECT_EQ(s.baudRate, 2400);
     EXPECT_EQ(s.parityStr, "E");
     EXPECT_FALSE(s.dtrEnabled);
-    EXPECT_EQ(s.txModeValue, 6);
+    EXPECT_EQ(s.txModeValue, PortTxMode::Nvx);
     EXPECT_EQ(s.tcpRemotePort, 4009);  // the remembered port, not the 6666 shown
     EXPECT_FALSE(s.tcpUseIpPort);
     EXPECT_TRUE(s.tcpUseNvxPort);

@@ -15,17 +15,19 @@
 namespace tgx::test {
 
 TEST(LineTestModes, TxModeItemsNameExactlyTheirModes) {
-    const std::pair<int32_t, std::optional<int>> cases[] = {{1, 0},
-                                                            {3, 1},
-                                                            {5, 2},
-                                                            {7, 3},
-                                                            {0, std::nullopt},
-                                                            {2, std::nullopt},
-                                                            {6, std::nullopt},
-                                                            {8, std::nullopt},
-                                                            {9, std::nullopt},
-                                                            {-1, std::nullopt}};
-    for (const auto& [mode, index] : cases) EXPECT_EQ(LineTestTxModeIndex(mode), index) << mode;
+    using M = PortTxMode;
+    const std::pair<M, std::optional<int>> cases[] = {{M::BufferedNoHandshake, 0},
+                                                      {M::BufferedRtsCts, 1},
+                                                      {M::BufferedFlowControl, 2},
+                                                      {M::DtrOn, 3},
+                                                      {M::SyncEscNoHandshake, std::nullopt},
+                                                      {M::SyncEscRtsCts, std::nullopt},
+                                                      {M::Nvx, std::nullopt},
+                                                      {M::Dmp, std::nullopt},
+                                                      {M::KeyedDtrOn, std::nullopt},
+                                                      {static_cast<M>(-1), std::nullopt}};
+    for (const auto& [mode, index] : cases)
+        EXPECT_EQ(LineTestTxModeIndex(mode), index) << static_cast<int>(mode);
 }
 
 TEST(LineTestModes, PanelCountsToAHundredAndColoursCycle) {
@@ -68,19 +70,19 @@ class PortTestTest : public PortToolTest {
 };
 
 TEST_F(PortTestTest, APortWithoutAChosenModeKeepsItsOwn) {
-    portPrimary().txModeValue = 0;
-    portSecondary().txModeValue = 3;
+    portPrimary().txModeValue = PortTxMode::SyncEscNoHandshake;
+    portSecondary().txModeValue = PortTxMode::BufferedRtsCts;
     formPortTest* w = open();
     ASSERT_TRUE(portPrimary().GetCommPortOpen());
     EXPECT_EQ(w->comboPrimaryTxMode->currentIndex(), -1);
     EXPECT_EQ(w->comboSecondaryTxMode->currentText().toStdString(), "RTS/CTS HS");
     w->Form_Activate();
-    EXPECT_EQ(portPrimary().GetWorkingTxMode(), 0);
-    EXPECT_EQ(portSecondary().GetWorkingTxMode(), 3);
+    EXPECT_EQ(portPrimary().GetWorkingTxMode(), PortTxMode::SyncEscNoHandshake);
+    EXPECT_EQ(portSecondary().GetWorkingTxMode(), PortTxMode::BufferedRtsCts);
     // Choosing an item applies it.
     w->comboPrimaryTxMode->setCurrentIndex(3);
     w->comboTxMode_Click();
-    EXPECT_EQ(portPrimary().GetWorkingTxMode(), 7);
+    EXPECT_EQ(portPrimary().GetWorkingTxMode(), PortTxMode::DtrOn);
 }
 
 TEST_F(PortTestTest, ContinuousTogglingRunsFromATimerPerLineAndStopsWithTheLineOff) {
@@ -110,7 +112,8 @@ TEST_F(PortTestTest, LineBoxesSetTheLinesAndFlowControlLeavesRtsAlone) {
     formPortTest* w = open();
     box(w, TestLine::PrimaryDtr)->click();
     EXPECT_EQ(portPrimary().GetDTR(), box(w, TestLine::PrimaryDtr)->isChecked());
-    portPrimary().OverrideHandshaking(5, false, 0);  // the mode's own lines are the port's business
+    portPrimary().OverrideHandshaking(PortTxMode::BufferedFlowControl, false,
+                                      0);  // the mode's own lines are the port's business
     const bool rts = portPrimary().GetRTS();
     w->comboPrimaryTxMode->setCurrentIndex(2);  // Flow Control HS
     box(w, TestLine::PrimaryRts)->setChecked(!rts);

@@ -33,40 +33,47 @@ TEST(TerminalReceive, RawAndLineFormsInBothDisplays) {
 }
 
 TEST(TerminalReceive, NumberedDmpLines) {
+    // The message's fields stand in the row itself: GCC 12 takes a message nested in a row of the
+    // table for one it may destroy uninitialised, and warns.
     struct Case {
-        DmpMessage message;
+        double unitAddress;
+        int subAddress, opCode;
+        bool transparent;
+        std::string data;
         bool numbered;
         int line;
         std::string shown;
     };
     const Case cases[] = {
-        {{-1, -1, 6, false, ""}, true, 7, "007 ->            A \r\n"},
-        {{1, 0, 's', false, "Ok"}, true, 999, "999 ->        A 0 s Ok"},
-        {{1, -1, 'r', false, ""}, true, 0, "000 ->        A   !ReStart! \r\n"},
-        {{1, 2, 'g', false, std::string("\x01\xff", 2)}, true, 5, "005 ->        A 2 G 001 255 \r\n"},
-        {{1, 0, 't', true,
-          "a\x02"
-          "b\r"},
-         true,
-         1,
-         "001 ->        A 0 t ab\r\n"},
-        {{1, 0, 't', true,
-          "a\x02"
-          "b"},
-         false,
-         1,
+        {-1, -1, 6, false, "", true, 7, "007 ->            A \r\n"},
+        {1, 0, 's', false, "Ok", true, 999, "999 ->        A 0 s Ok"},
+        {1, -1, 'r', false, "", true, 0, "000 ->        A   !ReStart! \r\n"},
+        {1, 2, 'g', false, std::string("\x01\xff", 2), true, 5, "005 ->        A 2 G 001 255 \r\n"},
+        {1, 0, 't', true,
+         "a\x02"
+         "b\r",
+         true, 1, "001 ->        A 0 t ab\r\n"},
+        {1, 0, 't', true,
+         "a\x02"
+         "b",
+         false, 1,
          "a\x02"
          "b"},
-        {{1, 0, 'g', false, "\x07"}, false, 1, "       A Online Diags = 007 \r\n"},
-        {{1, 0, 'r', false, ""}, false, 1, "!ReStart! \r\n"},
+        {1, 0, 'g', false, "\x07", false, 1, "       A Online Diags = 007 \r\n"},
+        {1, 0, 'r', false, "", false, 1, "!ReStart! \r\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
         int line = c.line;
-        const auto shown = DmpDisplay(c.message, true, c.numbered, line);
-        ASSERT_TRUE(shown);
+        const auto shown = DmpDisplay({c.unitAddress, c.subAddress, c.opCode, c.transparent, c.data}, true,
+                                      c.numbered, line);
+        EXPECT_EQ(line, c.numbered ? (c.line + 1) % 1000 : c.line);
+        if (!shown) {
+            ADD_FAILURE() << "nothing shown";
+            continue;
+        }
         EXPECT_EQ(shown->text, c.shown);
         EXPECT_TRUE(shown->normalise);
-        EXPECT_EQ(line, c.numbered ? (c.line + 1) % 1000 : c.line);
     }
     int line = 0;
     EXPECT_FALSE(DmpDisplay({1, 0, 's', false, ""}, false, true, line));
@@ -97,9 +104,23 @@ TEST(TerminalReceive, ConnectDelayDropsNineCharactersAfterAConnect) {
 }
 
 TEST(TerminalSend, TextModesAndNumbering) {
-    const std::pair<int32_t, int32_t> modes[] = {{0, 1}, {1, 1},  {2, 3}, {4, 5},  {6, 6},  {7, 7},
-                                                 {9, 7}, {11, 7}, {8, 8}, {10, 8}, {12, 8}, {13, 13}};
-    for (const auto& [configured, used] : modes) EXPECT_EQ(TextLineMode(configured), used) << configured;
+    using M = PortTxMode;
+    const std::pair<M, M> modes[] = {
+        {M::SyncEscNoHandshake, M::BufferedNoHandshake},
+        {M::BufferedNoHandshake, M::BufferedNoHandshake},
+        {M::SyncEscRtsCts, M::BufferedRtsCts},
+        {M::SyncEscFlowControl, M::BufferedFlowControl},
+        {M::Nvx, M::Nvx},
+        {M::DtrOn, M::DtrOn},
+        {M::KeyedDtrOn, M::DtrOn},
+        {M::FlowControlDtrOn, M::DtrOn},
+        {M::Dmp, M::Dmp},
+        {M::KeyedRtsOn, M::Dmp},
+        {M::FlowControlIgnoreDcd, M::Dmp},
+        {static_cast<M>(13), static_cast<M>(13)},
+    };
+    for (const auto& [configured, used] : modes)
+        EXPECT_EQ(TextLineMode(configured), used) << static_cast<int>(configured);
     int counter = 999;
     EXPECT_EQ(NumberedTextLine("GO", true, counter), "999 GO");
     EXPECT_EQ(counter, 0);

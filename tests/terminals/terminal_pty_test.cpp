@@ -67,7 +67,8 @@ TEST_F(TerminalPtyTest, ACommandTypedIntoTheAsciiTerminalIsAnsweredInItsPane) {
 }
 
 TEST_F(TerminalPtyTest, AFrameTypedIntoTheHexTerminalIsAnsweredInItsPane) {
-    portPrimary().txModeValue = 1;  // the bytes as typed, without a sync/escape frame around them
+    portPrimary().txModeValue =
+        PortTxMode::BufferedNoHandshake;  // the bytes as typed, without a sync/escape frame around them
     modem.live.boardRev = 7;
     formHexText* w = open("menuUtilsHexPrimary", WindowId::terminalHexPrimary);
     ASSERT_TRUE(w);

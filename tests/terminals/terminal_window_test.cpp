@@ -176,7 +176,7 @@ TEST_F(TerminalTest, DmpTestModeSendsFramesAndLeavingItReRegistersEachKindForIts
     w->checkDmpTest->click();
     EXPECT_EQ(portPrimary().listCount(classComm::DmpData), 1);
     EXPECT_EQ(portPrimary().listCount(classComm::RawData), 0);
-    EXPECT_EQ(portPrimary().GetWorkingTxMode(), 8);
+    EXPECT_EQ(portPrimary().GetWorkingTxMode(), PortTxMode::Dmp);
     EXPECT_TRUE(w->textDmpID->isVisibleTo(w));
     w->textDmpID->setText("B");
     serialPrimary->writes.clear();
@@ -203,7 +203,7 @@ TEST_F(TerminalTest, DmpTestModeSendsFramesAndLeavingItReRegistersEachKindForIts
 // A line that makes no record goes nowhere, and the transmitted-data pane says so and why.
 TEST_F(TerminalTest, SRecordTestSendsOnlyRecordsAndTellsARefusedLine) {
     productionFlag = true;
-    portPrimary().txModeValue = 7;
+    portPrimary().txModeValue = PortTxMode::DtrOn;
     formHexText* w = open(WindowId::terminalTextPrimary);
     serialPrimary->writes.clear();
     w->textTxData->setText("1000");
@@ -262,7 +262,7 @@ TEST_F(TerminalTest, EachSendOnALostPortSaysSoWhileThePortsOwnSendsStayQuiet) {
     w->textTxData->setText("hello");
     for (int press = 0; press < 2; ++press) {
         SCOPED_TRACE(press);
-        portPrimary().SendString("GETRev", 8);  // a window's own send
+        portPrimary().SendString("GETRev", PortTxMode::Dmp);  // a window's own send
         EXPECT_EQ(boxes.shown().size(), static_cast<size_t>(press));
         w->buttonSend->click();
         ASSERT_EQ(boxes.shown().size(), static_cast<size_t>(press + 1));
@@ -447,7 +447,7 @@ TEST_F(TerminalTest, AFloodWithoutLineEndsKeepsWhatIsHeldBounded) {
 // A hex line framed with sync and escape characters is framed for the line as it runs, not as it
 // is set: a 7-bit override changes the sync character the frame starts with.
 TEST_F(TerminalTest, TheHexFrameFollowsTheWorkingDataBits) {
-    portPrimary().txModeValue = 0;
+    portPrimary().txModeValue = PortTxMode::SyncEscNoHandshake;
     formHexText* w = open(WindowId::terminalHexPrimary);
     ASSERT_EQ(portPrimary().dataBits, 8);
     portPrimary().OverrideSettings(portPrimary().GetWorkingBaudRate(), false, 7, 1, "n");

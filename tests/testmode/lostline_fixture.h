@@ -34,7 +34,7 @@ class TestModeLostLineTest : public ShellTest {
             serialPrimary = nullptr;
         });
         main->show();
-        portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n");  // as the program does at start-up
+        portPrimary().ForceCommPortOpen(PortTxMode::Dmp, 9600, 8, 1, "n");  // as the program does at start-up
     }
     void TearDown() override {
         main.reset();

@@ -132,7 +132,7 @@ TEST_P(BoxInSendTest, ABoxLeftOpenInsideAResendNeitherEndsTheRequestNorFreesTheW
 
     ASSERT_TRUE(rdwr) << "the window was freed under the send";
     EXPECT_TRUE(rdwr->loaded()) << "the request was ended while its send was still waiting";
-    EXPECT_EQ(rdwr->logic.transferState(), 3) << "still at the banner request";
+    EXPECT_EQ(rdwr->logic.state(), TransferState::Banner) << "still at the banner request";
     EXPECT_EQ(shown.size(), 1u) << shown.back();
     EXPECT_TRUE(rdwr->timerResponse->isActive()) << "the reply's wait starts once the send returned";
     EXPECT_GE(rdwr->timerResponse->interval(), kResponseTimeoutMs);

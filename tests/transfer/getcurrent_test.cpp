@@ -6,10 +6,10 @@ namespace tgx::test {
 class GetCurrentTest : public TransferTest {
   protected:
     int runFetch(CurrentParmsSet set) {
-        fetch.parmMode = set;
+        fetch.parmsSet = set;
         forwarder.to = [this](const DmpMessage& m) { fetch.RxDmpData(m); };
         fetch.autoStart();
-        return run([this] { return fetch.transferState() != 0; }, [this] { fetch.onResponseTimeout(); });
+        return run([this] { return fetch.running(); }, [this] { fetch.onResponseTimeout(); });
     }
     ParmsGetCurrentLogic fetch{host, portPrimary()};
 };

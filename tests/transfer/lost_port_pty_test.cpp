@@ -27,7 +27,7 @@ class LostPortPtyTest : public ShellTest {
             c.commPrimary = std::make_unique<platform::TermiosSerialPort>(settingsFile);
         });
         main->show();
-        portPrimary().ForceCommPortOpen(8, 9600, 8, 1, "n");  // as the program does at start-up
+        portPrimary().ForceCommPortOpen(PortTxMode::Dmp, 9600, 8, 1, "n");  // as the program does at start-up
         workingParms = currentParms = RadioParms{};
     }
     void TearDown() override {
@@ -70,7 +70,7 @@ TEST_F(LostPortPtyTest, TheNextReadAfterTheDeviceCameBackWorksAtOnce) {
     window()->buttonOk->click();
     EXPECT_EQ(boxTexts(), "Could Not Open Com Port 1\r\n" + modem.link() + ": No such file or directory|");
     ASSERT_TRUE(window());
-    EXPECT_EQ(window()->logic.transferState(), 0);
+    EXPECT_EQ(window()->logic.state(), TransferState::Idle);
 
     // The device is back: the next OK reads the modem, without waiting out a time-out on the way.
     ASSERT_TRUE(modem.plugIn([](SimModem& m) { m.loadRecord(ModemRecord()); }));

@@ -47,7 +47,7 @@ TEST_P(MemReadLinkTest, ShowsTheByteAtTheAddress) {
     useLinkHere(GetParam());
     read("1A2B");
     EXPECT_EQ(value(), "C3");
-    EXPECT_EQ(window()->logic.requestState(), 0);
+    EXPECT_EQ(window()->logic.requestState(), MemReadLogic::Idle);
     EXPECT_EQ(modem.commands, std::vector<std::string>{"MEM 1A2B"});
     if (GetParam() == Link::Nvx) {
         EXPECT_EQ(wire(), "MEM 1A2B\r\n");
@@ -67,7 +67,7 @@ TEST_P(MemReadLinkTest, SilentModemGivesTheMessageAtTheFirstTimeout) {
     EXPECT_EQ(modem.commands, (std::vector<std::string>{"MEM 0001", "MEM 1A2B"}));
     EXPECT_EQ(value(), "22");
     EXPECT_TRUE(open());
-    EXPECT_EQ(window()->logic.requestState(), 0);
+    EXPECT_EQ(window()->logic.requestState(), MemReadLogic::Idle);
 }
 
 // A reply that reports another address is never shown; the read then times out.
@@ -76,7 +76,7 @@ TEST_P(MemReadLinkTest, ReplyForAnotherAddressIsNotShown) {
     modem.memAddressSkew = 1;
     read("0000");
     EXPECT_EQ(value(), "00");
-    EXPECT_NE(window()->logic.requestState(), 0);
+    EXPECT_NE(window()->logic.requestState(), MemReadLogic::Idle);
     window()->timerResponse_Timer();
     EXPECT_EQ(boxTexts(), "Unable to Complete Reading of Memory!|");
 }

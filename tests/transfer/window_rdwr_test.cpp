@@ -179,7 +179,7 @@ TEST_F(RdWrWindowTest, TimersWaitWhileAnotherChildIsActive) {
     modem.fault = SimModem::Fault::Silent;
     activateTransfer();
     ASSERT_TRUE(runEventsUntil([&] { return !modem.commands.empty(); }));
-    ASSERT_EQ(window()->logic.transferState(), 3);
+    ASSERT_EQ(window()->logic.state(), TransferState::Banner);
     EXPECT_TRUE(window()->timerResponse->isActive());
 
     activateOther();
@@ -221,7 +221,7 @@ TEST_F(RdWrWindowTest, PulledCableShowsTheDsrMessageAndStaysIdle) {
     runEventsUntil([&] { return !boxes.shown().empty(); }, 1000);
     EXPECT_EQ(boxTexts(), "Make sure Modem is Connected to Serial Cable and Power is Applied!|");
     EXPECT_TRUE(windowOpen());
-    EXPECT_EQ(window()->logic.transferState(), 0);
+    EXPECT_EQ(window()->logic.state(), TransferState::Idle);
     EXPECT_TRUE(modem.commands.empty());
 }
 
@@ -243,7 +243,7 @@ TEST_F(RdWrWindowTest, ProgramModeUsesItsFieldsAndAdvancesTheShortId) {
 
     const SimModem::Memory before = modem.saved;
     w->buttonOk->click();
-    ASSERT_TRUE(runEventsUntil([&] { return modem.resets == 1 && w->logic.transferState() == 0; }, 5000));
+    ASSERT_TRUE(runEventsUntil([&] { return modem.resets == 1 && !w->logic.running(); }, 5000));
     EXPECT_TRUE(windowOpen());
     EXPECT_EQ(boxTexts(), "");
     EXPECT_EQ(modem.saved.comment, "Tank 9");
@@ -273,7 +273,7 @@ TEST_F(RdWrWindowTest, ProgramModeCommentIsInTheEditorsCodePage) {
     EXPECT_EQ(w->textComment->text(), QString::fromUtf8("\u20AC Tank \u201C"));
     w->textComment->setText(QString::fromUtf8("Pump \u2013 5\u00E9"));
     w->buttonOk->click();
-    ASSERT_TRUE(runEventsUntil([&] { return modem.resets == 1 && w->logic.transferState() == 0; }, 5000));
+    ASSERT_TRUE(runEventsUntil([&] { return modem.resets == 1 && !w->logic.running(); }, 5000));
     EXPECT_EQ(boxTexts(), "");
     EXPECT_EQ(modem.saved.comment, "Pump \x96 5\xE9");
 }

@@ -145,7 +145,7 @@ TEST_F(TuneLostLineTest, TheTuningRunEntersTestModeAgainBeforeItReloadsOrKeys) {
         w->buttonOk->click();
         ASSERT_TRUE(runEventsUntil(idle, 20000));
     }
-    ASSERT_TRUE(testMode().keyed) << "step " << w->logic.tuneStep;
+    ASSERT_TRUE(testMode().keyed) << "step " << StepNumber(w->logic.tuneStep);
 
     enum class Ok { Never, WhileAway, OnceBack };
     struct Case {
@@ -159,7 +159,7 @@ TEST_F(TuneLostLineTest, TheTuningRunEntersTestModeAgainBeforeItReloadsOrKeys) {
                  {"OK once the modem restarted", Leaving::Restart, Ok::OnceBack}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int32_t step = w->logic.tuneStep;
+        const int32_t step = StepNumber(w->logic.tuneStep);
         if (c.leaving == Leaving::LostLine) {
             ASSERT_NO_FATAL_FAILURE(pullOut());
             if (c.ok == Ok::WhileAway) w->buttonOk->click();
@@ -170,7 +170,7 @@ TEST_F(TuneLostLineTest, TheTuningRunEntersTestModeAgainBeforeItReloadsOrKeys) {
         }
         if (c.ok == Ok::OnceBack) w->buttonOk->click();
         if (c.ok != Ok::Never) {
-            ASSERT_NE(w->logic.tuneStep, step) << "the run moves on";
+            ASSERT_NE(StepNumber(w->logic.tuneStep), step) << "the run moves on";
         }
         const bool keys = w->logic.stepTxMode != 0;
         const auto& heard = modem->commands;

@@ -115,7 +115,7 @@ class TuneRunTest : public SimModemTest {
     // DAC values window closed again: the run stands on its first hook-up screen.
     void openRun(const RadioParms& modemParms = SimModem::DefaultRecord()) {
         logic.start();
-        ASSERT_EQ(logic.tuneStep, 1);
+        ASSERT_EQ(StepNumber(logic.tuneStep), 1);
         currentParms = modemParms;
         logic.updateParms(true);
         settle();

@@ -81,10 +81,11 @@ class TunePtyTest : public ::testing::Test {
     }
     void okAndSettle() {
         logic.ok();
-        EXPECT_EQ(settle(), 0) << "OK at step " << logic.tuneStep;
+        EXPECT_EQ(settle(), 0) << "OK at step " << StepNumber(logic.tuneStep);
     }
     void pageUpAndSettle() {
-        ASSERT_TRUE(logic.keyDown(TuneLogic::Key::PageUp, false, false)) << "step " << logic.tuneStep;
+        ASSERT_TRUE(logic.keyDown(TuneLogic::Key::PageUp, false, false))
+            << "step " << StepNumber(logic.tuneStep);
         EXPECT_EQ(settle(), 0);
     }
     // A calibration point: OK, then four polls answered with these raw values; the operator sees a
@@ -96,7 +97,7 @@ class TunePtyTest : public ::testing::Test {
             (power ? testMode().rawForward : testMode().rawRssi) = raw[i];
             logic.onPoll();
             ASSERT_TRUE(logic.protocol.requestInFlight())
-                << "no reading asked for at step " << logic.tuneStep;
+                << "no reading asked for at step " << StepNumber(logic.tuneStep);
             EXPECT_EQ(settle(), 0);
             if (i + 1 < raw.size()) {
                 EXPECT_EQ(host.description, std::string(i + 2, '.'));
@@ -106,7 +107,8 @@ class TunePtyTest : public ::testing::Test {
     // One polled reading on a step that only shows it.
     void pollOnce() {
         logic.onPoll();
-        ASSERT_TRUE(logic.protocol.requestInFlight()) << "no reading asked for at step " << logic.tuneStep;
+        ASSERT_TRUE(logic.protocol.requestInFlight())
+            << "no reading asked for at step " << StepNumber(logic.tuneStep);
         EXPECT_EQ(settle(), 0);
     }
     bool keyedWith(const std::string& mode) { return testMode().keyed && testMode().txMode == mode; }
@@ -140,7 +142,7 @@ TEST_F(TunePtyTest, TheMainRoadTunesProgramsVerifiesAndResetsTheModem) {
 
     // Start: the current parameters are fetched, then the test-mode pairs go out without "ONTP".
     logic.start();
-    ASSERT_EQ(logic.tuneStep, 1);
+    ASSERT_EQ(StepNumber(logic.tuneStep), 1);
     EXPECT_EQ(host.fetches, 1);
     currentParms = SimModem::DefaultRecord();
     const size_t pairCount = TestModePairs(currentParms).size();
@@ -150,7 +152,7 @@ TEST_F(TunePtyTest, TheMainRoadTunesProgramsVerifiesAndResetsTheModem) {
     EXPECT_EQ(testMode().pairs.size(), pairCount);
     EXPECT_FALSE(testMode().testMode) << "no test mode before the DAC values window closes";
     EXPECT_EQ(host.dacShown, 1);
-    ASSERT_EQ(logic.tuneStep, 2);
+    ASSERT_EQ(StepNumber(logic.tuneStep), 2);
     EXPECT_EQ(count("DEV00SET"), modem.commands.size()) << "only the pairs were sent";
 
     // The DAC values window closed: the pairs again, "ONTP", then the deck reload.
@@ -171,9 +173,9 @@ TEST_F(TunePtyTest, TheMainRoadTunesProgramsVerifiesAndResetsTheModem) {
 
     // Frequency warp: keyed at its step, trimmed by a Page Up sent as a deck block and its adjust.
     okAndSettle();
-    ASSERT_EQ(logic.tuneStep, 5);
+    ASSERT_EQ(StepNumber(logic.tuneStep), 5);
     okAndSettle();
-    ASSERT_EQ(logic.tuneStep, 6);
+    ASSERT_EQ(StepNumber(logic.tuneStep), 6);
     EXPECT_TRUE(keyedWith("5")) << testMode().txMode;
     const int16_t warp = logic.tuneRecord().FreqWarpAdj;
     mark = modem.commands.size();
@@ -186,13 +188,13 @@ TEST_F(TunePtyTest, TheMainRoadTunesProgramsVerifiesAndResetsTheModem) {
     EXPECT_TRUE(keyedWith("5")) << "trimming keeps the transmitter on";
     okAndSettle();
     EXPECT_TRUE(logic.testDone[1]);
-    ASSERT_EQ(logic.tuneStep, 7);
+    ASSERT_EQ(StepNumber(logic.tuneStep), 7);
     EXPECT_EQ(testMode().testSynth, testMode().synth) << "the next reload keeps the trimmed warp";
 
     // Power calibration: five points at rising DACs, each from four raw readings while keyed. The
     // second averages below the first and is raised above it; halves go to the even number.
     okAndSettle();
-    ASSERT_EQ(logic.tuneStep, 8);
+    ASSERT_EQ(StepNumber(logic.tuneStep), 8);
     const std::array<std::array<int, 4>, 5> powerRaw = {{
         {30, 30, 31, 31},
         {25, 25, 25, 25},
@@ -212,10 +214,10 @@ TEST_F(TunePtyTest, TheMainRoadTunesProgramsVerifiesAndResetsTheModem) {
     EXPECT_EQ(count("GETRawFWPOWER"), 6u + 20u);
 
     // The receiver tests: their hook-up unkeys, the front end runs Low, Mid and High with a trim.
-    ASSERT_EQ(logic.tuneStep, 19);
+    ASSERT_EQ(StepNumber(logic.tuneStep), 19);
     EXPECT_FALSE(testMode().keyed);
     okAndSettle();
-    ASSERT_EQ(logic.tuneStep, 21);
+    ASSERT_EQ(StepNumber(logic.tuneStep), 21);
     EXPECT_EQ(logic.tuneTestIndex, 9);
     EXPECT_EQ(logic.tunePointIndex, 0);
     const int16_t frontLow = logic.tuneRecord().FrontAdj[0];
@@ -232,7 +234,7 @@ TEST_F(TunePtyTest, TheMainRoadTunesProgramsVerifiesAndResetsTheModem) {
 
     // RSSI calibration: six points from four raw readings each; the last ends the tuning tests,
     // "TXOFF" goes out and only then is the save question asked.
-    ASSERT_EQ(logic.tuneStep, 25);
+    ASSERT_EQ(StepNumber(logic.tuneStep), 25);
     std::string lastBeforeQuestion;
     host.onQuestion = [this, &lastBeforeQuestion] {
         lastBeforeQuestion = modem.commands.empty() ? "" : modem.commands.back();
@@ -255,7 +257,7 @@ TEST_F(TunePtyTest, TheMainRoadTunesProgramsVerifiesAndResetsTheModem) {
     ASSERT_EQ(host.questions, std::vector<std::string>{kTuningCompleteQuestion});
     EXPECT_EQ(lastBeforeQuestion, "TXOFF");
     EXPECT_FALSE(testMode().keyed);
-    EXPECT_EQ(logic.tuneStep, 26);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 26);
 
     // The programmed record: both tables from the measured points, the trimmed warp in every channel.
     ASSERT_EQ(host.programs, 1);
@@ -281,7 +283,7 @@ TEST_F(TunePtyTest, TheMainRoadTunesProgramsVerifiesAndResetsTheModem) {
     EXPECT_EQ(commandsSince(mark).back(), "TJDECK00SET 01:");
 
     okAndSettle();
-    ASSERT_EQ(logic.tuneStep, 27);
+    ASSERT_EQ(StepNumber(logic.tuneStep), 27);
     for (int level : {0, 2, 4}) {
         EXPECT_EQ(logic.calPointIndex, level);
         testMode().rssiDbm = -100 + level;
@@ -291,9 +293,9 @@ TEST_F(TunePtyTest, TheMainRoadTunesProgramsVerifiesAndResetsTheModem) {
         okAndSettle();
     }
     EXPECT_TRUE(logic.testDone[14]);
-    ASSERT_EQ(logic.tuneStep, 28);
+    ASSERT_EQ(StepNumber(logic.tuneStep), 28);
     okAndSettle();
-    ASSERT_EQ(logic.tuneStep, 29);
+    ASSERT_EQ(StepNumber(logic.tuneStep), 29);
     for (int16_t point : {1, 2}) {
         EXPECT_EQ(logic.tunePointIndex, point) << "power verification runs Mid, then High";
         EXPECT_TRUE(testMode().keyed) << "point " << point;
@@ -302,7 +304,7 @@ TEST_F(TunePtyTest, TheMainRoadTunesProgramsVerifiesAndResetsTheModem) {
         EXPECT_EQ(host.reading, point == 1 ? "3.0 W" : "4.0 W");
         okAndSettle();
     }
-    EXPECT_EQ(logic.tuneStep, 0);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 0);
     EXPECT_EQ(logic.tuneTestIndex, kNoTuneTest);
     EXPECT_TRUE(logic.testDone[15]);
     EXPECT_EQ(host.programs, 1) << "the verification saves nothing";

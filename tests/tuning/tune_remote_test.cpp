@@ -119,12 +119,12 @@ TEST_F(TuneRemoteTest, APeerStartsTheRunAndPressesOkWithOneCountForBoth) {
     // Page Up on the connect screen trims nothing and is answered all the same.
     ASSERT_TRUE(command("PGUP"));
     EXPECT_EQ(received.back(), "OK PgUp1");
-    EXPECT_EQ(window()->logic.tuneStep, 0);
+    EXPECT_EQ(StepNumber(window()->logic.tuneStep), 0);
 
     ASSERT_TRUE(command("START OK", 2));
     EXPECT_EQ(std::vector<std::string>(received.end() - 2, received.end()),
               (std::vector<std::string>{"OK Start3", "OK OK3"}));
-    EXPECT_EQ(window()->logic.tuneStep, 1) << "Start fetches the modem's parameters";
+    EXPECT_EQ(StepNumber(window()->logic.tuneStep), 1) << "Start fetches the modem's parameters";
 }
 
 // OK runs before the Page key of the same text: it moves to the warp trim that the key then raises.
@@ -133,20 +133,21 @@ TEST_F(TuneRemoteTest, APeerWalksTheRunToATrimAndRaisesIt) {
     ASSERT_NO_FATAL_FAILURE(handshake());
     formTune& w = *window();
     ASSERT_TRUE(command("START"));
-    ASSERT_TRUE(runEventsUntil([&] { return w.logic.tuneStep == 2 && w.logic.protocol.idle(); }, 8000));
+    ASSERT_TRUE(
+        runEventsUntil([&] { return StepNumber(w.logic.tuneStep) == 2 && w.logic.protocol.idle(); }, 8000));
     if (ToolWindow* dac = tool(WindowId::formDacVals)) dac->unload();
     // The TCXO hook-up, its frequency screen, then the warp hook-up.
     for (int32_t step : {3, 4, 5}) {
         ASSERT_TRUE(command("OK"));
         ASSERT_TRUE(runEventsUntil([&] { return w.logic.protocol.idle(); }, 8000));
         settle();
-        ASSERT_EQ(w.logic.tuneStep, step);
+        ASSERT_EQ(StepNumber(w.logic.tuneStep), step);
     }
     const int16_t warp = w.logic.tuneRecord().FreqWarpAdj;
     ASSERT_TRUE(command("PGUP OK", 2));
     EXPECT_EQ(std::vector<std::string>(received.end() - 2, received.end()),
               (std::vector<std::string>{"OK OK6", "OK PgUp6"}));
-    EXPECT_EQ(w.logic.tuneStep, 6);
+    EXPECT_EQ(StepNumber(w.logic.tuneStep), 6);
     EXPECT_EQ(w.logic.tuneRecord().FreqWarpAdj, warp + 1);
     ASSERT_TRUE(runEventsUntil([&] { return w.logic.protocol.idle(); }, 8000));
     settle();

@@ -44,17 +44,17 @@ class TuneRun : public TuneRunTest {
 TEST_F(TuneRun, ARunThroughEveryTestProgramsTheMergedResults) {
     ASSERT_NO_FATAL_FAILURE(openRun());
     EXPECT_EQ(host.dacShown, 1);
-    EXPECT_EQ(logic.tuneStep, 2);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 2);
     EXPECT_TRUE(host.buttonsEnabled);
     EXPECT_TRUE(testMode().testMode) << "test mode entered after the DAC values window";
 
     okAndSettle();  // hook-up of the transmitter tests: no retune
-    EXPECT_EQ(logic.tuneStep, 3);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 3);
     okAndSettle();
-    EXPECT_EQ(logic.tuneStep, 4);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 4);
     EXPECT_TRUE(keyedWith("5")) << "the TCXO step transmits unmodulated";
     okAndSettle();
-    EXPECT_EQ(logic.tuneStep, 5);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 5);
     EXPECT_FALSE(testMode().keyed);
     okAndSettle();
     const int16_t warp = logic.tuneRecord().FreqWarpAdj;
@@ -66,9 +66,9 @@ TEST_F(TuneRun, ARunThroughEveryTestProgramsTheMergedResults) {
     ASSERT_EQ(testMode().adjusts.size(), 2u);
     EXPECT_EQ(testMode().adjusts.back(), "ADJTXFREQ");
     okAndSettle();  // warp done: the power calibration's hook-up
-    ASSERT_EQ(logic.tuneStep, 7);
+    ASSERT_EQ(StepNumber(logic.tuneStep), 7);
     okAndSettle();
-    EXPECT_EQ(logic.tuneStep, 8);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 8);
     EXPECT_EQ(logic.tuneRecord().PwrAdj[1], 32) << "the first point is measured at DAC 32";
     EXPECT_TRUE(keyedWith("5"));
 
@@ -100,10 +100,10 @@ TEST_F(TuneRun, ARunThroughEveryTestProgramsTheMergedResults) {
         {18, 7},  {19, 8},  {20, 8},  {21, 9},  {21, 9},  {21, 9},            // receiver hook-up, front end
         {22, 10}, {22, 10}, {22, 10}, {23, 11}, {23, 11}, {23, 11}, {24, 12}, {25, 13},
     };
-    ASSERT_EQ(logic.tuneStep, stops.front().step);
+    ASSERT_EQ(StepNumber(logic.tuneStep), stops.front().step);
     for (size_t i = 1; i < stops.size(); ++i) {
         okAndSettle();
-        ASSERT_EQ(logic.tuneStep, stops[i].step) << "after OK number " << i;
+        ASSERT_EQ(StepNumber(logic.tuneStep), stops[i].step) << "after OK number " << i;
         EXPECT_EQ(logic.tuneTestIndex, stops[i].test) << "after OK number " << i;
         if (stops[i].step == 12) {
             EXPECT_TRUE(keyedWith("3"));
@@ -122,7 +122,7 @@ TEST_F(TuneRun, ARunThroughEveryTestProgramsTheMergedResults) {
     EXPECT_EQ(host.programs, 0);
     samplePoint({130, 130, 130, 130}, false);
     EXPECT_EQ(logic.rssiPoints.rssiAd, (std::array<int16_t, 6>{20, 40, 60, 80, 100, 130}));
-    EXPECT_EQ(logic.tuneStep, 26);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 26);
     ASSERT_EQ(host.programs, 1);
     EXPECT_EQ(host.questions.back(), kTuningCompleteQuestion);
     EXPECT_EQ(host.programMode, ParmsRdWrMode::WriteCurrentProduction);
@@ -141,21 +141,21 @@ TEST_F(TuneRun, ARunThroughEveryTestProgramsTheMergedResults) {
     settle();
     EXPECT_GT(testMode().pairs.size(), pairsBefore);
     okAndSettle();
-    EXPECT_EQ(logic.tuneStep, 27);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 27);
     EXPECT_EQ(logic.calPointIndex, 0);
     okAndSettle();
     EXPECT_EQ(logic.calPointIndex, 2);
     okAndSettle();
     EXPECT_EQ(logic.calPointIndex, 4);
     okAndSettle();
-    EXPECT_EQ(logic.tuneStep, 28);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 28);
     okAndSettle();
-    EXPECT_EQ(logic.tuneStep, 29);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 29);
     EXPECT_EQ(logic.tunePointIndex, 1);
     okAndSettle();
     EXPECT_EQ(logic.tunePointIndex, 2) << "power verification runs Mid, then High";
     okAndSettle();
-    EXPECT_EQ(logic.tuneStep, 0);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 0);
     EXPECT_EQ(logic.tuneTestIndex, kNoTuneTest);
     EXPECT_TRUE(logic.testDone[14] && logic.testDone[15]);
     EXPECT_EQ(host.packetShown, 0) << "outside production mode the run ends without a reset";
@@ -168,7 +168,7 @@ TEST_F(TuneRun, EachPowerPointIsMeasuredAtItsOwnDacWithTheTransmitterKeyed) {
     host.selected[2] = true;
     ASSERT_NO_FATAL_FAILURE(openRun());
     okAndSettle();
-    ASSERT_EQ(logic.tuneStep, 7);
+    ASSERT_EQ(StepNumber(logic.tuneStep), 7);
     okAndSettle();
     for (int point = 0; point < 5; ++point) {
         okAndSettle();
@@ -201,17 +201,17 @@ TEST_F(TuneRun, OnlyRxGainSelectedOpensOnTheReceiverHookUpAndEndsWithTheSaveQues
     host.selected.fill(false);
     host.selected[12] = true;
     ASSERT_NO_FATAL_FAILURE(openRun());
-    EXPECT_EQ(logic.tuneStep, 19);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 19);
     const size_t sent = modem.commands.size();
     okAndSettle();
-    EXPECT_EQ(logic.tuneStep, 24);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 24);
     EXPECT_GT(modem.commands.size(), sent) << "OK on the receiver hook-up retunes";
     host.answers = {false};
     okAndSettle();
     EXPECT_TRUE(logic.testDone[12]);
     EXPECT_EQ(host.questions, std::vector<std::string>{kTuningCompleteQuestion});
     EXPECT_EQ(host.programs, 0) << "No keeps the modem as it is";
-    EXPECT_EQ(logic.tuneStep, 0);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 0);
     EXPECT_FALSE(testMode().keyed);
 }
 
@@ -222,7 +222,7 @@ TEST_F(TuneRun, ResultsProgrammedAtTheEndLeaveThePollQuietAndCloseStillWorks) {
     okAndSettle();
     okAndSettle();
     ASSERT_EQ(host.programs, 1);
-    ASSERT_EQ(logic.tuneStep, 0);
+    ASSERT_EQ(StepNumber(logic.tuneStep), 0);
     logic.programmingComplete(true);
     const size_t sent = modem.commands.size();
     logic.onPoll();
@@ -237,36 +237,36 @@ TEST_F(TuneRun, NextAndPreviousMoveBetweenTheSelectedTestsAndTheirGroups) {
     host.selected.fill(false);
     for (int test : {1, 9, 14}) host.selected[static_cast<size_t>(test)] = true;
     ASSERT_NO_FATAL_FAILURE(openRun());
-    ASSERT_EQ(logic.tuneStep, 2);
+    ASSERT_EQ(StepNumber(logic.tuneStep), 2);
     const size_t sent = modem.commands.size();
     logic.next();
     settle();
-    EXPECT_EQ(logic.tuneStep, 5);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 5);
     EXPECT_EQ(modem.commands.size(), sent) << "Next on a hook-up screen does not retune";
     logic.previous();
     settle();
-    EXPECT_EQ(logic.tuneStep, 2) << "back from the group's first test shows its hook-up";
+    EXPECT_EQ(StepNumber(logic.tuneStep), 2) << "back from the group's first test shows its hook-up";
     logic.next();
     settle();
     logic.next();
     settle();
-    EXPECT_EQ(logic.tuneStep, 19) << "entering the receiver tests shows their hook-up";
+    EXPECT_EQ(StepNumber(logic.tuneStep), 19) << "entering the receiver tests shows their hook-up";
     logic.next();
     settle();
-    EXPECT_EQ(logic.tuneStep, 21);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 21);
     host.answers = {false};
     logic.next();
     settle();
-    EXPECT_EQ(logic.tuneStep, 26);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 26);
     EXPECT_EQ(host.questions, std::vector<std::string>{kTuningCompleteQuestion})
         << "leaving the receiver tests ends the tuning, Next or OK";
     EXPECT_FALSE(logic.testDone[9]) << "Next never marks a test done";
     logic.next();
     settle();
-    EXPECT_EQ(logic.tuneStep, 27);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 27);
     logic.previous();
     settle();
-    EXPECT_EQ(logic.tuneStep, 26) << "back from the verification tests shows their hook-up";
+    EXPECT_EQ(StepNumber(logic.tuneStep), 26) << "back from the verification tests shows their hook-up";
     EXPECT_EQ(logic.tuneTestIndex, 9);
 }
 
@@ -292,7 +292,7 @@ TEST_F(TuneRun, PageKeysTrimTheStepsValueWithinItsRange) {
         {6, TuneLogic::Key::PageUp, false, true, 3, 3, false},  // Shift does nothing
     };
     for (const Case& c : cases) {
-        logic.tuneStep = c.step;
+        logic.tuneStep = static_cast<TuneStep>(c.step);
         logic.tunePointIndex = 0;
         logic.showStep();
         int16_t& value = c.step == 6 ? logic.tuneRecord().FreqWarpAdj : logic.tuneRecord().PwrAdj[0];
@@ -327,16 +327,16 @@ TEST_F(TuneRun, ProductionStartProgramsDefaultsThenReadsThemBackAndTheEndResetsT
     EXPECT_EQ(host.fetches, 0);
     logic.activate();
     EXPECT_EQ(host.fetches, 1) << "the parameters are read back at the next activation";
-    EXPECT_EQ(logic.tuneStep, 1);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 1);
     currentParms = SimModem::DefaultRecord();
     logic.updateParms(true);
     settle();
     logic.activate();
     settle();
-    ASSERT_EQ(logic.tuneStep, 26);
+    ASSERT_EQ(StepNumber(logic.tuneStep), 26);
     for (int i = 0; i < 4; ++i) okAndSettle();
     EXPECT_EQ(host.programs, 1) << "with no tuning test run there is nothing to save";
-    EXPECT_EQ(logic.tuneStep, 0);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 0);
     EXPECT_EQ(host.packetShown, 1) << "the reset over, the packet test window comes up";
     EXPECT_FALSE(host.closed);
     EXPECT_EQ(commandsStartingWith("XSTATIONRESET").size() + commandsStartingWith("STATIONRESET").size(), 1u);
@@ -412,7 +412,7 @@ TEST_F(TuneRun, NoDsrAtStartSaysSoAndStartsNothing) {
     logic.start();
     EXPECT_EQ(host.messages, std::vector<std::string>{kTestNoDsrText});
     EXPECT_EQ(host.fetches, 0);
-    EXPECT_EQ(logic.tuneStep, 0);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 0);
 }
 
 }  // namespace tgx::test
@@ -427,7 +427,7 @@ TEST_F(TuneRun, TheTxOffEndingTheTuningTestsFollowsTheReadingInFlightAndGoesFirs
     host.selected[12] = true;
     ASSERT_NO_FATAL_FAILURE(openRun());
     okAndSettle();
-    ASSERT_EQ(logic.tuneStep, 24);
+    ASSERT_EQ(StepNumber(logic.tuneStep), 24);
     testMode().rssiDbm = -77;
     host.reading.clear();
     const size_t mark = modem.commands.size();
@@ -452,7 +452,7 @@ TEST_F(TuneRun, TheTxOffEndingTheTuningTestsFollowsTheReadingInFlightAndGoesFirs
 // is answered, not on top of it.
 TEST_F(TuneRun, AnActivationDuringARequestEntersTestModeAfterIt) {
     ASSERT_NO_FATAL_FAILURE(openRun());
-    ASSERT_EQ(logic.tuneStep, 2);
+    ASSERT_EQ(StepNumber(logic.tuneStep), 2);
     const size_t pairs = testMode().pairs.size();
     const size_t mark = modem.commands.size();
     host.diagShown = false;

@@ -194,7 +194,7 @@ TEST_F(TuneWindowTest, StartWithDefaultsProgramsReadsBackAndOpensTheRunWithTheDa
     // Programmed through Parms Read/Write, read back through the current settings, the test-mode
     // pairs sent: the DAC values window comes up on the run's first hook-up screen.
     ASSERT_TRUE(runEventsUntil([&] { return dac->loaded(); }, 20000)) << boxTexts();
-    EXPECT_EQ(w->logic.tuneStep, 2);
+    EXPECT_EQ(StepNumber(w->logic.tuneStep), 2);
     EXPECT_EQ(w->logic.windowParms().VersionInfo.shortId, 5) << "the defaults carried the new short ID";
     EXPECT_FALSE(w->logic.testDone[9]);
     auto* dacForm = dynamic_cast<formDacVals*>(dac);
@@ -202,7 +202,7 @@ TEST_F(TuneWindowTest, StartWithDefaultsProgramsReadsBackAndOpensTheRunWithTheDa
     dacForm->buttonOkClick();
     EXPECT_TRUE(w->logic.testDone[9]) << "the confirmed DAC values count as tuned";
     ASSERT_TRUE(runEventsUntil([&] { return w->buttonOk->isEnabled() && w->logic.protocol.idle(); }, 10000))
-        << boxTexts() << " in front: " << w->isActiveChild() << ", step " << w->logic.tuneStep;
+        << boxTexts() << " in front: " << w->isActiveChild() << ", step " << StepNumber(w->logic.tuneStep);
     EXPECT_TRUE(modem.group<TestModeCommands>()->testMode);
     EXPECT_EQ(w->labelTestTitle->text(), "Transmitter Tuning.");
 }
@@ -223,7 +223,7 @@ TEST_F(TuneWindowTest, PageKeysReachTheTrimWhicheverControlHasTheFocus) {
     productionFlag = true;
     formTune* w = open();
     ASSERT_NE(w, nullptr);
-    w->logic.tuneStep = 10;  // power out, Low point
+    w->logic.tuneStep = TuneStep::PowerOutAdjust;  // Low point
     w->logic.tunePointIndex = 0;
     w->logic.showStep();
     w->logic.tuneRecord().PwrAdj[0] = 100;

@@ -2,14 +2,7 @@
 // back afterwards, so a comma test cannot leak into the next one.
 #pragma once
 
-#include <ostream>
-
 #include "controls/numfield/numengine.h"
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace tgx::test {
 
