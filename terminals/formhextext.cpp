@@ -279,14 +279,16 @@ void formHexText::fitMinimum() {
     const ScreenTwips s = screenTwips(sub->screen());
     const int width =
         (socketKind() ? kSocketWidth : kMinTrackWidth) + (dmpColumnShown() ? kDmpColumnWidth : 0);
-    int least = std::max(width, pixelsToTwips(need.width(), s.twipsPerPixelX));
-    // Never wider than the client area (a large font on a small screen): there the window's controls
-    // scroll on a page of their own instead.
-    if (QMdiArea* area = sub->mdiArea())
-        least = std::min(least, pixelsToTwips(area->viewport()->width(), s.twipsPerPixelX));
-    sizerControl->setMinTrackWidth(least);
-    sizerControl->setMinTrackHeight(
-        std::max(kMinTrackHeight, pixelsToTwips(need.height(), s.twipsPerPixelY)));
+    int leastWidth = std::max(width, pixelsToTwips(need.width(), s.twipsPerPixelX));
+    int leastHeight = std::max(kMinTrackHeight, pixelsToTwips(need.height(), s.twipsPerPixelY));
+    // Never larger than the client area (a large font on a small screen), either way: there the
+    // panes give up their room, and what still does not fit scrolls on a page of its own.
+    if (QMdiArea* area = sub->mdiArea()) {
+        leastWidth = std::min(leastWidth, pixelsToTwips(area->viewport()->width(), s.twipsPerPixelX));
+        leastHeight = std::min(leastHeight, pixelsToTwips(area->viewport()->height(), s.twipsPerPixelY));
+    }
+    sizerControl->setMinTrackWidth(leastWidth);
+    sizerControl->setMinTrackHeight(leastHeight);
 }
 
 bool formHexText::keyTestRow() {
