@@ -706,7 +706,9 @@ bool formHexText::hexKeyPress(int key, const QString& text) {
         textTxData->setCursorPosition(out->caret);
         return true;
     }
-    if (text.isEmpty() || text.size() != 1) return false;
+    // Only a character the line would take is weighed as hex: Tab and the other keys that type none
+    // keep their own work (Tab moves on to the buttons).
+    if (text.size() != 1 || !text[0].isPrint()) return false;
     const auto accepted = HexKey(static_cast<char>(text[0].toLatin1()));
     if (!accepted) return true;
     textTxData->insert(QString(QChar(*accepted)));
