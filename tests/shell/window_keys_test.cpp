@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -233,6 +234,16 @@ TEST_P(WindowKeys, ReturnPressesTheMainActionOrTheFocusedButtonAndEscapeTheCance
     EXPECT_TRUE(clicks == (std::map<std::string, int>{{cancel, 1}}) || (clicks.empty() && !loaded()))
         << "Escape pressed " << clicks.size() << " buttons; the window is " << (loaded() ? "open" : "closed");
     unloadAllWindows();
+}
+
+// A window opens with the keyboard on a control to work with: a field, a list or a button, never the
+// bar of its tabs, where typing does nothing.
+TEST_P(WindowKeys, TheWindowOpensWithTheKeyboardOnAControlNotOnItsTabs) {
+    QWidget* form = open();
+    ASSERT_NE(form, nullptr);
+    focus(form, Focus::Opened);
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_EQ(qobject_cast<QTabBar*>(focused), nullptr) << "the keyboard is on the tabs";
 }
 
 // A person without a mouse reaches every button by Tab: from where the window puts the keyboard, Tab
