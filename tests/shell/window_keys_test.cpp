@@ -5,6 +5,7 @@
 // Tab goes through each window's controls to every button, that one among them, and on.
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -236,14 +237,25 @@ TEST_P(WindowKeys, ReturnPressesTheMainActionOrTheFocusedButtonAndEscapeTheCance
     unloadAllWindows();
 }
 
-// A window opens with the keyboard on a control to work with: a field, a list or a button, never the
-// bar of its tabs, where typing does nothing.
-TEST_P(WindowKeys, TheWindowOpensWithTheKeyboardOnAControlNotOnItsTabs) {
+// A window opens with the keyboard on a control to work with (a field, a list or a button), never on
+// the bar of its tabs or a field that only shows its value, where typing does nothing.
+bool TakesNoTyping(const QWidget* w) {
+    auto* e = qobject_cast<const QLineEdit*>(w);
+    return qobject_cast<const QTabBar*>(w) || (e && e->isReadOnly());
+}
+
+TEST_P(WindowKeys, TheWindowOpensWithTheKeyboardOnAControlThatTakesTyping) {
     QWidget* form = open();
     ASSERT_NE(form, nullptr);
     focus(form, Focus::Opened);
+    bool typing = false;
+    for (QWidget* w : form->findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && !w->focusProxy() &&
+            !TakesNoTyping(w))
+            typing = true;
+    ASSERT_TRUE(typing) << "every control of the window only shows";
     QWidget* focused = QApplication::focusWidget();
-    EXPECT_EQ(qobject_cast<QTabBar*>(focused), nullptr) << "the keyboard is on the tabs";
+    EXPECT_FALSE(TakesNoTyping(focused)) << "the keyboard is on " << focused->metaObject()->className();
 }
 
 // A person without a mouse reaches every button by Tab: from where the window puts the keyboard, Tab
