@@ -83,8 +83,8 @@ int ButtonChrome(const QAbstractButton* b) {
         contents = QStyle::SE_CheckBoxContents;
     else if (qobject_cast<const QRadioButton*>(b))
         contents = QStyle::SE_RadioButtonContents;
-    else
-        margin = b->style()->pixelMetric(QStyle::PM_ButtonMargin, &opt, b);
+    else  // the style's margin on each side of a push button's text, which otherwise runs into the frame
+        margin = 2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin, &opt, b);
     int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
     return b->width() - b->style()->subElementRect(contents, &opt, b).width() + margin + icon;
 }

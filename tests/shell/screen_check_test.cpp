@@ -314,7 +314,9 @@ class Inspector {
         } else if (!qobject_cast<QPushButton*>(b)) {
             return;
         } else {
-            indicator = 2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin, &opt, b) / 2;
+            // A push button's text keeps the style's margin on each side: without it the text runs
+            // into the frame, and its first and last letters read as cut.
+            indicator = 2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin, &opt, b);
         }
         const QRect room = b->style()->subElementRect(contents, &opt, b);
         QSize need = b->fontMetrics().size(Qt::TextShowMnemonic, b->text());
