@@ -122,6 +122,8 @@ formOnLine::formOnLine(ShellHost& shell, OnlineWindow& entry) : ModemForm(shell)
     gridRxData->verticalHeader()->hide();
     gridRxData->setSelectionMode(QAbstractItemView::NoSelection);
     gridRxData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Nothing in the grid takes a key: Tab moves on to the controls below it.
+    gridRxData->setTabKeyNavigation(false);
     // The alarm marks have narrow columns of their own; every column is at least as wide as its
     // heading in this font. Set before the window takes its size, which is the grid's whole width.
     for (int c = 0; c < model->columnCount(); ++c) {

@@ -38,6 +38,18 @@ bool deviceGone(int err) {
 
 }  // namespace
 
+std::string DeviceOpenError(const std::string& device, int error) {
+    if (error == EBUSY) return device + ": " + kInUse;
+    std::string text = device + ": " + std::strerror(error);
+    // The serial devices belong to a group the user must be in.
+    if (error == EACCES || error == EPERM)
+        text +=
+            "\r\nJoin the dialout group to use serial ports: sudo usermod -aG dialout \"$USER\", then log "
+            "out "
+            "and in again.";
+    return text;
+}
+
 std::string LineSettings::text() const {
     return std::to_string(baud) + "," + std::string(1, parity) + "," + std::to_string(dataBits) + "," +
            std::to_string(stopBits);
@@ -214,7 +226,7 @@ bool TermiosSerialPort::open() {
     }
     const int fd = ::open(dev.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        lastError_ = dev + ": " + (errno == EBUSY ? kInUse : std::strerror(errno));
+        lastError_ = DeviceOpenError(dev, errno);
         return false;
     }
     termios probe{};

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkDatagram>
@@ -72,6 +73,18 @@ bool SameHostAddress(const std::string& a, const std::string& b) {
     const QHostAddress qa(Latin1Text(a)), qb(Latin1Text(b));
     if (qa.isNull() || qb.isNull()) return false;
     return qa.isEqual(qb, QHostAddress::ConvertV4MappedToIPv4);
+}
+
+std::string IcmpOpenError(int error, const std::string& program) {
+    std::string text = std::string("Neither a raw nor a ping socket is allowed: ") + std::strerror(error);
+    // The kernel lets a user's group open ping sockets only inside its range, and raw sockets only to
+    // a program given the right.
+    if (error == EACCES || error == EPERM)
+        text +=
+            "\r\nAllow ping sockets, sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\", or give "
+            "the program raw sockets, sudo setcap cap_net_raw=+ep " +
+            (program.empty() ? std::string("talvoragx") : program) + ".";
+    return text;
 }
 
 void Socket::setHostName(const std::string& host) {
@@ -276,8 +289,7 @@ struct NetSocket::Impl {
         icmpRaw = icmpFd >= 0;
         if (icmpFd < 0) icmpFd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
         if (icmpFd < 0) {
-            owner->lastError_ =
-                std::string("Neither a raw nor a ping socket is allowed: ") + std::strerror(errno);
+            owner->lastError_ = IcmpOpenError(errno, QCoreApplication::applicationFilePath().toStdString());
             return kSocketErrorAccess;
         }
         if (!icmpRaw && owner->localPort_ != 0) {

@@ -45,6 +45,10 @@ int32_t FromControlPort(int16_t value);
 bool SameHostAddress(const std::string& a, const std::string& b);
 bool IsHostAddress(const std::string& text);
 
+// What an ICMP open that got neither a raw nor a ping socket says for the system's error number, and,
+// where the system refused the right, a line with how to grant it to `program`.
+std::string IcmpOpenError(int error, const std::string& program);
+
 class Socket {
   public:
     virtual ~Socket() = default;

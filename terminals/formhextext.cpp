@@ -283,14 +283,16 @@ void formHexText::fitMinimum() {
     const ScreenTwips s = screenTwips(sub->screen());
     const int width =
         (socketKind() ? kSocketWidth : kMinTrackWidth) + (dmpColumnShown() ? kDmpColumnWidth : 0);
-    int least = std::max(width, pixelsToTwips(need.width(), s.twipsPerPixelX));
-    // Never wider than the client area (a large font on a small screen): there the window's controls
-    // scroll on a page of their own instead.
-    if (QMdiArea* area = sub->mdiArea())
-        least = std::min(least, pixelsToTwips(area->viewport()->width(), s.twipsPerPixelX));
-    sizerControl->setMinTrackWidth(least);
-    sizerControl->setMinTrackHeight(
-        std::max(kMinTrackHeight, pixelsToTwips(need.height(), s.twipsPerPixelY)));
+    int leastWidth = std::max(width, pixelsToTwips(need.width(), s.twipsPerPixelX));
+    int leastHeight = std::max(kMinTrackHeight, pixelsToTwips(need.height(), s.twipsPerPixelY));
+    // Never larger than the client area (a large font on a small screen), either way: there the
+    // panes give up their room, and what still does not fit scrolls on a page of its own.
+    if (QMdiArea* area = sub->mdiArea()) {
+        leastWidth = std::min(leastWidth, pixelsToTwips(area->viewport()->width(), s.twipsPerPixelX));
+        leastHeight = std::min(leastHeight, pixelsToTwips(area->viewport()->height(), s.twipsPerPixelY));
+    }
+    sizerControl->setMinTrackWidth(leastWidth);
+    sizerControl->setMinTrackHeight(leastHeight);
 }
 
 bool formHexText::keyTestRow() {
@@ -723,7 +725,9 @@ bool formHexText::hexKeyPress(int key, const QString& text) {
         textTxData->setCursorPosition(out->caret);
         return true;
     }
-    if (text.isEmpty() || text.size() != 1) return false;
+    // Only a character the line would take is weighed as hex: Tab and the other keys that type none
+    // keep their own work (Tab moves on to the buttons).
+    if (text.size() != 1 || !text[0].isPrint()) return false;
     const auto accepted = HexKey(static_cast<char>(text[0].toLatin1()));
     if (!accepted) return true;
     textTxData->insert(QString(QChar(*accepted)));

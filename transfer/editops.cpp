@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
@@ -131,6 +133,15 @@ void CenterForm(QWidget* reference, QWidget* window) {
 
 namespace {
 constexpr const char* kFirstFocus = "tgxFirstFocus";
+constexpr const char* kKeyboardTaken = "tgxKeyboardTaken";
+
+// A control that takes the keyboard yet not typing: the bar of a window's tabs (or the tab control
+// that hands the keyboard on to it), a field that only shows its value.
+bool TakesNoTyping(const QWidget* w) {
+    while (w->focusProxy()) w = w->focusProxy();
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->isReadOnly();
+    return qobject_cast<const QTabBar*>(w) || qobject_cast<const QTabWidget*>(w);
+}
 }  // namespace
 
 void SetFirstFocus(QWidget* window, QWidget* control) {
@@ -152,16 +163,28 @@ void TakeKeyboardFocus(QWidget* frame) {
     // The frame or the form holding the keyboard themselves, as the window system leaves them when the
     // window over them closes, is no control having it. While the program's window is not active (a
     // box has just closed over it) what counts is the control it will hand the keyboard to.
+    // Nor is a control that takes no typing, where the child window's frame puts the keyboard as the
+    // window first comes to the front (later it is where the person left it).
     QWidget* focus = frame->isActiveWindow() ? QApplication::focusWidget() : frame->window()->focusWidget();
-    if (focus && focus != window && window->isAncestorOf(focus)) return;
+    const bool opening = !window->property(kKeyboardTaken).toBool();
+    window->setProperty(kKeyboardTaken, true);
+    if (focus && focus != window && window->isAncestorOf(focus) && !(opening && TakesNoTyping(focus))) return;
+    // The bar of a window's tabs comes first in its tab order, and a field may only show its value: the
+    // keyboard goes to the first control that takes typing on the page in front, to one of those only
+    // where there is none.
+    QWidget* passive = nullptr;
     for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
         if (window->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(window) &&
             (w->focusPolicy() & Qt::TabFocus)) {
+            if (TakesNoTyping(w)) {
+                if (!passive) passive = w;
+                continue;
+            }
             w->setFocus(Qt::OtherFocusReason);
             return;
         }
     }
-    window->setFocus(Qt::OtherFocusReason);
+    (passive ? passive : window)->setFocus(Qt::OtherFocusReason);
 }
 
 void AddDefaultButtons(QWidget* window, QAbstractButton* defaultButton, QAbstractButton* cancelButton) {

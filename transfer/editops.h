@@ -39,7 +39,8 @@ Placement CenterPosition(int refLeft, int refTop, int refWidth, int refHeight, i
 void CenterForm(QWidget* reference, QWidget* window);
 
 // Gives the keyboard to a window (a child window's frame or a top-level one) unless a control in it
-// has it already: to the first enabled control in its tab order, else to the window itself. While the
+// has it already: to the first enabled control in its tab order (past the bar of its tabs), else to
+// the window itself. While the
 // program's window is not active the control is the one it gives the keyboard to when it is again.
 void TakeKeyboardFocus(QWidget* frame);
 // The control a person types into first (a transmit line, an ID, the button that starts the work):

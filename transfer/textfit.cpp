@@ -83,8 +83,8 @@ int ButtonChrome(const QAbstractButton* b) {
         contents = QStyle::SE_CheckBoxContents;
     else if (qobject_cast<const QRadioButton*>(b))
         contents = QStyle::SE_RadioButtonContents;
-    else
-        margin = b->style()->pixelMetric(QStyle::PM_ButtonMargin, &opt, b);
+    else  // the style's margin on each side of a push button's text, which otherwise runs into the frame
+        margin = 2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin, &opt, b);
     int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
     return b->width() - b->style()->subElementRect(contents, &opt, b).width() + margin + icon;
 }
@@ -135,11 +135,82 @@ class FittingScrollArea : public QScrollArea {
     }
 };
 
-// The frame of the page a form is laid out on when the form scrolls as a whole (ScrollingPage).
+// The frame of the page a form is laid out on when the form scrolls as a whole (ScrollingPage), above
+// the buttons kept in view.
 QScrollArea* PageFrame(const QWidget* form) {
     const QLayout* layout = form->layout();
-    if (!layout || layout->count() != 1) return nullptr;
+    if (!layout || layout->count() < 1) return nullptr;
     return dynamic_cast<FittingScrollArea*>(layout->itemAt(0)->widget());
+}
+
+// The buttons that end a window: its OK, Cancel and Close.
+bool EndsWindow(const QWidget* w) {
+    auto* b = qobject_cast<const QPushButton*>(w);
+    return b && (b->text() == "&OK" || b->text() == "&Cancel" || b->text() == "&Close");
+}
+
+// A row or column that holds push buttons and room between them, nothing else.
+bool OnlyButtons(const QLayout* layout) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->layout() || (item->widget() && !qobject_cast<QPushButton*>(item->widget()))) return false;
+    }
+    return true;
+}
+
+// Takes a nested layout out of the layout that holds it.
+void TakeOut(QLayout* layout) {
+    auto* holder = qobject_cast<QLayout*>(layout->parent());
+    if (!holder) return;
+    for (int i = 0; i < holder->count(); ++i)
+        if (holder->itemAt(i)->layout() == layout) {
+            holder->takeAt(i);
+            return;
+        }
+}
+
+// A page that scrolls keeps the buttons that end its window below it, in sight: their row comes off
+// the page whole where it holds only buttons; elsewhere (a column beside other controls, a cell of a
+// grid) the buttons alone come off, into a row of their own.
+void KeepButtonsInView(QWidget* form, QScrollArea* frame) {
+    QWidget* page = frame->widget();
+    auto* outer = qobject_cast<QBoxLayout*>(form->layout());
+    if (!page || !page->layout() || !outer) return;
+    QLayout* pageLayout = page->layout();
+    // The buttons stand as far below the page's controls as they stood on it: the page's bottom
+    // margin becomes the space above them.
+    const QMargins margins = pageLayout->contentsMargins();
+    auto* grid = qobject_cast<QGridLayout*>(pageLayout);
+    int spacing = grid ? grid->verticalSpacing() : pageLayout->spacing();
+    if (spacing < 0) spacing = page->style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing);
+    const QMargins below(margins.left(), spacing, margins.right(), margins.bottom());
+    auto keepBelow = [&](QLayout* row) {
+        if (outer->count() == 1)
+            pageLayout->setContentsMargins(margins.left(), margins.top(), margins.right(), 0);
+        outer->setSpacing(0);
+        row->setContentsMargins(below);
+        outer->addLayout(row);
+    };
+    QHBoxLayout* loose = nullptr;
+    for (QWidget* b : page->findChildren<QPushButton*>()) {
+        if (!EndsWindow(b)) continue;
+        int index = -1;
+        QLayout* holder = HoldingLayout(pageLayout, b, index);
+        if (!holder) continue;  // placed, not laid out
+        auto* row = qobject_cast<QBoxLayout*>(holder);
+        if (row && row != pageLayout && row->direction() == QBoxLayout::LeftToRight && OnlyButtons(row)) {
+            TakeOut(row);
+            keepBelow(row);
+            continue;
+        }
+        holder->removeWidget(b);
+        if (!loose) {
+            loose = new QHBoxLayout;
+            loose->addStretch();
+            keepBelow(loose);
+        }
+        loose->addWidget(b);
+    }
 }
 
 // Moves the form's layout, with the controls it holds and any placed beside it, onto a page that
@@ -313,6 +384,10 @@ void FitWindow(QWidget* window) {
     if (area && form && !PageFrame(form) &&
         (least.width() > client.width() || least.height() > client.height()) && MoveOntoScrollingPage(form))
         least = LeastSize(window);
+    if (QScrollArea* frame = form ? PageFrame(form) : nullptr) {
+        KeepButtonsInView(form, frame);
+        least = LeastSize(window);
+    }
     QSize size = window->size().expandedTo(least);
     if (!area) {
         window->resize(size);

@@ -37,7 +37,8 @@ void FitControlsToText(QWidget* window);
 // counted) and, a sub-window, wide enough for its caption, yet no larger than the client area leaves
 // it where it stands. Controls that need more room than the whole client area has go onto a page
 // that scrolls; a window on such a page opens as large as the page where the client area has the
-// room, and scrolls only in the direction that lacks it.
+// room, and scrolls only in the direction that lacks it. Its OK, Cancel and Close buttons stay in
+// view below the page (with the buttons that share their row), never scrolled away with it.
 void FitWindow(QWidget* window);
 
 // A page inside `form` that scrolls when the client area is smaller than it: lay the form's

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -123,8 +125,28 @@ TEST(TermiosSerial, MissingDeviceFailsWithItsName) {
     TermiosSerialPort port;
     port.setDeviceOverride("/dev/does-not-exist-tgx");
     EXPECT_FALSE(port.open());
-    EXPECT_NE(port.lastError().find("/dev/does-not-exist-tgx"), std::string::npos);
+    EXPECT_EQ(port.lastError(), "/dev/does-not-exist-tgx: No such file or directory");
     EXPECT_FALSE(port.write("x"));
+}
+
+// A device the user may not use says how to be let in (the serial devices' group); other failures
+// say only what went wrong.
+TEST(TermiosSerial, AnOpenRefusedForWantOfRightsSaysWhatToDo) {
+    const std::string remedy =
+        "\r\nJoin the dialout group to use serial ports: sudo usermod -aG dialout \"$USER\", then log out "
+        "and "
+        "in again.";
+    const struct {
+        int error;
+        std::string text;
+    } cases[] = {
+        {EACCES, "/dev/ttyS0: Permission denied" + remedy},
+        {EPERM, "/dev/ttyS0: Operation not permitted" + remedy},
+        {ENOENT, "/dev/ttyS0: No such file or directory"},
+        {EBUSY, "/dev/ttyS0: port already in use"},
+        {ENXIO, "/dev/ttyS0: No such device or address"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DeviceOpenError("/dev/ttyS0", c.error), c.text) << c.error;
 }
 
 TEST(FakeSerial, RepliesArriveAfterTheWriteReturns) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -197,6 +199,19 @@ TEST(NetSocketUdpLoopback, DatagramBothWaysWithPeer) {
     EXPECT_EQ(got[1], "two");
     EXPECT_EQ(s.peerAddress(), "127.0.0.1");
     EXPECT_EQ(FromControlPort(s.peerPort()), peer.localPort());
+}
+
+// Refused both kinds of ICMP socket for want of rights, the open says how to grant one of them; other
+// failures say only what went wrong.
+TEST(NetSocketIcmp, AnOpenRefusedForWantOfRightsSaysHowToGrantThem) {
+    const std::string grant =
+        "\r\nAllow ping sockets, sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\", or give the "
+        "program "
+        "raw sockets, sudo setcap cap_net_raw=+ep /opt/tgx/talvoragx.";
+    const std::string neither = "Neither a raw nor a ping socket is allowed: ";
+    EXPECT_EQ(IcmpOpenError(EACCES, "/opt/tgx/talvoragx"), neither + "Permission denied" + grant);
+    EXPECT_EQ(IcmpOpenError(EPERM, "/opt/tgx/talvoragx"), neither + "Operation not permitted" + grant);
+    EXPECT_EQ(IcmpOpenError(EMFILE, "/opt/tgx/talvoragx"), neither + "Too many open files");
 }
 
 TEST(NetSocketIcmp, EchoToLoopbackComesBackWithIpv4Header) {

@@ -3,8 +3,9 @@
 // font), no literal '&' where an access key was meant, one-line fields of a one-line height, and
 // every window and its buttons inside the main window's client area; a page or grid that scrolls
 // does so only where the client area has no more room for its window, and what it scrolls is looked
-// at too. The windows come from the menu table, so a new window is looked at as soon as a menu
-// reaches it. CTest runs the check again at a font DPI of 120 and 144 (QT_FONT_DPI).
+// at too, while the buttons that end the window stay outside what scrolls. The windows come from the
+// menu table, so a new window is looked at as soon as a menu reaches it. CTest runs the check again
+// at a font DPI of 120 and 144 (QT_FONT_DPI), and at 144 on a 1024 x 768 screen.
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -21,8 +22,8 @@
 #include <QPaintEngine>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
@@ -190,6 +191,7 @@ class Inspector {
         if (auto* g = qobject_cast<QGroupBox*>(w)) inspectGroup(g);
         if (auto* h = qobject_cast<QHeaderView*>(w)) inspectHeader(h);
         if (auto* frame = qobject_cast<QAbstractScrollArea*>(w)) inspectScrolling(frame);
+        if (auto* b = qobject_cast<QPushButton*>(w)) inspectInView(b);
         if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QLabel*>(w) ||
             qobject_cast<QComboBox*>(w))
             inspectReach(w);
@@ -234,6 +236,20 @@ class Inspector {
         if (page && frame->verticalScrollBar()->isVisible() && sub->height() < client.height())
             fault(frame, "scrolls up and down in a window " + std::to_string(sub->height()) +
                              " px tall, where the client area has " + std::to_string(client.height()));
+    }
+
+    // The buttons that end a window stay where a person sees them: a window that scrolls keeps them
+    // outside its page, never scrolled away with it.
+    void inspectInView(QPushButton* b) {
+        static const QStringList ending{"&OK", "&Cancel", "&Close"};
+        if (!ending.contains(b->text())) return;
+        for (QWidget* p = b->parentWidget(); p && p != window_; p = p->parentWidget()) {
+            auto* frame = qobject_cast<QAbstractScrollArea*>(p->parentWidget());
+            if (!frame || p != frame->viewport()) continue;
+            if (frame->verticalScrollBar()->isVisible() || frame->horizontalScrollBar()->isVisible())
+                fault(b, "scrolls away with the page of " + Describe(frame));
+            return;
+        }
     }
 
     // What a widget paints: a label only its text, any other control the whole of itself; in its
@@ -298,7 +314,9 @@ class Inspector {
         } else if (!qobject_cast<QPushButton*>(b)) {
             return;
         } else {
-            indicator = 2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin, &opt, b) / 2;
+            // A push button's text keeps the style's margin on each side: without it the text runs
+            // into the frame, and its first and last letters read as cut.
+            indicator = 2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin, &opt, b);
         }
         const QRect room = b->style()->subElementRect(contents, &opt, b);
         QSize need = b->fontMetrics().size(Qt::TextShowMnemonic, b->text());
@@ -421,8 +439,8 @@ class ScreenCheck : public ShellTest {
         main->show();
         // The main window's frame is fitted to the screen once the frame is known; windows opened
         // before that would be measured against a client area that is about to shrink.
-        runEventsUntil(
-            [this] { return main->screen()->availableGeometry().contains(main->frameGeometry()); }, 1000);
+        runEventsUntil([this] { return main->screen()->availableGeometry().contains(main->frameGeometry()); },
+                       1000);
         QCoreApplication::processEvents();
     }
 

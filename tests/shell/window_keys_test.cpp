@@ -2,13 +2,16 @@
 // (through the application's shortcuts, not sent to a control): a child window is no dialog, so
 // nothing gives it these keys by itself. Return, with the keyboard on one of the window's controls,
 // presses the window's main action; Escape presses its "&Close" or "&Cancel" button, or closes it.
+// Tab goes through each window's controls to every button, that one among them, and on.
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -232,6 +235,67 @@ TEST_P(WindowKeys, ReturnPressesTheMainActionOrTheFocusedButtonAndEscapeTheCance
     EXPECT_TRUE(clicks == (std::map<std::string, int>{{cancel, 1}}) || (clicks.empty() && !loaded()))
         << "Escape pressed " << clicks.size() << " buttons; the window is " << (loaded() ? "open" : "closed");
     unloadAllWindows();
+}
+
+// A window opens with the keyboard on a control to work with (a field, a list or a button), never on
+// the bar of its tabs or a field that only shows its value, where typing does nothing.
+bool TakesNoTyping(const QWidget* w) {
+    auto* e = qobject_cast<const QLineEdit*>(w);
+    return qobject_cast<const QTabBar*>(w) || (e && e->isReadOnly());
+}
+
+TEST_P(WindowKeys, TheWindowOpensWithTheKeyboardOnAControlThatTakesTyping) {
+    QWidget* form = open();
+    ASSERT_NE(form, nullptr);
+    focus(form, Focus::Opened);
+    bool typing = false;
+    for (QWidget* w : form->findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && !w->focusProxy() &&
+            !TakesNoTyping(w))
+            typing = true;
+    ASSERT_TRUE(typing) << "every control of the window only shows";
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_FALSE(TakesNoTyping(focused)) << "the keyboard is on " << focused->metaObject()->className();
+}
+
+// A person without a mouse reaches every button by Tab: from where the window puts the keyboard, Tab
+// goes from control to control (a field, a list or a grid is one stop, never a trap) through each of
+// the window's buttons, its Close or Cancel button among them, and on from there.
+TEST_P(WindowKeys, TabGoesThroughTheControlsToEveryButtonAndOn) {
+    QWidget* form = open();
+    ASSERT_NE(form, nullptr);
+    focus(form, Focus::Opened);
+    int stops = 0;
+    std::set<QWidget*> buttons;
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled()) continue;
+        ++stops;
+        if (qobject_cast<QPushButton*>(w)) buttons.insert(w);
+    }
+    QPushButton* close = cancelButton(form);
+    ASSERT_TRUE(!close || buttons.count(close));
+    ASSERT_FALSE(buttons.empty());
+    auto where = [] {
+        QWidget* w = QApplication::focusWidget();
+        std::string d = w ? w->metaObject()->className() : "nothing";
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) d += " \"" + b->text().toStdString() + "\"";
+        return d;
+    };
+    std::string walk = where();
+    // Each stop once round the window, and back to the first.
+    for (int presses = 0; presses <= stops && !buttons.empty(); ++presses) {
+        buttons.erase(QApplication::focusWidget());
+        if (buttons.empty()) break;
+        press(Qt::Key_Tab);
+        walk += " > " + where();
+    }
+    std::string missed;
+    for (QWidget* b : buttons) missed += " \"" + static_cast<QPushButton*>(b)->text().toStdString() + "\"";
+    EXPECT_TRUE(buttons.empty()) << "never reached" << missed << " in " << stops << " stops: " << walk;
+    if (!close || stops < 2) return;
+    close->setFocus();
+    press(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), close) << "Tab stays on " << where();
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowKeys, ::testing::ValuesIn(EveryWindow()),

@@ -1,6 +1,6 @@
 // A child window grows to its controls within the client area: where the client area is smaller than
 // what the controls need, the window scrolls, and only in the direction that lacks room; its controls
-// are never squeezed below their text.
+// are never squeezed below their text, and the button that ends it never scrolls out of sight.
 #include "transfer/textfit.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +46,8 @@ class FitWindowTest : public ::testing::TestWithParam<Fit> {
                 labels.push_back(label);
                 grid->addWidget(label, r, c);
             }
-        grid->addWidget(new QPushButton("&Close"), fit.rows, 0);
+        close = new QPushButton("&Close");
+        grid->addWidget(close, fit.rows, 0);
         QMdiSubWindow* sub = area.addSubWindow(form);
         sub->show();
         FitWindow(sub);
@@ -55,6 +56,7 @@ class FitWindowTest : public ::testing::TestWithParam<Fit> {
     }
     QMdiArea area;
     QWidget* form = nullptr;
+    QPushButton* close = nullptr;
     std::vector<QLabel*> labels;
 };
 
@@ -76,6 +78,9 @@ TEST_P(FitWindowTest, ControlsKeepTheirTextAndTheWindowScrollsOnlyWhereTheClient
         return;
     }
     ASSERT_NE(page, nullptr);
+    // The button that ends the window stays in sight below the page, whole, wherever the page scrolls.
+    EXPECT_FALSE(page->isAncestorOf(close));
+    EXPECT_TRUE(sub->rect().contains(QRect(close->mapTo(sub, QPoint(0, 0)), close->size())));
     EXPECT_EQ(page->horizontalScrollBar()->isVisible(), wide);
     EXPECT_EQ(page->verticalScrollBar()->isVisible(), tall);
     // Where it scrolls one way only, the page shows whole the other way.
