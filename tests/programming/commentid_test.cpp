@@ -150,11 +150,13 @@ TEST_F(CommentIdTest, EachStepGivesUpAfterFourSends) {
         bool comment;
         std::string message;
     };
+    // Up to the save the modem may hold the write, answer or none: a failed write says so.
+    const std::string halfWritten = "\n" + std::string(kHalfWrittenText);
     const Case cases[] = {
-        {"DEV00NOVSET 160:009", false, "Unit not responding to Program ID!"},
-        {"DEV00NOVSAVE", false, "Unit not responding to Save ID!"},
-        {"COMMENT:x", true, "Unit not responding to Program Comment!"},
-        {"DEV00SAVE", true, "Unit not responding to Save Comment!"},
+        {"DEV00NOVSET 160:009", false, "Unit not responding to Program ID!" + halfWritten},
+        {"DEV00NOVSAVE", false, "Unit not responding to Save ID!" + halfWritten},
+        {"COMMENT:x", true, "Unit not responding to Program Comment!" + halfWritten},
+        {"DEV00SAVE", true, "Unit not responding to Save Comment!" + halfWritten},
         {"XSTATIONRESET 00", true, "Unit not responding to Talvora Reset!"},
     };
     for (const Case& c : cases) {

@@ -252,7 +252,8 @@ TEST_F(TransferTest, FailedWriteReportsTheStepAfterFourSends) {
         "DEV01NOVSET " + ParmNumberText(list[0].parmNumber) + ":" + ParmNumberText(list[0].parmValue);
     startRdWr(ParmsRdWrMode::Copy);
     runRdWr();
-    EXPECT_EQ(boxTexts(), "Unit not responding to Program Dev1!|");
+    // The modem may have taken the pair without a word: the failure is a failed write.
+    EXPECT_EQ(boxTexts(), "Unit not responding to Program Dev1!\n" + std::string(kHalfWrittenText) + "|");
     EXPECT_EQ(commandsStartingWith("DEV01NOVSET ").size(), 4u);
     EXPECT_EQ(commandsStartingWith("NOVSAVE").size(), 0u);
 }
