@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,6 +161,12 @@ class classComm : public QObject {
     void HoldForBootLoader();
     void ReleaseBootLoaderHold() { bootLoaderHeld_ = false; }
     bool BootLoaderHeld() const { return bootLoaderHeld_; }
+    // The saves a modem on this line still owes, by its serial number, in bits the writing windows
+    // define: a write run cut short leaves its writes in the modem's working values, which the next
+    // read shows as they are, so the next run's change check finds nothing to send for them and
+    // sends these saves all the same. 0 once nothing is owed.
+    int OwedSaves(double serialNumber) const;
+    void SetOwedSaves(double serialNumber, int saves);
     int32_t SendBuffer(ConstByteSpan buf, int32_t length, PortTxMode txMode);
     void SendCharacter(int16_t dataChar, PortTxMode txMode);
     void SendBreak(bool action);
@@ -573,6 +580,7 @@ class classComm : public QObject {
     // The last open of the serial line failed.
     bool openFailed_ = false;
     bool bootLoaderHeld_ = false;
+    std::map<double, int> owedSaves_;
     // A loss or a failed retry is being told: nothing is tried again meanwhile.
     bool recovering_ = false;
     bool retryFailureTold_ = false;

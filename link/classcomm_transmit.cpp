@@ -269,6 +269,18 @@ void classComm::dsrLineChanged() {
     lineChanged(dsr, dsrState_, DsrChange, &CommCallbacks::RxDsrChange);
 }
 
+int classComm::OwedSaves(double serialNumber) const {
+    const auto it = owedSaves_.find(serialNumber);
+    return it == owedSaves_.end() ? 0 : it->second;
+}
+
+void classComm::SetOwedSaves(double serialNumber, int saves) {
+    if (saves == 0)
+        owedSaves_.erase(serialNumber);
+    else
+        owedSaves_[serialNumber] = saves;
+}
+
 void classComm::HoldForBootLoader() {
     // A modem already switched off is out of its loader once it powers up again.
     if (serialOpen() && !commCtrl()->dsr()) return;

@@ -107,12 +107,18 @@ RequestEngine::SendOutcome RequestEngine::sendRequest() {
     const uint64_t generation = generation_;
     ++sending_;
     const int32_t failures = port_ ? port_->GetSendFailures() : 0;
+    const bool writes = request_.writes;
     const bool sent = port_ && request_.send(*port_);
     if (alive.expired()) return SendOutcome::Overtaken;
     --sending_;
-    if (generation != generation_ || phase_ == Phase::Idle) return SendOutcome::Overtaken;
-    if (port_ && port_->GetSendFailures() != failures && port_->SendFailuresAreTold())
-        return SendOutcome::Refused;
+    const bool refused = port_ && port_->GetSendFailures() != failures && port_->SendFailuresAreTold();
+    if (generation != generation_ || phase_ == Phase::Idle) {
+        // Whatever ended or replaced the write meanwhile, the modem may have taken it.
+        if (writes && sent && !refused) unsavedWrites_ = true;
+        return SendOutcome::Overtaken;
+    }
+    if (refused) return SendOutcome::Refused;
+    if (writes && sent) writeSent_ = true;
     return sent ? SendOutcome::Sent : SendOutcome::Unsent;
 }
 
@@ -140,7 +146,27 @@ void RequestEngine::begin(Request request, int retryCount) {
     phase_ = Phase::Awaiting;
     retryCount_ = retryCount;
     collected_.clear();
+    settleWrite();
+    lineLossesAtBegin_ = port_ ? port_->GetLineLosses() : 0;
     ++generation_;
+}
+
+bool RequestEngine::mayHoldWrites() const {
+    return unsavedWrites_ || writeSent_;
+}
+
+// The write in flight ends (answered, failed, cancelled or replaced): once it went out, the modem
+// may hold it.
+void RequestEngine::settleWrite() {
+    unsavedWrites_ = mayHoldWrites();
+    writeSent_ = false;
+}
+
+// The modem on a line that went away in the middle of a write may have restarted, out of what the
+// run had written so far: an answer or a resend after that would carry the run on as if nothing
+// had happened.
+bool RequestEngine::lineLostMidWrite() const {
+    return mayHoldWrites() && port_ && port_->GetLineLosses() != lineLossesAtBegin_;
 }
 
 RequestEvent RequestEngine::start(Request request, bool sendNow) {
@@ -188,10 +214,14 @@ RequestEvent RequestEngine::take(ReplyVerdict verdict) {
             host_.startResponseTimer(intervalMs());
             return RequestEvent::None;
         case ReplyVerdict::Refused:
+            // The modem did not take it: only what it took before makes it half-written.
+            writeSent_ = false;
             return fail(request_.refusalText + "\n" + collected_);
         case ReplyVerdict::Complete:
             break;
     }
+    if (lineLostMidWrite()) return fail(request_.failureText);
+    settleWrite();
     host_.stopResponseTimer();
     phase_ = Phase::Idle;
     ++generation_;
@@ -210,6 +240,7 @@ RequestEvent RequestEngine::onTimeout() {
     // starts the wait afresh once it returns.
     if (!busy() || sending_ > 0) return RequestEvent::None;
     host_.stopResponseTimer();
+    if (lineLostMidWrite()) return fail(request_.failureText);
     if (retryCount_ < request_.retries) {
         ++retryCount_;
         if (!request_.resend) {
@@ -227,11 +258,18 @@ RequestEvent RequestEngine::onTimeout() {
 }
 
 // The engine is idle before the box shows: replies handled while it is open find nothing to answer.
-RequestEvent RequestEngine::fail(const std::string& text) {
+// A send the line refused ends silently, as the port has said why; in the middle of a write it is a
+// failed write all the same, and told as one.
+RequestEvent RequestEngine::fail(std::string text) {
     host_.stopResponseTimer();
     phase_ = Phase::Idle;
     ++generation_;
     collected_.clear();
+    settleWrite();
+    if (unsavedWrites_) {
+        if (text.empty()) text = request_.failureText;
+        text += (text.empty() ? "" : "\n") + std::string(kHalfWrittenText);
+    }
     if (!text.empty()) {
         if (request_.failureBox == FailureBox::Error)
             MsgBox(text, MsgButtons::Ok, MsgIcon::Critical, "Error");
@@ -242,6 +280,7 @@ RequestEvent RequestEngine::fail(const std::string& text) {
 }
 
 void RequestEngine::cancel() {
+    settleWrite();
     if (busy()) {
         host_.stopResponseTimer();
         ++generation_;

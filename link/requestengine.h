@@ -23,6 +23,9 @@ namespace tgx {
 inline constexpr int kResponseTimeoutMs = 1500;
 // Resends of one request after its first send, before it fails.
 inline constexpr int kMaxResends = 3;
+// Added to the failure message of a run cut short between its first write and its save: the modem
+// holds some of the run's writes in its working values and keeps none of them over a power cycle.
+inline constexpr char kHalfWrittenText[] = "The Modem may be Left Half-Written.\nProgram it Again.";
 
 // The reply time-out on the port's link: its IP response interval on a TCP/IP or NVX link when that
 // is longer than the usual one.
@@ -92,6 +95,9 @@ struct Request {
     std::function<void()> beforeResend;
     // Whether a resend advances the main window's resend counter.
     bool countResends = true;
+    // The request writes into the modem's working values, which only a later save keeps: once it
+    // has gone out, the modem is half-written until the window says its writes were saved.
+    bool writes = false;
 };
 
 // Sends nothing and waits up to `intervals` time-outs, without resending, for a message with the
@@ -167,6 +173,15 @@ class RequestEngine {
     // Drops the request in flight; its time-out stops.
     void cancel();
 
+    // The modem may hold writes that went out since the window last said its writes were saved (or
+    // began a new run): a write it answered, or one that went out and ended without its answer. While
+    // it may, every failure is told as a failed write: its request's failure message (for a send the
+    // line refused as much as for no answer or the modem's refusal) with kHalfWrittenText; and a line
+    // lost while a write waits ends it at once, rather than resending into a modem that may have
+    // restarted meanwhile.
+    bool unsavedWrites() const { return mayHoldWrites(); }
+    void clearUnsavedWrites() { unsavedWrites_ = writeSent_ = false; }
+
     bool busy() const { return phase_ != Phase::Idle; }
     int retryCount() const { return retryCount_; }
     // Whether the next time-out of the request in flight still resends it (or waits on) rather than
@@ -190,7 +205,10 @@ class RequestEngine {
     void begin(Request request, int retryCount);
     SendOutcome sendRequest();
     RequestEvent sendAndArm(RequestEvent sent);
-    RequestEvent fail(const std::string& text);
+    RequestEvent fail(std::string text);
+    bool mayHoldWrites() const;
+    void settleWrite();
+    bool lineLostMidWrite() const;
     RequestEvent resend(bool counted);
     RequestEvent take(ReplyVerdict verdict);
 
@@ -200,6 +218,9 @@ class RequestEngine {
     Request request_;
     int retryCount_ = 0;
     std::string collected_;
+    bool unsavedWrites_ = false;
+    bool writeSent_ = false;  // the write in flight went out
+    int32_t lineLossesAtBegin_ = 0;
     std::function<void()> poll_;
     // Every begin and end of a request moves it on: a send that returns to another generation finds
     // its request ended or replaced underneath it.

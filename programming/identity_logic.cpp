@@ -87,6 +87,9 @@ void IdentityLogic::RxDmpData(const DmpMessage& message) {
 void IdentityLogic::RxDsrChange(bool dsrOn) {
     engine_.cancel();
     if (!dsrOn) {
+        // Switched off, the modem keeps only what it saved: nothing of the writes under way is left
+        // in it.
+        writesSaved();
         state_ = IdState::ModemOff;
         return;
     }
@@ -100,7 +103,19 @@ void IdentityLogic::onResponseTimeout() {
     if (state_ == IdState::ModemPoweredUp)
         FetchCurrentParms();
     else
-        FinishRequest();
+        requestFailed();
+}
+
+// A write cut short leaves the modem owing its save: the next Program or Copy sends it even where
+// the modem's working values already match.
+void IdentityLogic::requestFailed() {
+    if (engine_.unsavedWrites() && engine_.hasPort()) {
+        classComm& port = engine_.port();
+        const double serial = record().VersionInfo.serialNumber;
+        port.SetOwedSaves(serial, port.OwedSaves(serial) | owedSaves_);
+    }
+    owedSaves_ = 0;
+    FinishRequest();
 }
 
 void IdentityLogic::FinishRequest() {
@@ -114,7 +129,7 @@ void IdentityLogic::startRequest(IdState state, Request request) {
     state_ = state;
     const std::string text = stepText(state);
     if (!text.empty()) host_.showProgress(text);
-    if (engine_.start(std::move(request)) == RequestEvent::Failed) FinishRequest();
+    if (engine_.start(std::move(request)) == RequestEvent::Failed) requestFailed();
 }
 
 Request IdentityLogic::textRequest(std::string text, std::string failureText) {
@@ -123,6 +138,20 @@ Request IdentityLogic::textRequest(std::string text, std::string failureText) {
     r.reply = ConfirmedTextReply(":Ok");
     r.failureText = std::move(failureText);
     return r;
+}
+
+Request IdentityLogic::writeRequest(Request request, int saves) {
+    // The first write of an attempt: what earlier attempts left unsaved was told with their end and
+    // is kept on the port; the note of a half-written modem belongs to what this one sends.
+    if (owedSaves_ == 0) engine_.clearUnsavedWrites();
+    owedSaves_ |= saves;
+    request.writes = true;
+    return request;
+}
+
+void IdentityLogic::writesSaved() {
+    owedSaves_ = 0;
+    engine_.clearUnsavedWrites();
 }
 
 void IdentityLogic::SendStationReset() {

@@ -88,6 +88,12 @@ class IdentityLogic {
     void startRequest(IdState state, Request request);
     // A command confirmed by ":Ok", with its failure message.
     static Request textRequest(std::string text, std::string failureText);
+    // The request as a write: `saves` (OwedSave bits) are what the modem owes once it went out,
+    // until writesSaved.
+    Request writeRequest(Request request, int saves);
+    // The modem confirmed the save of the writes under way, or lost them with its power: it owes
+    // nothing for them any more.
+    void writesSaved();
     void SendStationReset();
     bool nvxLink() const;
 
@@ -96,7 +102,11 @@ class IdentityLogic {
     IdState state_ = IdState::FetchingParms;
 
   private:
+    void requestFailed();
+
     int16_t& lastPortNumber_;
+    // What the writes under way owe the modem until their save (OwedSave bits).
+    int owedSaves_ = 0;
     int restartWaitLimit_ = kResetRestartWaits;
     bool parmsFetched_ = false;
 };

@@ -43,7 +43,8 @@ void ProgCommentIdLogic::ProgramShortId() {
         r.send = [id](classComm& port) { return SendDmpParmValue(port, "DEV00NOVSET ", 160, id, 0); };
         r.reply = ConfirmedTextReply(":Ok");
         r.failureText = "Unit not responding to Program ID!";
-        startRequest(IdState::ProgrammingShortId, std::move(r));
+        // "NOVSAVE" keeps the device registers as "DEV00NOVSAVE" does here.
+        startRequest(IdState::ProgrammingShortId, writeRequest(std::move(r), kOwesParmSave));
     } else if (state_ != IdState::FetchingParms && state_ != IdState::ParmsReceived) {
         shortIdPending = true;
     }
@@ -59,8 +60,10 @@ void ProgCommentIdLogic::ProgramComment() {
             MsgBox(refusal, MsgButtons::Ok, MsgIcon::Exclamation, "Programming Alert!");
             return;
         }
-        startRequest(IdState::ProgrammingComment, textRequest("COMMENT:" + idParms.VersionInfo.comment,
-                                                              "Unit not responding to Program Comment!"));
+        startRequest(IdState::ProgrammingComment,
+                     writeRequest(textRequest("COMMENT:" + idParms.VersionInfo.comment,
+                                              "Unit not responding to Program Comment!"),
+                                  kOwesCommentSave));
     } else if (state_ != IdState::FetchingParms && state_ != IdState::ParmsReceived) {
         commentPending = true;
     }
@@ -70,14 +73,15 @@ void ProgCommentIdLogic::answered(IdState state) {
     switch (state) {
         case IdState::ProgrammingShortId:
             startRequest(IdState::SavingShortId,
-                         textRequest("DEV00NOVSAVE", "Unit not responding to Save ID!"));
+                         writeRequest(textRequest("DEV00NOVSAVE", "Unit not responding to Save ID!"), 0));
             break;
         case IdState::ProgrammingComment:
             startRequest(IdState::SavingComment,
-                         textRequest("DEV00SAVE", "Unit not responding to Save Comment!"));
+                         writeRequest(textRequest("DEV00SAVE", "Unit not responding to Save Comment!"), 0));
             break;
         case IdState::SavingShortId:
         case IdState::SavingComment:
+            writesSaved();
             SendStationReset();
             break;
         default:

@@ -65,6 +65,7 @@ void ProgFlashLogic::load(const FlashJob& job) {
     doFactoryDefaults_ = false;
     restoreParameters_ = false;
     parmsCleared_ = false;
+    saveAsked_ = false;
     errorCount_ = 0;
     verifyFailCount_ = 0;
     intervalMs_ = kFlashResponseMs;
@@ -669,6 +670,8 @@ void ProgFlashLogic::offerToSaveParms(bool parametersAtRisk) {
 }
 
 void ProgFlashLogic::askToSaveParms() {
+    if (saveAsked_) return;
+    saveAsked_ = true;
     if (MsgBox(
             "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for "
             "a later attempt?",

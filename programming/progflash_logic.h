@@ -222,6 +222,9 @@ class ProgFlashLogic {
     // The run's factory defaults cleared the modem's parameters and they are not programmed back
     // yet: a run given up now leaves the modem without them.
     bool parmsCleared_ = false;
+    // The save question was asked: the window closes next, and whatever fails meanwhile (a restore
+    // the modem refuses while the quit's question is open) does not ask it again.
+    bool saveAsked_ = false;
     bool tableOnly_ = false;
     bool defaultsBeforeRestore_ = false;
     bool parmsVerified_ = false;

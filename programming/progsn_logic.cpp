@@ -44,11 +44,16 @@ bool ProgSnLogic::Init(double serialNumber, double shortIdValue) {
 
 void ProgSnLogic::SendInit() {
     if (initCommand.empty()) return;
-    startRequest(IdState::InitSent, textRequest(initCommand, "Unit not responding to Init Command!"));
+    // The modem keeps the record as it takes it: it owes no save, but an initialisation cut short is
+    // told as the failed write it is.
+    startRequest(IdState::InitSent,
+                 writeRequest(textRequest(initCommand, "Unit not responding to Init Command!"), 0));
 }
 
 void ProgSnLogic::answered(IdState state) {
-    if (state == IdState::InitSent) SendStationReset();
+    if (state != IdState::InitSent) return;
+    writesSaved();
+    SendStationReset();
 }
 
 std::string ProgSnLogic::stepText(IdState state) const {

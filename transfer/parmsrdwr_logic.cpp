@@ -151,9 +151,26 @@ TransferState ParmsRdWrLogic::state() const {
 }
 
 void ParmsRdWrLogic::stopSequence() {
+    keepOwedSaves();
     reader_.stop();
     engine_.cancel();
     state_ = S::Idle;
+}
+
+// However the run ends (a failure, Cancel, the window closing), writes that went out without their
+// saves are owed to the modem; its next run sends those saves whatever its change check finds.
+void ParmsRdWrLogic::keepOwedSaves() {
+    if (engine_.unsavedWrites() && engine_.hasPort()) port().SetOwedSaves(modemSerial_, owedSaves_);
+}
+
+// A save the modem confirmed. The run passes the save of every group it wrote or owed before the
+// last one, "NOVSAVE", after which the modem keeps everything the run programmed.
+void ParmsRdWrLogic::settle(int saves) {
+    owedSaves_ &= ~saves;
+    if (saves != kOwesParmSave || owedSaves_ != 0) return;
+    engine_.clearUnsavedWrites();
+    modemSaved_ = true;
+    port().SetOwedSaves(modemSerial_, 0);
 }
 
 void ParmsRdWrLogic::stopAndClose() {
@@ -176,6 +193,9 @@ void ParmsRdWrLogic::ok() {
     }
     // OK during a sequence starts the operation over.
     stopSequence();
+    engine_.clearUnsavedWrites();
+    owedSaves_ = 0;
+    modemSaved_ = false;
     const char* reading = nullptr;
     switch (parmMode) {
         case Mode::None:
@@ -305,6 +325,7 @@ void ParmsRdWrLogic::cancel() {
 
 void ParmsRdWrLogic::ReadDone() {
     transferParms_ = reader_.record();
+    modemSerial_ = transferParms_.VersionInfo.serialNumber;
     tableWords_ = reader_.tableWords();
     heldDeck_ = reader_.deckImage();
     sixteenChannels_ = reader_.sixteenChannels();
@@ -475,14 +496,20 @@ void ParmsRdWrLogic::StartProgramming() {
     listIndex_ = 0;
     reader_.stop();
 
+    // A run to a modem that an earlier run left half-written sends the saves it owes even when
+    // nothing differs: the modem's working values already hold the writes, unsaved.
+    owedSaves_ = port().OwedSaves(modemSerial_);
     const bool anything = writeComment_ || writeCwid_ || dev0ChangeCount_ || dev1ChangeCount_ ||
-                          dev2ChangeCount_ || tuneChangeCount_ || includeTables_;
+                          dev2ChangeCount_ || tuneChangeCount_ || includeTables_ || owedSaves_ != 0;
     if (!anything) {
+        modemSaved_ = true;
         AskForReset(true);
         return;
     }
     if (writeComment_)
         setState(S::Comment);
+    else if (owedSaves_ & kOwesCommentSave)
+        setState(S::CommentSave);
     else
         nextGroupFrom(kCwidGroup);
 }
@@ -538,6 +565,26 @@ std::optional<RegisterMisfit> ParmsRdWrLogic::registerMisfit() const {
 
 void ParmsRdWrLogic::setState(TransferState state) {
     state_ = state;
+    switch (state) {
+        case S::Comment:
+            owedSaves_ |= kOwesCommentSave | kOwesParmSave;
+            break;
+        case S::CwidSet:
+        case S::Dev0Set:
+        case S::Dev1Set:
+        case S::Dev2Set:
+            owedSaves_ |= kOwesParmSave;
+            break;
+        case S::DeckHeader:
+        case S::DeckChannel:
+            owedSaves_ |= kOwesDeckSave | kOwesParmSave;
+            break;
+        case S::TableSet:
+            owedSaves_ |= kOwesTableSave | kOwesParmSave;
+            break;
+        default:
+            break;
+    }
     engine_.cancel();
     if (engine_.start(writeRequest(state)) == RequestEvent::Failed) FinishTransfer();
 }
@@ -623,6 +670,7 @@ Request ParmsRdWrLogic::writeRequest(TransferState state) {
     const std::string step = writeStep(state, parmMode);
     r.failureText = "Unit not responding to " + step + "!";
     r.refusalText = "The modem refused " + step + ":";
+    r.writes = state >= S::Comment && state <= S::ParmSave;
     switch (state) {
         case S::CwidSet:
             // The modem answers with its CWID readout, which must hold what was sent.
@@ -678,8 +726,12 @@ void ParmsRdWrLogic::nextGroupFrom(int group) {
             state = S::Dev2Set;
         else if (g == kDeckGroup && tuneChangeCount_)
             state = S::DeckHeader;
+        else if (g == kDeckGroup && (owedSaves_ & kOwesDeckSave))
+            state = S::DeckSave;
         else if (g == kTableGroup && includeTables_)
             state = S::TableSet;
+        else if (g == kTableGroup && (owedSaves_ & kOwesTableSave))
+            state = S::TableSave;
         else if (g != kSaveGroup)
             continue;
         break;
@@ -696,6 +748,7 @@ void ParmsRdWrLogic::confirmed() {
             setState(S::CommentSave);
             break;
         case S::CommentSave:
+            settle(kOwesCommentSave);
             nextGroupFrom(kCwidGroup);
             break;
         case S::CwidSet:
@@ -723,8 +776,8 @@ void ParmsRdWrLogic::confirmed() {
             setState(++listIndex_ > extraChannelBlocks_ ? S::DeckSave : S::DeckChannel);
             break;
         case S::DeckSave:
-            listIndex_ = 0;
-            setState(includeTables_ ? S::TableSet : S::ParmSave);
+            settle(kOwesDeckSave);
+            nextGroupFrom(kTableGroup);
             break;
         case S::TableSet:
             if (++listIndex_ >= kTableBlockCount) {
@@ -735,10 +788,14 @@ void ParmsRdWrLogic::confirmed() {
             }
             break;
         case S::TableSave:
+            settle(kOwesTableSave);
             listIndex_ = 0;
             setState(S::ParmSave);
             break;
         case S::ParmSave:
+            settle(kOwesParmSave);
+            AskForReset(false);
+            break;
         case S::FactoryDefaults:
             AskForReset(false);
             break;
@@ -813,6 +870,8 @@ void ParmsRdWrLogic::FinishTransfer() {
     programmingDone = false;
     readSucceeded = false;
     host_.setPercent(0);
+    // The next modem takes the next Short ID only once this one keeps the one it was given.
+    if (!modemSaved_) return;
     const int mask = SupportsExtendedShortId(transferParms_.VersionInfo) ? 1023 : 255;
     host_.setShortIdField((host_.shortIdField() + 1) & mask);
 }

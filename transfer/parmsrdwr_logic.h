@@ -47,6 +47,15 @@ enum class TransferState {
     EnquiryWait,      // the modem's enquiry after the restart
 };
 
+// The saves a write run owes the modem once its writes went out, as the port object keeps them for
+// the modem's serial number while a run cut short leaves them unsent (classComm::OwedSaves).
+enum OwedSave : int {
+    kOwesCommentSave = 1,  // "DEV00SAVE"
+    kOwesDeckSave = 2,     // "DECK00NOVSAVE"
+    kOwesTableSave = 4,    // "DECK00NOVTABLESAVE"
+    kOwesParmSave = 8,     // "NOVSAVE"
+};
+
 // What the Read/Write sequences need of their window beyond the common host.
 class RdWrHost : public TransferHost {
   public:
@@ -127,6 +136,8 @@ class ParmsRdWrLogic {
     void invalidMode();
     void stopAndClose();
     void stopSequence();
+    void keepOwedSaves();
+    void settle(int saves);
     std::string cwidCommand() const;
 
     RdWrHost& host_;
@@ -152,6 +163,11 @@ class ParmsRdWrLogic {
     HeldDeckImage heldDeck_{};
     std::array<bool, 1 + kChannelCount> deckBlockHeld_{};
     RadioParms transferParms_;
+    // The modem's serial number as read, the saves this run owes it (with those an earlier run cut
+    // short left it owing), and whether it now keeps what this run programmed.
+    double modemSerial_ = 0;
+    int owedSaves_ = 0;
+    bool modemSaved_ = false;
 };
 
 // Text that can go out inside a command: no control characters, and for the CWID no double quote.

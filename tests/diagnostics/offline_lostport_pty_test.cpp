@@ -7,7 +7,6 @@
 #include "deck/radiotables.h"
 #include "diagnostics/formoffline.h"
 #include "offline_fixture.h"
-#include "platform/ini.h"
 #include "ptylink.h"
 #include "shell/shell_fixture.h"
 
@@ -29,12 +28,7 @@ class OfflineLostPortPtyTest : public ShellTest {
         ShellTest::SetUp();
         InitRadioTables();
         if (!modem.plugIn(PrepareModem)) GTEST_SKIP() << "no pseudo-terminal available";
-        start("", [this](PortControls& c, const std::string& settingsFile) {
-            ASSERT_TRUE(ini::WriteProfileString(settingsFile, "Serial Devices", "COM1", modem.link()));
-            c.commPrimary = std::make_unique<platform::TermiosSerialPort>(settingsFile);
-        });
-        main->show();
-        portPrimary().ForceCommPortOpen(PortTxMode::Dmp, 9600, 8, 1, "n");  // as the program does at start-up
+        startOnCom1(modem.link());
         currentParms = RadioParms{};
     }
     void TearDown() override {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -210,6 +211,121 @@ TEST_F(RequestEngineTest, ARefusalEndsTheRequestWithTheModemsWords) {
     confirmed.reply = ConfirmedOrRefusedTextReply(":Ok");
     ASSERT_EQ(engine.start(std::move(confirmed)), RequestEvent::Waiting);
     EXPECT_EQ(engine.onMessage(text("001:Ok\r")), RequestEvent::Answered);
+}
+
+// A write run cut short. Once a write may be in the modem (answered, or gone out without its answer),
+// every end of the run is a failed write, told with the request's own failure message and the note
+// that the modem may be half-written, a send the lost line refused among them; a line lost while a
+// write waits ends it even once the line is back, rather than writing on into a modem that may have
+// restarted meanwhile. Nothing that went out, or a write the modem refused, leaves it as it was.
+TEST_F(RequestEngineTest, AWriteCutShortIsToldAsAFailedWrite) {
+    const auto write = [this](const std::string& name) {
+        Request r = counted("Unit not responding to " + name + "!");
+        r.send = [this, name](classComm& p) {
+            ++sends;
+            p.SendString(name + "\r", PortTxMode::Dmp);
+            return true;
+        };
+        r.reply = ConfirmedOrRefusedTextReply(":Ok");
+        r.refusalText = "The modem refused " + name + ":";
+        r.writes = true;
+        return r;
+    };
+    const auto loseLine = [this] { fake.raiseEvent(platform::CommEvent::DeviceLost); };
+    const auto lineBack = [this] { return port->OpenCommPort(true); };
+    const auto timeOut = [this] {
+        RequestEvent last = RequestEvent::None;
+        for (int i = 0; i < 10 && engine.busy(); ++i) last = engine.onTimeout();
+        return last;
+    };
+    const std::string note = "\n" + std::string(kHalfWrittenText);
+    struct Case {
+        const char* name;
+        std::function<RequestEvent()> run;  // ends with the run's last event
+        std::string box;                    // the engine's box; "" for none
+        int sends;                          // tried, the refused ones among them
+        bool unsaved;
+    };
+    const std::vector<Case> cases = {
+        {"the line gone before the first write",
+         [&] {
+             loseLine();
+             return engine.start(write("Program Dev0"));
+         },
+         "", 1, false},
+        {"the first write refused by the modem",
+         [&] {
+             EXPECT_EQ(engine.start(write("Program Dev0")), RequestEvent::Waiting);
+             return engine.onMessage(text("001:Invalid Data\r"));
+         },
+         "The modem refused Program Dev0:\nInvalid Data", 1, false},
+        {"no answer to the first write",
+         [&] {
+             EXPECT_EQ(engine.start(write("Program Dev0")), RequestEvent::Waiting);
+             return timeOut();
+         },
+         "Unit not responding to Program Dev0!" + note, 4, true},
+        {"a refusal after an answered write",
+         [&] {
+             EXPECT_EQ(engine.start(write("Program Dev0")), RequestEvent::Waiting);
+             EXPECT_EQ(engine.onMessage(text("001:Ok\r")), RequestEvent::Answered);
+             EXPECT_EQ(engine.start(write("Program Dev1")), RequestEvent::Waiting);
+             return engine.onMessage(text("001:Invalid Data\r"));
+         },
+         "The modem refused Program Dev1:\nInvalid Data" + note, 2, true},
+        {"the line lost after an answered write",
+         [&] {
+             EXPECT_EQ(engine.start(write("Program Dev0")), RequestEvent::Waiting);
+             EXPECT_EQ(engine.onMessage(text("001:Ok\r")), RequestEvent::Answered);
+             loseLine();
+             return engine.start(write("Parameter Save"));
+         },
+         "Unit not responding to Parameter Save!" + note, 2, true},
+        {"the line lost and back while a write waits",
+         [&] {
+             EXPECT_EQ(engine.start(write("Program Dev0")), RequestEvent::Waiting);
+             loseLine();
+             EXPECT_TRUE(lineBack());
+             return engine.onTimeout();
+         },
+         "Unit not responding to Program Dev0!" + note, 1, true},
+        {"the line lost and back, then the answer",
+         [&] {
+             EXPECT_EQ(engine.start(write("Program Dev0")), RequestEvent::Waiting);
+             loseLine();
+             EXPECT_TRUE(lineBack());
+             return engine.onMessage(text("001:Ok\r"));
+         },
+         "Unit not responding to Program Dev0!" + note, 1, true},
+        {"the writes saved: what follows fails as any request",
+         [&] {
+             EXPECT_EQ(engine.start(write("Parameter Save")), RequestEvent::Waiting);
+             EXPECT_EQ(engine.onMessage(text("001:Ok\r")), RequestEvent::Answered);
+             engine.clearUnsavedWrites();
+             EXPECT_EQ(engine.start(counted("Unit not responding to Talvora Reset!")), RequestEvent::Waiting);
+             return timeOut();
+         },
+         "Unit not responding to Talvora Reset!", 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.clearUnsavedWrites();
+        if (!port->GetCommPortOpen()) {
+            ASSERT_TRUE(lineBack());
+        }
+        boxes.clear();
+        sends = 0;
+        EXPECT_EQ(c.run(), RequestEvent::Failed);
+        EXPECT_FALSE(engine.busy());
+        EXPECT_FALSE(host.timerRunning);
+        std::string told;
+        for (const auto& b : boxes.shown()) {
+            if (b.text.rfind("Lost Com Port", 0) != 0) told += b.text;
+        }
+        EXPECT_EQ(told, c.box);
+        EXPECT_EQ(sends, c.sends);
+        EXPECT_EQ(engine.unsavedWrites(), c.unsaved);
+    }
 }
 
 // A boot loader answers in raw text: a request with a raw-text test takes only raw text and collects

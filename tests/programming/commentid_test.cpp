@@ -149,14 +149,18 @@ TEST_F(CommentIdTest, EachStepGivesUpAfterFourSends) {
         std::string silentFrom;
         bool comment;
         std::string message;
+        int owed;  // the saves the port keeps for the modem afterwards
     };
+    // Up to the save the modem may hold the write, answer or none: a failed write says so.
+    const std::string halfWritten = "\n" + std::string(kHalfWrittenText);
     const Case cases[] = {
-        {"DEV00NOVSET 160:009", false, "Unit not responding to Program ID!"},
-        {"DEV00NOVSAVE", false, "Unit not responding to Save ID!"},
-        {"COMMENT:x", true, "Unit not responding to Program Comment!"},
-        {"DEV00SAVE", true, "Unit not responding to Save Comment!"},
-        {"XSTATIONRESET 00", true, "Unit not responding to Talvora Reset!"},
+        {"DEV00NOVSET 160:009", false, "Unit not responding to Program ID!" + halfWritten, kOwesParmSave},
+        {"DEV00NOVSAVE", false, "Unit not responding to Save ID!" + halfWritten, kOwesParmSave},
+        {"COMMENT:x", true, "Unit not responding to Program Comment!" + halfWritten, kOwesCommentSave},
+        {"DEV00SAVE", true, "Unit not responding to Save Comment!" + halfWritten, kOwesCommentSave},
+        {"XSTATIONRESET 00", true, "Unit not responding to Talvora Reset!", 0},
     };
+    const double serial = currentParms.VersionInfo.serialNumber;
     for (const Case& c : cases) {
         modem.fault = SimModem::Fault::None;
         modem.faultFromCommand = c.silentFrom;
@@ -164,6 +168,7 @@ TEST_F(CommentIdTest, EachStepGivesUpAfterFourSends) {
         modem.commands.clear();
         boxes.clear();
         host.testNumber = 0;
+        portPrimary().SetOwedSaves(serial, 0);
         ASSERT_TRUE(logic.ReadFields(9, "x"));
         c.comment ? logic.ProgramComment() : logic.ProgramShortId();
         EXPECT_EQ(run(logic), 4) << c.silentFrom;
@@ -174,6 +179,7 @@ TEST_F(CommentIdTest, EachStepGivesUpAfterFourSends) {
         EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Critical);
         EXPECT_EQ(host.testNumber, 3);
         EXPECT_EQ(logic.requestState(), IdState::Idle);
+        EXPECT_EQ(portPrimary().OwedSaves(serial), c.owed);
     }
 }
 

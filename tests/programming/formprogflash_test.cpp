@@ -15,6 +15,7 @@
 #include "terminals/formhextext.h"
 #include "terminals/terminal_logic.h"
 #include "transfer/displaysink.h"
+#include "transfer/formparmsrdwr.h"
 #include "transfer/query_fixture.h"
 
 namespace tgx::test {
@@ -239,6 +240,46 @@ TEST_F(FlashWindowTest, QuittingDuringTheRunAsksOnceAndLeavesTheLoaderAlone) {
     SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
     EXPECT_EQ(shown, std::vector<std::string>{question});
     EXPECT_FALSE(sentWhileAsked);
+    EXPECT_TRUE(main->unloaded());
+}
+
+// File > Exit while the parameters are being written back after the flash: while the quit's question
+// is open the modem refuses the restore's next write, and the run's failure path, which offers the
+// same save, does not ask it again inside the first box.
+TEST_F(FlashWindowTest, QuittingWhileTheRestoreWritesAsksToSaveOnce) {
+    main->RunCommand("menuProgramFirmware");
+    ASSERT_TRUE(flash());
+    flash()->buttonOk_Click();
+    const auto restore = [this] {
+        auto* entry = dynamic_cast<ParmsRdWrWindow*>(tool(WindowId::formParmsRdWr));
+        formParmsRdWr* w = entry ? entry->window() : nullptr;
+        return w && w->loaded() ? w : nullptr;
+    };
+    ASSERT_TRUE(runPowering(
+        [&] {
+            const TransferState s = restore() ? restore()->logic.state() : TransferState::Idle;
+            return flash() && flash()->logic.flashState() == FlashState::ParmsRestoring &&
+                   s >= TransferState::Comment && s <= TransferState::ParmSave;
+        },
+        60000))
+        << boxTexts();
+    const std::string question =
+        "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for a "
+        "later attempt?";
+    std::vector<std::string> shown;
+    bool refusedUnderTheQuestion = false;
+    SetMessageBoxHandler([&](const MsgBoxRequest& request) {
+        shown.push_back(request.text);
+        if (request.text == question && shown.size() == 1) {
+            modem.fault = SimModem::Fault::Refusing;
+            refusedUnderTheQuestion = runEventsUntil([&] { return !restore(); }, 5000);
+        }
+        return request.buttons == MsgButtons::OkCancel ? MsgResult::Cancel : MsgResult::No;
+    });
+    EXPECT_TRUE(main->close());
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+    EXPECT_TRUE(refusedUnderTheQuestion) << ::testing::PrintToString(shown);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), question), 1) << ::testing::PrintToString(shown);
     EXPECT_TRUE(main->unloaded());
 }
 

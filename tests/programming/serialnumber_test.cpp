@@ -106,7 +106,8 @@ TEST_F(SerialNumberTest, RecordTheModemRefusesEndsWithInitMessage) {
     ASSERT_TRUE(logic.Init(1234, 12));
     EXPECT_EQ(run(logic), 4);
     EXPECT_EQ(modem.commands, std::vector<std::string>(4, logic.initCommand));
-    EXPECT_EQ(boxTexts(), "Unit not responding to Init Command!|");
+    // Silence does not say the record was not taken.
+    EXPECT_EQ(boxTexts(), "Unit not responding to Init Command!\n" + std::string(kHalfWrittenText) + "|");
     EXPECT_EQ(host.testNumber, 3);
     EXPECT_EQ(logic.requestState(), IdState::Idle);
     EXPECT_EQ(modem.saved.serialNumber, ModemRecord().VersionInfo.serialNumber);

@@ -19,6 +19,7 @@
 #include "platform/dde.h"
 #include "platform/filedialog.h"
 #include "platform/help.h"
+#include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/progdir.h"
 #include "platform/serial.h"
@@ -154,6 +155,16 @@ class ShellTest : public ::testing::Test {
             if (adjust) adjust(c, settingsFile);
             return c;
         });
+    }
+    // The main window shown, its primary port on COM1, which the settings file maps to `device` (a
+    // link the test points at a pseudo-terminal, as a user's port), opened as at start-up.
+    void startOnCom1(const std::string& device) {
+        start("", [device](PortControls& c, const std::string& settingsFile) {
+            ASSERT_TRUE(ini::WriteProfileString(settingsFile, "Serial Devices", "COM1", device));
+            c.commPrimary = std::make_unique<platform::TermiosSerialPort>(settingsFile);
+        });
+        main->show();
+        portPrimary().ForceCommPortOpen(PortTxMode::Dmp, 9600, 8, 1, "n");  // as the program does at start-up
     }
     std::string ini() const { return dir.path("talvoragx.ini"); }
     // The main window shown and activated with its splash gone, as at the user's first click.

@@ -63,6 +63,7 @@ class SimModem : public QObject {
         Late,        // every reply comes after lateMs
         ShortFrame,  // every reply is cut short: its frame never ends
         Repeat,      // every answer goes out twice, all its messages again after the first time
+        Refusing,    // every request is answered as refused ("Invalid Data") and not carried out
     };
 
     // Who built the deck image a loaded record leaves in the modem: this program's builders, or
@@ -119,8 +120,10 @@ class SimModem : public QObject {
     // every frame carries at most this many data characters, cut wherever that falls.
     size_t maxFrameData = 0;
     Fault fault = Fault::None;
-    // Switches to `faultFrom` when this request arrives (and stays so).
+    // Switches to `faultFrom` when this request arrives (and stays so); or when the first request
+    // that `faultWhen` picks arrives.
     std::string faultFromCommand;
+    std::function<bool(const std::string& command)> faultWhen;
     Fault faultFrom = Fault::None;
     int lateMs = 0;
     // Requests answered "Invalid Data" and not carried out, as the modem refuses what it cannot take.

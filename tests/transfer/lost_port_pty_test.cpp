@@ -7,7 +7,6 @@
 
 #include "deck/radiotables.h"
 #include "link/dmpframe.h"
-#include "platform/ini.h"
 #include "ptylink.h"
 #include "shell/shell_fixture.h"
 #include "transfer/formparmsrdwr.h"
@@ -22,12 +21,7 @@ class LostPortPtyTest : public ShellTest {
         InitRadioTables();
         if (!modem.plugIn([](SimModem& m) { m.loadRecord(ModemRecord()); }))
             GTEST_SKIP() << "no pseudo-terminal available";
-        start("", [this](PortControls& c, const std::string& settingsFile) {
-            ASSERT_TRUE(ini::WriteProfileString(settingsFile, "Serial Devices", "COM1", modem.link()));
-            c.commPrimary = std::make_unique<platform::TermiosSerialPort>(settingsFile);
-        });
-        main->show();
-        portPrimary().ForceCommPortOpen(PortTxMode::Dmp, 9600, 8, 1, "n");  // as the program does at start-up
+        startOnCom1(modem.link());
         workingParms = currentParms = RadioParms{};
     }
     void TearDown() override {

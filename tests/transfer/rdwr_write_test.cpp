@@ -203,6 +203,29 @@ TEST_F(TransferTest, UnchangedDocumentWritesNothingAndSkipsTheReset) {
     EXPECT_TRUE(rdwr.programmingDone);
 }
 
+// A modem an earlier run left half-written owes the saves of what that run wrote: its working values
+// already hold the writes, so an unchanged document still sends those saves, each in its place, then
+// the reset; the modem owes nothing after that, and the next unchanged copy sends nothing again.
+TEST_F(TransferTest, SavesAModemStillOwesGoOutWhenNothingDiffers) {
+    readModem(ParmsRdWrMode::Read);
+    const double serial = workingParms.VersionInfo.serialNumber;
+    portPrimary().SetOwedSaves(serial, kOwesCommentSave | kOwesDeckSave | kOwesTableSave | kOwesParmSave);
+    modem.commands.clear();
+    startRdWr(ParmsRdWrMode::Copy);
+    runRdWr();
+    EXPECT_EQ(boxTexts(), "");
+    const std::vector<std::string> written(modem.commands.begin() + 8, modem.commands.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"DEV00SAVE", "DECK00NOVSAVE", "DECK00NOVTABLESAVE",
+                                                 "NOVSAVE", "XSTATIONRESET 00"}));
+    EXPECT_TRUE(rdwr.programmingDone);
+    EXPECT_EQ(portPrimary().OwedSaves(serial), 0);
+
+    modem.commands.clear();
+    startRdWr(ParmsRdWrMode::Copy);
+    runRdWr();
+    EXPECT_EQ(modem.commands.size(), 8u);
+}
+
 TEST_F(TransferTest, ModeOneResetEndsSilentlyWithoutProgrammingDone) {
     startRdWr(ParmsRdWrMode::TalvoraReset);
     runRdWr();
@@ -252,7 +275,8 @@ TEST_F(TransferTest, FailedWriteReportsTheStepAfterFourSends) {
         "DEV01NOVSET " + ParmNumberText(list[0].parmNumber) + ":" + ParmNumberText(list[0].parmValue);
     startRdWr(ParmsRdWrMode::Copy);
     runRdWr();
-    EXPECT_EQ(boxTexts(), "Unit not responding to Program Dev1!|");
+    // The modem may have taken the pair without a word: the failure is a failed write.
+    EXPECT_EQ(boxTexts(), "Unit not responding to Program Dev1!\n" + std::string(kHalfWrittenText) + "|");
     EXPECT_EQ(commandsStartingWith("DEV01NOVSET ").size(), 4u);
     EXPECT_EQ(commandsStartingWith("NOVSAVE").size(), 0u);
 }

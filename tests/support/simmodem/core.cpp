@@ -451,6 +451,10 @@ void SimModem::handleCommand(const std::string& received, int64_t unitAddress) {
         fault = faultFrom;
         faultFromCommand.clear();
     }
+    if (faultWhen && faultWhen(text)) {
+        fault = faultFrom;
+        faultWhen = nullptr;
+    }
     // A unit answers requests to address 0, to its own short ID and to the remote units it stands for.
     if (unitAddress > kMaxUnit ||
         (unitAddress != 0 && unitAddress != unitId && !remoteUnits.contains(static_cast<int>(unitAddress))))
@@ -465,7 +469,7 @@ void SimModem::handleCommand(const std::string& received, int64_t unitAddress) {
     const SimHandler* handler = table_->find(text, args);
     if (!handler) return;  // an unknown command gets no answer at all
     acked_ = false;
-    if (refused.contains(text)) {
+    if (refused.contains(text) || fault == Fault::Refusing) {
         answer(unitPrefix() + "Invalid Data");
         return;
     }

@@ -36,6 +36,8 @@ class ParameterCommands : public SimModemGroup {
         }
         table.exact("NOVSAVE", [this](const SimRequest&) {
             modem().saved.registers = modem().live.registers;
+            modem().saved.cwidInterval = modem().live.cwidInterval;
+            modem().saved.cwidText = modem().live.cwidText;
             modem().answerOk();
         });
         table.exact("DECK00NOVPARD", [this](const SimRequest&) { answerDeck(); });
@@ -67,7 +69,7 @@ class ParameterCommands : public SimModemGroup {
         modem().answer(prefix() + "CWID is  " + interval + ",\"" + modem().live.cwidText + "\",K");
     }
 
-    // "CWID 5,"KX1ABC"": stored and saved at once, answered with the readout.
+    // "CWID 5,"KX1ABC"": stored, answered with the readout; "NOVSAVE" keeps it.
     void setCwid(const std::string& args) {
         const size_t comma = args.find(',');
         const size_t q1 = args.find('"');
@@ -76,8 +78,6 @@ class ParameterCommands : public SimModemGroup {
         SimModem::Memory& live = modem().live;
         live.cwidInterval = static_cast<int16_t>(std::atoi(args.substr(0, comma).c_str()));
         live.cwidText = args.substr(q1 + 1, q2 - q1 - 1).substr(0, 9);
-        modem().saved.cwidInterval = live.cwidInterval;
-        modem().saved.cwidText = live.cwidText;
         answerCwid();
     }
 
