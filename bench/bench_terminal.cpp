@@ -29,12 +29,12 @@
 #include <thread>
 
 #include "benchapp.h"
-#include "core/util/bytes.h"
 #include "link/classcomm.h"
 #include "platform/serial.h"
 #include "terminals/formhextext.h"
 #include "transfer/displaysink.h"
 #include "transfer/shellhost.h"
+#include "util/bytes.h"
 
 namespace {
 

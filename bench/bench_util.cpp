@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/inifile.h"
-#include "core/util/crc32.h"
 #include "platform/ini.h"
+#include "util/crc32.h"
 
 namespace {
 

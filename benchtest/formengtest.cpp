@@ -5,9 +5,9 @@
 #include "benchtest/benchkeys.h"
 #include "benchtest/remotecommands.h"
 #include "controls/numfield/spinval.h"
-#include "core/util/numtext.h"
 #include "deck/synth.h"
 #include "transfer/textfit.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

@@ -7,7 +7,6 @@
 #include "controls/numfield/spinval.h"
 #include "core/dacdefaults.h"
 #include "core/modes.h"
-#include "core/util/numtext.h"
 #include "deck/radiogeneral.h"
 #include "deck/radiotables.h"
 #include "deck/synth.h"
@@ -15,6 +14,7 @@
 #include "platform/msgbox.h"
 #include "transfer/comboboxes.h"
 #include "transfer/textfit.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

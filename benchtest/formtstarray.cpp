@@ -9,12 +9,12 @@
 
 #include "core/inifile.h"
 #include "core/modes.h"
-#include "core/util/caught.h"
-#include "core/util/numtext.h"
 #include "diagnostics/diagformat.h"
 #include "platform/modal.h"
 #include "transfer/editops.h"
 #include "transfer/shellhost.h"
+#include "util/caught.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

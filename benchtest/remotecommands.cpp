@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "core/util/numtext.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

@@ -6,7 +6,7 @@
 #   - a folder includes from a folder whose library its CMakeLists.txt does not name,
 #   - the libraries the folders name form a loop, or
 #   - a folder with sources has no library.
-# A folder is a top-level folder, except core/util and each folder of controls/.
+# A folder is a top-level folder, except each folder of controls/.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT ROOT OR NOT LAYERS)
@@ -26,7 +26,7 @@ function(folder_of path out)
   endif()
   list(GET parts 0 first)
   list(GET parts 1 second)
-  if((first STREQUAL "core" AND second STREQUAL "util" AND n GREATER 2) OR (first STREQUAL "controls" AND n GREATER 2))
+  if(first STREQUAL "controls" AND n GREATER 2)
     set(${out} "${first}/${second}" PARENT_SCOPE)
   else()
     set(${out} "${first}" PARENT_SCOPE)

@@ -5,12 +5,8 @@
 # and only those: the layer check (cmake/FolderLayers.cmake, run by CTest) fails when a folder
 # includes from a folder whose library it does not name, or when folders include each other in a loop.
 function(tgx_folder_library name dir)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
-  foreach(ex IN LISTS ARG_EXCLUDE)
-    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${ex}/")
-  endforeach()
   list(FILTER srcs EXCLUDE REGEX "/CMakeLists.txt$")
   set(stub ${CMAKE_BINARY_DIR}/stubs/${name}_stub.cpp)
   if(NOT EXISTS ${stub})
@@ -22,8 +18,8 @@ function(tgx_folder_library name dir)
     # A folder that calls into a library it does not name fails to link.
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()
-  if(ARG_UNPARSED_ARGUMENTS)
-    target_link_libraries(${name} PUBLIC ${ARG_UNPARSED_ARGUMENTS})
+  if(ARGN)
+    target_link_libraries(${name} PUBLIC ${ARGN})
   endif()
   tgx_folder_target(${dir} ${name})
 endfunction()

@@ -1,6 +1,6 @@
 #include "core/caltable.h"
 
-#include "core/util/crc32.h"
+#include "util/crc32.h"
 
 namespace tgx {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/radioparms.h"
-#include "core/util/bytes.h"
+#include "util/bytes.h"
 
 namespace tgx {
 

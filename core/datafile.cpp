@@ -12,7 +12,7 @@
 #include "core/filefields.h"
 #include "core/fileload.h"
 #include "core/transceiver.h"
-#include "core/util/radioid.h"
+#include "util/radioid.h"
 
 namespace tgx {
 

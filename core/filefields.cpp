@@ -7,8 +7,8 @@
 #include "core/freqtext.h"
 #include "core/rssiconv.h"
 #include "core/transceiver.h"
-#include "core/util/bytes.h"
 #include "platform/ini.h"
+#include "util/bytes.h"
 
 namespace tgx::filefields {
 

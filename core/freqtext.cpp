@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/util/numtext.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

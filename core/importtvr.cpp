@@ -11,9 +11,9 @@
 #include "core/fileload.h"
 #include "core/inifile.h"
 #include "core/rssiconv.h"
-#include "core/util/bytes.h"
-#include "core/util/radioid.h"
 #include "platform/ini.h"
+#include "util/bytes.h"
+#include "util/radioid.h"
 
 namespace tgx {
 

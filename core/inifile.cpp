@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "core/modes.h"
-#include "core/util/crc32.h"
 #include "platform/ini.h"
 #include "platform/progdir.h"
+#include "util/crc32.h"
 
 namespace tgx {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/fileload.h"
-#include "core/util/numtext.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdlib>
 
-#include "core/util/numtext.h"
-#include "core/util/radioid.h"
+#include "util/numtext.h"
+#include "util/radioid.h"
 
 namespace tgx {
 

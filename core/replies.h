@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/radioparms.h"
-#include "core/util/bytes.h"
+#include "util/bytes.h"
 
 namespace tgx {
 

@@ -1,9 +1,9 @@
 #include "core/startup.h"
 
-#include "core/util/bittables.h"
-#include "core/util/crc32.h"
-#include "core/util/numtext.h"
 #include "platform/locale.h"
+#include "util/bittables.h"
+#include "util/crc32.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

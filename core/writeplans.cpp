@@ -7,7 +7,7 @@
 #include "core/features.h"
 #include "core/specialfreqs.h"
 #include "core/transceiver.h"
-#include "core/util/numtext.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

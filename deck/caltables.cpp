@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "core/rssiconv.h"
-#include "core/util/numtext.h"
 #include "deck/deckmodels.h"
 #include "platform/clock.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

@@ -10,8 +10,8 @@
 #include "core/replies.h"
 #include "core/rssiconv.h"
 #include "core/specialfreqs.h"
-#include "core/util/bytes.h"
 #include "deck/synth.h"
+#include "util/bytes.h"
 
 namespace tgx {
 

@@ -9,7 +9,7 @@
 
 #include "core/deckcodes.h"
 #include "core/radioparms.h"
-#include "core/util/bytes.h"
+#include "util/bytes.h"
 
 namespace tgx {
 

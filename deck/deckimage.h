@@ -6,7 +6,7 @@
 
 #include "core/deckcodes.h"
 #include "core/tuneparms.h"
-#include "core/util/bytes.h"
+#include "util/bytes.h"
 
 namespace tgx {
 

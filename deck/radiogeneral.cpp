@@ -1,7 +1,7 @@
 #include "deck/radiogeneral.h"
 
-#include "core/util/numtext.h"
 #include "deck/deckmodels.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "core/specialfreqs.h"
-#include "core/util/numtext.h"
 #include "deck/synth.h"
 #include "deck/synthplan.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

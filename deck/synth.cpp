@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/specialfreqs.h"
-#include "core/util/numtext.h"
 #include "deck/synthplan.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

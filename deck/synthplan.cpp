@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/specialfreqs.h"
-#include "core/util/numtext.h"
 #include "deck/synth.h"
+#include "util/numtext.h"
 
 namespace tgx::synthplan {
 

@@ -4,9 +4,9 @@
 
 #include "core/specialfreqs.h"
 #include "core/transceiver.h"
-#include "core/util/numtext.h"
 #include "deck/caltables.h"
 #include "deck/synth.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

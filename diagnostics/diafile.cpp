@@ -7,9 +7,9 @@
 
 #include "core/filefields.h"
 #include "core/inifile.h"
-#include "core/util/bytes.h"
 #include "diagnostics/diagformat.h"
 #include "platform/ini.h"
+#include "util/bytes.h"
 
 namespace tgx {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <ctime>
 
-#include "core/util/numtext.h"
 #include "platform/locale.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

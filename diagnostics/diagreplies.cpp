@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/replies.h"
-#include "core/util/bytes.h"
 #include "diagnostics/wirenumber.h"
+#include "util/bytes.h"
 
 namespace tgx {
 

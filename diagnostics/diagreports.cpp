@@ -1,8 +1,8 @@
 #include "diagnostics/diagreports.h"
 
-#include "core/util/text.h"
 #include "diagnostics/diagconv.h"
 #include "diagnostics/reportfile.h"
+#include "util/text.h"
 
 namespace tgx {
 

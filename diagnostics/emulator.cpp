@@ -11,14 +11,14 @@
 #include "core/replies.h"
 #include "core/rssiconv.h"
 #include "core/tuneparms.h"
-#include "core/util/bytes.h"
-#include "core/util/radioid.h"
 #include "deck/deckimage.h"
 #include "deck/tuneconv.h"
 #include "diagnostics/diagconv.h"
 #include "diagnostics/diagformat.h"
 #include "link/classcomm.h"
 #include "link/dmpframe.h"
+#include "util/bytes.h"
+#include "util/radioid.h"
 
 namespace tgx {
 

@@ -14,7 +14,6 @@
 
 #include "controls/numfield/spinval.h"
 #include "core/inifile.h"
-#include "core/util/numtext.h"
 #include "diagnostics/diafile.h"
 #include "platform/filedialog.h"
 #include "platform/ini.h"
@@ -25,6 +24,7 @@
 #include "platform/userfile.h"
 #include "transfer/editops.h"
 #include "transfer/fielddrag.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

@@ -18,11 +18,11 @@
 #include "controls/numfield/spinval.h"
 #include "core/inifile.h"
 #include "core/radioparms.h"
-#include "core/util/numtext.h"
 #include "link/classcomm.h"
 #include "platform/modal.h"
 #include "transfer/editops.h"
 #include "transfer/fielddrag.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

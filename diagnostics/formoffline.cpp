@@ -17,7 +17,6 @@
 #include "core/inifile.h"
 #include "core/modes.h"
 #include "core/shortid.h"
-#include "core/util/numtext.h"
 #include "diagnostics/diagconv.h"
 #include "diagnostics/diagreports.h"
 #include "platform/latin1.h"
@@ -25,6 +24,7 @@
 #include "transfer/editops.h"
 #include "transfer/fielddrag.h"
 #include "transfer/formparmsgetcurrent.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

@@ -18,7 +18,6 @@
 #include "core/inifile.h"
 #include "core/modes.h"
 #include "core/shortid.h"
-#include "core/util/numtext.h"
 #include "diagnostics/diagreports.h"
 #include "platform/latin1.h"
 #include "platform/msgbox.h"
@@ -26,6 +25,7 @@
 #include "transfer/comboboxes.h"
 #include "transfer/editops.h"
 #include "transfer/formparmsgetcurrent.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

@@ -8,7 +8,6 @@
 #include "core/features.h"
 #include "core/replies.h"
 #include "core/shortid.h"
-#include "core/util/radioid.h"
 #include "core/writeplans.h"
 #include "diagnostics/diagconv.h"
 #include "diagnostics/diagformat.h"
@@ -17,6 +16,7 @@
 #include "link/commandsenders.h"
 #include "link/requestengine.h"
 #include "platform/msgbox.h"
+#include "util/radioid.h"
 
 namespace tgx {
 

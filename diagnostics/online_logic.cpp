@@ -4,13 +4,13 @@
 #include <cctype>
 
 #include "core/shortid.h"
-#include "core/util/radioid.h"
 #include "diagnostics/diagconv.h"
 #include "diagnostics/diagformat.h"
 #include "diagnostics/wirenumber.h"
 #include "link/commandsenders.h"
 #include "link/requestengine.h"
 #include "platform/msgbox.h"
+#include "util/radioid.h"
 
 namespace tgx {
 

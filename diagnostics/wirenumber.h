@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/util/numtext.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/util/numtext.h"
+#include "util/numtext.h"
 
 namespace tgx::edit {
 

@@ -6,10 +6,10 @@
 #include <functional>
 
 #include "core/inifile.h"
-#include "core/util/numtext.h"
 #include "platform/modal.h"
 #include "transfer/modemform.h"
 #include "transfer/textfit.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

@@ -20,10 +20,10 @@
 #include <cmath>
 
 #include "controls/numfield/spinval.h"
-#include "core/util/cp1252.h"
-#include "core/util/numtext.h"
 #include "platform/help.h"
 #include "transfer/textfit.h"
+#include "util/cp1252.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

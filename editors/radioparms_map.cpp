@@ -7,9 +7,6 @@
 #include "core/modes.h"
 #include "core/shortid.h"
 #include "core/specialfreqs.h"
-#include "core/util/cp1252.h"
-#include "core/util/numtext.h"
-#include "core/util/radioid.h"
 #include "deck/freqvalidate.h"
 #include "deck/radiogeneral.h"
 #include "deck/radiotables.h"
@@ -17,6 +14,9 @@
 #include "link/portfeatures.h"
 #include "platform/help.h"
 #include "platform/msgbox.h"
+#include "util/cp1252.h"
+#include "util/numtext.h"
+#include "util/radioid.h"
 
 namespace tgx {
 

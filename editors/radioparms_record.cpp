@@ -7,15 +7,15 @@
 #include "core/modes.h"
 #include "core/shortid.h"
 #include "core/specialfreqs.h"
-#include "core/util/cp1252.h"
-#include "core/util/numtext.h"
-#include "core/util/radioid.h"
 #include "deck/freqvalidate.h"
 #include "deck/radiogeneral.h"
 #include "deck/radiotables.h"
 #include "link/portfeatures.h"
 #include "platform/help.h"
 #include "platform/msgbox.h"
+#include "util/cp1252.h"
+#include "util/numtext.h"
+#include "util/radioid.h"
 
 #include "editors/radioparms_map_internal.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/datafile.h"
-#include "core/util/numtext.h"
 #include "fuzz/filereaders.h"
+#include "util/numtext.h"
 
 using namespace tgx;
 using fuzz::AbortUnless;

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "core/filenames.h"
-#include "core/util/crc32.h"
 #include "fuzz/filereaders.h"
 #include "shell/cmdline.h"
 #include "shell/settings.h"
 #include "tuning/tunelevels.h"
+#include "util/crc32.h"
 
 using namespace tgx;
 using fuzz::AbortUnless;

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "core/util/bytes.h"
 #include "link/callbacks.h"
 #include "link/datagramtransport.h"
 #include "link/framing.h"
@@ -28,6 +27,7 @@
 #include "platform/msgbox.h"
 #include "platform/serial.h"
 #include "platform/socket.h"
+#include "util/bytes.h"
 
 namespace tgx {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/util/caught.h"
 #include "link/classcomm.h"
+#include "util/caught.h"
 
 namespace tgx::detail {
 

@@ -9,7 +9,7 @@
 
 #include "core/radioparms.h"
 #include "core/tuneparms.h"
-#include "core/util/bytes.h"
+#include "util/bytes.h"
 
 namespace tgx {
 

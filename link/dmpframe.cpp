@@ -1,6 +1,6 @@
 #include "link/dmpframe.h"
 
-#include "core/util/radioid.h"
+#include "util/radioid.h"
 
 namespace tgx {
 

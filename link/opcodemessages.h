@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/util/bytes.h"
 #include "link/syncframe.h"
+#include "util/bytes.h"
 
 namespace tgx {
 

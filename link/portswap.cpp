@@ -4,8 +4,8 @@
 #include <QtGlobal>
 #include <string>
 
-#include "core/util/caught.h"
 #include "link/classcomm.h"
+#include "util/caught.h"
 
 namespace tgx {
 

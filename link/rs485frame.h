@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/util/bytes.h"
 #include "link/messagestores.h"
 #include "link/syncframe.h"
+#include "util/bytes.h"
 
 namespace tgx {
 

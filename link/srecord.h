@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/util/bytes.h"
 #include "link/messagestores.h"
+#include "util/bytes.h"
 
 namespace tgx {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/util/bytes.h"
 #include "link/messagestores.h"
+#include "util/bytes.h"
 
 namespace tgx {
 

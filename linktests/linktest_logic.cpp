@@ -7,12 +7,12 @@
 #include "core/inifile.h"
 #include "core/replies.h"
 #include "core/shortid.h"
-#include "core/util/text.h"
 #include "diagnostics/onlinediag.h"
 #include "linktests/packetrows.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "platform/progdir.h"
+#include "util/text.h"
 
 namespace tgx {
 

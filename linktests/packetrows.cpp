@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "core/inifile.h"
-#include "core/util/text.h"
 #include "platform/locale.h"
 #include "platform/progdir.h"
+#include "util/text.h"
 
 namespace tgx {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/util/bytes.h"
 #include "link/txmodes.h"
+#include "util/bytes.h"
 
 namespace tgx {
 

@@ -6,12 +6,12 @@
 #include <random>
 
 #include "core/inifile.h"
-#include "core/util/radioid.h"
-#include "core/util/text.h"
 #include "linktests/packetrows.h"
 #include "platform/clock.h"
 #include "platform/progdir.h"
 #include "platform/socket.h"
+#include "util/radioid.h"
+#include "util/text.h"
 
 namespace tgx {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/util/bytes.h"
 #include "transfer/windowplace.h"
+#include "util/bytes.h"
 
 namespace tgx {
 

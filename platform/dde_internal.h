@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/util/caught.h"
 #include "platform/dde.h"
+#include "util/caught.h"
 
 namespace tgx::platform::ddeinternal {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/util/cp1252.h"
+#include "util/cp1252.h"
 
 namespace tgx {
 

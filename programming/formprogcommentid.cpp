@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "core/shortid.h"
-#include "core/util/cp1252.h"
-#include "core/util/radioid.h"
+#include "util/cp1252.h"
+#include "util/radioid.h"
 
 namespace tgx {
 

@@ -13,12 +13,12 @@
 
 #include "controls/numfield/spinval.h"
 #include "core/inifile.h"
-#include "core/util/numtext.h"
 #include "programming/progcommentid_logic.h"
 #include "transfer/fielddrag.h"
 #include "transfer/formparmsgetcurrent.h"
 #include "transfer/keptwindow.h"
 #include "transfer/modemform.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

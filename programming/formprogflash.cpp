@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 
 #include "core/inifile.h"
-#include "core/util/numtext.h"
 #include "platform/help.h"
 #include "platform/latin1.h"
 #include "transfer/editops.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

@@ -6,10 +6,10 @@
 #include <QVBoxLayout>
 
 #include "core/shortid.h"
-#include "core/util/radioid.h"
 #include "platform/latin1.h"
 #include "transfer/editops.h"
 #include "transfer/textfit.h"
+#include "util/radioid.h"
 
 namespace tgx {
 

@@ -4,8 +4,8 @@
 
 #include "core/features.h"
 #include "core/shortid.h"
-#include "core/util/bytes.h"
-#include "core/util/crc32.h"
+#include "util/bytes.h"
+#include "util/crc32.h"
 
 namespace tgx {
 

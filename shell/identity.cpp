@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/util/numtext.h"
-#include "core/util/radioid.h"
 #include "link/classcomm.h"
+#include "util/numtext.h"
+#include "util/radioid.h"
 
 namespace tgx {
 

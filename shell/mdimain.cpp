@@ -30,8 +30,6 @@
 #include "core/radiospecfile.h"
 #include "core/testfile.h"
 #include "core/transceiver.h"
-#include "core/util/bytes.h"
-#include "core/util/crc32.h"
 #include "deck/deckmodels.h"
 #include "deck/radiotables.h"
 #include "link/classcomm.h"
@@ -53,6 +51,8 @@
 #include "shell/version.h"
 #include "transfer/editops.h"
 #include "tuning/tunelevels.h"
+#include "util/bytes.h"
+#include "util/crc32.h"
 
 namespace tgx {
 

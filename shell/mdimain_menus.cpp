@@ -27,8 +27,6 @@
 #include "core/radiospecfile.h"
 #include "core/testfile.h"
 #include "core/transceiver.h"
-#include "core/util/bytes.h"
-#include "core/util/crc32.h"
 #include "deck/deckmodels.h"
 #include "deck/radiotables.h"
 #include "link/classcomm.h"
@@ -47,6 +45,8 @@
 #include "shell/settings.h"
 #include "shell/version.h"
 #include "transfer/editops.h"
+#include "util/bytes.h"
+#include "util/crc32.h"
 
 namespace tgx {
 

@@ -19,7 +19,6 @@
 #include "controls/numfield/spinval.h"
 #include "core/inifile.h"
 #include "core/modes.h"
-#include "core/util/numtext.h"
 #include "link/classcomm.h"
 #include "link/dmpframe.h"
 #include "link/syncframe.h"
@@ -29,6 +28,7 @@
 #include "transfer/editops.h"
 #include "transfer/fielddrag.h"
 #include "transfer/textfit.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

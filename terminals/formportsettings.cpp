@@ -16,12 +16,12 @@
 #include "controls/numfield/spinval.h"
 #include "core/inifile.h"
 #include "core/modes.h"
-#include "core/util/numtext.h"
 #include "link/classcomm.h"
 #include "platform/latin1.h"
 #include "platform/serial.h"
 #include "transfer/editops.h"
 #include "transfer/fielddrag.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

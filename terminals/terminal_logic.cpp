@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cstdio>
 
-#include "core/util/bytes.h"
-#include "core/util/radioid.h"
 #include "link/srecord.h"
+#include "util/bytes.h"
+#include "util/radioid.h"
 
 namespace tgx {
 

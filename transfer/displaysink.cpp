@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "core/util/text.h"
 #include "platform/latin1.h"
+#include "util/text.h"
 
 namespace tgx {
 

@@ -20,9 +20,9 @@
 #include <tuple>
 #include <vector>
 
-#include "core/util/text.h"
 #include "platform/latin1.h"
 #include "transfer/displaysink.h"
+#include "util/text.h"
 
 namespace tgx {
 

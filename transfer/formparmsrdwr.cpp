@@ -11,7 +11,6 @@
 #include "controls/numfield/spinval.h"
 #include "core/features.h"
 #include "core/modes.h"
-#include "core/util/cp1252.h"
 #include "deck/freqvalidate.h"
 #include "link/classcomm.h"
 #include "platform/help.h"
@@ -19,6 +18,7 @@
 #include "transfer/editops.h"
 #include "transfer/fielddrag.h"
 #include "transfer/textfit.h"
+#include "util/cp1252.h"
 
 namespace tgx {
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "core/replies.h"
-#include "core/util/bytes.h"
 #include "link/classcomm.h"
 #include "link/commandsenders.h"
 #include "platform/msgbox.h"
+#include "util/bytes.h"
 
 namespace tgx {
 

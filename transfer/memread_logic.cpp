@@ -2,11 +2,11 @@
 
 #include <cctype>
 
-#include "core/util/bytes.h"
 #include "link/classcomm.h"
 #include "link/commandsenders.h"
 #include "link/dmpframe.h"
 #include "platform/msgbox.h"
+#include "util/bytes.h"
 
 namespace tgx {
 

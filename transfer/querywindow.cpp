@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/util/cp1252.h"
 #include "platform/latin1.h"
 #include "transfer/editops.h"
+#include "util/cp1252.h"
 
 namespace tgx {
 

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "core/inifile.h"
-#include "core/util/numtext.h"
 #include "transfer/keptwindow.h"
 #include "transfer/modemform.h"
 #include "transfer/query_logic.h"
 #include "transfer/windowplace.h"
+#include "util/numtext.h"
 
 class QPushButton;
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/util/caught.h"
 #include "transfer/toolwindow.h"
+#include "util/caught.h"
 
 namespace tgx {
 

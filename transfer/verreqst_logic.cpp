@@ -4,10 +4,10 @@
 
 #include "core/features.h"
 #include "core/replies.h"
-#include "core/util/radioid.h"
 #include "link/classcomm.h"
 #include "link/commandsenders.h"
 #include "platform/msgbox.h"
+#include "util/radioid.h"
 
 namespace tgx {
 

@@ -14,7 +14,6 @@
 #include "core/inifile.h"
 #include "core/modes.h"
 #include "core/shortid.h"
-#include "core/util/numtext.h"
 #include "deck/radiogeneral.h"
 #include "diagnostics/diagconv.h"
 #include "platform/latin1.h"
@@ -23,6 +22,7 @@
 #include "transfer/editops.h"
 #include "transfer/fielddrag.h"
 #include "tuning/tuneremote.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

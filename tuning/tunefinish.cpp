@@ -5,11 +5,11 @@
 #include <system_error>
 
 #include "core/inifile.h"
-#include "core/util/numtext.h"
 #include "deck/caltables.h"
 #include "deck/radiotables.h"
 #include "platform/progdir.h"
 #include "tuning/calibration.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

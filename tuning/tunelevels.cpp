@@ -8,9 +8,9 @@
 
 #include "core/inifile.h"
 #include "core/rssiconv.h"
-#include "core/util/numtext.h"
 #include "diagnostics/diagconv.h"
 #include "platform/progdir.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

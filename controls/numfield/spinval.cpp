@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "controls/numfield/aboutbox.h"
-#include "core/util/caught.h"
+#include "util/caught.h"
 
 namespace tgx {
 

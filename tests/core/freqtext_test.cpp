@@ -6,7 +6,7 @@
 #include <climits>
 #include <string>
 
-#include "core/util/numtext.h"
+#include "util/numtext.h"
 
 using namespace tgx;
 

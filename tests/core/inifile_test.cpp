@@ -9,12 +9,12 @@
 
 #include "core/modes.h"
 #include "core/startup.h"
-#include "core/util/crc32.h"
-#include "core/util/numtext.h"
 #include "platform/ini.h"
 #include "platform/locale.h"
 #include "platform/progdir.h"
 #include "testsupport.h"
+#include "util/crc32.h"
+#include "util/numtext.h"
 
 using namespace tgx;
 using test::readFile;

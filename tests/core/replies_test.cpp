@@ -7,7 +7,7 @@
 #include <array>
 #include <functional>
 
-#include "core/util/radioid.h"
+#include "util/radioid.h"
 
 using namespace tgx;
 

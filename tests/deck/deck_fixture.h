@@ -6,12 +6,12 @@
 
 #include "core/radioparms.h"
 #include "core/transceiver.h"
-#include "core/util/numtext.h"
 #include "deck/deckmodels.h"
 #include "deck/radiotables.h"
 #include "platform/ini.h"
 #include "platform/progdir.h"
 #include "testsupport.h"
+#include "util/numtext.h"
 
 namespace tgx::test {
 

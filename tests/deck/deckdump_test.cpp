@@ -7,10 +7,10 @@
 #include <array>
 #include <cstdio>
 
-#include "core/util/bytes.h"
 #include "deck/deck_fixture.h"
 #include "deck/radiotables.h"
 #include "deck/synth.h"
+#include "util/bytes.h"
 
 using namespace tgx;
 

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "core/caltable.h"
-#include "core/util/crc32.h"
 #include "deck/caltables.h"
 #include "deck/deck_fixture.h"
 #include "deck/deckimage.h"
 #include "deck/synth.h"
 #include "deck/tuneconv.h"
+#include "util/crc32.h"
 
 using namespace tgx;
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/util/numtext.h"
 #include "deck/deck_fixture.h"
 #include "deck/deckmodels.h"
 #include "transfer/comboboxes.h"
+#include "util/numtext.h"
 
 using namespace tgx;
 

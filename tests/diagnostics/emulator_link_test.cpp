@@ -4,13 +4,13 @@
 // read ends there with that step's message after its resends.
 #include <gtest/gtest.h>
 
-#include "core/util/crc32.h"
 #include "deck/radiotables.h"
 #include "emulator_fixture.h"
 #include "emulator_station.h"
 #include "platform/msgbox.h"
 #include "transfer/parmsread.h"
 #include "transfer/transfer_fixture.h"
+#include "util/crc32.h"
 
 namespace tgx::test {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/startup.h"
-#include "core/util/numtext.h"
 #include "platform/locale.h"
+#include "util/numtext.h"
 
 namespace tgx::test {
 

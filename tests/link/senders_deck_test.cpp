@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "core/util/bytes.h"
 #include "deck/deckimage.h"
 #include "deck/radiotables.h"
 #include "deck/tuneconv.h"
@@ -11,6 +10,7 @@
 #include "link/commandsenders.h"
 #include "link/dmpframe.h"
 #include "platform/msgbox.h"
+#include "util/bytes.h"
 
 namespace tgx::test {
 namespace {

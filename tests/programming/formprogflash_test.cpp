@@ -8,8 +8,6 @@
 
 #include "core/datafile.h"
 #include "core/inifile.h"
-#include "core/util/bytes.h"
-#include "core/util/radioid.h"
 #include "flash_fixture.h"
 #include "platform/modal.h"
 #include "terminals/formhextext.h"
@@ -17,6 +15,8 @@
 #include "transfer/displaysink.h"
 #include "transfer/formparmsrdwr.h"
 #include "transfer/query_fixture.h"
+#include "util/bytes.h"
+#include "util/radioid.h"
 
 namespace tgx::test {
 

@@ -8,11 +8,11 @@
 #include <tuple>
 
 #include "core/modes.h"
-#include "core/util/radioid.h"
 #include "programming/formprogcommentid.h"
 #include "programming/formprogsn.h"
 #include "transfer/query_fixture.h"
 #include "transfer/textfit.h"
+#include "util/radioid.h"
 
 namespace tgx::test {
 

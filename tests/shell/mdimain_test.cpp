@@ -25,7 +25,6 @@
 #include "core/radioparms.h"
 #include "core/radiospecfile.h"
 #include "core/transceiver.h"
-#include "core/util/crc32.h"
 #include "platform/ini.h"
 #include "platform/userfile.h"
 #include "shell/formabout.h"
@@ -33,6 +32,7 @@
 #include "shell/identity.h"
 #include "shell/settings.h"
 #include "shell_fixture.h"
+#include "util/crc32.h"
 
 namespace tgx::test {
 namespace {

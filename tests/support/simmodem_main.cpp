@@ -20,10 +20,10 @@
 #include "core/defaults.h"
 #include "core/radioparms.h"
 #include "core/startup.h"
-#include "core/util/radioid.h"
 #include "deck/radiotables.h"
 #include "simmodem.h"
 #include "simmodem/diagnostics.h"
+#include "util/radioid.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <QPlainTextEdit>
 #include <QtTest/QTest>
 
-#include "core/util/bytes.h"
 #include "link/dmpframe.h"
 #include "terminals/formhextext.h"
 #include "terminals_fixture.h"
 #include "transfer/displaysink.h"
+#include "util/bytes.h"
 
 namespace tgx::test {
 

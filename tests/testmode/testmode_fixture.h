@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/util/radioid.h"
 #include "deck/radiotables.h"
 #include "deck/tuneconv.h"
 #include "faketimerhost.h"
@@ -26,6 +25,7 @@
 #include "simmodem/testmode.h"
 #include "testmode/testmodeprotocol.h"
 #include "testsupport.h"
+#include "util/radioid.h"
 
 namespace tgx::test {
 

@@ -15,7 +15,6 @@
 #include "core/devicelists.h"
 #include "core/filenames.h"
 #include "core/startup.h"
-#include "core/util/crc32.h"
 #include "deck/radiotables.h"
 #include "link/classcomm.h"
 #include "link/commandsenders.h"
@@ -26,6 +25,7 @@
 #include "simmodem.h"
 #include "transfer/parmsgetcurrent_logic.h"
 #include "transfer/parmsrdwr_logic.h"
+#include "util/crc32.h"
 
 namespace tgx::test {
 

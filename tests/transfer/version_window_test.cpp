@@ -2,9 +2,9 @@
 // the banner and board revision, their resends, the DMP baud-rate search and the result lines.
 #include <QPushButton>
 
-#include "core/util/radioid.h"
 #include "query_fixture.h"
 #include "transfer/formverreqst.h"
+#include "util/radioid.h"
 
 namespace tgx::test {
 

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "core/inifile.h"
-#include "core/util/numtext.h"
 #include "platform/ini.h"
 #include "platform/progdir.h"
 #include "testsupport.h"
+#include "util/numtext.h"
 
 namespace tgx::test {
 

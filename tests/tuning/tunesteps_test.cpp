@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/util/numtext.h"
+#include "util/numtext.h"
 
 namespace tgx::test {
 

@@ -1,4 +1,4 @@
-#include "core/util/numtext.h"
+#include "util/numtext.h"
 
 #include <charconv>
 #include <cmath>

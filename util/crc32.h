@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/util/bytes.h"
+#include "util/bytes.h"
 
 namespace tgx {
 

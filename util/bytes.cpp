@@ -1,4 +1,4 @@
-#include "core/util/bytes.h"
+#include "util/bytes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "core/util/numtext.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

@@ -1,4 +1,4 @@
-#include "core/util/text.h"
+#include "util/text.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "core/util/cp1252.h"
+#include "util/cp1252.h"
 
 #include <array>
 

@@ -4,12 +4,12 @@
 #include <array>
 #include <cmath>
 
-#include "core/util/bittables.h"
-#include "core/util/bytes.h"
-#include "core/util/crc32.h"
-#include "core/util/numtext.h"
-#include "core/util/radioid.h"
-#include "core/util/text.h"
+#include "util/bittables.h"
+#include "util/bytes.h"
+#include "util/crc32.h"
+#include "util/numtext.h"
+#include "util/radioid.h"
+#include "util/text.h"
 
 using namespace tgx;
 

@@ -1,4 +1,4 @@
-#include "core/util/crc32.h"
+#include "util/crc32.h"
 
 namespace tgx {
 

@@ -1,7 +1,7 @@
-#include "core/util/radioid.h"
+#include "util/radioid.h"
 
-#include "core/util/bytes.h"
-#include "core/util/numtext.h"
+#include "util/bytes.h"
+#include "util/numtext.h"
 
 namespace tgx {
 

@@ -1,4 +1,4 @@
-#include "core/util/bittables.h"
+#include "util/bittables.h"
 
 namespace tgx {
 

@@ -1,4 +1,4 @@
-#include "core/util/caught.h"
+#include "util/caught.h"
 
 #include <exception>
 
