@@ -303,13 +303,8 @@ namespace tgx::test {
 // front, the link is tried at each response interval, a refusal told once, and the reports flow
 // again once the connection stands.
 TEST_F(DiagWindowsTest, OnlineWindowOverTcpConnectsAgainWhenTheModemComesBack) {
-    modem.attach(*tcpPrimary);
+    ASSERT_NO_FATAL_FAILURE(useTcp());
     classComm& port = portPrimary();
-    port.tcpRemoteHost = "127.0.0.1";
-    port.tcpUseIpPort = true;
-    port.RestoreTcpUseIpPort();
-    port.OpenCommPort(true);
-    ASSERT_TRUE(runEventsUntil([&] { return port.GetCommPortOpen(); }, 2000));
     main->RunCommand("menuUtilsOnLineDiags");
     ASSERT_TRUE(online() && online()->loaded());
     ASSERT_TRUE(

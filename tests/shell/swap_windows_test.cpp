@@ -52,6 +52,7 @@ class SwapFixture : public QueryTest {
     using QueryTest::modem;
     using QueryTest::settle;
     using QueryTest::tool;
+    using QueryTest::useTcp;
     void prepare(const char* modemGroup) {
         modem.prefer(modemGroup);
         modem.group<SimDiagnostics>()->on = true;
@@ -82,16 +83,6 @@ class SwapFixture : public QueryTest {
         main->RunCommand("menuUtilsOnLineDiags");
         ASSERT_TRUE(online() && online()->loaded());
         awaitSettings([&] { return online()->logic.requestState() == kOnReceiving; });
-    }
-    // The primary port over a TCP link to the modem, connected.
-    void useTcp() {
-        modem.attach(*tcpPrimary);
-        classComm& port = portPrimary();
-        port.tcpRemoteHost = "127.0.0.1";
-        port.tcpUseIpPort = true;
-        port.RestoreTcpUseIpPort();
-        port.OpenCommPort(true);
-        ASSERT_TRUE(runEventsUntil([&] { return port.GetCommPortOpen(); }, 2000));
     }
 };
 

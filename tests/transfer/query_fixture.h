@@ -61,6 +61,16 @@ class QueryTest : public ShellTest {
         port.RestoreTcpUseNvxPort();
         ASSERT_TRUE(port.GetWorkingTcpUseNvxPort());
     }
+    // Moves the primary port and the modem onto a plain TCP link, connected.
+    void useTcp() {
+        modem.attach(*tcpPrimary);
+        classComm& port = portPrimary();
+        port.tcpRemoteHost = "127.0.0.1";
+        port.tcpUseIpPort = true;
+        port.RestoreTcpUseIpPort();
+        port.OpenCommPort(true);
+        ASSERT_TRUE(runEventsUntil([&] { return port.GetCommPortOpen(); }, 2000));
+    }
     void useLink(Link link) {
         if (link == Link::Nvx) useNvx();
     }
