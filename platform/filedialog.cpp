@@ -40,7 +40,7 @@ std::string showQt(const FileDialogRequest& r) {
     // Made on the heap: the parent window may close while the dialog is open and take it along.
     QPointer<QFileDialog> dialog = new QFileDialog(DialogParent(), title, start, filters.join(";;"));
     dialog->setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog->setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setFileMode(r.save || !r.openExistingOnly ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog->setOption(QFileDialog::DontConfirmOverwrite, r.save && !r.confirmOverwrite);
     if (!selected.isEmpty()) dialog->selectNameFilter(selected);
     const bool accepted = dialog->exec() == QDialog::Accepted;

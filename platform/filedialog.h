@@ -15,6 +15,9 @@ struct FileDialogRequest {
     std::string filter;       // "Data Files (*.dat)|*.dat|All Files (*.*)|*.*"
     bool confirmOverwrite = true;
     int filterIndex = 1;  // the filter the dialog opens on, counted from 1 as the pairs in `filter`
+    // An open dialog takes only a file that is there, unless its caller looks for the file itself
+    // (a name typed without its extension, "site1" for "site1.dat", is not there as typed).
+    bool openExistingOnly = true;
 };
 
 // The chosen path, or "" when the user cancelled.

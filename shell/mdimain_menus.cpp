@@ -65,6 +65,7 @@ std::string AskFile(bool save, const char* title, const char* ownFilter, const c
     r.filter = std::string(ownFilter) + "|All Files (*.*)|*.*";
     r.initialPath = folder + "/" + name;
     r.confirmOverwrite = save;
+    r.openExistingOnly = false;  // the extension is added below, and a name not there is told below
     const std::string chosen = ShowFileDialog(r);
     if (chosen.empty()) return {};
     const bool dotted = GetFileNamePart(chosen).find('.') != std::string::npos;

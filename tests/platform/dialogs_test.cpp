@@ -119,6 +119,33 @@ TEST(FileDialogs, QtDialogOpensOnTheRequestedFilter) {
     SetFileDialogHandler([](const FileDialogRequest&) { return std::string(); });
 }
 
+// An open dialog whose caller looks for the file itself hands back a name typed without its
+// extension as typed, rather than refusing it as a file that is not there.
+TEST(FileDialogs, QtOpenDialogHandsBackANameItsCallerLooksFor) {
+    SetFileDialogHandler({});
+    test::ScratchDir dir;
+    const std::string typed = dir.path("site1");
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        dialog->selectFile(QString::fromStdString(typed));
+        static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+    });
+    // A dialog that refused the name would show its own warning over itself: close both.
+    QTimer::singleShot(500, [] {
+        while (QWidget* w = QApplication::activeModalWidget()) {
+            if (auto* dialog = qobject_cast<QDialog*>(w))
+                dialog->reject();
+            else
+                break;
+        }
+    });
+    FileDialogRequest request{false, "Open User Data File", dir.root(), "Data Files (*.dat)|*.dat"};
+    request.openExistingOnly = false;
+    EXPECT_EQ(ShowFileDialog(request), typed);
+    SetFileDialogHandler([](const FileDialogRequest&) { return std::string(); });
+}
+
 // A window closed from inside a box's event loop is freed only once the outermost box has closed
 // and the stack below it has unwound to the main loop; outside boxes it goes as deleteLater would.
 TEST(ModalLoops, AnObjectLetGoInsideABoxOutlivesTheCallsBelowIt) {

@@ -103,6 +103,9 @@ TEST_F(OpenPaths, ANameWithoutAnExtensionOpensTheFileThatIsThere) {
     main->RunCommand("menuFileOpen");
     EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
     EXPECT_EQ(dataFileName, bare);
+    // The dialog itself must let a name through that is not there as typed.
+    ASSERT_FALSE(dialogs.shown().empty());
+    EXPECT_FALSE(dialogs.shown().back().openExistingOnly);
     EXPECT_EQ(workingParms.VersionInfo.comment, "bare");
     writeFile(bare + ".dat", "[Version Parameters]\r\nComment=with extension\r\n");
     dialogs.queueAnswer(bare);
