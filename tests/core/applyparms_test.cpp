@@ -130,7 +130,6 @@ TEST_F(ApplyLoaded, PlainCopyKeepsTheHardware) {
     EXPECT_EQ(target.VersionInfo.comment, "doc");
     EXPECT_EQ(target.VersionInfo.serialNumber, 1234);
     EXPECT_EQ(target.VersionInfo.modemTypeCode, 2);
-    EXPECT_EQ(target.CwidInfo.string, " ");  // an empty CWID text is sent as a blank
     EXPECT_EQ(target.RadioInfo.rssiCal, 5);
     EXPECT_EQ(target.RadioInfo.rssiThreshold, 30);
     EXPECT_EQ(target.RadioInfo.specialChanFreqWarp, 4);
@@ -150,6 +149,31 @@ TEST_F(ApplyLoaded, PlainCopyKeepsTheHardware) {
     const int32_t low = workingRadioSpecs.RadioSpecs[RadioSpecIndex(0, 5, 0)].rxFrequency;
     EXPECT_EQ(target.RadioInfo.channels[1].rxFrequency, low + 25000 + 1000000);
     EXPECT_EQ(target.RadioInfo.channels[1].userPowerSet, 255);
+}
+
+// An empty CWID text in the document clears the modem's with a blank; a modem whose text is empty
+// already keeps it, so that a document read from the modem differs from it in nothing.
+TEST_F(ApplyLoaded, AnEmptyCwidClearsTheModemsWithABlankOnlyWhereItHoldsOne) {
+    const struct {
+        const char* modem;
+        const char* document;
+        const char* target;
+    } cases[] = {
+        {"", "", ""}, {"KX1ABC", "", " "}, {" ", "", " "}, {"", "KX1", "KX1"}, {"KX1ABC", "KX2", "KX2"}};
+    using Apply = std::string (*)(RadioParms&, const RadioParms&);
+    const Apply variants[] = {
+        ApplyLoadedParms, ApplyLoadedParmsKeepId, ApplyLoadedParmsAll,
+        [](RadioParms& t, const RadioParms& l) { return ApplyLoadedParmsNvx(t, l, true); }};
+    for (const auto& c : cases)
+        for (const Apply apply : variants) {
+            SCOPED_TRACE(std::string(c.modem) + "|" + c.document);
+            RadioParms target = modem();
+            target.CwidInfo = {3, c.modem};
+            RadioParms doc = modem();
+            doc.CwidInfo = {7, c.document};
+            apply(target, doc);
+            EXPECT_EQ(target.CwidInfo, (CwidInfo{7, c.target}));
+        }
 }
 
 TEST_F(ApplyLoaded, KeepIdSwapsFrequenciesForTheOtherRole) {

@@ -203,6 +203,37 @@ TEST_F(TransferTest, UnchangedDocumentWritesNothingAndSkipsTheReset) {
     EXPECT_TRUE(rdwr.programmingDone);
 }
 
+// A modem whose CWID text is empty reads as empty, and the document read from it programs back
+// without a CWID command in either mode: nothing differs. A text the document empties clears the
+// modem's with a blank.
+TEST_F(TransferTest, AnEmptyCwidReadGoesBackAsTheModemHasIt) {
+    modem.live.cwidText = modem.saved.cwidText = "";
+    for (const ParmsRdWrMode mode : {ParmsRdWrMode::Copy, ParmsRdWrMode::Program}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        readModem(ParmsRdWrMode::Read);
+        ASSERT_EQ(workingParms.CwidInfo, (CwidInfo{5, ""}));
+        host.shortId = workingParms.Device0Parms.originAddress;
+        host.comment = workingParms.VersionInfo.comment;
+        host.master = workingParms.Device0Parms.masterMode;
+        modem.commands.clear();
+        startRdWr(mode);
+        runRdWr();
+        EXPECT_EQ(boxTexts(), "");
+        EXPECT_EQ(modem.commands.size(), 8u) << "only the read went out";
+        EXPECT_EQ(modem.saved.cwidText, "");
+    }
+
+    modem.live.cwidText = modem.saved.cwidText = "KX1ABC";
+    readModem(ParmsRdWrMode::Read);
+    workingParms.CwidInfo.string.clear();
+    modem.commands.clear();
+    startRdWr(ParmsRdWrMode::Copy);
+    runRdWr();
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(commandsStartingWith("CWID "), (std::vector<std::string>{"CWID 5,\" \""}));
+    EXPECT_EQ(modem.saved.cwidText, " ");
+}
+
 // A modem an earlier run left half-written owes the saves of what that run wrote: its working values
 // already hold the writes, so an unchanged document still sends those saves, each in its place, then
 // the reset; the modem owes nothing after that, and the next unchanged copy sends nothing again.
