@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <string_view>
 
 #include "core/freqtext.h"
@@ -64,10 +65,33 @@ bool entriesRead(std::string_view text, size_t size) {
     return true;
 }
 
+// Whether the text is a list of at most `size` byte values in hex, one or two digits each: a text
+// that SplitHexToArray reads as what it says.
+bool hexEntriesRead(std::string_view text, size_t size) {
+    if (text.empty()) return true;
+    const auto hexDigit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    for (size_t entries = 1; entries <= size; ++entries) {
+        const size_t comma = text.find(',');
+        const std::string_view entry = text.substr(0, comma);
+        if (entry.empty() || entry.size() > 2 || !std::all_of(entry.begin(), entry.end(), hexDigit))
+            return false;
+        if (comma == std::string_view::npos) return true;
+        text.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
 }  // namespace
 
 void ReadHexRow(const std::string& file, std::string_view section, std::string_view key,
                 std::span<int16_t> row) {
+    // A row read loosely would put zeros among a table's entries or drop some of them: one that is
+    // no such list keeps the whole row.
+    if (const auto text = ini::GetProfileString(file, section, key);
+        text && !hexEntriesRead(*text, row.size())) {
+        NoteUnreadValue(file, section, key, JoinHexArray(row, static_cast<int>(row.size()), 0));
+        return;
+    }
     // Two hex digits give back a byte value, and nothing else.
     const bool bytes = std::all_of(row.begin(), row.end(), [](int16_t v) { return v >= 0 && v <= 255; });
     readRow(file, section, key, row, JoinHexArray, SplitHexToArray, bytes && fitsAValue(row, 3));

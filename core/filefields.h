@@ -28,7 +28,8 @@ void WriteSingle(const std::string& file, std::string_view section, std::string_
 std::string RowKey(int row);
 
 // A row of byte values as two-digit hex joined by ","; reading replaces the entries the text
-// gives, in order, and keeps the rest.
+// gives, in order, and keeps the rest. A text that is no such list (an entry of other than one or
+// two hex digits, more entries than the row has) keeps the whole row and is noted as unread.
 void ReadHexRow(const std::string& file, std::string_view section, std::string_view key,
                 std::span<int16_t> row);
 void WriteHexRow(const std::string& file, std::string_view section, std::string_view key,

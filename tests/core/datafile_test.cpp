@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "deck/radiotables.h"
 #include "platform/ini.h"
 #include "testsupport.h"
+#include "util/bytes.h"
 
 using namespace tgx;
 using test::readFile;
@@ -574,6 +577,53 @@ TEST_F(DataFile, ValuesThatCannotBeReadKeepTheirFieldsAndAreNamed) {
     ASSERT_TRUE(SaveDataFile(file, parms));
     EXPECT_TRUE(LoadDataFile(parms, file).unread.empty());
     EXPECT_EQ(parms, expected);
+}
+
+// A table row is a list of byte values in hex, at most as many as the row has: one that is not
+// keeps the whole row as the record had it and is named, rather than some of its entries taken
+// and the others read as zeros. A row of fewer entries changes just those.
+TEST_F(DataFile, TableRowsThatCannotBeReadKeepTheRowAndAreNamed) {
+    const RadioParms was = fullRecord();
+    const std::string kept =
+        JoinHexArray(std::span<const int16_t>(was.TableParms.RssiTable).subspan(16, 16), 16, 0);
+    const std::string full = "00,01,02,03,04,05,06,07,08,09,0A,0B,0C,0D,0E,0F";
+    const std::string unreadable[] = {
+        "AA,XY,CC",    // no hex digits
+        "AA,1G",       // one of two
+        "AA,123",      // three digits
+        "0x1F",        // a C-style prefix
+        "AA,,CC",      // an empty entry
+        "AA,BB,",      // a comma at the end
+        "-1,02",       // a sign
+        full + ",10",  // seventeen entries
+        "AA;BB;CC",    // another separator
+        "AA, BB",      // a blank inside
+    };
+    for (const std::string& row : unreadable) {
+        SCOPED_TRACE(row);
+        writeFile(file, "[RSSI Table]\r\nRow01=" + row + "\r\nRow02=" + full + "\r\n");
+        ini::ClearProfileCache();
+        RadioParms parms = was;
+        const FileLoadResult result = LoadDataFile(parms, file);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result.unread, (std::vector<UnreadValue>{{"RSSI Table", "Row01", row, kept}}));
+        EXPECT_TRUE(std::equal(parms.TableParms.RssiTable.begin(), parms.TableParms.RssiTable.begin() + 32,
+                               was.TableParms.RssiTable.begin()));
+        EXPECT_EQ(parms.TableParms.RssiTable[32 + 10], 0x0A) << "the next row is read";
+    }
+    // Rows as a person may type them: lower case, one digit, a short row, blanks at the ends.
+    writeFile(file, "[RSSI Table]\r\nRow00=" + full + "\r\nRow01= aa,b,0C \r\n");
+    ini::ClearProfileCache();
+    RadioParms parms = was;
+    const FileLoadResult result = LoadDataFile(parms, file);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result.unread.empty());
+    const auto& rssi = parms.TableParms.RssiTable;
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(rssi[i], i);
+    EXPECT_EQ(rssi[16], 0xAA);
+    EXPECT_EQ(rssi[17], 0x0B);
+    EXPECT_EQ(rssi[18], 0x0C);
+    EXPECT_EQ(rssi[19], was.TableParms.RssiTable[19]);
 }
 
 TEST_F(DataFile, ValuesReadAsTheFileHoldsThem) {

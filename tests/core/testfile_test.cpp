@@ -12,6 +12,7 @@
 #include "deck/radiotables.h"
 #include "platform/ini.h"
 #include "testsupport.h"
+#include "util/bytes.h"
 
 using namespace tgx;
 using test::readFile;
@@ -219,6 +220,8 @@ TEST_F(TestFile, ValuesThatCannotBeReadKeepTheirFieldsAndAreNamed) {
          FormatFreqHz(was.RadioSpecs[RadioSpecIndex(3, 5, 1)].txFrequency)},
         // The row takes the entries it can read and keeps the one it cannot.
         {"RSSI Temp Comp", "Delta Point 3", "7,x,9", "7,-8,9,-6,-5,-4"},
+        // A hex row is taken whole or not at all.
+        {"RSSI Temp Table", "Row02", "AB,XY", JoinHexArray(was.tempComp.rssiTempTable[2], 16, 0)},
     };
     // A load changes more than the keys it finds (the wide-band flags): the record a file without the
     // value gives is the one to compare with.
