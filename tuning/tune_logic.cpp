@@ -289,16 +289,24 @@ void TuneLogic::loadTuneFiles(const TuneDeckChoice& deck) {
                           std::error_code error;
                           return std::filesystem::is_regular_file(name, error);
                       });
-    if (const FileLoadResult test = LoadTestFile(testParms, found.testFile)) {
+    // A file that is there but cannot be read is named with the reason, as File > Open names it; the
+    // run goes on with what the records hold.
+    const auto tell = [this](const FileLoadResult& result, std::string_view kind, const std::string& name) {
+        if (result.refused()) host_.message(FileRefusedText(kind, name, result));
+        if (!result.unread.empty()) host_.message(UnreadValuesText(kind, name, result.unread));
+    };
+    const FileLoadResult test = LoadTestFile(testParms, found.testFile);
+    if (test) {
         testFileName = found.testFile;
         host_.displayFilenames();
-        if (!test.unread.empty()) host_.message(UnreadValuesText("test file", found.testFile, test.unread));
     }
-    if (const FileLoadResult data = LoadDataFile(workingParms, found.dataFile)) {
+    tell(test, "test file", found.testFile);
+    const FileLoadResult data = LoadDataFile(workingParms, found.dataFile);
+    if (data) {
         dataFileName = found.dataFile;
         host_.displayFilenames();
-        if (!data.unread.empty()) host_.message(UnreadValuesText("data file", found.dataFile, data.unread));
     }
+    tell(data, "data file", found.dataFile);
 }
 
 void TuneLogic::fetchCurrentParms() {

@@ -382,6 +382,36 @@ TEST_F(TuneRun, ProductionStartLoadsTheStoredUnitFilesOfTheDeck) {
     dataFileName.clear();
 }
 
+// A stored unit file that is there but cannot be read at all is named with the reason, in one box
+// for each file, as File > Open names a data file it refuses; the run goes on without it.
+TEST_F(TuneRun, ProductionStartNamesTheStoredUnitFilesItCannotRead) {
+    productionFlag = true;
+    ScratchDir dir;
+    platform::SetProgramFolderForTests(dir.root());
+    QDir(QString::fromStdString(dir.root())).mkpath("TST");
+    const std::string testFile = dir.path("TST/" + TuneTestFileName("", 0, 5, 1, 0));
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("[Tune Adjusts]\r\nTx Dev=5\r\n")) (utf16 += c) += '\0';
+    writeFile(testFile, utf16);
+    const std::string dataFile = dir.path(TuneDataFileName("", 0, 5, 1, 0));
+    writeFile(dataFile, "[Another Program]\r\nSetting=1\r\n");
+    testFileName.clear();
+    dataFileName.clear();
+    logic.start();
+    platform::SetProgramFolderForTests("");
+    EXPECT_EQ(testFileName, "");
+    EXPECT_EQ(dataFileName, "");
+    EXPECT_EQ(
+        host.messages,
+        (std::vector<std::string>{
+            "The test file " + testFile +
+                " could not be read.\r\nIt is UTF-16 text, which the program neither reads nor writes: it "
+                "takes single-byte (ANSI) text only.",
+            "The data file " + dataFile +
+                " could not be read.\r\nIt holds none of the sections of a user data file."}));
+    EXPECT_EQ(host.programs, 1) << "the defaults are programmed all the same";
+}
+
 TEST_F(TuneRun, AnInvalidShortIdProgramsNothing) {
     productionFlag = true;
     host.deck.shortId = 255;
