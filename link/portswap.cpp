@@ -73,8 +73,9 @@ bool PortInUse(classComm& port) {
            ((port.tcpUseIpPort || port.tcpUseNvxPort) && port.GetTcpWasConnected());
 }
 
-bool ChangePorts(classComm& primary, classComm& secondary, const std::function<void()>& change) {
-    if (const auto& refused = hooks().refusedForRun; refused && refused()) return false;
+bool ChangePorts(classComm& primary, classComm& secondary, const std::function<void()>& change,
+                 RefusalFront front) {
+    if (const auto& refused = hooks().refusedForRun; refused && refused(front)) return false;
     const bool primaryInUse = PortInUse(primary);
     const bool secondaryInUse = PortInUse(secondary);
     const int16_t primaryLine = primary.portNumber;

@@ -11,6 +11,11 @@ namespace tgx {
 
 class classComm;
 
+// Where the keyboard stays when a change is refused for a run. A change asked from a window of its
+// own (the port settings' OK) leaves that window in front with the keyboard, where the user goes on
+// with it; one asked from the menu alone brings the running window to the front, to be closed.
+enum class RefusalFront { RunningWindow, AskingWindow };
+
 // What a change of the ports asks of the windows around it; the shell fills these in. Empty ones
 // are skipped.
 struct SwapPortsHooks {
@@ -18,9 +23,9 @@ struct SwapPortsHooks {
     std::function<void()> updatePortSettings;   // it reloads its controls from both ports
     std::function<void()> displayComPorts;      // the status bar shows the ports
     std::function<void()> activateActiveChild;  // the active child window refreshes itself
-    // A window's run works with a port: it is named in a box ("Must close …") and brought to the
-    // front. True when so: the change is refused and the ports stay as they are.
-    std::function<bool()> refusedForRun;
+    // A window's run works with a port: it is named in a box ("Must close …") and, as `front` says,
+    // brought to the front. True when so: the change is refused and the ports stay as they are.
+    std::function<bool(RefusalFront front)> refusedForRun;
 };
 void SetSwapPortsHooks(SwapPortsHooks hooks);
 
@@ -30,7 +35,8 @@ bool PortInUse(classComm& port);
 // Closes both ports, lets `change` write their new settings, carries each line's boot-loader hold
 // to the port now on it and reopens the ports that were in use. False, with nothing touched, when
 // refused for a run.
-bool ChangePorts(classComm& primary, classComm& secondary, const std::function<void()>& change);
+bool ChangePorts(classComm& primary, classComm& secondary, const std::function<void()>& change,
+                 RefusalFront front = RefusalFront::RunningWindow);
 
 // Utilities > Swap COM Ports, through ChangePorts; false when refused.
 bool SwapPorts();

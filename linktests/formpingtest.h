@@ -39,6 +39,8 @@ class formPingTest : public QWidget, public CommCallbacks, public PingHost, publ
     QTimer *timerResponse, *timerTestTx;
 
     bool loaded() const override { return loaded_; }
+    // From Start until the test has ended: its echo requests go out through the primary port.
+    bool portRunUnderWay() const { return loaded_ && logic.testState != PingState::Idle; }
     void activate() override;
     void Form_Load(QMdiSubWindow* sub);
     void Form_Activate();

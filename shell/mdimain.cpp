@@ -325,7 +325,7 @@ void MDIMain::bindPorts(const std::string& settingsFile, int32_t dmpBaud) {
         [this] {
             if (QMdiSubWindow* sub = mdiArea_->activeSubWindow()) book_.runActivationOf(sub->widget());
         },
-        [this] { return refusedForRun(); },
+        [this](RefusalFront front) { return refusedForRun(front); },
     });
 }
 

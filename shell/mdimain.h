@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/radioparms.h"
+#include "link/portswap.h"
 #include "platform/serial.h"
 #include "platform/socket.h"
 #include "shell/cmdline.h"
@@ -134,8 +135,9 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     // Program Code commands.
     bool flashBusyToFront();
     // Every change of the ports (Swap COM Ports, the port settings' OK) asks this first: a window
-    // whose run works with a port is named in a box and brought to the front, and true refuses.
-    bool refusedForRun();
+    // whose run works with a port is named in a box and, as `front` says, brought to the front, and
+    // true refuses.
+    bool refusedForRun(RefusalFront front);
     void openFlash(const FlashJob& job);
     void programFirmware();
     void programBootCode();

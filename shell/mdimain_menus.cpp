@@ -441,13 +441,13 @@ void MDIMain::writeTestFile(const std::string& name) {
 // A run goes on with the port object it started on: closed, reopened or swapped halfway, its rest
 // would be lost or go to the other modem. Every change of the ports asks this first (through the
 // port layer, link/portswap.h), and is refused as Read is while another transfer is open.
-bool MDIMain::refusedForRun() {
+bool MDIMain::refusedForRun(RefusalFront front) {
     for (const auto& entry : ToolWindowTable()) {
         ToolWindow* w = book_.get(entry.id);
         if (!(w && w->loaded() && w->portRunUnderWay())) continue;
         MsgBox("Must close " + w->caption() + " before performing this operation.", MsgButtons::Ok,
                MsgIcon::Critical, kProgramTitle);
-        w->focus();
+        if (front == RefusalFront::RunningWindow) w->focus();
         return true;
     }
     return false;

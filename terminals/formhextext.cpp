@@ -407,8 +407,9 @@ void formHexText::show(const PaneText& text) {
     rxSink_->appendLines(text.text, text.normalise);
 }
 
-void formHexText::echo(const std::string& text, bool) {
-    txSink_->append(text);
+void formHexText::echo(const std::string& line, bool) {
+    // Each line on one of its own; the first one into an empty pane starts at its top.
+    txSink_->append(txSink_->empty() ? line : "\r\n" + line);
 }
 
 void formHexText::RxSpecial(const std::string& text) {
@@ -659,20 +660,20 @@ void formHexText::sendTextLine(const std::string& line, PortTxMode configuredMod
         QPointer<formHexText> self(this);
         const bool sent = sendText(frame, PortTxMode::Dmp);
         if (!self || !sent) return;
-        echo("\r\n" + DmpEchoLine(station, device, function, line), true);
+        echo(DmpEchoLine(station, device, function, line), true);
         return;
     }
     if (mode == PortTxMode::DtrOn) {
         // A line that is no record is not sent as one.
         const std::optional<std::string> record = SRecordTestLine(line);
         if (!record) {
-            echo("\r\n" + line + "  [" + SRecordRefusal(line) + "]", true);
+            echo(line + "  [" + SRecordRefusal(line) + "]", true);
             return;
         }
         QPointer<formHexText> self(this);
         const bool sent = sendText(*record + "\r\n", PortTxMode::DtrOn);
         if (!self || !sent) return;
-        echo("\r\n" + *record, true);
+        echo(*record, true);
         return;
     }
     const std::string numbered =
@@ -680,7 +681,7 @@ void formHexText::sendTextLine(const std::string& line, PortTxMode configuredMod
     QPointer<formHexText> self(this);
     const bool sent = sendText(numbered + "\r\n", mode);
     if (!self || !sent) return;
-    if (!numbered.empty()) echo("\r\n" + numbered, true);
+    if (!numbered.empty()) echo(numbered, true);
 }
 
 void formHexText::sendHexLine(const std::string& line, PortTxMode mode) {
@@ -700,7 +701,7 @@ void formHexText::sendHexLine(const std::string& line, PortTxMode mode) {
     QPointer<formHexText> self(this);
     const bool sent = sendText(wire, mode);
     if (!self || !sent) return;
-    if (!wire.empty()) echo("\r\n" + line, false);
+    if (!wire.empty()) echo(line, false);
 }
 
 void formHexText::hexLineChanged() {

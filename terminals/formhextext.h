@@ -155,7 +155,8 @@ class formHexText : public PortToolForm, public CommCallbacks {
     QString lineText(const std::string& bytes) const;
     bool paused() const;
     void show(const PaneText& text);
-    void echo(const std::string& text, bool lines);
+    // A line sent, listed in the transmitted pane.
+    void echo(const std::string& line, bool lines);
     void takeFields();
     bool sendText(const std::string& text, PortTxMode mode);
     void sendTextLine(const std::string& line, PortTxMode mode);

@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controls/numfield/spinval.h"
 #include "link/classcomm.h"
@@ -198,8 +200,16 @@ void formPortTest::buttonToggle_Click(TestLine line) {
         }
         return;
     }
-    // The pulse lets events run; nothing of the window is touched after it.
+    // The pulse lets events run, the window's own close among them.
+    const QPointer<formPortTest> self(this);
+    ++pulses_;
     logic_.pulse(line, seconds);
+    if (self) --pulses_;
+}
+
+bool formPortTest::portRunUnderWay() const {
+    return loaded_ && (pulses_ > 0 || std::any_of(timerToggle.begin(), timerToggle.end(),
+                                                  [](const QTimer* t) { return t->isActive(); }));
 }
 
 void formPortTest::stopToggling(TestLine line) {

@@ -67,6 +67,9 @@ class formPortTest : public PortToolForm, public CommCallbacks {
     void timerToggle_Timer(TestLine line);
     void buttonTest_Click();
     bool drawingActive() const { return drawingActive_; }
+    // While a line toggles by its timer or a pulse is out: a port closed, reopened or swapped halfway
+    // would leave the line it drove as the toggle left it and drive the other port's.
+    bool portRunUnderWay() const;
     uint32_t drawingColour() const { return colour_; }
 
   protected:
@@ -79,6 +82,7 @@ class formPortTest : public PortToolForm, public CommCallbacks {
     void drawPoints();
 
     LineTestLogic logic_;
+    int pulses_ = 0;  // pulses under way, one inside another's wait
     bool drawingActive_ = false;
     uint32_t colour_ = 0;
 };

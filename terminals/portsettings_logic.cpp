@@ -162,14 +162,17 @@ ApplyResult ApplyPortSettings(classComm& primary, classComm& secondary, const Po
                "Port Number Error");
         return ApplyResult::SamePortNumbers;
     }
-    const bool applied = ChangePorts(primary, secondary, [&] {
-        applySide(primary, shown.primary, edited.primary);
-        applySide(secondary, shown.secondary, edited.secondary);
-        applyKind(primary, shown.primary, edited.primary);
-        applyKind(secondary, shown.secondary, edited.secondary);
-        applyAdvanced(primary, shown.advanced, edited.advanced);
-        applyAdvanced(secondary, shown.advanced, edited.advanced);
-    });
+    const bool applied = ChangePorts(
+        primary, secondary,
+        [&] {
+            applySide(primary, shown.primary, edited.primary);
+            applySide(secondary, shown.secondary, edited.secondary);
+            applyKind(primary, shown.primary, edited.primary);
+            applyKind(secondary, shown.secondary, edited.secondary);
+            applyAdvanced(primary, shown.advanced, edited.advanced);
+            applyAdvanced(secondary, shown.advanced, edited.advanced);
+        },
+        RefusalFront::AskingWindow);
     return applied ? ApplyResult::Applied : ApplyResult::RefusedForRun;
 }
 

@@ -92,9 +92,10 @@ void SwapSides(PortSettingsValues& values);
 
 enum class ApplyResult { Applied, SamePortNumbers, RefusedForRun };
 // OK: refuses two sides on one COM number, and (as every change of the ports, link/portswap.h) a
-// change while a window's run works with a port; otherwise closes both ports, writes into them only
-// what differs between `shown` (what the dialog was filled with) and `edited` (what it holds now),
-// makes the configured IP and NVX choices the working ones and reopens the ports that were in use.
+// change while a window's run works with a port (the dialog keeps the front); otherwise closes both ports,
+// writes into them only what differs between `shown` (what the dialog was filled with) and `edited` (what it
+// holds now), makes the configured IP and NVX choices the working ones and reopens the ports that were in
+// use.
 ApplyResult ApplyPortSettings(classComm& primary, classComm& secondary, const PortSettingsValues& shown,
                               const PortSettingsValues& edited);
 

@@ -226,6 +226,10 @@ void TerminalDisplaySink::clear() {
     if (box_) box_->clear();
 }
 
+bool TerminalDisplaySink::empty() const {
+    return pending_.isEmpty() && (!box_ || box_->document()->isEmpty());
+}
+
 void TerminalDisplaySink::setRules(const ReceiveRules& rules) {
     rules_ = rules;
 }

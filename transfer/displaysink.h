@@ -78,6 +78,8 @@ class TerminalDisplaySink : public QObject {
     void flush();
     // Empties the box and drops what is pending.
     void clear();
+    // Nothing shown and nothing pending: the box as its window opened it, or as Clear left it.
+    bool empty() const;
 
     void setRules(const ReceiveRules& rules);
     const ReceiveRules& rules() const { return rules_; }

@@ -190,7 +190,7 @@ TEST_F(SwapTest, ARefusedChangeLeavesThePortsAsTheyWere) {
     bool changed = false;
     SwapPortsHooks h;
     int asked = 0;
-    h.refusedForRun = [&] { return ++asked > 0; };
+    h.refusedForRun = [&](RefusalFront) { return ++asked > 0; };
     SetSwapPortsHooks(h);
     EXPECT_FALSE(SwapPorts(primary, secondary));
     EXPECT_FALSE(ChangePorts(primary, secondary, [&] { changed = true; }));

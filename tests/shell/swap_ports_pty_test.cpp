@@ -4,7 +4,10 @@
 // and the modem stays as the run holds it; the run ends on the modem it started on. With no run under
 // way the change is made. End to end through the termios layer: the settings file maps COM1 and COM2
 // to two pseudo-terminals, each with a simulated modem on its master side.
+#include <QApplication>
 #include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <algorithm>
 
@@ -43,6 +46,9 @@ struct Road {
     void (*take)(SwapPortsPtyTest&);
     // What the road changed, once taken with no run under way.
     void (*expectTaken)(SwapPortsPtyTest&);
+    // Refused, the window the road was taken in keeps the front and the keyboard; a road without a
+    // window of its own brings the running window to the front.
+    bool keepsFront = false;
 };
 
 void PrintTo(const RunCase& c, std::ostream* os) {
@@ -240,7 +246,7 @@ const Road kRoads[] = {
          w->buttonSwap->click();
          w->buttonOk->click();
      },
-     ExpectSwapped},
+     ExpectSwapped, true},
     {"WindowRateAndOk",
      [](SwapPortsPtyTest& t) {
          formPortSettings* w = t.openPortSettings();
@@ -251,7 +257,8 @@ const Road kRoads[] = {
      [](SwapPortsPtyTest& t) {
          EXPECT_EQ(portPrimary().baudRate, 19200);
          EXPECT_EQ(t.main->statusPanel(2), "Com1 / Com2");
-     }},
+     },
+     true},
 };
 
 }  // namespace
@@ -259,6 +266,8 @@ const Road kRoads[] = {
 TEST_P(SwapPortsPtyTest, AChangeOfThePortsUnderARunIsRefusedNamingTheWindow) {
     const auto& [road, run] = GetParam();
     ASSERT_NO_FATAL_FAILURE(run.startRun(*this));
+    main->activateWindow();  // the keyboard is in the program, as at the user's click
+    QCoreApplication::processEvents();
     boxes.clear();
     const size_t heard = one.commands.size();
     const int32_t rate = portPrimary().baudRate;
@@ -271,6 +280,17 @@ TEST_P(SwapPortsPtyTest, AChangeOfThePortsUnderARunIsRefusedNamingTheWindow) {
         << "the modem was let go: " << testing::PrintToString(one.commands);
     if (run.keyed) {
         EXPECT_TRUE(keyed());
+    }
+    QMdiSubWindow* front = main->mdiArea()->activeSubWindow();
+    ASSERT_NE(front, nullptr);
+    if (road.keepsFront) {
+        EXPECT_EQ(front->widget(), portSettings())
+            << front->windowTitle().toStdString() << " came to the front";
+        QWidget* keyboard = QApplication::focusWidget();
+        EXPECT_TRUE(keyboard && front->isAncestorOf(keyboard))
+            << (keyboard ? keyboard->metaObject()->className() : "nothing") << " has the keyboard";
+    } else {
+        EXPECT_EQ(front->windowTitle().toStdString(), run.caption);
     }
     if (formPortSettings* w = portSettings()) w->buttonCancel_Click();
     boxes.clear();

@@ -1,20 +1,25 @@
 // Swap COM Ports with each window of the window table that polls its modem or listens on its port,
-// brought to the moment between two of its requests: a window whose run works with the modem (a poll,
-// a sweep, a request awaiting its answer, a started emulation) refuses the swap, naming itself; a
-// window that only listens, or watches the port itself, lets it be made. The modem sits on the
+// brought to the moment between two of its requests: a window whose run works with the modem or the
+// port (a poll, a sweep, a request awaiting its answer, a started emulation, a line toggling, a ping)
+// refuses the swap, naming itself; a window that only listens, or watches the port itself, lets it
+// be made. The modem sits on the
 // primary port's fake serial control.
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 
 #include "benchtest/formtestleds.h"
 #include "benchtest/formusertest.h"
+#include "controls/numfield/spinval.h"
 #include "diagnostics/formdiagtst.h"
 #include "diagnostics/formmicroscada.h"
 #include "diagnostics/formoffline.h"
 #include "diagnostics/formonline.h"
+#include "linktests/formpingtest.h"
 #include "simmodem/diagnostics.h"
+#include "terminals/formporttest.h"
 #include "transfer/query_fixture.h"
 
 namespace tgx::test {
@@ -78,6 +83,13 @@ class SwapFixture : public QueryTest {
         awaitSettings(
             [&] { return offline()->logic.parmsRequested() && offline()->logic.requestState() == kOffIdle; });
         ASSERT_FALSE(offline()->timerResponse->isActive()) << "between two requests";
+    }
+    formPortTest* openPortTest() {
+        engineeringFlag = true;
+        main->RunCommand("menuEngPortTest");
+        auto* w = FormOf<PortTestWindow>(tool(WindowId::formPortTest));
+        EXPECT_TRUE(w && w->loaded());
+        return w;
     }
     void openOnline() {
         main->RunCommand("menuUtilsOnLineDiags");
@@ -199,6 +211,33 @@ const WindowCase kWindows[] = {
          ASSERT_TRUE(t.loaded(WindowId::terminalTextPrimary));
      },
      nullptr},
+    {"PortTestTogglingALine", "diagnostics",
+     [](SwapFixture& t) {
+         formPortTest* w = t.openPortTest();
+         w->checkContinuousToggling->click();
+         w->buttonToggle[0]->click();
+         ASSERT_TRUE(w->timerToggle[0]->isActive());
+     },
+     "Port Test"},
+    {"PortTestWithItsLinesStill", "diagnostics",
+     [](SwapFixture& t) {
+         formPortTest* w = t.openPortTest();
+         w->checkContinuousToggling->click();
+         w->buttonToggle[0]->click();
+         w->buttonToggle[0]->click();  // and stopped again
+         ASSERT_FALSE(w->timerToggle[0]->isActive());
+     },
+     nullptr},
+    {"PingTestPinging", "diagnostics",
+     [](SwapFixture& t) {
+         t.main->RunCommand("menuUtilsPingTest");
+         auto* w = FormOf<PingWindow>(t.tool(WindowId::formPingTest));
+         ASSERT_TRUE(w && w->loaded());
+         w->textRemoteAddr->setText("127.0.0.1");
+         w->buttonStart->click();
+         ASSERT_EQ(w->logic.testState, PingState::ReplyAwaited);
+     },
+     "Ping Test"},
 };
 
 }  // namespace
@@ -239,6 +278,28 @@ TEST_F(SwapFixture, AReopenThatFailsIsToldInOneBox) {
     EXPECT_EQ(boxes.shown()[0].text.rfind("Could Not Open Com Port 2", 0), 0u) << boxTexts();
     EXPECT_EQ(portPrimary().portNumber, 2);
     EXPECT_FALSE(portPrimary().GetCommPortOpen());
+}
+
+// A pulse of the Port Test holds its line inverted while events run: a swap asked meanwhile is
+// refused, one asked once the line is back is made.
+TEST_F(SwapFixture, APortTestPulseRefusesTheSwapUntilItsLineIsBack) {
+    prepare("diagnostics");
+    formPortTest* w = openPortTest();
+    ASSERT_NE(w, nullptr);
+    w->textToggleTime->setNumVal(0.05);
+    std::string during;
+    QTimer::singleShot(0, w, [&] {
+        main->RunCommand("menuUtilsSwapPorts");
+        during = boxTexts();
+    });
+    boxes.clear();
+    w->buttonToggle[static_cast<int>(TestLine::PrimaryDtr)]->click();  // returns with the line back
+    EXPECT_EQ(during, "Must close Port Test before performing this operation.|");
+    EXPECT_EQ(portPrimary().portNumber, 1);
+    boxes.clear();
+    main->RunCommand("menuUtilsSwapPorts");
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(portPrimary().portNumber, 2);
 }
 
 }  // namespace tgx::test

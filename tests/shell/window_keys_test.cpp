@@ -3,15 +3,20 @@
 // nothing gives it these keys by itself. Return, with the keyboard on one of the window's controls,
 // presses the window's main action; Escape presses its "&Close" or "&Cancel" button, or closes it.
 // Tab goes through each window's controls to every button, that one among them, and on.
+// No two captions a window shows at once, nor two items of a menu, share an access key unless the
+// design gives it to both.
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -298,6 +303,118 @@ TEST_P(WindowKeys, TabGoesThroughTheControlsToEveryButtonAndOn) {
     EXPECT_NE(QApplication::focusWidget(), close) << "Tab stays on " << where();
 }
 
+// The captions a person sees at once in the window, by the access key each gives as the toolkit takes
+// it: buttons, groups, tabs and the labels that lead to a control (a label without one has no key).
+void AddCaptionsByKey(QWidget* form, std::map<int, std::set<std::string>>& byKey) {
+    auto add = [&](const QString& caption) {
+        const QKeySequence key = QKeySequence::mnemonic(caption);
+        if (!key.isEmpty()) byKey[key[0].key()].insert(caption.toStdString());
+    };
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (l->buddy()) add(l->text());
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            add(b->text());
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            add(g->title());
+        } else if (auto* t = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < t->count(); ++i) add(t->tabText(i));
+        }
+    }
+}
+
+// Captions the design itself gives one access key in one window or menu, kept as they stand: Alt and
+// the letter walks between them.
+struct DesignSharedKey {
+    std::string where;  // the window's name in the window table, or the menu's caption
+    std::set<std::string> captions;
+};
+
+const std::vector<DesignSharedKey>& DesignSharedKeys() {
+    static const std::vector<DesignSharedKey> shared = [] {
+        std::vector<DesignSharedKey> s{
+            {"formRadioParms", {"Compatibi&lity:", "Data De&livery:"}},
+            {"formRadioParms", {"Default Fre&q", "Fre&quencies"}},
+            {"formRadioParms", {"Short I&D:", "Station I&D (CWID):"}},
+            {"formPortSettings", {"&CTS   Timeout (S):", "&Cancel"}},
+            {"formPortSettings", {"DTR Enab&le:", "Port Se&lect:"}},
+            {"formPortSettings", {"Da&ta Bits:", "IP Por&t #:"}},
+            {"formPortSettings", {"IP A&ddress:", "Mo&de:"}},
+            {"formLinkTst", {"&Local ID:", "C&lear"}},
+            {"formOffLine", {"&Vpp", "Sa&ve"}},
+            {"formOffLine", {"Get &Diags", "Tx Mo&de:"}},
+            {"formDiagFilt", {"&Low RSSI:", "&Low Temp:", "&Low Batt:", "&Low Fwd Pwr:"}},
+            {"formDiagFilt", {"&High RSSI:", "&High Temp:", "&High Batt:", "&High Fwd Pwr:"}},
+            {"formDiagFilt", {"I&P Address:", "O&pen"}},
+            {"formProdTest", {"Ad&justments:", "Rx CN Ad&j:"}},
+            {"formProdTest", {"Carr&ier:", "D&irect Adjust:"}},
+            {"formProdFreqs", {"Power Po&int:", "RSS&I Info"}},
+            {"formProdFreqs", {"RSSI (dB&m):", "Te&mperature (C):"}},
+            {"formTune", {"&DDE En:", "Ra&dio:"}},
+            {"formTune", {"Ch&annel:", "R&ange:"}},
+            {"formTune", {"Power Cal &Verify", "Pre&v Test", "RSSI Cal &Verify"}},
+            {"formTune",
+             {"Auto Front-End Ad&just", "Deviation Ad&just", "Freq Warp Ad&just", "Front-End Ad&just",
+              "Mod Balance Ad&just", "Power Cal Ad&just", "Power Out Ad&just", "RSSI Cal Ad&just",
+              "Rx FC 5 Ad&just", "Rx FC 8 Ad&just", "Rx Gain Ad&just", "TCXO Ad&just", "Tx FC 5 Ad&just",
+              "Tx FC 8 Ad&just"}},
+            {"formDacVals", {"Rx FC &5:", "Tx FC &5:"}},
+            {"formDacVals", {"Rx FC &8:", "Tx FC &8:"}},
+            {"formEngTest", {"&DDE En:", "&Direct Adjust:", "Tx Mo&de:"}},
+            {"formEngTest", {"Ad&justments:", "Rx CN Ad&j:"}},
+            {"formMemRead", {"A&ddress:", "Rea&d"}},
+            {"formPacketTst", {"&Resume", "ComPort / Network &Ratio:"}},
+            {"formTstArray", {"# of P&ackets:", "P&ause"}},
+            {"formDiagTst", {"Diag &Delay (s):", "End Rem I&D:", "Master I&D:", "Start Rem I&D:"}},
+            {"&Utilities", {"Dia&gnostic IDs and Alarms", "Pin&g Test"}},
+            {"&Production Test", {"Re&ad Production Parameters", "Save Test File &As"}},
+            {"E&ngineer", {"&Engineer Test", "&Erase Parameters"}},
+        };
+        for (WindowId socketTerminal : {WindowId::terminalTextTcp, WindowId::terminalTextUdp,
+                                        WindowId::terminalHexTcp, WindowId::terminalHexUdp})
+            s.push_back({ToolWindowInfo(socketTerminal).name, {"P&ause", "Remote &Address:"}});
+        return s;
+    }();
+    return shared;
+}
+
+// The captions of `where` that share one access key, where the design does not give them that key
+// together; empty where it does.
+std::string SharedKeyFault(const std::string& where, const std::set<std::string>& captions) {
+    if (captions.size() < 2) return {};
+    for (const DesignSharedKey& d : DesignSharedKeys())
+        if (d.where == where &&
+            std::includes(d.captions.begin(), d.captions.end(), captions.begin(), captions.end()))
+            return {};
+    std::string all = where + ": one access key for";
+    for (const std::string& c : captions) all += " \"" + c + "\"";
+    return all;
+}
+
+// Two controls with one access key: Alt and the letter only takes the keyboard to one of them and
+// then the other, and presses neither button. Each page of a tab control is seen with its tabs.
+TEST_P(WindowKeys, NoTwoControlsSeenAtOnceShareAnAccessKey) {
+    QWidget* form = open();
+    ASSERT_NE(form, nullptr);
+    std::vector<std::map<int, std::set<std::string>>> views(1);
+    AddCaptionsByKey(form, views.back());
+    for (QTabWidget* tabs : form->findChildren<QTabWidget*>()) {
+        if (!tabs->isVisible()) continue;
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            AddCaptionsByKey(form, views.emplace_back());
+        }
+    }
+    std::set<std::string> faults;
+    for (const auto& view : views)
+        for (const auto& [key, captions] : view)
+            if (std::string f = SharedKeyFault(ToolWindowInfo(GetParam()).name, captions); !f.empty())
+                faults.insert(f);
+    for (const std::string& f : faults) ADD_FAILURE() << f;
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, WindowKeys, ::testing::ValuesIn(EveryWindow()),
                          [](const auto& info) { return ToolWindowInfo(info.param).name; });
 
@@ -470,6 +587,34 @@ TEST_F(ShellTest, AnAccessKeySharedInTheWindowWalksItsCaptionsAndOpensNoMenu) {
     }
     EXPECT_EQ(reached.size(), fields.size());
     EXPECT_EQ(QApplication::focusWidget(), first);
+}
+
+// The items of a menu (the menus of the bar among them), by the access key each gives; a submenu's
+// items go by the submenu's own.
+void AddItemsByKey(const QString& title, const QList<QAction*>& actions,
+                   std::map<std::string, std::map<int, std::set<std::string>>>& byMenu) {
+    auto& byKey = byMenu[title.toStdString()];
+    for (QAction* a : actions) {
+        if (!a->isVisible() || a->isSeparator()) continue;
+        if (const QKeySequence key = QKeySequence::mnemonic(a->text()); !key.isEmpty())
+            byKey[key[0].key()].insert(a->text().toStdString());
+        if (QMenu* sub = a->menu()) AddItemsByKey(a->text(), sub->actions(), byMenu);
+    }
+}
+
+// Every menu as the mode that shows them all has them: no two of its items share an access key
+// the design does not give them both, or the letter pressed in the open menu walks between the two
+// and opens neither.
+TEST_F(ShellTest, NoTwoItemsOfAMenuShareAnAccessKey) {
+    start();
+    engineeringFlag = productionFlag = true;
+    main->ApplyMenuGating();
+    std::map<std::string, std::map<int, std::set<std::string>>> byMenu;
+    AddItemsByKey("the menu bar", main->menuBar()->actions(), byMenu);
+    EXPECT_GE(byMenu.size(), 11u);  // the bar, its eight menus and the terminals' two submenus
+    for (const auto& [menu, byKey] : byMenu)
+        for (const auto& [key, items] : byKey)
+            if (std::string f = SharedKeyFault(menu, items); !f.empty()) ADD_FAILURE() << f;
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST_F(TerminalPtyTest, ACommandTypedIntoTheAsciiTerminalIsAnsweredInItsPane) {
     EXPECT_TRUE(shows(w, "001:7")) << pane(w);
     EXPECT_EQ(modem.commands, std::vector<std::string>{"GETRev"});
     w->txSink()->flush();
-    EXPECT_EQ(w->textTxedData->toPlainText().toStdString(), "\nGETRev");
+    EXPECT_EQ(w->textTxedData->toPlainText().toStdString(), "GETRev");
 }
 
 TEST_F(TerminalPtyTest, AFrameTypedIntoTheHexTerminalIsAnsweredInItsPane) {

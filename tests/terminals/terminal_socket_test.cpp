@@ -87,7 +87,7 @@ TEST_F(SocketTerminalTest, ALineTheConnectionDidNotTakeIsNotListedAsSent) {
     w->buttonSend->click();
     ASSERT_FALSE(tcpPrimary->writes.empty());
     EXPECT_EQ(tcpPrimary->writes.back(), "hello\r\n");
-    EXPECT_EQ(listed(), "\nhello");
+    EXPECT_EQ(listed(), "hello");
 }
 
 TEST_F(SocketTerminalTest, UdpTerminalSendsToItsHostUnlessToldToFollowTheSender) {

@@ -144,7 +144,7 @@ TEST_F(TerminalTest, SerialTerminalsShowAndSendInTheirForms) {
     ascii->textTxData->setText("hello");
     type(ascii->textTxData, "\r");
     EXPECT_EQ(written(serialPrimary), "hello\r\n");
-    EXPECT_EQ(tx(ascii), "\nhello");
+    EXPECT_EQ(tx(ascii), "hello");
     ascii->checkPacketNumbers->setChecked(true);
     ascii->textTxData->clear();
     ascii->buttonSend->click();
@@ -159,7 +159,7 @@ TEST_F(TerminalTest, SerialTerminalsShowAndSendInTheirForms) {
     EXPECT_EQ(hex->textTxData->text().toStdString(), "1A 2");
     type(hex->textTxData, "\r");
     EXPECT_EQ(written(serialPrimary), std::string("\x1A\x02", 2));
-    EXPECT_EQ(tx(hex), "\n1A 2");
+    EXPECT_EQ(tx(hex), "1A 2");
 
     ascii->checkPause->setChecked(true);
     serialPrimary->receive("lost");
@@ -167,6 +167,26 @@ TEST_F(TerminalTest, SerialTerminalsShowAndSendInTheirForms) {
     EXPECT_EQ(rx(ascii), "AB\n");
     ascii->buttonClearRx->click();
     EXPECT_EQ(rx(ascii), "");
+}
+
+// The transmitted pane opens empty and lists each line sent on a line of its own, the first at its
+// top; after Clear Tx the next line is at the top again.
+TEST_F(TerminalTest, TheTransmittedPaneListsTheFirstLineAtItsTop) {
+    for (WindowId id : {WindowId::terminalTextPrimary, WindowId::terminalHexPrimary}) {
+        formHexText* w = open(id);
+        ASSERT_NE(w, nullptr);
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        EXPECT_EQ(tx(w), "");
+        for (const char* line : {"41 42 ", "43 "}) {
+            w->textTxData->setText(line);
+            w->buttonSend->click();
+        }
+        EXPECT_EQ(tx(w), "41 42 \n43 ");
+        w->buttonClearTx->click();
+        w->textTxData->setText("44 ");
+        w->buttonSend->click();
+        EXPECT_EQ(tx(w), "44 ");
+    }
 }
 
 TEST_F(TerminalTest, DmpTestModeSendsFramesAndLeavingItReRegistersEachKindForItsOwnChannelOnly) {
@@ -183,7 +203,7 @@ TEST_F(TerminalTest, DmpTestModeSendsFramesAndLeavingItReRegistersEachKindForIts
     w->textTxData->setText("GETRev");
     w->buttonSend->click();
     EXPECT_EQ(written(serialPrimary), MessDmp("GETRev", 2, 's', 0));
-    EXPECT_EQ(tx(w), "\n       B 0 s GETRev");
+    EXPECT_EQ(tx(w), "       B 0 s GETRev");
     w->checkDmpTest->click();
     EXPECT_EQ(portPrimary().listCount(classComm::DmpData), 0);
     EXPECT_EQ(portPrimary().listCount(classComm::RawData), 1);
@@ -212,7 +232,7 @@ TEST_F(TerminalTest, SRecordTestSendsOnlyRecordsAndTellsARefusedLine) {
     w->textTxData->setText("10ZZ");
     w->buttonSend->click();
     EXPECT_EQ(written(serialPrimary), "S1031000EC\r\n");
-    EXPECT_EQ(tx(w), "\nS1031000EC\n10ZZ  [Not Sent: hex digits only]");
+    EXPECT_EQ(tx(w), "S1031000EC\n10ZZ  [Not Sent: hex digits only]");
 }
 
 // The port says why a line did not go out; the transmitted pane lists only what did, in every form
@@ -227,8 +247,8 @@ TEST_F(TerminalTest, ALineThePortCouldNotSendIsNotListedAsSent) {
         const char* line;
         const char* listed;
     };
-    for (const Case& c : {Case{ascii, false, "hello", "\nhello"}, Case{ascii, true, "GETRev", "GETRev"},
-                          Case{hex, false, "1A 2B ", "\n1A 2B "}}) {
+    for (const Case& c : {Case{ascii, false, "hello", "hello"}, Case{ascii, true, "GETRev", "GETRev"},
+                          Case{hex, false, "1A 2B ", "1A 2B "}}) {
         SCOPED_TRACE(c.line);
         c.w->checkDmpTest->setChecked(c.dmpTest);
         c.w->buttonClearTx_Click();
@@ -291,7 +311,7 @@ TEST_F(TerminalTest, TextTerminalsReadAndWriteWindows1252) {
     ascii->buttonSend->click();
     EXPECT_EQ(written(serialPrimary), bytes + "\r\n");
     ascii->txSink()->flush();
-    EXPECT_EQ(ascii->textTxedData->toPlainText(), "\n" + text);
+    EXPECT_EQ(ascii->textTxedData->toPlainText(), text);
     // A character the code page lacks has no byte to go out as.
     serialPrimary->writes.clear();
     ascii->textTxData->setText(QString::fromUtf8("\u0101"));
