@@ -711,6 +711,8 @@ void OfflineLogic::responseTimeout() {
         host_.stopResponseTimer();
         return;
     }
+    // A reply still arriving is waited for before any operation starts over.
+    if (!stopPending_ && engine_.waitOnArrivingReply()) return;
     RequestEvent event = RequestEvent::None;
     const bool remote = recordIndex_ != 0;
     switch (state) {

@@ -1,10 +1,12 @@
 #include "link/requestengine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <utility>
 
 #include "link/classcomm.h"
+#include "link/dmpframe.h"
 #include "platform/msgbox.h"
 
 namespace tgx {
@@ -12,6 +14,13 @@ namespace tgx {
 int ResponseIntervalMs(const classComm& port) {
     const bool ip = port.GetWorkingTcpUseIpPort() || port.GetWorkingTcpUseNvxPort();
     return ip && port.ipResponseInterval > kResponseTimeoutMs ? port.ipResponseInterval : kResponseTimeoutMs;
+}
+
+int LongestReplyMs(const classComm& port) {
+    // Start, address, length, opcode, check and end around the data, all of it escaped.
+    constexpr int kFrameBytes = 2 * (static_cast<int>(kMaxDmpData) + 16);
+    const double bytesPerSecond = port.GetBytesPerSecond();
+    return bytesPerSecond > 0 ? static_cast<int>(std::ceil(kFrameBytes * 1000.0 / bytesPerSecond)) : 0;
 }
 
 bool IsNvxLink(const classComm& port) {
@@ -137,7 +146,8 @@ RequestEvent RequestEngine::sendAndArm(RequestEvent sent) {
         case SendOutcome::Sent:
             break;
     }
-    host_.startResponseTimer(intervalMs());
+    waitedOnMs_ = 0;
+    arm();
     return sent;
 }
 
@@ -173,7 +183,8 @@ RequestEvent RequestEngine::start(Request request, bool sendNow) {
     if (busy()) return RequestEvent::None;
     begin(std::move(request), 0);
     if (!sendNow) {
-        host_.startResponseTimer(intervalMs());
+        waitedOnMs_ = 0;
+        arm();
         return RequestEvent::Waiting;
     }
     return sendAndArm(RequestEvent::Waiting);
@@ -188,6 +199,7 @@ RequestEvent RequestEngine::continueWith(Request request) {
 
 RequestEvent RequestEngine::resendAs(Request request) {
     if (!busy()) return RequestEvent::None;
+    if (sending_ == 0 && waitOnArrivingReply()) return RequestEvent::Waiting;
     host_.stopResponseTimer();
     if (retryCount_ >= request_.retries) return fail(request_.failureText);
     const int next = retryCount_ + 1;
@@ -196,13 +208,21 @@ RequestEvent RequestEngine::resendAs(Request request) {
 }
 
 RequestEvent RequestEngine::onMessage(const DmpMessage& message) {
+    heardFromLine();
     if (!busy() || !request_.reply) return RequestEvent::None;
     return take(request_.reply(message, collected_));
 }
 
 RequestEvent RequestEngine::onRawText(const std::string& text) {
+    heardFromLine();
     if (!busy() || !request_.rawReply) return RequestEvent::None;
     return take(request_.rawReply(text, collected_));
+}
+
+// What arrived so far was handed up whole: a wrong or incomplete answer is no reply still arriving,
+// and its time-out resends as ever.
+void RequestEngine::heardFromLine() {
+    if (port_) receivedSeen_ = port_->GetRxBytes();
 }
 
 RequestEvent RequestEngine::take(ReplyVerdict verdict) {
@@ -211,7 +231,8 @@ RequestEvent RequestEngine::take(ReplyVerdict verdict) {
         case ReplyVerdict::Collecting:
             return RequestEvent::None;
         case ReplyVerdict::Partial:
-            host_.startResponseTimer(intervalMs());
+            waitedOnMs_ = 0;
+            arm();
             return RequestEvent::None;
         case ReplyVerdict::Refused:
             // The modem did not take it: only what it took before makes it half-written.
@@ -239,12 +260,13 @@ RequestEvent RequestEngine::onTimeout() {
     // A time-out while the request is still being sent is no time-out of its reply: the send
     // starts the wait afresh once it returns.
     if (!busy() || sending_ > 0) return RequestEvent::None;
-    host_.stopResponseTimer();
     if (lineLostMidWrite()) return fail(request_.failureText);
+    if (waitOnArrivingReply()) return RequestEvent::Waiting;
+    host_.stopResponseTimer();
     if (retryCount_ < request_.retries) {
         ++retryCount_;
         if (!request_.resend) {
-            host_.startResponseTimer(intervalMs());
+            arm();
             return RequestEvent::Waiting;
         }
         return resend(request_.countResends);
@@ -255,6 +277,21 @@ RequestEvent RequestEngine::onTimeout() {
         return resend(false);
     }
     return fail(request_.failureText);
+}
+
+void RequestEngine::arm() {
+    heardFromLine();
+    host_.startResponseTimer(intervalMs());
+}
+
+bool RequestEngine::waitOnArrivingReply() {
+    // The count falls back to nothing when the port closes or its statistics are cleared: only a
+    // rise is something arriving.
+    if (!busy() || !port_ || port_->GetRxBytes() <= receivedSeen_) return false;
+    if (waitedOnMs_ >= LongestReplyMs(*port_)) return false;
+    waitedOnMs_ += intervalMs();
+    arm();
+    return true;
 }
 
 // The engine is idle before the box shows: replies handled while it is open find nothing to answer.

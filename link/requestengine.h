@@ -30,6 +30,9 @@ inline constexpr char kHalfWrittenText[] = "The Modem may be Left Half-Written.\
 // The reply time-out on the port's link: its IP response interval on a TCP/IP or NVX link when that
 // is longer than the usual one.
 int ResponseIntervalMs(const classComm& port);
+// The longest a reply can take to cross the port's line at its working rate: a frame of the most
+// data with every byte escaped. At 1200 baud that is far beyond one time-out.
+int LongestReplyMs(const classComm& port);
 // The port carries plain text lines to an NVX modem (no frames, no acknowledgements).
 bool IsNvxLink(const classComm& port);
 
@@ -168,8 +171,15 @@ class RequestEngine {
     RequestEvent onMessage(const DmpMessage& message);
     // A piece of raw text the port handed up: only a request with a raw-text test takes it.
     RequestEvent onRawText(const std::string& text);
-    // Ignored while the request is still being sent: its wait starts when the send returns.
+    // Ignored while the request is still being sent: its wait starts when the send returns. A reply
+    // still arriving waits on (Waiting) rather than being resent over.
     RequestEvent onTimeout();
+    // A time-out that finds bytes arrived since the wait began, and not handed up as a message yet,
+    // is no silent modem but a long reply at a slow rate: a resend now would cross it and every later reply would answer the request
+    // before its own. The wait starts again (true), for as long as bytes keep arriving and no
+    // longer than the longest reply needs in all. onTimeout and resendAs ask this themselves; a
+    // window that resends by running its operation again asks it first.
+    bool waitOnArrivingReply();
     // Drops the request in flight; its time-out stops.
     void cancel();
 
@@ -211,6 +221,8 @@ class RequestEngine {
     bool lineLostMidWrite() const;
     RequestEvent resend(bool counted);
     RequestEvent take(ReplyVerdict verdict);
+    void arm();
+    void heardFromLine();
 
     RequestHost& host_;
     QPointer<classComm> port_;
@@ -221,6 +233,10 @@ class RequestEngine {
     bool unsavedWrites_ = false;
     bool writeSent_ = false;  // the write in flight went out
     int32_t lineLossesAtBegin_ = 0;
+    // The port's received-byte count when the wait began or the line last handed up a message:
+    // more than that at a time-out is a message still crossing the line.
+    double receivedSeen_ = 0;
+    int waitedOnMs_ = 0;        // waits added since the request last went out or made progress
     std::function<void()> poll_;
     // Every begin and end of a request moves it on: a send that returns to another generation finds
     // its request ended or replaced underneath it.

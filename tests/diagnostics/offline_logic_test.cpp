@@ -221,6 +221,34 @@ TEST_F(OfflineTest, LocalModemWithoutAnAnswerIsAskedAgainThreeTimes) {
     EXPECT_EQ(boxTexts(), "");
 }
 
+// A poll whose reply is still arriving when its time-out comes is waited for, not started over: a
+// poll of the list stays on its unit.
+TEST_F(OfflineTest, APollWhoseReplyIsStillArrivingIsNotStartedOver) {
+    start();
+    modem.fault = SimModem::Fault::Silent;
+    for (const bool list : {false, true}) {
+        SCOPED_TRACE(list ? "the list" : "the local modem");
+        if (list) selectRemote(1, true);
+        modem.commands.clear();
+        host.testNumber = 0;
+        logic.startDiagsPoll(true);
+        settle(modem);
+        const std::vector<int> progresses = host.progresses;
+        fake.receive(std::string("\x01" "001", 4));
+        logic.responseTimeout();
+        settle(modem);
+        EXPECT_EQ(modem.commands, std::vector<std::string>{"DIAG"});
+        EXPECT_EQ(logic.requestState(), kOffDiagAck);
+        EXPECT_EQ(host.progresses, progresses);
+        EXPECT_TRUE(host.timerRunning);
+        logic.responseTimeout();
+        settle(modem);
+        EXPECT_EQ(modem.commands, std::vector<std::string>(2, "DIAG")) << "a quiet wait starts it over";
+        EXPECT_EQ(host.testNumber, 1);
+        while (logic.requestState() != kOffIdle) logic.responseTimeout();
+    }
+}
+
 TEST_F(OfflineTest, UnitWithoutInformationIsSkippedWithOneMessage) {
     modem.remoteUnits = {7, 12};  // 9 hears nothing
     start();

@@ -460,6 +460,40 @@ TEST_F(RequestEngineTest, TimeOutOfTheRequestOrOfTheLink) {
     port->SetWorkingTcpUseNvxPort(false);
 }
 
+// Bytes that arrived since the wait began are a reply still on its way (a long one at a slow rate):
+// the time-out waits on instead of resending over it, for as long as bytes keep coming and no longer
+// than the longest reply needs at the line's rate; only a quiet wait resends. The same holds for a
+// time-out whose resend is another request.
+TEST_F(RequestEngineTest, AReplyStillArrivingIsWaitedForUpToTheLongestReply) {
+    const int longest = LongestReplyMs(*port);
+    ASSERT_GT(longest, kResponseTimeoutMs) << "at 9600 baud the longest reply outlasts one time-out";
+    const int waitsOn = (longest + kResponseTimeoutMs - 1) / kResponseTimeoutMs;
+    for (const bool asAnother : {false, true}) {
+        SCOPED_TRACE(asAnother ? "resent as another request" : "resent by the engine");
+        sends = 0;
+        host.resent = 0;
+        const auto timeout = [&] { return asAnother ? engine.resendAs(counted()) : engine.onTimeout(); };
+        ASSERT_EQ(engine.start(counted()), RequestEvent::Waiting);
+        fake.receive(std::string("\x01" "001", 4));  // the head of a frame, nothing handed up yet
+        EXPECT_EQ(timeout(), RequestEvent::Waiting);
+        EXPECT_TRUE(host.timerRunning);
+        EXPECT_EQ(timeout(), RequestEvent::Resent) << "nothing came during the wait that ran on";
+        EXPECT_EQ(sends, 2);
+        // A line that never falls quiet: the request goes out again once the longest reply is over.
+        int waits = 0;
+        RequestEvent event = RequestEvent::Waiting;
+        for (; event == RequestEvent::Waiting && waits < 50; ++waits) {
+            fake.receive("x");
+            event = timeout();
+        }
+        EXPECT_EQ(event, RequestEvent::Resent);
+        EXPECT_EQ(waits - 1, waitsOn);
+        EXPECT_EQ(sends, 3);
+        EXPECT_EQ(host.resent, 2);
+        engine.cancel();
+    }
+}
+
 // The poll timer's ticks start a poll only while nothing is in flight.
 TEST_F(RequestEngineTest, PollsNeverOvertakeAnAnswerStillAwaited) {
     int polls = 0;

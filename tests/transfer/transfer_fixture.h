@@ -31,6 +31,7 @@ namespace tgx::test {
 
 struct FakeHost : RdWrHost, GetCurrentHost {
     bool timerRunning = false;
+    int timerStarts = 0;
     int intervalMs = 0;
     int tickMs = 0;
     bool active = true;
@@ -46,6 +47,7 @@ struct FakeHost : RdWrHost, GetCurrentHost {
 
     void startResponseTimer(int ms) override {
         timerRunning = true;
+        ++timerStarts;
         intervalMs = ms;
     }
     void stopResponseTimer() override { timerRunning = false; }
