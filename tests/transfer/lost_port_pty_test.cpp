@@ -62,7 +62,10 @@ TEST_F(LostPortPtyTest, TheNextReadAfterTheDeviceCameBackWorksAtOnce) {
     // the one box of the port that failed again.
     boxes.clear();
     window()->buttonOk->click();
-    EXPECT_EQ(boxTexts(), "Could Not Open Com Port 1\r\n" + modem.link() + ": No such file or directory|");
+    EXPECT_EQ(boxTexts(), "Could Not Open Com Port 1\r\n" + modem.link() +
+                              ": No such file or directory\r\nCOM1 was tried as " + modem.link() +
+                              "; the [Serial Devices] section of " + ini() +
+                              " maps COM numbers to devices (COM1=/dev/ttyUSB0).|");
     ASSERT_TRUE(window());
     EXPECT_EQ(window()->logic.state(), TransferState::Idle);
 
