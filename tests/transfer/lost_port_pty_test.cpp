@@ -82,4 +82,27 @@ TEST_F(LostPortPtyTest, TheNextReadAfterTheDeviceCameBackWorksAtOnce) {
     EXPECT_EQ(distinct.size(), modem->commands.size()) << "a request was sent again after a time-out";
 }
 
+// Program Parameters' read-back cut short by the device going, before anything was written: the
+// loss is told, then the window's own failure of the read step it was at, and nothing is written;
+// the window stays open for the next modem, as after any failed step.
+TEST_F(LostPortPtyTest, AReadBackCutShortByALostLineIsToldAsTheReadsFailure) {
+    ASSERT_TRUE(portPrimary().GetCommPortOpen()) << boxTexts();
+    workingParms = ModemRecord();
+    main->RunCommand("menuEditProgram");
+    ASSERT_TRUE(window());
+    modem->faultFromCommand = "DEV01NOVPARD";
+    modem->faultFrom = SimModem::Fault::Silent;
+    window()->buttonOk->click();
+    ASSERT_TRUE(runEventsUntil([&] { return modem->fault == SimModem::Fault::Silent; }, 10000)) << boxTexts();
+    const std::vector<std::string> heard = modem->commands;
+    modem.pullOut();
+    ASSERT_TRUE(runEventsUntil([&] { return window() && !window()->logic.running(); }, 10000)) << boxTexts();
+    ASSERT_EQ(boxes.shown().size(), 2u) << boxTexts();
+    EXPECT_EQ(boxes.shown()[0].text.rfind("Lost Com Port 1\r\n", 0), 0u) << boxTexts();
+    EXPECT_EQ(boxes.shown()[1].text, "Unit not responding with Device 1!");
+    EXPECT_EQ(boxes.shown()[1].title, "Error");
+    EXPECT_EQ(boxes.shown()[1].icon, MsgIcon::Critical);
+    for (const std::string& command : heard) EXPECT_EQ(command.find("NOVSET"), std::string::npos) << command;
+}
+
 }  // namespace tgx::test
