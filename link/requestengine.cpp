@@ -141,8 +141,10 @@ RequestEvent RequestEngine::sendAndArm(RequestEvent sent) {
             return fail(request_.unsentText);
         case SendOutcome::Refused:
             // The serial line could not send (it is closed or its device gone) and has told the user
-            // why: no answer can come, and the request's own failure would tell the same again.
-            return fail(std::string());
+            // why: no answer can come, and the request's own failure would tell the same again. A
+            // request that tells a loss under it as its failure says what was left undone.
+            return fail(request_.lossIsFailure && lineLostSinceBegin() ? request_.failureText
+                                                                       : std::string());
         case SendOutcome::Sent:
             break;
     }
@@ -176,7 +178,11 @@ void RequestEngine::settleWrite() {
 // run had written so far: an answer or a resend after that would carry the run on as if nothing
 // had happened.
 bool RequestEngine::lineLostMidWrite() const {
-    return mayHoldWrites() && port_ && port_->GetLineLosses() != lineLossesAtBegin_;
+    return mayHoldWrites() && lineLostSinceBegin();
+}
+
+bool RequestEngine::lineLostSinceBegin() const {
+    return port_ && port_->GetLineLosses() != lineLossesAtBegin_;
 }
 
 RequestEvent RequestEngine::start(Request request, bool sendNow) {

@@ -101,6 +101,10 @@ struct Request {
     // The request writes into the modem's working values, which only a later save keeps: once it
     // has gone out, the modem is half-written until the window says its writes were saved.
     bool writes = false;
+    // A line lost while the request waits ends it with its failure message once a resend finds the
+    // line gone: the port's box says only that the line went, not that the run (a read the window
+    // tells the end of) was left undone. Otherwise that send ends it without a word of its own.
+    bool lossIsFailure = false;
 };
 
 // Sends nothing and waits up to `intervals` time-outs, without resending, for a message with the
@@ -219,6 +223,7 @@ class RequestEngine {
     bool mayHoldWrites() const;
     void settleWrite();
     bool lineLostMidWrite() const;
+    bool lineLostSinceBegin() const;
     RequestEvent resend(bool counted);
     RequestEvent take(ReplyVerdict verdict);
     void arm();

@@ -36,9 +36,19 @@ bool deviceGone(int err) {
     return err == EIO || err == ENXIO || err == ENODEV;
 }
 
+// Where the user gives a COM number its device: the line a port without one adds.
+std::string deviceMapLine(int portNumber, const std::string& device, const std::string& settingsFile) {
+    const std::string com = "COM" + std::to_string(portNumber);
+    return "\r\n" + (device.empty() ? std::string("The") : com + " was tried as " + device + "; the") + " [" +
+           kSerialDevicesSection + "] section of " +
+           (settingsFile.empty() ? std::string("the settings file") : settingsFile) +
+           " maps COM numbers to devices (" + com + "=/dev/ttyUSB0).";
+}
+
 }  // namespace
 
-std::string DeviceOpenError(const std::string& device, int error) {
+std::string DeviceOpenError(const std::string& device, int error, int portNumber,
+                            const std::string& settingsFile) {
     if (error == EBUSY) return device + ": " + kInUse;
     std::string text = device + ": " + std::strerror(error);
     // The serial devices belong to a group the user must be in.
@@ -47,6 +57,9 @@ std::string DeviceOpenError(const std::string& device, int error) {
             "\r\nJoin the dialout group to use serial ports: sudo usermod -aG dialout \"$USER\", then log "
             "out "
             "and in again.";
+    // Nothing there: the number may name the wrong device.
+    else if (portNumber > 0 && (error == ENOENT || deviceGone(error)))
+        text += deviceMapLine(portNumber, device, settingsFile);
     return text;
 }
 
@@ -214,7 +227,8 @@ bool TermiosSerialPort::open() {
     if (isOpen()) return true;
     const std::string dev = device();
     if (dev.empty()) {
-        lastError_ = "No device for COM" + std::to_string(portNumber_);
+        lastError_ = "No device for COM" + std::to_string(portNumber_) +
+                     deviceMapLine(portNumber_, dev, settingsFile_);
         return false;
     }
     // Only a character device can be a serial line: a file or a pipe mapped by mistake is not
@@ -226,7 +240,7 @@ bool TermiosSerialPort::open() {
     }
     const int fd = ::open(dev.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        lastError_ = DeviceOpenError(dev, errno);
+        lastError_ = DeviceOpenError(dev, errno, deviceOverride_.empty() ? portNumber_ : 0, settingsFile_);
         return false;
     }
     termios probe{};

@@ -52,9 +52,12 @@ inline constexpr const char* kSerialDevicesSection = "Serial Devices";
 // else COM1-4 /dev/ttyS0-3, COM5-8 /dev/ttyUSB0-3, COM9-12 /dev/ttyACM0-3; "" for others.
 std::string DeviceForComPort(int portNumber, const std::string& settingsFile);
 
-// What a failed open of the device says for the system's error number, and, where the user may not
-// use the device, a line with what to do about it.
-std::string DeviceOpenError(const std::string& device, int error);
+// What a failed open of the device says for the system's error number, and a line with what to do
+// about it: where the user may not use the device, how to be let in; where the device of COM
+// `portNumber` is not there, which device was tried and where `settingsFile` maps the numbers to
+// devices (`portNumber` 0: a device named directly, without a COM number).
+std::string DeviceOpenError(const std::string& device, int error, int portNumber,
+                            const std::string& settingsFile);
 
 class SerialPort {
   public:

@@ -135,6 +135,15 @@ std::string bindFailure(int32_t port, const QString& why, QAbstractSocket::Socke
     return text;
 }
 
+// Why a connection was not made, as the user reads it: the system's reason with the host and port
+// tried, and what to check.
+std::string connectFailure(const std::string& target, const QString& why) {
+    std::string reason = Latin1Bytes(why);
+    if (reason.empty() || reason.back() != '.') reason += '.';
+    return "Connecting to " + target + " failed: " + reason +
+           "\r\nCheck the remote host and port, and that the device there is on and takes connections.";
+}
+
 }  // namespace
 
 struct NetSocket::Impl {
@@ -146,7 +155,8 @@ struct NetSocket::Impl {
     std::map<int, QPointer<QTcpSocket>> pending;
     int nextId = 1;
     bool connecting = false;
-    int inCall = 0;  // errors raised while a call runs are reported after it returns
+    std::string connectTarget;  // "host:port" of the connect under way
+    int inCall = 0;             // errors raised while a call runs are reported after it returns
     int lookupId = -1;
 
     int icmpFd = -1;
@@ -211,7 +221,9 @@ struct NetSocket::Impl {
             if (e == QAbstractSocket::RemoteHostClosedError && !connecting) return;
             const bool wasConnecting = connecting;
             connecting = false;
-            raiseError(mapError(e, wasConnecting), Latin1Bytes(s->errorString()));
+            raiseError(mapError(e, wasConnecting), wasConnecting
+                                                       ? connectFailure(connectTarget, s->errorString())
+                                                       : Latin1Bytes(s->errorString()));
         });
         QObject::connect(s, &QTcpSocket::readyRead, &context, [this, s] {
             if (tcp == s) drainReads([s] { return s->bytesAvailable(); }, [this, s] { return tcp == s; });
@@ -515,6 +527,7 @@ int NetSocket::connect() {
         d->dropTcp();
     } else {
         d->connecting = true;
+        d->connectTarget = hostName_ + ":" + std::to_string(FromControlPort(remotePort_));
         s->connectToHost(Latin1Text(hostName_), static_cast<quint16>(FromControlPort(remotePort_)));
     }
     --d->inCall;

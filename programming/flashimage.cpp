@@ -1,6 +1,7 @@
 #include "programming/flashimage.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 
 #include "platform/userfile.h"
@@ -17,7 +18,10 @@ uint32_t Le(const FlashImage& image, int32_t offset, int bytes) {
 
 // The image file's bytes, read only when it is a file of at most `limit` bytes; else why not.
 bool ReadImageFile(const std::string& fileName, std::string& bytes, size_t limit, std::string& reason) {
-    return platform::ReadUserFile(fileName, bytes, limit, reason) == platform::FileStatus::Regular;
+    const platform::FileStatus status = platform::ReadUserFile(fileName, bytes, limit, reason);
+    if (status == platform::FileStatus::Missing)
+        if (const std::string line = MissingImageLine(fileName); !line.empty()) reason += "\r\n" + line;
+    return status == platform::FileStatus::Regular;
 }
 
 void Fill(FlashImage& image, const std::string& bytes) {
@@ -35,6 +39,15 @@ uint32_t CodeCrc(const FlashImage& image, int32_t from, int32_t length) {
 }
 
 }  // namespace
+
+std::string MissingImageLine(const std::string& fileName) {
+    // Where a name without a folder is opened from, as much as one with its folder.
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(fileName, error);
+    if (fileName.empty() || error) return {};
+    return "Put " + path.filename().string() + " in " + path.parent_path().string() +
+           ", where the program looks for it.";
+}
 
 ImageHeader ReadImageHeader(const FlashImage& image) {
     ImageHeader h;

@@ -43,6 +43,10 @@ int32_t FirstBankOf(ImageKind kind);
 std::string ImageFault(const FlashImage& image, const ImageHeader& header, int32_t firstBank,
                        size_t fileSize);
 
+// The line a message about an image file that is not there adds: the folder the program looks for
+// it in, where it belongs. "" for no name.
+std::string MissingImageLine(const std::string& fileName);
+
 // Reading a file into an image of 255s; false with `error` holding the message for the user.
 bool LoadFirmwareImage(const std::string& fileName, FlashImage& image, ImageHeader& header,
                        std::string& error);

@@ -21,8 +21,7 @@ void IdentityLogic::activate() {
         lastPortNumber_ = port.portNumber;
         parmsFetched_ = false;
     }
-    if (!port.GetDSR()) {
-        if (!port.RetryFailureTold()) MsgBox(kNoDsrText);
+    if (!lineReady()) {
         engine_.cancel();
         state_ = IdState::Idle;
         host_.closeWindow();
@@ -32,6 +31,14 @@ void IdentityLogic::activate() {
         FetchCurrentParms();
     else if (state_ == IdState::ParmsReceived)
         FinishRequest();
+}
+
+bool IdentityLogic::lineReady() {
+    if (!engine_.hasPort()) return false;
+    classComm& port = engine_.port();
+    if (port.GetDSR()) return true;
+    if (!port.RetryFailureTold()) MsgBox(kNoDsrText);
+    return false;
 }
 
 void IdentityLogic::FetchCurrentParms() {

@@ -68,6 +68,10 @@ class IdentityLogic {
     // one. The window may have closed on return (DSR off).
     void activate();
     void FetchCurrentParms();
+    // Whether the modem can be written to now, as a press finds it: a line that went away is tried
+    // again, and a line that will not open (told by the port) or a modem without DSR is told, as
+    // the transfer window's OK does. False when nothing may be sent.
+    bool lineReady();
     // The end of the fetch: true when the modem's parameters were taken into the window's record;
     // the window then shows them and, in front, runs its activation again.
     bool UpdateParms(bool parmsWereFound);

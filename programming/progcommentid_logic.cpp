@@ -37,7 +37,7 @@ bool ProgCommentIdLogic::ReadFields(double shortIdValue, const std::string& comm
 void ProgCommentIdLogic::ProgramShortId() {
     if (state_ == IdState::Idle) {
         shortIdPending = false;
-        if (!host_.isActiveChild()) return;
+        if (!host_.isActiveChild() || !lineReady()) return;
         const int16_t id = idParms.Device0Parms.originAddress;
         Request r;
         r.send = [id](classComm& port) { return SendDmpParmValue(port, "DEV00NOVSET ", 160, id, 0); };
@@ -53,7 +53,7 @@ void ProgCommentIdLogic::ProgramShortId() {
 void ProgCommentIdLogic::ProgramComment() {
     if (state_ == IdState::Idle) {
         commentPending = false;
-        if (!host_.isActiveChild()) return;
+        if (!host_.isActiveChild() || !lineReady()) return;
         // Checked when it goes out: a queued comment may have been replaced by the document's since.
         const std::string refusal = CommentRefusal(idParms.VersionInfo.comment);
         if (!refusal.empty()) {

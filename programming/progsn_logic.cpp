@@ -43,7 +43,7 @@ bool ProgSnLogic::Init(double serialNumber, double shortIdValue) {
 }
 
 void ProgSnLogic::SendInit() {
-    if (initCommand.empty()) return;
+    if (initCommand.empty() || !lineReady()) return;
     // The modem keeps the record as it takes it: it owes no save, but an initialisation cut short is
     // told as the failed write it is.
     startRequest(IdState::InitSent,

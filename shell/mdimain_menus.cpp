@@ -38,6 +38,7 @@
 #include "platform/serial.h"
 #include "platform/socket.h"
 #include "platform/userfile.h"
+#include "programming/flashimage.h"
 #include "shell/formabout.h"
 #include "shell/identity.h"
 #include "shell/mdimain_internal.h"
@@ -514,8 +515,9 @@ void MDIMain::upgradeBootCode() {
     r.helpContext = kHelpUpgrade;
     if (ShowMessageBox(r) != MsgResult::Ok) return;
     if (FileMissing(bootFileName)) {
-        MsgBox("The Talvora Boot Code File, " + bootFileName + "\r\ncan NOT be found!", MsgButtons::Ok,
-               MsgIcon::Critical, kProgramTitle);
+        std::string text = "The Talvora Boot Code File, " + bootFileName + "\r\ncan NOT be found!";
+        if (const std::string line = MissingImageLine(bootFileName); !line.empty()) text += "\r\n" + line;
+        MsgBox(text, MsgButtons::Ok, MsgIcon::Critical, kProgramTitle);
         return;
     }
     if (FileMissing(firmwareFileName)) return selectFirmwareFile();

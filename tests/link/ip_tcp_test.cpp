@@ -158,7 +158,10 @@ TEST_F(TcpLoopbackTest, ARefusedModemIsToldOnceHoweverOftenThePortTriesAgain) {
     port->RestoreTcpUseIpPort();
     port->ForceCommPortOpen(PortTxMode::BufferedNoHandshake, 9600, 8, 1, "n");
     ASSERT_EQ(boxes.shown().size(), 1u) << shownTexts();
-    EXPECT_EQ(boxes.shown()[0].text.rfind("24053 - ", 0), 0u) << shownTexts();
+    // The socket's error number and text, which names the modem tried and what to check.
+    EXPECT_EQ(boxes.shown()[0].text, "24053 - Connecting to 127.0.0.1:" + std::to_string(modemPort) +
+                                         " failed: Connection refused.\r\nCheck the remote host and port, "
+                                         "and that the device there is on and takes connections.");
     EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
     port->RegisterForDmpData(&window);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(port->SendString("GETRev\r", PortTxMode::BufferedNoHandshake), 0);

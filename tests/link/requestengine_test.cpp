@@ -328,6 +328,73 @@ TEST_F(RequestEngineTest, AWriteCutShortIsToldAsAFailedWrite) {
     }
 }
 
+// A read the line went away under: a request that tells the loss as its failure ends at the resend
+// the gone line refuses, with its failure message after the port's box; any other ends there without
+// a word of its own. A line gone before the request, or back before the resend, is no loss of it.
+TEST_F(RequestEngineTest, ALineLostUnderARequestThatTellsItEndsWithItsFailure) {
+    const auto read = [this](bool lossIsFailure) {
+        Request r = counted("Unit not responding with Device 1!");
+        r.send = [this](classComm& p) {
+            ++sends;
+            p.SendString("DEV01NOVPARD\r", PortTxMode::Dmp);
+            return true;
+        };
+        r.lossIsFailure = lossIsFailure;
+        return r;
+    };
+    const auto loseLine = [this] { fake.raiseEvent(platform::CommEvent::DeviceLost); };
+    struct Case {
+        const char* name;
+        bool lossIsFailure;
+        std::function<RequestEvent()> run;
+        RequestEvent last;
+        std::string box;  // the engine's box; "" for none
+    };
+    const std::vector<Case> cases = {
+        {"lost while it waits", true,
+         [&] {
+             EXPECT_EQ(engine.start(read(true)), RequestEvent::Waiting);
+             loseLine();
+             return engine.onTimeout();
+         },
+         RequestEvent::Failed, "Unit not responding with Device 1!"},
+        {"lost while a request that does not tell it waits", false,
+         [&] {
+             EXPECT_EQ(engine.start(read(false)), RequestEvent::Waiting);
+             loseLine();
+             return engine.onTimeout();
+         },
+         RequestEvent::Failed, ""},
+        {"gone before the request", true,
+         [&] {
+             loseLine();
+             return engine.start(read(true));
+         },
+         RequestEvent::Failed, ""},
+        {"lost and back before the resend", true,
+         [&] {
+             EXPECT_EQ(engine.start(read(true)), RequestEvent::Waiting);
+             loseLine();
+             EXPECT_TRUE(port->OpenCommPort(true));
+             return engine.onTimeout();
+         },
+         RequestEvent::Resent, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.cancel();
+        if (!port->GetCommPortOpen()) {
+            ASSERT_TRUE(port->OpenCommPort(true));
+        }
+        boxes.clear();
+        EXPECT_EQ(c.run(), c.last);
+        std::string told;
+        for (const auto& b : boxes.shown())
+            if (b.text.rfind("Lost Com Port", 0) != 0) told += b.text;
+        EXPECT_EQ(told, c.box);
+    }
+}
+
 // A boot loader answers in raw text: a request with a raw-text test takes only raw text and collects
 // its pieces with the time left; a request answered by messages takes no raw text.
 TEST_F(RequestEngineTest, RawTextAnswersOnlyARequestWithARawTextTest) {

@@ -129,24 +129,53 @@ TEST(TermiosSerial, MissingDeviceFailsWithItsName) {
     EXPECT_FALSE(port.write("x"));
 }
 
-// A device the user may not use says how to be let in (the serial devices' group); other failures
-// say only what went wrong.
-TEST(TermiosSerial, AnOpenRefusedForWantOfRightsSaysWhatToDo) {
-    const std::string remedy =
+// A device the user may not use says how to be let in (the serial devices' group); one that is not
+// there names the device tried for the COM number and where the numbers are mapped to devices; other
+// failures say only what went wrong.
+TEST(TermiosSerial, AnOpenRefusedForWantOfRightsOrOfADeviceSaysWhatToDo) {
+    const std::string rights =
         "\r\nJoin the dialout group to use serial ports: sudo usermod -aG dialout \"$USER\", then log out "
         "and "
         "in again.";
+    const std::string mapping =
+        "\r\nCOM2 was tried as /dev/ttyS1; the [Serial Devices] section of /opt/tgx/talvoragx.ini maps COM "
+        "numbers to devices (COM2=/dev/ttyUSB0).";
     const struct {
         int error;
         std::string text;
     } cases[] = {
-        {EACCES, "/dev/ttyS0: Permission denied" + remedy},
-        {EPERM, "/dev/ttyS0: Operation not permitted" + remedy},
-        {ENOENT, "/dev/ttyS0: No such file or directory"},
-        {EBUSY, "/dev/ttyS0: port already in use"},
-        {ENXIO, "/dev/ttyS0: No such device or address"},
+        {EACCES, "/dev/ttyS1: Permission denied" + rights},
+        {EPERM, "/dev/ttyS1: Operation not permitted" + rights},
+        {ENOENT, "/dev/ttyS1: No such file or directory" + mapping},
+        {ENXIO, "/dev/ttyS1: No such device or address" + mapping},
+        {EIO, "/dev/ttyS1: Input/output error" + mapping},
+        {EBUSY, "/dev/ttyS1: port already in use"},
+        {EINVAL, "/dev/ttyS1: Invalid argument"},
     };
-    for (const auto& c : cases) EXPECT_EQ(DeviceOpenError("/dev/ttyS0", c.error), c.text) << c.error;
+    for (const auto& c : cases)
+        EXPECT_EQ(DeviceOpenError("/dev/ttyS1", c.error, 2, "/opt/tgx/talvoragx.ini"), c.text) << c.error;
+    // A device named directly has no COM number to map.
+    EXPECT_EQ(DeviceOpenError("/dev/ttyS1", ENOENT, 0, "/opt/tgx/talvoragx.ini"),
+              "/dev/ttyS1: No such file or directory");
+}
+
+// Through the port itself: the device the settings file maps COM2 to is not there, and COM13 has
+// none; each names the settings file the port was given.
+TEST(TermiosSerial, AMissingDeviceSaysWhereComNumbersAreMapped) {
+    tgx::test::ScratchDir dir;
+    const std::string ini = dir.path("talvoragx.ini");
+    tgx::test::writeFile(ini, "[Serial Devices]\r\nCOM2=/dev/does-not-exist-tgx\r\n");
+    TermiosSerialPort port(ini);
+    port.setPortNumber(2);
+    EXPECT_FALSE(port.open());
+    EXPECT_EQ(port.lastError(),
+              "/dev/does-not-exist-tgx: No such file or directory\r\nCOM2 was tried as "
+              "/dev/does-not-exist-tgx; the [Serial Devices] section of " +
+                  ini + " maps COM numbers to devices (COM2=/dev/ttyUSB0).");
+    port.setPortNumber(13);
+    EXPECT_FALSE(port.open());
+    EXPECT_EQ(port.lastError(), "No device for COM13\r\nThe [Serial Devices] section of " + ini +
+                                    " maps COM numbers to devices (COM13=/dev/ttyUSB0).");
 }
 
 TEST(FakeSerial, RepliesArriveAfterTheWriteReturns) {

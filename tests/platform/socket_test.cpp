@@ -132,6 +132,10 @@ TEST(NetSocketTcpLoopback, RefusedConnectReportsConnectFailed) {
     EXPECT_TRUE(ce.log.empty());
     ASSERT_TRUE(runEventsUntil([&] { return !ce.log.empty(); }));
     EXPECT_EQ(ce.log.front(), "error " + std::to_string(kSocketErrorConnectFailed));
+    // What happened, to which host and port, and what to check.
+    EXPECT_EQ(client.lastError(), "Connecting to 127.0.0.1:" + std::to_string(port) +
+                                      " failed: Connection refused.\r\nCheck the remote host and port, and "
+                                      "that the device there is on and takes connections.");
     EXPECT_FALSE(client.isConnected());
 }
 

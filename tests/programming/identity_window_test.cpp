@@ -179,6 +179,71 @@ TEST_F(IdentityWindowTest, DsrLostAndBack) {
     EXPECT_EQ(boxTexts(), "");
 }
 
+// The serial device goes away under an idle window: each press says the line cannot be opened, as
+// the transfer window's OK does, and sends nothing; with the device back the press programs.
+TEST_F(IdentityWindowTest, APressOnALineThatWentAwaySaysSoAndWorksOnceItIsBack) {
+    productionFlag = true;
+    main->ApplyMenuGating();
+    struct Case {
+        const char* command;
+        std::function<IdentityLogic*()> open;
+        std::function<std::vector<QPushButton*>()> buttons;
+        std::function<void()> programBack;
+        std::function<bool()> programmed;
+    };
+    const Case cases[] = {
+        {"menuEditProgCommentID",
+         [&]() -> IdentityLogic* {
+             auto* w = openAndFetch("menuEditProgCommentID", &IdentityWindowTest::commentWindow);
+             return w ? &w->logic : nullptr;
+         },
+         [&] {
+             return std::vector<QPushButton*>{commentWindow()->buttonProgShortId,
+                                              commentWindow()->buttonProgCommentStr};
+         },
+         [&] {
+             commentWindow()->textComment->setText("Back");
+             commentWindow()->buttonProgCommentStr->click();
+         },
+         [&] { return modem.saved.comment == "Back"; }},
+        {"menuTestProgSN",
+         [&]() -> IdentityLogic* {
+             auto* w = openAndFetch("menuTestProgSN", &IdentityWindowTest::snWindow);
+             return w ? &w->logic : nullptr;
+         },
+         [&] { return std::vector<QPushButton*>{snWindow()->buttonInitTalvora}; },
+         [&] {
+             snWindow()->textDecimalID->setText("1000");
+             snWindow()->buttonInitTalvora->click();
+         },
+         [&] { return modem.saved.serialNumber == 1000; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        IdentityLogic* logic = c.open();
+        ASSERT_NE(logic, nullptr);
+        serialPrimary->failOpen = true;
+        serialPrimary->hangUp();
+        ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 2000));
+        modem.commands.clear();
+        for (QPushButton* button : c.buttons()) {
+            SCOPED_TRACE(button->text().toStdString());
+            boxes.clear();
+            button->click();
+            EXPECT_EQ(boxTexts(), "Could Not Open Com Port 1\r\nPort not available|");
+            EXPECT_TRUE(modem.commands.empty());
+            EXPECT_EQ(logic->requestState(), IdState::Idle);
+        }
+
+        serialPrimary->failOpen = false;
+        boxes.clear();
+        c.programBack();
+        ASSERT_TRUE(ranToIdle(*logic)) << boxTexts();
+        EXPECT_TRUE(c.programmed());
+        EXPECT_EQ(boxTexts(), "");
+    }
+}
+
 // Escape closes either window, as its Close button does.
 TEST_F(IdentityWindowTest, EscapeClosesTheWindow) {
     const std::tuple<const char*, WindowId, std::function<QWidget*()>> windows[] = {

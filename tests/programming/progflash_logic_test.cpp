@@ -94,6 +94,38 @@ TEST_F(FlashTest, BootCodeIsWrittenBeforeTheFirmwareWhereItIsAskedFor) {
     }
 }
 
+// An image file gone when the run loads it: the window's box says where the file belongs (the
+// folder the program looks in), and nothing is asked of the modem.
+TEST_F(FlashTest, AnImageFileThatIsNotThereIsToldWithTheFolderItBelongsIn) {
+    struct Case {
+        const char* what;
+        std::string* name;
+        const char* kind;
+        FlashJob job;
+    };
+    FlashJob upgrade = Firmware();
+    upgrade.upgradeBootCode = true;
+    const Case cases[] = {
+        {"boot code", &bootFileName, "Boot Code", upgrade},
+        {"firmware", &firmwareFileName, "Firmware", Firmware()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        *c.name = scratch.path("talvoraboot.bin");
+        start(c.job);
+        run();
+        EXPECT_TRUE(host.closed);
+        EXPECT_EQ(boxTexts(), "The File, " + *c.name + "\r\nis NOT a Valid Talvora " + c.kind +
+                                  " File!\r\nNo such file or directory.\r\nPut talvoraboot.bin in " +
+                                  scratch.root() + ", where the program looks for it.|");
+        EXPECT_EQ(loader.wakeUps, 0);
+        EXPECT_EQ(loader.blocksWritten, 0);
+        *c.name = WriteScratch(scratch, "flash_test_back.bin",
+                               c.kind == std::string("Firmware") ? FirmwareFile() : BootFile());
+    }
+}
+
 TEST_F(FlashTest, GeometryTheLoaderReportsIsCheckedBeforeABlockGoesOut) {
     struct Case {
         int sectorsPerBank, bytesPerSector, startAddress;

@@ -783,7 +783,9 @@ TEST_F(ShellTest, MissingImagesLeadToTheirDialogs) {
     ASSERT_EQ(boxes.shown().size(), 2u);
     EXPECT_EQ(boxes.shown()[0].defaultButton, 2);
     EXPECT_EQ(boxes.shown()[0].helpContext, 120);
-    EXPECT_EQ(boxes.shown()[1].text, "The Talvora Boot Code File, " + bootFileName + "\r\ncan NOT be found!");
+    EXPECT_EQ(boxes.shown()[1].text, "The Talvora Boot Code File, " + bootFileName +
+                                         "\r\ncan NOT be found!\r\nPut talvoraboot.bin in " + dir.root() +
+                                         ", where the program looks for it.");
     EXPECT_EQ(dialogs.shown().size(), 1u);
     const std::string chosen = dir.path("new.bin");
     writeFile(chosen, "x");
@@ -806,8 +808,9 @@ TEST_F(ShellTest, UpgradeBootCodeFindsTheBootFileWhateverItsLetterCaseAndNamesIt
     main->RunCommand("menuProgramUpgradeBootcode");
     ASSERT_EQ(boxes.shown().size(), 2u);
     EXPECT_TRUE(named(boxes.shown()[0].text, "talvoraboot.bin")) << boxes.shown()[0].text;
-    EXPECT_EQ(boxes.shown()[1].text,
-              "The Talvora Boot Code File, " + dir.path("talvoraboot.bin") + "\r\ncan NOT be found!");
+    EXPECT_EQ(boxes.shown()[1].text, "The Talvora Boot Code File, " + dir.path("talvoraboot.bin") +
+                                         "\r\ncan NOT be found!\r\nPut talvoraboot.bin in " + dir.root() +
+                                         ", where the program looks for it.");
     EXPECT_EQ(fake(WindowId::formProgFlash)->shows, 0);
 
     // Installed under another letter case: found, named, and flashed from.

@@ -62,7 +62,10 @@ TEST_F(LostPortPtyTest, TheNextReadAfterTheDeviceCameBackWorksAtOnce) {
     // the one box of the port that failed again.
     boxes.clear();
     window()->buttonOk->click();
-    EXPECT_EQ(boxTexts(), "Could Not Open Com Port 1\r\n" + modem.link() + ": No such file or directory|");
+    EXPECT_EQ(boxTexts(), "Could Not Open Com Port 1\r\n" + modem.link() +
+                              ": No such file or directory\r\nCOM1 was tried as " + modem.link() +
+                              "; the [Serial Devices] section of " + ini() +
+                              " maps COM numbers to devices (COM1=/dev/ttyUSB0).|");
     ASSERT_TRUE(window());
     EXPECT_EQ(window()->logic.state(), TransferState::Idle);
 
@@ -77,6 +80,29 @@ TEST_F(LostPortPtyTest, TheNextReadAfterTheDeviceCameBackWorksAtOnce) {
     EXPECT_EQ(modem->commands.front(), "");  // the banner request
     const std::set<std::string> distinct(modem->commands.begin(), modem->commands.end());
     EXPECT_EQ(distinct.size(), modem->commands.size()) << "a request was sent again after a time-out";
+}
+
+// Program Parameters' read-back cut short by the device going, before anything was written: the
+// loss is told, then the window's own failure of the read step it was at, and nothing is written;
+// the window stays open for the next modem, as after any failed step.
+TEST_F(LostPortPtyTest, AReadBackCutShortByALostLineIsToldAsTheReadsFailure) {
+    ASSERT_TRUE(portPrimary().GetCommPortOpen()) << boxTexts();
+    workingParms = ModemRecord();
+    main->RunCommand("menuEditProgram");
+    ASSERT_TRUE(window());
+    modem->faultFromCommand = "DEV01NOVPARD";
+    modem->faultFrom = SimModem::Fault::Silent;
+    window()->buttonOk->click();
+    ASSERT_TRUE(runEventsUntil([&] { return modem->fault == SimModem::Fault::Silent; }, 10000)) << boxTexts();
+    const std::vector<std::string> heard = modem->commands;
+    modem.pullOut();
+    ASSERT_TRUE(runEventsUntil([&] { return window() && !window()->logic.running(); }, 10000)) << boxTexts();
+    ASSERT_EQ(boxes.shown().size(), 2u) << boxTexts();
+    EXPECT_EQ(boxes.shown()[0].text.rfind("Lost Com Port 1\r\n", 0), 0u) << boxTexts();
+    EXPECT_EQ(boxes.shown()[1].text, "Unit not responding with Device 1!");
+    EXPECT_EQ(boxes.shown()[1].title, "Error");
+    EXPECT_EQ(boxes.shown()[1].icon, MsgIcon::Critical);
+    for (const std::string& command : heard) EXPECT_EQ(command.find("NOVSET"), std::string::npos) << command;
 }
 
 }  // namespace tgx::test
