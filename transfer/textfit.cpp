@@ -505,9 +505,14 @@ QSize FitInto(QWidget* window, QSize room) {
     return least;
 }
 
+// Whether the window shows pages that scroll: its own, or the pages of its tabs (ScrollingFrame).
+bool HasPages(const QMdiSubWindow* sub) {
+    return sub->widget() && sub->widget()->findChild<FittingScrollArea*>();
+}
+
 // The size a sub-window takes of `room`, from `size`.
 QSize SizeWithin(QMdiSubWindow* sub, QSize size, QSize room) {
-    if (sub->widget() && PageFrame(sub->widget())) {
+    if (HasPages(sub)) {
         // A page opens whole where the client area has the room. Cut in one direction, it shows that
         // direction's scroll bar, which takes room from the page across: the window takes that room
         // too where there is some, rather than scroll the other way as well.
@@ -651,11 +656,11 @@ void FitWindow(QWidget* window) {
         return;
     }
     // Where it stands, as far as it can be made smaller; never larger than the client area. A window
-    // on a page takes as much of the client area as its page asks for, moving back in from where it
+    // with pages takes as much of the client area as its pages ask for, moving back in from where it
     // stands, rather than scroll where the client area has the room.
     const QSize fromPlace = client - QSize(std::max(0, sub->x()), std::max(0, sub->y()));
-    const bool onPage = sub->widget() && PageFrame(sub->widget());
-    sub->resize(SizeWithin(sub, size, (onPage ? client : fromPlace.expandedTo(least)).boundedTo(client)));
+    sub->resize(
+        SizeWithin(sub, size, (HasPages(sub) ? client : fromPlace.expandedTo(least)).boundedTo(client)));
     // A window that grew out of the client area moves back in.
     KeepInsideParent(sub);
 }

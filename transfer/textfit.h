@@ -37,11 +37,12 @@ void FitControlsToText(QWidget* window);
 // The window's controls fitted, then the window made large enough for its layout (every tab page
 // counted) and, a sub-window, wide enough for its caption, yet no larger than the client area leaves
 // it where it stands. Controls that need more room than the whole client area has go onto a page
-// that scrolls; a window on such a page opens as large as the page where the client area has the
-// room, and scrolls only in the direction that lacks it. Its OK, Cancel and Close buttons stay in
-// view, never scrolled away with the page: below it, with the row they stand in and the rows under
-// it to the window's edge where these hold only push buttons, captions and progress bars (a
-// progress row); beside it, with the other push buttons of a column they stand in.
+// that scrolls; a window on such a page (or with tab pages in ScrollingFrame) opens as large as its
+// pages where the client area has the room, and scrolls only in the direction that lacks it. Its OK,
+// Cancel and Close buttons stay in view, never scrolled away with the page: below it, with the row
+// they stand in and the rows under it to the window's edge where these hold only push buttons, check
+// boxes, captions and progress bars (a progress row); beside it, with the other push buttons of a
+// column they stand in.
 void FitWindow(QWidget* window);
 
 // The sub-window's controls fitted as FitWindow fits them, for `room` in place of the whole client

@@ -215,8 +215,8 @@ class Inspector {
   public:
     // `room`: the most the window could be given where it stands (the client area, for a window as it
     // opens; its share of the client area, for an arranged one).
-    Inspector(QWidget* window, QRect clientArea, QSize room)
-        : window_(window), clientArea_(clientArea), room_(room) {}
+    Inspector(QWidget* window, QRect clientArea, QSize room, bool wholeLines)
+        : window_(window), clientArea_(clientArea), room_(room), wholeLines_(wholeLines) {}
     std::vector<std::string> faults;
 
     void inspect() {
@@ -229,6 +229,7 @@ class Inspector {
                 if (i == shown) continue;
                 tabs->setCurrentIndex(i);
                 for (int n = 0; n < 3; ++n) QCoreApplication::processEvents();
+                inspectWidget(tabs->widget(i));  // a page of its own that scrolls
                 inspectTree(tabs->widget(i));
             }
             tabs->setCurrentIndex(shown);
@@ -298,6 +299,20 @@ class Inspector {
         if (page && frame->verticalScrollBar()->isVisible() && sub->height() < client.height())
             fault(frame, "scrolls up and down in a window " + std::to_string(sub->height()) +
                              " px tall, where the client area has " + std::to_string(client.height()));
+        // A window as it opens on a screen the program is made for shows its lines of text whole:
+        // where its page must scroll sideways, no line runs past the page's right edge, for a person
+        // reads a sentence across, not by scrolling it into view piece by piece. (A window given a
+        // share of the client area has pages cut anywhere.)
+        if (page && wholeLines_ && frame->horizontalScrollBar()->isVisible()) {
+            QWidget* view = frame->viewport();
+            for (QLabel* l : view->findChildren<QLabel*>()) {
+                if (!l->isVisibleTo(view) || l->text().isEmpty() || !l->pixmap().isNull()) continue;
+                const QRect text = Painted(l).translated(l->parentWidget()->mapTo(view, QPoint(0, 0)));
+                if (text.left() < view->width() && text.right() >= view->width())
+                    fault(l, "its text runs past the right edge of the page's view" + Rect(text) + " in" +
+                                 Rect(view->rect()) + ": read only by scrolling sideways");
+            }
+        }
     }
 
     // The buttons that end a window stay where a person sees them: a window that scrolls keeps them
@@ -472,6 +487,7 @@ class Inspector {
     QWidget* window_;
     QRect clientArea_;
     QSize room_;
+    bool wholeLines_;  // lines of text are not cut by the edge of a page that scrolls sideways
 };
 
 class ScreenCheck : public ShellTest {
@@ -501,17 +517,25 @@ class ScreenCheck : public ShellTest {
         QCoreApplication::processEvents();
     }
 
+    // The screen is no smaller than the smallest the program is made for: 1024 x 768 at a font DPI of
+    // 144, in the pixels a window is measured in.
+    bool smallestScreenOrLarger() const {
+        const QSize screen = main->screen()->size();
+        return screen.expandedTo(QSize(1024, 768) * 96 / 144) == screen;
+    }
+
     QRect clientArea() const {
         QWidget* viewport = main->mdiArea()->viewport();
         return {viewport->mapToGlobal(QPoint(0, 0)), viewport->size()};
     }
 
-    // What a person sees of the window (a sub-window, or a window of its own), given `room` at most
-    // (the whole client area where none is given).
+    // What a person sees of the window (a sub-window, or a window of its own): as it opened, or given
+    // `room` at most by an arrangement.
     std::vector<std::string> look(QWidget* window, QSize room = {}) {
         QWidget* viewport = main->mdiArea()->viewport();
         const QRect client = clientArea();
-        Inspector inspector(window, client, room.isValid() ? room : client.size());
+        Inspector inspector(window, client, room.isValid() ? room : client.size(),
+                            !room.isValid() && smallestScreenOrLarger());
         if (auto* sub = qobject_cast<QMdiSubWindow*>(window)) {
             if (!viewport->rect().contains(sub->geometry()))
                 inspector.faults.push_back(
@@ -635,9 +659,6 @@ TEST_F(ScreenCheck, ArrangedWindowsShareTheClientArea) {
         startIn(mode);
         const std::string modeName = ModeName(mode);
         const QSize normal = main->size();
-        // A 1024 x 768 screen at a font DPI of 144, in the pixels a window is measured in.
-        const bool smallestScreenOrLarger =
-            main->screen()->size().expandedTo(QSize(1024, 768) * 96 / 144) == main->screen()->size();
         const auto all = openers();
         for (size_t together : {1u, 2u, 3u}) {
             for (size_t first = 0; first < all.size(); first += together) {
@@ -679,7 +700,7 @@ TEST_F(ScreenCheck, ArrangedWindowsShareTheClientArea) {
                     // Four windows whose buttons kept in view need more than half the client area
                     // across can have no tiling without overlapping on the smallest screen the
                     // program is made for; up to three always share it there, not on a smaller one.
-                    if (!a.tiled || open.size() > 3 || !smallestScreenOrLarger) continue;
+                    if (!a.tiled || open.size() > 3 || !smallestScreenOrLarger()) continue;
                     for (size_t i = 0; i < open.size(); ++i)
                         for (size_t j = i + 1; j < open.size(); ++j)
                             if (open[i]->geometry().intersects(open[j]->geometry()))
