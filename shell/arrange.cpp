@@ -55,10 +55,6 @@ QList<QMdiSubWindow*> Arranged(QMdiArea* mdi, QMdiArea::WindowOrder order) {
     return shown;
 }
 
-}  // namespace
-
-namespace {
-
 // The places of the windows in `lines` lines across the area (the last line taking the windows left
 // over), and whether their least sizes fit there.
 std::pair<std::vector<QRect>, bool> PlacesInLines(const QRect& area, const std::vector<QSize>& least,

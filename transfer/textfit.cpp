@@ -318,9 +318,10 @@ QLayout* LayStripRow(const StripRow& row) {
 
 // A page that scrolls keeps in view what ends its window and what a person watches the run by: below
 // the page, the row of the buttons that end the window with whatever shares it and every row under it
-// down to the window's edge, where these hold only push buttons, captions and progress bars; beside
-// the page, the buttons of a column that holds one of them. Elsewhere (a row with other controls, a
-// cell of a grid they share) the buttons that end the window alone come off, into a row of their own.
+// down to the window's edge, where these hold only push buttons, check boxes, captions and progress
+// bars; beside the page, the buttons of a column that holds one of them. Elsewhere (a row with other
+// controls, a cell of a grid they share) the buttons that end the window alone come off, into a row
+// of their own.
 void KeepButtonsInView(QWidget* form, QScrollArea* frame) {
     QWidget* page = frame->widget();
     auto* outer = qobject_cast<QBoxLayout*>(form->layout());
@@ -347,17 +348,25 @@ void KeepButtonsInView(QWidget* form, QScrollArea* frame) {
         below = true;
     };
     // The column beside the page: the page and the column share the first row of the form's layout.
-    auto keepBeside = [&](QBoxLayout* column) {
-        const QMargins now = pageLayout->contentsMargins();
-        pageLayout->setContentsMargins(now.left(), now.top(), 0, now.bottom());
-        column->setContentsMargins(across, margins.top(), margins.right(), margins.bottom());
-        column->addStretch();
-        auto* beside = new QHBoxLayout;
-        beside->setSpacing(0);
-        delete outer->takeAt(outer->indexOf(frame));
-        beside->addWidget(frame);
-        beside->addLayout(column);
-        outer->insertLayout(0, beside);
+    QVBoxLayout* side = nullptr;
+    auto keepBeside = [&](QLayout* holder, const std::vector<QWidget*>& buttons) {
+        if (!side) {
+            const QMargins now = pageLayout->contentsMargins();
+            pageLayout->setContentsMargins(now.left(), now.top(), 0, now.bottom());
+            side = new QVBoxLayout;
+            side->setContentsMargins(across, margins.top(), margins.right(), margins.bottom());
+            side->addStretch();
+            auto* beside = new QHBoxLayout;
+            beside->setSpacing(0);
+            delete outer->takeAt(outer->indexOf(frame));
+            beside->addWidget(frame);
+            beside->addLayout(side);
+            outer->insertLayout(0, beside);
+        }
+        for (QWidget* w : buttons) {
+            holder->removeWidget(w);
+            side->insertWidget(side->count() - 1, w);  // above the stretch
+        }
     };
     // A control moved to another parent is hidden until it is shown again: those that showed show
     // on, and count in the window's size at once.
@@ -366,7 +375,8 @@ void KeepButtonsInView(QWidget* form, QScrollArea* frame) {
         controls.emplace_back(w, w->isHidden());
     QHBoxLayout* loose = nullptr;
     for (QPushButton* b : page->findChildren<QPushButton*>()) {
-        if (!EndsWindow(b) || !page->isAncestorOf(b)) continue;  // or kept already with another one's row
+        // One kept already stands in the row or column of another.
+        if (!EndsWindow(b) || !page->isAncestorOf(b)) continue;
         int index = -1;
         QLayout* holder = HoldingLayout(pageLayout, b, index);
         if (!holder) continue;  // placed, not laid out
@@ -380,12 +390,7 @@ void KeepButtonsInView(QWidget* form, QScrollArea* frame) {
                 column = std::move(buttons);
         }
         if (!column.empty()) {
-            auto* laid = new QVBoxLayout;
-            for (QWidget* w : column) {
-                holder->removeWidget(w);
-                laid->addWidget(w);
-            }
-            keepBeside(laid);
+            keepBeside(holder, column);
             continue;
         }
         if (const std::vector<StripRow> strip = TakeStrip(pageLayout, b); !strip.empty()) {

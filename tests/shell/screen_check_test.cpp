@@ -3,9 +3,10 @@
 // font), no literal '&' where an access key was meant, one-line fields of a one-line height, and
 // every window and its buttons inside the main window's client area; a page or grid that scrolls
 // does so only where the client area has no more room for its window, and what it scrolls is looked
-// at too, while the buttons that end the window stay outside what scrolls. The windows come from the
-// menu table, so a new window is looked at as soon as a menu reaches it. CTest runs the check again
-// at a font DPI of 120 and 144 (QT_FONT_DPI), and at 144 on a 1024 x 768 screen.
+// at too, while the buttons that end the window stay outside what scrolls. Each window is looked at
+// again arranged by the Window menu (tiled and cascaded, alone and with others). The windows come from
+// the menu table, so a new window is looked at as soon as a menu reaches it. CTest runs the check
+// again at a font DPI of 120 and 144 (QT_FONT_DPI), and at 144 on a 1024 x 768 screen.
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
