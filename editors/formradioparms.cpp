@@ -344,11 +344,16 @@ QWidget* RadioParmsView::buildFreqTab() {
     QObject::connect(buttonDefaultFreqs, &QPushButton::clicked, buttonDefaultFreqs,
                      [this] { owner_.buttonDefaultFreqsClick(); });
     fl->addWidget(buttonDefaultFreqs, 0, Qt::AlignLeft);
-    fl->addWidget(new QLabel("Note:  Frequencies are in MHz."));
-    fl->addWidget(
-        new QLabel("Note:  Tx Power (0 - 255) is a ratio of Full Power.  Where 255 is Full Power and 128 is "
-                   "less than Half "
-                   "Power."));
+    // The notes wrap to the page's width: on one line each, the longer one made the page wider than a
+    // small screen's client area, and it was read only by scrolling sideways.
+    for (const char* note :
+         {"Note:  Frequencies are in MHz.",
+          "Note:  Tx Power (0 - 255) is a ratio of Full Power.  Where 255 is Full Power and "
+          "128 is less than Half Power."}) {
+        auto* label = new QLabel(note);
+        label->setWordWrap(true);
+        fl->addWidget(label);
+    }
     auto* l = new QVBoxLayout(page);
     l->addWidget(frame);
     l->addStretch();

@@ -39,6 +39,7 @@
 #include "platform/socket.h"
 #include "platform/userfile.h"
 #include "programming/flashimage.h"
+#include "shell/arrange.h"
 #include "shell/formabout.h"
 #include "shell/identity.h"
 #include "shell/mdimain_internal.h"
@@ -541,27 +542,16 @@ void MDIMain::selectBootFile() {
 // ---- windows and help
 
 void MDIMain::arrangeWindows(int index) {
-    const QList<QMdiSubWindow*> subs = mdiArea_->subWindowList();
     switch (index) {
         case 0:
-            mdiArea_->cascadeSubWindows();
+            CascadeWindows(mdiArea_);
             break;
         case 1:
-        case 2: {
-            QList<QMdiSubWindow*> shown;
-            for (QMdiSubWindow* s : subs)
-                if (!s->isMinimized() && s->isVisible()) shown.append(s);
-            if (shown.isEmpty()) break;
-            const QRect area = mdiArea_->viewport()->rect();
-            const int n = static_cast<int>(shown.size());
-            for (int i = 0; i < n; ++i) {
-                QRect r = index == 1 ? QRect(0, area.height() * i / n, area.width(), area.height() / n)
-                                     : QRect(area.width() * i / n, 0, area.width() / n, area.height());
-                shown[i]->showNormal();
-                shown[i]->setGeometry(r);
-            }
+            TileWindows(mdiArea_, Tiling::OneAboveTheOther);
             break;
-        }
+        case 2:
+            TileWindows(mdiArea_, Tiling::SideBySide);
+            break;
         default:
             // Minimised windows keep their row along the bottom of the area by themselves.
             break;

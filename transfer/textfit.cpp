@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -20,7 +21,10 @@
 #include <QStyleOption>
 #include <QTabWidget>
 #include <algorithm>
+#include <map>
+#include <vector>
 
+#include "controls/framesizer/framefit.h"
 #include "transfer/windowplace.h"
 
 namespace tgx {
@@ -104,15 +108,30 @@ void Grow(QWidget* w, QSize need, bool towardsLeft) {
         return;
     }
     const QSize grown = w->size().expandedTo(need);
-    if (grown == w->size()) return;
-    if (towardsLeft) w->move(std::max(0, w->x() - (grown.width() - w->width())), w->y());
-    w->resize(grown);
+    if (grown != w->size()) {
+        if (towardsLeft) w->move(std::max(0, w->x() - (grown.width() - w->width())), w->y());
+        w->resize(grown);
+    }
     for (QWidget* child = w; !child->isWindow() && child->parentWidget(); child = child->parentWidget()) {
         QWidget* parent = child->parentWidget();
         if (qobject_cast<QMdiSubWindow*>(parent) ||
             qobject_cast<QAbstractScrollArea*>(parent->parentWidget()))
             break;
         const QRect room = parent->contentsRect();
+        // A widget laid out in the window that places the control itself (a field inside a control
+        // of its own) keeps the room the control's text needs as its least, however large it is now:
+        // a window made smaller (a tiled one) squeezes it no further.
+        if (child == w && InLayout(parent)) {
+            const QRect want(towardsLeft ? w->geometry().right() + 1 - need.width() : w->x(), w->y(),
+                             need.width(), need.height());
+            const QSize hold(want.right() + 1 + parent->width() - room.right() - 1,
+                             want.bottom() + 1 + parent->height() - room.bottom() - 1);
+            // Only where it needs more than it asks for already: a least set smaller than what the
+            // widget asks for would let the layout squeeze it below that.
+            const QSize least = parent->minimumSize().expandedTo(parent->minimumSizeHint());
+            if (hold.width() > least.width()) parent->setMinimumWidth(hold.width());
+            if (hold.height() > least.height()) parent->setMinimumHeight(hold.height());
+        }
         if (room.contains(child->geometry())) break;
         const QSize hold(child->geometry().right() + 1 + parent->width() - room.right() - 1,
                          child->geometry().bottom() + 1 + parent->height() - room.bottom() - 1);
@@ -136,10 +155,13 @@ class FittingScrollArea : public QScrollArea {
 };
 
 // The frame of the page a form is laid out on when the form scrolls as a whole (ScrollingPage), above
-// the buttons kept in view.
+// (or beside) what is kept in view.
 QScrollArea* PageFrame(const QWidget* form) {
     const QLayout* layout = form->layout();
     if (!layout || layout->count() < 1) return nullptr;
+    // Beside a column of buttons kept in view, the page shares the first row with it.
+    if (const QLayout* beside = layout->itemAt(0)->layout(); beside && beside->count() > 0)
+        return dynamic_cast<FittingScrollArea*>(beside->itemAt(0)->widget());
     return dynamic_cast<FittingScrollArea*>(layout->itemAt(0)->widget());
 }
 
@@ -158,6 +180,22 @@ bool OnlyButtons(const QLayout* layout) {
     return true;
 }
 
+// What may stand in the strip kept in view below a page: push buttons, check boxes, captions and
+// progress bars, alone or in rows of their own, and room between them; nothing that holds other
+// controls or a list of its own.
+bool OnlyStrip(QLayoutItem* item) {
+    if (item->spacerItem()) return true;
+    if (QWidget* w = item->widget())
+        return qobject_cast<QPushButton*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QLabel*>(w) ||
+               qobject_cast<QProgressBar*>(w);
+    if (QLayout* layout = item->layout()) {
+        for (int i = 0; i < layout->count(); ++i)
+            if (!OnlyStrip(layout->itemAt(i))) return false;
+        return true;
+    }
+    return false;
+}
+
 // Takes a nested layout out of the layout that holds it.
 void TakeOut(QLayout* layout) {
     auto* holder = qobject_cast<QLayout*>(layout->parent());
@@ -169,9 +207,121 @@ void TakeOut(QLayout* layout) {
         }
 }
 
-// A page that scrolls keeps the buttons that end its window below it, in sight: their row comes off
-// the page whole where it holds only buttons; elsewhere (a column beside other controls, a cell of a
-// grid) the buttons alone come off, into a row of their own.
+// The index of the item of `layout` that holds the widget, itself or in a layout nested in it.
+int ItemHolding(QLayout* layout, const QWidget* w) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        int index = -1;
+        if (item->widget() == w || (item->layout() && HoldingLayout(item->layout(), w, index))) return i;
+    }
+    return -1;
+}
+
+// One row of the strip: the items that stand side by side in it, left to right.
+using StripRow = std::vector<QLayoutItem*>;
+
+// The rows of `layout` from the one that holds the button to the layout's bottom edge, taken out of
+// it, where they hold only what a strip may hold; none where they hold more, or where a control of the
+// rows above reaches down into them. Where the button's row is a layout of its own that holds more,
+// alone in its row with only a strip below it, the strip is its bottom rows and the rows below it;
+// of columns side by side, the strip of the column that holds the button.
+std::vector<StripRow> TakeStrip(QLayout* layout, const QWidget* button) {
+    const int at = ItemHolding(layout, button);
+    if (at < 0) return {};
+    struct Cell {
+        int index, row, column;
+    };
+    std::vector<Cell> cells;
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        int first = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(at, &first, &column, &rowSpan, &columnSpan);
+        for (int i = 0; i < grid->count(); ++i) {
+            int row = 0;
+            grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+            if (row + rowSpan <= first) continue;  // above the strip
+            if (row < first) return {};
+            cells.push_back({i, row, column});
+        }
+    } else if (auto* box = qobject_cast<QBoxLayout*>(layout);
+               box && box->direction() == QBoxLayout::TopToBottom) {
+        for (int i = at; i < box->count(); ++i) cells.push_back({i, i, 0});
+    } else if (QLayout* inner = layout->itemAt(at)->layout()) {
+        // Of columns side by side, the one that holds the button: its strip.
+        return TakeStrip(inner, button);
+    } else {
+        return {};
+    }
+    const Cell held =
+        *std::find_if(cells.begin(), cells.end(), [at](const Cell& c) { return c.index == at; });
+    std::vector<StripRow> rows;
+    if (!OnlyStrip(layout->itemAt(at))) {
+        QLayout* inner = layout->itemAt(at)->layout();
+        for (const Cell& c : cells)
+            if (c.index != at && (c.row == held.row || !OnlyStrip(layout->itemAt(c.index)))) return {};
+        if (!inner || (rows = TakeStrip(inner, button)).empty()) return {};
+        cells.erase(std::find_if(cells.begin(), cells.end(), [at](const Cell& c) { return c.index == at; }));
+    } else {
+        for (const Cell& c : cells)
+            if (!OnlyStrip(layout->itemAt(c.index))) return {};
+    }
+    // Taken from the last index back, so that the indices still to take stay where they were.
+    std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.index > b.index; });
+    std::map<int, std::map<int, QLayoutItem*>> byRow;
+    for (const Cell& c : cells) byRow[c.row][c.column] = layout->takeAt(c.index);
+    for (const auto& [row, items] : byRow) {
+        StripRow r;
+        for (const auto& [column, item] : items) r.push_back(item);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+// The push buttons of the grid's column that stand in the rows next to the button's, one after
+// another, with it: a column of buttons in the grid's cells.
+std::vector<QWidget*> GridColumnOfButtons(QGridLayout* grid, int index) {
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    auto buttonAt = [&](int r) -> QWidget* {
+        QLayoutItem* item = r >= 0 && r < grid->rowCount() ? grid->itemAtPosition(r, column) : nullptr;
+        return item ? qobject_cast<QPushButton*>(item->widget()) : nullptr;
+    };
+    int top = row, bottom = row;
+    while (buttonAt(top - 1)) --top;
+    while (buttonAt(bottom + 1)) ++bottom;
+    std::vector<QWidget*> buttons;
+    for (int r = top; r <= bottom; ++r) buttons.push_back(buttonAt(r));
+    return buttons;
+}
+
+// A row of the strip laid out on its own: a row that was a layout of its own stays that layout; a
+// row of loose items is laid out anew, its push buttons at the right where it holds nothing else.
+QLayout* LayStripRow(const StripRow& row) {
+    if (row.size() == 1 && row.front()->layout()) return row.front()->layout();
+    auto* laid = new QHBoxLayout;
+    bool onlyButtons = true;
+    for (QLayoutItem* item : row)
+        if (item->layout() || (item->widget() && !qobject_cast<QPushButton*>(item->widget())))
+            onlyButtons = false;
+    if (onlyButtons) laid->addStretch();
+    for (QLayoutItem* item : row) {
+        if (QWidget* w = item->widget()) {
+            delete item;
+            laid->addWidget(w);
+        } else if (QLayout* l = item->layout()) {
+            laid->addLayout(l);
+        } else {
+            delete item;  // room between cells, which the new row makes again
+        }
+    }
+    return laid;
+}
+
+// A page that scrolls keeps in view what ends its window and what a person watches the run by: below
+// the page, the row of the buttons that end the window with whatever shares it and every row under it
+// down to the window's edge, where these hold only push buttons, check boxes, captions and progress
+// bars; beside the page, the buttons of a column that holds one of them. Elsewhere (a row with other
+// controls, a cell of a grid they share) the buttons that end the window alone come off, into a row
+// of their own.
 void KeepButtonsInView(QWidget* form, QScrollArea* frame) {
     QWidget* page = frame->widget();
     auto* outer = qobject_cast<QBoxLayout*>(form->layout());
@@ -183,24 +333,73 @@ void KeepButtonsInView(QWidget* form, QScrollArea* frame) {
     auto* grid = qobject_cast<QGridLayout*>(pageLayout);
     int spacing = grid ? grid->verticalSpacing() : pageLayout->spacing();
     if (spacing < 0) spacing = page->style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing);
-    const QMargins below(margins.left(), spacing, margins.right(), margins.bottom());
+    int across = grid ? grid->horizontalSpacing() : pageLayout->spacing();
+    if (across < 0) across = page->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
+    // The page's bottom margin goes below the last row kept.
+    bool below = false;
     auto keepBelow = [&](QLayout* row) {
-        if (outer->count() == 1)
-            pageLayout->setContentsMargins(margins.left(), margins.top(), margins.right(), 0);
+        if (outer->count() == 1) {
+            const QMargins now = pageLayout->contentsMargins();
+            pageLayout->setContentsMargins(now.left(), now.top(), now.right(), 0);
+        }
         outer->setSpacing(0);
-        row->setContentsMargins(below);
+        row->setContentsMargins(margins.left(), spacing, margins.right(), 0);
         outer->addLayout(row);
+        below = true;
     };
+    // The column beside the page: the page and the column share the first row of the form's layout.
+    QVBoxLayout* side = nullptr;
+    auto keepBeside = [&](QLayout* holder, const std::vector<QWidget*>& buttons) {
+        if (!side) {
+            const QMargins now = pageLayout->contentsMargins();
+            pageLayout->setContentsMargins(now.left(), now.top(), 0, now.bottom());
+            side = new QVBoxLayout;
+            side->setContentsMargins(across, margins.top(), margins.right(), margins.bottom());
+            side->addStretch();
+            auto* beside = new QHBoxLayout;
+            beside->setSpacing(0);
+            delete outer->takeAt(outer->indexOf(frame));
+            beside->addWidget(frame);
+            beside->addLayout(side);
+            outer->insertLayout(0, beside);
+        }
+        for (QWidget* w : buttons) {
+            holder->removeWidget(w);
+            side->insertWidget(side->count() - 1, w);  // above the stretch
+        }
+    };
+    // A control moved to another parent is hidden until it is shown again: those that showed show
+    // on, and count in the window's size at once.
+    std::vector<std::pair<QWidget*, bool>> controls;
+    for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        controls.emplace_back(w, w->isHidden());
     QHBoxLayout* loose = nullptr;
-    for (QWidget* b : page->findChildren<QPushButton*>()) {
-        if (!EndsWindow(b)) continue;
+    for (QPushButton* b : page->findChildren<QPushButton*>()) {
+        // One kept already stands in the row or column of another.
+        if (!EndsWindow(b) || !page->isAncestorOf(b)) continue;
         int index = -1;
         QLayout* holder = HoldingLayout(pageLayout, b, index);
         if (!holder) continue;  // placed, not laid out
-        auto* row = qobject_cast<QBoxLayout*>(holder);
-        if (row && row != pageLayout && row->direction() == QBoxLayout::LeftToRight && OnlyButtons(row)) {
-            TakeOut(row);
-            keepBelow(row);
+        auto* box = qobject_cast<QBoxLayout*>(holder);
+        std::vector<QWidget*> column;
+        if (box && box != pageLayout && box->direction() == QBoxLayout::TopToBottom) {
+            for (int i = 0; i < box->count(); ++i)
+                if (auto* w = qobject_cast<QPushButton*>(box->itemAt(i)->widget())) column.push_back(w);
+        } else if (auto* cells = qobject_cast<QGridLayout*>(holder)) {
+            if (std::vector<QWidget*> buttons = GridColumnOfButtons(cells, index); buttons.size() > 1)
+                column = std::move(buttons);
+        }
+        if (!column.empty()) {
+            keepBeside(holder, column);
+            continue;
+        }
+        if (const std::vector<StripRow> strip = TakeStrip(pageLayout, b); !strip.empty()) {
+            for (const StripRow& row : strip) keepBelow(LayStripRow(row));
+            continue;
+        }
+        if (box && box != pageLayout && box->direction() == QBoxLayout::LeftToRight && OnlyButtons(box)) {
+            TakeOut(box);
+            keepBelow(box);
             continue;
         }
         holder->removeWidget(b);
@@ -211,6 +410,12 @@ void KeepButtonsInView(QWidget* form, QScrollArea* frame) {
         }
         loose->addWidget(b);
     }
+    if (below) {
+        const QMargins now = outer->contentsMargins();
+        outer->setContentsMargins(now.left(), now.top(), now.right(), margins.bottom());
+    }
+    for (const auto& [w, hidden] : controls)
+        if (w->parentWidget() != page) w->setHidden(hidden);
 }
 
 // Moves the form's layout, with the controls it holds and any placed beside it, onto a page that
@@ -218,20 +423,26 @@ void KeepButtonsInView(QWidget* form, QScrollArea* frame) {
 bool MoveOntoScrollingPage(QWidget* form) {
     QLayout* layout = form->layout();
     if (!layout) return false;
-    const QList<QWidget*> loose = form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    std::vector<std::pair<QWidget*, bool>> controls;  // with whether each was hidden
+    for (QWidget* w : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->isWindow()) controls.emplace_back(w, w->isHidden());
     auto* page = new QWidget;
     page->setLayout(layout);  // takes the layout off the form, and its controls with it
-    for (QWidget* w : loose) {
-        if (w->parentWidget() != form || w->isWindow()) continue;
-        const QRect at = w->geometry();
-        const bool hidden = w->isHidden();
-        w->setParent(page);
-        w->setGeometry(at);
+    for (const auto& [w, hidden] : controls) {
+        if (w->parentWidget() == form) {  // placed beside the layout
+            const QRect at = w->geometry();
+            w->setParent(page);
+            w->setGeometry(at);
+        }
+        // A control moved to another parent is hidden until it is shown again; those that showed
+        // must count in the page's size at once, not only once the page itself has been shown.
         w->setHidden(hidden);
     }
     auto* outer = new QVBoxLayout(form);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(ScrollingFrame(page));
+    QWidget* frame = ScrollingFrame(page);
+    outer->addWidget(frame);
+    frame->setHidden(false);
     return true;
 }
 
@@ -260,12 +471,82 @@ QSize LeastSize(QWidget* window) {
     }
     if (window->layout()) window->layout()->invalidate();
     QSize least = window->minimumSizeHint();
-    if (sub) {
-        const int need = CaptionNeed(sub);
-        if (const int room = CaptionRoom(sub); need > room)
-            least.setWidth(std::max(least.width(), sub->width() + need - room));
+    // The caption's room grows and shrinks with the window: the width at which it holds the caption.
+    if (sub) least.setWidth(std::max(least.width(), sub->width() + CaptionNeed(sub) - CaptionRoom(sub)));
+    return least;
+}
+
+// The window's controls fitted to their text and, where they need more room than `room` has (a null
+// size: no bound), moved onto a page that scrolls, with what ends the window kept in view; the least
+// size the window needs then.
+QSize FitInto(QWidget* window, QSize room) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(window);
+    QWidget* form = sub ? sub->widget() : window;
+    if (form) {
+        FitControlsToText(form);
+        ShowEveryTabPage(form);
+    }
+    // Text that wraps takes more lines, and so more height, the narrower the window is made: the
+    // least height is what the controls need at the width the room leaves.
+    auto leastIn = [&] {
+        QSize least = LeastSize(window);
+        if (sub && room.isValid() && form && form->layout() && form->layout()->hasHeightForWidth()) {
+            const QSize frame = sub->size() - form->size();
+            const int width = std::max(room.width(), least.width()) - frame.width();
+            least.setHeight(std::max(least.height(), form->heightForWidth(width) + frame.height()));
+        }
+        return least;
+    };
+    QSize least = leastIn();
+    // Controls that need more room than there is go onto a page that scrolls, so that the client
+    // area cuts none of them.
+    if (sub && room.isValid() && form && !PageFrame(form) &&
+        (least.width() > room.width() || least.height() > room.height()) && MoveOntoScrollingPage(form))
+        least = leastIn();
+    if (QScrollArea* frame = form ? PageFrame(form) : nullptr) {
+        KeepButtonsInView(form, frame);
+        least = leastIn();
     }
     return least;
+}
+
+// Whether the window shows pages that scroll: its own, or the pages of its tabs (ScrollingFrame).
+bool HasPages(const QMdiSubWindow* sub) {
+    return sub->widget() && sub->widget()->findChild<FittingScrollArea*>();
+}
+
+// The size a sub-window takes of `room`, from `size`.
+QSize SizeWithin(QMdiSubWindow* sub, QSize size, QSize room) {
+    if (HasPages(sub)) {
+        // A page opens whole where the client area has the room. Cut in one direction, it shows that
+        // direction's scroll bar, which takes room from the page across: the window takes that room
+        // too where there is some, rather than scroll the other way as well.
+        size = size.expandedTo(sub->sizeHint());
+        const int bar = sub->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const bool tall = size.height() > room.height(), wide = size.width() > room.width();
+        if (tall && !wide) size.rwidth() += bar;
+        if (wide && !tall) size.rheight() += bar;
+    }
+    return size.boundedTo(room);
+}
+
+// A window whose sizer holds it larger than `size` gives that room up, as its controls scroll: the
+// sizer's least size is cut to `size` (in whole twips that come to no more than it).
+void YieldSizerMinimum(QMdiSubWindow* sub, QSize size) {
+    if (!sub->widget()) return;
+    const ScreenTwips screen = screenTwips(sub->screen());
+    auto cut = [](int twips, int pixels, double twipsPerPixel) {
+        int within = pixelsToTwips(pixels, twipsPerPixel);
+        while (within > 0 && twipsToPixels(within, twipsPerPixel) > pixels) --within;
+        return std::min(twips, within);
+    };
+    for (controlFramefit* sizer : sub->widget()->findChildren<controlFramefit*>()) {
+        if (sizer->limitedWindow() != sub) continue;
+        if (sub->minimumWidth() > size.width())
+            sizer->setMinTrackWidth(cut(sizer->MinTrackWidth(), size.width(), screen.twipsPerPixelX));
+        if (sub->minimumHeight() > size.height())
+            sizer->setMinTrackHeight(cut(sizer->MinTrackHeight(), size.height(), screen.twipsPerPixelY));
+    }
 }
 
 }  // namespace
@@ -371,44 +652,37 @@ void FitControlsToText(QWidget* window) {
 
 void FitWindow(QWidget* window) {
     auto* sub = qobject_cast<QMdiSubWindow*>(window);
-    QWidget* form = sub ? sub->widget() : window;
-    if (form) {
-        FitControlsToText(form);
-        ShowEveryTabPage(form);
-    }
     QMdiArea* area = sub ? sub->mdiArea() : nullptr;
     const QSize client = area ? area->viewport()->size() : QSize();
-    QSize least = LeastSize(window);
-    // Controls that need more room than the whole client area has go onto a page that scrolls, so
-    // that the client area cuts none of them.
-    if (area && form && !PageFrame(form) &&
-        (least.width() > client.width() || least.height() > client.height()) && MoveOntoScrollingPage(form))
-        least = LeastSize(window);
-    if (QScrollArea* frame = form ? PageFrame(form) : nullptr) {
-        KeepButtonsInView(form, frame);
-        least = LeastSize(window);
-    }
-    QSize size = window->size().expandedTo(least);
+    const QSize least = FitInto(window, client);
+    const QSize size = window->size().expandedTo(least);
     if (!area) {
         window->resize(size);
         return;
     }
-    // Where it stands, as far as it can be made smaller; never larger than the client area.
+    // Where it stands, as far as it can be made smaller; never larger than the client area. A window
+    // with pages takes as much of the client area as its pages ask for, moving back in from where it
+    // stands, rather than scroll where the client area has the room.
     const QSize fromPlace = client - QSize(std::max(0, sub->x()), std::max(0, sub->y()));
-    const QSize room = fromPlace.expandedTo(least).boundedTo(client);
-    if (form && PageFrame(form)) {
-        // A page opens whole where the client area has the room. Cut in one direction, it shows that
-        // direction's scroll bar, which takes room from the page across: the window takes that room
-        // too where there is some, rather than scroll the other way as well.
-        size = size.expandedTo(sub->sizeHint());
-        const int bar = sub->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-        const bool tall = size.height() > room.height(), wide = size.width() > room.width();
-        if (tall && !wide) size.rwidth() += bar;
-        if (wide && !tall) size.rheight() += bar;
-    }
-    size = size.boundedTo(room);
-    sub->resize(size);
+    sub->resize(
+        SizeWithin(sub, size, (HasPages(sub) ? client : fromPlace.expandedTo(least)).boundedTo(client)));
     // A window that grew out of the client area moves back in.
+    KeepInsideParent(sub);
+}
+
+QSize FitWindowLeast(QMdiSubWindow* sub, QSize room) {
+    return FitInto(sub, room);
+}
+
+void FitWindowTo(QMdiSubWindow* sub, const QRect& place, PlaceFill fill) {
+    const QSize least = FitInto(sub, place.size());
+    QMdiArea* area = sub->mdiArea();
+    const QSize room =
+        place.size().expandedTo(least).boundedTo(area ? area->viewport()->size() : place.size());
+    const QSize size =
+        fill == PlaceFill::Whole ? room : SizeWithin(sub, sub->sizeHint().expandedTo(least), room);
+    YieldSizerMinimum(sub, size);
+    sub->setGeometry(QRect(place.topLeft(), size));
     KeepInsideParent(sub);
 }
 

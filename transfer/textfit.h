@@ -4,6 +4,7 @@
 // area with its caption whole.
 #pragma once
 
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -36,10 +37,27 @@ void FitControlsToText(QWidget* window);
 // The window's controls fitted, then the window made large enough for its layout (every tab page
 // counted) and, a sub-window, wide enough for its caption, yet no larger than the client area leaves
 // it where it stands. Controls that need more room than the whole client area has go onto a page
-// that scrolls; a window on such a page opens as large as the page where the client area has the
-// room, and scrolls only in the direction that lacks it. Its OK, Cancel and Close buttons stay in
-// view below the page (with the buttons that share their row), never scrolled away with it.
+// that scrolls; a window on such a page (or with tab pages in ScrollingFrame) opens as large as its
+// pages where the client area has the room, and scrolls only in the direction that lacks it. Its OK,
+// Cancel and Close buttons stay in view, never scrolled away with the page: below it, with the row
+// they stand in and the rows under it to the window's edge where these hold only push buttons, check
+// boxes, captions and progress bars (a progress row); beside it, with the other push buttons of a
+// column they stand in.
 void FitWindow(QWidget* window);
+
+// The sub-window's controls fitted as FitWindow fits them, for `room` in place of the whole client
+// area; the least size the window needs then (larger than `room` only where what it keeps in view
+// needs more).
+QSize FitWindowLeast(QMdiSubWindow* sub, QSize room);
+
+enum class PlaceFill {
+    Whole,     // the window takes the whole place
+    AsNeeded,  // the window takes what it asks for (a page whole), within the place
+};
+// Puts the sub-window at the place's top-left corner, sized as `fill` says, its controls on a page
+// that scrolls where they need more room than the place has; never smaller than it needs, nor out of
+// the client area.
+void FitWindowTo(QMdiSubWindow* sub, const QRect& place, PlaceFill fill);
 
 // A page inside `form` that scrolls when the client area is smaller than it: lay the form's
 // controls out on the page. The form asks for the page's whole size; FitSubWindow bounds it.

@@ -3,9 +3,10 @@
 // font), no literal '&' where an access key was meant, one-line fields of a one-line height, and
 // every window and its buttons inside the main window's client area; a page or grid that scrolls
 // does so only where the client area has no more room for its window, and what it scrolls is looked
-// at too, while the buttons that end the window stay outside what scrolls. The windows come from the
-// menu table, so a new window is looked at as soon as a menu reaches it. CTest runs the check again
-// at a font DPI of 120 and 144 (QT_FONT_DPI), and at 144 on a 1024 x 768 screen.
+// at too, while the buttons that end the window stay outside what scrolls. Each window is looked at
+// again arranged by the Window menu (tiled and cascaded, alone and with others). The windows come from
+// the menu table, so a new window is looked at as soon as a menu reaches it. CTest runs the check
+// again at a font DPI of 120 and 144 (QT_FONT_DPI), and at 144 on a 1024 x 768 screen.
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -20,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -29,6 +31,7 @@
 #include <QStyleOption>
 #include <QTabWidget>
 #include <QTableView>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <set>
@@ -152,9 +155,69 @@ QString DrawnCaption(QMdiSubWindow* sub) {
     return drawn.text();
 }
 
+bool EndsWindow(const QWidget* w) {
+    static const QStringList ending{"&OK", "&Cancel", "&Close"};
+    auto* b = qobject_cast<const QPushButton*>(w);
+    return b && ending.contains(b->text());
+}
+
+// The frame that scrolls the widget away with its page, if the widget is on a page that scrolls.
+QAbstractScrollArea* ScrollingFrameOf(const QWidget* w, const QWidget* window) {
+    for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
+        auto* frame = qobject_cast<QAbstractScrollArea*>(p->parentWidget());
+        if (!frame || p != frame->viewport()) continue;
+        if (frame->verticalScrollBar()->isVisible() || frame->horizontalScrollBar()->isVisible())
+            return frame;
+    }
+    return nullptr;
+}
+
+// What a person works a window with and watches its run by, seen on the window whole: the buttons
+// that end it with what stands in their row and below it to the window's edge, or, where they stand
+// in a column of buttons, the buttons of that column.
+std::vector<QPointer<QWidget>> EndingStrip(QWidget* form) {
+    std::vector<QPointer<QWidget>> strip;
+    auto at = [form](const QWidget* w) { return QRect(w->mapTo(form, QPoint(0, 0)), w->size()); };
+    std::vector<QPushButton*> buttons;
+    for (QPushButton* b : form->findChildren<QPushButton*>())
+        if (b->isVisible()) buttons.push_back(b);
+    for (QPushButton* e : buttons) {
+        if (!EndsWindow(e)) continue;
+        const QRect end = at(e);
+        // The buttons of its width straight above and below it, one after another, make its column.
+        std::vector<QRect> column{end};
+        for (bool grown = true; grown;) {
+            grown = false;
+            for (QPushButton* b : buttons) {
+                const QRect r = at(b);
+                if (std::find(column.begin(), column.end(), r) != column.end()) continue;
+                if (r.left() != end.left() || r.width() != end.width()) continue;
+                for (const QRect& c : column)
+                    if ((r.top() > c.bottom() && r.top() - c.bottom() <= end.height() / 2) ||
+                        (c.top() > r.bottom() && c.top() - r.bottom() <= end.height() / 2)) {
+                        column.push_back(r);
+                        strip.emplace_back(b);
+                        grown = true;
+                        break;
+                    }
+            }
+        }
+        strip.emplace_back(e);
+        if (column.size() > 1) continue;
+        for (QWidget* w : form->findChildren<QWidget*>())
+            if (w->isVisible() && !w->isWindow() && !w->isAncestorOf(e) &&
+                at(w).top() >= end.top() - end.height() / 2)
+                strip.emplace_back(w);
+    }
+    return strip;
+}
+
 class Inspector {
   public:
-    Inspector(QWidget* window, QRect clientArea) : window_(window), clientArea_(clientArea) {}
+    // `room`: the most the window could be given where it stands (the client area, for a window as it
+    // opens; its share of the client area, for an arranged one).
+    Inspector(QWidget* window, QRect clientArea, QSize room, bool wholeLines)
+        : window_(window), clientArea_(clientArea), room_(room), wholeLines_(wholeLines) {}
     std::vector<std::string> faults;
 
     void inspect() {
@@ -167,6 +230,7 @@ class Inspector {
                 if (i == shown) continue;
                 tabs->setCurrentIndex(i);
                 for (int n = 0; n < 3; ++n) QCoreApplication::processEvents();
+                inspectWidget(tabs->widget(i));  // a page of its own that scrolls
                 inspectTree(tabs->widget(i));
             }
             tabs->setCurrentIndex(shown);
@@ -227,7 +291,7 @@ class Inspector {
         auto* sub = qobject_cast<QMdiSubWindow*>(window_);
         const bool page = qobject_cast<QScrollArea*>(frame) != nullptr;
         if (!sub || (!page && !qobject_cast<QAbstractItemView*>(frame))) return;
-        const QSize client = clientArea_.size();
+        const QSize client = room_;
         if (frame->horizontalScrollBar()->isVisible() && sub->width() < client.width())
             fault(frame, "scrolls sideways in a window " + std::to_string(sub->width()) +
                              " px wide, where the client area has " + std::to_string(client.width()));
@@ -236,20 +300,28 @@ class Inspector {
         if (page && frame->verticalScrollBar()->isVisible() && sub->height() < client.height())
             fault(frame, "scrolls up and down in a window " + std::to_string(sub->height()) +
                              " px tall, where the client area has " + std::to_string(client.height()));
+        // A window as it opens on a screen the program is made for shows its lines of text whole:
+        // where its page must scroll sideways, no line runs past the page's right edge, for a person
+        // reads a sentence across, not by scrolling it into view piece by piece. (A window given a
+        // share of the client area has pages cut anywhere.)
+        if (page && wholeLines_ && frame->horizontalScrollBar()->isVisible()) {
+            QWidget* view = frame->viewport();
+            for (QLabel* l : view->findChildren<QLabel*>()) {
+                if (!l->isVisibleTo(view) || l->text().isEmpty() || !l->pixmap().isNull()) continue;
+                const QRect text = Painted(l).translated(l->parentWidget()->mapTo(view, QPoint(0, 0)));
+                if (text.left() < view->width() && text.right() >= view->width())
+                    fault(l, "its text runs past the right edge of the page's view" + Rect(text) + " in" +
+                                 Rect(view->rect()) + ": read only by scrolling sideways");
+            }
+        }
     }
 
     // The buttons that end a window stay where a person sees them: a window that scrolls keeps them
     // outside its page, never scrolled away with it.
     void inspectInView(QPushButton* b) {
-        static const QStringList ending{"&OK", "&Cancel", "&Close"};
-        if (!ending.contains(b->text())) return;
-        for (QWidget* p = b->parentWidget(); p && p != window_; p = p->parentWidget()) {
-            auto* frame = qobject_cast<QAbstractScrollArea*>(p->parentWidget());
-            if (!frame || p != frame->viewport()) continue;
-            if (frame->verticalScrollBar()->isVisible() || frame->horizontalScrollBar()->isVisible())
-                fault(b, "scrolls away with the page of " + Describe(frame));
-            return;
-        }
+        if (!EndsWindow(b)) return;
+        if (QAbstractScrollArea* frame = ScrollingFrameOf(b, window_))
+            fault(b, "scrolls away with the page of " + Describe(frame));
     }
 
     // What a widget paints: a label only its text, any other control the whole of itself; in its
@@ -415,6 +487,8 @@ class Inspector {
 
     QWidget* window_;
     QRect clientArea_;
+    QSize room_;
+    bool wholeLines_;  // lines of text are not cut by the edge of a page that scrolls sideways
 };
 
 class ScreenCheck : public ShellTest {
@@ -444,11 +518,25 @@ class ScreenCheck : public ShellTest {
         QCoreApplication::processEvents();
     }
 
-    // What a person sees of the window (a sub-window, or a window of its own).
-    std::vector<std::string> look(QWidget* window) {
+    // The screen is no smaller than the smallest the program is made for: 1024 x 768 at a font DPI of
+    // 144, in the pixels a window is measured in.
+    bool smallestScreenOrLarger() const {
+        const QSize screen = main->screen()->size();
+        return screen.expandedTo(QSize(1024, 768) * 96 / 144) == screen;
+    }
+
+    QRect clientArea() const {
         QWidget* viewport = main->mdiArea()->viewport();
-        const QRect client(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
-        Inspector inspector(window, client);
+        return {viewport->mapToGlobal(QPoint(0, 0)), viewport->size()};
+    }
+
+    // What a person sees of the window (a sub-window, or a window of its own): as it opened, or given
+    // `room` at most by an arrangement.
+    std::vector<std::string> look(QWidget* window, QSize room = {}) {
+        QWidget* viewport = main->mdiArea()->viewport();
+        const QRect client = clientArea();
+        Inspector inspector(window, client, room.isValid() ? room : client.size(),
+                            !room.isValid() && smallestScreenOrLarger());
         if (auto* sub = qobject_cast<QMdiSubWindow*>(window)) {
             if (!viewport->rect().contains(sub->geometry()))
                 inspector.faults.push_back(
@@ -464,6 +552,27 @@ class ScreenCheck : public ShellTest {
         }
         inspector.inspect();
         return inspector.faults;
+    }
+
+    // Each menu item of the mode that opens a window, then each command a window folder registered
+    // beside the menus.
+    std::vector<std::pair<std::string, std::function<void()>>> openers() {
+        const ModeFlags flags{engineeringFlag, productionFlag, debugFlag};
+        std::vector<std::pair<std::string, std::function<void()>>> all;
+        for (const MenuEntry& e : MenuTable())
+            if (e.kind == MenuKind::Item && e.needs != WindowId::None && MenuEnabled(e, flags))
+                all.emplace_back(e.name, [this, name = std::string(e.name)] { main->RunCommand(name); });
+        for (const auto& [name, command] : RegisteredWindows().commands())
+            if (!FindMenuEntry(name)) all.emplace_back(name, [this, command = command] { command(*main); });
+        return all;
+    }
+
+    // SCREEN_CHECK_SHOTS=<folder> keeps a picture of the main window with what opened.
+    void keepPicture(const std::string& name, QWidget* window = nullptr) {
+        if (const char* shots = std::getenv("SCREEN_CHECK_SHOTS"))
+            (window ? window : main.get())
+                ->grab()
+                .save(QString::fromStdString(std::string(shots) + "/" + name + ".png"));
     }
 
     std::set<QWidget*> openWindows() const {
@@ -484,58 +593,127 @@ class ScreenCheck : public ShellTest {
     }
 };
 
-TEST_F(ScreenCheck, EveryWindowTheMenusReachShowsAllOfItsTextInsideTheClientArea) {
-    std::map<std::string, std::vector<std::string>> faultsByOpener;
-    for (Mode mode : {Mode::Field, Mode::Engineering, Mode::Production}) {
-        startIn(mode);
-        const char* modeName = mode == Mode::Field         ? "field"
-                               : mode == Mode::Engineering ? "engineering"
-                                                           : "production";
-        const ModeFlags flags{engineeringFlag, productionFlag, debugFlag};
-        // Each menu item that opens a window, then each command a window folder registered beside the
-        // menus, then each window only another window opens, on its own.
-        std::vector<std::pair<std::string, std::function<void()>>> openers;
-        for (const MenuEntry& e : MenuTable())
-            if (e.kind == MenuKind::Item && e.needs != WindowId::None && MenuEnabled(e, flags))
-                openers.emplace_back(e.name, [this, name = std::string(e.name)] { main->RunCommand(name); });
-        for (const auto& [name, command] : RegisteredWindows().commands())
-            if (!FindMenuEntry(name))
-                openers.emplace_back(name, [this, command = command] { command(*main); });
-        std::set<int> reached;
-        auto lookAtWhatOpens = [&](const std::string& name, const std::function<void()>& open) {
-            const std::set<QWidget*> before = openWindows();
-            open();
-            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-            // SCREEN_CHECK_SHOTS=<folder> keeps a picture of the main window with what opened.
-            if (const char* shots = std::getenv("SCREEN_CHECK_SHOTS"))
-                main->grab().save(
-                    QString::fromStdString(std::string(shots) + "/" + modeName + "-" + name + ".png"));
-            for (int i = 0; i < kWindowCount; ++i)
-                if (main->windows().loaded(static_cast<WindowId>(i))) reached.insert(i);
-            for (QWidget* w : openWindows()) {
-                if (before.count(w)) continue;
-                // A window of its own is not in the main window's picture: it gets one beside it.
-                if (const char* shots = std::getenv("SCREEN_CHECK_SHOTS"); shots && w->isWindow())
-                    w->grab().save(QString::fromStdString(std::string(shots) + "/" + modeName + "-" + name +
-                                                          "-own.png"));
-                for (const std::string& f : look(w))
-                    faultsByOpener[name].push_back(std::string(modeName) + ", " + Str(w->windowTitle()) +
-                                                   ": " + f);
-            }
-            closeAll();
-        };
-        for (const auto& [name, open] : openers) lookAtWhatOpens(name, open);
-        for (const auto& entry : ToolWindowTable())
-            if (!reached.count(static_cast<int>(entry.id)) && main->windows().get(entry.id))
-                lookAtWhatOpens(entry.name, [this, id = entry.id] { main->showOrFocus(id, {}); });
-        EXPECT_GT(reached.size(), 10u) << modeName;
-    }
+const char* ModeName(Mode mode) {
+    return mode == Mode::Field ? "field" : mode == Mode::Engineering ? "engineering" : "production";
+}
 
+void Report(const std::map<std::string, std::vector<std::string>>& faultsByOpener) {
     for (const auto& [name, faults] : faultsByOpener) {
         std::string all;
         for (const auto& f : faults) all += "\n  " + f;
         ADD_FAILURE() << name << ":" << all;
     }
+}
+
+TEST_F(ScreenCheck, EveryWindowTheMenusReachShowsAllOfItsTextInsideTheClientArea) {
+    std::map<std::string, std::vector<std::string>> faultsByOpener;
+    for (Mode mode : {Mode::Field, Mode::Engineering, Mode::Production}) {
+        startIn(mode);
+        const std::string modeName = ModeName(mode);
+        std::set<int> reached;
+        auto lookAtWhatOpens = [&](const std::string& name, const std::function<void()>& open) {
+            const std::set<QWidget*> before = openWindows();
+            open();
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+            keepPicture(modeName + "-" + name);
+            for (int i = 0; i < kWindowCount; ++i)
+                if (main->windows().loaded(static_cast<WindowId>(i))) reached.insert(i);
+            for (QWidget* w : openWindows()) {
+                if (before.count(w)) continue;
+                // A window of its own is not in the main window's picture: it gets one beside it.
+                if (w->isWindow()) keepPicture(modeName + "-" + name + "-own", w);
+                for (const std::string& f : look(w))
+                    faultsByOpener[name].push_back(modeName + ", " + Str(w->windowTitle()) + ": " + f);
+            }
+            closeAll();
+        };
+        // Each window the menus open, then each window only another window opens, on its own.
+        for (const auto& [name, open] : openers()) lookAtWhatOpens(name, open);
+        for (const auto& entry : ToolWindowTable())
+            if (!reached.count(static_cast<int>(entry.id)) && main->windows().get(entry.id))
+                lookAtWhatOpens(entry.name, [this, id = entry.id] { main->showOrFocus(id, {}); });
+        EXPECT_GT(reached.size(), 10u) << modeName;
+    }
+    Report(faultsByOpener);
+}
+
+// Window > Cascade, Tile Horizontally and Tile Vertically arrange the open windows inside the client
+// area. Tiled, the windows share the client area (up to three none over another, on a 1024 x 768
+// screen or larger), a window whose
+// controls need more room than its share scrolling them; cascaded, each window stands inside the
+// client area from its place on. A
+// window that scrolls keeps in view what it kept in view whole: the buttons that end it with their row
+// and the rows below, or with their column. Every window the menus reach is opened in a client area
+// large enough to hold it whole, the client area is brought back to its own size and the window is
+// arranged: alone, and with the one or two windows opened after it.
+TEST_F(ScreenCheck, ArrangedWindowsShareTheClientArea) {
+    std::map<std::string, std::vector<std::string>> faultsByOpener;
+    struct Arrangement {
+        const char* command;
+        const char* name;
+        bool tiled;
+    };
+    const Arrangement arrangements[] = {{"menuWindowArrange0", "cascaded", false},
+                                        {"menuWindowArrange1", "tiled horizontally", true},
+                                        {"menuWindowArrange2", "tiled vertically", true}};
+    for (Mode mode : {Mode::Field, Mode::Engineering, Mode::Production}) {
+        startIn(mode);
+        const std::string modeName = ModeName(mode);
+        const QSize normal = main->size();
+        const auto all = openers();
+        for (size_t together : {1u, 2u, 3u}) {
+            for (size_t first = 0; first < all.size(); first += together) {
+                main->resize(normal * 3);
+                for (int n = 0; n < 3; ++n) QCoreApplication::processEvents();
+                std::string group;
+                for (size_t i = first; i < std::min(all.size(), first + together); ++i) {
+                    group += (group.empty() ? "" : "+") + all[i].first;
+                    all[i].second();
+                    for (int n = 0; n < 3; ++n) QCoreApplication::processEvents();
+                }
+                std::vector<std::pair<QPointer<QMdiSubWindow>, std::vector<QPointer<QWidget>>>> subs;
+                for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
+                    if (sub->isVisible() && !sub->isMinimized() && sub->widget())
+                        subs.emplace_back(sub, EndingStrip(sub->widget()));
+                main->resize(normal);
+                for (int n = 0; n < 3; ++n) QCoreApplication::processEvents();
+                const QSize client = main->mdiArea()->viewport()->size();
+                for (const Arrangement& a : arrangements) {
+                    main->RunCommand(a.command);
+                    for (int n = 0; n < 3; ++n) QCoreApplication::processEvents();
+                    keepPicture(modeName + "-" + a.name + "-" + group);
+                    auto fault = [&](const std::string& what) {
+                        faultsByOpener[group].push_back(modeName + ", " + a.name + ": " + what);
+                    };
+                    std::vector<QMdiSubWindow*> open;
+                    for (const auto& [sub, strip] : subs) {
+                        if (!sub || !sub->isVisible()) continue;  // closed itself meanwhile
+                        open.push_back(sub);
+                        const std::string title = Str(sub->windowTitle());
+                        const QSize room = a.tiled ? sub->size() : client - QSize(sub->x(), sub->y());
+                        for (const std::string& f : look(sub, room)) fault(title + ": " + f);
+                        for (const QPointer<QWidget>& w : strip)
+                            if (w && w->isVisible() && ScrollingFrameOf(w, sub))
+                                fault(title + ": " + Describe(w) +
+                                      " scrolls away with the page (it stands with the buttons that end the "
+                                      "window)");
+                    }
+                    // Four windows whose buttons kept in view need more than half the client area
+                    // across can have no tiling without overlapping on the smallest screen the
+                    // program is made for; up to three always share it there, not on a smaller one.
+                    if (!a.tiled || open.size() > 3 || !smallestScreenOrLarger()) continue;
+                    for (size_t i = 0; i < open.size(); ++i)
+                        for (size_t j = i + 1; j < open.size(); ++j)
+                            if (open[i]->geometry().intersects(open[j]->geometry()))
+                                fault(Str(open[i]->windowTitle()) + Rect(open[i]->geometry()) +
+                                      " lies over " + Str(open[j]->windowTitle()) +
+                                      Rect(open[j]->geometry()));
+                }
+                closeAll();
+            }
+        }
+    }
+    Report(faultsByOpener);
 }
 
 }  // namespace

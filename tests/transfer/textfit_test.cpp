@@ -1,15 +1,22 @@
 // A child window grows to its controls within the client area: where the client area is smaller than
 // what the controls need, the window scrolls, and only in the direction that lacks room; its controls
-// are never squeezed below their text, and the button that ends it never scrolls out of sight.
+// are never squeezed below their text, and the button that ends it never scrolls out of sight, nor
+// the column of buttons it stands in, nor the rows from its own down. A tiled window takes its place.
 #include "transfer/textfit.h"
 
 #include <gtest/gtest.h>
 
+#include "controls/framesizer/framefit.h"
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -98,5 +105,116 @@ INSTANTIATE_TEST_SUITE_P(Forms, FitWindowTest,
                                            Fit{"PageThatFits", 4, 2, true}, Fit{"TallPage", 30, 2, true},
                                            Fit{"WidePage", 4, 7, true}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
+
+namespace {
+
+// A form of `rows` caption rows on the left, built by `more`, opened in an area too small for it.
+class KeepInViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        area.resize(600, 300);
+        area.show();
+        form = new QWidget;
+        grid = new QGridLayout(form);
+        for (int r = 0; r < 20; ++r) grid->addWidget(new QLabel(QString("Caption of row %1").arg(r)), r, 0);
+    }
+    QMdiSubWindow* open() {
+        QMdiSubWindow* sub = area.addSubWindow(form);
+        sub->show();
+        FitWindow(sub);
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        return sub;
+    }
+    // Where the widget stands in the window.
+    QRect at(const QWidget* w) const { return {w->mapTo(form, QPoint(0, 0)), w->size()}; }
+    QMdiArea area;
+    QWidget* form = nullptr;
+    QGridLayout* grid = nullptr;
+};
+
+TEST_F(KeepInViewTest, AColumnOfButtonsStaysBesideThePage) {
+    auto* column = new QVBoxLayout;
+    std::vector<QPushButton*> buttons;
+    for (const char* text : {"&Start", "St&op", "&Close"}) {
+        buttons.push_back(new QPushButton(text));
+        column->addWidget(buttons.back());
+    }
+    auto* check = new QCheckBox("ASCII Mode");
+    column->addWidget(check);
+    grid->addLayout(column, 0, 1, 20, 1);
+    open();
+    auto* page = form->findChild<QScrollArea*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->verticalScrollBar()->isVisible());
+    for (QPushButton* b : buttons) {
+        EXPECT_FALSE(page->isAncestorOf(b)) << b->text().toStdString();
+        EXPECT_GE(at(b).left(), at(page).right()) << b->text().toStdString();
+        EXPECT_TRUE(form->rect().contains(at(b))) << b->text().toStdString();
+    }
+    EXPECT_TRUE(page->isAncestorOf(check)) << "what is not a button of the column scrolls with the page";
+}
+
+TEST_F(KeepInViewTest, TheRowsFromTheButtonsDownStayBelowThePage) {
+    auto* buttons = new QHBoxLayout;
+    auto* start = new QPushButton("&Start");
+    auto* close = new QPushButton("&Close");
+    buttons->addWidget(start);
+    buttons->addWidget(close);
+    grid->addLayout(buttons, 20, 0);
+    auto* caption = new QLabel("Progress:");
+    auto* progress = new QProgressBar;
+    grid->addWidget(caption, 21, 0);
+    grid->addWidget(progress, 21, 1);
+    open();
+    auto* page = form->findChild<QScrollArea*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->verticalScrollBar()->isVisible());
+    for (QWidget* w : std::initializer_list<QWidget*>{start, close, caption, progress}) {
+        EXPECT_FALSE(page->isAncestorOf(w)) << w->metaObject()->className();
+        EXPECT_GE(at(w).top(), at(page).bottom()) << w->metaObject()->className();
+        EXPECT_TRUE(form->rect().contains(at(w))) << w->metaObject()->className();
+    }
+    EXPECT_GT(at(progress).top(), at(close).bottom()) << "the progress row stays under the buttons";
+}
+
+TEST_F(KeepInViewTest, ARowWithAFieldScrollsAndOnlyTheButtonThatEndsTheWindowStays) {
+    auto* close = new QPushButton("&Close");
+    auto* field = new QLineEdit;
+    grid->addWidget(close, 20, 0);
+    grid->addWidget(field, 21, 0);
+    open();
+    auto* page = form->findChild<QScrollArea*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->isAncestorOf(close));
+    EXPECT_TRUE(page->isAncestorOf(field));
+}
+
+// A tiled window takes the place it is given, smaller than its sizer's least size and than its
+// controls need: they scroll.
+TEST(FitWindowTo, TakesAPlaceSmallerThanTheSizerAllowsAndScrolls) {
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    auto* form = new QWidget;
+    auto* grid = new QGridLayout(form);
+    for (int r = 0; r < 12; ++r) grid->addWidget(new QLabel(QString("Caption of row %1").arg(r)), r, 0);
+    grid->addWidget(new QPushButton("&Close"), 12, 0);
+    auto* sizer = new controlFramefit(form);
+    QMdiSubWindow* sub = area.addSubWindow(form);
+    sub->show();
+    sizer->setMinTrackWidth(pixelsToTwips(500, screenTwips(sub->screen()).twipsPerPixelX));
+    sizer->setMinTrackHeight(pixelsToTwips(400, screenTwips(sub->screen()).twipsPerPixelY));
+    FitWindow(sub);
+    ASSERT_GE(sub->width(), 500);
+    const QRect place(400, 0, 260, 200);
+    FitWindowTo(sub, place, PlaceFill::Whole);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(sub->geometry(), place);
+    auto* page = form->findChild<QScrollArea*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->verticalScrollBar()->isVisible());
+}
 
 }  // namespace

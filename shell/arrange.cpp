@@ -1,0 +1,162 @@
+#include "shell/arrange.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <algorithm>
+#include <utility>
+
+#include "transfer/textfit.h"
+
+namespace tgx {
+
+namespace {
+
+// Up to this many windows are tried in every order to find one that fits.
+constexpr int kOrdersTriedUpTo = 6;
+
+// `total` shared out: alike where the least sizes allow, each at least its least where they fit; the
+// parts add up to the total then, and are the least sizes where these do not fit.
+std::vector<int> Share(int total, const std::vector<int>& least) {
+    const int n = static_cast<int>(least.size());
+    long long sum = 0;
+    for (int l : least) sum += l;
+    if (sum >= total) return least;
+    std::vector<bool> own(n, false);  // takes its least size, more than a like share
+    for (bool changed = true; changed;) {
+        changed = false;
+        int left = total, alike = 0;
+        for (int i = 0; i < n; ++i) own[i] ? left -= least[i] : ++alike;
+        for (int i = 0; i < n; ++i)
+            if (!own[i] && least[i] > left / alike) own[i] = changed = true;
+    }
+    int left = total, alike = 0;
+    for (int i = 0; i < n; ++i) own[i] ? left -= least[i] : ++alike;
+    std::vector<int> parts(n);
+    for (int i = 0, k = 0; i < n; ++i)
+        parts[i] = own[i] ? least[i] : left / alike + (k++ < left % alike ? 1 : 0);
+    return parts;
+}
+
+// The client area less the row of minimised windows along its bottom.
+QRect RoomAbove(QMdiArea* mdi) {
+    QRect area = mdi->viewport()->rect();
+    for (QMdiSubWindow* s : mdi->subWindowList())
+        if (s->isVisible() && s->isMinimized() && s->y() > area.top())
+            area.setBottom(std::min(area.bottom(), s->y() - 1));
+    return area;
+}
+
+QList<QMdiSubWindow*> Arranged(QMdiArea* mdi, QMdiArea::WindowOrder order) {
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* s : mdi->subWindowList(order))
+        if (s->isVisible() && !s->isMinimized()) shown.append(s);
+    return shown;
+}
+
+// The places of the windows in `lines` lines across the area (the last line taking the windows left
+// over), and whether their least sizes fit there.
+std::pair<std::vector<QRect>, bool> PlacesInLines(const QRect& area, const std::vector<QSize>& least,
+                                                  Tiling tiling, int lines) {
+    const int n = static_cast<int>(least.size());
+    const int perLine = n / lines;
+    // A line is a column of windows one above the other when the windows stand side by side, a row of
+    // windows side by side when they stand one above the other.
+    const bool columns = tiling == Tiling::SideBySide;
+    auto along = [columns](QSize s) { return columns ? s.width() : s.height(); };
+    auto across = [columns](QSize s) { return columns ? s.height() : s.width(); };
+    auto firstOf = [&](int line) { return line * perLine; };
+    auto endOf = [&](int line) { return line == lines - 1 ? n : (line + 1) * perLine; };
+    auto fits = [](int total, const std::vector<int>& parts) {
+        long long sum = 0;
+        for (int p : parts) sum += p;
+        return sum <= total;
+    };
+    std::vector<int> lineLeast(lines, 0);
+    for (int l = 0; l < lines; ++l)
+        for (int i = firstOf(l); i < endOf(l); ++i) lineLeast[l] = std::max(lineLeast[l], along(least[i]));
+    bool fit = fits(along(area.size()), lineLeast);
+    const std::vector<int> lineSizes = Share(along(area.size()), lineLeast);
+    std::vector<QRect> places(n);
+    int lineAt = columns ? area.left() : area.top();
+    for (int l = 0; l < lines; ++l) {
+        std::vector<int> windowLeast;
+        for (int i = firstOf(l); i < endOf(l); ++i) windowLeast.push_back(across(least[i]));
+        fit = fit && fits(across(area.size()), windowLeast);
+        const std::vector<int> sizes = Share(across(area.size()), windowLeast);
+        int at = columns ? area.top() : area.left();
+        for (int i = firstOf(l), k = 0; i < endOf(l); ++i, ++k) {
+            places[i] = columns ? QRect(lineAt, at, lineSizes[l], sizes[k])
+                                : QRect(at, lineAt, sizes[k], lineSizes[l]);
+            at += sizes[k];
+        }
+        lineAt += lineSizes[l];
+    }
+    return {places, fit};
+}
+
+}  // namespace
+
+std::vector<QRect> TilePlaces(const QRect& area, const std::vector<QSize>& least, Tiling tiling) {
+    const int n = static_cast<int>(least.size());
+    if (n == 0) return {};
+    int perLine = 1;
+    while ((perLine + 1) * (perLine + 1) <= n) ++perLine;
+    const int lines = n / perLine;
+    // Where the windows do not fit so, fewer lines of more windows each, the windows in another
+    // order, and at last lines the other way.
+    std::vector<int> order(n);
+    for (int i = 0; i < n; ++i) order[i] = i;
+    const Tiling other = tiling == Tiling::SideBySide ? Tiling::OneAboveTheOther : Tiling::SideBySide;
+    for (Tiling way : {tiling, other})
+        for (int fewer = lines; fewer >= 1; --fewer) {
+            std::vector<int> tried = order;
+            do {
+                std::vector<QSize> ordered;
+                for (int i : tried) ordered.push_back(least[i]);
+                if (auto [places, fit] = PlacesInLines(area, ordered, way, fewer); fit) {
+                    std::vector<QRect> byWindow(n);
+                    for (int k = 0; k < n; ++k) byWindow[tried[k]] = places[k];
+                    return byWindow;
+                }
+            } while (n <= kOrdersTriedUpTo && std::next_permutation(tried.begin(), tried.end()));
+        }
+    return PlacesInLines(area, least, tiling, lines).first;
+}
+
+void TileWindows(QMdiArea* mdi, Tiling tiling) {
+    const QList<QMdiSubWindow*> shown = Arranged(mdi, QMdiArea::CreationOrder);
+    if (shown.isEmpty()) return;
+    const QRect area = RoomAbove(mdi);
+    for (QMdiSubWindow* s : shown)
+        if (s->isMaximized()) s->showNormal();
+    // Each window learns what it needs of a like share, its controls going onto a page that scrolls
+    // where they need more; a window that needs more still, for what it keeps in view, is given it.
+    const std::vector<QRect> alike = TilePlaces(area, std::vector<QSize>(shown.size(), QSize(0, 0)), tiling);
+    std::vector<QSize> least;
+    for (qsizetype i = 0; i < shown.size(); ++i) least.push_back(FitWindowLeast(shown[i], alike[i].size()));
+    const std::vector<QRect> places = TilePlaces(area, least, tiling);
+    for (qsizetype i = 0; i < shown.size(); ++i) FitWindowTo(shown[i], places[i], PlaceFill::Whole);
+}
+
+void CascadeWindows(QMdiArea* mdi) {
+    const QList<QMdiSubWindow*> shown = Arranged(mdi, QMdiArea::StackingOrder);
+    if (shown.isEmpty()) return;
+    const QRect area = RoomAbove(mdi);
+    QStyleOptionTitleBar opt;
+    opt.initFrom(shown.front());
+    const int step =
+        std::max(1, shown.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, shown.front()));
+    const int places = area.height() / (3 * step) + 1;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        QMdiSubWindow* s = shown[i];
+        if (s->isMaximized()) s->showNormal();
+        const int offset = step * static_cast<int>(i % places);
+        FitWindowTo(s, QRect(area.topLeft() + QPoint(offset, offset), area.bottomRight()),
+                    PlaceFill::AsNeeded);
+        s->raise();
+    }
+}
+
+}  // namespace tgx
