@@ -458,7 +458,7 @@ void formHexText::RxTcpData(std::string& rxStr, std::string tmpPeerAddrStr, int)
     if (paused() || rxStr.empty()) return;
     if (tmpPeerAddrStr != lastShownPeer_) {
         lastShownPeer_ = tmpPeerAddrStr;
-        rxSink_->append(PeerHeader(tmpPeerAddrStr));
+        rxSink_->append(PeerHeader(tmpPeerAddrStr, rxSink_->empty()));
     }
     if (tmpPeerAddrStr != currentPeerAddr_) {
         currentPeerAddr_ = tmpPeerAddrStr;
@@ -473,7 +473,7 @@ void formHexText::RxUdpData(std::string& rxStr, std::string tmpPeerAddrStr, int 
     const int32_t senderPort = tmpPeerPort < 0 ? tmpPeerPort + 65536 : tmpPeerPort;
     if (tmpPeerAddrStr != lastShownPeer_) {
         lastShownPeer_ = tmpPeerAddrStr;
-        rxSink_->append(PeerHeader(tmpPeerAddrStr));
+        rxSink_->append(PeerHeader(tmpPeerAddrStr, rxSink_->empty()));
     }
     // The terminal sends to the host it was set to; a sender becomes the destination only when the
     // user asked for replies to go to the sender.

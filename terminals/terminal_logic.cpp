@@ -150,8 +150,8 @@ PaneText SRecordDisplay(const SRecordMessage& r) {
     return {line + "\r\n", true, false};
 }
 
-std::string PeerHeader(std::string_view peer) {
-    return "\r\n[" + std::string(peer) + "] - \r\n";
+std::string PeerHeader(std::string_view peer, bool paneEmpty) {
+    return (paneEmpty ? "[" : "\r\n[") + std::string(peer) + "] - \r\n";
 }
 
 std::string ConnectDelay::take(std::string piece, bool timerRunning) {

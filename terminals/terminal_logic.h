@@ -63,7 +63,9 @@ PaneText DecodedDisplay(int opCode, const std::vector<int16_t>& data, int length
 // Nothing for a hex pane and an empty message.
 std::optional<PaneText> DmpDisplay(const DmpMessage& message, bool ascii, bool numbered, int& rxLine);
 PaneText SRecordDisplay(const SRecordMessage& record);
-std::string PeerHeader(std::string_view peer);
+// The line naming the sender of what follows, on a line of its own; the first one into an empty
+// pane starts at its top.
+std::string PeerHeader(std::string_view peer, bool paneEmpty = false);
 
 // The first nine characters after a connect to a remote port other than 23 are dropped while the
 // one-second delay runs.

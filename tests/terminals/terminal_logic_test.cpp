@@ -30,6 +30,7 @@ TEST(TerminalReceive, RawAndLineFormsInBothDisplays) {
     EXPECT_EQ(DecodedDisplay(0x31, {0x41, 0x42, 0x43}, 2, true).text, "\r\nAB");
     EXPECT_EQ(DecodedDisplay(0x31, {0x41, 0x42, 0x43}, 2, false).text, "31 41 42 \r\n");
     EXPECT_EQ(PeerHeader("10.0.0.2"), "\r\n[10.0.0.2] - \r\n");
+    EXPECT_EQ(PeerHeader("10.0.0.2", true), "[10.0.0.2] - \r\n");
 }
 
 TEST(TerminalReceive, NumberedDmpLines) {

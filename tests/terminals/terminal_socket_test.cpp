@@ -45,7 +45,7 @@ TEST_F(SocketTerminalTest, ActivatingAConnectedTcpTerminalKeepsItsConnection) {
     // The nine characters after a connect to a port other than 23 are dropped.
     tcpPrimary->playData("12345", "127.0.0.1", 4001);
     tcpPrimary->playData("6789ABCDEF", "127.0.0.1", 4001);
-    EXPECT_EQ(rx(w), "\n[127.0.0.1] - \nABCDEF");
+    EXPECT_EQ(rx(w), "[127.0.0.1] - \nABCDEF");
     ASSERT_TRUE(runEventsUntil([&] { return !w->timerTcpDelay->isActive(); }, 3000));
 
     const int connects = count(tcpPrimary->calls, "connect");
@@ -57,7 +57,7 @@ TEST_F(SocketTerminalTest, ActivatingAConnectedTcpTerminalKeepsItsConnection) {
     EXPECT_EQ(w->textRemotePort->Text().toStdString(), "4001");
     // The connection goes on as it was: no new connect delay, no new peer header.
     tcpPrimary->playData("more", "127.0.0.1", 4001);
-    EXPECT_EQ(rx(w), "\n[127.0.0.1] - \nABCDEFmore");
+    EXPECT_EQ(rx(w), "[127.0.0.1] - \nABCDEFmore");
 }
 
 // A line the connection did not take is not listed as sent, whether the socket fails the write or
@@ -100,7 +100,7 @@ TEST_F(SocketTerminalTest, UdpTerminalSendsToItsHostUnlessToldToFollowTheSender)
     EXPECT_NE(w->windowTitle().toStdString().find("-> 127.0.0.1:5001"), std::string::npos)
         << w->windowTitle().toStdString();
     udpPrimary->playData("hi", "127.0.0.2", 6000);
-    EXPECT_EQ(rx(w), "\n[127.0.0.2] - \nhi");
+    EXPECT_EQ(rx(w), "[127.0.0.2] - \nhi");
     EXPECT_EQ(portPrimary().GetUdpRemotePort(), 5001);  // still where it was told to send
     EXPECT_NE(w->windowTitle().toStdString().find("-> 127.0.0.1:5001"), std::string::npos);
     w->checkReplyToSender->setChecked(true);
@@ -108,6 +108,9 @@ TEST_F(SocketTerminalTest, UdpTerminalSendsToItsHostUnlessToldToFollowTheSender)
     EXPECT_EQ(portPrimary().GetUdpRemotePort(), 6000);
     EXPECT_NE(w->windowTitle().toStdString().find("-> 127.0.0.2:6000"), std::string::npos)
         << w->windowTitle().toStdString();
+    // The first sender's header starts the pane; another's starts a line of its own.
+    udpPrimary->playData("third", "127.0.0.3", 6000);
+    EXPECT_EQ(rx(w), "[127.0.0.2] - \nhiagain\n[127.0.0.3] - \nthird");
 }
 
 // A terminal whose local port cannot be had (one below 1024 without the privilege): its opening
