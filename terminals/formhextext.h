@@ -45,8 +45,8 @@ struct DdePeerLink {
     std::string app, topic, item;
     bool complete() const { return !app.empty() && !topic.empty() && !item.empty(); }
 };
-// Takes into `link` the values the command names (a value runs to the next blank, the command's end
-// counting as one); false when it names none.
+// Takes into `link` the values of a command whose every word is an "App=", "Topic=" or "Item=" value
+// (a value runs to the next blank); false, and `link` unchanged, for any other command.
 bool TakeDdeLinkValues(const std::string& command, DdePeerLink& link);
 
 // What a terminal keeps from one opening to the next and in its settings section.
