@@ -83,8 +83,8 @@ class WindowKeys : public QObject {
     std::function<bool(const QKeyEvent&)> keyDown_;
 };
 
-QPlainTextEdit* pane(QWidget* parent, const char* tip) {
-    auto* p = new QPlainTextEdit(parent);
+ReceivePane* pane(QWidget* parent, const char* tip) {
+    auto* p = new ReceivePane(parent);
     p->setReadOnly(true);
     p->setToolTip(tip);
     QFont font("Fixedsys", 9);

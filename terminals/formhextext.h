@@ -16,20 +16,19 @@
 #include "link/callbacks.h"
 #include "terminals/porttoolform.h"
 #include "terminals/terminal_logic.h"
+#include "transfer/displaysink.h"
 #include "transfer/toolwindow.h"
 #include "transfer/windowplace.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 
 namespace tgx {
 
 class Spinval;
-class TerminalDisplaySink;
 class controlFramefit;
 class classComm;
 namespace platform {
@@ -63,8 +62,8 @@ class formHexText : public PortToolForm, public CommCallbacks {
     formHexText(ShellHost& shell, int formType, TerminalFields& fields);
     ~formHexText() override;
 
-    QPlainTextEdit* textRxedData = nullptr;
-    QPlainTextEdit* textTxedData = nullptr;
+    ReceivePane* textRxedData = nullptr;
+    ReceivePane* textTxedData = nullptr;
     QLineEdit* textTxData = nullptr;
     QCheckBox* checkPause = nullptr;
     QPushButton* buttonSend = nullptr;
