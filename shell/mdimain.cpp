@@ -469,12 +469,15 @@ void MDIMain::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    // The question is asked only for a changed document; answered, it stands for every window's
+    // offer to save that same document.
+    const bool documentOffered = dataChanged;
     if (!QueryUnload()) {
         event->ignore();
         return;
     }
     for (const auto& entry : ToolWindowTable())
-        if (ToolWindow* w = book_.get(entry.id); w && w->loaded()) w->quitting();
+        if (ToolWindow* w = book_.get(entry.id); w && w->loaded()) w->quitting(documentOffered);
     closingDown_ = true;
     mdiArea_->closeAllSubWindows();
     for (const auto& entry : ToolWindowTable())
