@@ -66,7 +66,7 @@ void BM_DisplaySinkStream(benchmark::State& state) {
     int updates = 0;
     std::size_t shown = 0;
     for (auto _ : state) {
-        QPlainTextEdit box;
+        ReceivePane box;
         box.setReadOnly(true);
         box.resize(600, 400);
         if (const auto millions = state.range(3)) {
@@ -149,7 +149,7 @@ void BM_TwentyThousandAppends(benchmark::State& state) {
     bench::EnsureApplication();
     const bool sink = state.range(0) != 0;
     for (auto _ : state) {
-        QPlainTextEdit box;
+        ReceivePane box;
         box.resize(600, 400);
         box.show();
         TerminalDisplaySink batched(&box);

@@ -25,6 +25,7 @@ inline const char* const kSocketError = "Socket Error";
 inline const char* const kAppTitle = "TalvoraGX";
 inline const char* const kUnableToConnect = "Unable to Connect to the Remote Host!";
 inline const char* const kCouldNotListen = "Could Not Open Socket for Listening!";
+inline const char* const kCouldNotSend = "Could Not Send Data to the Remote Host!";
 
 inline double bytesPerSecondOf(int32_t baud, int16_t data, int16_t stop, const std::string& parity) {
     const bool noParity = parity.size() == 1 && std::tolower(static_cast<unsigned char>(parity[0])) == 'n';

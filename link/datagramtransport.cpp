@@ -126,7 +126,10 @@ void DatagramTransport::send(std::string_view text, int32_t len) {
     // A datagram the control did not take is a send that failed, as a refused write on the serial
     // line is: the windows that compare the port's send failures across a send stop rather than wait
     // for an answer to nothing.
-    if (ctrl_->write(datagram) != static_cast<int>(datagram.size())) ++port_.sendFailures_;
+    if (ctrl_->write(datagram) != static_cast<int>(datagram.size())) {
+        ++port_.sendFailures_;
+        sendRefused(ctrl_->lastError());
+    }
 }
 
 int32_t DatagramTransport::transmit(std::string& bytes) {
@@ -240,6 +243,21 @@ bool IcmpTransport::open(bool useWorking) {
 
 void IcmpTransport::openConfigured() {
     open(false);
+}
+
+bool IcmpTransport::readyToSend() {
+    if (opened_) return true;
+    // Opening it again says why it cannot be had, in the box of the first attempt.
+    QPointer<classComm> self(&port_);
+    open(true);
+    if (!self) return false;
+    if (!opened_) ++port_.sendFailures_;
+    return opened_;
+}
+
+void IcmpTransport::sendRefused(const std::string& why) {
+    port_.socketBox(why.empty() ? std::string(kCouldNotSend) : kCouldNotSend + ("\r\n" + why),
+                    MsgIcon::Exclamation, kSocketError);
 }
 
 void IcmpTransport::deliver(CommCallbacks& w, std::string& data, const std::string& peer, int peerPort) {

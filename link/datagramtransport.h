@@ -82,6 +82,9 @@ class DatagramTransport : public PortTransport {
     virtual void deliverError(CommCallbacks& w, int& errCode, std::string& errStr) = 0;
     virtual void openFailed() {}
     virtual void openSucceeded() {}
+    // A datagram the control refused, with its reason; the port has counted it among its send
+    // failures.
+    virtual void sendRefused(const std::string& /*why*/) {}
 
     classComm& port_;
     platform::Socket* ctrl_ = nullptr;
@@ -132,7 +135,11 @@ class IcmpTransport : public DatagramTransport {
 
   protected:
     void openConfigured() override;
-    bool readyToSend() override { return true; }
+    // The window that sends here counts each request that went out: one that cannot go out (the
+    // channel never opened, or the control refused it) counts among the send failures and is told,
+    // with the reason, for each send.
+    bool readyToSend() override;
+    void sendRefused(const std::string& why) override;
     void deliver(CommCallbacks& w, std::string& data, const std::string& peer, int peerPort) override;
     void deliverError(CommCallbacks& w, int& errCode, std::string& errStr) override;
     void openFailed() override { wasOpen_ = false; }

@@ -240,8 +240,11 @@ std::string formPingTest::icmpLocalAddr() const {
     return port_ ? port_->GetIcmpLocalAddr() : std::string();
 }
 
-void formPingTest::sendIcmp(const std::vector<int16_t>& request) {
-    if (port_) port_->SendBufIcmp(request, static_cast<int32_t>(request.size()));
+bool formPingTest::sendIcmp(const std::vector<int16_t>& request) {
+    if (!port_) return false;
+    const int32_t failures = port_->GetSendFailures();
+    port_->SendBufIcmp(request, static_cast<int32_t>(request.size()));
+    return port_ && port_->GetSendFailures() == failures;
 }
 
 void formPingTest::buttonSave_Click() {

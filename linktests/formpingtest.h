@@ -68,7 +68,7 @@ class formPingTest : public QWidget, public CommCallbacks, public PingHost, publ
     std::string icmpHostAddr() const override;
     std::string icmpPeerAddr() const override;
     std::string icmpLocalAddr() const override;
-    void sendIcmp(const std::vector<int16_t>& request) override;
+    bool sendIcmp(const std::vector<int16_t>& request) override;
 
     std::function<void()> onUnload;
 

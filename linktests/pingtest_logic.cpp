@@ -199,7 +199,16 @@ void PingTestLogic::SendPingBlock() {
         const std::string remote = host_.remoteText();
         if (remote != host_.icmpHostAddr() && remote != host_.icmpHostName()) host_.setIcmpHostName(remote);
         testState = PingState::ReplyAwaited;
-        host_.sendIcmp(lastRequest);
+        // The box that tells a send that failed runs the event loop: no timer of this test sends
+        // again under it.
+        host_.stopResponseTimer();
+        host_.stopTxTimer();
+        if (!host_.sendIcmp(lastRequest)) {
+            // A block that did not go out is no block sent, and the test ends with it.
+            startPending = false;
+            StopPingTest(true);
+            return;
+        }
         if (testState != PingState::Idle) {
             if (stats.peerAddrValue == 0) {
                 stats.peerAddr = host_.icmpPeerAddr();

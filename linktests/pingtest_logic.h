@@ -88,7 +88,8 @@ class PingHost {
     virtual std::string icmpHostAddr() const = 0;
     virtual std::string icmpPeerAddr() const = 0;
     virtual std::string icmpLocalAddr() const = 0;
-    virtual void sendIcmp(const std::vector<int16_t>& request) = 0;
+    // False when the request did not go out (the channel has told the user why).
+    virtual bool sendIcmp(const std::vector<int16_t>& request) = 0;
 };
 
 // The steps of a test.

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "platform/latin1.h"
 #include "platform/modal.h"
 
 namespace tgx {
@@ -33,7 +34,7 @@ QStringList qtFilters(const std::string& filter) {
 std::string showQt(const FileDialogRequest& r) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return {};
     const QString title = QString::fromLatin1(r.title);
-    const QString start = QString::fromLocal8Bit(r.initialPath.c_str());
+    const QString start = PathText(r.initialPath);
     const QStringList filters = qtFilters(r.filter);
     // Qt opens on the filter it is handed here; an index outside the list leaves the first.
     QString selected = filters.value(r.filterIndex - 1);
@@ -47,7 +48,7 @@ std::string showQt(const FileDialogRequest& r) {
     if (!dialog) return {};
     const QString chosen = accepted ? dialog->selectedFiles().value(0) : QString();
     delete dialog.data();
-    return chosen.toLocal8Bit().toStdString();
+    return PathBytes(chosen);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "platform/latin1.h"
 #include "platform/msgbox.h"
 #include "platform/progdir.h"
 
@@ -34,14 +35,14 @@ std::string Trim(const std::string& text) {
 bool Open(const std::string& anchor) {
     HelpState& s = State();
     if (s.file.empty()) s.file = HelpFilePath(platform::ExecutableFolder());
-    if (!QFileInfo::exists(QString::fromLocal8Bit(s.file.c_str()))) {
+    if (!QFileInfo::exists(PathText(s.file))) {
         if (!s.missingReported) {
             s.missingReported = true;
             MsgBox("The help file " + s.file + " can not be found.", MsgButtons::Ok, MsgIcon::Exclamation);
         }
         return false;
     }
-    QUrl url = QUrl::fromLocalFile(QString::fromLocal8Bit(s.file.c_str()));
+    QUrl url = QUrl::fromLocalFile(PathText(s.file));
     if (!anchor.empty()) url.setFragment(QString::fromLatin1(anchor.c_str()));
     const std::string text = url.toString().toStdString();
     if (s.opener ? s.opener(text) : QDesktopServices::openUrl(url)) return true;

@@ -2,7 +2,7 @@
 // (Latin-1), so every byte value reaches a widget and comes back unchanged. A character no byte
 // holds comes back as '?'. Text a person types and reads as words (an ASCII terminal's lines) is
 // Windows-1252 instead, as the modem's comment is: the euro sign and the typographic quotes have
-// bytes there.
+// bytes there. File names are neither: they are the system's own text.
 #pragma once
 
 #include <QString>
@@ -28,6 +28,16 @@ inline QString Cp1252Text(std::string_view bytes) {
 
 inline std::string Cp1252Bytes(const QString& text) {
     return Utf16ToCp1252(text.toStdU16String());
+}
+
+// A file's name is no wire text: its bytes are the system's encoding of the name (UTF-8 here), so a
+// name with letters outside ASCII shows as the user wrote it, and comes back as the same file.
+inline QString PathText(std::string_view path) {
+    return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
+}
+
+inline std::string PathBytes(const QString& text) {
+    return text.toLocal8Bit().toStdString();
 }
 
 }  // namespace tgx

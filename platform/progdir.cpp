@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <tuple>
 
+#include "platform/latin1.h"
 #include "platform/userfile.h"
 
 namespace tgx::platform {
@@ -32,7 +33,7 @@ std::string configFolder() {
     else
         base = "/tmp";
     const std::string folder = base + "/talvoragx";
-    QDir().mkpath(QString::fromLocal8Bit(folder.c_str()));
+    QDir().mkpath(PathText(folder));
     return folder;
 }
 }  // namespace

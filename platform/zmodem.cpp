@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 #include <charconv>
 
+#include "platform/latin1.h"
 #include "platform/userfile.h"
 
 namespace tgx::platform {
@@ -109,7 +110,7 @@ bool ZmodemSender::start(const std::string& filePath) {
     if (UserFile readable = UserFile::open(filePath, FileAccess::Read); !readable.isOpen())
         return refuse("Cannot read the file " + filePath + ". " + readable.reason());
     // An absolute path cannot be taken for an option, whatever the file is called.
-    const QFileInfo file(QString::fromLocal8Bit(filePath.data(), static_cast<qsizetype>(filePath.size())));
+    const QFileInfo file(PathText(filePath));
     const QString program =
         program_.empty() ? QStandardPaths::findExecutable("sz") : QString::fromStdString(program_);
     if (program.isEmpty()) return refuse("The ZMODEM sender sz (package lrzsz) is not installed.");

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/latin1.h"
 #include "platform/zmodem.h"
 
 namespace tgx::platform {
@@ -51,7 +52,7 @@ void ZmodemTransferDialog::refresh() {
         return;
     }
     const std::string& path = sender_->filePath();
-    labelFile_->setText("File: " + QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())));
+    labelFile_->setText("File: " + PathText(path));
     const int64_t size = sender_->fileSize(), sent = std::min(sender_->bytesSent(), size);
     labelBytes_->setText(QString("Bytes sent: %1 of %2").arg(sent).arg(size));
     progress_->setValue(size > 0 ? static_cast<int>(sent * 1000 / size) : 0);

@@ -82,9 +82,9 @@ void formProgFlash::activate() {
     if (sub_) shell_.mdiArea()->setActiveSubWindow(sub_);
 }
 
-void formProgFlash::quitting() {
+void formProgFlash::quitting(bool documentOffered) {
     leaveLoaderAlone();
-    logic.programQuitting();
+    logic.programQuitting(documentOffered);
 }
 
 void formProgFlash::leaveLoaderAlone() {

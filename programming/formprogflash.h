@@ -35,9 +35,9 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
 
     void Form_Load(QMdiSubWindow* sub);
     void Form_Activate();
-    // The program quits under the run: asks once what the close box would, and leaves a modem in its
-    // boot loader alone from now on.
-    void quitting();
+    // The program quits under the run: asks once what the close box would (unless the quit offered
+    // the document already), and leaves a modem in its boot loader alone from now on.
+    void quitting(bool documentOffered);
     void buttonOk_Click();
     void buttonCancel_Click();
     void timerResponse_Timer();
@@ -104,8 +104,8 @@ class ProgFlashWindow : public FormEntry<formProgFlash> {
     ~ProgFlashWindow() override;
     void show(const WindowOptions& options) override;
     bool busy() const override { return window_ && window_->loaded() && window_->logic.writing(); }
-    void quitting() override {
-        if (window_ && window_->loaded()) window_->quitting();
+    void quitting(bool documentOffered) override {
+        if (window_ && window_->loaded()) window_->quitting(documentOffered);
     }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;

@@ -165,9 +165,11 @@ void ProgFlashLogic::windowClosing() {
     offerToSaveParms(false);
 }
 
-// Asked now, while the windows are all still there; the quit goes on whatever the answer.
-void ProgFlashLogic::programQuitting() {
-    if (parmsCleared_) askToSaveParms();
+// Asked now, while the windows are all still there; the quit goes on whatever the answer. The save
+// it offers is the document's (which holds the kept parameters): a user who just answered the
+// quit's own "Save Data" question, either way, is not asked the same again.
+void ProgFlashLogic::programQuitting(bool documentOffered) {
+    if (parmsCleared_ && !documentOffered) askToSaveParms();
 }
 
 void ProgFlashLogic::onTimer() {

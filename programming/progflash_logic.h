@@ -130,8 +130,9 @@ class ProgFlashLogic {
     bool cancel();         // false: Cancel does nothing in this state
     void windowClosing();  // the run is given up whatever its state
     // The program quits under the run: asks what windowClosing would, and the window then closes
-    // without asking again.
-    void programQuitting();
+    // without asking again. Where the quit offered the document already, nothing is asked: the
+    // document is what the question would save.
+    void programQuitting(bool documentOffered);
     void onTimer();
     void onSettled();
     void rxRawData(const std::string& text);

@@ -37,6 +37,7 @@
 #include "platform/filedialog.h"
 #include "platform/help.h"
 #include "platform/ini.h"
+#include "platform/latin1.h"
 #include "platform/msgbox.h"
 #include "platform/progdir.h"
 #include "platform/serial.h"
@@ -468,12 +469,15 @@ void MDIMain::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    // The question is asked only for a changed document; answered, it stands for every window's
+    // offer to save that same document.
+    const bool documentOffered = dataChanged;
     if (!QueryUnload()) {
         event->ignore();
         return;
     }
     for (const auto& entry : ToolWindowTable())
-        if (ToolWindow* w = book_.get(entry.id); w && w->loaded()) w->quitting();
+        if (ToolWindow* w = book_.get(entry.id); w && w->loaded()) w->quitting(documentOffered);
     closingDown_ = true;
     mdiArea_->closeAllSubWindows();
     for (const auto& entry : ToolWindowTable())
@@ -593,7 +597,8 @@ void MDIMain::setToolBarEnabled(bool on) {
 }
 
 std::string MDIMain::statusPanel(int index) const {
-    return Latin1Bytes(panels_[index - 1]->text());
+    // Digits, port names and file names: the names come back as the files they name.
+    return PathBytes(panels_[index - 1]->text());
 }
 
 std::string MDIMain::identityText(const char* labelName) const {
@@ -611,7 +616,7 @@ void MDIMain::DisplayComPorts() {
 }
 
 void MDIMain::DisplayFilenames() {
-    panels_[2]->setText(Latin1Text(FilenamesText(dataFileName, testFileName, productionFlag)));
+    panels_[2]->setText(PathText(FilenamesText(dataFileName, testFileName, productionFlag)));
 }
 
 void MDIMain::ShowRadioIdentity(const VersionInfo& version, const TableParms& tables, bool showTables) {

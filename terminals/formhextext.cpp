@@ -83,8 +83,8 @@ class WindowKeys : public QObject {
     std::function<bool(const QKeyEvent&)> keyDown_;
 };
 
-QPlainTextEdit* pane(QWidget* parent, const char* tip) {
-    auto* p = new QPlainTextEdit(parent);
+ReceivePane* pane(QWidget* parent, const char* tip) {
+    auto* p = new ReceivePane(parent);
     p->setReadOnly(true);
     p->setToolTip(tip);
     QFont font("Fixedsys", 9);
@@ -514,11 +514,15 @@ void formHexText::ConnectOrSetPorts() {
     if (!commPort_) return;
     currentPeerAddr_.clear();
     lastShownPeer_.clear();
-    takeFields();
+    // While connected the fields show the connection's own ends (the port the system gave it, the
+    // peer's address and port), locked: Disconnect goes back to what the user set, which the channel
+    // listens on again and the settings keep.
+    const bool connecting = kind_.channel != TerminalChannel::Tcp || buttonTcpUdp->text() == kConnect;
+    if (connecting) takeFields();
     classComm& port = *commPort_;
     QPointer<formHexText> self(this);
     if (kind_.channel == TerminalChannel::Tcp) {
-        if (buttonTcpUdp->text() == kConnect) {
+        if (connecting) {
             port.ConnectTcp(fields_.remoteAddress, fields_.remotePort, fields_.localPort, true, true);
             if (!self || !commPort_) return;
             if (port.GetTcpConnected()) {

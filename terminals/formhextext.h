@@ -16,20 +16,19 @@
 #include "link/callbacks.h"
 #include "terminals/porttoolform.h"
 #include "terminals/terminal_logic.h"
+#include "transfer/displaysink.h"
 #include "transfer/toolwindow.h"
 #include "transfer/windowplace.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 
 namespace tgx {
 
 class Spinval;
-class TerminalDisplaySink;
 class controlFramefit;
 class classComm;
 namespace platform {
@@ -45,8 +44,8 @@ struct DdePeerLink {
     std::string app, topic, item;
     bool complete() const { return !app.empty() && !topic.empty() && !item.empty(); }
 };
-// Takes into `link` the values the command names (a value runs to the next blank, the command's end
-// counting as one); false when it names none.
+// Takes into `link` the values of a command whose every word is an "App=", "Topic=" or "Item=" value
+// (a value runs to the next blank); false, and `link` unchanged, for any other command.
 bool TakeDdeLinkValues(const std::string& command, DdePeerLink& link);
 
 // What a terminal keeps from one opening to the next and in its settings section.
@@ -63,8 +62,8 @@ class formHexText : public PortToolForm, public CommCallbacks {
     formHexText(ShellHost& shell, int formType, TerminalFields& fields);
     ~formHexText() override;
 
-    QPlainTextEdit* textRxedData = nullptr;
-    QPlainTextEdit* textTxedData = nullptr;
+    ReceivePane* textRxedData = nullptr;
+    ReceivePane* textTxedData = nullptr;
     QLineEdit* textTxData = nullptr;
     QCheckBox* checkPause = nullptr;
     QPushButton* buttonSend = nullptr;

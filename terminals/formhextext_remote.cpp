@@ -4,6 +4,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+#include <utility>
 
 #include "link/classcomm.h"
 #include "platform/dde.h"
@@ -24,21 +28,36 @@ std::string TerminalTopic(const TerminalKind& kind) {
 }
 
 bool TakeDdeLinkValues(const std::string& command, DdePeerLink& link) {
-    const std::string c = command + " ";
-    bool named = false;
-    auto take = [&](const char* key, std::string& value) {
-        const size_t at = c.find(key);
-        if (at == std::string::npos) return;
-        const size_t start = at + std::string(key).size();
-        const size_t end = c.find(' ', start);
-        if (end == std::string::npos) return;
-        value = c.substr(start, end - start);
-        named = true;
-    };
-    take("App=", link.app);
-    take("Topic=", link.topic);
-    take("Item=", link.item);
-    return named;
+    // Every word must name one of the three: a line that only holds a key somewhere ("SET Item=5")
+    // is a line for the port, and must neither vanish nor change the names kept.
+    static constexpr std::pair<const char*, std::string DdePeerLink::*> kKeys[] = {
+        {"App=", &DdePeerLink::app}, {"Topic=", &DdePeerLink::topic}, {"Item=", &DdePeerLink::item}};
+    DdePeerLink named = link;
+    bool seen[std::size(kKeys)] = {};
+    bool any = false;
+    size_t at = 0;
+    while (at < command.size()) {
+        if (command[at] == ' ') {
+            ++at;
+            continue;
+        }
+        const size_t end = std::min(command.find(' ', at), command.size());
+        const std::string_view word = std::string_view(command).substr(at, end - at);
+        bool known = false;
+        for (size_t k = 0; k < std::size(kKeys) && !known; ++k) {
+            const auto& [key, value] = kKeys[k];
+            if (!word.starts_with(key)) continue;
+            // A key named twice keeps its first value.
+            if (!std::exchange(seen[k], true))
+                named.*value = std::string(word.substr(std::string_view(key).size()));
+            known = true;
+        }
+        if (!known) return false;
+        any = true;
+        at = end;
+    }
+    if (any) link = named;
+    return any;
 }
 
 void formHexText::checkRemoteControl_Click() {

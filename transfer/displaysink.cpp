@@ -1,5 +1,6 @@
 #include "transfer/displaysink.h"
 
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -8,6 +9,8 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/latin1.h"
 #include "util/text.h"
@@ -30,7 +33,53 @@ std::size_t lengthOf(const QTextDocument* doc) {
 // on the document, and once that reaches the limit the text is laid down afresh.
 constexpr const char* kDroppedProperty = "tgxDroppedSinceRebuild";
 
+// The text of [from, to) as received: a block's end is a line end unless the box only shows it.
+QString receivedText(const QTextDocument* doc, int from, int to) {
+    QString text;
+    for (QTextBlock b = doc->findBlock(from); b.isValid() && b.position() < to; b = b.next()) {
+        const int start = b.position();
+        const QString line = b.text();
+        const qsizetype first = std::max(from - start, 0);
+        const qsizetype last = std::min<qsizetype>(to - start, line.size());
+        if (last > first) text += QStringView(line).mid(first, last - first);
+        const int end = start + b.length() - 1;
+        if (end < to && b.next().isValid() && b.userState() != kShownBreakState) text += u'\n';
+    }
+    return text;
+}
+
+// After `shownSize` characters were added at the end of the box: the blocks that end at
+// `shownBreaks` (positions in the added text) end with a break only shown. (A break is never the
+// last character added, so the box's last block, which grows next, is never such a block.)
+void markShownBreaks(QTextDocument* doc, qsizetype shownSize, const std::vector<qsizetype>& shownBreaks) {
+    const qsizetype end = std::max(0, doc->characterCount() - 1);
+    for (qsizetype at : shownBreaks) {
+        const qsizetype position = end - shownSize + at;
+        if (position >= 0) doc->findBlock(static_cast<int>(position)).setUserState(kShownBreakState);
+    }
+}
+
 }  // namespace
+
+QString ReceivedText(const QTextCursor& selection) {
+    const QTextDocument* doc = selection.document();
+    return doc ? receivedText(doc, selection.selectionStart(), selection.selectionEnd()) : QString();
+}
+
+QString ReceivedText(const QPlainTextEdit* box) {
+    const QTextDocument* doc = box->document();
+    return receivedText(doc, 0, std::max(0, doc->characterCount() - 1));
+}
+
+QString ReceivePane::selectedReceivedText() const {
+    return ReceivedText(textCursor());
+}
+
+QMimeData* ReceivePane::createMimeDataFromSelection() const {
+    auto* data = new QMimeData;
+    data->setText(selectedReceivedText());
+    return data;
+}
 
 void ScrollReceiveBoxToEnd(QPlainTextEdit* box) {
     QScrollBar* bar = box->verticalScrollBar();
@@ -71,11 +120,18 @@ std::size_t AppendToReceiveBox(QPlainTextEdit* box, const QString& text, const R
     const std::size_t dropped = doc->property(kDroppedProperty).toULongLong() + drop;
     QTextCursor edit(doc);
     if (drop > 0 && dropped >= limit) {
-        // The raw text keeps every received character (a no-break space too) and the block breaks.
+        // The raw text keeps every received character (a no-break space too) and the block breaks;
+        // the blocks' states (a break only shown) go with the blocks they were on.
+        std::vector<std::pair<int, int>> states;  // a block's end in the new text, its state
+        for (QTextBlock b = doc->findBlock(static_cast<int>(drop)); b.isValid() && b.next().isValid();
+             b = b.next())
+            if (b.userState() != -1)
+                states.emplace_back(b.position() + b.length() - 1 - static_cast<int>(drop), b.userState());
         QString rebuilt =
             doc->toRawText().left(static_cast<qsizetype>(current)).mid(static_cast<qsizetype>(drop));
         rebuilt += incoming;
         doc->setPlainText(rebuilt);
+        for (const auto& [end, state] : states) doc->findBlock(end).setUserState(state);
         doc->setProperty(kDroppedProperty, 0);
     } else {
         edit.beginEditBlock();
@@ -116,7 +172,7 @@ std::size_t AppendToReceiveBox(QPlainTextEdit* box, const QString& text, const R
     return drop;
 }
 
-TerminalDisplaySink::TerminalDisplaySink(QPlainTextEdit* box, ReceiveRules rules, int intervalMs)
+TerminalDisplaySink::TerminalDisplaySink(ReceivePane* box, ReceiveRules rules, int intervalMs)
     : box_(box), rules_(rules) {
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
@@ -171,17 +227,18 @@ void TerminalDisplaySink::appendLines(std::string_view text, bool normalise) {
     append(shown);
 }
 
-QString TerminalDisplaySink::withLongLinesBroken() const {
+QString TerminalDisplaySink::withLongLinesBroken(QStringView text,
+                                                 std::vector<qsizetype>& shownBreaks) const {
     // The line goes on from the box's last one. Where it reaches the longest line it is broken after
     // its last blank (the box's own last character counts as one when it is a blank), else there.
     const QString last = box_->document()->lastBlock().text();
     int run = static_cast<int>(last.size());
-    qsizetype afterBlank = last.endsWith(u' ') ? 0 : -1;  // in pending_, on the current line
+    qsizetype afterBlank = last.endsWith(u' ') ? 0 : -1;  // in text, on the current line
     QString shown;
-    shown.reserve(pending_.size() + pending_.size() / kLongestLine + 1);
+    shown.reserve(text.size() + text.size() / kLongestLine + 1);
     qsizetype copied = 0;
-    for (qsizetype i = 0; i < pending_.size(); ++i) {
-        const QChar c = pending_[i];
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (c == u'\n' || c == u'\r') {
             run = 0;
             afterBlank = -1;
@@ -189,7 +246,8 @@ QString TerminalDisplaySink::withLongLinesBroken() const {
         }
         if (++run > kLongestLine) {
             const qsizetype at = afterBlank >= 0 ? afterBlank : i;
-            shown += QStringView(pending_).mid(copied, at - copied);
+            shown += text.mid(copied, at - copied);
+            shownBreaks.push_back(shown.size());
             shown += u'\n';
             copied = at;
             run = static_cast<int>(i - at + 1);
@@ -197,7 +255,7 @@ QString TerminalDisplaySink::withLongLinesBroken() const {
         }
         if (c == u' ') afterBlank = i + 1;
     }
-    shown += QStringView(pending_).mid(copied);
+    shown += text.mid(copied);
     return shown;
 }
 
@@ -205,10 +263,19 @@ void TerminalDisplaySink::flush() {
     timer_->stop();
     if (pending_.isEmpty()) return;
     if (box_) {
-        const QScopedValueRollback guard(moving_, true);
-        AppendToReceiveBox(box_, withLongLinesBroken(), rules_,
-                           following_ ? AppendView::ShowEnd : AppendView::Keep);
-        ++updates_;
+        QStringView text(pending_);
+        // A CR shown at the end of the last tick made its line end already; the LF that follows it
+        // here is the rest of that one line end, as it is when both come in one piece.
+        if (crShown_ && text.startsWith(u'\n')) text = text.mid(1);
+        crShown_ = text.endsWith(u'\r');
+        if (!text.isEmpty()) {
+            std::vector<qsizetype> shownBreaks;
+            const QString shown = withLongLinesBroken(text, shownBreaks);
+            const QScopedValueRollback guard(moving_, true);
+            AppendToReceiveBox(box_, shown, rules_, following_ ? AppendView::ShowEnd : AppendView::Keep);
+            markShownBreaks(box_->document(), shown.size(), shownBreaks);
+            ++updates_;
+        }
     }
     pending_.clear();
 }
@@ -223,6 +290,7 @@ void TerminalDisplaySink::clear() {
     timer_->stop();
     pending_.clear();
     following_ = true;
+    crShown_ = false;
     if (box_) box_->clear();
 }
 

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
-class QPlainTextEdit;
+class QTextCursor;
 class QTimer;
 
 namespace tgx {
@@ -48,18 +50,38 @@ std::size_t AppendToReceiveBox(QPlainTextEdit* box, const QString& text, const R
 // that turns out to wrap lengthens the scroll range again, so one move to the end is not enough.
 void ScrollReceiveBoxToEnd(QPlainTextEdit* box);
 
+// The state of a block whose end is a break the box only shows (a stream without line ends shown in
+// lines): no character received, so nothing that reads the box back takes it for a line end.
+inline constexpr int kShownBreakState = 1;
+
+// What the selection holds as it was received: each line end received as one "\n", the breaks the
+// box only shows left out.
+QString ReceivedText(const QTextCursor& selection);
+// The whole box so.
+QString ReceivedText(const QPlainTextEdit* box);
+
+// A receive box: its Copy (the keys, its menu, a drag, Edit > Copy) gives what was received.
+class ReceivePane : public QPlainTextEdit {
+  public:
+    using QPlainTextEdit::QPlainTextEdit;
+    QString selectedReceivedText() const;
+
+  protected:
+    QMimeData* createMimeDataFromSelection() const override;
+};
+
 class TerminalDisplaySink : public QObject {
   public:
     static constexpr int kDefaultIntervalMs = 50;
     // A stream without line ends is shown in lines of at most this many characters: the box lays out
     // a whole line again at every change, so one endless line would make each tick slower than the
     // last. The break goes after the line's last blank when it has one, so that a hex byte ("D4 ")
-    // is never split; it is only shown, no received character.
+    // is never split; it is only shown, no received character (kShownBreakState).
     static constexpr int kLongestLine = 1024;
 
     // The sink works on the box while both exist; the box's undo history is turned off, since a
     // receive box is never edited back.
-    explicit TerminalDisplaySink(QPlainTextEdit* box, ReceiveRules rules = {},
+    explicit TerminalDisplaySink(ReceivePane* box, ReceiveRules rules = {},
                                  int intervalMs = kDefaultIntervalMs);
     ~TerminalDisplaySink() override;
     TerminalDisplaySink(const TerminalDisplaySink&) = delete;
@@ -70,7 +92,8 @@ class TerminalDisplaySink : public QObject {
     enum class Bytes { Latin1, Windows1252 };
     void setBytes(Bytes bytes) { bytes_ = bytes; }
 
-    // Received bytes, shown at the next tick.
+    // Received bytes, shown at the next tick. The box shows the same text whatever pieces they come
+    // in: a CR at the end of one piece and an LF at the start of the next are one line end.
     void append(std::string_view bytes);
     // Text whose line ends are first made CR LF when asked (NormalizeLineEnds).
     void appendLines(std::string_view text, bool normalise);
@@ -85,15 +108,16 @@ class TerminalDisplaySink : public QObject {
     const ReceiveRules& rules() const { return rules_; }
     std::size_t pendingLength() const { return static_cast<std::size_t>(pending_.size()); }
     int updates() const { return updates_; }  // edits made so far, one per tick with text
-    QPlainTextEdit* box() const { return box_; }
+    ReceivePane* box() const { return box_; }
 
   private:
     void queue(QString text);
     std::size_t limit() const;
-    QString withLongLinesBroken() const;
+    // The text to show, and where in it the breaks it only shows are.
+    QString withLongLinesBroken(QStringView text, std::vector<qsizetype>& shownBreaks) const;
     void showEnd();
 
-    QPointer<QPlainTextEdit> box_;
+    QPointer<ReceivePane> box_;
     ReceiveRules rules_;
     Bytes bytes_ = Bytes::Latin1;
     QTimer* timer_ = nullptr;
@@ -103,6 +127,7 @@ class TerminalDisplaySink : public QObject {
     bool following_ = true;
     bool moving_ = false;     // the sink itself edits the box or moves its view
     bool endQueued_ = false;  // a move to the end waits for the event loop
+    bool crShown_ = false;    // the box's text ends with a received CR: an LF next completes its line end
 };
 
 }  // namespace tgx

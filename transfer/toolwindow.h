@@ -123,8 +123,9 @@ class ToolWindow {
     // The program is about to quit and close the window with it (the user's "Save Data" question is
     // answered): a window whose run that cuts short asks now, once, what its own closing would ask,
     // and leaves the modem as it must be left, before any window closes. The windows' closing
-    // itself then asks nothing.
-    virtual void quitting() {}
+    // itself then asks nothing. `documentOffered`: the quit asked whether to save the document, and
+    // the user answered; a window asks nothing more about saving it.
+    virtual void quitting(bool /*documentOffered*/) {}
     // True while the window's run works with a modem on a port (a transfer, a test the modem is
     // held in, a request awaiting its answer, a poll between two of its requests; not a window that
     // only listens): a change of the ports would cut the rest of it off or move it to the other modem

@@ -123,6 +123,8 @@ class FakePingHost : public PingHost {
     std::string host = "10.0.0.9", peer;
     std::vector<std::vector<int16_t>> sent;
     std::function<void()> onSend;
+    int refuseFrom = -1;  // the send of this index and those after it do not go out
+    int attempts = 0;
 
     bool isActiveChild() const override { return active; }
     bool loaded() const override { return isLoaded; }
@@ -139,9 +141,12 @@ class FakePingHost : public PingHost {
     std::string icmpHostAddr() const override { return host; }
     std::string icmpPeerAddr() const override { return peer; }
     std::string icmpLocalAddr() const override { return "10.0.0.1"; }
-    void sendIcmp(const std::vector<int16_t>& r) override {
-        sent.push_back(r);
+    bool sendIcmp(const std::vector<int16_t>& r) override {
+        ++attempts;
         if (onSend) onSend();
+        if (refuseFrom >= 0 && static_cast<int>(sent.size()) >= refuseFrom) return false;
+        sent.push_back(r);
+        return true;
     }
 };
 
@@ -241,6 +246,35 @@ TEST_F(PingLogicTest, SocketErrorEndsTheTestAtOnce) {
     EXPECT_TRUE(host.controls);
 }
 
+// A block that did not go out is not counted: the test ends there, its timers stopped, the results
+// those of the blocks that went; a start asked meanwhile does not run it again, nor does a timer
+// that runs out while the box about the failed send is open.
+TEST_F(PingLogicTest, ABlockThatDidNotGoOutIsNotCountedAndEndsTheTest) {
+    for (int refuseFrom : {0, 1}) {
+        SCOPED_TRACE(refuseFrom);
+        host = FakePingHost{};
+        host.refuseFrom = refuseFrom;
+        host.onSend = [this] {
+            if (host.responseMs >= 0) logic.onResponseTimer();
+        };
+        logic.StartPingTest();
+        if (refuseFrom == 1) {
+            logic.startPending = true;
+            reply(0.001);
+        }
+        EXPECT_EQ(logic.testState, PingState::Idle);
+        EXPECT_EQ(logic.stats.blocksSent, refuseFrom);
+        EXPECT_EQ(logic.stats.blocksReceived, refuseFrom);
+        EXPECT_EQ(host.shown.blocksSent, refuseFrom);
+        EXPECT_EQ(host.responseMs, -1);
+        EXPECT_EQ(host.txMs, -1);
+        EXPECT_TRUE(host.controls);
+        EXPECT_FALSE(logic.startPending);
+        EXPECT_EQ(host.sent.size(), static_cast<size_t>(refuseFrom));
+        EXPECT_EQ(host.attempts, refuseFrom + 1);
+    }
+}
+
 // ---- the window through the main window
 
 class PingWindowTest : public ShellTest {
@@ -315,6 +349,39 @@ TEST_F(PingWindowTest, EchoesThroughTheIcmpChannelAndTheReport) {
     ASSERT_EQ(content.size(), 3u * 134u);
     EXPECT_EQ(content.substr(0, 132), PingReportHeader());
     EXPECT_EQ(content.substr(134 + 96, 13), std::string(7, ' ') + "75.000");
+}
+
+// A block the ICMP channel cannot send (ping sockets refused, so the channel never opened; or a
+// request the socket refuses) is not counted: each Start says why in a box, and the test ends.
+TEST_F(PingWindowTest, ABlockThatCannotGoOutIsToldAndNotCounted) {
+    struct Case {
+        bool openRefused;
+        const char* told;
+    };
+    for (const Case c :
+         {Case{true, "Unable to Connect to the Remote Host!\r\nopen refused by the fake"},
+          Case{false, "Could Not Send Data to the Remote Host!\r\nwrite failed in the fake"}}) {
+        SCOPED_TRACE(c.told);
+        fakeIcmp->openResult = c.openRefused ? platform::kSocketErrorAccess : 0;
+        fakeIcmp->failWrites = !c.openRefused;
+        formPingTest* w = open();
+        ASSERT_NE(w, nullptr);
+        w->textRemoteAddr->setText("127.0.0.1");
+        for (int start = 0; start < 2; ++start) {
+            boxes.clear();
+            fakeIcmp->writes.clear();
+            w->buttonStart->click();
+            ASSERT_EQ(boxes.shown().size(), 1u);
+            EXPECT_EQ(boxes.shown()[0].text, c.told);
+            EXPECT_EQ(w->logic.testState, PingState::Idle);
+            EXPECT_EQ(text(w->labelBlocksTxed), "0");
+            EXPECT_TRUE(w->buttonStart->isEnabled());
+            EXPECT_FALSE(w->timerResponse->isActive());
+            EXPECT_TRUE(fakeIcmp->writes.empty());
+        }
+        w->buttonClose->click();
+        ASSERT_FALSE(entry()->loaded());
+    }
 }
 
 TEST_F(PingWindowTest, InvalidStoredDataTypeFallsBackToTheFirstPattern) {

@@ -243,6 +243,31 @@ TEST_F(FlashWindowTest, QuittingDuringTheRunAsksOnceAndLeavesTheLoaderAlone) {
     EXPECT_TRUE(main->unloaded());
 }
 
+// File > Exit in the middle of a run with the document changed: the quit's "Save Data" question
+// offers the document, which holds the kept parameters; answered Yes (and saved) or No, the run's
+// own question about that same save is not asked as well.
+class FlashQuitTest : public FlashWindowTest, public ::testing::WithParamInterface<MsgResult> {};
+
+TEST_P(FlashQuitTest, QuittingWithTheDocumentChangedAsksOneQuestion) {
+    const MsgResult answer = GetParam();
+    ASSERT_TRUE(runToMidTransfer());
+    main->dataChanged = true;
+    const std::string saved = dir.path("kept.dat");
+    if (answer == MsgResult::Yes) dialogs.queueAnswer(saved);
+    std::vector<std::string> shown;
+    SetMessageBoxHandler([&](const MsgBoxRequest& request) {
+        shown.push_back(request.text);
+        return answer;
+    });
+    EXPECT_TRUE(main->close());
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+    EXPECT_EQ(shown, std::vector<std::string>{"Save Data before closing?"});
+    EXPECT_TRUE(main->unloaded());
+    EXPECT_EQ(std::filesystem::exists(saved), answer == MsgResult::Yes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FlashQuitTest, ::testing::Values(MsgResult::No, MsgResult::Yes));
+
 // File > Exit while the parameters are being written back after the flash: while the quit's question
 // is open the modem refuses the restore's next write, and the run's failure path, which offers the
 // same save, does not ask it again inside the first box.

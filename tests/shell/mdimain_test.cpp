@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QWindow>
@@ -666,6 +667,21 @@ TEST_F(ShellTest, OpenDataFileAsksFirstAndStoresTheNameAtExit) {
     EXPECT_FALSE(main->dataChanged);
     ASSERT_TRUE(main->close());
     EXPECT_EQ(ReadIniValue(ini(), "Filenames", "Data", ""), data);
+}
+
+// A file name with letters outside ASCII shows in the status bar as the user wrote it.
+TEST_F(ShellTest, TheStatusBarShowsAFileNameAsWritten) {
+    const std::string data = dir.path("Łódź Süd €.dat");
+    ASSERT_TRUE(SaveDataFile(data, ParmsWithComment("unit")));
+    start();
+    dialogs.queueAnswer(data);
+    main->RunCommand("menuFileOpen");
+    ASSERT_EQ(dataFileName, data);
+    EXPECT_EQ(main->statusPanel(3), data);
+    bool shown = false;
+    for (const QLabel* panel : main->statusBar()->findChildren<QLabel*>())
+        shown = shown || panel->text() == QString::fromUtf8(data);
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(ShellTest, SaveWritesNothingWhenTheEditorRefuses) {

@@ -30,6 +30,18 @@ TEST(TerminalRemote, TopicsAndLinkCommands) {
     DdePeerLink part;
     EXPECT_TRUE(TakeDdeLinkValues("App=X Topic=Y", part));
     EXPECT_FALSE(part.complete());
+    // A key named twice keeps its first value; blanks between the words do not count.
+    DdePeerLink twice;
+    EXPECT_TRUE(TakeDdeLinkValues("  App=X  App=Y Item=Z ", twice));
+    EXPECT_EQ(twice.app + " " + twice.item, "X Z");
+    // Only a command of link values is one: a line that holds a key anywhere else is no set-up
+    // and leaves the names as they were.
+    for (const char* line : {"SET Item=5", "App=X then", "Item=5 SET", "XApp=1", "app=x", "App"}) {
+        SCOPED_TRACE(line);
+        DdePeerLink kept{"A", "T", "I"};
+        EXPECT_FALSE(TakeDdeLinkValues(line, kept));
+        EXPECT_EQ(kept.app + " " + kept.topic + " " + kept.item, "A T I");
+    }
 }
 
 class TerminalRemoteTest : public PortToolTest {
@@ -72,16 +84,21 @@ class TerminalRemoteTest : public PortToolTest {
         for (const auto& w : serialPrimary->writes) all += w;
         return all;
     }
-    // The primary terminal under remote control, linked back by a command to the peer's own topic,
-    // with nothing written to the port since the peer offered it.
-    ::testing::AssertionResult linkedBackTo(platform::DdeSource& peerSource) {
-        formHexText* w = openPrimary();
-        if (!w) return ::testing::AssertionFailure() << "no terminal";
-        w->checkRemoteControl->click();
+    // The primary terminal under remote control, in conversation with the test peer, which offers a
+    // topic of its own (item "Out"), with nothing written to the port since.
+    ::testing::AssertionResult underRemoteControl(platform::DdeSource& peerSource) {
+        window = openPrimary();
+        if (!window) return ::testing::AssertionFailure() << "no terminal";
+        window->checkRemoteControl->click();
         if (!connectPeer("VorErididevPrimary")) return ::testing::AssertionFailure() << "no conversation";
         if (!peerSource.offer()) return ::testing::AssertionFailure() << "the peer's topic is not offered";
         peerSource.setItem("Out", "");
         serialPrimary->writes.clear();
+        return ::testing::AssertionSuccess();
+    }
+    // So, and linked back by a command to the peer's own topic.
+    ::testing::AssertionResult linkedBackTo(platform::DdeSource& peerSource) {
+        if (auto up = underRemoteControl(peerSource); !up) return up;
         if (!execute("App=PeerApp Topic=PeerTopic Item=Out"))
             return ::testing::AssertionFailure() << "the link command was refused";
         if (!runEventsUntil([&] { return peerSource.conversationCount() == 1; }, 3000))
@@ -90,6 +107,7 @@ class TerminalRemoteTest : public PortToolTest {
     }
 
     std::unique_ptr<platform::DdeClient> peer;
+    formHexText* window = nullptr;
 };
 
 TEST_F(TerminalRemoteTest, OffUntilTheUserEnablesIt) {
@@ -144,12 +162,7 @@ TEST_F(TerminalRemoteTest, ALinkCommandLinksBackAndIsNeverSent) {
 // a line for the port; the end of the conversation forgets the names.
 TEST_F(TerminalRemoteTest, TheLinkNamesMayComeInSeparateCommands) {
     platform::DdeSource peerSource("PeerTopic", "PeerApp");
-    formHexText* w = openPrimary();
-    w->checkRemoteControl->click();
-    ASSERT_TRUE(connectPeer("VorErididevPrimary"));
-    ASSERT_TRUE(peerSource.offer());
-    peerSource.setItem("Out", "");
-    serialPrimary->writes.clear();
+    ASSERT_TRUE(underRemoteControl(peerSource));
     EXPECT_TRUE(execute("App=Elsewhere Topic=PeerTopic"));
     EXPECT_TRUE(execute("App=PeerApp"));
     runEventsUntil([] { return false; }, 200);
@@ -160,12 +173,25 @@ TEST_F(TerminalRemoteTest, TheLinkNamesMayComeInSeparateCommands) {
     peerSource.setItem("Out", "ATI");
     ASSERT_TRUE(runEventsUntil([&] { return written() == "ATI\r\n"; }, 3000)) << written();
 
-    w->LinkClose();
+    window->LinkClose();
     ASSERT_TRUE(runEventsUntil([&] { return peerSource.conversationCount() == 0; }, 3000));
     EXPECT_TRUE(execute("Item=Out"));
     runEventsUntil([] { return false; }, 200);
     EXPECT_EQ(peerSource.conversationCount(), 0);
     EXPECT_EQ(written(), "ATI\r\n");
+}
+
+// A line that holds a key among other words ("SET Item=5") is a line for the port like any other: it
+// is sent, and the names the peer gave before stand, so the link back still comes with the next one.
+TEST_F(TerminalRemoteTest, ALineHoldingAKeyAmongOtherWordsIsSent) {
+    platform::DdeSource peerSource("PeerTopic", "PeerApp");
+    ASSERT_TRUE(underRemoteControl(peerSource));
+    EXPECT_TRUE(execute("App=PeerApp Topic=PeerTopic"));
+    EXPECT_TRUE(execute("SET Item=5"));
+    EXPECT_EQ(written(), "SET Item=5\r\n");
+    EXPECT_TRUE(execute("Item=Out"));
+    ASSERT_TRUE(runEventsUntil([&] { return peerSource.conversationCount() == 1; }, 3000));
+    EXPECT_EQ(written(), "SET Item=5\r\n");
 }
 
 // Once linked back, a command naming a program again is no new link but a line like any other.

@@ -11,6 +11,7 @@
 #include <QUdpSocket>
 
 #include "controls/numfield/spinval.h"
+#include "core/inifile.h"
 #include "terminals/formhextext.h"
 #include "terminals_fixture.h"
 #include "transfer/displaysink.h"
@@ -90,6 +91,35 @@ TEST_F(SocketTerminalTest, ALineTheConnectionDidNotTakeIsNotListedAsSent) {
     EXPECT_EQ(listed(), "hello");
 }
 
+// While a peer's connection runs, the fields show its end of it; Disconnect goes back to the ports
+// the user set: the channel listens on them again and the settings keep them.
+TEST_F(SocketTerminalTest, DisconnectListensAgainOnThePortsTheUserSet) {
+    formHexText* w = open(WindowId::terminalTextTcp, "menuUtilsTextTcp");
+    ASSERT_TRUE(w);
+    w->textLocalPort->setText("4000");
+    w->textRemotePort->setText("4001");
+    w->ReopenIpChannel();
+    tcpPrimary->peerPortValue = 30123;
+    tcpPrimary->playIncoming(1, "127.0.0.1");
+    ASSERT_TRUE(runEventsUntil([&] { return w->buttonTcpUdp->text() == "Disc&onnect"; }, 3000));
+    EXPECT_EQ(w->textRemotePort->NumVal(), 30123);
+    EXPECT_TRUE(w->textRemotePort->Locked());
+
+    tcpPrimary->calls.clear();
+    w->buttonTcpUdp->click();
+    EXPECT_EQ(w->buttonTcpUdp->text().toStdString(), "C&onnect");
+    EXPECT_EQ(count(tcpPrimary->calls, "listen"), 1);
+    EXPECT_EQ(count(tcpPrimary->calls, "remote 4001"), 1);
+    EXPECT_EQ(count(tcpPrimary->calls, "remote 30123"), 0);
+    EXPECT_EQ(w->textLocalPort->NumVal(), 4000);
+    EXPECT_EQ(w->textRemotePort->NumVal(), 4001);
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    auto* entry = dynamic_cast<TerminalWindow*>(main->windows().get(WindowId::terminalTextTcp));
+    entry->SaveFormParameters(ini(), "TCP Socket Text Window");
+    EXPECT_EQ(ReadIniValue(ini(), "TCP Socket Text Window", "Local Port", ""), "4000");
+    EXPECT_EQ(ReadIniValue(ini(), "TCP Socket Text Window", "Remote Port", ""), "4001");
+}
+
 TEST_F(SocketTerminalTest, UdpTerminalSendsToItsHostUnlessToldToFollowTheSender) {
     formHexText* w = open(WindowId::terminalTextUdp, "menuUtilsTextUdp");
     ASSERT_TRUE(w);
@@ -152,6 +182,8 @@ class LoopbackTerminalTest : public SocketTerminalTest {
     bool realSockets() const override { return true; }
 };
 
+// A connection made from local port 0 runs on a port the system picked, which the window shows while
+// it runs.
 TEST_F(LoopbackTerminalTest, TcpTerminalAgainstALoopbackServer) {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
@@ -185,6 +217,17 @@ TEST_F(LoopbackTerminalTest, TcpTerminalAgainstALoopbackServer) {
     peer->write("123456789answer");
     ASSERT_TRUE(runEventsUntil([&] { return rx(w).find("answer") != std::string::npos; }, 3000)) << rx(w);
     EXPECT_EQ(rx(w).find("123"), std::string::npos);
+
+    // Disconnect listens again on the local port the user set, not on the one the connection ran
+    // on, with no box, and keeps it as the setting.
+    boxes.clear();
+    w->buttonTcpUdp->click();
+    EXPECT_FALSE(portPrimary().GetTcpConnected());
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    EXPECT_EQ(w->textLocalPort->NumVal(), 0);
+    auto* entry = dynamic_cast<TerminalWindow*>(main->windows().get(WindowId::terminalTextTcp));
+    EXPECT_EQ(entry->fields().localPort, 0);
+    EXPECT_EQ(entry->fields().remotePort, server.serverPort());
 }
 
 TEST_F(LoopbackTerminalTest, UdpTerminalAgainstALoopbackPeer) {

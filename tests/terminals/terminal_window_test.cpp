@@ -325,16 +325,27 @@ TEST_F(TerminalTest, TextTerminalsReadAndWriteWindows1252) {
 }
 
 // Edit > Copy gives the selected received lines with their line ends, as the pane's own Copy does.
+// Select All and Copy give what the modem sent: its line ends, a CR LF that came in two reads as
+// one, and a line longer than the pane shows in one without a line end in it.
 TEST_F(TerminalTest, EditCopyGivesTheReceivedLinesWithTheirLineEnds) {
     formHexText* w = open(WindowId::terminalTextPrimary);
-    serialPrimary->receive("one\r\ntwo\r\n\x80three");
-    ASSERT_TRUE(runEventsUntil([&] { return rx(w).size() == 14; }, 1000)) << rx(w);
+    serialPrimary->receive("one\r");
+    ASSERT_TRUE(runEventsUntil([&] { return rx(w) == "one\n"; }, 3000)) << rx(w);
+    const std::string longLine(3 * TerminalDisplaySink::kLongestLine, 'x');
+    serialPrimary->receive("\ntwo\r\n\x80three " + longLine);
+    const QString expected = QString::fromUtf8("one\ntwo\n\u20ACthree ") + QString::fromLatin1(longLine);
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            w->rxSink()->flush();
+            return ReceivedText(w->textRxedData).size() >= expected.size();
+        },
+        3000));
     w->textRxedData->setFocus();
     w->textRxedData->selectAll();
     QApplication::clipboard()->clear();
     main->RunCommand("menuEditCopy");
     const QString copied = QApplication::clipboard()->text();
-    EXPECT_EQ(copied, QString::fromUtf8("one\ntwo\n\u20ACthree"));
+    EXPECT_EQ(copied, expected);
     w->textRxedData->copy();
     EXPECT_EQ(QApplication::clipboard()->text(), copied);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -35,7 +37,7 @@ QString TopLine(QPlainTextEdit& box) {
 }
 
 TEST(DisplaySink, ManyAppendsMakeOneEditPerTick) {
-    QPlainTextEdit box;
+    ReceivePane box;
     TerminalDisplaySink sink(&box);
     int edits = 0;
     QObject::connect(box.document(), &QTextDocument::contentsChange, [&](int, int, int) { ++edits; });
@@ -74,7 +76,7 @@ TEST(DisplaySink, ScrollbackLimitHoldsWithAndWithoutTrimming) {
     for (const LimitCase& c :
          {LimitCase{true, 60, 696}, LimitCase{false, 60, 1000}, LimitCase{true, 10, 1000}}) {
         SCOPED_TRACE(testing::Message() << "trim " << c.trim << " width " << c.width);
-        QPlainTextEdit box;
+        ReceivePane box;
         box.resize(c.width, 100);
         TerminalDisplaySink sink(&box, {1000, c.trim, false});
         std::string all;
@@ -90,7 +92,7 @@ TEST(DisplaySink, ScrollbackLimitHoldsWithAndWithoutTrimming) {
         EXPECT_EQ(shown, QString::fromLatin1(all.substr(all.size() - c.expected)));
     }
     // A burst larger than the whole scrollback keeps its end only.
-    QPlainTextEdit box;
+    ReceivePane box;
     TerminalDisplaySink sink(&box, {100, false, false});
     sink.append(std::string(150, 'x') + std::string(100, 'y'));
     EXPECT_EQ(sink.pendingLength(), 100u);
@@ -99,7 +101,7 @@ TEST(DisplaySink, ScrollbackLimitHoldsWithAndWithoutTrimming) {
 }
 
 TEST(DisplaySink, PlainAppendAppliesTheLimitWithTrimmingOff) {
-    QPlainTextEdit box;
+    ReceivePane box;
     box.setPlainText(QString(900, 'a'));
     AppendReceivedText(&box, 1000, std::string(200, 'b'), false);
     EXPECT_EQ(box.toPlainText(), QString(800, 'a') + QString(200, 'b'));
@@ -109,7 +111,7 @@ TEST(DisplaySink, PlainAppendAppliesTheLimitWithTrimmingOff) {
 }
 
 TEST(DisplaySink, SelectionStaysOnItsText) {
-    QPlainTextEdit box;
+    ReceivePane box;
     box.resize(60, 100);  // a trim drops 256 characters
     box.setPlainText(Lines(0, 100));
     TerminalDisplaySink sink(&box, {1200, true, false});
@@ -142,7 +144,7 @@ TEST(DisplaySink, SelectionStaysOnItsText) {
 }
 
 TEST(DisplaySink, ScrollStaysUnlessTheViewWasAtTheEnd) {
-    QPlainTextEdit box;
+    ReceivePane box;
     box.resize(300, 200);
     box.show();
     box.setPlainText(Lines(0, 300));
@@ -178,7 +180,7 @@ TEST(DisplaySink, ScrollStaysUnlessTheViewWasAtTheEnd) {
 // the box holds in memory stays bounded, however much went through it.
 TEST(DisplaySink, AFullBoxUnderAFastStreamHoldsBoundedMemory) {
     if (!__sanitizer_get_current_allocated_bytes) GTEST_SKIP() << "needs the sanitizer's allocator";
-    QPlainTextEdit box;
+    ReceivePane box;
     TerminalDisplaySink sink(&box);
     std::string stream;  // nearly a whole scrollback at each tick
     for (int i = 0; i < 1300; ++i)
@@ -205,10 +207,22 @@ TEST(DisplaySink, AFullBoxUnderAFastStreamHoldsBoundedMemory) {
                 received.right(static_cast<qsizetype>(kDefaultScrollback)));
 }
 
-// A stream without line ends is shown in lines of a bounded length, also across ticks; what was
-// received is all there, in order.
+// What a stream means as text: each CR, LF or CR LF one line end.
+QString LinesOf(const std::string& bytes) {
+    QString text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        text += c == '\r' || c == '\n' ? QChar('\n') : QChar::fromLatin1(c);
+    }
+    return text;
+}
+
+// A stream without line ends is shown in lines of a bounded length, also across ticks; the box
+// holds all that was received, in order, and gives it back (its text, its Copy) without the breaks
+// it only shows.
 TEST(DisplaySink, EndlessLineIsShownInBoundedLines) {
-    QPlainTextEdit box;
+    ReceivePane box;
     TerminalDisplaySink sink(&box);
     const int longest = TerminalDisplaySink::kLongestLine;
     std::string received;
@@ -225,7 +239,70 @@ TEST(DisplaySink, EndlessLineIsShownInBoundedLines) {
         longestShown = std::max(longestShown, static_cast<int>(b.text().size()));
     EXPECT_EQ(longestShown, longest);
     EXPECT_EQ(box.document()->blockCount(), 3500 / longest + 1 + 1);
-    EXPECT_EQ(box.toPlainText().remove('\n'), QString::fromLatin1(received) + "short");
+    const QString expected = QString::fromLatin1(received) + "\nshort";
+    EXPECT_EQ(ReceivedText(&box), expected);
+    box.selectAll();
+    box.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), expected);
+    // A selection from inside one shown line into the next: the part of each, no line end.
+    QTextCursor part(box.document());
+    part.setPosition(longest - 2);
+    part.setPosition(longest + 3, QTextCursor::KeepAnchor);
+    box.setTextCursor(part);
+    EXPECT_EQ(box.selectedReceivedText(), QString::fromLatin1(received.substr(longest - 2, 4)));
+}
+
+// The same bytes give the same text whatever pieces they arrive in: split at every boundary, and one
+// byte at a time, each piece shown on its own tick. Line ends of every kind, a CR and its LF in two
+// pieces among them, and a line longer than the box shows in one.
+TEST(DisplaySink, TheTextIsTheSameWhateverTheReadBoundaries) {
+    std::string stream = "one\r\ntwo\rthree\n\rfour\n\nfive";
+    for (int i = 0; i < 420; ++i) stream += "D4 ";
+    stream += "\r\nsix\r";
+    const QString expected = LinesOf(stream);
+    ReceivePane box;
+    TerminalDisplaySink sink(&box);
+    sink.append(stream);
+    sink.flush();
+    ASSERT_GT(box.document()->blockCount(), expected.count('\n') + 1) << "no line the box only shows";
+    EXPECT_EQ(ReceivedText(&box), expected);
+    for (size_t at = 1; at < stream.size(); ++at) {
+        sink.clear();
+        sink.append(std::string_view(stream).substr(0, at));
+        sink.flush();
+        sink.append(std::string_view(stream).substr(at));
+        sink.flush();
+        ASSERT_EQ(ReceivedText(&box), expected) << "split at " << at;
+    }
+    sink.clear();
+    for (char c : stream) {
+        sink.append(std::string_view(&c, 1));
+        sink.flush();
+    }
+    EXPECT_EQ(ReceivedText(&box), expected);
+    // A CR shown last still stands for a line end of its own.
+    sink.append("seven");
+    sink.flush();
+    EXPECT_EQ(ReceivedText(&box), expected + "seven");
+}
+
+// A full box under an endless line: trimmed at the front and laid down afresh, it still gives back
+// the newest part of what was received, with no line end in it.
+TEST(DisplaySink, AFullBoxKeepsTheBreaksItOnlyShows) {
+    ReceivePane box;
+    box.resize(60, 100);  // a trim drops 256 characters
+    TerminalDisplaySink sink(&box, {5000, true, false});
+    std::string received;
+    for (int i = 0; i < 40; ++i) {
+        const std::string piece(700, static_cast<char>('a' + i % 26));
+        received += piece;
+        sink.append(piece);
+        sink.flush();
+        const QString text = ReceivedText(&box);
+        ASSERT_EQ(text, QString::fromLatin1(received).right(text.size())) << i;
+    }
+    EXPECT_GT(ReceivedText(&box).size(), 4000);
+    EXPECT_GT(box.document()->blockCount(), 1);
 }
 
 }  // namespace
