@@ -95,6 +95,11 @@ std::array<int16_t, kDeckBlockBytes> builtDeckBlock(const RadioParms& parms, int
     return block;
 }
 
+// The CWID text as it goes out: the modem holds no more than its first nine characters.
+std::string sentCwidText(const CwidInfo& cwid) {
+    return cwid.string.substr(0, kCwidSentChars);
+}
+
 bool hasControlCharacter(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);
@@ -464,9 +469,11 @@ void ParmsRdWrLogic::StartProgramming() {
                      parmMode == Mode::CopyProduction || parmMode == Mode::WriteCurrentProduction;
     if (parmMode == Mode::WriteCurrentProduction) EncodeTableRecord(tableWords_, t);
     writeComment_ = t.VersionInfo.comment != modem.VersionInfo.comment;
+    // What the modem would be sent, against what it holds: a text longer than it keeps is no change
+    // once the modem holds its first characters.
     writeCwid_ =
         SupportsCwid(t.VersionInfo, port().tcpUseNvxPort) &&
-        (t.CwidInfo.string != modem.CwidInfo.string || t.CwidInfo.interval != modem.CwidInfo.interval);
+        (sentCwidText(t.CwidInfo) != modem.CwidInfo.string || t.CwidInfo.interval != modem.CwidInfo.interval);
     if (refuseUnsendable()) return;
 
     if (includeTables_ && parmMode != Mode::CopyProduction) {
@@ -591,7 +598,7 @@ void ParmsRdWrLogic::setState(TransferState state) {
 
 std::string ParmsRdWrLogic::cwidCommand() const {
     const CwidInfo& c = transferParms_.CwidInfo;
-    return "CWID " + std::to_string(c.interval) + ",\"" + c.string.substr(0, kCwidSentChars) + "\"";
+    return "CWID " + std::to_string(c.interval) + ",\"" + sentCwidText(c) + "\"";
 }
 
 bool ParmsRdWrLogic::sendWrite(classComm& port, TransferState state) {
@@ -680,8 +687,7 @@ Request ParmsRdWrLogic::writeRequest(TransferState state) {
                 CwidInfo check;
                 collected = ParseCwidReply(check, collected);
                 const CwidInfo& want = transferParms_.CwidInfo;
-                const bool same =
-                    check.interval == want.interval && check.string == want.string.substr(0, kCwidSentChars);
+                const bool same = check.interval == want.interval && check.string == sentCwidText(want);
                 return collected.empty() && same ? ReplyVerdict::Complete : ReplyVerdict::Partial;
             };
             break;

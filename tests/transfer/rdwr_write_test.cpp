@@ -155,7 +155,8 @@ TEST_F(TransferTest, ProductionCopyWritesTheTablesItReadFromTheModem) {
     }
 }
 
-// Only nine characters of the CWID go out; the check compares what was sent.
+// Only nine characters of the CWID go out; the check compares what was sent, and so does the next
+// copy's change check: a modem that holds those nine is sent nothing and not reset again.
 TEST_F(TransferTest, LongCwidIsConfirmedByItsFirstNineCharacters) {
     readModem(ParmsRdWrMode::Read);
     workingParms.CwidInfo = {7, "KX1ABCDEFGHIJ"};
@@ -164,6 +165,15 @@ TEST_F(TransferTest, LongCwidIsConfirmedByItsFirstNineCharacters) {
     EXPECT_EQ(boxTexts(), "");
     EXPECT_EQ(commandsStartingWith("CWID ").back(), "CWID 7,\"KX1ABCDEF\"");
     EXPECT_EQ(modem.saved.cwidText, "KX1ABCDEF");
+    EXPECT_TRUE(rdwr.programmingDone);
+    EXPECT_EQ(modem.resets, 1);
+
+    modem.commands.clear();
+    startRdWr(ParmsRdWrMode::Copy);
+    runRdWr();
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(modem.commands.size(), 8u) << "only the read went out";
+    EXPECT_EQ(modem.resets, 1);
     EXPECT_TRUE(rdwr.programmingDone);
 }
 
