@@ -77,6 +77,11 @@ const char* writeStep(S state, Mode mode) {
     }
 }
 
+// The message that ends the run at a write state's step.
+std::string failureText(S state, Mode mode) {
+    return "Unit not responding to " + std::string(writeStep(state, mode)) + "!";
+}
+
 // The steps whose confirmation moves the progress panel.
 bool countingState(S state) {
     return state == S::Comment || state == S::Dev0Set || state == S::Dev1Set || state == S::Dev2Set ||
@@ -198,6 +203,7 @@ void ParmsRdWrLogic::ok() {
     }
     // OK during a sequence starts the operation over.
     stopSequence();
+    runLineLosses_ = port().GetLineLosses();
     engine_.clearUnsavedWrites();
     owedSaves_ = 0;
     modemSaved_ = false;
@@ -675,7 +681,7 @@ Request ParmsRdWrLogic::writeRequest(TransferState state) {
     r.send = [this, state](classComm& port) { return sendWrite(port, state); };
     r.reply = ConfirmedOrRefusedTextReply(":Ok");
     const std::string step = writeStep(state, parmMode);
-    r.failureText = "Unit not responding to " + step + "!";
+    r.failureText = failureText(state, parmMode);
     r.refusalText = "The modem refused " + step + ":";
     r.writes = state >= S::Comment && state <= S::ParmSave;
     switch (state) {
@@ -704,6 +710,8 @@ Request ParmsRdWrLogic::writeRequest(TransferState state) {
                 r.reply = OpcodeReply(kAck);
                 r.baudSearch = true;
             }
+            // A reset the line went away under is no reset: the modem keeps what it saved, unreset.
+            r.lossIsFailure = true;
             break;
         case S::RestartWait:
         case S::EnquiryWait:
@@ -849,6 +857,14 @@ void ParmsRdWrLogic::AskForReset(bool skipPrompt) {
 }
 
 void ParmsRdWrLogic::ResetModem() {
+    // The line went away since the run began (under the reset's question, say): the port told the
+    // loss, and the run ends on the reset's own failure, as one the loss cuts off a moment later
+    // does. The modem keeps what it saved and was not reset.
+    if (port().GetLineLosses() != runLineLosses_) {
+        ShowTransferError(failureText(S::Reset, parmMode));
+        FinishTransfer();
+        return;
+    }
     setState(S::Reset);
 }
 

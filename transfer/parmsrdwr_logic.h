@@ -168,6 +168,8 @@ class ParmsRdWrLogic {
     double modemSerial_ = 0;
     int owedSaves_ = 0;
     bool modemSaved_ = false;
+    // The port's line losses when the run began: a loss since then leaves no reset to send.
+    int32_t runLineLosses_ = 0;
 };
 
 // Text that can go out inside a command: no control characters, and for the CWID no double quote.
