@@ -119,6 +119,14 @@ std::string upper(std::string text) {
 
 }  // namespace
 
+int OwedSavesOf(const classComm& port, std::optional<double> serial) {
+    return serial ? port.OwedSaves(*serial) : 0;
+}
+
+void FileOwedSaves(classComm& port, std::optional<double> serial, int saves) {
+    if (serial) port.SetOwedSaves(*serial, saves);
+}
+
 bool CommentTextSendable(const std::string& text) {
     return !hasControlCharacter(text);
 }
@@ -170,7 +178,7 @@ void ParmsRdWrLogic::stopSequence() {
 // However the run ends (a failure, Cancel, the window closing), writes that went out without their
 // saves are owed to the modem; its next run sends those saves whatever its change check finds.
 void ParmsRdWrLogic::keepOwedSaves() {
-    if (engine_.unsavedWrites() && engine_.hasPort()) port().SetOwedSaves(modemSerial_, owedSaves_);
+    if (engine_.unsavedWrites() && engine_.hasPort()) FileOwedSaves(port(), modemSerial_, owedSaves_);
 }
 
 // A save the modem confirmed. The run passes the save of every group it wrote or owed before the
@@ -180,7 +188,7 @@ void ParmsRdWrLogic::settle(int saves) {
     if (saves != kOwesParmSave || owedSaves_ != 0) return;
     engine_.clearUnsavedWrites();
     modemSaved_ = true;
-    port().SetOwedSaves(modemSerial_, 0);
+    FileOwedSaves(port(), modemSerial_, 0);
 }
 
 void ParmsRdWrLogic::stopAndClose() {
@@ -205,6 +213,7 @@ void ParmsRdWrLogic::ok() {
     stopSequence();
     runLineLosses_ = port().GetLineLosses();
     engine_.clearUnsavedWrites();
+    modemSerial_.reset();
     owedSaves_ = 0;
     modemSaved_ = false;
     const char* reading = nullptr;
@@ -336,7 +345,7 @@ void ParmsRdWrLogic::cancel() {
 
 void ParmsRdWrLogic::ReadDone() {
     transferParms_ = reader_.record();
-    modemSerial_ = transferParms_.VersionInfo.serialNumber;
+    modemSerial_ = BannerSerialNumber(transferParms_.VersionInfo);
     tableWords_ = reader_.tableWords();
     heldDeck_ = reader_.deckImage();
     sixteenChannels_ = reader_.sixteenChannels();
@@ -511,7 +520,7 @@ void ParmsRdWrLogic::StartProgramming() {
 
     // A run to a modem that an earlier run left half-written sends the saves it owes even when
     // nothing differs: the modem's working values already hold the writes, unsaved.
-    owedSaves_ = port().OwedSaves(modemSerial_);
+    owedSaves_ = OwedSavesOf(port(), modemSerial_);
     const bool anything = writeComment_ || writeCwid_ || dev0ChangeCount_ || dev1ChangeCount_ ||
                           dev2ChangeCount_ || tuneChangeCount_ || includeTables_ || owedSaves_ != 0;
     if (!anything) {

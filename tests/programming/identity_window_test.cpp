@@ -85,8 +85,10 @@ TEST_P(IdentityLinkTest, CommentIdWindowShowsTheModemAndProgramsBoth) {
     w->buttonProgCommentStr->click();  // waits its turn
     ASSERT_TRUE(ranToIdle(w->logic)) << boxTexts();
     const std::string reset = GetParam() == Link::Nvx ? "STATIONRESET" : "XSTATIONRESET 00";
-    EXPECT_EQ(modem.commands, (std::vector<std::string>{"DEV00NOVSET 160:009", "DEV00NOVSAVE", reset,
-                                                        "COMMENT:Tank 9", "DEV00SAVE", reset}));
+    // Each write begins with the banner of the modem it goes to.
+    const std::string banner = GetParam() == Link::Nvx ? "TVR_BANNER" : "";
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{banner, "DEV00NOVSET 160:009", "DEV00NOVSAVE", reset,
+                                                        banner, "COMMENT:Tank 9", "DEV00SAVE", reset}));
     EXPECT_EQ(modem.saved.comment, "Tank 9");
     EXPECT_EQ(modem.unitId, 9);
     EXPECT_EQ(w->labelProgress->text(), idle);

@@ -267,6 +267,30 @@ TEST_F(TransferTest, SavesAModemStillOwesGoOutWhenNothingDiffers) {
     EXPECT_EQ(modem.commands.size(), 8u);
 }
 
+// Modems whose banner gives no serial number cannot be told apart: none owes what another left
+// unsaved, and a run cut short on one files nothing for the next such modem's run to send.
+TEST_F(TransferTest, AModemWithoutASerialNumberOwesNothingAcrossRuns) {
+    modem.bannerSerial = false;
+    readModem(ParmsRdWrMode::Read);
+    ASSERT_TRUE(rdwr.readSucceeded);
+    portPrimary().SetOwedSaves(0, kOwesCommentSave | kOwesParmSave);
+    modem.commands.clear();
+    startRdWr(ParmsRdWrMode::Copy);
+    runRdWr();
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(modem.commands.size(), 8u) << "only the read went out";
+
+    portPrimary().SetOwedSaves(0, 0);
+    workingParms.Device1Parms.port.dataForwardTimer =
+        static_cast<int16_t>(workingParms.Device1Parms.port.dataForwardTimer + 1);
+    modem.faultFromCommand = "NOVSAVE";
+    modem.faultFrom = SimModem::Fault::Silent;
+    startRdWr(ParmsRdWrMode::Copy);
+    runRdWr();
+    EXPECT_EQ(boxTexts(), "Unit not responding to Parameter Save!\n" + std::string(kHalfWrittenText) + "|");
+    EXPECT_EQ(portPrimary().OwedSaves(0), 0);
+}
+
 TEST_F(TransferTest, ModeOneResetEndsSilentlyWithoutProgrammingDone) {
     startRdWr(ParmsRdWrMode::TalvoraReset);
     runRdWr();
