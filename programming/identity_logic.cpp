@@ -25,9 +25,19 @@ void IdentityLogic::activate() {
         lastPortNumber_ = port.portNumber;
         parmsFetched_ = false;
     }
-    if (!lineReady()) {
+    // The activation looks at the line and tries nothing: a line closed by its failure was told in
+    // the port's box where it failed (the loss, the open as the window loaded, a press's try), and
+    // that box's closing activates the window again. The window stays, idle, for its buttons to try
+    // the line; the first activation that finds it open again fetches.
+    if (!port.DsrLine() && !port.GetCommPortOpen()) {
+        // A request under way ends by itself on the closed line, with its own message.
+        if (!engine_.busy()) state_ = IdState::Idle;
+        return;
+    }
+    if (!port.DsrLine()) {
         engine_.cancel();
         state_ = IdState::Idle;
+        MsgBox(kNoDsrText);
         host_.closeWindow();
         return;
     }

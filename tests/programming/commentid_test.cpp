@@ -301,6 +301,33 @@ TEST_F(CommentIdTest, DsrLostStopsSilentlyAndBackFetchesAtRestartOrAfterSixInter
     EXPECT_TRUE(boxes.shown().empty());
 }
 
+// A line closed by its failure was told by the port where it failed: an activation (the closing of
+// that very box among them) tries it no more and says nothing, and the window stays, idle, for its
+// buttons to try it. The first activation that finds the line open again fetches.
+TEST_F(CommentIdTest, ActivationOnALineThatIsGoneTellsNothingAndStays) {
+    // The modem restarted behind another window: the next activation would fetch.
+    host.active = false;
+    logic.RxDmpData(restart());
+    host.active = true;
+    fake.failOpen = true;
+    fake.hangUp();
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }));
+    boxes.clear();
+    const int opens = fake.openCount;
+    for (int i = 0; i < 2; ++i) logic.activate();
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(fake.openCount, opens);
+    EXPECT_FALSE(host.closed);
+    EXPECT_EQ(logic.requestState(), IdState::Idle);
+    EXPECT_EQ(host.fetches, 1);
+
+    fake.failOpen = false;
+    ASSERT_TRUE(portPrimary().OpenCommPort(true));
+    logic.activate();
+    EXPECT_EQ(host.fetches, 2);
+    EXPECT_EQ(boxTexts(), "");
+}
+
 TEST_F(CommentIdTest, ActivationWithoutDsrTellsAndCloses) {
     fake.dsrLine = false;
     portPrimary().timerCtrl_Timer();
