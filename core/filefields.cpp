@@ -53,45 +53,48 @@ bool fitsAValue(std::span<const int16_t> row, size_t width) {
     return row.size() * width <= ini::kMaxValueLength + 1;
 }
 
-// Whether SplitToIntArray takes every entry of the text it is given for a row of `size` entries.
-bool entriesRead(std::string_view text, size_t size) {
+// Whether the text is a list of at most `size` entries, each of which `readable` takes: a row that
+// the split reads as what it says. An empty text gives no entry and changes nothing.
+template <typename Readable>
+bool entriesRead(std::string_view text, size_t size, Readable readable) {
     if (text.empty()) return true;
-    for (size_t i = 0; i < size; ++i) {
-        const size_t comma = text.find(',');
-        if (!TextToInt16(text.substr(0, comma))) return false;
-        if (comma == std::string_view::npos) break;
-        text.remove_prefix(comma + 1);
-    }
-    return true;
-}
-
-// Whether the text is a list of at most `size` byte values in hex, one or two digits each: a text
-// that SplitHexToArray reads as what it says.
-bool hexEntriesRead(std::string_view text, size_t size) {
-    if (text.empty()) return true;
-    const auto hexDigit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
     for (size_t entries = 1; entries <= size; ++entries) {
         const size_t comma = text.find(',');
-        const std::string_view entry = text.substr(0, comma);
-        if (entry.empty() || entry.size() > 2 || !std::all_of(entry.begin(), entry.end(), hexDigit))
-            return false;
+        if (!readable(text.substr(0, comma))) return false;
         if (comma == std::string_view::npos) return true;
         text.remove_prefix(comma + 1);
     }
     return false;
 }
 
+// A byte value in hex, one or two digits: what SplitHexToArray reads as it stands.
+bool hexEntry(std::string_view entry) {
+    const auto hexDigit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    return !entry.empty() && entry.size() <= 2 && std::all_of(entry.begin(), entry.end(), hexDigit);
+}
+
+// A 16-bit whole number: what SplitToIntArray takes into an entry.
+bool intEntry(std::string_view entry) {
+    return TextToInt16(entry).has_value();
+}
+
+// A row read loosely would put zeros among a table's entries, take some of them and keep the
+// others, or drop those past its end: one whose key is no such list keeps the whole row as it was,
+// and is named.
+template <typename Entry, typename Join>
+bool rowUnread(const std::string& file, std::string_view section, std::string_view key,
+               std::span<const int16_t> row, Entry entry, Join join) {
+    const auto text = ini::GetProfileString(file, section, key);
+    if (!text || entriesRead(*text, row.size(), entry)) return false;
+    NoteUnreadValue(file, section, key, join(row, static_cast<int>(row.size()), 0, ','));
+    return true;
+}
+
 }  // namespace
 
 void ReadHexRow(const std::string& file, std::string_view section, std::string_view key,
                 std::span<int16_t> row) {
-    // A row read loosely would put zeros among a table's entries or drop some of them: one that is
-    // no such list keeps the whole row.
-    if (const auto text = ini::GetProfileString(file, section, key);
-        text && !hexEntriesRead(*text, row.size())) {
-        NoteUnreadValue(file, section, key, JoinHexArray(row, static_cast<int>(row.size()), 0));
-        return;
-    }
+    if (rowUnread(file, section, key, row, hexEntry, JoinHexArray)) return;
     // Two hex digits give back a byte value, and nothing else.
     const bool bytes = std::all_of(row.begin(), row.end(), [](int16_t v) { return v >= 0 && v <= 255; });
     readRow(file, section, key, row, JoinHexArray, SplitHexToArray, bytes && fitsAValue(row, 3));
@@ -105,12 +108,10 @@ void WriteHexRow(const std::string& file, std::string_view section, std::string_
 
 void ReadIntRow(const std::string& file, std::string_view section, std::string_view key,
                 std::span<int16_t> row) {
+    if (rowUnread(file, section, key, row, intEntry, JoinIntArray)) return;
     // Whole numbers read back as written where the negative sign is the "-" they are written with.
     readRow(file, section, key, row, JoinIntArray, SplitToIntArray,
             negativeSign == "-" && fitsAValue(row, 7));
-    // An entry that is no 16-bit whole number keeps the row's own.
-    if (const auto text = ini::GetProfileString(file, section, key); text && !entriesRead(*text, row.size()))
-        NoteUnreadValue(file, section, key, JoinIntArray(row, static_cast<int>(row.size()), 0));
 }
 
 void WriteIntRow(const std::string& file, std::string_view section, std::string_view key,

@@ -35,7 +35,7 @@ void ReadHexRow(const std::string& file, std::string_view section, std::string_v
 void WriteHexRow(const std::string& file, std::string_view section, std::string_view key,
                  std::span<const int16_t> row);
 
-// The same for decimal rows.
+// The same for decimal rows, whose entries are 16-bit whole numbers.
 void ReadIntRow(const std::string& file, std::string_view section, std::string_view key,
                 std::span<int16_t> row);
 void WriteIntRow(const std::string& file, std::string_view section, std::string_view key,

@@ -157,6 +157,7 @@ std::string ParseVersionReply(VersionInfo& version, std::string_view reply) {
             for (char c : word) letters = letters && c >= 'A' && c <= 'P';
             if (letters) {
                 version.serialNumber = AlphaToId(word);
+                version.serialNumberFound = !word.empty();
                 work.resize(prevBlank + 1);
             }
         }
@@ -217,6 +218,11 @@ std::string ParseVersionReply(VersionInfo& version, std::string_view reply) {
     if (const size_t unit = work.find(":VANTORELL "); unit != npos)
         leadingNumber(std::string_view(work).substr(0, unit), version.shortId);
     return {};
+}
+
+std::optional<double> BannerSerialNumber(const VersionInfo& version) {
+    if (!version.serialNumberFound) return std::nullopt;
+    return version.serialNumber;
 }
 
 std::string ParseKeyedValueReply(VersionInfo& version, std::string_view reply) {

@@ -21,6 +21,9 @@ std::string ExtractReplySection(std::string_view reply, std::string_view keyword
                                 int16_t extraLines);
 
 std::string ParseVersionReply(VersionInfo& version, std::string_view reply);
+// The serial number the modem's banner gave, as ParseVersionReply read it into the record; none for
+// a banner without one (all of those read as 0) or a record no banner filled.
+std::optional<double> BannerSerialNumber(const VersionInfo& version);
 // The board revision; a reply for another unit than version.shortId is not taken.
 std::string ParseKeyedValueReply(VersionInfo& version, std::string_view reply);
 std::string ParseListInfoReply(ListInfo& list, std::string_view reply);

@@ -218,17 +218,41 @@ bool writeInPlace(const std::string& target, const std::string& bytes) {
     return fail(out.reason());
 }
 
+// The most links a name may pass through to its file, as the system allows.
+constexpr int kMostLinks = 40;
+
+// The file a name stands for: the end of its chain of links, which need not be there yet (a link
+// made before its file). The rename of a store replaces that end, never a link on the way to it.
+// False, with the reason, where the chain cannot be followed to its end: it loops, or a link or
+// folder on the way cannot be read.
+bool linkTarget(const std::string& file, std::string& target) {
+    target = file;
+    for (int links = 0;; ++links) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT || fail(platform::ErrorSentence(errno));
+        if (!S_ISLNK(st.st_mode)) return true;
+        if (links == kMostLinks) return fail(platform::ErrorSentence(ELOOP));
+        std::string to(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(target.c_str(), to.data(), to.size());
+        if (n < 0) return fail(platform::ErrorSentence(errno));
+        to.resize(static_cast<size_t>(n));
+        // A relative link names its file from the folder the link is in.
+        if (const size_t slash = target.rfind('/'); !to.starts_with('/') && slash != std::string::npos)
+            to.insert(0, target, 0, slash + 1);
+        target = std::move(to);
+    }
+}
+
 // Writes through a temporary file and a rename, so a full disk or a crash leaves the old file
 // whole rather than half written. The temporary file gets a name no one can foresee and is created
 // afresh, so nothing planted beside the file can take the write elsewhere. Only regular files are
 // written, and only ones their permissions let us write; the file keeps its mode and owner. A link
-// to the file is written through.
+// to the file is written through, to its file, made where it is not there yet.
 bool store(const std::string& file, const std::string& bytes) {
     lastWriteError().clear();
     scopedStamps().erase(file);  // the next read looks at what was written
-    std::string target = file;
-    char resolved[PATH_MAX];
-    if (::realpath(file.c_str(), resolved)) target = resolved;
+    std::string target;
+    if (!linkTarget(file, target)) return false;
     const platform::FileCheck check = platform::CheckUserFile(target);
     if (check.status == platform::FileStatus::NotAFile) return fail(check.reason);
     struct stat st {};

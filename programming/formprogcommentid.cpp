@@ -74,11 +74,11 @@ bool formProgCommentID::ReadFields() {
 }
 
 void formProgCommentID::buttonProgShortId_Click() {
-    if (ReadFields()) logic.ProgramShortId();
+    if (ReadFields() && onPort()) logic.ProgramShortId();
 }
 
 void formProgCommentID::buttonProgCommentStr_Click() {
-    if (ReadFields()) logic.ProgramComment();
+    if (ReadFields() && onPort()) logic.ProgramComment();
 }
 
 void formProgCommentID::UpdateChanges() {

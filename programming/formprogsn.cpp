@@ -113,7 +113,7 @@ void formProgSN::textDecimalID_Change() {
 }
 
 void formProgSN::buttonInitTalvora_Click() {
-    if (BuildInitCommand()) logic.SendInit();
+    if (BuildInitCommand() && onPort()) logic.SendInit();
 }
 
 void formProgSN::checkTest_Click() {

@@ -1,9 +1,13 @@
 #include "programming/identity_logic.h"
 
+#include <utility>
+
 #include "core/features.h"
+#include "core/replies.h"
 #include "link/commandsenders.h"
 #include "link/dmpframe.h"
 #include "platform/msgbox.h"
+#include "transfer/parmsrdwr_logic.h"
 #include "transfer/query_logic.h"
 
 namespace tgx {
@@ -21,9 +25,19 @@ void IdentityLogic::activate() {
         lastPortNumber_ = port.portNumber;
         parmsFetched_ = false;
     }
-    if (!lineReady()) {
+    // The activation looks at the line and tries nothing: a line closed by its failure was told in
+    // the port's box where it failed (the loss, the open as the window loaded, a press's try), and
+    // that box's closing activates the window again. The window stays, idle, for its buttons to try
+    // the line; the first activation that finds it open again fetches.
+    if (!port.DsrLine() && !port.GetCommPortOpen()) {
+        // A request under way ends by itself on the closed line, with its own message.
+        if (!engine_.busy()) state_ = IdState::Idle;
+        return;
+    }
+    if (!port.DsrLine()) {
         engine_.cancel();
         state_ = IdState::Idle;
+        MsgBox(kNoDsrText);
         host_.closeWindow();
         return;
     }
@@ -70,6 +84,12 @@ void IdentityLogic::RxDmpData(const DmpMessage& message) {
     }
     if (engine_.onMessage(message) != RequestEvent::Answered) return;
     switch (state_) {
+        case IdState::ReadingBanner:
+            // The write's step shows since the banner's read began.
+            modemSerial_ = BannerSerialNumber(banner_);
+            state_ = writeState_;
+            if (engine_.start(std::exchange(write_, Request{})) == RequestEvent::Failed) requestFailed();
+            break;
         case IdState::Resetting:
             if (nvxLink())
                 FinishRequest();
@@ -118,8 +138,7 @@ void IdentityLogic::onResponseTimeout() {
 void IdentityLogic::requestFailed() {
     if (engine_.unsavedWrites() && engine_.hasPort()) {
         classComm& port = engine_.port();
-        const double serial = record().VersionInfo.serialNumber;
-        port.SetOwedSaves(serial, port.OwedSaves(serial) | owedSaves_);
+        FileOwedSaves(port, modemSerial_, OwedSavesOf(port, modemSerial_) | owedSaves_);
     }
     owedSaves_ = 0;
     FinishRequest();
@@ -137,6 +156,15 @@ void IdentityLogic::startRequest(IdState state, Request request) {
     const std::string text = stepText(state);
     if (!text.empty()) host_.showProgress(text);
     if (engine_.start(std::move(request)) == RequestEvent::Failed) requestFailed();
+}
+
+void IdentityLogic::writeAfterBanner(IdState state, Request write) {
+    modemSerial_.reset();
+    writeState_ = state;
+    write_ = std::move(write);
+    // The read is the write's first step, and shown as it.
+    host_.showProgress(stepText(state));
+    startRequest(IdState::ReadingBanner, BannerRequest(0, banner_));
 }
 
 Request IdentityLogic::textRequest(std::string text, std::string failureText) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/radioparms.h"
@@ -18,6 +19,7 @@ enum class IdState : int32_t {
     Idle,
     FetchingParms,
     ParmsReceived,
+    ReadingBanner,  // the banner of the modem about to be written, for its serial number
     ProgrammingShortId,
     SavingShortId,
     ProgrammingComment,
@@ -90,6 +92,10 @@ class IdentityLogic {
 
     // Drops what is in flight and starts the request in `state`.
     void startRequest(IdState state, Request request);
+    // Reads the banner of the modem on the line, then starts the write in `state`: the saves a write
+    // cut short leaves owing are filed under the serial number that modem gave, whichever record
+    // the window shows (another modem's read, a document).
+    void writeAfterBanner(IdState state, Request write);
     // A command confirmed by ":Ok", with its failure message.
     static Request textRequest(std::string text, std::string failureText);
     // The request as a write: `saves` (OwedSave bits) are what the modem owes once it went out,
@@ -111,6 +117,12 @@ class IdentityLogic {
     int16_t& lastPortNumber_;
     // What the writes under way owe the modem until their save (OwedSave bits).
     int owedSaves_ = 0;
+    // The banner read before the writes, the serial number it gave (none: the modem owes nothing
+    // across runs), and the write that follows it.
+    VersionInfo banner_;
+    std::optional<double> modemSerial_;
+    IdState writeState_ = IdState::Idle;
+    Request write_;
     int restartWaitLimit_ = kResetRestartWaits;
     bool parmsFetched_ = false;
 };

@@ -44,7 +44,7 @@ void ProgCommentIdLogic::ProgramShortId() {
         r.reply = ConfirmedTextReply(":Ok");
         r.failureText = "Unit not responding to Program ID!";
         // "NOVSAVE" keeps the device registers as "DEV00NOVSAVE" does here.
-        startRequest(IdState::ProgrammingShortId, writeRequest(std::move(r), kOwesParmSave));
+        writeAfterBanner(IdState::ProgrammingShortId, writeRequest(std::move(r), kOwesParmSave));
     } else if (state_ != IdState::FetchingParms && state_ != IdState::ParmsReceived) {
         shortIdPending = true;
     }
@@ -60,10 +60,10 @@ void ProgCommentIdLogic::ProgramComment() {
             MsgBox(refusal, MsgButtons::Ok, MsgIcon::Exclamation, "Programming Alert!");
             return;
         }
-        startRequest(IdState::ProgrammingComment,
-                     writeRequest(textRequest("COMMENT:" + idParms.VersionInfo.comment,
-                                              "Unit not responding to Program Comment!"),
-                                  kOwesCommentSave));
+        writeAfterBanner(IdState::ProgrammingComment,
+                         writeRequest(textRequest("COMMENT:" + idParms.VersionInfo.comment,
+                                                  "Unit not responding to Program Comment!"),
+                                      kOwesCommentSave));
     } else if (state_ != IdState::FetchingParms && state_ != IdState::ParmsReceived) {
         commentPending = true;
     }

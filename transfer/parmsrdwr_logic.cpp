@@ -77,6 +77,11 @@ const char* writeStep(S state, Mode mode) {
     }
 }
 
+// The message that ends the run at a write state's step.
+std::string failureText(S state, Mode mode) {
+    return "Unit not responding to " + std::string(writeStep(state, mode)) + "!";
+}
+
 // The steps whose confirmation moves the progress panel.
 bool countingState(S state) {
     return state == S::Comment || state == S::Dev0Set || state == S::Dev1Set || state == S::Dev2Set ||
@@ -95,6 +100,11 @@ std::array<int16_t, kDeckBlockBytes> builtDeckBlock(const RadioParms& parms, int
     return block;
 }
 
+// The CWID text as it goes out: the modem holds no more than its first nine characters.
+std::string sentCwidText(const CwidInfo& cwid) {
+    return cwid.string.substr(0, kCwidSentChars);
+}
+
 bool hasControlCharacter(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);
@@ -108,6 +118,14 @@ std::string upper(std::string text) {
 }
 
 }  // namespace
+
+int OwedSavesOf(const classComm& port, std::optional<double> serial) {
+    return serial ? port.OwedSaves(*serial) : 0;
+}
+
+void FileOwedSaves(classComm& port, std::optional<double> serial, int saves) {
+    if (serial) port.SetOwedSaves(*serial, saves);
+}
 
 bool CommentTextSendable(const std::string& text) {
     return !hasControlCharacter(text);
@@ -160,7 +178,7 @@ void ParmsRdWrLogic::stopSequence() {
 // However the run ends (a failure, Cancel, the window closing), writes that went out without their
 // saves are owed to the modem; its next run sends those saves whatever its change check finds.
 void ParmsRdWrLogic::keepOwedSaves() {
-    if (engine_.unsavedWrites() && engine_.hasPort()) port().SetOwedSaves(modemSerial_, owedSaves_);
+    if (engine_.unsavedWrites() && engine_.hasPort()) FileOwedSaves(port(), modemSerial_, owedSaves_);
 }
 
 // A save the modem confirmed. The run passes the save of every group it wrote or owed before the
@@ -170,7 +188,7 @@ void ParmsRdWrLogic::settle(int saves) {
     if (saves != kOwesParmSave || owedSaves_ != 0) return;
     engine_.clearUnsavedWrites();
     modemSaved_ = true;
-    port().SetOwedSaves(modemSerial_, 0);
+    FileOwedSaves(port(), modemSerial_, 0);
 }
 
 void ParmsRdWrLogic::stopAndClose() {
@@ -193,7 +211,9 @@ void ParmsRdWrLogic::ok() {
     }
     // OK during a sequence starts the operation over.
     stopSequence();
+    runLineLosses_ = port().GetLineLosses();
     engine_.clearUnsavedWrites();
+    modemSerial_.reset();
     owedSaves_ = 0;
     modemSaved_ = false;
     const char* reading = nullptr;
@@ -325,7 +345,7 @@ void ParmsRdWrLogic::cancel() {
 
 void ParmsRdWrLogic::ReadDone() {
     transferParms_ = reader_.record();
-    modemSerial_ = transferParms_.VersionInfo.serialNumber;
+    modemSerial_ = BannerSerialNumber(transferParms_.VersionInfo);
     tableWords_ = reader_.tableWords();
     heldDeck_ = reader_.deckImage();
     sixteenChannels_ = reader_.sixteenChannels();
@@ -464,9 +484,11 @@ void ParmsRdWrLogic::StartProgramming() {
                      parmMode == Mode::CopyProduction || parmMode == Mode::WriteCurrentProduction;
     if (parmMode == Mode::WriteCurrentProduction) EncodeTableRecord(tableWords_, t);
     writeComment_ = t.VersionInfo.comment != modem.VersionInfo.comment;
+    // What the modem would be sent, against what it holds: a text longer than it keeps is no change
+    // once the modem holds its first characters.
     writeCwid_ =
         SupportsCwid(t.VersionInfo, port().tcpUseNvxPort) &&
-        (t.CwidInfo.string != modem.CwidInfo.string || t.CwidInfo.interval != modem.CwidInfo.interval);
+        (sentCwidText(t.CwidInfo) != modem.CwidInfo.string || t.CwidInfo.interval != modem.CwidInfo.interval);
     if (refuseUnsendable()) return;
 
     if (includeTables_ && parmMode != Mode::CopyProduction) {
@@ -498,7 +520,7 @@ void ParmsRdWrLogic::StartProgramming() {
 
     // A run to a modem that an earlier run left half-written sends the saves it owes even when
     // nothing differs: the modem's working values already hold the writes, unsaved.
-    owedSaves_ = port().OwedSaves(modemSerial_);
+    owedSaves_ = OwedSavesOf(port(), modemSerial_);
     const bool anything = writeComment_ || writeCwid_ || dev0ChangeCount_ || dev1ChangeCount_ ||
                           dev2ChangeCount_ || tuneChangeCount_ || includeTables_ || owedSaves_ != 0;
     if (!anything) {
@@ -591,7 +613,7 @@ void ParmsRdWrLogic::setState(TransferState state) {
 
 std::string ParmsRdWrLogic::cwidCommand() const {
     const CwidInfo& c = transferParms_.CwidInfo;
-    return "CWID " + std::to_string(c.interval) + ",\"" + c.string.substr(0, kCwidSentChars) + "\"";
+    return "CWID " + std::to_string(c.interval) + ",\"" + sentCwidText(c) + "\"";
 }
 
 bool ParmsRdWrLogic::sendWrite(classComm& port, TransferState state) {
@@ -668,7 +690,7 @@ Request ParmsRdWrLogic::writeRequest(TransferState state) {
     r.send = [this, state](classComm& port) { return sendWrite(port, state); };
     r.reply = ConfirmedOrRefusedTextReply(":Ok");
     const std::string step = writeStep(state, parmMode);
-    r.failureText = "Unit not responding to " + step + "!";
+    r.failureText = failureText(state, parmMode);
     r.refusalText = "The modem refused " + step + ":";
     r.writes = state >= S::Comment && state <= S::ParmSave;
     switch (state) {
@@ -680,8 +702,7 @@ Request ParmsRdWrLogic::writeRequest(TransferState state) {
                 CwidInfo check;
                 collected = ParseCwidReply(check, collected);
                 const CwidInfo& want = transferParms_.CwidInfo;
-                const bool same =
-                    check.interval == want.interval && check.string == want.string.substr(0, kCwidSentChars);
+                const bool same = check.interval == want.interval && check.string == sentCwidText(want);
                 return collected.empty() && same ? ReplyVerdict::Complete : ReplyVerdict::Partial;
             };
             break;
@@ -698,6 +719,8 @@ Request ParmsRdWrLogic::writeRequest(TransferState state) {
                 r.reply = OpcodeReply(kAck);
                 r.baudSearch = true;
             }
+            // A reset the line went away under is no reset: the modem keeps what it saved, unreset.
+            r.lossIsFailure = true;
             break;
         case S::RestartWait:
         case S::EnquiryWait:
@@ -843,6 +866,14 @@ void ParmsRdWrLogic::AskForReset(bool skipPrompt) {
 }
 
 void ParmsRdWrLogic::ResetModem() {
+    // The line went away since the run began (under the reset's question, say): the port told the
+    // loss, and the run ends on the reset's own failure, as one the loss cuts off a moment later
+    // does. The modem keeps what it saved and was not reset.
+    if (port().GetLineLosses() != runLineLosses_) {
+        ShowTransferError(failureText(S::Reset, parmMode));
+        FinishTransfer();
+        return;
+    }
     setState(S::Reset);
 }
 

@@ -56,6 +56,12 @@ enum OwedSave : int {
     kOwesParmSave = 8,     // "NOVSAVE"
 };
 
+// The saves owed to the modem whose banner gave `serial` in this run, and filing them under it. A
+// modem whose banner gave none is told apart from no other: it owes nothing from one run to the next
+// (the run cut short told the user to program it again).
+int OwedSavesOf(const classComm& port, std::optional<double> serial);
+void FileOwedSaves(classComm& port, std::optional<double> serial, int saves);
+
 // What the Read/Write sequences need of their window beyond the common host.
 class RdWrHost : public TransferHost {
   public:
@@ -163,11 +169,14 @@ class ParmsRdWrLogic {
     HeldDeckImage heldDeck_{};
     std::array<bool, 1 + kChannelCount> deckBlockHeld_{};
     RadioParms transferParms_;
-    // The modem's serial number as read, the saves this run owes it (with those an earlier run cut
-    // short left it owing), and whether it now keeps what this run programmed.
-    double modemSerial_ = 0;
+    // The modem's serial number as its banner gave it in this run's read, the saves this run owes
+    // it (with those an earlier run cut short left it owing), and whether it now keeps what this run
+    // programmed.
+    std::optional<double> modemSerial_;
     int owedSaves_ = 0;
     bool modemSaved_ = false;
+    // The port's line losses when the run began: a loss since then leaves no reset to send.
+    int32_t runLineLosses_ = 0;
 };
 
 // Text that can go out inside a command: no control characters, and for the CWID no double quote.

@@ -10,6 +10,7 @@
 #include "link/classcomm.h"
 #include "link/commandsenders.h"
 #include "platform/msgbox.h"
+#include "transfer/query_logic.h"
 
 namespace tgx {
 
@@ -113,8 +114,7 @@ void ParmsReader::stop() {
 Request ParmsReader::request(ReadStep step) {
     Request r;
     r.send = [this, step](classComm& port) {
-        if (step == ReadStep::Banner)
-            return SendDmpCommand(port, IsNvxLink(port) ? "TVR_BANNER" : "", dstID_, kTextOpcode);
+        if (step == ReadStep::Banner) return SendBannerRequest(port, dstID_);
         if (step == ReadStep::Table)
             return SendDmpTableGet(port, "DECK00NOVTABLEGET ", static_cast<int16_t>(listIndex_), dstID_);
         return SendDmpCommand(port, commandOf(step), dstID_, kTextOpcode);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/radioparms.h"
 #include "link/requestengine.h"
 
 namespace tgx {
@@ -21,6 +22,11 @@ class QueryHost : public RequestHost {
 
 // An NVX port carries plain text lines: a frame to unit 0 would never reach a type-4 modem there.
 double QueryUnitAddress(const classComm& port);
+
+// The version banner's request to the unit: the bare command line (on an NVX link "TVR_BANNER").
+bool SendBannerRequest(classComm& port, double dstID);
+// That request, its reply read into `version`, which must outlive it.
+Request BannerRequest(double dstID, VersionInfo& version);
 
 inline constexpr char kNoDsrText[] = "Make sure Modem is Connected to Serial Cable and Power is Applied!";
 

@@ -25,6 +25,19 @@ double QueryUnitAddress(const classComm& port) {
     return IsNvxLink(port) ? -1 : 0;
 }
 
+bool SendBannerRequest(classComm& port, double dstID) {
+    return SendDmpCommand(port, IsNvxLink(port) ? "TVR_BANNER" : "", dstID, kTextOpcode);
+}
+
+Request BannerRequest(double dstID, VersionInfo& version) {
+    Request r;
+    r.send = [dstID](classComm& port) { return SendBannerRequest(port, dstID); };
+    r.reply = ParsedTextReply(
+        [&version](const std::string& collected) { return ParseVersionReply(version, collected); });
+    r.failureText = "Unit not responding with Version!";
+    return r;
+}
+
 void VerReqstLogic::reset() {
     requestState_ = Idle;
     engine_.cancel();
@@ -48,13 +61,8 @@ void VerReqstLogic::ok() {
 Request VerReqstLogic::request(State state) {
     Request r;
     if (state == Banner) {
-        r.send = [this](classComm& port) {
-            return SendDmpCommand(port, IsNvxLink(port) ? "TVR_BANNER" : "", dstID, kTextOpcode);
-        };
-        r.reply = ParsedTextReply(
-            [this](const std::string& collected) { return ParseVersionReply(versionRecord_, collected); });
+        r = BannerRequest(dstID, versionRecord_);
         r.baudSearch = true;
-        r.failureText = "Unit not responding with Version!";
     } else {
         r.send = [this](classComm& port) { return SendDmpCommand(port, "GETRev", dstID, kTextOpcode); };
         r.reply = ParsedTextReply(

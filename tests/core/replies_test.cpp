@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "util/radioid.h"
 
@@ -53,7 +54,8 @@ TEST(ParseVersionReply, Banners) {
         VersionInfo expected;
     };
     auto v = [](int32_t id, const char* type, int32_t code, int16_t major, int16_t minor, int16_t rev,
-                bool found, double fw, const char* suffix, double serial, const char* comment) {
+                bool found, double fw, const char* suffix, std::optional<double> serial,
+                const char* comment) {
         VersionInfo r;
         r.shortId = id;
         r.modemType = type;
@@ -64,7 +66,8 @@ TEST(ParseVersionReply, Banners) {
         r.firmwareRevisionFound = found;
         r.firmwareVersion = fw;
         r.firmwareVersionString = suffix;
-        r.serialNumber = serial;
+        r.serialNumber = serial.value_or(0);
+        r.serialNumberFound = serial.has_value();
         r.comment = comment;
         r.boardRev = 7;
         return r;
@@ -74,7 +77,13 @@ TEST(ParseVersionReply, Banners) {
          v(1, "Talvora-GX", 2, 2, 21, 3, true, 221.03, "", AlphaToId("ABCD"), "Pump 4")},
         {"7:VANTORELL v2.04Beta Talvora-G P \"a \"quoted\" note\"\r",
          v(7, "Talvora-G", 1, 2, 4, 0, false, 204, "Beta", 0, "a \"quoted\" note")},
-        {"012:VANTORELL v3.01 Talvora-K ABZ \"x\"\r", v(12, "Talvora-K", 3, 3, 1, 0, false, 301, "", 0, "x")},
+        // A word of other letters is no serial number, and neither is none at all: the record says so.
+        {"012:VANTORELL v3.01 Talvora-K ABZ \"x\"\r",
+         v(12, "Talvora-K", 3, 3, 1, 0, false, 301, "", std::nullopt, "x")},
+        {"001:VANTORELL v2.21.03 Talvora-GX \"x\"\r",
+         v(1, "Talvora-GX", 2, 2, 21, 3, true, 221.03, "", std::nullopt, "x")},
+        {"001:VANTORELL v2.21.03 Talvora-GX  \"x\"\r",
+         v(1, "Talvora-GX", 2, 2, 21, 3, true, 221.03, "", std::nullopt, "x")},
         // Without a comment the serial number is the last word, the line end not part of it.
         {"001:VANTORELL v1.02 Talvora-NVX AB\r\n",
          v(1, "Talvora-NVX", 4, 1, 2, 0, false, 102, "", AlphaToId("AB"), "")},
@@ -95,6 +104,9 @@ TEST(ParseVersionReply, Banners) {
         VersionInfo r = start;
         EXPECT_EQ(ParseVersionReply(r, c.reply), "");
         EXPECT_EQ(r, c.expected);
+        EXPECT_EQ(BannerSerialNumber(r), c.expected.serialNumberFound
+                                             ? std::optional<double>(c.expected.serialNumber)
+                                             : std::nullopt);
     }
 }
 

@@ -184,7 +184,7 @@ TEST_F(TestFile, AFileWrittenElsewhereReadsAsItHoldsIt) {
     load(
         "[tune adjusts]\r\nRSSI Threshold=-110\r\nRx Gain Vpp=2,5\r\n"
         "[RSSI Calibration]\r\nRSSI Point 0=15\r\n"
-        "[RSSI Temp Comp]\r\nRSSI Point 0=99\r\nA/D Point 2=1,2\r\nDelta Point 3=7,x,9,10,11,12,13,14\r\n"
+        "[RSSI Temp Comp]\r\nRSSI Point 0=99\r\nA/D Point 2=1,2\r\nDelta Point 3=7, -8 ,9,10,11,12\r\n"
         "[RSSI Temp Table]\r\nRow02=AB\r\n"
         "[Q620 Range 6]\r\nLow  Rx Frequency=154.45625\r\n",
         r);
@@ -218,9 +218,10 @@ TEST_F(TestFile, ValuesThatCannotBeReadKeepTheirFieldsAndAreNamed) {
         {"Transceiver Parameters", "SA7026 Synthesizer", "yes", "True"},
         {"Q657 Range 5", "Mid  Tx Frequency", "4S0",
          FormatFreqHz(was.RadioSpecs[RadioSpecIndex(3, 5, 1)].txFrequency)},
-        // The row takes the entries it can read and keeps the one it cannot.
-        {"RSSI Temp Comp", "Delta Point 3", "7,x,9", "7,-8,9,-6,-5,-4"},
-        // A hex row is taken whole or not at all.
+        // A row is taken whole or not at all: one entry it cannot read, or more entries than it has.
+        {"RSSI Temp Comp", "Delta Point 3", "7,x,9", "-9,-8,-7,-6,-5,-4"},
+        {"RSSI Temp Comp", "A/D Point 0", "1,2,3,4,5,6,7", "100,101,102,103,104,105"},
+        {"RSSI Temp Comp", "A/D Point 1", "1,,3", "110,111,112,113,114,115"},
         {"RSSI Temp Table", "Row02", "AB,XY", JoinHexArray(was.tempComp.rssiTempTable[2], 16, 0)},
     };
     // A load changes more than the keys it finds (the wide-band flags): the record a file without the
@@ -237,9 +238,7 @@ TEST_F(TestFile, ValuesThatCannotBeReadKeepTheirFieldsAndAreNamed) {
         const FileLoadResult result = LoadTestFile(r, file);
         ASSERT_TRUE(result);
         EXPECT_EQ(result.unread, (std::vector<UnreadValue>{{c.section, c.key, c.text, c.kept}}));
-        if (std::string(c.section) != "RSSI Temp Comp") {
-            EXPECT_EQ(r, without);
-        }
+        EXPECT_EQ(r, without);
     }
 }
 

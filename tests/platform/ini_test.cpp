@@ -250,6 +250,61 @@ TEST_F(IniFileTest, ALinkPlantedBesideTheFileTakesNoWrite) {
               (std::vector<std::string>{"settings.ini", "settings.ini.tmp~", "victim.txt"}));
 }
 
+// A name that is a link is written through to the file at the end of its links, also one that is
+// not there yet, which the write makes; the links themselves stay as they are.
+TEST_F(IniFileTest, ALinkIsWrittenThroughToItsFileAndStaysALink) {
+    ::mkdir(dir.path("kept").c_str(), 0700);
+    const struct {
+        const char* what;
+        std::string target;  // what the link names
+        std::string file;    // where the file is then
+        bool chained;        // through a second link
+    } cases[] = {
+        {"to a file not made yet", dir.path("kept/a.ini"), dir.path("kept/a.ini"), false},
+        {"relative, to a file not made yet", "kept/b.ini", dir.path("kept/b.ini"), false},
+        {"through another link", dir.path("kept/c.ini"), dir.path("kept/c.ini"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string link = dir.path("link.ini");
+        ::unlink(link.c_str());
+        ::unlink(dir.path("middle").c_str());
+        if (c.chained) {
+            ASSERT_EQ(::symlink(c.target.c_str(), dir.path("middle").c_str()), 0);
+            ASSERT_EQ(::symlink("middle", link.c_str()), 0);
+        } else {
+            ASSERT_EQ(::symlink(c.target.c_str(), link.c_str()), 0);
+        }
+        ClearProfileCache();
+        ASSERT_TRUE(WriteProfileString(link, "S", "K", "1")) << LastWriteError();
+        EXPECT_EQ(readFile(c.file), "[S]\r\nK=1\r\n");
+        ASSERT_TRUE(WriteProfileString(link, "S", "K", "2")) << LastWriteError();
+        EXPECT_EQ(readFile(c.file), "[S]\r\nK=2\r\n");
+        EXPECT_TRUE(S_ISLNK(modeOf(link)));
+        if (c.chained) {
+            EXPECT_TRUE(S_ISLNK(modeOf(dir.path("middle"))));
+        }
+    }
+}
+
+// Links that lead round in a loop lead to no file: they are neither read nor replaced by one.
+TEST_F(IniFileTest, LinksThatLoopAreNeitherReadNorReplaced) {
+    const std::string link = dir.path("loop.ini");
+    ASSERT_EQ(::symlink("other.ini", link.c_str()), 0);
+    ASSERT_EQ(::symlink("loop.ini", dir.path("other.ini").c_str()), 0);
+    EXPECT_EQ(GetProfileString(link, "S", "K"), std::nullopt);
+    EXPECT_FALSE(WriteProfileString(link, "S", "K", "1"));
+    EXPECT_EQ(LastWriteError(), "Too many levels of symbolic links.");
+    {
+        WriteBatch batch(link);
+        std::ignore = WriteProfileString(link, "S", "K", "1");
+        EXPECT_FALSE(batch.commit());
+    }
+    EXPECT_TRUE(S_ISLNK(modeOf(link)));
+    EXPECT_TRUE(S_ISLNK(modeOf(dir.path("other.ini"))));
+    EXPECT_EQ(folderEntries(dir.root()), (std::vector<std::string>{"loop.ini", "other.ini"}));
+}
+
 TEST_F(IniFileTest, WhatIsNotARegularFileIsNeverReplaced) {
     const std::string fifo = dir.path("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

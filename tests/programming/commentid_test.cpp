@@ -2,6 +2,8 @@
 // queue of presses, each time-out, the comment's check, the modem restarting on its own, DSR lost
 // and back, and the NVX link's shorter reset.
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "identity_fixture.h"
 
@@ -25,8 +27,9 @@ TEST_F(CommentIdTest, ShortIdIsSetSavedAndTheModemResetUntilReady) {
     ASSERT_TRUE(logic.ReadFields(7.4, "Pump 4"));
     logic.ProgramShortId();
     EXPECT_EQ(run(logic), 0) << boxTexts();
+    // The banner first: its serial number is the one a write cut short leaves the save owed under.
     EXPECT_EQ(modem.commands,
-              (std::vector<std::string>{"DEV00NOVSET 160:007", "DEV00NOVSAVE", "XSTATIONRESET 00"}));
+              (std::vector<std::string>{"", "DEV00NOVSET 160:007", "DEV00NOVSAVE", "XSTATIONRESET 00"}));
     EXPECT_EQ(logic.requestState(), IdState::Idle);
     EXPECT_EQ(modem.unitId, 7);  // restarted from what it saved
     EXPECT_EQ(host.progress, (std::vector<std::string>{"Programming Short ID\r\n...Please Wait...",
@@ -43,7 +46,7 @@ TEST_F(CommentIdTest, CommentIsSentAsStoredThenSaved) {
         logic.ProgramComment();
         EXPECT_EQ(run(logic), 0) << boxTexts();
         EXPECT_EQ(modem.commands,
-                  (std::vector<std::string>{"COMMENT:" + comment, "DEV00SAVE", "XSTATIONRESET 00"}));
+                  (std::vector<std::string>{"", "COMMENT:" + comment, "DEV00SAVE", "XSTATIONRESET 00"}));
         EXPECT_EQ(modem.saved.comment, comment);
     }
 }
@@ -64,7 +67,8 @@ TEST_F(CommentIdTest, ExtendedShortIdGoesWholeAsParameter160) {
     ASSERT_TRUE(logic.ReadFields(300, "x"));
     logic.ProgramShortId();
     run(logic);
-    EXPECT_EQ(modem.commands.front(), "DEV00NOVSET 160:300");
+    ASSERT_EQ(modem.commands.size(), 4u);
+    EXPECT_EQ(modem.commands[1], "DEV00NOVSET 160:300");
     EXPECT_EQ(modem.unitId, 300);
     // 255 is refused even where 1023 is the limit, and stops a comment press as well.
     boxes.clear();
@@ -120,8 +124,8 @@ TEST_F(CommentIdTest, PressesDuringARequestRunInTurnShortIdFirst) {
     run(logic);
     run(logic);
     EXPECT_EQ(modem.commands,
-              (std::vector<std::string>{"COMMENT:next", "DEV00SAVE", "XSTATIONRESET 00",
-                                        "DEV00NOVSET 160:009", "DEV00NOVSAVE", "XSTATIONRESET 00",
+              (std::vector<std::string>{"", "COMMENT:next", "DEV00SAVE", "XSTATIONRESET 00", "",
+                                        "DEV00NOVSET 160:009", "DEV00NOVSAVE", "XSTATIONRESET 00", "",
                                         "COMMENT:next", "DEV00SAVE", "XSTATIONRESET 00"}));
 }
 
@@ -180,6 +184,43 @@ TEST_F(CommentIdTest, EachStepGivesUpAfterFourSends) {
         EXPECT_EQ(host.testNumber, 3);
         EXPECT_EQ(logic.requestState(), IdState::Idle);
         EXPECT_EQ(portPrimary().OwedSaves(serial), c.owed);
+    }
+}
+
+// A write cut short leaves the modem it went to owing its save, under the serial number that modem's
+// banner gave as the press began, whichever record the window shows: a data file of another modem
+// (the editor refreshes the window from the document), or the read of a modem that has since left
+// the line for another. A modem whose banner gives no serial owes nothing from one run to the next.
+TEST_F(CommentIdTest, ACutWriteIsOwedByTheModemItWentTo) {
+    const double read = logic.idParms.VersionInfo.serialNumber;
+    ASSERT_EQ(read, modem.live.serialNumber);
+    const struct {
+        const char* what;
+        std::function<void()> setUp;
+        std::optional<double> owing;  // the serial the save is owed under
+    } cases[] = {
+        {"the window shows another modem's data file",
+         [&] { logic.idParms.VersionInfo.serialNumber = 0x7777; }, read},
+        {"another modem came onto the line",
+         [&] { modem.live.serialNumber = modem.saved.serialNumber = 0x5678; }, 0x5678},
+        {"the modem's banner gives no serial", [&] { modem.bannerSerial = false; }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const double serial : {0.0, read, 0x5678 * 1.0, 0x7777 * 1.0})
+            portPrimary().SetOwedSaves(serial, 0);
+        c.setUp();
+        modem.fault = SimModem::Fault::None;
+        modem.faultFromCommand = "COMMENT:x";
+        modem.faultFrom = SimModem::Fault::Silent;
+        ASSERT_TRUE(logic.ReadFields(9, "x"));
+        logic.ProgramComment();
+        run(logic);
+        EXPECT_EQ(boxTexts(),
+                  "Unit not responding to Program Comment!\n" + std::string(kHalfWrittenText) + "|");
+        boxes.clear();
+        for (const double serial : {0.0, read, 0x5678 * 1.0, 0x7777 * 1.0})
+            EXPECT_EQ(portPrimary().OwedSaves(serial), c.owing == serial ? kOwesCommentSave : 0) << serial;
     }
 }
 
@@ -260,6 +301,33 @@ TEST_F(CommentIdTest, DsrLostStopsSilentlyAndBackFetchesAtRestartOrAfterSixInter
     EXPECT_TRUE(boxes.shown().empty());
 }
 
+// A line closed by its failure was told by the port where it failed: an activation (the closing of
+// that very box among them) tries it no more and says nothing, and the window stays, idle, for its
+// buttons to try it. The first activation that finds the line open again fetches.
+TEST_F(CommentIdTest, ActivationOnALineThatIsGoneTellsNothingAndStays) {
+    // The modem restarted behind another window: the next activation would fetch.
+    host.active = false;
+    logic.RxDmpData(restart());
+    host.active = true;
+    fake.failOpen = true;
+    fake.hangUp();
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }));
+    boxes.clear();
+    const int opens = fake.openCount;
+    for (int i = 0; i < 2; ++i) logic.activate();
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(fake.openCount, opens);
+    EXPECT_FALSE(host.closed);
+    EXPECT_EQ(logic.requestState(), IdState::Idle);
+    EXPECT_EQ(host.fetches, 1);
+
+    fake.failOpen = false;
+    ASSERT_TRUE(portPrimary().OpenCommPort(true));
+    logic.activate();
+    EXPECT_EQ(host.fetches, 2);
+    EXPECT_EQ(boxTexts(), "");
+}
+
 TEST_F(CommentIdTest, ActivationWithoutDsrTellsAndCloses) {
     fake.dsrLine = false;
     portPrimary().timerCtrl_Timer();
@@ -327,7 +395,8 @@ TEST_F(CommentIdNvxTest, ResetEndsAt250OkOrSilentlyAtTheFirstTimeout) {
     ASSERT_TRUE(logic.ReadFields(9, "x"));
     logic.ProgramComment();
     EXPECT_EQ(run(logic), 0);
-    EXPECT_EQ(modem.commands, (std::vector<std::string>{"COMMENT:x", "DEV00SAVE", "STATIONRESET"}));
+    EXPECT_EQ(modem.commands,
+              (std::vector<std::string>{"TVR_BANNER", "COMMENT:x", "DEV00SAVE", "STATIONRESET"}));
     EXPECT_EQ(modem.saved.comment, "x");
 
     modem.faultFromCommand = "STATIONRESET";

@@ -35,7 +35,7 @@ TEST_F(IdentityPtyTest, ShortIdAndCommentProgrammed) {
     EXPECT_EQ(runPty(logic), 0) << boxTexts();
     EXPECT_EQ(runPty(logic), 0) << boxTexts();
     EXPECT_EQ(ptyModem.commands,
-              (std::vector<std::string>{"DEV00NOVSET 160:021", "DEV00NOVSAVE", "XSTATIONRESET 00",
+              (std::vector<std::string>{"", "DEV00NOVSET 160:021", "DEV00NOVSAVE", "XSTATIONRESET 00", "",
                                         "COMMENT:Over the pty", "DEV00SAVE", "XSTATIONRESET 00"}));
     EXPECT_EQ(ptyModem.unitId, 21);
     EXPECT_EQ(ptyModem.saved.comment, "Over the pty");

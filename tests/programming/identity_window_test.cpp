@@ -85,8 +85,10 @@ TEST_P(IdentityLinkTest, CommentIdWindowShowsTheModemAndProgramsBoth) {
     w->buttonProgCommentStr->click();  // waits its turn
     ASSERT_TRUE(ranToIdle(w->logic)) << boxTexts();
     const std::string reset = GetParam() == Link::Nvx ? "STATIONRESET" : "XSTATIONRESET 00";
-    EXPECT_EQ(modem.commands, (std::vector<std::string>{"DEV00NOVSET 160:009", "DEV00NOVSAVE", reset,
-                                                        "COMMENT:Tank 9", "DEV00SAVE", reset}));
+    // Each write begins with the banner of the modem it goes to.
+    const std::string banner = GetParam() == Link::Nvx ? "TVR_BANNER" : "";
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{banner, "DEV00NOVSET 160:009", "DEV00NOVSAVE", reset,
+                                                        banner, "COMMENT:Tank 9", "DEV00SAVE", reset}));
     EXPECT_EQ(modem.saved.comment, "Tank 9");
     EXPECT_EQ(modem.unitId, 9);
     EXPECT_EQ(w->labelProgress->text(), idle);
@@ -241,6 +243,83 @@ TEST_F(IdentityWindowTest, APressOnALineThatWentAwaySaysSoAndWorksOnceItIsBack) 
         ASSERT_TRUE(ranToIdle(*logic)) << boxTexts();
         EXPECT_TRUE(c.programmed());
         EXPECT_EQ(boxTexts(), "");
+    }
+}
+
+// Opened on a line already gone, an identity window tells the line's failure once, in the port's
+// box, however often its boxes hand the activation back to it, and stays open: its button tries the
+// line again, and programs once it is back.
+TEST_F(IdentityWindowTest, OpenedOnALineAlreadyGoneTellsOnceAndStaysForItsButtons) {
+    productionFlag = true;
+    main->ApplyMenuGating();
+    struct Case {
+        const char* command;
+        WindowId id;
+        std::function<ModemForm<IdentityHost>*()> window;
+        std::function<IdentityLogic&()> logic;
+        std::function<void()> program;
+        std::function<bool()> programmed;
+    };
+    const Case cases[] = {
+        {"menuEditProgCommentID", WindowId::formProgCommentID, [&] { return commentWindow(); },
+         [&]() -> IdentityLogic& { return commentWindow()->logic; },
+         [&] {
+             commentWindow()->textComment->setText("Back");
+             commentWindow()->buttonProgCommentStr->click();
+         },
+         [&] { return modem.saved.comment == "Back"; }},
+        {"menuTestProgSN", WindowId::formProgSN, [&] { return snWindow(); },
+         [&]() -> IdentityLogic& { return snWindow()->logic; },
+         [&] {
+             snWindow()->textDecimalID->setText("1000");
+             snWindow()->buttonInitTalvora->click();
+         },
+         [&] { return modem.saved.serialNumber == 1000; }},
+    };
+    std::vector<std::string> shown;
+    const Case* current = nullptr;
+    int reactivations = 0;
+    SetMessageBoxHandler([&](const MsgBoxRequest& box) {
+        shown.push_back(box.text);
+        // A box that closes gives the activation back to the window in front.
+        if (ModemForm<IdentityHost>* w = current ? current->window() : nullptr;
+            w && w->isVisible() && ++reactivations < 5)
+            tool(current->id)->runActivation();
+        return DefaultAnswer(box);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        current = &c;
+        serialPrimary->failOpen = false;
+        ASSERT_TRUE(portPrimary().OpenCommPort(true));
+        serialPrimary->failOpen = true;
+        serialPrimary->hangUp();
+        ASSERT_TRUE(runEventsUntil([&] { return !shown.empty(); }));
+        shown.clear();
+        reactivations = 0;
+        main->RunCommand(c.command);
+        ASSERT_NE(c.window(), nullptr);
+        tool(c.id)->runActivation();
+        EXPECT_EQ(shown, (std::vector<std::string>{"Could Not Open Com Port 1\r\nPort not available"}));
+        ASSERT_TRUE(tool(c.id)->loaded());
+        EXPECT_EQ(c.logic().requestState(), IdState::Idle);
+
+        // The user's presses come after the opening's events, and after each other's.
+        for (const bool back : {false, true}) {
+            shown.clear();
+            serialPrimary->failOpen = !back;
+            QCoreApplication::processEvents();
+            c.program();
+            if (!back) {
+                EXPECT_EQ(shown,
+                          (std::vector<std::string>{"Could Not Open Com Port 1\r\nPort not available"}));
+                ASSERT_TRUE(tool(c.id)->loaded());
+            }
+        }
+        ASSERT_TRUE(ranToIdle(c.logic()));
+        EXPECT_TRUE(c.programmed());
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        tool(c.id)->unload();
     }
 }
 

@@ -536,6 +536,42 @@ TEST_F(ShellTest, ALinkToASettingsFileIsReadAndWrittenThrough) {
     EXPECT_EQ(ReadIniValue(kept, "Filenames", "Code", ""), dir.root() + "/talvorag.bin");
 }
 
+// A link to a settings file not made yet makes that file at shut-down and stays a link; links that
+// loop are told at start-up as a file that cannot be read, and are neither replaced nor told again
+// at shut-down.
+TEST_F(ShellTest, ALinkToNoFileYetMakesItAndALinkThatLoopsIsLeftAsItIs) {
+    const std::string kept = dir.path("kept.ini");
+    ASSERT_EQ(::symlink(kept.c_str(), ini().c_str()), 0);
+    start();
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    ASSERT_TRUE(main->close());
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    main.reset();
+    struct stat st {};
+    ASSERT_EQ(::lstat(ini().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadIniValue(kept, "Filenames", "Code", ""), dir.root() + "/talvorag.bin");
+
+    ::unlink(ini().c_str());
+    ASSERT_EQ(::symlink("loop.ini", ini().c_str()), 0);
+    ASSERT_EQ(::symlink(ini().c_str(), dir.path("loop.ini").c_str()), 0);
+    ini::ClearProfileCache();
+    start();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text,
+              "The settings file " + ini() +
+                  " could not be read.\r\nToo many levels of symbolic links.\r\nThe "
+                  "program runs with its default settings and leaves the file as it is.");
+    boxes.clear();
+    ASSERT_TRUE(main->close());
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    main.reset();
+    ASSERT_EQ(::lstat(ini().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::lstat(dir.path("loop.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
 // On a shared machine the program's folder takes no writes and the settings live in the user's own
 // folder: a first run there starts from the files an installer put beside the program, and a file
 // the user's folder already holds is never replaced.

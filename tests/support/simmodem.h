@@ -111,6 +111,8 @@ class SimModem : public QObject {
     // On an NVX text link requests are plain lines and the reset answer is "250 OK".
     bool nvx = false;
     int16_t unitId = 1;  // the modem's own short ID: the number in front of each reply
+    // false: the version banner gives no serial number (the model word is followed by the comment).
+    bool bannerSerial = true;
     // Further units the modem answers for (remote units it reaches over the radio); it always
     // answers requests to address 0 and to unitId.
     std::set<int> remoteUnits;

@@ -155,7 +155,8 @@ TEST_F(TransferTest, ProductionCopyWritesTheTablesItReadFromTheModem) {
     }
 }
 
-// Only nine characters of the CWID go out; the check compares what was sent.
+// Only nine characters of the CWID go out; the check compares what was sent, and so does the next
+// copy's change check: a modem that holds those nine is sent nothing and not reset again.
 TEST_F(TransferTest, LongCwidIsConfirmedByItsFirstNineCharacters) {
     readModem(ParmsRdWrMode::Read);
     workingParms.CwidInfo = {7, "KX1ABCDEFGHIJ"};
@@ -164,6 +165,15 @@ TEST_F(TransferTest, LongCwidIsConfirmedByItsFirstNineCharacters) {
     EXPECT_EQ(boxTexts(), "");
     EXPECT_EQ(commandsStartingWith("CWID ").back(), "CWID 7,\"KX1ABCDEF\"");
     EXPECT_EQ(modem.saved.cwidText, "KX1ABCDEF");
+    EXPECT_TRUE(rdwr.programmingDone);
+    EXPECT_EQ(modem.resets, 1);
+
+    modem.commands.clear();
+    startRdWr(ParmsRdWrMode::Copy);
+    runRdWr();
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(modem.commands.size(), 8u) << "only the read went out";
+    EXPECT_EQ(modem.resets, 1);
     EXPECT_TRUE(rdwr.programmingDone);
 }
 
@@ -255,6 +265,30 @@ TEST_F(TransferTest, SavesAModemStillOwesGoOutWhenNothingDiffers) {
     startRdWr(ParmsRdWrMode::Copy);
     runRdWr();
     EXPECT_EQ(modem.commands.size(), 8u);
+}
+
+// Modems whose banner gives no serial number cannot be told apart: none owes what another left
+// unsaved, and a run cut short on one files nothing for the next such modem's run to send.
+TEST_F(TransferTest, AModemWithoutASerialNumberOwesNothingAcrossRuns) {
+    modem.bannerSerial = false;
+    readModem(ParmsRdWrMode::Read);
+    ASSERT_TRUE(rdwr.readSucceeded);
+    portPrimary().SetOwedSaves(0, kOwesCommentSave | kOwesParmSave);
+    modem.commands.clear();
+    startRdWr(ParmsRdWrMode::Copy);
+    runRdWr();
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(modem.commands.size(), 8u) << "only the read went out";
+
+    portPrimary().SetOwedSaves(0, 0);
+    workingParms.Device1Parms.port.dataForwardTimer =
+        static_cast<int16_t>(workingParms.Device1Parms.port.dataForwardTimer + 1);
+    modem.faultFromCommand = "NOVSAVE";
+    modem.faultFrom = SimModem::Fault::Silent;
+    startRdWr(ParmsRdWrMode::Copy);
+    runRdWr();
+    EXPECT_EQ(boxTexts(), "Unit not responding to Parameter Save!\n" + std::string(kHalfWrittenText) + "|");
+    EXPECT_EQ(portPrimary().OwedSaves(0), 0);
 }
 
 TEST_F(TransferTest, ModeOneResetEndsSilentlyWithoutProgrammingDone) {
@@ -463,5 +497,84 @@ TEST_F(TransferTest, OwnDeckImageIsStableAcrossReadAndProgram) {
         }
     }
 }
+
+}  // namespace tgx::test
+
+namespace tgx::test {
+
+// Program Parameters loses its line after the modem saved what it wrote but before the reset took:
+// under the reset's question, as the reset command goes out, or once the modem acknowledged it. The
+// port tells the loss, and the run ends on the failure of the step the loss cut off, wherever it
+// fell, never on the port's box alone. The modem keeps the Short ID it saved, so the next modem is
+// offered the next one in every case alike.
+enum class LostAt { UnderTheQuestion, AsTheResetGoesOut, AfterItsAcknowledgement };
+
+class LineLostBeforeTheResetTest : public TransferTest, public ::testing::WithParamInterface<LostAt> {
+  protected:
+    void lose() {
+        if (!fake.isOpen()) return;
+        fake.failOpen = true;
+        fake.hangUp();
+    }
+    std::vector<MsgBoxRequest> shown;
+};
+
+TEST_P(LineLostBeforeTheResetTest, TheRunEndsOnTheStepsOwnFailure) {
+    readModem(ParmsRdWrMode::Read);
+    ASSERT_TRUE(rdwr.readSucceeded);
+    host.shortId = 9;
+    host.comment = "Pump 9";
+    const auto toModem = fake.responder;
+    fake.responder = [this, toModem](std::string_view written) {
+        std::string reply = toModem(written);
+        if (GetParam() == LostAt::AsTheResetGoesOut && !modem.commands.empty() &&
+            modem.commands.back() == "XSTATIONRESET 00")
+            lose();
+        return reply;
+    };
+    SetMessageBoxHandler([this](const MsgBoxRequest& box) {
+        shown.push_back(box);
+        if (box.title == "Talvora Reset" && GetParam() == LostAt::UnderTheQuestion) {
+            lose();
+            EXPECT_TRUE(runEventsUntil([&] { return shown.size() > 1; }));
+        }
+        return DefaultAnswer(box);
+    });
+    host.closed = false;
+    rdwr.reset();
+    rdwr.parmMode = ParmsRdWrMode::Program;
+    rdwr.autoReset = false;
+    forwarder.to = [this](const DmpMessage& m) {
+        rdwr.RxDmpData(m);
+        if (GetParam() == LostAt::AfterItsAcknowledgement && rdwr.state() == TransferState::RestartWait)
+            lose();
+    };
+    rdwr.ok();
+    runRdWr();
+
+    const char* message = GetParam() == LostAt::AfterItsAcknowledgement
+                              ? "Unit not responding to Program Complete!"
+                              : "Unit not responding to Talvora Reset!";
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].title, "Talvora Reset");
+    EXPECT_EQ(shown[1].text.rfind("Lost Com Port 1\r\n", 0), 0u) << shown[1].text;
+    EXPECT_EQ(shown[2].text, message);
+    EXPECT_EQ(shown[2].title, "Error");
+    EXPECT_EQ(modem.saved.comment, "Pump 9");
+    EXPECT_FALSE(rdwr.running());
+    EXPECT_FALSE(rdwr.programmingDone);
+    EXPECT_FALSE(host.closed);
+    EXPECT_EQ(host.shortId, 10);
+}
+
+std::string LostAtName(const ::testing::TestParamInfo<LostAt>& info) {
+    static const char* const names[] = {"UnderTheQuestion", "AsTheResetGoesOut", "AfterItsAcknowledgement"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(, LineLostBeforeTheResetTest,
+                         ::testing::Values(LostAt::UnderTheQuestion, LostAt::AsTheResetGoesOut,
+                                           LostAt::AfterItsAcknowledgement),
+                         LostAtName);
 
 }  // namespace tgx::test

@@ -44,8 +44,8 @@ class QueryCommands : public SimModemGroup {
         const SimModem::Memory& m = modem().live;
         char version[48];
         std::snprintf(version, sizeof version, "VANTORELL v%d.%02d.%02d ", m.major, m.minor, m.revision);
-        return modem().unitPrefix() + version + m.modelWord + " " + SimIdToAlpha(m.serialNumber) + " \"" +
-               m.comment + "\"";
+        const std::string serial = modem().bannerSerial ? SimIdToAlpha(m.serialNumber) + " " : "";
+        return modem().unitPrefix() + version + m.modelWord + " " + serial + "\"" + m.comment + "\"";
     }
 };
 
