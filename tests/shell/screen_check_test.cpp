@@ -677,7 +677,9 @@ TEST_F(ScreenCheck, EveryWindowTheMenusReachShowsAllOfItsTextInsideTheClientArea
 // controls need more room than its share scrolling them; cascaded, each window stands inside the
 // client area from its place on. A
 // window that scrolls keeps in view what it kept in view whole: the buttons that end it with their row
-// and the rows below, or with their column. Every window the menus reach is opened in a client area
+// and the rows below, or with their column. Windows that could stand whole side by side or one above
+// the other, at the sizes they opened at, are tiled so either way: none of their controls scrolls out
+// of view. Every window the menus reach is opened in a client area
 // large enough to hold it whole, the client area is brought back to its own size and the window is
 // arranged: alone, and with the one or two windows opened after it.
 TEST_F(ScreenCheck, ArrangedWindowsShareTheClientArea) {
@@ -697,6 +699,10 @@ TEST_F(ScreenCheck, ArrangedWindowsShareTheClientArea) {
         const auto all = openers();
         for (size_t together : {1u, 2u, 3u}) {
             for (size_t first = 0; first < all.size(); first += together) {
+                // Nothing is drawn while the main window is large: nothing looked at here is read from
+                // what is drawn, and drawing a client area nine times the size for every group took
+                // most of the check's time.
+                main->setUpdatesEnabled(false);
                 main->resize(normal * 3);
                 for (int n = 0; n < 3; ++n) QCoreApplication::processEvents();
                 std::string group;
@@ -717,6 +723,7 @@ TEST_F(ScreenCheck, ArrangedWindowsShareTheClientArea) {
                         subs.push_back({sub, EndingStrip(sub->widget()), sub->size()});
                 main->resize(normal);
                 for (int n = 0; n < 3; ++n) QCoreApplication::processEvents();
+                main->setUpdatesEnabled(true);
                 const QSize client = main->mdiArea()->viewport()->size();
                 for (const Arrangement& a : arrangements) {
                     main->RunCommand(a.command);
