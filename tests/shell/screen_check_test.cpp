@@ -695,14 +695,15 @@ TEST_F(ScreenCheck, ArrangedWindowsShareTheClientArea) {
     for (Mode mode : {Mode::Field, Mode::Engineering, Mode::Production}) {
         startIn(mode);
         const std::string modeName = ModeName(mode);
+        // Nothing is drawn on the screen but the pictures asked for: what is looked at is read from the
+        // windows and from what each draws when asked (its caption), and drawing the main window after
+        // every resize (a client area nine times the size for every group) and arrangement took most of
+        // the check's time.
+        main->setUpdatesEnabled(std::getenv("SCREEN_CHECK_SHOTS") != nullptr);
         const QSize normal = main->size();
         const auto all = openers();
         for (size_t together : {1u, 2u, 3u}) {
             for (size_t first = 0; first < all.size(); first += together) {
-                // Nothing is drawn while the main window is large: nothing looked at here is read from
-                // what is drawn, and drawing a client area nine times the size for every group took
-                // most of the check's time.
-                main->setUpdatesEnabled(false);
                 main->resize(normal * 3);
                 for (int n = 0; n < 3; ++n) QCoreApplication::processEvents();
                 std::string group;
@@ -723,7 +724,6 @@ TEST_F(ScreenCheck, ArrangedWindowsShareTheClientArea) {
                         subs.push_back({sub, EndingStrip(sub->widget()), sub->size()});
                 main->resize(normal);
                 for (int n = 0; n < 3; ++n) QCoreApplication::processEvents();
-                main->setUpdatesEnabled(true);
                 const QSize client = main->mdiArea()->viewport()->size();
                 for (const Arrangement& a : arrangements) {
                     main->RunCommand(a.command);

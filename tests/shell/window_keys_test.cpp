@@ -778,6 +778,17 @@ TEST_P(KeyboardAfterMoves, TheKeyboardStaysInTheWindowInFrontAndEscapeClosesIt) 
     settle();
     EXPECT_TRUE(cancels == 1 || !closing || !closing->isVisible())
         << "Escape left " << Named(focus) << " open";
+    if (closing && closing->isVisible()) return;  // its Cancel ends a run first
+    // The window Escape closed (through its own unload) hands the front on too: to the window beneath.
+    QMdiSubWindow* beneath = nullptr;
+    for (auto it = subs.rbegin(); it != subs.rend() && !beneath; ++it)
+        if (*it != active && mdi()->subWindowList().contains(*it) && (*it)->isVisible() &&
+            !(*it)->isMinimized())
+            beneath = *it;
+    if (!beneath) return;
+    EXPECT_EQ(mdi()->activeSubWindow(), beneath);
+    EXPECT_EQ(QApplication::focusWidget(), had[beneath].data())
+        << "the keyboard is on " << Named(QApplication::focusWidget());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, KeyboardAfterMoves, ::testing::ValuesIn(KeyboardCases()),
