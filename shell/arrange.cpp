@@ -120,18 +120,21 @@ std::vector<QRect> TilePlaces(const QRect& area, const std::vector<WindowNeed>& 
     while ((perLine + 1) * (perLine + 1) <= n) ++perLine;
     const int lines = n / perLine;
     // A window larger than the area stands as whole as the area lets it.
-    std::vector<QSize> whole, least;
+    std::vector<QSize> whole, wholeWidth, least;
     for (const WindowNeed& need : needs) {
         least.push_back(need.least);
         whole.push_back(need.whole.boundedTo(area.size()).expandedTo(need.least));
+        wholeWidth.push_back({whole.back().width(), need.least.height()});
     }
     // Where the windows do not fit so, fewer lines of more windows each, the windows in another
-    // order, and at last lines the other way; whole first, and only where they can in no way stand
-    // whole, with their controls scrolling.
+    // order, and at last lines the other way; whole first; else each as wide as it is whole, its rows
+    // scrolling up and down (a window cut across scrolls away the fields beside its captions, one cut
+    // short only its lower rows); and only where they can in no way stand so, with their controls
+    // scrolling either way.
     std::vector<int> order(n);
     for (int i = 0; i < n; ++i) order[i] = i;
     const Tiling other = tiling == Tiling::SideBySide ? Tiling::OneAboveTheOther : Tiling::SideBySide;
-    for (const std::vector<QSize>* held : {&whole, &least})
+    for (const std::vector<QSize>* held : {&whole, &wholeWidth, &least})
         for (Tiling way : {tiling, other})
             for (int fewer = lines; fewer >= 1; --fewer) {
                 std::vector<int> tried = order;

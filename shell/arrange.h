@@ -19,10 +19,11 @@ enum class Tiling { SideBySide, OneAboveTheOther };
 // line across the area (side by side, or one above the other); more go into lines of the square root
 // of their number each, the last line taking the rest. Where the windows can all stand whole (each
 // its whole size, as far as the area has it), they do: in those lines, else in fewer lines of more
-// windows each, then in another order, then in lines the other way. Only where they can in no way do
-// they take less than that, and then each at least its least size, tried in the same order. The room
-// is shared in proportion to the windows' whole sizes, each taking at least its part; where even the
-// least sizes fit in no way, each window has its least size.
+// windows each, then in another order, then in lines the other way. Where they can in no way, each is
+// given its whole width and at least its least height, tried in the same order; and only where that
+// fits in no way either, at least its least size. The room is shared in proportion to the windows'
+// whole sizes, each taking at least its part; where even the least sizes fit in no way, each window
+// has its least size.
 std::vector<QRect> TilePlaces(const QRect& area, const std::vector<WindowNeed>& needs, Tiling tiling);
 
 // The visible windows that are not minimised, tiled in the client area less the row of minimised

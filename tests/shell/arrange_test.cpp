@@ -103,21 +103,30 @@ INSTANTIATE_TEST_SUITE_P(
                  Tiling::OneAboveTheOther,
                  {{{250, 300}, {100, 100}}, {{250, 150}, {100, 100}}},
                  {{0, 0, 300, 400}, {300, 0, 300, 400}}},
+        // Neither way can both stand whole: one above the other, each keeps its whole width and
+        // scrolls only its lower rows, where side by side the narrower share would scroll the fields
+        // beside its captions out of view.
+        TileCase{"OneAboveTheOtherWhereNeitherWayKeepsThemWhole",
+                 Tiling::SideBySide,
+                 {{{359, 284}, {196, 156}}, {{407, 314}, {407, 133}}},
+                 {{0, 0, 600, 190}, {0, 190, 600, 210}},
+                 false},
         // A window taller than the area stands as whole as the area has it.
         TileCase{"AWindowTallerThanTheAreaIsWholeAsFarAsItCanBe",
                  Tiling::SideBySide,
                  {{{200, 900}, {100, 100}}, kSmall},
                  {{0, 0, 400, 400}, {400, 0, 200, 400}}},
-        // In no way can both stand whole: they scroll, sharing the width by their whole widths.
+        // In no way can both stand whole, nor one above the other at their whole widths: they scroll,
+        // sharing the width by their whole widths.
         TileCase{"WhereNoneCanStandWholeTheWidthGoesByTheWholeWidths",
                  Tiling::SideBySide,
-                 {{{600, 300}, {100, 100}}, {{300, 300}, {100, 100}}},
+                 {{{600, 300}, {100, 250}}, {{300, 300}, {100, 250}}},
                  {{0, 0, 400, 400}, {400, 0, 200, 400}},
                  false},
         // A window's least comes before its share.
         TileCase{"ALeastAboveItsShareHasItsLeast",
                  Tiling::SideBySide,
-                 {{{900, 300}, {100, 100}}, {{300, 300}, {350, 100}}},
+                 {{{900, 300}, {100, 250}}, {{300, 300}, {350, 250}}},
                  {{0, 0, 250, 400}, {250, 0, 350, 400}},
                  false},
         // Nowhere room for both: each has its least size, and they overlap.
