@@ -643,6 +643,8 @@ TEST_F(ScreenCheck, EveryWindowTheMenusReachShowsAllOfItsTextInsideTheClientArea
     std::map<std::string, std::vector<std::string>> faultsByOpener;
     for (Mode mode : {Mode::Field, Mode::Engineering, Mode::Production}) {
         startIn(mode);
+        // Drawn only for the pictures asked for (see the arrangement's check below).
+        main->setUpdatesEnabled(std::getenv("SCREEN_CHECK_SHOTS") != nullptr);
         const std::string modeName = ModeName(mode);
         std::set<int> reached;
         auto lookAtWhatOpens = [&](const std::string& name, const std::function<void()>& open) {
