@@ -7,7 +7,7 @@
 
 #include "core/inifile.h"
 #include "platform/modal.h"
-#include "transfer/modemform.h"
+#include "transfer/frontwindow.h"
 #include "transfer/textfit.h"
 #include "util/numtext.h"
 
@@ -95,20 +95,10 @@ void EditorWindow::unload() {
     if (!loaded_) return;
     storePosition();
     loaded_ = false;
-    if (QWidget* top = topWindow()) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(topWindow())) {
+        ReleaseChildFrame(sub);
+    } else if (QWidget* top = topWindow()) {
         top->hide();
-        // A hidden sub-window would stay the active one: the window that was in front before it
-        // comes back, as when a window is closed by hand.
-        auto* sub = qobject_cast<QMdiSubWindow*>(top);
-        if (shell_ && IsActiveChild(*shell_, sub)) {
-            const auto history = shell_->mdiArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
-            for (auto it = history.rbegin(); it != history.rend(); ++it) {
-                if (*it != sub && (*it)->isVisible()) {
-                    shell_->mdiArea()->setActiveSubWindow(*it);
-                    break;
-                }
-            }
-        }
         DeleteLaterOutsideModals(top);
     }
     view_ = nullptr;

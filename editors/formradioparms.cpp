@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QValidator>
@@ -158,7 +159,15 @@ void RadioParmsView::build() {
     tabModemRadioParms->addTab(ScrollingFrame(buildRadioTab()), "Rad&io");
     tabModemRadioParms->addTab(ScrollingFrame(buildFreqTab()), "Fre&quencies");
     QObject::connect(tabModemRadioParms, &QTabWidget::currentChanged, tabModemRadioParms, [this](int tab) {
-        if (!owner_.rendering()) owner_.tabChanged(tab);
+        if (owner_.rendering()) return;
+        // The page turned away from is disabled: the keyboard on it (or left on the window's frame)
+        // goes to the tabs, as a click on a tab takes it, rather than along the focus chain out of
+        // the window, where Return and Escape no longer reach it.
+        QWidget* frame = parentWidget() ? parentWidget() : this;
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && frame->isAncestorOf(focus) && !tabModemRadioParms->currentWidget()->isAncestorOf(focus))
+            tabModemRadioParms->tabBar()->setFocus(Qt::OtherFocusReason);
+        owner_.tabChanged(tab);
     });
     top->addWidget(tabModemRadioParms);
     auto* buttons = new QHBoxLayout;

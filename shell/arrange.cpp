@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "transfer/frontwindow.h"
 #include "transfer/textfit.h"
 
 namespace tgx {
@@ -16,26 +17,33 @@ namespace {
 // Up to this many windows are tried in every order to find one that fits.
 constexpr int kOrdersTriedUpTo = 6;
 
-// `total` shared out: alike where the least sizes allow, each at least its least where they fit; the
-// parts add up to the total then, and are the least sizes where these do not fit.
-std::vector<int> Share(int total, const std::vector<int>& least) {
+// `total` shared out in proportion to what each part wants, each at least its least: the parts add up
+// to the total where the least sizes fit, and are the least sizes where they do not.
+std::vector<int> Share(int total, const std::vector<int>& least, const std::vector<int>& want) {
     const int n = static_cast<int>(least.size());
     long long sum = 0;
     for (int l : least) sum += l;
     if (sum >= total) return least;
-    std::vector<bool> own(n, false);  // takes its least size, more than a like share
+    auto weight = [&](int i) { return std::max<long long>(want[i], 1); };
+    std::vector<bool> own(n, false);  // takes its least size, more than its share
+    long long left = total, weights = 0;
     for (bool changed = true; changed;) {
         changed = false;
-        int left = total, alike = 0;
-        for (int i = 0; i < n; ++i) own[i] ? left -= least[i] : ++alike;
+        left = total;
+        weights = 0;
+        for (int i = 0; i < n; ++i) own[i] ? left -= least[i] : weights += weight(i);
         for (int i = 0; i < n; ++i)
-            if (!own[i] && least[i] > left / alike) own[i] = changed = true;
+            if (!own[i] && least[i] * weights > left * weight(i)) own[i] = changed = true;
     }
-    int left = total, alike = 0;
-    for (int i = 0; i < n; ++i) own[i] ? left -= least[i] : ++alike;
     std::vector<int> parts(n);
-    for (int i = 0, k = 0; i < n; ++i)
-        parts[i] = own[i] ? least[i] : left / alike + (k++ < left % alike ? 1 : 0);
+    long long given = 0;
+    for (int i = 0; i < n; ++i) {
+        parts[i] = own[i] ? least[i] : static_cast<int>(left * weight(i) / weights);
+        if (!own[i]) given += parts[i];
+    }
+    // What the shares leave over in whole pixels goes a pixel each to the first that share.
+    for (int i = 0; i < n && given < left; ++i)
+        if (!own[i]) ++parts[i], ++given;
     return parts;
 }
 
@@ -56,9 +64,10 @@ QList<QMdiSubWindow*> Arranged(QMdiArea* mdi, QMdiArea::WindowOrder order) {
 }
 
 // The places of the windows in `lines` lines across the area (the last line taking the windows left
-// over), and whether their least sizes fit there.
+// over), each given at least its `least` size and the room shared by what each `wants`; and whether the
+// least sizes fit there.
 std::pair<std::vector<QRect>, bool> PlacesInLines(const QRect& area, const std::vector<QSize>& least,
-                                                  Tiling tiling, int lines) {
+                                                  const std::vector<QSize>& wants, Tiling tiling, int lines) {
     const int n = static_cast<int>(least.size());
     const int perLine = n / lines;
     // A line is a column of windows one above the other when the windows stand side by side, a row of
@@ -73,18 +82,24 @@ std::pair<std::vector<QRect>, bool> PlacesInLines(const QRect& area, const std::
         for (int p : parts) sum += p;
         return sum <= total;
     };
-    std::vector<int> lineLeast(lines, 0);
+    std::vector<int> lineLeast(lines, 0), lineWants(lines, 0);
     for (int l = 0; l < lines; ++l)
-        for (int i = firstOf(l); i < endOf(l); ++i) lineLeast[l] = std::max(lineLeast[l], along(least[i]));
+        for (int i = firstOf(l); i < endOf(l); ++i) {
+            lineLeast[l] = std::max(lineLeast[l], along(least[i]));
+            lineWants[l] = std::max(lineWants[l], along(wants[i]));
+        }
     bool fit = fits(along(area.size()), lineLeast);
-    const std::vector<int> lineSizes = Share(along(area.size()), lineLeast);
+    const std::vector<int> lineSizes = Share(along(area.size()), lineLeast, lineWants);
     std::vector<QRect> places(n);
     int lineAt = columns ? area.left() : area.top();
     for (int l = 0; l < lines; ++l) {
-        std::vector<int> windowLeast;
-        for (int i = firstOf(l); i < endOf(l); ++i) windowLeast.push_back(across(least[i]));
+        std::vector<int> windowLeast, windowWants;
+        for (int i = firstOf(l); i < endOf(l); ++i) {
+            windowLeast.push_back(across(least[i]));
+            windowWants.push_back(across(wants[i]));
+        }
         fit = fit && fits(across(area.size()), windowLeast);
-        const std::vector<int> sizes = Share(across(area.size()), windowLeast);
+        const std::vector<int> sizes = Share(across(area.size()), windowLeast, windowWants);
         int at = columns ? area.top() : area.left();
         for (int i = firstOf(l), k = 0; i < endOf(l); ++i, ++k) {
             places[i] = columns ? QRect(lineAt, at, lineSizes[l], sizes[k])
@@ -98,31 +113,46 @@ std::pair<std::vector<QRect>, bool> PlacesInLines(const QRect& area, const std::
 
 }  // namespace
 
-std::vector<QRect> TilePlaces(const QRect& area, const std::vector<QSize>& least, Tiling tiling) {
-    const int n = static_cast<int>(least.size());
+std::vector<QRect> TilePlaces(const QRect& area, const std::vector<WindowNeed>& needs, Tiling tiling) {
+    const int n = static_cast<int>(needs.size());
     if (n == 0) return {};
     int perLine = 1;
     while ((perLine + 1) * (perLine + 1) <= n) ++perLine;
     const int lines = n / perLine;
+    // A window larger than the area stands as whole as the area lets it.
+    std::vector<QSize> whole, wholeWidth, least;
+    for (const WindowNeed& need : needs) {
+        least.push_back(need.least);
+        whole.push_back(need.whole.boundedTo(area.size()).expandedTo(need.least));
+        wholeWidth.push_back({whole.back().width(), need.least.height()});
+    }
     // Where the windows do not fit so, fewer lines of more windows each, the windows in another
-    // order, and at last lines the other way.
+    // order, and at last lines the other way; whole first; else each as wide as it is whole, its rows
+    // scrolling up and down (a window cut across scrolls away the fields beside its captions, one cut
+    // short only its lower rows); and only where they can in no way stand so, with their controls
+    // scrolling either way.
     std::vector<int> order(n);
     for (int i = 0; i < n; ++i) order[i] = i;
     const Tiling other = tiling == Tiling::SideBySide ? Tiling::OneAboveTheOther : Tiling::SideBySide;
-    for (Tiling way : {tiling, other})
-        for (int fewer = lines; fewer >= 1; --fewer) {
-            std::vector<int> tried = order;
-            do {
-                std::vector<QSize> ordered;
-                for (int i : tried) ordered.push_back(least[i]);
-                if (auto [places, fit] = PlacesInLines(area, ordered, way, fewer); fit) {
-                    std::vector<QRect> byWindow(n);
-                    for (int k = 0; k < n; ++k) byWindow[tried[k]] = places[k];
-                    return byWindow;
-                }
-            } while (n <= kOrdersTriedUpTo && std::next_permutation(tried.begin(), tried.end()));
-        }
-    return PlacesInLines(area, least, tiling, lines).first;
+    for (const std::vector<QSize>* held : {&whole, &wholeWidth, &least})
+        for (Tiling way : {tiling, other})
+            for (int fewer = lines; fewer >= 1; --fewer) {
+                std::vector<int> tried = order;
+                do {
+                    std::vector<QSize> heldInOrder, wholeInOrder;
+                    for (int i : tried) {
+                        heldInOrder.push_back((*held)[i]);
+                        wholeInOrder.push_back(whole[i]);
+                    }
+                    if (auto [places, fit] = PlacesInLines(area, heldInOrder, wholeInOrder, way, fewer);
+                        fit) {
+                        std::vector<QRect> byWindow(n);
+                        for (int k = 0; k < n; ++k) byWindow[tried[k]] = places[k];
+                        return byWindow;
+                    }
+                } while (n <= kOrdersTriedUpTo && std::next_permutation(tried.begin(), tried.end()));
+            }
+    return PlacesInLines(area, least, whole, tiling, lines).first;
 }
 
 void TileWindows(QMdiArea* mdi, Tiling tiling) {
@@ -132,12 +162,14 @@ void TileWindows(QMdiArea* mdi, Tiling tiling) {
     for (QMdiSubWindow* s : shown)
         if (s->isMaximized()) s->showNormal();
     // Each window learns what it needs of a like share, its controls going onto a page that scrolls
-    // where they need more; a window that needs more still, for what it keeps in view, is given it.
-    const std::vector<QRect> alike = TilePlaces(area, std::vector<QSize>(shown.size(), QSize(0, 0)), tiling);
-    std::vector<QSize> least;
-    for (qsizetype i = 0; i < shown.size(); ++i) least.push_back(FitWindowLeast(shown[i], alike[i].size()));
-    const std::vector<QRect> places = TilePlaces(area, least, tiling);
+    // where they need more, and what it needs to show all of them; the places follow from that.
+    const std::vector<QRect> alike =
+        TilePlaces(area, std::vector<WindowNeed>(shown.size(), {QSize(0, 0), QSize(0, 0)}), tiling);
+    std::vector<WindowNeed> needs;
+    for (qsizetype i = 0; i < shown.size(); ++i) needs.push_back(FitWindowNeed(shown[i], alike[i].size()));
+    const std::vector<QRect> places = TilePlaces(area, needs, tiling);
     for (qsizetype i = 0; i < shown.size(); ++i) FitWindowTo(shown[i], places[i], PlaceFill::Whole);
+    BringWorkingWindowToFront(mdi);
 }
 
 void CascadeWindows(QMdiArea* mdi) {
@@ -157,6 +189,7 @@ void CascadeWindows(QMdiArea* mdi) {
                     PlaceFill::AsNeeded);
         s->raise();
     }
+    BringWorkingWindowToFront(mdi);
 }
 
 }  // namespace tgx

@@ -4,8 +4,9 @@
 #pragma once
 
 #include <QRect>
-#include <QSize>
 #include <vector>
+
+#include "transfer/textfit.h"
 
 class QMdiArea;
 
@@ -14,13 +15,16 @@ namespace tgx {
 // Side by side (Tile Vertically) or one above the other (Tile Horizontally).
 enum class Tiling { SideBySide, OneAboveTheOther };
 
-// The places of `least.size()` tiled windows in `area`, in the order given: up to three stand in one
+// The places of `needs.size()` tiled windows in `area`, in the order given: up to three stand in one
 // line across the area (side by side, or one above the other); more go into lines of the square root
-// of their number each, the last line taking the rest. A window is given at least its least size, the
-// others sharing what is left alike. Where the least sizes do not fit so, the windows go into fewer
-// lines of more windows each, then in another order, then into lines the other way; where they fit in
-// no way, each window has its least size.
-std::vector<QRect> TilePlaces(const QRect& area, const std::vector<QSize>& least, Tiling tiling);
+// of their number each, the last line taking the rest. Where the windows can all stand whole (each
+// its whole size, as far as the area has it), they do: in those lines, else in fewer lines of more
+// windows each, then in another order, then in lines the other way. Where they can in no way, each is
+// given its whole width and at least its least height, tried in the same order; and only where that
+// fits in no way either, at least its least size. The room is shared in proportion to the windows'
+// whole sizes, each taking at least its part; where even the least sizes fit in no way, each window
+// has its least size.
+std::vector<QRect> TilePlaces(const QRect& area, const std::vector<WindowNeed>& needs, Tiling tiling);
 
 // The visible windows that are not minimised, tiled in the client area less the row of minimised
 // windows along its bottom.

@@ -51,6 +51,7 @@
 #include "shell/settings.h"
 #include "shell/version.h"
 #include "transfer/editops.h"
+#include "transfer/frontwindow.h"
 #include "tuning/tunelevels.h"
 #include "util/bytes.h"
 #include "util/crc32.h"
@@ -176,6 +177,7 @@ MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setBackground(QColor(0x80, 0x80, 0x80));
     setCentralWidget(mdiArea_);
+    KeepFrontByActivationHistory(mdiArea_);
     // A window that opens or comes to the front takes the keyboard, once its own activation (which
     // may enable or lock its controls) has run. One that comes to the front while this window is not
     // active (a box has just closed, and the window system gives the activation back later) takes it

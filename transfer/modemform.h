@@ -21,6 +21,7 @@
 #include "link/messagestores.h"
 #include "link/requestengine.h"
 #include "platform/modal.h"
+#include "transfer/frontwindow.h"
 #include "transfer/parmsread.h"
 #include "transfer/registrations.h"
 #include "transfer/shellhost.h"
@@ -80,7 +81,7 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
         unloading();
         if (port_) port_->DeRegisterForAll(this);
         unloaded();
-        DeleteLaterOutsideModals(sub_);
+        ReleaseChildFrame(sub_);
     }
 
     // RequestHost

@@ -6,12 +6,14 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,6 +22,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabWidget>
+#include <QTimer>
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -143,6 +146,10 @@ void Grow(QWidget* w, QSize need, bool towardsLeft) {
     }
 }
 
+// While set, a page that scrolls asks for no less than it needs to show every control of it, as it
+// would before its controls went onto it: what its window needs to keep all of its fields in view.
+bool measuringWhole = false;
+
 // A scroll area that asks for the whole of its page, so that a window is only as small as the
 // client area makes it.
 class FittingScrollArea : public QScrollArea {
@@ -152,7 +159,46 @@ class FittingScrollArea : public QScrollArea {
         const int frame = 2 * frameWidth();
         return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
     }
+    QSize minimumSizeHint() const override {
+        if (!measuringWhole || !widget()) return QScrollArea::minimumSizeHint();
+        const int frame = 2 * frameWidth();
+        return widget()->minimumSizeHint().expandedTo(widget()->minimumSize()) + QSize(frame, frame);
+    }
 };
+
+// A control that takes the keyboard other than by a click (Tab and Shift+Tab, wrapping round the
+// window too, an access key, a window handing it back, a control moved onto a page) on a page that
+// scrolls comes into view with it: the page's frame sees only the Tabs that pass through it. It does
+// so once the window's layout has settled, as a page that has just been made (or a window just given
+// another size) places its controls only then. A click needs nothing: the control is in sight where
+// it is clicked.
+class KeyboardIntoView : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn || !watched->isWidgetType() ||
+            static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+            return false;
+        auto* control = static_cast<QWidget*>(watched);
+        QTimer::singleShot(0, control, [control] {
+            if (!control->hasFocus()) return;
+            for (QWidget* p = control->parentWidget(); p; p = p->parentWidget())
+                if (auto* frame = dynamic_cast<FittingScrollArea*>(p);
+                    frame && frame->widget() && frame->widget()->isAncestorOf(control))
+                    frame->ensureWidgetVisible(control);
+        });
+        return false;
+    }
+};
+
+void BringKeyboardIntoView() {
+    static QPointer<QObject> filter;
+    if (filter || !qApp) return;
+    filter = new KeyboardIntoView(qApp);
+    qApp->installEventFilter(filter);
+}
 
 // The frame of the page a form is laid out on when the form scrolls as a whole (ScrollingPage), above
 // (or beside) what is kept in view.
@@ -476,12 +522,41 @@ QSize LeastSize(QWidget* window) {
     return least;
 }
 
+// What the window needs to show every one of its controls, none scrolled out of view: its least size
+// with each of its pages asking for all of its controls.
+QSize WholeSize(QWidget* window) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(window);
+    QWidget* form = sub ? sub->widget() : window;
+    if (!form) return LeastSize(window);
+    const QList<QScrollArea*> frames = form->findChildren<QScrollArea*>();
+    // The layouts keep what each widget asked for: the frames and what holds them ask again.
+    auto askAgain = [&] {
+        for (QScrollArea* frame : frames)
+            for (QWidget* w = frame; w && w != window; w = w->parentWidget()) w->updateGeometry();
+    };
+    measuringWhole = true;
+    askAgain();
+    const QSize whole = LeastSize(window);
+    measuringWhole = false;
+    askAgain();
+    return whole;
+}
+
+// The control that has the keyboard in the window, or that will have it once the program's window is
+// active again.
+QWidget* KeyboardIn(QWidget* window) {
+    QWidget* focus = window->window()->focusWidget();
+    return focus && window->isAncestorOf(focus) ? focus : nullptr;
+}
+
 // The window's controls fitted to their text and, where they need more room than `room` has (a null
 // size: no bound), moved onto a page that scrolls, with what ends the window kept in view; the least
-// size the window needs then.
+// size the window needs then. The control that had the keyboard keeps it: a control moved to another
+// parent loses it, and nothing else would give it back.
 QSize FitInto(QWidget* window, QSize room) {
     auto* sub = qobject_cast<QMdiSubWindow*>(window);
     QWidget* form = sub ? sub->widget() : window;
+    const QPointer<QWidget> keyboard = KeyboardIn(window);
     if (form) {
         FitControlsToText(form);
         ShowEveryTabPage(form);
@@ -507,6 +582,8 @@ QSize FitInto(QWidget* window, QSize room) {
         KeepButtonsInView(form, frame);
         least = leastIn();
     }
+    if (keyboard && window->isAncestorOf(keyboard) && KeyboardIn(window) != keyboard)
+        keyboard->setFocus(Qt::OtherFocusReason);
     return least;
 }
 
@@ -670,8 +747,9 @@ void FitWindow(QWidget* window) {
     KeepInsideParent(sub);
 }
 
-QSize FitWindowLeast(QMdiSubWindow* sub, QSize room) {
-    return FitInto(sub, room);
+WindowNeed FitWindowNeed(QMdiSubWindow* sub, QSize room) {
+    const QSize least = FitInto(sub, room);
+    return {WholeSize(sub).expandedTo(least), least};
 }
 
 void FitWindowTo(QMdiSubWindow* sub, const QRect& place, PlaceFill fill) {
@@ -687,6 +765,7 @@ void FitWindowTo(QMdiSubWindow* sub, const QRect& place, PlaceFill fill) {
 }
 
 QWidget* ScrollingFrame(QWidget* page) {
+    BringKeyboardIntoView();
     auto* area = new FittingScrollArea;
     area->setFrameShape(QFrame::NoFrame);
     // The keyboard goes to the page's controls (which scroll into sight as they take it), never to the

@@ -45,10 +45,17 @@ void FitControlsToText(QWidget* window);
 // column they stand in.
 void FitWindow(QWidget* window);
 
+// What a sub-window needs of a place: the size at which none of its controls scroll out of view (its
+// pages counted whole, as before its controls went onto them), and the least it can take, its
+// controls scrolling, with what it keeps in view.
+struct WindowNeed {
+    QSize whole;
+    QSize least;
+};
 // The sub-window's controls fitted as FitWindow fits them, for `room` in place of the whole client
-// area; the least size the window needs then (larger than `room` only where what it keeps in view
+// area; what the window needs then (its least larger than `room` only where what it keeps in view
 // needs more).
-QSize FitWindowLeast(QMdiSubWindow* sub, QSize room);
+WindowNeed FitWindowNeed(QMdiSubWindow* sub, QSize room);
 
 enum class PlaceFill {
     Whole,     // the window takes the whole place

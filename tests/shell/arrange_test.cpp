@@ -1,6 +1,7 @@
 // Where Tile Vertically and Tile Horizontally put the windows: side by side (one above the other) up
-// to three, in a grid past that, each given at least its least size where the area has the room, in
-// fewer lines or another order where it has not, and never over one another where some tiling fits.
+// to three, in a grid past that; whole where the area has the room in some way (fewer lines, another
+// order, lines the other way), else each given at least its least size, the room shared by the
+// windows' whole sizes; and never over one another where some tiling fits.
 #include "shell/arrange.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,10 @@ namespace {
 struct TileCase {
     const char* what;
     Tiling tiling;
-    std::vector<QSize> least;
+    std::vector<WindowNeed> needs;
     std::vector<QRect> places;
-    bool fits = true;  // some tiling holds every window's least size
+    bool whole = true;  // some tiling holds every window whole
+    bool fits = true;   // some tiling holds every window's least size
 };
 
 void PrintTo(const TileCase& c, std::ostream* os) {
@@ -28,19 +30,25 @@ const QRect kArea(0, 0, 600, 400);
 
 TEST_P(TilePlacesTest, PlacesTheWindows) {
     const TileCase& c = GetParam();
-    const std::vector<QRect> places = TilePlaces(kArea, c.least, c.tiling);
+    const std::vector<QRect> places = TilePlaces(kArea, c.needs, c.tiling);
     EXPECT_EQ(places, c.places);
     if (!c.fits) return;
     for (size_t i = 0; i < places.size(); ++i) {
+        const QSize held = c.whole ? c.needs[i].whole.boundedTo(kArea.size()) : c.needs[i].least;
         EXPECT_TRUE(kArea.contains(places[i])) << i;
-        EXPECT_GE(places[i].width(), c.least[i].width()) << i;
-        EXPECT_GE(places[i].height(), c.least[i].height()) << i;
+        EXPECT_GE(places[i].width(), held.width()) << i;
+        EXPECT_GE(places[i].height(), held.height()) << i;
         for (size_t j = i + 1; j < places.size(); ++j)
             EXPECT_FALSE(places[i].intersects(places[j])) << i << j;
     }
 }
 
-const QSize kSmall(100, 100);
+// A window that needs the same whole as at least.
+WindowNeed Plain(QSize size) {
+    return {size, size};
+}
+
+const WindowNeed kSmall = Plain({100, 100});
 
 INSTANTIATE_TEST_SUITE_P(
     Tiles, TilePlacesTest,
@@ -68,26 +76,65 @@ INSTANTIATE_TEST_SUITE_P(
                   {300, 0, 300, 134},
                   {300, 134, 300, 133},
                   {300, 267, 300, 133}}},
-        // A window that needs more than a like share has it; the others share what is left.
-        TileCase{"AWideWindowHasItsLeast",
+        // The room goes by the windows' whole widths, not alike: the wide window has the most.
+        TileCase{"TheWidthGoesByTheWholeWidths",
                  Tiling::SideBySide,
-                 {{350, 100}, kSmall, kSmall},
-                 {{0, 0, 350, 400}, {350, 0, 125, 400}, {475, 0, 125, 400}}},
+                 {Plain({350, 100}), kSmall, kSmall},
+                 {{0, 0, 382, 400}, {382, 0, 109, 400}, {491, 0, 109, 400}}},
         // Side by side they need 700 of 600: one above the other they fit.
         TileCase{"TooWideSideBySideGoesIntoOneColumn",
                  Tiling::SideBySide,
-                 {{350, 150}, {350, 150}},
+                 {Plain({350, 150}), Plain({350, 150})},
                  {{0, 0, 600, 200}, {0, 200, 600, 200}}},
         // Two columns fit only with the narrow window alone in the first.
         TileCase{"AnotherOrderWhereTheGivenOneDoesNotFit",
                  Tiling::SideBySide,
-                 {{400, 150}, {150, 150}, {400, 150}},
-                 {{200, 0, 400, 200}, {0, 0, 200, 400}, {200, 200, 400, 200}}},
+                 {Plain({400, 150}), Plain({150, 150}), Plain({400, 150})},
+                 {{164, 0, 436, 200}, {0, 0, 164, 400}, {164, 200, 436, 200}}},
+        // Side by side their controls would scroll, though they could: one above the other they
+        // stand whole.
+        TileCase{"OneAboveTheOtherWhereSideBySideWouldCutThem",
+                 Tiling::SideBySide,
+                 {{{400, 150}, {100, 100}}, {{400, 150}, {100, 100}}},
+                 {{0, 0, 600, 200}, {0, 200, 600, 200}}},
+        // Tiled one above the other, a window taller than half the area would scroll its fields out of
+        // view where side by side both stand whole.
+        TileCase{"SideBySideWhereOneAboveTheOtherWouldCutThem",
+                 Tiling::OneAboveTheOther,
+                 {{{250, 300}, {100, 100}}, {{250, 150}, {100, 100}}},
+                 {{0, 0, 300, 400}, {300, 0, 300, 400}}},
+        // Neither way can both stand whole: one above the other, each keeps its whole width and
+        // scrolls only its lower rows, where side by side the narrower share would scroll the fields
+        // beside its captions out of view.
+        TileCase{"OneAboveTheOtherWhereNeitherWayKeepsThemWhole",
+                 Tiling::SideBySide,
+                 {{{359, 284}, {196, 156}}, {{407, 314}, {407, 133}}},
+                 {{0, 0, 600, 190}, {0, 190, 600, 210}},
+                 false},
+        // A window taller than the area stands as whole as the area has it.
+        TileCase{"AWindowTallerThanTheAreaIsWholeAsFarAsItCanBe",
+                 Tiling::SideBySide,
+                 {{{200, 900}, {100, 100}}, kSmall},
+                 {{0, 0, 400, 400}, {400, 0, 200, 400}}},
+        // In no way can both stand whole, nor one above the other at their whole widths: they scroll,
+        // sharing the width by their whole widths.
+        TileCase{"WhereNoneCanStandWholeTheWidthGoesByTheWholeWidths",
+                 Tiling::SideBySide,
+                 {{{600, 300}, {100, 250}}, {{300, 300}, {100, 250}}},
+                 {{0, 0, 400, 400}, {400, 0, 200, 400}},
+                 false},
+        // A window's least comes before its share.
+        TileCase{"ALeastAboveItsShareHasItsLeast",
+                 Tiling::SideBySide,
+                 {{{900, 300}, {100, 250}}, {{300, 300}, {350, 250}}},
+                 {{0, 0, 250, 400}, {250, 0, 350, 400}},
+                 false},
         // Nowhere room for both: each has its least size, and they overlap.
         TileCase{"NoTilingFitsEachHasItsLeast",
                  Tiling::SideBySide,
-                 {{500, 300}, {500, 300}},
+                 {Plain({500, 300}), Plain({500, 300})},
                  {{0, 0, 500, 400}, {500, 0, 500, 400}},
+                 false,
                  false}),
     [](const auto& info) { return std::string(info.param.what); });
 

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -210,6 +212,38 @@ std::vector<QPointer<QWidget>> EndingStrip(QWidget* form) {
                 strip.emplace_back(w);
     }
     return strip;
+}
+
+// What a person works or reads on a window: captions, fields, lists, buttons, progress bars, grids and
+// text panes.
+bool Control(const QWidget* w) {
+    return qobject_cast<const QLabel*>(w) || qobject_cast<const QLineEdit*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractButton*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QProgressBar*>(w) ||
+           (qobject_cast<const QAbstractScrollArea*>(w) && !qobject_cast<const QScrollArea*>(w));
+}
+
+// The controls of the window's pages that lie out of view, scrolled away (a control's own parts are
+// the control's).
+std::vector<std::string> ScrolledOutOfView(QWidget* form) {
+    std::vector<std::string> out;
+    for (QScrollArea* frame : form->findChildren<QScrollArea*>()) {
+        QWidget* page = frame->widget();
+        if (!page || !frame->isVisible() ||
+            (!frame->verticalScrollBar()->isVisible() && !frame->horizontalScrollBar()->isVisible()))
+            continue;
+        QWidget* view = frame->viewport();
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !Control(w)) continue;
+            bool part = false;
+            for (QWidget* p = w->parentWidget(); p && p != page; p = p->parentWidget())
+                part = part || Control(p);
+            const QRect at(w->mapTo(view, QPoint(0, 0)), w->size());
+            if (!part && !view->rect().contains(at))
+                out.push_back(Describe(w) + Rect(at) + " in the view" + Rect(view->rect()));
+        }
+    }
+    return out;
 }
 
 class Inspector {
@@ -609,6 +643,8 @@ TEST_F(ScreenCheck, EveryWindowTheMenusReachShowsAllOfItsTextInsideTheClientArea
     std::map<std::string, std::vector<std::string>> faultsByOpener;
     for (Mode mode : {Mode::Field, Mode::Engineering, Mode::Production}) {
         startIn(mode);
+        // Drawn only for the pictures asked for (see the arrangement's check below).
+        main->setUpdatesEnabled(std::getenv("SCREEN_CHECK_SHOTS") != nullptr);
         const std::string modeName = ModeName(mode);
         std::set<int> reached;
         auto lookAtWhatOpens = [&](const std::string& name, const std::function<void()>& open) {
@@ -643,7 +679,9 @@ TEST_F(ScreenCheck, EveryWindowTheMenusReachShowsAllOfItsTextInsideTheClientArea
 // controls need more room than its share scrolling them; cascaded, each window stands inside the
 // client area from its place on. A
 // window that scrolls keeps in view what it kept in view whole: the buttons that end it with their row
-// and the rows below, or with their column. Every window the menus reach is opened in a client area
+// and the rows below, or with their column. Windows that could stand whole side by side or one above
+// the other, at the sizes they opened at, are tiled so either way: none of their controls scrolls out
+// of view. Every window the menus reach is opened in a client area
 // large enough to hold it whole, the client area is brought back to its own size and the window is
 // arranged: alone, and with the one or two windows opened after it.
 TEST_F(ScreenCheck, ArrangedWindowsShareTheClientArea) {
@@ -659,6 +697,11 @@ TEST_F(ScreenCheck, ArrangedWindowsShareTheClientArea) {
     for (Mode mode : {Mode::Field, Mode::Engineering, Mode::Production}) {
         startIn(mode);
         const std::string modeName = ModeName(mode);
+        // Nothing is drawn on the screen but the pictures asked for: what is looked at is read from the
+        // windows and from what each draws when asked (its caption), and drawing the main window after
+        // every resize (a client area nine times the size for every group) and arrangement took most of
+        // the check's time.
+        main->setUpdatesEnabled(std::getenv("SCREEN_CHECK_SHOTS") != nullptr);
         const QSize normal = main->size();
         const auto all = openers();
         for (size_t together : {1u, 2u, 3u}) {
@@ -671,10 +714,16 @@ TEST_F(ScreenCheck, ArrangedWindowsShareTheClientArea) {
                     all[i].second();
                     for (int n = 0; n < 3; ++n) QCoreApplication::processEvents();
                 }
-                std::vector<std::pair<QPointer<QMdiSubWindow>, std::vector<QPointer<QWidget>>>> subs;
+                // Each window as it opened whole: what it keeps in view, and its size.
+                struct Opened {
+                    QPointer<QMdiSubWindow> sub;
+                    std::vector<QPointer<QWidget>> strip;
+                    QSize whole;
+                };
+                std::vector<Opened> subs;
                 for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
                     if (sub->isVisible() && !sub->isMinimized() && sub->widget())
-                        subs.emplace_back(sub, EndingStrip(sub->widget()));
+                        subs.push_back({sub, EndingStrip(sub->widget()), sub->size()});
                 main->resize(normal);
                 for (int n = 0; n < 3; ++n) QCoreApplication::processEvents();
                 const QSize client = main->mdiArea()->viewport()->size();
@@ -686,9 +735,14 @@ TEST_F(ScreenCheck, ArrangedWindowsShareTheClientArea) {
                         faultsByOpener[group].push_back(modeName + ", " + a.name + ": " + what);
                     };
                     std::vector<QMdiSubWindow*> open;
-                    for (const auto& [sub, strip] : subs) {
+                    int widths = 0, heights = 0, widest = 0, tallest = 0;
+                    for (const auto& [sub, strip, whole] : subs) {
                         if (!sub || !sub->isVisible()) continue;  // closed itself meanwhile
                         open.push_back(sub);
+                        widths += whole.width();
+                        heights += whole.height();
+                        widest = std::max(widest, whole.width());
+                        tallest = std::max(tallest, whole.height());
                         const std::string title = Str(sub->windowTitle());
                         const QSize room = a.tiled ? sub->size() : client - QSize(sub->x(), sub->y());
                         for (const std::string& f : look(sub, room)) fault(title + ": " + f);
@@ -698,6 +752,15 @@ TEST_F(ScreenCheck, ArrangedWindowsShareTheClientArea) {
                                       " scrolls away with the page (it stands with the buttons that end the "
                                       "window)");
                     }
+                    // Windows that can stand whole side by side or one above the other, as they opened,
+                    // do so tiled either way: none of their fields scrolls out of view.
+                    const bool standWhole = (widths <= client.width() && tallest <= client.height()) ||
+                                            (heights <= client.height() && widest <= client.width());
+                    if (a.tiled && standWhole && open.size() <= 3)
+                        for (QMdiSubWindow* sub : open)
+                            for (const std::string& f : ScrolledOutOfView(sub->widget()))
+                                fault(Str(sub->windowTitle()) + ": " + f +
+                                      " scrolled out of view, where the windows could stand whole");
                     // Four windows whose buttons kept in view need more than half the client area
                     // across can have no tiling without overlapping on the smallest screen the
                     // program is made for; up to three always share it there, not on a smaller one.

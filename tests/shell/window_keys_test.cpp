@@ -13,10 +13,13 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -588,6 +591,210 @@ TEST_F(ShellTest, AnAccessKeySharedInTheWindowWalksItsCaptionsAndOpensNoMenu) {
     EXPECT_EQ(reached.size(), fields.size());
     EXPECT_EQ(QApplication::focusWidget(), first);
 }
+
+// After the windows move (arranged by the Window menu, the window in front closed or minimised, a tab
+// turned and its page scrolled), the keyboard is in the window in front, one a person sees, on the
+// control that had it, and Escape closes that window. A window that leaves the front hands it to the
+// window beneath it by activation history: never to the first window opened, nor to an icon.
+enum class Move { TileVertically, TileHorizontally, Cascade, CloseFront, MinimizeFront, TurnTabsAndScroll };
+
+struct WindowSet {
+    const char* name;
+    std::vector<WindowId> windows;  // in the order they open, the last in front
+};
+
+struct KeyboardCase {
+    WindowSet set;
+    Move move;
+};
+
+const char* MoveName(Move move);
+
+void PrintTo(const KeyboardCase& c, std::ostream* os) {
+    *os << c.set.name << " " << MoveName(c.move);
+}
+
+const char* MoveName(Move move) {
+    switch (move) {
+        case Move::TileVertically:
+            return "TileVertically";
+        case Move::TileHorizontally:
+            return "TileHorizontally";
+        case Move::Cascade:
+            return "Cascade";
+        case Move::CloseFront:
+            return "CloseFront";
+        case Move::MinimizeFront:
+            return "MinimizeFront";
+        case Move::TurnTabsAndScroll:
+            return "TurnTabsAndScroll";
+    }
+    return "";
+}
+
+std::vector<KeyboardCase> KeyboardCases() {
+    const WindowSet sets[] = {
+        {"LinkTestAndHexTerminal", {WindowId::formLinkTst, WindowId::terminalHexPrimary}},
+        {"HexTerminalAndLinkTest", {WindowId::terminalHexPrimary, WindowId::formLinkTst}},
+        {"BenchWindows", {WindowId::formProdTest, WindowId::formTestLEDs, WindowId::formProgSN}},
+        {"MicroScadaOverDiagTest", {WindowId::formEngTest, WindowId::formDiagTst, WindowId::formMicroScada}},
+        {"DiagnosticsAndTerminals",
+         {WindowId::formOffLine, WindowId::terminalTextPrimary, WindowId::formOnLine}},
+        {"EditorOverOthers", {WindowId::formOnLine, WindowId::terminalTextPrimary, WindowId::formRadioParms}},
+    };
+    std::vector<KeyboardCase> cases;
+    for (const WindowSet& set : sets)
+        for (Move move : {Move::TileVertically, Move::TileHorizontally, Move::Cascade, Move::CloseFront,
+                          Move::MinimizeFront, Move::TurnTabsAndScroll})
+            // Tabs are turned in the window that has them.
+            if (move != Move::TurnTabsAndScroll || set.windows.back() == WindowId::formRadioParms)
+                cases.push_back({set, move});
+    return cases;
+}
+
+// The last control of the window that takes typing, where a person leaves the keyboard.
+QWidget* LastTypingControl(QWidget* form) {
+    QWidget* last = nullptr;
+    for (QWidget* w : form->findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && !w->focusProxy() &&
+            !qobject_cast<QPushButton*>(w) && !TakesNoTyping(w))
+            last = w;
+    return last;
+}
+
+// A control as a person finds it: its kind and the window it is in.
+std::string Named(const QWidget* w) {
+    if (!w) return "nothing";
+    std::string d = w->metaObject()->className();
+    for (const QWidget* p = w; p; p = p->parentWidget())
+        if (auto* sub = qobject_cast<const QMdiSubWindow*>(p))
+            return d + " in \"" + sub->windowTitle().toStdString() + "\"";
+    return d + " outside every window";
+}
+
+class KeyboardAfterMoves : public ShellTest, public ::testing::WithParamInterface<KeyboardCase> {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        InitRadioTables();
+    }
+    static void settle() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+    QMdiArea* mdi() const { return main->mdiArea(); }
+
+    // A tab turned by a click on it.
+    static void clickTab(QTabWidget* tabs, int index) {
+        QTabBar* bar = tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        settle();
+    }
+    // The wheel turned over the page's scroll bar (over the page, where it needs none).
+    static void wheelOver(QTabWidget* tabs) {
+        auto* frame = qobject_cast<QScrollArea*>(tabs->currentWidget());
+        QWidget* under = frame && frame->verticalScrollBar()->isVisible() ? frame->verticalScrollBar()
+                                                                          : tabs->currentWidget();
+        const QPointF at = QRectF(under->rect()).center();
+        QWheelEvent wheel(at, under->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(under, &wheel);
+        settle();
+    }
+};
+
+TEST_P(KeyboardAfterMoves, TheKeyboardStaysInTheWindowInFrontAndEscapeClosesIt) {
+    const KeyboardCase c = GetParam();
+    engineeringFlag = productionFlag = true;
+    start();
+    showPastSplash();
+    std::vector<QMdiSubWindow*> subs;
+    for (WindowId id : c.set.windows) {
+        QWidget* form = OpenInFront(*main, id);
+        ASSERT_NE(form, nullptr) << ToolWindowInfo(id).name;
+        subs.push_back(qobject_cast<QMdiSubWindow*>(form->parentWidget()));
+        settle();
+    }
+    // Each window in turn at the front, the keyboard left on a control of its own (not the first, where
+    // any window would put it), the windows activated in the order they opened.
+    std::map<QMdiSubWindow*, QPointer<QWidget>> had;
+    for (QMdiSubWindow* sub : subs) {
+        mdi()->setActiveSubWindow(sub);
+        settle();
+        QWidget* control = LastTypingControl(sub->widget());
+        ASSERT_NE(control, nullptr) << sub->windowTitle().toStdString();
+        control->setFocus(Qt::MouseFocusReason);
+        settle();
+        ASSERT_TRUE(QApplication::focusWidget() && sub->isAncestorOf(QApplication::focusWidget()));
+        had[sub] = QApplication::focusWidget();
+    }
+    QMdiSubWindow* front = subs.back();
+    QMdiSubWindow* expected = front;
+    switch (c.move) {
+        case Move::TileVertically:
+            main->RunCommand("menuWindowArrange2");
+            break;
+        case Move::TileHorizontally:
+            main->RunCommand("menuWindowArrange1");
+            break;
+        case Move::Cascade:
+            main->RunCommand("menuWindowArrange0");
+            break;
+        case Move::CloseFront:
+            front->close();  // as its close box does
+            expected = subs[subs.size() - 2];
+            break;
+        case Move::MinimizeFront:
+            front->showMinimized();
+            expected = subs[subs.size() - 2];
+            break;
+        case Move::TurnTabsAndScroll: {
+            auto* tabs = front->widget()->findChild<QTabWidget*>();
+            ASSERT_NE(tabs, nullptr);
+            clickTab(tabs, 1);
+            wheelOver(tabs);
+            clickTab(tabs, 2);
+            break;
+        }
+    }
+    settle();
+    QMdiSubWindow* active = mdi()->activeSubWindow();
+    ASSERT_EQ(active, expected) << (active ? active->windowTitle().toStdString() : "no window")
+                                << " in front";
+    EXPECT_TRUE(active->isVisible() && !active->isMinimized());
+    QWidget* focus = QApplication::focusWidget();
+    // On a control of the window: its frame holding the keyboard passes no key to the window.
+    ASSERT_TRUE(focus && active->widget()->isAncestorOf(focus)) << "the keyboard is on " << Named(focus);
+    if (c.move != Move::TurnTabsAndScroll) {
+        EXPECT_EQ(focus, had[active].data())
+            << "the keyboard is on " << Named(focus) << ", not on " << Named(had[active]);
+        EXPECT_FALSE(focus->visibleRegion().isEmpty()) << Named(focus) << " is out of sight";
+    }
+    // Escape presses the window's Close or Cancel, or closes it.
+    int cancels = 0;
+    for (QPushButton* b : active->widget()->findChildren<QPushButton*>())
+        if (IsCancel(b)) QObject::connect(b, &QPushButton::clicked, b, [&cancels] { ++cancels; });
+    const QPointer<QMdiSubWindow> closing = active;
+    QTest::keyClick(focus, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(cancels == 1 || !closing || !closing->isVisible())
+        << "Escape left " << Named(focus) << " open";
+    if (closing && closing->isVisible()) return;  // its Cancel ends a run first
+    // The window Escape closed (through its own unload) hands the front on too: to the window beneath.
+    QMdiSubWindow* beneath = nullptr;
+    for (auto it = subs.rbegin(); it != subs.rend() && !beneath; ++it)
+        if (*it != active && mdi()->subWindowList().contains(*it) && (*it)->isVisible() &&
+            !(*it)->isMinimized())
+            beneath = *it;
+    if (!beneath) return;
+    EXPECT_EQ(mdi()->activeSubWindow(), beneath);
+    EXPECT_EQ(QApplication::focusWidget(), had[beneath].data())
+        << "the keyboard is on " << Named(QApplication::focusWidget());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, KeyboardAfterMoves, ::testing::ValuesIn(KeyboardCases()),
+                         [](const auto& info) {
+                             return std::string(info.param.set.name) + "_" + MoveName(info.param.move);
+                         });
 
 // The items of a menu (the menus of the bar among them), by the access key each gives; a submenu's
 // items go by the submenu's own.

@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QtTest/QTest>
 
 using namespace tgx;
 
@@ -189,6 +190,89 @@ TEST_F(KeepInViewTest, ARowWithAFieldScrollsAndOnlyTheButtonThatEndsTheWindowSta
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->isAncestorOf(close));
     EXPECT_TRUE(page->isAncestorOf(field));
+}
+
+// A form of fields, one to a row, and the buttons that end it, in the front window of an area that
+// holds it whole until it is given a smaller place: the keyboard goes along.
+class KeyboardOnPageTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        area.resize(800, 900);
+        area.show();
+        area.activateWindow();
+        QApplication::setActiveWindow(&area);
+        form = new QWidget;
+        auto* grid = new QGridLayout(form);
+        for (int r = 0; r < 20; ++r) {
+            grid->addWidget(new QLabel(QString("Field of row %1:").arg(r)), r, 0);
+            fields.push_back(new QLineEdit);
+            grid->addWidget(fields.back(), r, 1);
+        }
+        auto* buttons = new QHBoxLayout;
+        buttons->addWidget(new QPushButton("&OK"));
+        buttons->addWidget(new QPushButton("&Cancel"));
+        grid->addLayout(buttons, 20, 1);
+        sub = area.addSubWindow(form);
+        sub->show();
+        FitWindow(sub);
+        area.setActiveSubWindow(sub);
+        settle();
+    }
+    static void settle() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+    // Whether the whole field shows in the view of the page it scrolls on.
+    static bool InView(QScrollArea* page, QWidget* field) {
+        return page->viewport()->rect().contains(
+            QRect(field->mapTo(page->viewport(), QPoint()), field->size()));
+    }
+    void squeeze() {
+        FitWindowTo(sub, QRect(0, 0, 400, 250), PlaceFill::Whole);
+        settle();
+    }
+    QMdiArea area;
+    QWidget* form = nullptr;
+    QMdiSubWindow* sub = nullptr;
+    std::vector<QLineEdit*> fields;
+};
+
+TEST_F(KeyboardOnPageTest, AFieldMovedOntoAPageKeepsTheKeyboardAndComesIntoView) {
+    QLineEdit* field = fields[12];
+    field->setFocus(Qt::MouseFocusReason);
+    settle();
+    ASSERT_TRUE(field->hasFocus());
+    ASSERT_EQ(form->findChild<QScrollArea*>(), nullptr) << "the area held the form whole";
+    squeeze();
+    auto* page = form->findChild<QScrollArea*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isAncestorOf(field));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_TRUE(InView(page, field)) << "the field with the keyboard is scrolled out of sight";
+}
+
+TEST_F(KeyboardOnPageTest, TabRoundThePageBringsEachFieldIntoView) {
+    squeeze();
+    auto* page = form->findChild<QScrollArea*>();
+    ASSERT_NE(page, nullptr);
+    QScrollBar* bar = page->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    fields.back()->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(InView(page, fields.back()));
+    ASSERT_GT(bar->value(), 0);
+    // From the last field past the buttons kept below the page, and round to the first field.
+    for (int presses = 0; presses < 5 && QApplication::focusWidget() != fields.front(); ++presses) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), fields.front());
+    EXPECT_TRUE(InView(page, fields.front()));
+    for (int presses = 0; presses < 5 && QApplication::focusWidget() != fields.back(); ++presses) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        settle();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), fields.back()) << "Shift+Tab goes back round the same way";
+    EXPECT_TRUE(InView(page, fields.back()));
 }
 
 // A tiled window takes the place it is given, smaller than its sizer's least size and than its

@@ -1,0 +1,118 @@
+#include "transfer/frontwindow.h"
+
+#include <QChildEvent>
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+#include "platform/modal.h"
+
+namespace tgx {
+
+namespace {
+
+bool Workable(const QMdiArea* mdi, const QMdiSubWindow* sub) {
+    return sub->isVisibleTo(mdi) && !sub->isMinimized();
+}
+
+// The window in front: the active one, or, between a window's deactivation and its removal (a closed
+// window is deactivated first), the one activated last.
+bool InFront(const QMdiArea* mdi, const QMdiSubWindow* sub) {
+    if (const QMdiSubWindow* active = mdi->activeSubWindow()) return active == sub;
+    const QList<QMdiSubWindow*> history = mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
+    return !history.isEmpty() && history.last() == sub;
+}
+
+// The area whose viewport this is; none for any other object, or while the area is being freed.
+QMdiArea* AreaOfViewport(const QObject* watched) {
+    auto* mdi = qobject_cast<QMdiArea*>(watched->parent());
+    return mdi && mdi->viewport() == watched ? mdi : nullptr;
+}
+
+// Watches the area's child windows: the toolkit would hand the front of a window that leaves it to the
+// first window opened (its creation order), minimised or not, and leaves a minimised window in front.
+// The area is found from the window each time: while the area itself is being freed it is none any
+// more, and its windows going with it hand nothing on.
+class FrontKeeper : public QObject {
+  public:
+    explicit FrontKeeper(QMdiArea* mdi) : QObject(mdi) {
+        setObjectName(kName);
+        // Installed after the area's own filter, this one sees a window's removal before the area
+        // chooses the next window itself.
+        mdi->viewport()->installEventFilter(this);
+        for (QMdiSubWindow* sub : mdi->subWindowList()) sub->installEventFilter(this);
+    }
+    static constexpr const char* kName = "tgxFrontKeeper";
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* sub = qobject_cast<QMdiSubWindow*>(watched);
+        switch (event->type()) {
+            case QEvent::ChildAdded:
+                // The window is still being made: it is watched now and told apart when it acts.
+                if (AreaOfViewport(watched))
+                    static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+                break;
+            case QEvent::ChildRemoved:
+                // A window that is being freed is no child window any more, and is passed over here.
+                if (QMdiArea* mdi = AreaOfViewport(watched))
+                    if (auto* leaving =
+                            qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(event)->child()))
+                        HandFrontOn(mdi, leaving);
+                break;
+            case QEvent::Hide:
+                if (sub && sub->isHidden()) HandFrontOn(sub->mdiArea(), sub);
+                break;
+            case QEvent::DeferredDelete:
+                if (sub) HandFrontOn(sub->mdiArea(), sub);
+                break;
+            case QEvent::WindowStateChange:
+                // The window makes itself an icon once this event has reached it, and keeps the front;
+                // the front moves on after that.
+                if (sub && sub->isMinimized())
+                    QTimer::singleShot(0, sub, [sub] {
+                        if (sub->isMinimized()) HandFrontOn(sub->mdiArea(), sub);
+                    });
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+QMdiSubWindow* WindowBeneath(const QMdiArea* mdi, const QMdiSubWindow* leaving) {
+    if (!mdi) return nullptr;
+    const QList<QMdiSubWindow*> history = mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = history.rbegin(); it != history.rend(); ++it)
+        if (*it != leaving && Workable(mdi, *it)) return *it;
+    return nullptr;
+}
+
+void HandFrontOn(QMdiArea* mdi, QMdiSubWindow* leaving) {
+    if (!mdi || !leaving || !InFront(mdi, leaving)) return;
+    if (QMdiSubWindow* next = WindowBeneath(mdi, leaving)) mdi->setActiveSubWindow(next);
+}
+
+void BringWorkingWindowToFront(QMdiArea* mdi) {
+    if (!mdi) return;
+    if (QMdiSubWindow* front = mdi->currentSubWindow(); front && Workable(mdi, front)) return;
+    if (QMdiSubWindow* next = WindowBeneath(mdi, nullptr)) mdi->setActiveSubWindow(next);
+}
+
+void KeepFrontByActivationHistory(QMdiArea* mdi) {
+    if (mdi && !mdi->findChild<QObject*>(FrontKeeper::kName, Qt::FindDirectChildrenOnly))
+        new FrontKeeper(mdi);
+}
+
+void ReleaseChildFrame(QMdiSubWindow* sub) {
+    if (!sub) return;
+    HandFrontOn(sub->mdiArea(), sub);
+    sub->hide();
+    DeleteLaterOutsideModals(sub);
+}
+
+}  // namespace tgx

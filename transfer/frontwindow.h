@@ -1,0 +1,32 @@
+// Which child window is in front, and so has the keyboard, as windows leave the front. A window that
+// closes, is hidden or freed, or is minimised hands the front to the window beneath it by activation
+// history that a person can work in (visible and not minimised), never to the first window opened nor
+// to an icon; the window taking the front gets the keyboard back on the control it last had.
+#pragma once
+
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace tgx {
+
+// The window activated most recently before `leaving` that is visible and not minimised; null where
+// there is none.
+QMdiSubWindow* WindowBeneath(const QMdiArea* mdi, const QMdiSubWindow* leaving);
+
+// Where `leaving` is the window in front, the window beneath it comes to the front.
+void HandFrontOn(QMdiArea* mdi, QMdiSubWindow* leaving);
+
+// A window in front that is minimised (or none in front) while windows a person can work in stand:
+// the one most recently in front of those comes to the front.
+void BringWorkingWindowToFront(QMdiArea* mdi);
+
+// Has every child window of the area, those open and those still to come, hand the front on by
+// whichever road it leaves it: closed, hidden, freed or minimised.
+void KeepFrontByActivationHistory(QMdiArea* mdi);
+
+// Takes a child window's frame off the screen as the window unloads: the front goes on at once (before
+// the frame hides, which would otherwise pass the keyboard along the focus chain to whichever window
+// comes next there), and the frame is freed once no modal loop runs.
+void ReleaseChildFrame(QMdiSubWindow* sub);
+
+}  // namespace tgx
