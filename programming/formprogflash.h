@@ -61,7 +61,7 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
     // FlashHost
     void sendToLoader(const std::string& bytes) override;
     bool dsr() const override;
-    void openPortForRun() override;
+    bool openPortForRun() override;
     void setLoaderLine() override;
     void setDmpLine() override;
     void listenToLoader() override;
@@ -104,6 +104,11 @@ class ProgFlashWindow : public FormEntry<formProgFlash> {
     ~ProgFlashWindow() override;
     void show(const WindowOptions& options) override;
     bool busy() const override { return window_ && window_->loaded() && window_->logic.writing(); }
+    bool runHoldsLine(const classComm& port) const override {
+        return loaded() && window_->logic.flashState() != FlashState::Idle && window_->worksOnPort(port) &&
+               port.LineHolder() == formProgFlash::kCaption;
+    }
+    bool runWorksThrough(WindowId id) const override { return loaded() && window_->logic.worksThrough(id); }
     void quitting() override {
         if (window_ && window_->loaded()) window_->quitting();
     }
