@@ -104,16 +104,17 @@ class ProgFlashWindow : public FormEntry<formProgFlash> {
     ~ProgFlashWindow() override;
     void show(const WindowOptions& options) override;
     bool busy() const override { return window_ && window_->loaded() && window_->logic.writing(); }
-    bool runHoldsLine(const classComm& port) const override {
-        return loaded() && window_->logic.flashState() != FlashState::Idle && window_->worksOnPort(port) &&
-               port.LineHolder() == formProgFlash::kCaption;
-    }
-    bool runWorksThrough(WindowId id) const override { return loaded() && window_->logic.worksThrough(id); }
     void quitting() override {
         if (window_ && window_->loaded()) window_->quitting();
     }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
+    // From OK to the run's end the flash holds its line; the Parms windows it opens work on it for it.
+    bool runHoldsLine(const classComm& port) const override {
+        return loaded() && window_->logic.flashState() != FlashState::Idle && window_->worksOnPort(port) &&
+               port.LineHolder() == formProgFlash::kCaption;
+    }
+    bool runWorksThrough(WindowId id) const override { return loaded() && window_->logic.worksThrough(id); }
 
   private:
     WindowPlace place_;
