@@ -82,9 +82,10 @@ struct BenchHost : FlashHost {
         port->SendString(bytes, PortTxMode::BufferedNoHandshake);
     }
     bool dsr() const override { return port->GetDSR(); }
-    void openPortForRun() override {
+    bool openPortForRun() override {
         port->CloseCommPort();
         port->OpenCommPort(true);
+        return true;
     }
     void setLoaderLine() override {
         port->OverrideHandshaking(PortTxMode::BufferedNoHandshake, false, 0);

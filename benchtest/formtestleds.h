@@ -38,8 +38,11 @@ class formTestLEDs : public ModemForm<LedTestHost> {
     void RxDmpData(int rxDmpIndex) override;
     void showColours() override;
     void stopSweep() override { timerTestLed->stop(); }
-    // A sweep sets the modem's lights step after step, between two requests too.
-    bool portRunUnderWay() const override { return logic.sweeping || ModemForm::portRunUnderWay(); }
+    // A sweep sets the modem's lights step after step, between two requests too, while the window is
+    // in front.
+    bool portRunUnderWay() const override {
+        return pollUnderWay(logic.sweeping) || ModemForm::portRunUnderWay();
+    }
     void timerTestLed_Timer();
 
   private:

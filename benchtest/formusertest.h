@@ -78,9 +78,9 @@ class formUserTest : public ModemForm<UserTestHost>, public ParmsReceiver {
     void showLevel(const std::string& reading, int16_t percent) override;
     void showDiagValues(const DiagValues& values) override;
     // The transmitter keyed, a request awaiting its answer, or the poll of the modem's readings, which
-    // runs for as long as the window is open (unless switched off), between two requests too.
+    // runs while the window is in front (unless switched off), between two requests too.
     bool portRunUnderWay() const override {
-        return logic.txKeyed || logic.pollingEnabled || ModemForm::portRunUnderWay();
+        return logic.txKeyed || pollUnderWay(logic.pollingEnabled) || ModemForm::portRunUnderWay();
     }
 
   protected:

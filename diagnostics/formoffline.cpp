@@ -233,7 +233,7 @@ void formOffLine::Form_Load(QMdiSubWindow* sub) {
 }
 
 bool formOffLine::portRunUnderWay() const {
-    return (checkDiagEn->isChecked() && !logic.nvxLink()) || logic.runUnderWay() ||
+    return pollUnderWay(checkDiagEn->isChecked() && !logic.nvxLink()) || logic.runUnderWay() ||
            ModemForm::portRunUnderWay();
 }
 

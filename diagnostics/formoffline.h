@@ -64,8 +64,8 @@ class formOffLine : public ModemForm<OfflineHost>, public ParmsReceiver {
     void RxDmpData(int rxDmpIndex) override;
     void RxDsrChange(bool& dsrFlag) override;
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
-    // Besides its requests, polls and keying, the window polls its modem's level for as long as it is
-    // open, between two requests too, unless that poll is switched off or the link is NVX: moved to
+    // Besides its requests, polls and keying, the window polls its modem's level while it is in
+    // front, between two requests too, unless that poll is switched off or the link is NVX: moved to
     // another modem it would show one modem's readings beside another's.
     bool portRunUnderWay() const override;
 

@@ -161,6 +161,30 @@ class classComm : public QObject {
     void HoldForBootLoader();
     void ReleaseBootLoaderHold() { bootLoaderHeld_ = false; }
     bool BootLoaderHeld() const { return bootLoaderHeld_; }
+    // A run that takes its modem into the boot loader holds the line for itself from its start to
+    // its end, under its window's caption (`holder`), which names it to everyone else who would use
+    // the line: a person's Send is refused in a box meanwhile. While the modem may be in its loader
+    // (exclusive) nothing goes out but what the run sends inside a RunSend: the loader takes any
+    // byte for one of its commands, and a stray "R" or "I" restarts it halfway through a bank.
+    // Around the loader the run reads and programs the modem through windows of its own, whose
+    // requests go out as any window's.
+    void HoldLineForRun(const std::string& holder);
+    void SetRunHoldExclusive(bool exclusive);
+    void ReleaseLineForRun();
+    // The caption of the run holding the line; empty while none does.
+    const std::string& LineHolder() const { return lineHolder_; }
+    // While one lives, what the holding run sends goes out.
+    class RunSend {
+      public:
+        explicit RunSend(classComm& port);
+        ~RunSend();
+        RunSend(const RunSend&) = delete;
+        RunSend& operator=(const RunSend&) = delete;
+
+      private:
+        QPointer<classComm> port_;
+        bool was_ = false;
+    };
     // The saves a modem on this line still owes, by its serial number, in bits the writing windows
     // define: a write run cut short leaves its writes in the modem's working values, which the next
     // read shows as they are, so the next run's change check finds nothing to send for them and
@@ -257,6 +281,9 @@ class classComm : public QObject {
     bool DeRegisterForDsrChange(CommCallbacks* frm) { return DeRegister(DsrChange, frm); }
     bool DeRegisterForCtsTimeout(CommCallbacks* frm) { return DeRegister(CtsTimeout, frm); }
     void DeRegisterForAll(CommCallbacks* frm);
+    // Whether the window is registered for what the port's own line carries (data, completions,
+    // line changes), not only for the port object's sockets.
+    bool RegisteredOnLine(const CommCallbacks* frm) const;
     bool AnyCommFormRegistered();
     void ForceCommPortOpen(PortTxMode txMode, int32_t rate, int16_t dataBitCount, int16_t stopBitCount,
                            const std::string& parity);
@@ -484,6 +511,11 @@ class classComm : public QObject {
     bool reportError(const std::string& text);
     bool reportControlError(const std::string& phrase);
     void pulseLine(bool rts, double seconds);
+    // A send the run holding the line does not make: nothing goes out, and a person's Send is told
+    // why. True when the send is refused.
+    bool refusedForRunHold();
+    // Bytes still waiting for CTS or for DCD to drop would reach the loader later.
+    void dropQueuedBytes();
     static int ticksFor(double seconds);
 
     void clearTxQueue() { txQueue_.clear(); }
@@ -580,6 +612,10 @@ class classComm : public QObject {
     // The last open of the serial line failed.
     bool openFailed_ = false;
     bool bootLoaderHeld_ = false;
+    std::string lineHolder_;
+    bool runExclusive_ = false;
+    // Inside a RunSend.
+    bool runSending_ = false;
     std::map<double, int> owedSaves_;
     // A loss or a failed retry is being told: nothing is tried again meanwhile.
     bool recovering_ = false;

@@ -70,6 +70,14 @@ bool classComm::windowsKeepOpen() const {
     return false;
 }
 
+bool classComm::RegisteredOnLine(const CommCallbacks* frm) const {
+    if (!frm) return false;
+    for (int list = DecodedData; list <= CtsTimeout; ++list)
+        for (const Entry& e : lists_[list])
+            if (e.callbacks == frm && e.alive()) return true;
+    return false;
+}
+
 bool classComm::AnyCommFormRegistered() {
     if (windowsKeepOpen()) return true;
     if (forcedOpen_) {

@@ -10,6 +10,7 @@
 
 #include "link/classcomm_internal.h"
 #include "link/opcodemessages.h"
+#include "link/portswap.h"
 #include "platform/clock.h"
 #include "platform/zmodem.h"
 
@@ -46,6 +47,7 @@ bool classComm::flushTxQueue() {
 }
 
 int32_t classComm::SendString(const std::string& text, PortTxMode txMode) {
+    if (refusedForRunHold()) return 0;
     if (!onSerial()) return transmitNow(text);
     if (bootLoaderHeld_) return 0;
     if (!GetCommPortOpen()) {
@@ -78,6 +80,38 @@ classComm::UserSend::UserSend(classComm& port) : port_(&port), was_(port.userSen
 
 classComm::UserSend::~UserSend() {
     if (port_) port_->userSend_ = was_;
+}
+
+bool classComm::refusedForRunHold() {
+    if (lineHolder_.empty() || runSending_) return false;
+    if (std::exchange(userSend_, false)) {
+        ++sendFailures_;
+        MsgBox(RunRefusalText(lineHolder_), MsgButtons::Ok, MsgIcon::Critical);
+        return true;
+    }
+    return runExclusive_;
+}
+
+void classComm::HoldLineForRun(const std::string& holder) {
+    lineHolder_ = holder;
+}
+
+void classComm::SetRunHoldExclusive(bool exclusive) {
+    if (exclusive && !runExclusive_) dropQueuedBytes();
+    runExclusive_ = exclusive && !lineHolder_.empty();
+}
+
+void classComm::ReleaseLineForRun() {
+    lineHolder_.clear();
+    runExclusive_ = false;
+}
+
+classComm::RunSend::RunSend(classComm& port) : port_(&port), was_(port.runSending_) {
+    port.runSending_ = true;
+}
+
+classComm::RunSend::~RunSend() {
+    if (port_) port_->runSending_ = was_;
 }
 
 int32_t classComm::SendBuffer(ConstByteSpan buf, int32_t length, PortTxMode txMode) {
@@ -285,7 +319,10 @@ void classComm::HoldForBootLoader() {
     // A modem already switched off is out of its loader once it powers up again.
     if (serialOpen() && !commCtrl()->dsr()) return;
     bootLoaderHeld_ = true;
-    // Bytes still waiting for CTS or for DCD to drop would reach the loader later.
+    dropQueuedBytes();
+}
+
+void classComm::dropQueuedBytes() {
     clearTxQueue();
     dcdWaitTicks_ = 0;
 }

@@ -73,9 +73,18 @@ bool PortInUse(classComm& port) {
            ((port.tcpUseIpPort || port.tcpUseNvxPort) && port.GetTcpWasConnected());
 }
 
+bool PortChangeRefused(RefusalFront front) {
+    const auto& refused = hooks().refusedForRun;
+    return refused && refused(front);
+}
+
+std::string RunRefusalText(const std::string& caption) {
+    return "Must close " + caption + " before performing this operation.";
+}
+
 bool ChangePorts(classComm& primary, classComm& secondary, const std::function<void()>& change,
-                 RefusalFront front) {
-    if (const auto& refused = hooks().refusedForRun; refused && refused(front)) return false;
+                 RefusalFront front, const std::function<void()>& refresh) {
+    if (PortChangeRefused(front)) return false;
     const bool primaryInUse = PortInUse(primary);
     const bool secondaryInUse = PortInUse(secondary);
     const int16_t primaryLine = primary.portNumber;
@@ -100,9 +109,25 @@ bool ChangePorts(classComm& primary, classComm& secondary, const std::function<v
 
     // Opening the first port may show a box, during which the program can be shutting down. A port
     // whose UDP socket the change already opened is open on its new settings.
-    QPointer<classComm> second(&secondary);
+    const QPointer<classComm> first(&primary), second(&secondary);
     if (primaryInUse && !primary.GetCommPortOpen()) primary.OpenCommPort(true);
     if (secondaryInUse && second && !second->GetCommPortOpen()) second->OpenCommPort(true);
+
+    // The reopen was each line's try, told in its own box when it failed: the windows refreshed now
+    // do not try the line again, which would only tell the same failure twice.
+    for (const QPointer<classComm>& p : {first, second})
+        if (p) p->SetRetryHeld(true);
+    if (refresh) {
+        try {
+            refresh();
+        } catch (...) {
+            // A window whose refresh fails is no error for the user: the change is made all the same.
+            qWarning("Changing the ports: a window's refresh threw (%s); the ports stay changed",
+                     CaughtExceptionText().c_str());
+        }
+    }
+    for (const QPointer<classComm>& p : {first, second})
+        if (p) p->SetRetryHeld(false);
     return true;
 }
 
@@ -113,33 +138,20 @@ bool SwapPorts() {
 bool SwapPorts(classComm& primary, classComm& secondary) {
     const SwappedSettings fromSecondary = settingsOf(secondary);
     const SwappedSettings fromPrimary = settingsOf(primary);
-    // A box of the reopen runs events, during which the program may be shutting down.
-    const QPointer<classComm> first(&primary), second(&secondary);
-    if (!ChangePorts(primary, secondary, [&] {
+    return ChangePorts(
+        primary, secondary,
+        [&] {
             applySettings(primary, fromSecondary);
             applySettings(secondary, fromPrimary);
-        }))
-        return false;
-
-    // The reopen was each line's try, told in its own box when it failed: the windows refreshed now
-    // do not try the line again, which would only tell the same failure twice.
-    for (const QPointer<classComm>& p : {first, second})
-        if (p) p->SetRetryHeld(true);
-    const SwapPortsHooks h = hooks();
-    if (h.portSettingsLoaded && h.portSettingsLoaded() && h.updatePortSettings) h.updatePortSettings();
-    if (h.displayComPorts) h.displayComPorts();
-    if (h.activateActiveChild) {
-        try {
-            h.activateActiveChild();
-        } catch (...) {
-            // A child whose refresh fails is no error for the user: the swap is done all the same.
-            qWarning("Swap COM Ports: the active window's refresh threw (%s); the ports stay swapped",
-                     CaughtExceptionText().c_str());
-        }
-    }
-    for (const QPointer<classComm>& p : {first, second})
-        if (p) p->SetRetryHeld(false);
-    return true;
+        },
+        RefusalFront::RunningWindow,
+        [] {
+            const SwapPortsHooks h = hooks();
+            if (h.portSettingsLoaded && h.portSettingsLoaded() && h.updatePortSettings)
+                h.updatePortSettings();
+            if (h.displayComPorts) h.displayComPorts();
+            if (h.activateActiveChild) h.activateActiveChild();
+        });
 }
 
 }  // namespace tgx

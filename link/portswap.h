@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace tgx {
 
@@ -32,11 +33,20 @@ void SetSwapPortsHooks(SwapPortsHooks hooks);
 // A port counts as in use when a window holds it, it is open, or its TCP connection had been made.
 bool PortInUse(classComm& port);
 
+// The check every change of the ports asks first, a flash run's own reopen of its line too: true
+// when a window's run refuses it (the window is named in a box).
+bool PortChangeRefused(RefusalFront front);
+
+// The box that refuses an action for the run of the window captioned `caption`.
+std::string RunRefusalText(const std::string& caption);
+
 // Closes both ports, lets `change` write their new settings, carries each line's boot-loader hold
-// to the port now on it and reopens the ports that were in use. False, with nothing touched, when
-// refused for a run.
+// to the port now on it and reopens the ports that were in use; then `refresh` brings the windows
+// up to date while the ports hold their retries: a line whose reopen failed has told so in its one
+// box, and a window's request takes that failure as told. False, with nothing touched, when refused
+// for a run.
 bool ChangePorts(classComm& primary, classComm& secondary, const std::function<void()>& change,
-                 RefusalFront front = RefusalFront::RunningWindow);
+                 RefusalFront front = RefusalFront::RunningWindow, const std::function<void()>& refresh = {});
 
 // Utilities > Swap COM Ports, through ChangePorts; false when refused.
 bool SwapPorts();

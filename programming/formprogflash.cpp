@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/inifile.h"
+#include "link/portswap.h"
 #include "platform/help.h"
 #include "platform/latin1.h"
 #include "transfer/editops.h"
@@ -97,6 +98,7 @@ void formProgFlash::unloading() {
     // The program's own closing asked before any window closed (quitting). Nothing reaches a modem
     // left in its boot loader from here on, whatever other windows do while the question is open.
     leaveLoaderAlone();
+    if (port_) port_->ReleaseLineForRun();
     if (!shell_.closingDown()) {
         if (port_) port_->DeRegisterForAll(this);
         logic.windowClosing();
@@ -118,7 +120,10 @@ void formProgFlash::unloaded() {
 void formProgFlash::step(const std::function<void()>& event) {
     const QPointer<formProgFlash> self(this);
     event();
-    if (self) buttonCancel->setEnabled(!CancelRefused(logic.flashState()));
+    if (!self) return;
+    buttonCancel->setEnabled(!CancelRefused(logic.flashState()));
+    // A run that has ended holds the line no longer.
+    if (port_ && logic.flashState() == FlashState::Idle) port_->ReleaseLineForRun();
 }
 
 void formProgFlash::buttonOk_Click() {
@@ -158,15 +163,20 @@ void formProgFlash::ProgrammingComplete(bool& programCompleted) {
 // ---- FlashHost
 
 void formProgFlash::sendToLoader(const std::string& bytes) {
-    if (port_) port_->SendString(bytes, PortTxMode::BufferedNoHandshake);
+    if (!port_) return;
+    const classComm::RunSend run(*port_);
+    port_->SendString(bytes, PortTxMode::BufferedNoHandshake);
 }
 
 bool formProgFlash::dsr() const {
     return port_ && port_->GetDSR();
 }
 
-void formProgFlash::openPortForRun() {
-    if (!port_) return;
+bool formProgFlash::openPortForRun() {
+    if (!port_) return false;
+    // Closing and reopening the port is a change of the ports as any other: it waits for the run of
+    // another window on the modem (a transmitter keyed, a transfer) to end.
+    if (PortChangeRefused(RefusalFront::RunningWindow)) return false;
     // The run talks to the loader itself, from the power cycle on.
     port_->ReleaseBootLoaderHold();
     port_->CloseCommPort();
@@ -175,6 +185,10 @@ void formProgFlash::openPortForRun() {
     port_->OverrideTcpUseNvxPort(host, remote, 23, false, true);
     port_->OverrideTcpUseIpPort(host, remote, 23, false, true);
     port_->OpenCommPort(true);
+    // A box of the reopen runs events, during which the window may have gone.
+    if (!port_ || !loaded_) return false;
+    port_->HoldLineForRun(kCaption);
+    return true;
 }
 
 void formProgFlash::setLoaderLine() {
@@ -189,6 +203,8 @@ void formProgFlash::setDmpLine() {
 
 void formProgFlash::listenToLoader() {
     if (!port_) return;
+    // From the power cycle on the modem may be in its loader: the line carries the run's bytes alone.
+    port_->SetRunHoldExclusive(true);
     port_->RegisterForRawData(this, false);
     port_->RegisterForDsrChange(this, false);
     port_->DeRegisterForDmpData(this);
@@ -200,6 +216,7 @@ void formProgFlash::stopDsr() {
 
 void formProgFlash::listenToModem() {
     if (!port_) return;
+    port_->SetRunHoldExclusive(false);
     port_->RegisterForDmpData(this, false);
     port_->DeRegisterForRawData(this);
 }

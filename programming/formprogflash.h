@@ -61,7 +61,7 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
     // FlashHost
     void sendToLoader(const std::string& bytes) override;
     bool dsr() const override;
-    void openPortForRun() override;
+    bool openPortForRun() override;
     void setLoaderLine() override;
     void setDmpLine() override;
     void listenToLoader() override;
@@ -109,6 +109,12 @@ class ProgFlashWindow : public FormEntry<formProgFlash> {
     }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
+    // From OK to the run's end the flash holds its line; the Parms windows it opens work on it for it.
+    bool runHoldsLine(const classComm& port) const override {
+        return loaded() && window_->logic.flashState() != FlashState::Idle && window_->worksOnPort(port) &&
+               port.LineHolder() == formProgFlash::kCaption;
+    }
+    bool runWorksThrough(WindowId id) const override { return loaded() && window_->logic.worksThrough(id); }
 
   private:
     WindowPlace place_;

@@ -75,9 +75,11 @@ void ProgFlashLogic::load(const FlashJob& job) {
 }
 
 void ProgFlashLogic::ok() {
+    // Another window's run on the modem would go on under the flash's read and through its boot
+    // loader: nothing starts, and OK waits for that run to end.
+    if (!host_.openPortForRun()) return;
     host_.setOkEnabled(false);
     runStarted_ = true;
-    host_.openPortForRun();
     powerPromptCount_ = 0;
     verifyFailCount_ = 0;
     // The modem of the last run may not be the one attached now: only this run's read names it.
@@ -151,6 +153,18 @@ void ProgFlashLogic::activate() {
             break;
         default:
             break;
+    }
+}
+
+bool ProgFlashLogic::worksThrough(WindowId id) const {
+    using S = FlashState;
+    switch (id) {
+        case WindowId::formParmsGetCurrent:
+            return flashState_ == S::ReadingParms || flashState_ == S::ParmsReadingBack;
+        case WindowId::formParmsRdWr:
+            return flashState_ == S::DefaultsRunning || flashState_ == S::ParmsRestoring;
+        default:
+            return false;
     }
 }
 

@@ -86,7 +86,10 @@ class FlashHost : public RequestHost {
     // The boot loader's line.
     virtual void sendToLoader(const std::string& bytes) = 0;
     virtual bool dsr() const = 0;
-    virtual void openPortForRun() = 0;  // serial line even where the port is set for TCP or NVX
+    // Closes and reopens the port for the run, on its serial line even where the port is set for TCP
+    // or NVX, and holds the line for the run; false, with the port untouched, while another window's
+    // run works with the modem (it has been named in a box).
+    virtual bool openPortForRun() = 0;
     virtual void setLoaderLine() = 0;   // 38400 baud, 8N1, transmit mode 1
     virtual void setDmpLine() = 0;      // the device-management settings
     virtual void listenToLoader() = 0;  // raw text and DSR changes, no device-management messages
@@ -145,6 +148,9 @@ class ProgFlashLogic {
     FlashState flashState() const { return flashState_; }
     bool runStarted() const { return runStarted_; }
     bool writing() const { return IsWriting(flashState_); }
+    // The Parms window that reads or programs the modem for the run in this step, the one whose
+    // requests are the run's own.
+    bool worksThrough(WindowId id) const;
     // The modem was woken into its boot loader and has not been reset or switched off since: a run
     // that ends now leaves it there.
     bool loaderAwake() const { return loaderAwake_; }

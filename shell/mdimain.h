@@ -74,6 +74,7 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     void DisplayFilenames() override;
     void ShowRadioIdentity(const VersionInfo& version, const TableParms& tables, bool showTables) override;
     bool closingDown() const override { return closingDown_; }
+    bool refusedForHeldLine(const ToolWindow& window) override;
 
     void DisplayComPorts() override;
     bool SaveFileAs() override;
@@ -134,10 +135,17 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     bool commitEditor();
     // Program Code commands.
     bool flashBusyToFront();
-    // Every change of the ports (Swap COM Ports, the port settings' OK) asks this first: a window
-    // whose run works with a port is named in a box and, as `front` says, brought to the front, and
-    // true refuses.
+    // Every change of the ports (Swap COM Ports, the port settings' OK, a flash run's reopen) asks
+    // this first: a window whose run works with a port is named in a box and, as `front` says,
+    // brought to the front, and true refuses.
     bool refusedForRun(RefusalFront front);
+    // The window whose run a refusal names: of the windows whose run works with a port, the one last
+    // in front (a calibration the production test opened, rather than the production test).
+    ToolWindow* windowOfRun() const;
+    // A window's run holds the line of `port` for itself: `id` (None: a window opened by the user's
+    // command) is refused unless it works on the line for that run. The run's window is named in a
+    // box and comes to the front.
+    bool heldLineRefuses(const classComm& port, WindowId id);
     void openFlash(const FlashJob& job);
     void programFirmware();
     void programBootCode();

@@ -309,10 +309,11 @@ void MDIMain::RunCommand(const std::string& name) {
 bool MDIMain::OpenParmsWindow(ParmsRdWrMode mode, bool autoStart, bool autoReset, bool copyWorkingParms) {
     ToolWindow* w = book_.get(WindowId::formParmsRdWr);
     if (!w) return false;
+    // The transfer would go into a modem a flash run has taken into its boot loader.
+    if (heldLineRefuses(portPrimary(), WindowId::None)) return false;
     if (w->loaded()) {
         if (w->parmMode() != mode)
-            MsgBox("Must close " + w->caption() + " before performing this operation.", MsgButtons::Ok,
-                   MsgIcon::Critical, kProgramTitle);
+            MsgBox(RunRefusalText(w->caption()), MsgButtons::Ok, MsgIcon::Critical, kProgramTitle);
         w->focus();
         return false;
     }
@@ -444,14 +445,55 @@ void MDIMain::writeTestFile(const std::string& name) {
 // would be lost or go to the other modem. Every change of the ports asks this first (through the
 // port layer, link/portswap.h), and is refused as Read is while another transfer is open.
 bool MDIMain::refusedForRun(RefusalFront front) {
+    ToolWindow* w = windowOfRun();
+    if (!w) return false;
+    MsgBox(RunRefusalText(w->caption()), MsgButtons::Ok, MsgIcon::Critical, kProgramTitle);
+    if (front == RefusalFront::RunningWindow) {
+        // Shown to be closed, not run again: its activation would start its work over (a test mode
+        // entered afresh, a keyed transmitter switched off and the deck reloaded).
+        const QuietFront quiet;
+        w->focus();
+    }
+    return true;
+}
+
+ToolWindow* MDIMain::windowOfRun() const {
+    const auto running = [this](const QWidget* widget) -> ToolWindow* {
+        for (const auto& entry : ToolWindowTable()) {
+            ToolWindow* w = book_.get(entry.id);
+            if (w && w->loaded() && w->portRunUnderWay() && (!widget || w->holdsWidget(widget))) return w;
+        }
+        return nullptr;
+    };
+    const QList<QMdiSubWindow*> history = mdiArea_->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = history.rbegin(); it != history.rend(); ++it)
+        if (ToolWindow* w = (*it)->widget() ? running((*it)->widget()) : nullptr) return w;
+    return running(nullptr);
+}
+
+bool MDIMain::heldLineRefuses(const classComm& port, WindowId id) {
+    if (port.LineHolder().empty()) return false;
     for (const auto& entry : ToolWindowTable()) {
-        ToolWindow* w = book_.get(entry.id);
-        if (!(w && w->loaded() && w->portRunUnderWay())) continue;
-        MsgBox("Must close " + w->caption() + " before performing this operation.", MsgButtons::Ok,
-               MsgIcon::Critical, kProgramTitle);
-        if (front == RefusalFront::RunningWindow) w->focus();
+        ToolWindow* holder = book_.get(entry.id);
+        if (!(holder && holder->loaded() && holder->runHoldsLine(port))) continue;
+        if (entry.id == id || (id != WindowId::None && holder->runWorksThrough(id))) return false;
+        // The run goes on in front (what it paused while another window was there, it resumes) and
+        // the box says what is in the way.
+        holder->focus();
+        MsgBox(RunRefusalText(holder->caption()), MsgButtons::Ok, MsgIcon::Critical, kProgramTitle);
         return true;
     }
+    return false;
+}
+
+bool MDIMain::refusedForHeldLine(const ToolWindow& window) {
+    const CommCallbacks* callbacks = window.portCallbacks();
+    if (!callbacks) return false;
+    WindowId id = WindowId::None;
+    for (const auto& entry : ToolWindowTable())
+        if (book_.get(entry.id) == &window) id = entry.id;
+    for (const classComm* port : {&portPrimary(), &portSecondary()})
+        if (port->RegisteredOnLine(callbacks) && heldLineRefuses(*port, id)) return true;
     return false;
 }
 

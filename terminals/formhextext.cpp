@@ -818,6 +818,8 @@ TerminalWindow::TerminalWindow(ShellHost& shell, int formType)
 }
 
 TerminalWindow::~TerminalWindow() {
+    // The window's activations come here; a window still on screen outlives its entry.
+    QObject::disconnect(activation_);
     if (window_) window_->Unload();
 }
 
@@ -844,10 +846,11 @@ void TerminalWindow::show(const WindowOptions&) {
     QMdiSubWindow* sub = shell_.mdiArea()->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     window_ = form;
-    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, form,
-                     [form](Qt::WindowStates, Qt::WindowStates now) {
-                         if (now & Qt::WindowActive) form->Form_Activate();
-                     });
+    QObject::disconnect(activation_);
+    activation_ = QObject::connect(sub, &QMdiSubWindow::windowStateChanged, form,
+                                   [this, form](Qt::WindowStates, Qt::WindowStates now) {
+                                       if (ActivationRuns(shell_, *this, now)) form->Form_Activate();
+                                   });
     form->onUnload = [this, sub, form] {
         const bool minimized = sub->isMinimized();
         TakeWindowPlace(sub, fields_.place, true);
@@ -861,6 +864,10 @@ void TerminalWindow::show(const WindowOptions&) {
     PutWindowAtPlace(sub, fields_.place, QSize(socketWidth, 0).expandedTo(sub->minimumSize()));
     form->Form_Load(sub);
     if (!window_ || !form->loaded()) return;
+    if (!OpeningGoesAhead(shell_, *this)) {
+        form->Unload();
+        return;
+    }
     sub->show();
     FitWindow(sub);
     shell_.mdiArea()->setActiveSubWindow(sub);

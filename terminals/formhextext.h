@@ -209,6 +209,7 @@ class TerminalWindow : public ToolWindow {
         if (window_) window_->buttonClearRx_Click();
     }
     bool holdsWidget(const QWidget* widget) const override { return window_ && window_ == widget; }
+    const CommCallbacks* portCallbacks() const override { return loaded() ? window_.data() : nullptr; }
     void runActivation() override {
         if (loaded()) window_->Form_Activate();
     }
@@ -222,6 +223,7 @@ class TerminalWindow : public ToolWindow {
     const TerminalKind& kind_;
     TerminalFields fields_;
     QPointer<formHexText> window_;
+    QMetaObject::Connection activation_;
 };
 
 }  // namespace tgx

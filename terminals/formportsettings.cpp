@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -347,10 +349,16 @@ void formPortSettings::buttonSwap_Click() {
 }
 
 void formPortSettings::buttonOk_Click() {
-    QPointer<formPortSettings> self(this);
-    if (ApplyPortSettings(portPrimary(), portSecondary(), shown_, values()) != ApplyResult::Applied) return;
-    // Reopening a port may have shown a box while the window went away.
-    if (self) Unload();
+    // Reopening a port may have shown a box while the window went away. The window closes as part of
+    // the change: the one beneath comes to the front now, and its activation takes a line whose
+    // reopen failed as told in that box.
+    const QPointer<formPortSettings> self(this);
+    ApplyPortSettings(portPrimary(), portSecondary(), shown_, values(), [self] {
+        if (!self) return;
+        const QPointer<QMdiSubWindow> sub = self->sub_;
+        self->Unload();
+        if (sub) sub->close();
+    });
 }
 
 }  // namespace tgx

@@ -156,7 +156,7 @@ void SwapSides(PortSettingsValues& values) {
 }
 
 ApplyResult ApplyPortSettings(classComm& primary, classComm& secondary, const PortSettingsValues& shown,
-                              const PortSettingsValues& edited) {
+                              const PortSettingsValues& edited, const std::function<void()>& closeDialog) {
     if (edited.primary.portNumber == edited.secondary.portNumber) {
         MsgBox("Primary and Secondary Com Ports must be different!", MsgButtons::Ok, MsgIcon::Exclamation,
                "Port Number Error");
@@ -172,7 +172,7 @@ ApplyResult ApplyPortSettings(classComm& primary, classComm& secondary, const Po
             applyAdvanced(primary, shown.advanced, edited.advanced);
             applyAdvanced(secondary, shown.advanced, edited.advanced);
         },
-        RefusalFront::AskingWindow);
+        RefusalFront::AskingWindow, closeDialog);
     return applied ? ApplyResult::Applied : ApplyResult::RefusedForRun;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,8 +96,10 @@ enum class ApplyResult { Applied, SamePortNumbers, RefusedForRun };
 // change while a window's run works with a port (the dialog keeps the front); otherwise closes both ports,
 // writes into them only what differs between `shown` (what the dialog was filled with) and `edited` (what it
 // holds now), makes the configured IP and NVX choices the working ones and reopens the ports that were in
-// use.
+// use; then `closeDialog` runs while the ports hold their retries, so that the window that comes to the
+// front takes a reopen that failed as told.
 ApplyResult ApplyPortSettings(classComm& primary, classComm& secondary, const PortSettingsValues& shown,
-                              const PortSettingsValues& edited);
+                              const PortSettingsValues& edited,
+                              const std::function<void()>& closeDialog = {});
 
 }  // namespace tgx

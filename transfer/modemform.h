@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "link/callbacks.h"
@@ -58,6 +59,7 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
 
     // The port object; the port objects end before the windows at shut-down.
     classComm& port() const { return *port_; }
+    bool worksOnPort(const classComm& port) const { return port_.data() == &port; }
     bool loaded() const override { return loaded_; }
     void activate() override {
         if (sub_) shell_.mdiArea()->setActiveSubWindow(sub_);
@@ -107,6 +109,9 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
     bool isActiveChild() const override { return IsActiveChild(shell_, sub_); }
     // The window's run works with the modem: at the least, while a request awaits its answer.
     virtual bool portRunUnderWay() const { return timerResponse->isActive(); }
+    // A poll that acts only while its window is in front is under way only then: behind another
+    // window it waits, and its next tick finds whatever line the port works on by then.
+    bool pollUnderWay(bool pollOn) const { return pollOn && isActiveChild(); }
 
   protected:
     // Registers with the port; the derived Load runs after it.
@@ -158,6 +163,8 @@ class FormEntry : public ToolWindow {
   public:
     explicit FormEntry(ShellHost& shell) : shell_(shell) {}
     ~FormEntry() override {
+        // The window's activations come here; a window still on screen outlives its entry.
+        QObject::disconnect(activation_);
         if (window_) window_->Unload();
     }
     bool loaded() const override { return window_ && window_->loaded(); }
@@ -178,6 +185,12 @@ class FormEntry : public ToolWindow {
     }
     Form* window() const { return window_; }
     bool holdsWidget(const QWidget* widget) const override { return window_ && window_ == widget; }
+    const CommCallbacks* portCallbacks() const override {
+        if constexpr (std::is_convertible_v<Form*, CommCallbacks*>)
+            return loaded() ? static_cast<const CommCallbacks*>(window_.data()) : nullptr;
+        else
+            return nullptr;
+    }
     void runActivation() override {
         if (loaded()) window_->Form_Activate();
     }
@@ -196,13 +209,18 @@ class FormEntry : public ToolWindow {
         QMdiSubWindow* sub = shell_.mdiArea()->addSubWindow(form);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         window_ = form;
-        QObject::connect(sub, &QMdiSubWindow::windowStateChanged, form,
-                         [form](Qt::WindowStates, Qt::WindowStates now) {
-                             if (now & Qt::WindowActive) form->Form_Activate();
-                         });
+        QObject::disconnect(activation_);
+        activation_ = QObject::connect(sub, &QMdiSubWindow::windowStateChanged, form,
+                                       [this, form](Qt::WindowStates, Qt::WindowStates now) {
+                                           if (ActivationRuns(shell_, *this, now)) form->Form_Activate();
+                                       });
         if (placed) placed(sub);
         form->Form_Load(sub);
         if (!form->loaded()) return;
+        if (!OpeningGoesAhead(shell_, *this)) {
+            form->Unload();
+            return;
+        }
         sub->show();
         // Load may have grown the window; FitWindow also keeps it inside the client area.
         FitWindow(sub);
@@ -211,6 +229,7 @@ class FormEntry : public ToolWindow {
 
     ShellHost& shell_;
     QPointer<Form> window_;
+    QMetaObject::Connection activation_;
 };
 
 }  // namespace tgx

@@ -2,6 +2,10 @@
 
 namespace tgx {
 
+bool ActivationRuns(ShellHost& shell, const ToolWindow& window, Qt::WindowStates now) {
+    return (now & Qt::WindowActive) && !FrontIsQuiet() && !shell.refusedForHeldLine(window);
+}
+
 bool ShowAfresh(ShellHost& shell, WindowId id, const WindowOptions& options) {
     ToolWindow* window = shell.toolWindow(id);
     if (!window) return false;

@@ -3,6 +3,8 @@
 // changed mark. A window gets it from its factory and keeps it; no window folder includes shell/.
 #pragma once
 
+#include <Qt>
+
 #include "core/radioparms.h"
 #include "transfer/toolwindow.h"
 
@@ -43,7 +45,22 @@ class ShellHost {
     virtual void ShowRadioIdentity(const VersionInfo& version, const TableParms& tables, bool showTables) = 0;
     // The main window is closing and closes its tool windows: they ask nothing then.
     virtual bool closingDown() const { return false; }
+    // Asked as `window` opens (once loaded) and each time it comes to the front, before its
+    // activation runs: true when a run of another window holds the line it works on, which is then
+    // named in a box and shown. The window does not open then, and its activation does nothing: what
+    // it would set or send would reach the other run's modem.
+    virtual bool refusedForHeldLine(const ToolWindow& /*window*/) { return false; }
 };
+
+// A window's sub-window changed its state to `now`: whether the window's activation runs. It does when
+// the window came to the front, unless a refusal shows it quietly or the shell refuses it for another
+// window's run.
+bool ActivationRuns(ShellHost& shell, const ToolWindow& window, Qt::WindowStates now);
+// Right after a window's load: false when it must not open for another window's run on its line (it
+// unloads again).
+inline bool OpeningGoesAhead(ShellHost& shell, const ToolWindow& window) {
+    return !shell.refusedForHeldLine(window);
+}
 
 // Shows a window afresh with `options`: one that is open is closed first, as an open window would
 // only come to the front with the options it has. False when it is not registered or stays open.

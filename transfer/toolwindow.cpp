@@ -49,6 +49,27 @@ const std::array<ToolWindowEntry, kWindowCount>& ToolWindowTable() {
     return table;
 }
 
+namespace {
+
+int& quietFronts() {
+    static int depth = 0;
+    return depth;
+}
+
+}  // namespace
+
+QuietFront::QuietFront() {
+    ++quietFronts();
+}
+
+QuietFront::~QuietFront() {
+    --quietFronts();
+}
+
+bool FrontIsQuiet() {
+    return quietFronts() > 0;
+}
+
 const ToolWindowEntry& ToolWindowInfo(WindowId id) {
     return ToolWindowTable()[static_cast<int>(id)];
 }

@@ -15,6 +15,9 @@ class QWidget;
 
 namespace tgx {
 
+class CommCallbacks;
+class classComm;
+
 enum class WindowId {
     formRadioParms,
     formVerReqst,
@@ -131,6 +134,16 @@ class ToolWindow {
     // only listens): a change of the ports would cut the rest of it off or move it to the other modem
     // halfway, and is refused (link/portswap.h).
     virtual bool portRunUnderWay() const { return false; }
+    // The loaded window as the port objects know it (what it registers with them); nullptr for a
+    // window that registers with no port.
+    virtual const CommCallbacks* portCallbacks() const { return nullptr; }
+    // True while the window's run holds the line of `port` for itself (a flash run, whose modem is
+    // taken into its boot loader): every other window that works on that line is refused, naming
+    // this one.
+    virtual bool runHoldsLine(const classComm& /*port*/) const { return false; }
+    // Whether window `id` works on the held line for the run, now: a window the run opened to read
+    // or program the modem for it.
+    virtual bool runWorksThrough(WindowId /*id*/) const { return false; }
     virtual ParmsRdWrMode parmMode() const { return ParmsRdWrMode::None; }
     virtual std::string caption() const { return {}; }
     virtual void RestoreFormParameters(const std::string& /*fileName*/, const std::string& /*sectionName*/) {}
@@ -153,6 +166,18 @@ class ToolWindow {
     // in force again (after a swap of the ports, on the port's new line).
     virtual void runActivation() {}
 };
+
+// While one lives, a window brought to the front runs no activation: a refusal shows the window whose
+// run it is, and showing it must not start that run over (a test started again, a step's buttons
+// enabled).
+class QuietFront {
+  public:
+    QuietFront();
+    ~QuietFront();
+    QuietFront(const QuietFront&) = delete;
+    QuietFront& operator=(const QuietFront&) = delete;
+};
+bool FrontIsQuiet();
 
 struct ToolWindowEntry {
     WindowId id;

@@ -210,7 +210,7 @@ TEST_F(SwapTest, AWindowWhoseRefreshFailsIsLoggedAndTheSwapStands) {
     SwapPorts(primary, secondary);
     EXPECT_EQ(primary.portNumber, 2);
     EXPECT_EQ(secondary.portNumber, 1);
-    EXPECT_TRUE(warnings.has({"Swap COM Ports", "refresh failed"}));
+    EXPECT_TRUE(warnings.has({"Changing the ports", "refresh failed"}));
     EXPECT_TRUE(boxes.shown().empty());
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/clock.h"
 #include "port_fixture.h"
 #include "testsupport.h"
@@ -138,6 +140,54 @@ TEST_F(TransmitTest, LongTextGoesOutInCapacitySizedParts) {
 TEST_F(TransmitTest, ClosedPortSaysSo) {
     EXPECT_EQ(port->SendString("", PortTxMode::Dmp), 0);
     EXPECT_EQ(shownTexts(), "Com Port 1 Not Open!!|");
+}
+
+// A run holding the line: around its loader the windows' requests go out as ever and only a person's
+// Send is refused, in a box naming the run; while the loader may be listening nothing goes out but
+// the run's own bytes, and what the others send goes nowhere without a word.
+TEST_F(TransmitTest, ALineHeldForARunCarriesNothingButTheRunsBytesWhileItsLoaderListens) {
+    open();
+    const auto send = [&](const std::string& text, bool person, bool run) {
+        fake.writes.clear();
+        std::optional<classComm::UserSend> user;
+        std::optional<classComm::RunSend> own;
+        if (person) user.emplace(*port);
+        if (run) own.emplace(*port);
+        const int32_t failures = port->GetSendFailures();
+        port->SendString(text, PortTxMode::BufferedNoHandshake);
+        return allWrites() + (port->GetSendFailures() != failures ? "|failed" : "");
+    };
+    port->HoldLineForRun("Program Flash");
+    EXPECT_EQ(send("LIST", false, false), "LIST");
+    EXPECT_EQ(send("I", true, false), "|failed");
+    EXPECT_EQ(shownTexts(), "Must close Program Flash before performing this operation.|");
+    EXPECT_EQ(send("W", false, true), "W");
+
+    boxes.clear();
+    port->SetRunHoldExclusive(true);
+    EXPECT_EQ(send("LIST", false, false), "");
+    EXPECT_EQ(send("\x06", false, false), "") << "an acknowledgement too";
+    EXPECT_EQ(send("I", true, false), "|failed");
+    EXPECT_EQ(send("W", false, true), "W");
+    EXPECT_EQ(shownTexts(), "Must close Program Flash before performing this operation.|");
+
+    boxes.clear();
+    port->ReleaseLineForRun();
+    EXPECT_EQ(send("LIST", false, false), "LIST");
+    EXPECT_EQ(send("I", true, false), "I");
+    EXPECT_EQ(shownTexts(), "");
+}
+
+// Text keyed and waiting for CTS when the loader starts to listen would reach it once CTS came.
+TEST_F(TransmitTest, TextWaitingForCtsGoesNowhereOnceTheLoaderListens) {
+    fake.ctsLine = false;
+    open();
+    port->SendString("DATA", PortTxMode::SyncEscRtsCts);
+    port->HoldLineForRun("Program Flash");
+    port->SetRunHoldExclusive(true);
+    fake.ctsLine = true;
+    ticks(2);
+    EXPECT_TRUE(fake.writes.empty()) << allWrites();
 }
 
 // Keyed mode: RTS up, wait for CTS, send, and RTS down only once the output has drained.

@@ -4,40 +4,11 @@
 // before the restore among them), both run without anyone clicking them and the run ends complete.
 // End to end through the termios layer, on a real pseudo-terminal pair with the simulated modem and
 // its boot loader on the master side.
-#include <QPushButton>
-
-#include "flash_fixture.h"
-#include "programming/formprogflash.h"
-#include "shell/shell_pty_fixture.h"
+#include "flash_shell_fixture.h"
 
 namespace tgx::test {
 
-class FlashCopyPtyTest : public ShellPtyTest {
-  public:
-    void SetUp() override {
-        ShellPtyTest::SetUp();
-        if (IsSkipped()) return;
-        firmwareFileName = WriteScratch(dir, "flash_copy_fw.bin", FirmwareFile());
-        loader.setDsr = [this](bool on) {
-            if (!power) return;
-            power->power = on;
-            power->poll();
-        };
-    }
-    std::unique_ptr<platform::SerialPort> primaryControl() override {
-        auto control = std::make_unique<PowerDsrPort>();
-        control->inner.setDeviceOverride(modem.ptySlaveName());
-        power = control.get();
-        return control;
-    }
-    formProgFlash* flash() {
-        auto* entry = dynamic_cast<ProgFlashWindow*>(tool(WindowId::formProgFlash));
-        return entry ? entry->window() : nullptr;
-    }
-
-    PowerDsrPort* power = nullptr;
-    SimBootLoader loader{modem};
-};
+using FlashCopyPtyTest = FlashShellTest;
 
 TEST_F(FlashCopyPtyTest, TheDefaultsAndTheRestoreRunWithoutAClick) {
     RadioParms record = ModemRecord();
@@ -49,16 +20,7 @@ TEST_F(FlashCopyPtyTest, TheDefaultsAndTheRestoreRunWithoutAClick) {
     ClickedBoxes boxes;
     flash()->buttonOk->click();
     // The operator switches the power when the run asks, and clicks nothing else.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            formProgFlash* w = flash();
-            if (!w || !w->loaded()) return true;
-            if (w->logic.flashState() == FlashState::PowerOffAwaited && loader.powered()) loader.powerOff();
-            if (w->logic.flashState() == FlashState::PowerOnAwaited && !loader.powered()) loader.powerOn();
-            return false;
-        },
-        90000))
-        << boxes.texts() << " in front: " << front() << seen();
+    ASSERT_TRUE(driveFlash([] { return false; })) << boxes.texts() << " in front: " << front() << seen();
     EXPECT_EQ(
         boxes.texts(),
         "It is Recommended that the Extended Preamble be set to 5 mS for Best Performance.\r\nDo you want "

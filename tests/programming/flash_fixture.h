@@ -68,6 +68,18 @@ inline std::string BootFile(const std::string& banner = "Bootloader v1.07 Feb 20
     return bytes;
 }
 
+// FirmwareFile() as the loader must hold it once written: the two banks' sectors from 0xC00 on, each
+// bank's CRC over its code at its start; the loader's sectors 280 to 511 and 536 to 767.
+inline std::string ExpectedFirmwareSectors() {
+    FlashImage image(kImageSize, 255);
+    const std::string file = FirmwareFile();
+    std::copy(file.begin(), file.end(), image.begin());
+    std::string all;
+    for (int b = 0; b < 2; ++b)
+        all += std::string(reinterpret_cast<const char*>(image.data()) + b * 32768 + 24 * 128, 232 * 128);
+    return all;
+}
+
 // A file of the test's own, where no other test run writes.
 inline std::string WriteScratch(const ScratchDir& dir, const std::string& name, const std::string& bytes) {
     const std::string path = dir.path(name);
@@ -98,9 +110,10 @@ struct FakeFlashHost : FlashHost {
         port->SendString(bytes, PortTxMode::BufferedNoHandshake);
     }
     bool dsr() const override { return port->GetDSR(); }
-    void openPortForRun() override {
+    bool openPortForRun() override {
         port->CloseCommPort();
         port->OpenCommPort(true);
+        return true;
     }
     void setLoaderLine() override {
         port->OverrideHandshaking(PortTxMode::BufferedNoHandshake, false, 0);
@@ -151,14 +164,21 @@ class PowerDsrPort : public platform::SerialPort {
     bool setSettings(const platform::LineSettings& s) override {
         return inner.setSettings(s) && acceptSettings(s);
     }
-    bool open() override { return inner.open(); }
+    bool open() override {
+        ++opens;
+        return inner.open();
+    }
     void close() override { inner.close(); }
     bool isOpen() const override { return inner.isOpen(); }
     void setRts(bool on) override { inner.setRts(on); }
     void setDtr(bool on) override { inner.setDtr(on); }
     void setHandshaking(int mode) override { inner.setHandshaking(mode); }
     void setBreak(bool on) override { inner.setBreak(on); }
-    bool write(std::string_view bytes) override { return inner.write(bytes); }
+    bool write(std::string_view bytes) override {
+        const bool taken = inner.write(bytes);
+        if (taken) written += bytes.size();
+        return taken;
+    }
     int outputCount() const override { return inner.outputCount(); }
     std::string readAll() override { return inner.readAll(); }
     bool cts() const override { return inner.cts(); }
@@ -174,6 +194,8 @@ class PowerDsrPort : public platform::SerialPort {
 
     platform::TermiosSerialPort inner;
     bool power = true;
+    int opens = 0;         // the port opened on the line
+    uint64_t written = 0;  // bytes the port wrote to the line
 
   private:
     bool lastPower_ = true;
@@ -330,16 +352,7 @@ class FlashTest : public ::testing::Test {
         for (const auto& w : fake.writes) all += w;
         return all;
     }
-    // The firmware as the loader must hold it: each bank's CRC over its code written at 0xC00.
-    std::string expectedFirmwareSectors() const {
-        FlashImage image(kImageSize, 255);
-        const std::string file = FirmwareFile();
-        std::copy(file.begin(), file.end(), image.begin());
-        std::string all;
-        for (int b = 0; b < 2; ++b)
-            all += std::string(reinterpret_cast<const char*>(image.data()) + b * 32768 + 24 * 128, 232 * 128);
-        return all;
-    }
+    std::string expectedFirmwareSectors() const { return ExpectedFirmwareSectors(); }
 
     ScratchDir scratch;
     platform::FakeSerialPort fake;

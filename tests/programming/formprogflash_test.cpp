@@ -387,7 +387,11 @@ TEST_F(FlashWindowTest, ABoxOpenInsideASendHoldsTheRunsTimeOutBack) {
         return DefaultAnswer(request);
     });
     portPrimary().CloseCommPort();
-    portPrimary().SendString("?", PortTxMode::BufferedNoHandshake);
+    {
+        // As the run's own send: nothing else reaches a line the run holds.
+        const classComm::RunSend run(portPrimary());
+        portPrimary().SendString("?", PortTxMode::BufferedNoHandshake);
+    }
     // What follows may show boxes after this test's locals are gone.
     SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
 

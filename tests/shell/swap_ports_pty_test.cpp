@@ -1,9 +1,11 @@
 // Every road that closes, reopens or exchanges the ports (Utilities > Swap COM Ports, and the Port
 // Settings window's OK after its own Swap or after a new rate) while a window's run works with the
-// modem on COM1: the change is refused with one box naming the window, the ports stay as they were
-// and the modem stays as the run holds it; the run ends on the modem it started on. With no run under
-// way the change is made. End to end through the termios layer: the settings file maps COM1 and COM2
-// to two pseudo-terminals, each with a simulated modem on its master side.
+// modem on COM1, that window waiting behind another one: the change is refused with one box naming
+// the window whose run it is, the ports stay as they were and the modem stays as the run holds it.
+// The menu's road shows that window, and showing it starts nothing: no test mode entered afresh, no
+// transmitter switched off. The run ends on the modem it started on. With no run under way the
+// change is made. End to end through the termios layer: the settings file maps COM1 and COM2 to two
+// pseudo-terminals, each with a simulated modem on its master side.
 #include <QApplication>
 #include <QComboBox>
 #include <QMdiArea>
@@ -13,6 +15,7 @@
 
 #include "benchtest/benchadjust.h"
 #include "benchtest/formengtest.h"
+#include "benchtest/formprodtest.h"
 #include "benchtest/formtstarray.h"
 #include "controls/numfield/spinval.h"
 #include "core/modes.h"
@@ -24,10 +27,11 @@
 #include "transfer/formparmsrdwr.h"
 #include "transfer/transfer_fixture.h"
 #include "tuning/formprogpwr.h"
+#include "tuning/formtune.h"
 
 namespace tgx::test {
 
-class SwapPortsPtyTest;
+class SwapPtyTest;
 
 namespace {
 
@@ -35,17 +39,18 @@ struct RunCase {
     const char* name;
     const char* caption;  // the window named
     // Opens the window and starts its run on the modem on COM1.
-    void (*startRun)(SwapPortsPtyTest&);
+    void (*startRun)(SwapPtyTest&);
     // Lets the run end, or ends it.
-    void (*endRun)(SwapPortsPtyTest&);
-    bool keyed = false;  // the run keeps the modem's transmitter on
+    void (*endRun)(SwapPtyTest&);
+    bool keyed = false;     // the run keeps the modem's transmitter on
+    bool testMode = false;  // the run keeps the modem in test mode
 };
 
 struct Road {
     const char* name;
-    void (*take)(SwapPortsPtyTest&);
+    void (*take)(SwapPtyTest&);
     // What the road changed, once taken with no run under way.
-    void (*expectTaken)(SwapPortsPtyTest&);
+    void (*expectTaken)(SwapPtyTest&);
     // Refused, the window the road was taken in keeps the front and the keyboard; a road without a
     // window of its own brings the running window to the front.
     bool keepsFront = false;
@@ -61,8 +66,9 @@ void PrintTo(const Road& r, std::ostream* os) {
 
 }  // namespace
 
-class SwapPortsPtyTest : public ShellTest, public ::testing::WithParamInterface<std::tuple<Road, RunCase>> {
+class SwapPtyTest : public ShellTest {
   public:
+    using ShellTest::boxes;
     using ShellTest::main;
 
     void SetUp() override {
@@ -109,6 +115,15 @@ class SwapPortsPtyTest : public ShellTest, public ::testing::WithParamInterface<
                            [&](const std::string& c) { return c.rfind(word, 0) == 0; });
     }
     bool keyed() { return one.group<TestModeCommands>()->keyed; }
+    // Runs `action`, then the events until what it wrote to COM1 has reached the modem there (the port
+    // stays open meanwhile). False when it never did.
+    bool crossesTheLine(const std::function<void()>& action) {
+        const double before = portPrimary().GetTxBytes();
+        const uint64_t arrived = one.bytesIn;
+        action();
+        const double sent = portPrimary().GetTxBytes() - before;
+        return waitFor([&] { return static_cast<double>(one.bytesIn - arrived) >= sent; });
+    }
     formPortSettings* portSettings() { return form<PortSettingsWindow>(WindowId::formPortSettings); }
     formPortSettings* openPortSettings() {
         main->RunCommand("menuUtilsPort");
@@ -122,33 +137,33 @@ class SwapPortsPtyTest : public ShellTest, public ::testing::WithParamInterface<
 
 namespace {
 
-formParmsRdWr* Transfer(SwapPortsPtyTest& t) {
+formParmsRdWr* Transfer(SwapPtyTest& t) {
     return t.form<ParmsRdWrWindow>(WindowId::formParmsRdWr);
 }
 
-formProgPwr* Power(SwapPortsPtyTest& t) {
+formProgPwr* Power(SwapPtyTest& t) {
     return t.form<ProgPwrWindow>(WindowId::formProgPwr);
 }
 
 // The transfer window started with OK: its requests are on their way to the modem on COM1.
-void StartTransfer(SwapPortsPtyTest& t, const char* command) {
+void StartTransfer(SwapPtyTest& t, const char* command) {
     t.main->RunCommand(command);
     ASSERT_NE(Transfer(t), nullptr);
     Transfer(t)->buttonOk->click();
     ASSERT_TRUE(t.waitFor([&] { return !t.one.commands.empty(); }));
 }
 
-void TransferEnds(SwapPortsPtyTest& t) {
+void TransferEnds(SwapPtyTest& t) {
     t.one.fault = SimModem::Fault::None;
     const QPointer<formParmsRdWr> w = Transfer(t);
     ASSERT_TRUE(t.waitFor([&] { return !w || !w->loaded(); })) << t.boxTexts();
 }
 
-formEngTest* EngTest(SwapPortsPtyTest& t) {
+formEngTest* EngTest(SwapPtyTest& t) {
     return t.form<EngTestWindow>(WindowId::formEngTest);
 }
 
-void OpenEngTest(SwapPortsPtyTest& t) {
+void OpenEngTest(SwapPtyTest& t) {
     t.main->RunCommand("menuEngTest");
     formEngTest* w = EngTest(t);
     ASSERT_NE(w, nullptr);
@@ -158,67 +173,90 @@ void OpenEngTest(SwapPortsPtyTest& t) {
     }));
 }
 
-void CloseEngTest(SwapPortsPtyTest& t) {
+void CloseEngTest(SwapPtyTest& t) {
     EngTest(t)->buttonClose_Click();
     ASSERT_TRUE(t.waitFor([&] { return !t.main->windows().get(WindowId::formEngTest)->loaded(); }));
     EXPECT_FALSE(t.one.group<TestModeCommands>()->testMode);
     EXPECT_FALSE(t.keyed());
 }
 
+void StartPowerCalibration(SwapPtyTest& t) {
+    productionFlag = true;
+    t.main->ApplyMenuGating();
+    ASSERT_TRUE(ShowAfresh(*t.main, WindowId::formProgPwr, CalibrationOptions(0, 0)));
+    formProgPwr* w = Power(t);
+    ASSERT_TRUE(w && w->loaded());
+    ASSERT_TRUE(t.waitFor([&] {
+        return !t.one.commands.empty() && t.one.commands.back().rfind("TJDECK00SET 01:", 0) == 0 &&
+               w->logic.protocol.idle() && t.one.pendingReplies() == 0;
+    })) << t.boxTexts();
+    w->logic.buttonOk();  // keys the transmitter for the first point
+    ASSERT_TRUE(
+        t.waitFor([&] { return t.keyed() && w->logic.protocol.idle() && t.one.pendingReplies() == 0; }));
+}
+
+void EndPowerCalibration(SwapPtyTest& t) {
+    Power(t)->buttonCancel->click();
+    ASSERT_TRUE(t.waitFor([&] { return !t.main->windows().get(WindowId::formProgPwr)->loaded(); }));
+    ASSERT_TRUE(t.waitFor([&] { return !t.keyed(); }));
+}
+
 const RunCase kRuns[] = {
     {"CopyParameters", "Copy Parameters",
-     [](SwapPortsPtyTest& t) {
+     [](SwapPtyTest& t) {
          workingParms.VersionInfo.comment = "site 7";  // the document differs from the modem
          StartTransfer(t, "menuEditCopyParms");
      },
-     [](SwapPortsPtyTest& t) {
+     [](SwapPtyTest& t) {
          ASSERT_NO_FATAL_FAILURE(TransferEnds(t));
          EXPECT_NE(std::find(t.one.commands.begin(), t.one.commands.end(), "NOVSAVE"), t.one.commands.end());
          EXPECT_EQ(t.one.resets, 1);
      }},
     // Each reply comes late, so the read is still at its first request when the road is taken.
     {"ReadInFlight", "Read Parameters",
-     [](SwapPortsPtyTest& t) {
+     [](SwapPtyTest& t) {
          t.one.fault = SimModem::Fault::Late;
          t.one.lateMs = 400;
          StartTransfer(t, "menuEditReadParms");
      },
-     [](SwapPortsPtyTest& t) {
+     [](SwapPtyTest& t) {
          ASSERT_NO_FATAL_FAILURE(TransferEnds(t));
          EXPECT_EQ(t.boxTexts(), "") << "the read ended on its modem";
      }},
-    {"EngineerTest", "Engineer Test", OpenEngTest, CloseEngTest},
+    {"EngineerTest", "Engineer Test", OpenEngTest, CloseEngTest, false, true},
     {"EngineerTestKeyed", "Engineer Test",
-     [](SwapPortsPtyTest& t) {
+     [](SwapPtyTest& t) {
          ASSERT_NO_FATAL_FAILURE(OpenEngTest(t));
          EngTest(t)->Form_KeyDown(kKeyF5, 0);
          ASSERT_TRUE(t.waitFor(
              [&] { return t.keyed() && EngTest(t)->engine.protocol.idle() && t.one.pendingReplies() == 0; }));
      },
-     CloseEngTest, true},
-    {"PowerCalibrationKeyed", "Calibrate Power Table",
-     [](SwapPortsPtyTest& t) {
+     CloseEngTest, true, true},
+    {"PowerCalibrationKeyed", "Calibrate Power Table", StartPowerCalibration, EndPowerCalibration, true,
+     true},
+    // Both windows keep the modem in test mode; the run is the calibration's, opened over the
+    // production test as its F8 opens it.
+    {"PowerCalibrationOverTheProductionTest", "Calibrate Power Table",
+     [](SwapPtyTest& t) {
          productionFlag = true;
          t.main->ApplyMenuGating();
-         ASSERT_TRUE(ShowAfresh(*t.main, WindowId::formProgPwr, CalibrationOptions(0, 0)));
-         formProgPwr* w = Power(t);
-         ASSERT_TRUE(w && w->loaded());
+         t.main->RunCommand("menuTestSelect");
+         auto* w = t.form<ProdTestWindow>(WindowId::formProdTest);
+         ASSERT_NE(w, nullptr);
          ASSERT_TRUE(t.waitFor([&] {
-             return !t.one.commands.empty() && t.one.commands.back().rfind("TJDECK00SET 01:", 0) == 0 &&
-                    w->logic.protocol.idle() && t.one.pendingReplies() == 0;
-         })) << t.boxTexts();
-         w->logic.buttonOk();  // keys the transmitter for the first point
-         ASSERT_TRUE(
-             t.waitFor([&] { return t.keyed() && w->logic.protocol.idle() && t.one.pendingReplies() == 0; }));
+             return t.one.group<TestModeCommands>()->testMode && w->engine.protocol.idle() &&
+                    t.one.pendingReplies() == 0;
+         }));
+         ASSERT_NO_FATAL_FAILURE(StartPowerCalibration(t));
      },
-     [](SwapPortsPtyTest& t) {
-         Power(t)->buttonCancel->click();
-         ASSERT_TRUE(t.waitFor([&] { return !t.main->windows().get(WindowId::formProgPwr)->loaded(); }));
-         ASSERT_TRUE(t.waitFor([&] { return !t.keyed(); }));
+     [](SwapPtyTest& t) {
+         ASSERT_NO_FATAL_FAILURE(EndPowerCalibration(t));
+         t.form<ProdTestWindow>(WindowId::formProdTest)->buttonClose_Click();
+         ASSERT_TRUE(t.waitFor([&] { return !t.main->windows().get(WindowId::formProdTest)->loaded(); }));
      },
-     true},
+     true, true},
     {"ArrayTest", "Array Test",
-     [](SwapPortsPtyTest& t) {
+     [](SwapPtyTest& t) {
          t.main->RunCommand("menuUtilsArrayTest");
          formTstArray* w = t.form<TstArrayWindow>(WindowId::formTstArray);
          ASSERT_NE(w, nullptr);
@@ -226,21 +264,21 @@ const RunCase kRuns[] = {
          w->buttonStart->click();
          ASSERT_TRUE(w->logic.running());
      },
-     [](SwapPortsPtyTest& t) {
+     [](SwapPtyTest& t) {
          formTstArray* w = t.form<TstArrayWindow>(WindowId::formTstArray);
          EXPECT_TRUE(w->logic.running());
          w->buttonStop->click();
      }},
 };
 
-void ExpectSwapped(SwapPortsPtyTest& t) {
+void ExpectSwapped(SwapPtyTest& t) {
     EXPECT_EQ(t.main->statusPanel(2), "Com2 / Com1");
 }
 
 const Road kRoads[] = {
-    {"Menu", [](SwapPortsPtyTest& t) { t.main->RunCommand("menuUtilsSwapPorts"); }, ExpectSwapped},
+    {"Menu", [](SwapPtyTest& t) { t.main->RunCommand("menuUtilsSwapPorts"); }, ExpectSwapped},
     {"WindowSwapAndOk",
-     [](SwapPortsPtyTest& t) {
+     [](SwapPtyTest& t) {
          formPortSettings* w = t.openPortSettings();
          ASSERT_NE(w, nullptr);
          w->buttonSwap->click();
@@ -248,13 +286,13 @@ const Road kRoads[] = {
      },
      ExpectSwapped, true},
     {"WindowRateAndOk",
-     [](SwapPortsPtyTest& t) {
+     [](SwapPtyTest& t) {
          formPortSettings* w = t.openPortSettings();
          ASSERT_NE(w, nullptr);
          w->primary.comboBaudRate->setCurrentIndex(w->primary.comboBaudRate->findData(19200));
          w->buttonOk->click();
      },
-     [](SwapPortsPtyTest& t) {
+     [](SwapPtyTest& t) {
          EXPECT_EQ(portPrimary().baudRate, 19200);
          EXPECT_EQ(t.main->statusPanel(2), "Com1 / Com2");
      },
@@ -263,21 +301,32 @@ const Road kRoads[] = {
 
 }  // namespace
 
+class SwapPortsPtyTest : public SwapPtyTest,
+                         public ::testing::WithParamInterface<std::tuple<Road, RunCase>> {};
+
 TEST_P(SwapPortsPtyTest, AChangeOfThePortsUnderARunIsRefusedNamingTheWindow) {
     const auto& [road, run] = GetParam();
     ASSERT_NO_FATAL_FAILURE(run.startRun(*this));
+    // The running window waits behind another one, which only watches the ports.
+    main->RunCommand("menuUtilsPortStats");
+    ASSERT_EQ(main->mdiArea()->activeSubWindow()->windowTitle().toStdString(), "Port Statistics");
     main->activateWindow();  // the keyboard is in the program, as at the user's click
     QCoreApplication::processEvents();
     boxes.clear();
     const size_t heard = one.commands.size();
     const int32_t rate = portPrimary().baudRate;
-    ASSERT_NO_FATAL_FAILURE(road.take(*this));
+    ASSERT_TRUE(crossesTheLine([&] { road.take(*this); }));
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(boxTexts(), std::string("Must close ") + run.caption + " before performing this operation.|");
     EXPECT_EQ(main->statusPanel(2), "Com1 / Com2");
     EXPECT_EQ(portPrimary().baudRate, rate);
     EXPECT_TRUE(portPrimary().GetCommPortOpen());
     EXPECT_FALSE(heardSince(heard, "TXOFF") || heardSince(heard, "XSTATIONRESET"))
         << "the modem was let go: " << testing::PrintToString(one.commands);
+    if (run.testMode) {
+        EXPECT_FALSE(heardSince(heard, "ONTP") || heardSince(heard, "DEV00SET"))
+            << "the test started over: " << testing::PrintToString(one.commands);
+    }
     if (run.keyed) {
         EXPECT_TRUE(keyed());
     }
@@ -310,5 +359,33 @@ INSTANTIATE_TEST_SUITE_P(Runs, SwapPortsPtyTest,
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     std::get<1>(info.param).name;
                          });
+
+// Tune Radio's run, with the DAC values window it opened for its first hook-up in front: Swap COM
+// Ports names Tune Radio and shows it, and showing it leaves the step buttons as they stand while
+// the DAC values are being edited.
+TEST_F(SwapPtyTest, ShowingTheTuningWindowLeavesItsStepsToTheDacValuesWindow) {
+    productionFlag = true;
+    main->ApplyMenuGating();
+    main->RunCommand("menuTestTune");
+    auto* w = form<TuneWindow>(WindowId::formTune);
+    ASSERT_TRUE(w && w->loaded());
+    for (size_t i = 0; i < w->checkTests.size(); ++i) w->checkTests[i]->setChecked(i == 12 || i == 14);
+    w->buttonStart->click();  // over-write with the defaults: Yes
+    ToolWindow* dac = main->windows().get(WindowId::formDacVals);
+    ASSERT_TRUE(waitFor([&] {
+        return dac->loaded() && w->logic.protocol.idle() && one.pendingReplies() == 0;
+    })) << boxTexts();
+    ASSERT_FALSE(w->buttonOk->isEnabled());
+    boxes.clear();
+    const size_t heard = one.commands.size();
+    ASSERT_TRUE(crossesTheLine([&] { main->RunCommand("menuUtilsSwapPorts"); }));
+    EXPECT_EQ(boxTexts(), "Must close Tune Radio before performing this operation.|");
+    EXPECT_EQ(main->mdiArea()->activeSubWindow()->windowTitle().toStdString(), "Tune Radio");
+    EXPECT_TRUE(dac->loaded());
+    for (QPushButton* b : {w->buttonOk, w->buttonNext, w->buttonPrevious})
+        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+    EXPECT_FALSE(heardSince(heard, "ONTP") || heardSince(heard, "DEV00SET") || heardSince(heard, "TXOFF"))
+        << testing::PrintToString(one.commands);
+}
 
 }  // namespace tgx::test

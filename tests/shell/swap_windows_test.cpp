@@ -19,6 +19,7 @@
 #include "diagnostics/formonline.h"
 #include "linktests/formpingtest.h"
 #include "simmodem/diagnostics.h"
+#include "terminals/formportsettings.h"
 #include "terminals/formporttest.h"
 #include "transfer/query_fixture.h"
 
@@ -91,6 +92,14 @@ class SwapFixture : public QueryTest {
         EXPECT_TRUE(w && w->loaded());
         return w;
     }
+    // Port Statistics, which only watches the ports, comes to the front; the window behind it has no
+    // request left on its way.
+    void behindPortStatistics(const std::function<bool()>& idle) {
+        main->RunCommand("menuUtilsPortStats");
+        ASSERT_TRUE(loaded(WindowId::formComStats));
+        ASSERT_TRUE(runEventsUntil([&] { return idle() && modem.pendingReplies() == 0; }, 5000))
+            << boxTexts();
+    }
     void openOnline() {
         main->RunCommand("menuUtilsOnLineDiags");
         ASSERT_TRUE(online() && online()->loaded());
@@ -107,6 +116,27 @@ class SwapWindowsTest : public SwapFixture, public ::testing::WithParamInterface
 };
 
 namespace {
+
+void OpenUserTest(SwapFixture& t) {
+    t.main->RunCommand("menuUtilsUserTest");
+    auto* w = FormOf<UserTestWindow>(t.tool(WindowId::formUserTest));
+    ASSERT_TRUE(w && w->loaded());
+    t.awaitSettings(
+        [&] { return w->logic.parmsRequested && w->logic.requestState() == UserTestState::Idle; });
+    ASSERT_FALSE(w->timerResponse->isActive()) << "between two requests";
+    ASSERT_FALSE(w->logic.txKeyed);
+}
+
+void StartLedSweep(SwapFixture& t) {
+    productionFlag = true;
+    t.main->RunCommand("menuTestLEDs");
+    auto* w = FormOf<TestLedsWindow>(t.tool(WindowId::formTestLEDs));
+    ASSERT_TRUE(w && w->loaded());
+    w->Form_Activate();
+    w->buttonLedStart->click();
+    ASSERT_TRUE(runEventsUntil([&] { return t.modem.commands.size() >= 2 && !w->logic.busy(); }, 5000));
+    ASSERT_FALSE(w->timerResponse->isActive()) << "between two requests";
+}
 
 const WindowCase kWindows[] = {
     {"OfflineDiagnosticsPollingTheLevel", "diagnostics", [](SwapFixture& t) { t.openOffline(); },
@@ -153,29 +183,31 @@ const WindowCase kWindows[] = {
          ASSERT_EQ(t.online()->logic.requestState(), kOnLockState);
      },
      "Online Diagnostics"},
-    {"UserTestPollingTheReadings", "userbench",
+    // Behind another window its level poll waits, and the window is only open.
+    {"OfflineDiagnosticsIdleBehindAnotherWindow", "diagnostics",
      [](SwapFixture& t) {
-         t.main->RunCommand("menuUtilsUserTest");
+         ASSERT_NO_FATAL_FAILURE(t.openOffline());
+         t.behindPortStatistics([&] { return !t.offline()->timerResponse->isActive(); });
+     },
+     nullptr},
+    {"UserTestPollingTheReadings", "userbench", OpenUserTest, "User Test"},
+    {"UserTestIdleBehindAnotherWindow", "userbench",
+     [](SwapFixture& t) {
+         ASSERT_NO_FATAL_FAILURE(OpenUserTest(t));
          auto* w = FormOf<UserTestWindow>(t.tool(WindowId::formUserTest));
-         ASSERT_TRUE(w && w->loaded());
-         t.awaitSettings(
-             [&] { return w->logic.parmsRequested && w->logic.requestState() == UserTestState::Idle; });
-         ASSERT_FALSE(w->timerResponse->isActive()) << "between two requests";
-         ASSERT_FALSE(w->logic.txKeyed);
+         t.behindPortStatistics([&] { return !w->timerResponse->isActive(); });
      },
-     "User Test"},
-    {"LedSweepBetweenTwoSteps", "diagnostics",
+     nullptr},
+    {"LedSweepBetweenTwoSteps", "diagnostics", StartLedSweep, "Test LEDs"},
+    // The sweep stops while another window is in front: the port may change under it.
+    {"LedSweepStoppedBehindAnotherWindow", "diagnostics",
      [](SwapFixture& t) {
-         productionFlag = true;
-         t.main->RunCommand("menuTestLEDs");
+         ASSERT_NO_FATAL_FAILURE(StartLedSweep(t));
          auto* w = FormOf<TestLedsWindow>(t.tool(WindowId::formTestLEDs));
-         ASSERT_TRUE(w && w->loaded());
-         w->Form_Activate();
-         w->buttonLedStart->click();
-         ASSERT_TRUE(runEventsUntil([&] { return t.modem.commands.size() >= 2 && !w->logic.busy(); }, 5000));
-         ASSERT_FALSE(w->timerResponse->isActive()) << "between two requests";
+         t.behindPortStatistics([&] { return !w->logic.busy(); });
+         ASSERT_TRUE(w->logic.sweeping);
      },
-     "Test LEDs"},
+     nullptr},
     {"MicroScadaReadingTheLines", "diagnostics",
      [](SwapFixture& t) {
          engineeringFlag = true;
@@ -274,6 +306,30 @@ TEST_F(SwapFixture, AReopenThatFailsIsToldInOneBox) {
     boxes.clear();
     main->RunCommand("menuUtilsSwapPorts");
     settle();
+    ASSERT_EQ(boxes.shown().size(), 1u) << boxTexts();
+    EXPECT_EQ(boxes.shown()[0].text.rfind("Could Not Open Com Port 2", 0), 0u) << boxTexts();
+    EXPECT_EQ(portPrimary().portNumber, 2);
+    EXPECT_FALSE(portPrimary().GetCommPortOpen());
+}
+
+// The same through the Port Settings window's own Swap and OK: the window beneath comes to the front
+// as the settings window closes, and its activation takes the failure as told as well.
+TEST_F(SwapFixture, APortSettingsReopenThatFailsIsToldInOneBox) {
+    prepare("diagnostics");
+    engineeringFlag = true;
+    ASSERT_NO_FATAL_FAILURE(openOffline());
+    offline()->checkDiagEn->click();
+    main->RunCommand("menuUtilsPort");
+    auto* w = FormOf<PortSettingsWindow>(tool(WindowId::formPortSettings));
+    ASSERT_TRUE(w && w->loaded());
+    serialPrimary->failOpen = true;
+    boxes.clear();
+    w->buttonSwap->click();
+    w->buttonOk->click();
+    // The closed window goes as the event loop comes round, and the one beneath takes the front.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    EXPECT_FALSE(loaded(WindowId::formPortSettings));
     ASSERT_EQ(boxes.shown().size(), 1u) << boxTexts();
     EXPECT_EQ(boxes.shown()[0].text.rfind("Could Not Open Com Port 2", 0), 0u) << boxTexts();
     EXPECT_EQ(portPrimary().portNumber, 2);

@@ -67,6 +67,17 @@ std::string SimBootLoader::readBack(int firstSector, int count) const {
     return bytes;
 }
 
+void SimBootLoader::releaseAck() {
+    if (!ackHeld_) return;
+    ackHeld_ = false;
+    holdAckOf = -1;
+    answer("0>");
+}
+
+void SimBootLoader::heard(const std::string& request) {
+    if (ackHeld_) heardWhileHeld.push_back(request);
+}
+
 void SimBootLoader::answer(const std::string& text, int delayMs) {
     if (!silent) modem_->sendBytes(text, delayMs);
 }
@@ -85,6 +96,7 @@ bool SimBootLoader::takeOne() {
         in.substr(0, std::min(in.size(), kWake.size()))) {
         if (in.size() < kWake.size()) return false;
         input_.erase(0, kWake.size());
+        heard("BOOT-ME!");
         ++wakeUps;
         answer(bannerLine + "\r\n>");
         return true;
@@ -93,6 +105,7 @@ bool SimBootLoader::takeOne() {
         in.substr(0, std::min(in.size(), kErase.size()))) {
         if (in.size() < kErase.size()) return false;
         input_.erase(0, kErase.size());
+        heard("EnVR");
         ++erases;
         if (answersErase) answer(bannerLine + "\r\n>");
         return true;
@@ -100,11 +113,13 @@ bool SimBootLoader::takeOne() {
     switch (in.front()) {
         case 'I':
             input_.erase(0, 1);
+            heard("I");
             ++statsRequests;
             answer(statistics());
             return true;
         case 'R':
             input_.erase(0, 1);
+            heard("R");
             ++resets;
             awake_ = false;
             modem_->rawReceiver = nullptr;
@@ -137,14 +152,18 @@ bool SimBootLoader::takeOne() {
                 for (int k = 0; k < 4; ++k)
                     crc |= uint32_t{static_cast<uint8_t>(payload[n + 2 + static_cast<size_t>(k)])} << (8 * k);
             if (payload.size() != n + 6 || JamCrc(std::string_view(payload).substr(0, n + 2)) != crc) {
+                heard("W?");
                 ++crcErrors;
                 answer("1>");
                 return true;
             }
             const int block = static_cast<uint8_t>(payload[0]) | static_cast<uint8_t>(payload[1]) << 8;
+            heard("W" + std::to_string(block));
             sectors[block] = payload.substr(2, n);
             ++blocksWritten;
-            if (dropAcks > 0) {
+            if (block == holdAckOf || ackHeld_) {
+                ackHeld_ = true;
+            } else if (dropAcks > 0) {
                 --dropAcks;
             } else if (splitAck) {
                 answer("0");
@@ -155,7 +174,9 @@ bool SimBootLoader::takeOne() {
             return true;
         }
         default:
-            input_.erase(0, 1);  // noise
+            heard("?" + std::to_string(static_cast<uint8_t>(in.front())));
+            ++noise;
+            input_.erase(0, 1);
             return true;
     }
 }

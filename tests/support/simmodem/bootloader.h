@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "simmodem.h"
 
@@ -41,10 +42,18 @@ class SimBootLoader {
     bool answersErase = true;  // false: erases, but says nothing
     bool restarts = true;      // false: "R" leaves the modem without a restart message
     int restartDelayMs = 200;  // from "R" to the modem's restart message
+    // The acknowledgement of this block is held back until releaseAck(): the run waits for it while
+    // the test looks. Meanwhile every request the loader takes is listed in heardWhileHeld ("W" and
+    // the block number for a block, the request's text otherwise, "?" and the byte's code for noise).
+    int holdAckOf = -1;
+    bool ackHeld() const { return ackHeld_; }
+    void releaseAck();
+    std::vector<std::string> heardWhileHeld;
 
     // What happened.
     std::map<int, std::string> sectors;  // block number -> data written
     int blocksWritten = 0, crcErrors = 0, wakeUps = 0, statsRequests = 0, erases = 0, resets = 0;
+    int noise = 0;  // bytes that begin no request
     // The bytes of consecutive sectors as written, 0xFF where nothing was.
     std::string readBack(int firstSector, int count) const;
 
@@ -55,8 +64,11 @@ class SimBootLoader {
     std::string statistics() const;
 
     QPointer<SimModem> modem_;  // a test may end the modem first
+    void heard(const std::string& request);
+
     bool powered_ = true;
     bool awake_ = false;
+    bool ackHeld_ = false;
     std::string input_;
 };
 

@@ -1,0 +1,68 @@
+// The program's main window with the simulated modem and its boot loader on a pseudo-terminal behind
+// the primary port, DSR following the modem's power switch: the flash window's runs end to end
+// through the termios layer, the operator switching the power whenever the run asks.
+#pragma once
+
+#include <QPushButton>
+
+#include "flash_fixture.h"
+#include "programming/formprogflash.h"
+#include "shell/shell_pty_fixture.h"
+
+namespace tgx::test {
+
+class FlashShellTest : public ShellPtyTest {
+  public:
+    void SetUp() override {
+        ShellPtyTest::SetUp();
+        if (IsSkipped()) return;
+        firmwareFileName = WriteScratch(dir, "flash_shell_fw.bin", FirmwareFile());
+        loader.setDsr = [this](bool on) {
+            if (!power) return;
+            power->power = on;
+            power->poll();
+        };
+    }
+    std::unique_ptr<platform::SerialPort> primaryControl() override {
+        auto control = std::make_unique<PowerDsrPort>();
+        control->inner.setDeviceOverride(modem.ptySlaveName());
+        power = control.get();
+        return control;
+    }
+    formProgFlash* flash() {
+        auto* entry = dynamic_cast<ProgFlashWindow*>(tool(WindowId::formProgFlash));
+        return entry ? entry->window() : nullptr;
+    }
+    // Runs the events until `done` holds or the flash window has closed; the operator switches the
+    // power whenever the run asks, once what the program sent has crossed the line (a modem that
+    // goes off takes nothing more, and what it took before was the modem's, not its loader's). The
+    // tick a step waits for before it sends (the wake-up, the statistics, the formatting) comes at
+    // once: the simulated loader is ready at once. False when neither came within the limit.
+    bool driveFlash(const std::function<bool()>& done, int limitMs = 90000) {
+        return waitFor(
+            [&] {
+                formProgFlash* w = flash();
+                if (!w || !w->loaded()) return true;
+                const bool crossed = lineCrossed();
+                const FlashState s = w->logic.flashState();
+                if (crossed && s == FlashState::PowerOffAwaited && loader.powered()) loader.powerOff();
+                if (crossed && s == FlashState::PowerOnAwaited && !loader.powered()) loader.powerOn();
+                const bool tickDue =
+                    s == FlashState::WakeUpDue || s == FlashState::StatsDue || s == FlashState::FormatDue;
+                if (crossed && tickDue && w->timerResponse->isActive()) w->timerResponse_Timer();
+                return done();
+            },
+            limitMs);
+    }
+    // Every byte the program wrote has reached the modem.
+    bool lineCrossed() const { return modem.bytesIn == power->written; }
+    bool flashClosed() {
+        formProgFlash* w = flash();
+        return !w || !w->loaded();
+    }
+
+    PowerDsrPort* power = nullptr;
+    SimBootLoader loader{modem};
+};
+
+}  // namespace tgx::test
