@@ -139,6 +139,12 @@ class classComm : public QObject {
     void OverrideDmpSettings();
     bool GetExtendedLengthMode() const { return extendedLengthMode_; }
     bool GetSimulatedDmpProtocol() const { return simulatedDmpProtocol_; }
+    // The most bytes a device-management frame now arriving can still take before it is whole; 0
+    // when none is under way (nor can be: the NVX text link's lines are whole messages).
+    size_t DmpFrameStillToCome() const;
+    // How long `bytes` take to arrive over the link the port works on: at the serial line's rate;
+    // no time on a TCP/IP, NVX or UDP link, whose network carries them as a whole.
+    int LinkMs(size_t bytes) const;
 
     // Transmit path and line state.
     int32_t SendString(const std::string& text, PortTxMode txMode);

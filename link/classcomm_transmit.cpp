@@ -479,6 +479,13 @@ double classComm::GetBytesPerSecond() const {
     return bytesPerSecondOf(baudRate, dataBits, stopBits, parityStr);
 }
 
+int classComm::LinkMs(size_t bytes) const {
+    const double bytesPerSecond = onSerial() ? GetBytesPerSecond() : 0;
+    return bytesPerSecond > 0
+               ? static_cast<int>(std::ceil(static_cast<double>(bytes) * 1000.0 / bytesPerSecond))
+               : 0;
+}
+
 int16_t classComm::GetTxTimeInTicks(int16_t bytesSent) const {
     const double bps = GetBytesPerSecond();
     int ticks = bps > 0 ? static_cast<int>(std::floor(static_cast<int32_t>(bytesSent) * 20 / bps)) : 0;

@@ -160,7 +160,7 @@ void ParmsRdWrLogic::stopSequence() {
 // However the run ends (a failure, Cancel, the window closing), writes that went out without their
 // saves are owed to the modem; its next run sends those saves whatever its change check finds.
 void ParmsRdWrLogic::keepOwedSaves() {
-    if (engine_.unsavedWrites() && engine_.hasPort()) port().SetOwedSaves(modemSerial_, owedSaves_);
+    if (engine_.mayHoldWrites() && engine_.hasPort()) port().SetOwedSaves(modemSerial_, owedSaves_);
 }
 
 // A save the modem confirmed. The run passes the save of every group it wrote or owed before the
@@ -168,7 +168,7 @@ void ParmsRdWrLogic::keepOwedSaves() {
 void ParmsRdWrLogic::settle(int saves) {
     owedSaves_ &= ~saves;
     if (saves != kOwesParmSave || owedSaves_ != 0) return;
-    engine_.clearUnsavedWrites();
+    engine_.forgetWrites();
     modemSaved_ = true;
     port().SetOwedSaves(modemSerial_, 0);
 }
@@ -193,7 +193,7 @@ void ParmsRdWrLogic::ok() {
     }
     // OK during a sequence starts the operation over.
     stopSequence();
-    engine_.clearUnsavedWrites();
+    engine_.forgetWrites();
     owedSaves_ = 0;
     modemSaved_ = false;
     const char* reading = nullptr;
