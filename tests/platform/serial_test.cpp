@@ -262,7 +262,7 @@ TEST(TermiosSerial, ALossFoundBeforeAReopenIsNotReportedAgainstIt) {
     EXPECT_FALSE(port.write("x"));
     port.setDeviceOverride(second.slave());
     ASSERT_TRUE(port.open());
-    tgx::test::runEventsUntil([] { return false; }, 100);
+    tgx::test::runEventsFor(100);
     EXPECT_EQ(lost, 0);
     EXPECT_TRUE(port.isOpen());
 }
@@ -277,13 +277,14 @@ TEST(FakeSerial, APulledCableIsReportedOnceAndAReopenForgetsIt) {
     EXPECT_FALSE(fake.write("x"));
     EXPECT_EQ(lost, 0);
     fake.hangUp();
-    tgx::test::runEventsUntil([] { return false; }, 50);
+    ASSERT_TRUE(tgx::test::runEventsUntil([&] { return lost > 0; }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(lost, 1);
     // A loss found out before a reopen is not reported against the new opening.
     ASSERT_TRUE(fake.open());
     fake.hangUp();
     ASSERT_TRUE(fake.open());
-    tgx::test::runEventsUntil([] { return false; }, 50);
+    tgx::test::runEventsFor(50);
     EXPECT_EQ(lost, 1);
     EXPECT_EQ(fake.lineEvents, (std::vector<std::string>{"OPEN", "HANGUP", "OPEN", "HANGUP", "OPEN"}));
 }

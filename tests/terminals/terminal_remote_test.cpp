@@ -152,7 +152,7 @@ TEST_F(TerminalRemoteTest, TheLinkNamesMayComeInSeparateCommands) {
     serialPrimary->writes.clear();
     EXPECT_TRUE(execute("App=Elsewhere Topic=PeerTopic"));
     EXPECT_TRUE(execute("App=PeerApp"));
-    runEventsUntil([] { return false; }, 200);
+    runEventsFor(200);
     EXPECT_EQ(peerSource.conversationCount(), 0);
     EXPECT_TRUE(execute("Item=Out"));
     ASSERT_TRUE(runEventsUntil([&] { return peerSource.conversationCount() == 1; }, 3000));
@@ -163,7 +163,7 @@ TEST_F(TerminalRemoteTest, TheLinkNamesMayComeInSeparateCommands) {
     w->LinkClose();
     ASSERT_TRUE(runEventsUntil([&] { return peerSource.conversationCount() == 0; }, 3000));
     EXPECT_TRUE(execute("Item=Out"));
-    runEventsUntil([] { return false; }, 200);
+    runEventsFor(200);
     EXPECT_EQ(peerSource.conversationCount(), 0);
     EXPECT_EQ(written(), "ATI\r\n");
 }
@@ -196,7 +196,7 @@ TEST_F(TerminalRemoteTest, APeersCommandDoesNothingWhileTheWindowSendsToThePeer)
     ASSERT_TRUE(runEventsUntil([&] { return advised; }, 3000));
     serialPrimary->writes.clear();
     EXPECT_TRUE(execute("GETRev"));
-    runEventsUntil([] { return false; }, 200);
+    runEventsFor(200);
     EXPECT_EQ(written(), "");
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "GETRev"), 0);
     // The window's own line still goes to the peer, so the watch above could see one.
