@@ -242,9 +242,7 @@ bool classComm::openSerialLine(bool reportFailure) {
     }
     // A window may have heard DSR drop as the device went (the link test then waits for the modem
     // to power up); it hears the line come back, or it would wait for ever.
-    QPointer<classComm> self(this);
-    dsrLineChanged();
-    return self && comPortOpen;
+    return pollLine(&platform::SerialPort::dsr, dsrState_, DsrChange, &CommCallbacks::RxDsrChange);
 }
 
 void classComm::CloseCommPort() {

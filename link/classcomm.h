@@ -139,6 +139,12 @@ class classComm : public QObject {
     void OverrideDmpSettings();
     bool GetExtendedLengthMode() const { return extendedLengthMode_; }
     bool GetSimulatedDmpProtocol() const { return simulatedDmpProtocol_; }
+    // The most bytes a device-management frame now arriving can still take before it is whole; 0
+    // when none is under way (nor can be: the NVX text link's lines are whole messages).
+    size_t DmpFrameStillToCome() const;
+    // How long `bytes` take to arrive over the link the port works on: at the serial line's rate;
+    // no time on a TCP/IP, NVX or UDP link, whose network carries them as a whole.
+    int LinkMs(size_t bytes) const;
 
     // Transmit path and line state.
     int32_t SendString(const std::string& text, PortTxMode txMode);
@@ -538,8 +544,6 @@ class classComm : public QObject {
     // now and then, so that a window that only listens finds the modem once it is back.
     void retryLostLine();
     bool windowsKeepOpen() const;
-    // DSR read again and told to the windows; a modem whose power went off has left its boot loader.
-    void dsrLineChanged();
     // What arrives no longer follows what the decoders saw last (the line closed, or bytes went
     // elsewhere): each restarts before it is fed again.
     void lineInterrupted() { decoderBehind_.fill(true); }
@@ -547,7 +551,11 @@ class classComm : public QObject {
     bool feedsDecoder(List list);
     void restartDecoder(List list);
 
-    void lineChanged(bool now, bool& stored, List list, void (CommCallbacks::*member)(bool&));
+    // Reads one modem-control line and tells its windows when it changed (a modem whose DSR went
+    // off has left its boot loader). A read that found the device gone tells the loss instead,
+    // before anything reads as changed. False then, or when a window closed the port meanwhile.
+    bool pollLine(bool (platform::SerialPort::*read)(), bool& stored, List list,
+                  void (CommCallbacks::*member)(bool&));
     void ctsArrived();
     void dcdArrived();
     void deviceWentAway();

@@ -131,6 +131,12 @@ const std::string& classComm::crLfLine(int ringIndex) const {
     return crLfDecoder_.line(ringIndex);
 }
 
+size_t classComm::DmpFrameStillToCome() const {
+    // A decoder behind the line starts afresh with the next bytes: what it holds is no frame.
+    if (!dmpDecoder_ || simulatedDmpProtocol_ || decoderBehind_[DmpData]) return 0;
+    return dmpDecoder_->mostStillToCome();
+}
+
 bool classComm::feedsDecoder(List list) {
     if (!anyAlive(list)) {
         decoderBehind_[list] = true;

@@ -149,7 +149,12 @@ int32_t classComm::keyRtsAndSend(const std::string& text) {
     rtsState_ = commCtrl()->rts();
     commCtrl()->setHandshaking(2);
     txKeyed_ = true;
-    if (commCtrl()->cts()) {
+    const bool cts = commCtrl()->cts();
+    if (!commCtrl()->isOpen()) {  // the read found the device gone
+        deviceWentAway();
+        return 0;
+    }
+    if (cts) {
         ctsOnWaitTicks_ = 0;
         ctsOffWaitTicks_ = 0;
         return transmitNow(text);
@@ -291,16 +296,20 @@ void classComm::addCounter(double& counter, uint32_t count) {
     counter = std::min(kMaxCounter, counter + count);
 }
 
-void classComm::lineChanged(bool now, bool& stored, List list, void (CommCallbacks::*member)(bool&)) {
-    bool state = now;
+bool classComm::pollLine(bool (platform::SerialPort::*read)(), bool& stored, List list,
+                         void (CommCallbacks::*member)(bool&)) {
+    bool state = (commCtrl()->*read)();
+    // The control closes itself when it finds its device gone; its own event is still on its way.
+    if (!commCtrl()->isOpen()) {
+        deviceWentAway();
+        return false;
+    }
+    if (read == &platform::SerialPort::dsr && !state) bootLoaderHeld_ = false;
+    QPointer<classComm> self(this);
     if (state != stored && anyAlive(list)) dispatch(list, [&](CommCallbacks& w) { (w.*member)(state); });
+    if (!self) return false;
     stored = state;
-}
-
-void classComm::dsrLineChanged() {
-    const bool dsr = commCtrl()->dsr();
-    if (!dsr) bootLoaderHeld_ = false;
-    lineChanged(dsr, dsrState_, DsrChange, &CommCallbacks::RxDsrChange);
+    return comPortOpen;
 }
 
 int classComm::OwedSaves(double serialNumber) const {
@@ -351,14 +360,11 @@ void classComm::timerCtrl_Timer() {
         retryLostLine();
         return;
     }
+    if (!pollLine(&platform::SerialPort::cts, ctsState_, CtsChange, &CommCallbacks::RxCtsChange) ||
+        !pollLine(&platform::SerialPort::cd, dcdState_, DcdChange, &CommCallbacks::RxDcdChange) ||
+        !pollLine(&platform::SerialPort::dsr, dsrState_, DsrChange, &CommCallbacks::RxDsrChange))
+        return;
     QPointer<classComm> self(this);
-
-    lineChanged(commCtrl()->cts(), ctsState_, CtsChange, &CommCallbacks::RxCtsChange);
-    if (!self || !comPortOpen) return;
-    lineChanged(commCtrl()->cd(), dcdState_, DcdChange, &CommCallbacks::RxDcdChange);
-    if (!self || !comPortOpen) return;
-    dsrLineChanged();
-    if (!self || !comPortOpen) return;
 
     if (dcdWaitTicks_ != 0) {
         if (dcdState_) {
@@ -446,21 +452,17 @@ void classComm::OnComm(platform::CommEvent event) {
             }
             break;
         }
-        case CommEvent::CtsChanged: {
-            QPointer<classComm> self(this);
-            lineChanged(commCtrl()->cts(), ctsState_, CtsChange, &CommCallbacks::RxCtsChange);
-            if (self && comPortOpen) ctsArrived();
+        case CommEvent::CtsChanged:
+            if (pollLine(&platform::SerialPort::cts, ctsState_, CtsChange, &CommCallbacks::RxCtsChange))
+                ctsArrived();
             break;
-        }
         case CommEvent::DsrChanged:
-            dsrLineChanged();
+            pollLine(&platform::SerialPort::dsr, dsrState_, DsrChange, &CommCallbacks::RxDsrChange);
             break;
-        case CommEvent::CdChanged: {
-            QPointer<classComm> self(this);
-            lineChanged(commCtrl()->cd(), dcdState_, DcdChange, &CommCallbacks::RxDcdChange);
-            if (self && comPortOpen) dcdArrived();
+        case CommEvent::CdChanged:
+            if (pollLine(&platform::SerialPort::cd, dcdState_, DcdChange, &CommCallbacks::RxDcdChange))
+                dcdArrived();
             break;
-        }
         case CommEvent::Break:
             dispatch(RxBreak, [](CommCallbacks& w) { w.RxBreakSignal(); });
             break;
@@ -512,6 +514,13 @@ double classComm::GetBytesPerSecond() const {
     if (GetCommPortOpen())
         return bytesPerSecondOf(workingBaudRate_, workingDataBits_, workingStopBits_, workingParityStr_);
     return bytesPerSecondOf(baudRate, dataBits, stopBits, parityStr);
+}
+
+int classComm::LinkMs(size_t bytes) const {
+    const double bytesPerSecond = onSerial() ? GetBytesPerSecond() : 0;
+    return bytesPerSecond > 0
+               ? static_cast<int>(std::ceil(static_cast<double>(bytes) * 1000.0 / bytesPerSecond))
+               : 0;
 }
 
 int16_t classComm::GetTxTimeInTicks(int16_t bytesSent) const {

@@ -1,5 +1,7 @@
 #include "link/dmpframe.h"
 
+#include <algorithm>
+
 #include "util/radioid.h"
 
 namespace tgx {
@@ -65,6 +67,25 @@ void DmpDecoder::store(double unitAddress, int subAddress, int opCode, bool tran
     slot.data.swap(data_);
     data_.clear();
     ring_.advance();
+}
+
+size_t DmpDecoder::mostStillToCome() const {
+    // After the data: the DLE that ends a transparent frame's data, EOT and the check character.
+    constexpr size_t kTail = 3;
+    switch (state_) {
+        case 0:
+            return 0;
+        case 5:
+        case 6:
+            return (kMaxDmpData - std::min(data_.size(), kMaxDmpData)) * (transparent_ ? 2 : 1) + kTail;
+        case 7:
+            return 1;
+        default:
+            // In the head: the rest of the address, ".", the sub-address, the opcode, DLE and STX,
+            // then the most data there can be, every character escaped.
+            return kMaxDmpAddressLetters - std::min(letters_.size(), kMaxDmpAddressLetters) + 5 +
+                   2 * kMaxDmpData + kTail;
+    }
 }
 
 DecodeResult DmpDecoder::feedSimulated(std::string_view chunk, int function) {

@@ -42,6 +42,9 @@ class DmpDecoder {
 
     // Drops the frame in progress; the ring goes on where it was.
     void restart() { state_ = 0; }
+    // The most bytes the frame in progress can still take before it ends (all of its data yet to
+    // come escaped where that is still possible); 0 between frames.
+    size_t mostStillToCome() const;
 
     const MessageRing<DmpMessage>& ring() const { return ring_; }
 

@@ -1,7 +1,6 @@
 #include "link/requestengine.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -14,13 +13,6 @@ namespace tgx {
 int ResponseIntervalMs(const classComm& port) {
     const bool ip = port.GetWorkingTcpUseIpPort() || port.GetWorkingTcpUseNvxPort();
     return ip && port.ipResponseInterval > kResponseTimeoutMs ? port.ipResponseInterval : kResponseTimeoutMs;
-}
-
-int LongestReplyMs(const classComm& port) {
-    // Start, address, length, opcode, check and end around the data, all of it escaped.
-    constexpr int kFrameBytes = 2 * (static_cast<int>(kMaxDmpData) + 16);
-    const double bytesPerSecond = port.GetBytesPerSecond();
-    return bytesPerSecond > 0 ? static_cast<int>(std::ceil(kFrameBytes * 1000.0 / bytesPerSecond)) : 0;
 }
 
 bool IsNvxLink(const classComm& port) {
@@ -148,7 +140,6 @@ RequestEvent RequestEngine::sendAndArm(RequestEvent sent) {
         case SendOutcome::Sent:
             break;
     }
-    waitedOnMs_ = 0;
     arm();
     return sent;
 }
@@ -158,18 +149,12 @@ void RequestEngine::begin(Request request, int retryCount) {
     phase_ = Phase::Awaiting;
     retryCount_ = retryCount;
     collected_.clear();
-    settleWrite();
+    endWriteInFlight();
     lineLossesAtBegin_ = port_ ? port_->GetLineLosses() : 0;
     ++generation_;
 }
 
-bool RequestEngine::mayHoldWrites() const {
-    return unsavedWrites_ || writeSent_;
-}
-
-// The write in flight ends (answered, failed, cancelled or replaced): once it went out, the modem
-// may hold it.
-void RequestEngine::settleWrite() {
+void RequestEngine::endWriteInFlight() {
     unsavedWrites_ = mayHoldWrites();
     writeSent_ = false;
 }
@@ -188,8 +173,8 @@ bool RequestEngine::lineLostSinceBegin() const {
 RequestEvent RequestEngine::start(Request request, bool sendNow) {
     if (busy()) return RequestEvent::None;
     begin(std::move(request), 0);
+    waitedOnArrival_ = false;
     if (!sendNow) {
-        waitedOnMs_ = 0;
         arm();
         return RequestEvent::Waiting;
     }
@@ -200,6 +185,7 @@ RequestEvent RequestEngine::continueWith(Request request) {
     const int kept = retryCount_;
     cancel();
     begin(std::move(request), kept);
+    waitedOnArrival_ = false;
     return sendAndArm(RequestEvent::Waiting);
 }
 
@@ -214,21 +200,13 @@ RequestEvent RequestEngine::resendAs(Request request) {
 }
 
 RequestEvent RequestEngine::onMessage(const DmpMessage& message) {
-    heardFromLine();
     if (!busy() || !request_.reply) return RequestEvent::None;
     return take(request_.reply(message, collected_));
 }
 
 RequestEvent RequestEngine::onRawText(const std::string& text) {
-    heardFromLine();
     if (!busy() || !request_.rawReply) return RequestEvent::None;
     return take(request_.rawReply(text, collected_));
-}
-
-// What arrived so far was handed up whole: a wrong or incomplete answer is no reply still arriving,
-// and its time-out resends as ever.
-void RequestEngine::heardFromLine() {
-    if (port_) receivedSeen_ = port_->GetRxBytes();
 }
 
 RequestEvent RequestEngine::take(ReplyVerdict verdict) {
@@ -237,7 +215,7 @@ RequestEvent RequestEngine::take(ReplyVerdict verdict) {
         case ReplyVerdict::Collecting:
             return RequestEvent::None;
         case ReplyVerdict::Partial:
-            waitedOnMs_ = 0;
+            waitedOnArrival_ = false;
             arm();
             return RequestEvent::None;
         case ReplyVerdict::Refused:
@@ -248,7 +226,7 @@ RequestEvent RequestEngine::take(ReplyVerdict verdict) {
             break;
     }
     if (lineLostMidWrite()) return fail(request_.failureText);
-    settleWrite();
+    endWriteInFlight();
     host_.stopResponseTimer();
     phase_ = Phase::Idle;
     ++generation_;
@@ -286,17 +264,23 @@ RequestEvent RequestEngine::onTimeout() {
 }
 
 void RequestEngine::arm() {
-    heardFromLine();
+    receivedAtWait_ = port_ ? port_->GetRxBytes() : 0;
     host_.startResponseTimer(intervalMs());
 }
 
+// Only a frame can be the reply: the raw text of a boot loader is handed up as it arrives, and
+// bytes that completed a message were the window's to take or pass over.
 bool RequestEngine::waitOnArrivingReply() {
-    // The count falls back to nothing when the port closes or its statistics are cleared: only a
-    // rise is something arriving.
-    if (!busy() || !port_ || port_->GetRxBytes() <= receivedSeen_) return false;
-    if (waitedOnMs_ >= LongestReplyMs(*port_)) return false;
-    waitedOnMs_ += intervalMs();
-    arm();
+    if (!busy() || !port_ || !request_.reply || waitedOnArrival_) return false;
+    // Only a rise is something arriving: the count falls back to nothing when the port closes or
+    // its statistics are cleared.
+    const double received = port_->GetRxBytes();
+    if (received <= receivedAtWait_) return false;
+    const size_t rest = port_->DmpFrameStillToCome();
+    if (rest == 0) return false;
+    waitedOnArrival_ = true;
+    receivedAtWait_ = received;
+    host_.startResponseTimer(std::max(intervalMs(), port_->LinkMs(rest)));
     return true;
 }
 
@@ -308,7 +292,7 @@ RequestEvent RequestEngine::fail(std::string text) {
     phase_ = Phase::Idle;
     ++generation_;
     collected_.clear();
-    settleWrite();
+    endWriteInFlight();
     if (unsavedWrites_) {
         if (text.empty()) text = request_.failureText;
         text += (text.empty() ? "" : "\n") + std::string(kHalfWrittenText);
@@ -323,7 +307,7 @@ RequestEvent RequestEngine::fail(std::string text) {
 }
 
 void RequestEngine::cancel() {
-    settleWrite();
+    endWriteInFlight();
     if (busy()) {
         host_.stopResponseTimer();
         ++generation_;

@@ -30,9 +30,6 @@ inline constexpr char kHalfWrittenText[] = "The Modem may be Left Half-Written.\
 // The reply time-out on the port's link: its IP response interval on a TCP/IP or NVX link when that
 // is longer than the usual one.
 int ResponseIntervalMs(const classComm& port);
-// The longest a reply can take to cross the port's line at its working rate: a frame of the most
-// data with every byte escaped. At 1200 baud that is far beyond one time-out.
-int LongestReplyMs(const classComm& port);
 // The port carries plain text lines to an NVX modem (no frames, no acknowledgements).
 bool IsNvxLink(const classComm& port);
 
@@ -178,11 +175,14 @@ class RequestEngine {
     // Ignored while the request is still being sent: its wait starts when the send returns. A reply
     // still arriving waits on (Waiting) rather than being resent over.
     RequestEvent onTimeout();
-    // A time-out that finds bytes arrived since the wait began, and not handed up as a message yet,
-    // is no silent modem but a long reply at a slow rate: a resend now would cross it and every later reply would answer the request
-    // before its own. The wait starts again (true), for as long as bytes keep arriving and no
-    // longer than the longest reply needs in all. onTimeout and resendAs ask this themselves; a
-    // window that resends by running its operation again asks it first.
+    // A time-out that finds a frame under way, begun or carried on since the wait began, may be
+    // finding a long reply at a slow rate: a resend now would cross it and every later reply would
+    // answer the request before its own. The wait starts again (true) for as long as the rest of
+    // that frame can take at the link's rate, and at least one interval. A request waits on so once,
+    // over all its resends; a piece of its reply taken lets the next frame have a wait of its own.
+    // Bytes that end no frame (noise, or messages the window passes over) never hold a request up.
+    // onTimeout and resendAs ask this themselves; a window that resends by running its operation
+    // again asks it first.
     bool waitOnArrivingReply();
     // Drops the request in flight; its time-out stops.
     void cancel();
@@ -193,8 +193,9 @@ class RequestEngine {
     // line refused as much as for no answer or the modem's refusal) with kHalfWrittenText; and a line
     // lost while a write waits ends it at once, rather than resending into a modem that may have
     // restarted meanwhile.
-    bool unsavedWrites() const { return mayHoldWrites(); }
-    void clearUnsavedWrites() { unsavedWrites_ = writeSent_ = false; }
+    bool mayHoldWrites() const { return unsavedWrites_ || writeSent_; }
+    // The window's writes were saved, or a new run begins: none is left to tell of.
+    void forgetWrites() { unsavedWrites_ = writeSent_ = false; }
 
     bool busy() const { return phase_ != Phase::Idle; }
     int retryCount() const { return retryCount_; }
@@ -220,14 +221,15 @@ class RequestEngine {
     SendOutcome sendRequest();
     RequestEvent sendAndArm(RequestEvent sent);
     RequestEvent fail(std::string text);
-    bool mayHoldWrites() const;
-    void settleWrite();
+    // The write in flight ends (answered, failed, cancelled or replaced): once it went out, it
+    // joins the writes the modem may hold.
+    void endWriteInFlight();
     bool lineLostMidWrite() const;
     bool lineLostSinceBegin() const;
     RequestEvent resend(bool counted);
     RequestEvent take(ReplyVerdict verdict);
+    // Starts the wait for the reply: one full interval.
     void arm();
-    void heardFromLine();
 
     RequestHost& host_;
     QPointer<classComm> port_;
@@ -238,10 +240,10 @@ class RequestEngine {
     bool unsavedWrites_ = false;
     bool writeSent_ = false;  // the write in flight went out
     int32_t lineLossesAtBegin_ = 0;
-    // The port's received-byte count when the wait began or the line last handed up a message:
-    // more than that at a time-out is a message still crossing the line.
-    double receivedSeen_ = 0;
-    int waitedOnMs_ = 0;        // waits added since the request last went out or made progress
+    // The port's received-byte count when the wait began: a frame under way at the time-out is
+    // something arriving only when bytes came since.
+    double receivedAtWait_ = 0;
+    bool waitedOnArrival_ = false;  // the request (or the piece of its reply) had its longer wait
     std::function<void()> poll_;
     // Every begin and end of a request moves it on: a send that returns to another generation finds
     // its request ended or replaced underneath it.

@@ -268,7 +268,9 @@ bool TermiosSerialPort::open() {
     setDtr(dtr_);
     input_.clear();
     pending_.clear();
-    lastLines_ = modemLines();
+    const int lines = modemLines();
+    lastRead_ = lines == kLinesFailed ? 0 : lines;
+    lastLines_ = lastRead_;
     readNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     QObject::connect(readNotifier_.get(), &QSocketNotifier::activated, [this] { onReadable(); });
     writeNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
@@ -463,22 +465,33 @@ bool lineOn(int lines, int bit) {
 }
 }  // namespace
 
-bool TermiosSerialPort::cts() const {
-    return lineOn(modemLines(), TIOCM_CTS);
+// Between the device going and the port finding it gone, a read of the lines fails: taken as the
+// lines going low, it would have a window wait for a modem's restart that never happened.
+int TermiosSerialPort::readLines() {
+    int error = 0;
+    const int lines = modemLines(&error);
+    if (lines != kLinesFailed) {
+        lastRead_ = lines;
+    } else if (isOpen() && deviceGone(error)) {
+        lose(std::strerror(error));
+    }
+    return lastRead_;
 }
-bool TermiosSerialPort::dsr() const {
-    return lineOn(modemLines(), TIOCM_DSR);
+
+bool TermiosSerialPort::cts() {
+    return lineOn(readLines(), TIOCM_CTS);
 }
-bool TermiosSerialPort::cd() const {
-    return lineOn(modemLines(), TIOCM_CAR);
+bool TermiosSerialPort::dsr() {
+    return lineOn(readLines(), TIOCM_DSR);
+}
+bool TermiosSerialPort::cd() {
+    return lineOn(readLines(), TIOCM_CAR);
 }
 
 void TermiosSerialPort::poll() {
     if (!isOpen()) return;
-    int error = 0;
-    const int lines = modemLines(&error);
-    if (lines == kLinesFailed && deviceGone(error)) lose(std::strerror(error));
-    if (lines < 0) return;
+    const int lines = readLines();
+    if (!isOpen() || lines < 0) return;
     const int changed = lines ^ lastLines_;
     lastLines_ = lines;
     if (changed & TIOCM_CTS) raise(CommEvent::CtsChanged);

@@ -87,9 +87,11 @@ class SerialPort {
     virtual int outputCount() const = 0;  // bytes not yet on the wire
     virtual std::string readAll() = 0;    // everything received so far
 
-    virtual bool cts() const = 0;
-    virtual bool dsr() const = 0;
-    virtual bool cd() const = 0;
+    // The lines as read now. A read that fails is no reading: the lines keep what they last read.
+    // One that finds the device gone closes the port and raises DeviceLost, as a failed write does.
+    virtual bool cts() = 0;
+    virtual bool dsr() = 0;
+    virtual bool cd() = 0;
     // Compares the lines with their last reading and raises the change events.
     virtual void poll() = 0;
 
@@ -136,9 +138,9 @@ class TermiosSerialPort : public SerialPort {
     bool write(std::string_view bytes) override;
     int outputCount() const override;
     std::string readAll() override;
-    bool cts() const override;
-    bool dsr() const override;
-    bool cd() const override;
+    bool cts() override;
+    bool dsr() override;
+    bool cd() override;
     void poll() override;
 
   private:
@@ -153,12 +155,15 @@ class TermiosSerialPort : public SerialPort {
     void lose(const std::string& why);  // the device went away
     // The CTS/DSR/DCD bits, or below zero: a device that has none, or one that did not answer.
     int modemLines(int* error = nullptr) const;
+    // The lines now, or as last read where the read failed; a device found gone is lost.
+    int readLines();
 
     std::string settingsFile_, deviceOverride_, openDevice_;
     int fd_ = -1;
     int handshaking_ = 0;
     std::string input_, pending_;
-    int lastLines_ = 0;
+    int lastLines_ = 0;  // what poll() last compared
+    int lastRead_ = 0;   // the last reading that did not fail
     unsigned openings_ = 0;
     std::unique_ptr<QSocketNotifier> readNotifier_, writeNotifier_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -177,9 +182,9 @@ class FakeSerialPort : public SerialPort {
     bool write(std::string_view bytes) override;
     int outputCount() const override { return stalledBytes; }
     std::string readAll() override;
-    bool cts() const override { return ctsLine; }
-    bool dsr() const override { return dsrLine; }
-    bool cd() const override { return cdLine; }
+    bool cts() override { return ctsLine; }
+    bool dsr() override { return dsrLine; }
+    bool cd() override { return cdLine; }
     void poll() override;
 
     // What the test plays.

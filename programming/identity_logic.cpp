@@ -136,7 +136,7 @@ void IdentityLogic::onResponseTimeout() {
 // A write cut short leaves the modem owing its save: the next Program or Copy sends it even where
 // the modem's working values already match.
 void IdentityLogic::requestFailed() {
-    if (engine_.unsavedWrites() && engine_.hasPort()) {
+    if (engine_.mayHoldWrites() && engine_.hasPort()) {
         classComm& port = engine_.port();
         FileOwedSaves(port, modemSerial_, OwedSavesOf(port, modemSerial_) | owedSaves_);
     }
@@ -178,7 +178,7 @@ Request IdentityLogic::textRequest(std::string text, std::string failureText) {
 Request IdentityLogic::writeRequest(Request request, int saves) {
     // The first write of an attempt: what earlier attempts left unsaved was told with their end and
     // is kept on the port; the note of a half-written modem belongs to what this one sends.
-    if (owedSaves_ == 0) engine_.clearUnsavedWrites();
+    if (owedSaves_ == 0) engine_.forgetWrites();
     owedSaves_ |= saves;
     request.writes = true;
     return request;
@@ -186,7 +186,7 @@ Request IdentityLogic::writeRequest(Request request, int saves) {
 
 void IdentityLogic::writesSaved() {
     owedSaves_ = 0;
-    engine_.clearUnsavedWrites();
+    engine_.forgetWrites();
 }
 
 void IdentityLogic::SendStationReset() {

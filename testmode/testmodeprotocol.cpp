@@ -97,11 +97,14 @@ Request TestModeProtocol::keyedPowerRequest() {
     return r;
 }
 
-Request TestModeProtocol::readingRequest() {
+Request TestModeProtocol::readingRequest(Reading reading) {
     Request r;
-    const Reading reading = reading_;
-    readingInFlight_ = reading;
-    r.send = [reading](classComm& port) { return SendTestCommand(port, ReadingCommand(reading)); };
+    // The reading in flight changes only as another goes out: a time-out that waits on a reply still
+    // arriving sends nothing, and that reply answers the reading it was asked for.
+    r.send = [this, reading](classComm& port) {
+        readingInFlight_ = reading;
+        return SendTestCommand(port, ReadingCommand(reading));
+    };
     r.reply = [reading](const DmpMessage& message, std::string& collected) {
         if (!IsTextReply(message)) return ReplyVerdict::Ignored;
         collected += message.data;
@@ -238,7 +241,7 @@ void TestModeProtocol::requestReading(Reading reading, bool resend) {
     setPending(Pending::Reading, false);
     reading_ = reading;
     readingResent_ = resend;
-    enter(TestModeState::Reading, readingRequest());
+    enter(TestModeState::Reading, readingRequest(reading));
 }
 
 void TestModeProtocol::sendStationReset() {
@@ -365,9 +368,10 @@ void TestModeProtocol::onAnswered(const DmpMessage& message) {
             enter(TestModeState::TxOnPower, keyedPowerRequest(), true);
             return;
         case TestModeState::Reading: {
-            const auto value = ParseReading(reading_, engine_.collected());
+            const Reading reading = readingInFlight_;
+            const auto value = ParseReading(reading, engine_.collected());
             state_ = TestModeState::Idle;
-            if (value) events_.readingTaken(reading_, *value, message.data);
+            if (value) events_.readingTaken(reading, *value, message.data);
             if (idle()) endChain(TestModeState::Reading, true);
             return;
         }
@@ -403,8 +407,8 @@ void TestModeProtocol::onTimeout() {
         if (event == RequestEvent::Resent) state_ = TestModeState::TxOn;
     } else if (state_ == TestModeState::Reading && options_.pairedReading &&
                readingInFlight_ == *options_.pairedReading) {
-        reading_ = options_.pairStart;
-        event = engine_.resendAs(readingRequest());
+        event = engine_.resendAs(readingRequest(options_.pairStart));
+        if (event == RequestEvent::Resent) reading_ = options_.pairStart;
     } else {
         event = engine_.onTimeout();
     }

@@ -178,7 +178,7 @@ class TestModeProtocol {
     Request adjustRequest();
     Request txOnRequest();
     Request keyedPowerRequest();
-    Request readingRequest();
+    Request readingRequest(Reading reading);
     Request resetRequest();
     void enter(TestModeState state, Request request, bool continueChain = false);
     bool deckSenderMaySend(Pending flag);
@@ -197,8 +197,8 @@ class TestModeProtocol {
     size_t pairIndex_ = 0;
     bool testModeOnAfterPairs_ = true;
     AdjustCommand adjust_ = AdjustCommand::FreqWarp;
-    Reading reading_ = Reading::Diag;
-    Reading readingInFlight_ = Reading::Diag;
+    Reading reading_ = Reading::Diag;          // the reading last asked for
+    Reading readingInFlight_ = Reading::Diag;  // the reading that last went out
     bool readingResent_ = false;
     bool txOn_ = false;
     bool testUnderWay_ = false;

@@ -178,7 +178,7 @@ void ParmsRdWrLogic::stopSequence() {
 // However the run ends (a failure, Cancel, the window closing), writes that went out without their
 // saves are owed to the modem; its next run sends those saves whatever its change check finds.
 void ParmsRdWrLogic::keepOwedSaves() {
-    if (engine_.unsavedWrites() && engine_.hasPort()) FileOwedSaves(port(), modemSerial_, owedSaves_);
+    if (engine_.mayHoldWrites() && engine_.hasPort()) FileOwedSaves(port(), modemSerial_, owedSaves_);
 }
 
 // A save the modem confirmed. The run passes the save of every group it wrote or owed before the
@@ -186,7 +186,7 @@ void ParmsRdWrLogic::keepOwedSaves() {
 void ParmsRdWrLogic::settle(int saves) {
     owedSaves_ &= ~saves;
     if (saves != kOwesParmSave || owedSaves_ != 0) return;
-    engine_.clearUnsavedWrites();
+    engine_.forgetWrites();
     modemSaved_ = true;
     FileOwedSaves(port(), modemSerial_, 0);
 }
@@ -212,7 +212,7 @@ void ParmsRdWrLogic::ok() {
     // OK during a sequence starts the operation over.
     stopSequence();
     runLineLosses_ = port().GetLineLosses();
-    engine_.clearUnsavedWrites();
+    engine_.forgetWrites();
     modemSerial_.reset();
     owedSaves_ = 0;
     modemSaved_ = false;

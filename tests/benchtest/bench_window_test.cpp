@@ -196,7 +196,7 @@ TEST_F(BenchWindowTest, ArrayRunKeepsToTheLineRateWhereThePortReportsNoQueue) {
 
     w->buttonStop->click();
     EXPECT_TRUE(runEventsUntil([&] { return w->labelPacketsTxed->text() == "48"; }, 3000));
-    runEventsUntil([] { return false; }, static_cast<int>(arrayMs));
+    runEventsFor(static_cast<int>(arrayMs));
     EXPECT_EQ(arraysWritten(), 3u);
     EXPECT_EQ(w->labelPacketsTxed->text(), "48");
 }

@@ -102,14 +102,17 @@ class RemoteLinkTest : public QueryTest {
         // arrives would be overwritten by it.
         ASSERT_TRUE(runEventsUntil([&] { return window()->link.destinationText.empty(); }, 8000));
     }
-    // The peer writes a command; true when an answer came back.
+    // The peer writes a command; true when an answer came back. The window answers as it takes the
+    // command, or a reading once the modem gave it: once its destination shows the text and the
+    // modem has answered, its source says whether an answer went out.
     bool command(const std::string& text) {
         const size_t before = received.size();
+        window()->link.sourceText.clear();
         peerSource.setItem("cmd", text);
-        const bool answered = runEventsUntil([&] { return received.size() > before; }, 1500);
-        runEventsUntil([&] { return window()->engine.protocol.idle(); }, 3000);
+        if (!runEventsUntil([&] { return window()->link.destinationText == text; })) return false;
+        runEventsUntil([&] { return window()->engine.protocol.idle(); });
         settle();
-        return answered;
+        return !window()->link.sourceText.empty() && runEventsUntil([&] { return received.size() > before; });
     }
     TestModeCommands& testMode() { return *modem.group<TestModeCommands>(); }
 
@@ -170,7 +173,7 @@ TEST_F(RemoteLinkTest, CommandsCountOnlyWhileTheLinkBackExists) {
     modem.commands.clear();
     ASSERT_TRUE(answers.linkAutomatic(platform::kDdeApplicationName, kEngTestTopic, kRemoteSourceItem));
     answers.execute("TXON 1");
-    runEventsUntil([&] { return false; }, 300);
+    runEventsFor(300);
     settle();
     EXPECT_TRUE(modem.commands.empty());
     EXPECT_FALSE(window()->engine.txOn());

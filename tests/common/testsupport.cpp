@@ -141,13 +141,20 @@ std::string ClickedBoxes::texts() const {
 }
 
 bool runEventsUntil(const std::function<bool()>& done, int timeoutMs) {
+    const int limitMs = std::max(timeoutMs, kEventLimitMs);
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
+        if (timer.elapsed() > limitMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+void runEventsFor(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 bool runEventsUntilStill(const std::function<uint64_t()>& count, int stillMs, int timeoutMs) {

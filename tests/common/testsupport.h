@@ -111,8 +111,16 @@ std::string CommandWord(const std::string& command);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 
-// Runs the event loop until `done` holds or `timeoutMs` passes; returns whether it held.
-bool runEventsUntil(const std::function<bool()>& done, int timeoutMs = 2000);
+// The longest a test waits for an event before it gives up: far above what any machine needs, busy
+// or not, sanitized or optimised, so that only a fault reaches it.
+inline constexpr int kEventLimitMs = 60000;
+// Runs the event loop until `done` holds; returns whether it held. It gives up only once both
+// `timeoutMs` and kEventLimitMs have passed: a bound written at a call was a guess of what a machine
+// needs, and a busy one needs more. A test that lets time pass on purpose uses runEventsFor.
+bool runEventsUntil(const std::function<bool()>& done, int timeoutMs = kEventLimitMs);
+// Runs the event loop for `ms`, for a test that looks at what the program's own timers did, or must
+// not have done, in that time.
+void runEventsFor(int ms);
 // How long a test waits for a port number the protocol fixes while another test holds it: test
 // programs run side by side, and each holds such a port only for a moment.
 inline constexpr int kFixedPortWaitMs = 30000;

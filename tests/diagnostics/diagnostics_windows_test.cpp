@@ -125,7 +125,7 @@ TEST_F(DiagnosticsWindowsTest, EmulatorOnTheSecondaryPortAnswersDiagPollsOfThePr
     w->buttonStop->click();
     EXPECT_TRUE(w->buttonStart->isEnabled());
     SendDmpCommand(portPrimary(), "GETRev", 3, kTextOpcode);
-    runEventsUntil([] { return false; }, 150);
+    runEventsFor(150);
     EXPECT_EQ(collector.texts.size(), 2u);
 
     w->optionPrimaryComm->click();
@@ -172,7 +172,7 @@ TEST_F(DiagnosticsWindowsTest, PauseSilencesTheEmulatorAndTheDmpChoiceIsNotKept)
     EXPECT_EQ(w->emulator.emuState, EmuTest::Online);
     portPrimary().RegisterForDmpData(&collector, false);
     SendDmpCommand(portPrimary(), "GETRev", 1, kTextOpcode);
-    runEventsUntil([] { return false; }, 150);
+    runEventsFor(150);
     EXPECT_TRUE(collector.texts.empty());
     EXPECT_EQ(w->labelPacketsTxed->text(), "0");
     w->checkPause->setChecked(false);

@@ -116,7 +116,7 @@ class OfflineTest : public ::testing::Test {
         int timeouts = 0;
         QElapsedTimer guard;
         guard.start();
-        while (logic.requestState() != kOffIdle && guard.elapsed() < 20000 && !host.closed) {
+        while (logic.requestState() != kOffIdle && guard.elapsed() < kEventLimitMs && !host.closed) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             if (modem.pendingReplies() > 0) continue;
             QCoreApplication::processEvents(QEventLoop::AllEvents);

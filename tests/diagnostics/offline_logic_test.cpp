@@ -63,7 +63,7 @@ TEST_F(OfflineTest, EngineeringDebugModePollsWithoutEndUntilStopped) {
     EXPECT_EQ(logic.pollMode(), 0);
     EXPECT_FALSE(host.busy);
     const size_t polled = commandsOf("DIAG").size();
-    runEventsUntil([] { return false; }, 200);
+    runEventsFor(200);
     EXPECT_EQ(commandsOf("DIAG").size(), polled);
 }
 
@@ -234,7 +234,10 @@ TEST_F(OfflineTest, APollWhoseReplyIsStillArrivingIsNotStartedOver) {
         logic.startDiagsPoll(true);
         settle(modem);
         const std::vector<int> progresses = host.progresses;
-        fake.receive(std::string("\x01" "001", 4));
+        fake.receive(
+            "\x01"
+            "A.0s\x02"
+            "001:");  // the head of the reply's frame
         logic.responseTimeout();
         settle(modem);
         EXPECT_EQ(modem.commands, std::vector<std::string>{"DIAG"});

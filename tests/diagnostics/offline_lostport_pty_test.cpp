@@ -72,7 +72,7 @@ TEST_F(OfflineLostPortPtyTest, PollingAndGetDiagsComeBackWithTheDevice) {
     EXPECT_EQ(boxTexts().rfind("Lost Com Port 1\r\n", 0), 0u) << boxTexts();
     // While it is away the window's requests end at once: it is idle between its ticks.
     ASSERT_TRUE(runEventsUntil([&] { return !portPrimary().GetCommPortOpen(); }, 3000));
-    runEventsUntil([] { return false; }, 3000);
+    runEventsFor(3000);
     EXPECT_TRUE(idle()) << window()->logic.requestState();
 
     // Back: the port opens again by itself, the level readings go on, and Get Diags reads the unit.

@@ -82,7 +82,7 @@ TEST_F(UdpLoopbackTest, UseUdpModeSendsThePortsTrafficButReceivesOnlyForUdpWindo
     EXPECT_EQ(port->SendString("ATZ\r", PortTxMode::BufferedNoHandshake), 0);
     EXPECT_EQ(nextAtPeer(), "ATZ\r");
     peer.writeDatagram("OK\r\n", QHostAddress::LocalHost, localPort);
-    runEventsUntil([] { return false; }, 100);
+    runEventsFor(100);
     EXPECT_TRUE(window.log.empty());  // never the receive dispatch
     EXPECT_EQ(port->GetRxBytes(), 0);
 }

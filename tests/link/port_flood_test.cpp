@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "link/dmpframe.h"
@@ -21,14 +22,20 @@
 namespace tgx::test {
 namespace {
 
-// Counts what it is handed without keeping it.
+// Counts what it is handed without keeping it; each raw chunk is one read of the port.
 struct CountingWindow : QObject, CommCallbacks {
     long long calls = 0;
+    long long reads = 0;
+    std::function<void()> onRead;
     void RxDecodedData(int&, int&, std::vector<int16_t>&) override { ++calls; }
     void RxDmpData(int) override { ++calls; }
     void RxCrLfData(std::string) override { ++calls; }
     void RxSRecordData(int) override { ++calls; }
-    void RxRawData(std::string&) override { ++calls; }
+    void RxRawData(std::string&) override {
+        ++calls;
+        ++reads;
+        if (onRead) onRead();
+    }
 };
 
 // A peer on loopback that writes `block` again and again from its own thread until stopped.
@@ -47,7 +54,7 @@ class Flooder {
         thread_ = std::thread([this] {
             const int c = accept(listener_, nullptr, nullptr);
             if (c < 0) return;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
             while (!stop_ && std::chrono::steady_clock::now() < until) {
                 const ssize_t n = send(c, block_.data(), block_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
                 if (n > 0)
@@ -104,23 +111,31 @@ TEST(PortFlood, ATimeOutFiresOnTimeWhileEveryDecoderIsFlooded) {
                       classComm::RawData})
         port->Register(list, &w);
     ASSERT_TRUE(port->GetCommPortOpen()) << boxes.shown().size();
-    ASSERT_TRUE(runEventsUntil([&] { return w.calls > 1000; }, 5000));
+    ASSERT_TRUE(runEventsUntil([&] { return w.calls > 1000; }));
 
-    // The time-out of a request sent now.
+    // The time-out of a request sent now fires at the next turn of the event loop once it is due:
+    // the port reads no more than a few chunks of the flood after that, however busy the machine
+    // (each turn takes a few from each of its sources; a port that read what waits until none was
+    // left would read up to the socket's limit, some fifty).
+    constexpr int kTimeoutMs = 300;
+    constexpr int kFewChunks = 16;
     QElapsedTimer clock;
     clock.start();
     bool fired = false, firedDuringFlood = false;
-    qint64 late = -1;
-    QTimer::singleShot(300, [&] {
+    long long readsAtDue = -1, readsAfterDue = -1;
+    w.onRead = [&] {
+        if (readsAtDue < 0 && clock.elapsed() >= kTimeoutMs) readsAtDue = w.reads - 1;
+    };
+    QTimer::singleShot(kTimeoutMs, Qt::PreciseTimer, [&] {
         fired = true;
         firedDuringFlood = modem.flooding();
-        late = clock.elapsed() - 300;
+        if (readsAtDue < 0) readsAtDue = w.reads;
+        readsAfterDue = w.reads - readsAtDue;
     });
-    runEventsUntil([&] { return fired; }, 20000);
-    EXPECT_TRUE(fired);
+    ASSERT_TRUE(runEventsUntil([&] { return fired; }));
     EXPECT_TRUE(firedDuringFlood);
-    EXPECT_LT(late, 400) << "ms late";
-    RecordProperty("late_ms", static_cast<int>(late));
+    EXPECT_LE(readsAfterDue, kFewChunks) << "reads of the flood after the time-out was due";
+    RecordProperty("reads_after_due", static_cast<int>(readsAfterDue));
     EXPECT_GT(w.calls, 1000);
     port.reset();
 }

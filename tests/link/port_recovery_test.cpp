@@ -107,6 +107,26 @@ TEST_F(PortTest, AHeldLineFindsItsDeviceAgainByItself) {
     EXPECT_EQ(fake.openCount, opens);
 }
 
+// Between the device going and the port finding it gone, the lines cannot be read. A tick that
+// finds its control closed under it tells the loss first and takes no line as changed, whatever
+// the lines read meanwhile; the control's own report of the loss tells nothing twice.
+TEST_F(PortTest, ATickThatFindsTheDeviceGoneTellsTheLossAndChangesNoLine) {
+    RecordingWindow w;
+    port->RegisterForDmpData(&w);
+    port->RegisterForCtsChange(&w);
+    port->RegisterForDcdChange(&w);
+    port->RegisterForDsrChange(&w);
+    ASSERT_TRUE(port->GetCommPortOpen());
+    fake.hangUp();
+    fake.ctsLine = fake.cdLine = fake.dsrLine = false;
+    ticks(1);
+    EXPECT_EQ(shownTexts(), "Lost Com Port 1\r\ndevice disconnected|");
+    EXPECT_FALSE(port->GetCommPortOpen());
+    EXPECT_TRUE(w.log.empty()) << ::testing::PrintToString(w.log);
+    QCoreApplication::processEvents();  // the control's report arrives
+    EXPECT_EQ(boxes.shown().size(), 1u) << shownTexts();
+}
+
 // A window that heard DSR drop as the device went (the link test then waits for the modem's power-up)
 // hears it come back when the line reopens, whether a request or the port itself reopens it.
 enum class Reopen { ByRequest, ByItself };

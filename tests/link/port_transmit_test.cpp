@@ -121,7 +121,7 @@ TEST_F(TransmitTest, PlainModeSendsAndCompletesWhenDrained) {
     fake.stalledBytes = 3;
     EXPECT_EQ(port->SendString("LIST\r\n", PortTxMode::Dmp), 6);
     EXPECT_EQ(allWrites(), "LIST\r\n");
-    runEventsUntil([&] { return completed(); }, 100);
+    runEventsFor(100);
     EXPECT_FALSE(completed());  // still in the output
     fake.stalledBytes = 0;
     EXPECT_TRUE(runEventsUntil([&] { return completed(); }));
@@ -204,7 +204,7 @@ TEST_F(TransmitTest, KeyedModeRaisesRtsWaitsForCtsAndDropsAfterDrain) {
     fake.ctsLine = true;
     ticks(1);
     EXPECT_EQ(allWrites(), "DATA");
-    runEventsUntil([] { return false; }, 300);
+    runEventsFor(300);
     EXPECT_TRUE(fake.rts());  // data still queued: RTS stays up
     fake.stalledBytes = 0;
     EXPECT_TRUE(runEventsUntil([&] { return completed(); }));
@@ -223,11 +223,11 @@ TEST_F(TransmitTest, StalledKeyedOutputReleasesRtsAfterItsLineTime) {
     port->SendString("DATA", PortTxMode::SyncEscRtsCts);
     ASSERT_EQ(allWrites(), "DATA");
     now += 1.9;
-    runEventsUntil([] { return false; }, 60);
+    runEventsFor(60);
     EXPECT_TRUE(fake.rts());
     now += 0.2;
     EXPECT_TRUE(runEventsUntil([&] { return !fake.rts(); }));
-    runEventsUntil([] { return false; }, 150);
+    runEventsFor(150);
     EXPECT_FALSE(completed());
     platform::SetMonotonicSource({});
 }

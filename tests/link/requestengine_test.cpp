@@ -301,7 +301,7 @@ TEST_F(RequestEngineTest, AWriteCutShortIsToldAsAFailedWrite) {
          [&] {
              EXPECT_EQ(engine.start(write("Parameter Save")), RequestEvent::Waiting);
              EXPECT_EQ(engine.onMessage(text("001:Ok\r")), RequestEvent::Answered);
-             engine.clearUnsavedWrites();
+             engine.forgetWrites();
              EXPECT_EQ(engine.start(counted("Unit not responding to Talvora Reset!")), RequestEvent::Waiting);
              return timeOut();
          },
@@ -309,7 +309,7 @@ TEST_F(RequestEngineTest, AWriteCutShortIsToldAsAFailedWrite) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        engine.clearUnsavedWrites();
+        engine.forgetWrites();
         if (!port->GetCommPortOpen()) {
             ASSERT_TRUE(lineBack());
         }
@@ -324,7 +324,7 @@ TEST_F(RequestEngineTest, AWriteCutShortIsToldAsAFailedWrite) {
         }
         EXPECT_EQ(told, c.box);
         EXPECT_EQ(sends, c.sends);
-        EXPECT_EQ(engine.unsavedWrites(), c.unsaved);
+        EXPECT_EQ(engine.mayHoldWrites(), c.unsaved);
     }
 }
 
@@ -527,38 +527,102 @@ TEST_F(RequestEngineTest, TimeOutOfTheRequestOrOfTheLink) {
     port->SetWorkingTcpUseNvxPort(false);
 }
 
-// Bytes that arrived since the wait began are a reply still on its way (a long one at a slow rate):
-// the time-out waits on instead of resending over it, for as long as bytes keep coming and no longer
-// than the longest reply needs at the line's rate; only a quiet wait resends. The same holds for a
-// time-out whose resend is another request.
-TEST_F(RequestEngineTest, AReplyStillArrivingIsWaitedForUpToTheLongestReply) {
-    const int longest = LongestReplyMs(*port);
-    ASSERT_GT(longest, kResponseTimeoutMs) << "at 9600 baud the longest reply outlasts one time-out";
-    const int waitsOn = (longest + kResponseTimeoutMs - 1) / kResponseTimeoutMs;
+// A time-out that finds a frame under way, begun or carried on since the wait began, waits on once
+// per request, for as long as the rest of that frame can take at the line's rate: on a line that never
+// falls quiet the request fails after its four sends and that one wait, and a resend (by the engine or
+// as another request) gives it no second one. The same holds for a time-out whose resend is another
+// request.
+TEST_F(RequestEngineTest, AFrameStillArrivingIsWaitedForOncePerRequest) {
+    // A message for another unit, and the first letter of the next frame's address.
+    const std::string traffic = MessDmp("002:Ok\r", 2, kTextOpcode, 0) + "\x01" "B";
     for (const bool asAnother : {false, true}) {
         SCOPED_TRACE(asAnother ? "resent as another request" : "resent by the engine");
         sends = 0;
-        host.resent = 0;
         const auto timeout = [&] { return asAnother ? engine.resendAs(counted()) : engine.onTimeout(); };
         ASSERT_EQ(engine.start(counted()), RequestEvent::Waiting);
-        fake.receive(std::string("\x01" "001", 4));  // the head of a frame, nothing handed up yet
-        EXPECT_EQ(timeout(), RequestEvent::Waiting);
-        EXPECT_TRUE(host.timerRunning);
-        EXPECT_EQ(timeout(), RequestEvent::Resent) << "nothing came during the wait that ran on";
-        EXPECT_EQ(sends, 2);
-        // A line that never falls quiet: the request goes out again once the longest reply is over.
-        int waits = 0;
-        RequestEvent event = RequestEvent::Waiting;
-        for (; event == RequestEvent::Waiting && waits < 50; ++waits) {
-            fake.receive("x");
-            event = timeout();
+        std::vector<RequestEvent> events;
+        std::vector<int> waits;
+        for (int t = 0; t < 10 && engine.busy(); ++t) {
+            fake.receive(traffic);  // the next of a stream of frames, under way at each time-out
+            const int rest = port->LinkMs(port->DmpFrameStillToCome());
+            events.push_back(timeout());
+            if (events.back() == RequestEvent::Waiting) {
+                EXPECT_EQ(host.intervalMs, rest);
+                waits.push_back(host.intervalMs);
+            } else if (engine.busy()) {
+                EXPECT_EQ(host.intervalMs, kResponseTimeoutMs);
+            }
         }
-        EXPECT_EQ(event, RequestEvent::Resent);
-        EXPECT_EQ(waits - 1, waitsOn);
-        EXPECT_EQ(sends, 3);
-        EXPECT_EQ(host.resent, 2);
-        engine.cancel();
+        const std::vector<RequestEvent> expected = {RequestEvent::Waiting, RequestEvent::Resent,
+                                                    RequestEvent::Resent, RequestEvent::Resent,
+                                                    RequestEvent::Failed};
+        EXPECT_EQ(events, expected);
+        EXPECT_EQ(sends, 4);
+        ASSERT_EQ(waits.size(), 1u);
+        EXPECT_GT(waits[0], kResponseTimeoutMs) << "most of a frame at 9600 baud outlasts one interval";
+        EXPECT_EQ(boxes.shown().size(), 1u);
+        boxes.clear();
+        fake.receive("\x04");  // the stream ends
     }
+}
+
+// What holds a time-out up is only a frame that can still be the reply: not bytes that end no frame,
+// not a message the window passed over, not a frame that stopped before the wait began. On a
+// network the wait is one interval; a piece of the reply taken lets its next frame have a wait of
+// its own.
+TEST_F(RequestEngineTest, OnlyAFrameUnderWaySinceTheWaitBeganHoldsATimeOutUp) {
+    const std::string other = MessDmp("002:Ok\r", 2, kTextOpcode, 0);
+    const std::string head = other.substr(0, 6);
+    struct Case {
+        const char* name;
+        std::string before;  // arrives before the request goes out
+        std::string during;  // arrives during its wait
+        bool waits;
+    };
+    const Case cases[] = {
+        {"a frame under way", "", head, true},
+        {"a frame under way after a message passed over", "", other + head, true},
+        {"a frame carried on", head, "more", true},
+        {"noise", "", "line noise", false},
+        {"a message passed over", "", other, false},
+        {"a frame that stopped before the wait", head, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sends = 0;
+        fake.receive(c.before);
+        ASSERT_EQ(engine.start(counted()), RequestEvent::Waiting);
+        fake.receive(c.during);
+        EXPECT_EQ(engine.onTimeout(), c.waits ? RequestEvent::Waiting : RequestEvent::Resent);
+        EXPECT_EQ(sends, c.waits ? 1 : 2);
+        engine.cancel();
+        fake.receive(std::string("\x04\x00", 2));
+    }
+
+    EXPECT_EQ(port->LinkMs(960), 1000) << "9600 baud, 8 data bits, no parity, 1 stop bit";
+    port->SetWorkingTcpUseNvxPort(true);
+    EXPECT_EQ(port->LinkMs(960), 0);
+    port->SetWorkingTcpUseNvxPort(false);
+
+    // A reply in pieces: each piece taken starts the wait afresh, and lets the next frame be waited for.
+    Request pieces = counted();
+    pieces.reply = ParsedTextReply([](const std::string& collected) {
+        return collected.find("end") == std::string::npos ? collected : std::string();
+    });
+    sends = 0;
+    ASSERT_EQ(engine.start(std::move(pieces)), RequestEvent::Waiting);
+    for (int piece = 0; piece < 2; ++piece) {
+        fake.receive(head);
+        ASSERT_EQ(engine.onTimeout(), RequestEvent::Waiting) << piece;
+        EXPECT_EQ(engine.onMessage(text("part")), RequestEvent::None);
+        fake.receive(std::string("\x04\x00", 2));
+    }
+    fake.receive(head);
+    EXPECT_EQ(engine.onTimeout(), RequestEvent::Waiting);
+    fake.receive("x");
+    EXPECT_EQ(engine.onTimeout(), RequestEvent::Resent) << "no piece came during its wait";
+    EXPECT_EQ(sends, 2);
+    engine.cancel();
 }
 
 // The poll timer's ticks start a poll only while nothing is in flight.

@@ -170,7 +170,7 @@ TEST_F(PacketWindowTest, CloseDuringARunSendsNothingMore) {
     EXPECT_EQ(sent, 1u);
     w->buttonClose->click();
     EXPECT_FALSE(entry()->loaded());
-    runEventsUntil([] { return false; }, 1700);
+    runEventsFor(1700);
     EXPECT_EQ(serialPrimary->writes.size(), sent);
 }
 

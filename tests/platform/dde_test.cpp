@@ -19,6 +19,7 @@
 namespace tgx::platform {
 namespace {
 
+using test::runEventsFor;
 using test::runEventsUntil;
 
 // ---- frames -------------------------------------------------------------------------------------
@@ -420,7 +421,7 @@ TEST_F(DdeConversation, AServiceOfAnotherUserIsNotSpokenTo) {
     ASSERT_TRUE(l.client.linkAutomatic(kDdeApplicationName, "Tune", "labelDdeSrc"));
     ASSERT_TRUE(runEventsUntil([&] { return !l.errors.empty(); }));
     EXPECT_EQ(l.errors[0], DdeError::NoService);
-    runEventsUntil([] { return false; }, 100);
+    runEventsFor(100);
     ASSERT_EQ(accepted.size(), 1u);
     EXPECT_EQ(accepted[0]->bytesAvailable(), 0) << "not even the topic was named";
 }

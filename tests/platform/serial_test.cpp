@@ -198,44 +198,49 @@ TEST(FakeSerial, RepliesArriveAfterTheWriteReturns) {
     EXPECT_EQ(events, std::vector<CommEvent>{CommEvent::DsrChanged});
 }
 
-// The three ways a port learns that its device went away: a write, a read, the tick's poll.
+// The four ways a port learns that its device went away: a write, a read, the tick's poll, a read
+// of its lines. A read that fails is no reading: the lines keep what they last read (a
+// pseudo-terminal's lines read as on), never going low with the device.
 TEST(TermiosSerial, AVanishedDeviceIsClosedAndReportedOnce) {
-    enum class FoundBy { Write, Read, Poll };
-    for (FoundBy way : {FoundBy::Write, FoundBy::Read, FoundBy::Poll}) {
+    enum class FoundBy { Write, Read, Poll, LineRead };
+    for (FoundBy way : {FoundBy::Write, FoundBy::Read, FoundBy::Poll, FoundBy::LineRead}) {
         SCOPED_TRACE(static_cast<int>(way));
         PtyPair pty;
         TermiosSerialPort port;
         port.setDeviceOverride(pty.slave());
         ASSERT_TRUE(port.open()) << port.lastError();
-        int lost = 0;
-        port.onEvent = [&](CommEvent e) { lost += e == CommEvent::DeviceLost; };
+        std::vector<CommEvent> events;
+        port.onEvent = [&](CommEvent e) { events.push_back(e); };
+        const auto lost = [&] { return std::count(events.begin(), events.end(), CommEvent::DeviceLost); };
         EXPECT_TRUE(port.cts() && port.dsr() && port.cd());  // a pseudo-terminal's convention
 
         pty.pullCable();
-        // The device no longer answers: its lines are not on.
-        EXPECT_FALSE(port.cts() || port.dsr() || port.cd());
         switch (way) {
             case FoundBy::Write:
                 EXPECT_FALSE(port.write("ATZ\r"));
                 break;
             case FoundBy::Read:
-                tgx::test::runEventsUntil([&] { return !port.isOpen(); }, 1000);
+                ASSERT_TRUE(tgx::test::runEventsUntil([&] { return !port.isOpen(); }));
                 break;
             case FoundBy::Poll:
                 port.poll();
+                break;
+            case FoundBy::LineRead:
+                EXPECT_TRUE(port.dsr());
                 break;
         }
         EXPECT_FALSE(port.isOpen());
         EXPECT_NE(port.lastError().find(pty.slave() + ": "), std::string::npos) << port.lastError();
         if (way != FoundBy::Read) {
-            EXPECT_EQ(lost, 0);  // never inside the call that found out
+            EXPECT_EQ(lost(), 0);  // never inside the call that found out
         }
-        tgx::test::runEventsUntil([&] { return lost > 0; }, 1000);
+        EXPECT_TRUE(port.cts() && port.dsr() && port.cd());
+        ASSERT_TRUE(tgx::test::runEventsUntil([&] { return lost() > 0; }));
         EXPECT_FALSE(port.write("x"));
         port.poll();
-        tgx::test::runEventsUntil([] { return false; }, 100);
-        EXPECT_EQ(lost, 1);
-        EXPECT_FALSE(port.cts());
+        EXPECT_TRUE(port.cts() && port.dsr() && port.cd());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(events, std::vector<CommEvent>{CommEvent::DeviceLost}) << "no line reads as changed";
 
         // The next open opens a device afresh.
         PtyPair again;
@@ -257,7 +262,7 @@ TEST(TermiosSerial, ALossFoundBeforeAReopenIsNotReportedAgainstIt) {
     EXPECT_FALSE(port.write("x"));
     port.setDeviceOverride(second.slave());
     ASSERT_TRUE(port.open());
-    tgx::test::runEventsUntil([] { return false; }, 100);
+    tgx::test::runEventsFor(100);
     EXPECT_EQ(lost, 0);
     EXPECT_TRUE(port.isOpen());
 }
@@ -272,13 +277,14 @@ TEST(FakeSerial, APulledCableIsReportedOnceAndAReopenForgetsIt) {
     EXPECT_FALSE(fake.write("x"));
     EXPECT_EQ(lost, 0);
     fake.hangUp();
-    tgx::test::runEventsUntil([] { return false; }, 50);
+    ASSERT_TRUE(tgx::test::runEventsUntil([&] { return lost > 0; }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(lost, 1);
     // A loss found out before a reopen is not reported against the new opening.
     ASSERT_TRUE(fake.open());
     fake.hangUp();
     ASSERT_TRUE(fake.open());
-    tgx::test::runEventsUntil([] { return false; }, 50);
+    tgx::test::runEventsFor(50);
     EXPECT_EQ(lost, 1);
     EXPECT_EQ(fake.lineEvents, (std::vector<std::string>{"OPEN", "HANGUP", "OPEN", "HANGUP", "OPEN"}));
 }

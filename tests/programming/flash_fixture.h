@@ -181,9 +181,9 @@ class PowerDsrPort : public platform::SerialPort {
     }
     int outputCount() const override { return inner.outputCount(); }
     std::string readAll() override { return inner.readAll(); }
-    bool cts() const override { return inner.cts(); }
-    bool dsr() const override { return power; }
-    bool cd() const override { return inner.cd(); }
+    bool cts() override { return inner.cts(); }
+    bool dsr() override { return power; }
+    bool cd() override { return inner.cd(); }
     void poll() override {
         inner.poll();
         if (power != lastPower_) {

@@ -202,7 +202,7 @@ TEST_F(FlashWindowTest, AfterARunGivenUpMidTransferNothingMoreReachesTheBootLoad
     // A window that reads the modem by itself as it opens.
     main->RunCommand("menuEditVersion");
     ASSERT_TRUE(tool(WindowId::formVerReqst)->loaded());
-    runEventsUntil([] { return false; }, 500);
+    runEventsFor(500);
     EXPECT_EQ(serialPrimary->writes.size(), written) << "bytes went to the modem in its boot loader";
 
     // The power goes off; the modem comes up in its firmware and the read's next resend reaches it.
@@ -272,6 +272,15 @@ INSTANTIATE_TEST_SUITE_P(Answers, FlashQuitTest, ::testing::Values(MsgResult::No
 // is open the modem refuses the restore's next write, and the run's failure path, which offers the
 // same save, does not ask it again inside the first box.
 TEST_F(FlashWindowTest, QuittingWhileTheRestoreWritesAsksToSaveOnce) {
+    // The modem holds back its answer to the restore's first write until the test has seen the
+    // restore writing.
+    bool held = false;
+    modem.holdWhen = [&held](const std::string& command) {
+        for (const char* write : {"COMMENT:", "DEV00SAVE", "DEV00NOVSET ", "DEV01NOVSET ", "DEV02NOVSET ",
+                                  "DECK00NOVSET", "DECK00NOVTABLESET ", "DECK00NOVTABLESAVE", "NOVSAVE"})
+            if (!held && command.rfind(write, 0) == 0) return held = true;
+        return false;
+    };
     main->RunCommand("menuProgramFirmware");
     ASSERT_TRUE(flash());
     flash()->buttonOk_Click();
@@ -288,6 +297,9 @@ TEST_F(FlashWindowTest, QuittingWhileTheRestoreWritesAsksToSaveOnce) {
         },
         60000))
         << boxTexts();
+    ASSERT_TRUE(held);
+    modem.holdWhen = nullptr;
+    modem.releaseHeld();  // arrives once the quit's question runs the event loop
     const std::string question =
         "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for a "
         "later attempt?";

@@ -60,7 +60,7 @@ class IdentityTest : public ::testing::Test {
         int timeouts = 0;
         QElapsedTimer guard;
         guard.start();
-        while (logic.requestInFlight() && guard.elapsed() < 20000) {
+        while (logic.requestInFlight() && guard.elapsed() < kEventLimitMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             if (modem.pendingReplies() > 0) continue;
             QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -235,7 +235,7 @@ TEST_F(RefusedSendTest, EveryWindowEndsItsRunWhenTheLineRefusesASend) {
         ASSERT_TRUE(c.run());
         EXPECT_TRUE(runEventsUntil(c.ended, 5000)) << boxTexts();
         // Nothing more comes of the refused step.
-        runEventsUntil([] { return false; }, 300);
+        runEventsFor(300);
         EXPECT_EQ(boxTexts(), c.boxes);
         EXPECT_TRUE(c.ended());
         for (const auto& entry : ToolWindowTable())

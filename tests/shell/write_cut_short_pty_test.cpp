@@ -165,7 +165,7 @@ TEST_F(WriteCutShortTest, TheLostLineIsAFailedWriteAndTheNextRunLeavesNothingUns
         modem->loadRecord(own);
         modem->resets = 0;
         c.open();
-        ASSERT_TRUE(runEventsUntil(c.opened, 10000)) << ::testing::PrintToString(boxTexts());
+        ASSERT_TRUE(runEventsUntil(c.opened, kEndToEndLimitMs)) << ::testing::PrintToString(boxTexts());
         boxes.clear();
 
         // The writes go in; no answer comes out of the request the device goes at.
@@ -173,7 +173,7 @@ TEST_F(WriteCutShortTest, TheLostLineIsAFailedWriteAndTheNextRunLeavesNothingUns
         modem->faultFrom = c.cut;
         modem->lateMs = 600000;
         c.write();
-        ASSERT_TRUE(runEventsUntil([&] { return modem->fault == c.cut; }, 10000))
+        ASSERT_TRUE(runEventsUntil([&] { return modem->fault == c.cut; }, kEndToEndLimitMs))
             << ::testing::PrintToString(boxTexts());
         const SimModem::Memory live = modem->live, saved = modem->saved;
         // The modem's working values hold the writes; the save was not taken.
@@ -182,8 +182,8 @@ TEST_F(WriteCutShortTest, TheLostLineIsAFailedWriteAndTheNextRunLeavesNothingUns
             ASSERT_FALSE(c.kept(saved));
         }
         modem.pullOut();
-        ASSERT_TRUE(runEventsUntil(c.ended, 10000)) << ::testing::PrintToString(boxTexts());
-        runEventsUntil([] { return false; }, 300);
+        ASSERT_TRUE(runEventsUntil(c.ended, kEndToEndLimitMs)) << ::testing::PrintToString(boxTexts());
+        runEventsFor(300);
         const std::vector<std::string> told = boxTexts();
         ASSERT_EQ(told.size(), 2u) << ::testing::PrintToString(told);
         EXPECT_EQ(told[0].rfind("Lost Com Port 1\r\n", 0), 0u) << told[0];
@@ -196,14 +196,14 @@ TEST_F(WriteCutShortTest, TheLostLineIsAFailedWriteAndTheNextRunLeavesNothingUns
             m.live = live;
             m.saved = saved;
         }));
-        ASSERT_TRUE(runEventsUntil([] { return portPrimary().GetCommPortOpen(); }, 5000));
+        ASSERT_TRUE(runEventsUntil([] { return portPrimary().GetCommPortOpen(); }, kEndToEndLimitMs));
         boxes.clear();
         if (!c.opened()) {
             c.open();
-            ASSERT_TRUE(runEventsUntil(c.opened, 10000)) << ::testing::PrintToString(boxTexts());
+            ASSERT_TRUE(runEventsUntil(c.opened, kEndToEndLimitMs)) << ::testing::PrintToString(boxTexts());
         }
         c.write();
-        ASSERT_TRUE(runEventsUntil([&] { return modem->resets > 0 && c.ended(); }, 20000))
+        ASSERT_TRUE(runEventsUntil([&] { return modem->resets > 0 && c.ended(); }, kEndToEndLimitMs))
             << ::testing::PrintToString(boxTexts());
         EXPECT_EQ(boxTexts(), std::vector<std::string>{});
         EXPECT_TRUE(c.kept(modem->saved)) << ::testing::PrintToString(modem->commands);

@@ -130,6 +130,13 @@ class SimModem : public QObject {
     int lateMs = 0;
     // Requests answered "Invalid Data" and not carried out, as the modem refuses what it cannot take.
     std::set<std::string> refused;
+    // The answers to the requests `holdWhen` picks are held back until the test lets them go, so that
+    // the state the program waits in stays until the test has looked at it.
+    std::function<bool(const std::string& command)> holdWhen;
+    // What is held back, in the order it would have gone.
+    const std::string& heldBytes() const { return held_; }
+    // Lets the first `count` bytes held back go on their way (all by default).
+    void releaseHeld(size_t count = std::string::npos);
     // After a reset: the acknowledgement at once, the restart message and the enquiry later.
     int restartDelayMs = 1;
     bool answerReset = true;  // false: acknowledges the reset but never restarts
@@ -205,7 +212,9 @@ class SimModem : public QObject {
     std::string nvxLine_;
     // The request being handled.
     bool acked_ = false;
-    bool muted_ = false;                // the answer is lost (Fault::DropOne)
+    bool muted_ = false;    // the answer is lost (Fault::DropOne)
+    bool holding_ = false;  // the answer is held back (holdWhen)
+    std::string held_;
     std::vector<std::string> repeats_;  // the answer's writes, to go again (Fault::Repeat)
 
     platform::FakeSerialPort* port_ = nullptr;

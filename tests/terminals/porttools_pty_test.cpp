@@ -77,16 +77,9 @@ TEST_F(PortToolsPtyTest, TheLineTestTogglesDtrFromItsTimer) {
     ASSERT_TRUE(test);
     test->checkContinuousToggling->click();
     test->textToggleTime->setText("0.0100");
+    const int before = termios.dtrChanges;
     test->buttonToggle[static_cast<size_t>(TestLine::PrimaryDtr)]->click();
-    int changes = 0;
-    bool last = termios.dtr();
-    ASSERT_TRUE(runEventsUntil(
-        [&] {
-            if (termios.dtr() != last) ++changes;
-            last = termios.dtr();
-            return changes >= 4;
-        },
-        2000));
+    ASSERT_TRUE(runEventsUntil([&] { return termios.dtrChanges >= before + 4; }));
     test->buttonToggle[static_cast<size_t>(TestLine::PrimaryDtr)]->click();
     EXPECT_FALSE(termios.dtr());
     EXPECT_TRUE(exchange());  // the line still carries the modem's answers

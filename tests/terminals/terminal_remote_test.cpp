@@ -165,7 +165,7 @@ TEST_F(TerminalRemoteTest, TheLinkNamesMayComeInSeparateCommands) {
     ASSERT_TRUE(underRemoteControl(peerSource));
     EXPECT_TRUE(execute("App=Elsewhere Topic=PeerTopic"));
     EXPECT_TRUE(execute("App=PeerApp"));
-    runEventsUntil([] { return false; }, 200);
+    runEventsFor(200);
     EXPECT_EQ(peerSource.conversationCount(), 0);
     EXPECT_TRUE(execute("Item=Out"));
     ASSERT_TRUE(runEventsUntil([&] { return peerSource.conversationCount() == 1; }, 3000));
@@ -176,7 +176,7 @@ TEST_F(TerminalRemoteTest, TheLinkNamesMayComeInSeparateCommands) {
     window->LinkClose();
     ASSERT_TRUE(runEventsUntil([&] { return peerSource.conversationCount() == 0; }, 3000));
     EXPECT_TRUE(execute("Item=Out"));
-    runEventsUntil([] { return false; }, 200);
+    runEventsFor(200);
     EXPECT_EQ(peerSource.conversationCount(), 0);
     EXPECT_EQ(written(), "ATI\r\n");
 }
@@ -222,7 +222,7 @@ TEST_F(TerminalRemoteTest, APeersCommandDoesNothingWhileTheWindowSendsToThePeer)
     ASSERT_TRUE(runEventsUntil([&] { return advised; }, 3000));
     serialPrimary->writes.clear();
     EXPECT_TRUE(execute("GETRev"));
-    runEventsUntil([] { return false; }, 200);
+    runEventsFor(200);
     EXPECT_EQ(written(), "");
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "GETRev"), 0);
     // The window's own line still goes to the peer, so the watch above could see one.

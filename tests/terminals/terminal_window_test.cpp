@@ -163,7 +163,7 @@ TEST_F(TerminalTest, SerialTerminalsShowAndSendInTheirForms) {
 
     ascii->checkPause->setChecked(true);
     serialPrimary->receive("lost");
-    runEventsUntil([] { return false; }, 100);
+    runEventsFor(100);
     EXPECT_EQ(rx(ascii), "AB\n");
     ascii->buttonClearRx->click();
     EXPECT_EQ(rx(ascii), "");
@@ -398,7 +398,7 @@ TEST_F(TerminalTest, ReceivePaneFollowsTheStreamUntilTheUserScrollsAway) {
         const int top = topPosition(pane);
         const int value = bar->value();
         stream(w, pattern, 20);
-        runEventsUntil([] { return false; }, 100);
+        runEventsFor(100);
         EXPECT_EQ(topPosition(pane), top);
         EXPECT_EQ(bar->value(), value);
         EXPECT_FALSE(showsTheEnd(pane));

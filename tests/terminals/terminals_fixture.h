@@ -61,6 +61,16 @@ class PortToolTest : public ShellTest {
 
 // The same with the primary port on the termios control of a real pseudo-terminal, the simulated
 // modem on its master side. Skipped where no pseudo-terminal can be had.
+// The termios control, counting the changes of DTR it is asked for: the line test toggles it faster
+// than a test can look at it.
+struct CountingTermios : platform::TermiosSerialPort {
+    int dtrChanges = 0;
+    void setDtr(bool on) override {
+        dtrChanges += on != dtr();
+        TermiosSerialPort::setDtr(on);
+    }
+};
+
 class PortToolPtyTest : public PortToolTest {
   protected:
     void SetUp() override {
@@ -74,7 +84,7 @@ class PortToolPtyTest : public PortToolTest {
         PortToolTest::TearDown();
     }
 
-    platform::TermiosSerialPort termios;
+    CountingTermios termios;
     SimModem modem;
 };
 

@@ -86,7 +86,7 @@ class SimModemTest : public ::testing::Test {
         int timeouts = 0;
         QElapsedTimer guard;
         guard.start();
-        while (running() && guard.elapsed() < 20000) {
+        while (running() && guard.elapsed() < kEventLimitMs) {
             pump();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             pump();

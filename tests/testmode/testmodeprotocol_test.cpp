@@ -51,6 +51,34 @@ TEST_F(ProtocolTest, AReadingInPiecesIsCollected) {
     EXPECT_FLOAT_EQ(events.readings[0], 5.0f);
 }
 
+// The second reading of a pair whose reply is still arriving at its time-out is waited for: the pair
+// does not start over, and the reply is taken as the reading it answers.
+TEST_F(ProtocolTest, APairedReadingStillArrivingAtItsTimeOutIsTaken) {
+    TestModeProtocolOptions options;
+    options.pairedReading = Reading::RawRssi;
+    options.pairStart = Reading::RawTemp;
+    TestModeProtocol paired(host, portPrimary(), events, options);
+    paired.windowParms = protocol.windowParms;
+    paired.parmsArrived = true;
+    forwarder.to = [&](const DmpMessage& m) { paired.onMessage(m); };
+    testMode().rawRssi = 0x5A;
+    modem.holdWhen = [](const std::string& command) { return command == "GETRawRSSI"; };
+    paired.requestReading(Reading::RawRssi, true);
+    ASSERT_TRUE(settle(modem));
+    const size_t replyBytes = modem.heldBytes().size();
+    ASSERT_GT(replyBytes, 4u);
+    modem.releaseHeld(replyBytes / 2);
+    ASSERT_TRUE(settle(modem));
+
+    paired.onTimeout();
+    EXPECT_EQ(commandWords(), std::vector<std::string>{"GETRawRSSI"}) << "nothing goes out over the reply";
+    EXPECT_EQ(paired.state(), TestModeState::Reading);
+    modem.releaseHeld();
+    ASSERT_TRUE(settle(modem));
+    EXPECT_EQ(events.readings, std::vector<float>{0x5A});
+    EXPECT_TRUE(paired.idle());
+}
+
 TEST_F(ProtocolTest, DeckRequestsAreDroppedBeforeTheRunAndAwayFromTheFront) {
     protocol.setState(TestModeState::Fetching);
     protocol.retuneChannel();

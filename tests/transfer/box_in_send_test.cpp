@@ -138,13 +138,14 @@ TEST_P(BoxInSendTest, ABoxLeftOpenInsideAResendNeitherEndsTheRequestNorFreesTheW
     EXPECT_GE(rdwr->timerResponse->interval(), kResponseTimeoutMs);
     EXPECT_EQ(sent(), firstSend) << "nothing reached the modem after it went away";
 
-    // The request goes on from there and ends as it would have, with its own message.
-    ASSERT_TRUE(runEventsUntil(
-        [&] {
-            if (rdwr && rdwr->timerResponse->isActive()) rdwr->timerResponse_Timer();
-            return !rdwr || !rdwr->loaded();
-        },
-        10000));
+    // The request goes on from there and ends as it would have, with its own message. Its time-outs
+    // come at once, but from the window's own timer: a window closed outside any event, from the
+    // test's own call, would wait for a main loop the test never runs to be freed.
+    ASSERT_TRUE(runEventsUntil([&] {
+        if (rdwr && rdwr->timerResponse->isActive() && rdwr->timerResponse->interval() > 1)
+            rdwr->timerResponse->start(1);
+        return !rdwr || !rdwr->loaded();
+    }));
     ASSERT_FALSE(shown.empty());
     EXPECT_NE(shown.back().find("Unit not responding"), std::string::npos) << shown.back();
     runEventsUntil([&] { return !rdwr; }, 2000);

@@ -25,7 +25,7 @@ class NvxTransferTest : public TransferTest {
         int timeouts = 0;
         QElapsedTimer guard;
         guard.start();
-        while (rdwr.running() && guard.elapsed() < 10000) {
+        while (rdwr.running() && guard.elapsed() < kEventLimitMs) {
             nvx.pump();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             nvx.pump();

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/datafile.h"
+#include "core/features.h"
 #include "core/modes.h"
 #include "core/writeplans.h"
 #include "deck/caltables.h"
@@ -324,6 +325,44 @@ TEST_F(TransferTest, FactoryDefaultsRestoresAndResets) {
     EXPECT_EQ(modem.commands, (std::vector<std::string>{"FACTORYDEFAULTS", "STATIONRESET"}));
     EXPECT_EQ(modem.live.comment, "Pump 4");
     EXPECT_TRUE(rdwr.programmingDone);
+}
+
+// Program stays open for the next modem: its Short ID moves on only once this modem keeps the one it
+// was given. A run that fails before or at its save leaves the field as it was; one that completes
+// advances it by one, from the top of the range the modem's firmware takes back to 0.
+TEST_F(TransferTest, ProgramAdvancesTheShortIdOnlyOnceTheModemKeepsIt) {
+    const int top = SupportsExtendedShortId(ModemRecord().VersionInfo) ? 1023 : 255;
+    struct Case {
+        const char* name;
+        int id;
+        const char* silentFrom;  // the first request the modem answers no more
+        int after;
+    };
+    const Case cases[] = {
+        {"completed", 5, nullptr, 6},
+        {"failed before its save", 5, "DEV00NOVSET ", 5},
+        {"failed at its save", 5, "NOVSAVE", 5},
+        {"completed at the top of the range", top, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modem.loadRecord(ModemRecord());
+        modem.fault = SimModem::Fault::None;
+        readModem(ParmsRdWrMode::Read);
+        ASSERT_TRUE(rdwr.readSucceeded) << boxTexts();
+        boxes.clear();
+        if (c.silentFrom) {
+            modem.faultFrom = SimModem::Fault::Silent;
+            modem.faultWhen = [from = std::string(c.silentFrom)](const std::string& command) {
+                return command.rfind(from, 0) == 0;
+            };
+        }
+        host.shortId = c.id;
+        startRdWr(ParmsRdWrMode::Program);
+        runRdWr();
+        EXPECT_EQ(host.shortId, c.after) << boxTexts();
+        modem.faultWhen = nullptr;
+    }
 }
 
 TEST_F(TransferTest, FailedWriteReportsTheStepAfterFourSends) {

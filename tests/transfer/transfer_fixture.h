@@ -114,7 +114,7 @@ class TransferTest : public ::testing::Test {
         int timeouts = 0;
         QElapsedTimer guard;
         guard.start();
-        while (running() && guard.elapsed() < 20000) {
+        while (running() && guard.elapsed() < kEventLimitMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             if (modem.pendingReplies() > 0) continue;
             QCoreApplication::processEvents(QEventLoop::AllEvents);

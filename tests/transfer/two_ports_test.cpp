@@ -43,7 +43,7 @@ TEST(TwoPorts, EachPortReadsItsOwnModem) {
 
         QElapsedTimer guard;
         guard.start();
-        while ((primary.reading() || secondary.reading()) && guard.elapsed() < 10000) {
+        while ((primary.reading() || secondary.reading()) && guard.elapsed() < kEventLimitMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             if (primary.modem.pendingReplies() + secondary.modem.pendingReplies() > 0) continue;
             QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -160,7 +160,7 @@ TEST_F(RdWrWindowTest, ToolbarReadStartsAloneAndUnloadReportsInOrder) {
 TEST_F(RdWrWindowTest, MenuReadWaitsForOk) {
     main->RunCommand("menuEditReadParms");
     ASSERT_TRUE(windowOpen());
-    runEventsUntil([] { return false; }, 250);
+    runEventsFor(250);
     EXPECT_TRUE(modem.commands.empty());
     window()->buttonOk->click();
     ASSERT_TRUE(runEventsUntil([&] { return !windowOpen(); }, 5000));
@@ -173,7 +173,7 @@ TEST_F(RdWrWindowTest, TimersWaitWhileAnotherChildIsActive) {
     main->RunCommand("Read");
     ASSERT_TRUE(windowOpen());
     activateOther();
-    runEventsUntil([] { return false; }, 300);
+    runEventsFor(300);
     EXPECT_TRUE(modem.commands.empty());
 
     modem.fault = SimModem::Fault::Silent;

@@ -65,9 +65,10 @@ TEST_P(CalibrationLostPortTest, OkOnALostLineSaysWhyAndWorksOnceTheDeviceIsBack)
     ASSERT_TRUE(ok);
     ASSERT_TRUE(ok->isEnabled());
     boxes.clear();
-    serialPrimary->hangUp();
-    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 1000));
+    // Still away when the port tries it again by itself.
     serialPrimary->failOpen = true;
+    serialPrimary->hangUp();
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }));
 
     ok->click();
     EXPECT_EQ(boxTexts(),

@@ -6,6 +6,7 @@
 #include "calibration_fixture.h"
 #include "deck/caltables.h"
 #include "platform/clock.h"
+#include "ptylink.h"
 
 namespace tgx::test {
 
@@ -42,13 +43,13 @@ class CalibrationPtyTest : public ::testing::Test {
         QElapsedTimer still, guard;
         still.start();
         guard.start();
-        while (logic.protocol.requestInFlight() && guard.elapsed() < 30000) {
+        while (logic.protocol.requestInFlight() && guard.elapsed() < kEventLimitMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             const uint64_t now = modem.bytesIn + modem.bytesOut;
             if (now != moved || modem.pendingReplies() > 0) {
                 moved = now;
                 still.restart();
-            } else if (host.timerRunning && still.elapsed() > 1500) {
+            } else if (host.timerRunning && still.elapsed() > kStillLineMs) {
                 ++timeouts;
                 logic.onTimeout();
                 still.restart();

@@ -75,7 +75,7 @@ TEST_F(TuneCopyPtyTest, TheDefaultsAndTheResultsAreProgrammedWithoutAClick) {
     ToolWindow* packet = tool(WindowId::formPacketTst);
     ASSERT_TRUE(waitFor([&] { return modem.resets == 3 && packet->loaded(); }))
         << " in front: " << front() << seen();
-    waitFor([] { return false; }, 500);  // time for anything that would take the front back
+    runEventsFor(500);  // time for anything that would take the front back
     EXPECT_EQ(front(), packet->caption());
     EXPECT_EQ(boxes.texts(),
               std::string(kOverwriteWithDefaultsQuestion) + "|" + kTuningCompleteQuestion + "|");

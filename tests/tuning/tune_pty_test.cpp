@@ -5,6 +5,7 @@
 // the verification tests on the programmed modem and the closing reset.
 #include <functional>
 
+#include "ptylink.h"
 #include "tune_fixture.h"
 
 namespace tgx::test {
@@ -63,13 +64,13 @@ class TunePtyTest : public ::testing::Test {
         const auto busy = [this] {
             return logic.protocol.requestInFlight() || logic.protocol.resetInProgress();
         };
-        while (busy() && guard.elapsed() < 60000) {
+        while (busy() && guard.elapsed() < kEndToEndLimitMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             const uint64_t now = modem.bytesIn + modem.bytesOut;
             if (now != moved || modem.pendingReplies() > 0) {
                 moved = now;
                 still.restart();
-            } else if (host.timerRunning && still.elapsed() > 3000) {
+            } else if (host.timerRunning && still.elapsed() > kStillLineMs) {
                 ++timeouts;
                 logic.onTimeout();
                 still.restart();

@@ -48,6 +48,14 @@ std::string request(const std::string& text, const std::string& letters = "P") {
     return f + check;
 }
 
+// Whether the bytes end inside a frame: its EOT or its check character is still to come.
+bool endsInsideAFrame(const std::string& bytes) {
+    const size_t soh = bytes.rfind(kSoh);
+    if (soh == std::string::npos) return false;
+    const size_t eot = bytes.find(kEot, soh);
+    return eot == std::string::npos || eot + 1 >= bytes.size();
+}
+
 // What came back, split into one-character answers and frames (opcode and data).
 struct Piece {
     char opcode;  // 0 for a lone character
@@ -396,19 +404,18 @@ class SimModemProgram : public ShellTest {
         port.setPortNumber(1);
         return port.open();
     }
-    // Everything that arrives until the line has been still for a while.
+    // Everything that arrives until the line has been still for a while; a frame cut off is still
+    // arriving, however long the line was still.
     std::string collect(int stillMs = 400) {
         std::string received;
         QElapsedTimer still;
         still.start();
-        runEventsUntil(
-            [&] {
-                const std::string more = port.readAll();
-                if (!more.empty()) still.restart();
-                received += more;
-                return still.elapsed() > stillMs;
-            },
-            20000);
+        runEventsUntil([&] {
+            const std::string more = port.readAll();
+            if (!more.empty()) still.restart();
+            received += more;
+            return still.elapsed() > stillMs && !endsInsideAFrame(received);
+        });
         return received;
     }
     // Everything that arrives in that time.

@@ -476,8 +476,10 @@ void SimModem::handleCommand(const std::string& received, int64_t unitAddress) {
     // Fault::DropOne: the modem still acts on the request; only what it says is lost.
     muted_ = fault == Fault::DropOne;
     if (muted_) fault = Fault::None;
+    holding_ = holdWhen && holdWhen(text);
     (*handler)(SimRequest{text, args, unit});
     muted_ = false;
+    holding_ = false;
     // Fault::Repeat: the whole answer once more, after the first.
     for (std::string& bytes : repeats_) sendRaw(std::move(bytes));
     repeats_.clear();
@@ -557,8 +559,18 @@ std::string SimModem::frame(std::string_view data, char opcode) const {
     return bytes;
 }
 
+void SimModem::releaseHeld(size_t count) {
+    std::string bytes = held_.substr(0, count);
+    held_.erase(0, bytes.size());
+    sendRaw(std::move(bytes));
+}
+
 void SimModem::sendRaw(std::string bytes, int extraDelayMs) {
     if (muted_ || bytes.empty()) return;
+    if (holding_) {
+        held_ += bytes;
+        return;
+    }
     const double now = platform::MonotonicSeconds();
     double notBefore = now + (extraDelayMs + (fault == Fault::Late ? lateMs : 0)) / 1000.0;
     if (paceBaud > 0) notBefore = std::max(notBefore, inFreeAt_);
