@@ -21,7 +21,6 @@
 #include "link/messagestores.h"
 #include "link/requestengine.h"
 #include "platform/modal.h"
-#include "transfer/parmsread.h"
 #include "transfer/registrations.h"
 #include "transfer/shellhost.h"
 #include "transfer/textfit.h"
