@@ -1,5 +1,5 @@
 // What the bench test windows keep for the whole run beyond their place; their tool-window entry
-// is the kept window of transfer/, which hands the memory to each new widget.
+// is the kept window of transfer/keptwindow.h, which hands the memory to each new widget.
 #pragma once
 
 #include <cstdint>

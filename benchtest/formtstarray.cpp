@@ -1,16 +1,13 @@
 #include "benchtest/formtstarray.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QMdiArea>
 #include <QVBoxLayout>
 #include <cstdio>
 
 #include "core/inifile.h"
 #include "core/modes.h"
 #include "diagnostics/diagformat.h"
-#include "platform/modal.h"
 #include "transfer/editops.h"
 #include "transfer/shellhost.h"
 #include "util/caught.h"
@@ -54,7 +51,7 @@ void TstArrayMemory::save(const std::string& fileName, const std::string& sectio
     WriteSetting(fileName, section, "Secondary Port", secondaryPort ? "True" : "False");
 }
 
-formTstArray::formTstArray(ShellHost& shell, TstArrayMemory& memory) : shell_(shell), memory_(memory) {
+formTstArray::formTstArray(ShellHost& shell, TstArrayMemory& memory) : LoadedForm(shell), memory_(memory) {
     setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
@@ -160,9 +157,7 @@ formTstArray::~formTstArray() {
     }
 }
 
-void formTstArray::Form_Load(QMdiSubWindow* sub) {
-    sub_ = sub;
-    loaded_ = true;
+void formTstArray::load() {
     buttonStop->setEnabled(false);
     checkTestDribbleBit->setVisible(engineeringFlag);
     checkTestDribbleBit->setEnabled(engineeringFlag);
@@ -188,9 +183,7 @@ void formTstArray::Form_Activate() {
     if (timerTx->isActive()) timerTx->start();
 }
 
-void formTstArray::Unload() {
-    if (!loaded_) return;
-    if (onUnload) onUnload();
+void formTstArray::unloaded() {
     logic.stop();
     memory_.dataType = static_cast<int16_t>(comboArrayType->currentIndex());
     memory_.packetsToSend =
@@ -200,21 +193,10 @@ void formTstArray::Unload() {
     memory_.secondaryPort = optionSecondaryCom->isChecked();
     portPrimary().DeRegisterForAll(this);
     portSecondary().DeRegisterForAll(this);
-    loaded_ = false;
     timerTx->stop();
     timerActive->stop();
     timerLine->stop();
     timerLineWatch->stop();
-    DeleteLaterOutsideModals(sub_);
-}
-
-void formTstArray::closeEvent(QCloseEvent* event) {
-    Unload();
-    event->accept();
-}
-
-void formTstArray::activate() {
-    if (sub_) shell_.mdiArea()->setActiveSubWindow(sub_);
 }
 
 bool formTstArray::isActiveChild() const {

@@ -10,14 +10,13 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
-#include <QWidget>
-#include <functional>
 
 #include "benchtest/benchwindow.h"
 #include "benchtest/tstarray_logic.h"
 #include "controls/numfield/spinval.h"
 #include "link/callbacks.h"
 #include "transfer/fielddrag.h"
+#include "transfer/loadedform.h"
 
 namespace tgx {
 
@@ -32,7 +31,7 @@ struct TstArrayMemory : WindowMemory {
     void save(const std::string& fileName, const std::string& section) const override;
 };
 
-class formTstArray : public QWidget, public CommCallbacks, public TstArrayHost, public LoadedWindow {
+class formTstArray : public LoadedForm, public CommCallbacks, public TstArrayHost {
   public:
     static constexpr const char* kCaption = "Array Test";
     formTstArray(ShellHost& shell, TstArrayMemory& memory);
@@ -62,13 +61,8 @@ class formTstArray : public QWidget, public CommCallbacks, public TstArrayHost, 
     // While a run goes: a port whose line went away ends it (no completion comes from a lost line).
     QTimer* timerLineWatch = nullptr;
 
-    std::function<void()> onUnload;
-    void Form_Load(QMdiSubWindow* sub);
-    void Form_Activate();
-    void Unload();
-    bool loaded() const override { return loaded_; }
+    void Form_Activate() override;
     bool portRunUnderWay() const { return loaded_ && logic.running(); }
-    void activate() override;
 
     // CommCallbacks
     void TxComplete() override { logic.txComplete(); }
@@ -90,7 +84,8 @@ class formTstArray : public QWidget, public CommCallbacks, public TstArrayHost, 
     void stopLineTimer() override { timerLine->stop(); }
 
   protected:
-    void closeEvent(QCloseEvent* event) override;
+    void load() override;
+    void unloaded() override;
 
   private:
     classComm& selectedPort() const;
@@ -98,10 +93,7 @@ class formTstArray : public QWidget, public CommCallbacks, public TstArrayHost, 
     void comboArrayType_Click();
     void showDelay();
 
-    ShellHost& shell_;
     TstArrayMemory& memory_;
-    QPointer<QMdiSubWindow> sub_;
-    bool loaded_ = false;
 };
 
 using TstArrayWindow = KeptWindow<formTstArray, TstArrayMemory>;

@@ -1,13 +1,11 @@
 #include "diagnostics/formdiagtst.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -19,7 +17,6 @@
 #include "core/inifile.h"
 #include "core/radioparms.h"
 #include "link/classcomm.h"
-#include "platform/modal.h"
 #include "transfer/editops.h"
 #include "transfer/fielddrag.h"
 #include "util/numtext.h"
@@ -93,7 +90,7 @@ void DiagTstSettings::save(const std::string& fileName, const std::string& secti
     }
 }
 
-formDiagTst::formDiagTst(ShellHost& shell, DiagTstSettings& kept) : shell_(shell), kept_(kept) {
+formDiagTst::formDiagTst(ShellHost& shell, DiagTstSettings& kept) : LoadedForm(shell), kept_(kept) {
     setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -201,9 +198,7 @@ formDiagTst::~formDiagTst() {
     }
 }
 
-void formDiagTst::Form_Load(QMdiSubWindow* sub) {
-    sub_ = sub;
-    loaded_ = true;
+void formDiagTst::load() {
     kept_.openedThisRun = true;
     buttonStop->setEnabled(false);
     chosenPort_ = &portPrimary();
@@ -348,13 +343,7 @@ void formDiagTst::stopActiveTimer() {
     timerActive->stop();
 }
 
-void formDiagTst::activate() {
-    if (sub_) shell_.mdiArea()->setActiveSubWindow(sub_);
-}
-
-void formDiagTst::Unload() {
-    if (!loaded_) return;
-    if (onUnload) onUnload();
+void formDiagTst::unloaded() {
     TakeWindowPlace(sub_, kept_.place);
     emulator.emuState = EmuTest::Stopped;
     timerTestTx->stop();
@@ -370,13 +359,6 @@ void formDiagTst::Unload() {
     kept_.memByte = emulator.memByte;
     portPrimary().DeRegisterForAll(this);
     portSecondary().DeRegisterForAll(this);
-    loaded_ = false;
-    DeleteLaterOutsideModals(sub_);
-}
-
-void formDiagTst::closeEvent(QCloseEvent* event) {
-    Unload();
-    event->accept();
 }
 
 void DiagTstWindow::show(const WindowOptions&) {

@@ -3,19 +3,15 @@
 // synthetic values, and Start, Stop, Clear and Pause over the emulator of emulator.h.
 #pragma once
 
-#include <QMdiSubWindow>
 #include <QPointer>
-#include <QWidget>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "diagnostics/emulator.h"
 #include "link/callbacks.h"
+#include "transfer/loadedform.h"
 #include "transfer/modemform.h"
-#include "transfer/registrations.h"
-#include "transfer/shellhost.h"
 
 class QCheckBox;
 class QComboBox;
@@ -56,7 +52,7 @@ inline constexpr int kPacketDelayItems = 41;
 inline constexpr int kPacketDelayStepMs = 125;
 inline constexpr int kActiveRetryMs = 250;
 
-class formDiagTst : public QWidget, public CommCallbacks, public EmulatorLink, public LoadedWindow {
+class formDiagTst : public LoadedForm, public CommCallbacks, public EmulatorLink {
   public:
     static constexpr const char* kCaption = "Online/Offline Diagnostics Test";
     formDiagTst(ShellHost& shell, DiagTstSettings& kept);
@@ -86,9 +82,7 @@ class formDiagTst : public QWidget, public CommCallbacks, public EmulatorLink, p
     QTimer* timerTestTx = nullptr;
     QTimer* timerActive = nullptr;
 
-    void Form_Load(QMdiSubWindow* sub);
-    void Form_Activate();
-    void Unload();
+    void Form_Activate() override;
     void buttonStart_Click();
     void buttonStop_Click();
     void buttonClear_Click() { emulator.emuResetGenerator(); }
@@ -112,29 +106,21 @@ class formDiagTst : public QWidget, public CommCallbacks, public EmulatorLink, p
     void startActiveTimer() override;
     void stopActiveTimer() override;
 
-    // LoadedWindow
-    bool loaded() const override { return loaded_; }
-    void activate() override;
     // A started test emulates its modem on the port it was started on (the window lets no other be
     // chosen meanwhile): answering polls, or sending its packets.
     bool portRunUnderWay() const { return loaded_ && emulator.emuState != EmuTest::Stopped; }
 
-    // Runs when the window unloads, with the window still in place.
-    std::function<void()> onUnload;
-
   protected:
-    void closeEvent(QCloseEvent* event) override;
+    void load() override;
+    void unloaded() override;
 
   private:
     void moveRegistration(classComm& from, classComm& to);
     void setControlsForTest(bool running);
     void readFields();
 
-    ShellHost& shell_;
     DiagTstSettings& kept_;
-    QPointer<QMdiSubWindow> sub_;
     QPointer<classComm> chosenPort_;
-    bool loaded_ = false;
 };
 
 // The tool-window entry: the settings and sample values outlive each opening of the window.

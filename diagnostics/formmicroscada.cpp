@@ -1,13 +1,11 @@
 #include "diagnostics/formmicroscada.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -17,7 +15,6 @@
 #include "controls/numfield/numengine.h"
 #include "controls/numfield/spinval.h"
 #include "core/shortid.h"
-#include "platform/modal.h"
 #include "transfer/comboboxes.h"
 #include "transfer/editops.h"
 #include "transfer/fielddrag.h"
@@ -27,7 +24,7 @@
 
 namespace tgx {
 
-formMicroScada::formMicroScada(ShellHost& shell, const WindowOptions&) : shell_(shell) {
+formMicroScada::formMicroScada(ShellHost& shell, const WindowOptions&) : LoadedForm(shell) {
     setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
     auto* frameRadioModemSource = new QGroupBox("Modem Select", this);
@@ -102,9 +99,7 @@ formMicroScada::~formMicroScada() {
     if (loaded_) portPrimary().DeRegisterForAll(this);
 }
 
-void formMicroScada::Form_Load(QMdiSubWindow* sub) {
-    sub_ = sub;
-    loaded_ = true;
+void formMicroScada::load() {
     portPrimary().RegisterForDmpData(this, false);
     portPrimary().RegisterForDsrChange(this, false);
     logic.load();
@@ -114,23 +109,10 @@ void formMicroScada::Form_Activate() {
     if (loaded_) logic.activate();
 }
 
-void formMicroScada::Unload() {
-    if (!loaded_) return;
-    if (onUnload) onUnload();
-    loaded_ = false;
+void formMicroScada::unloaded() {
     timerResponse->stop();
     portPrimary().DeRegisterForAll(this);
     logic.unload();
-    DeleteLaterOutsideModals(sub_);
-}
-
-void formMicroScada::closeEvent(QCloseEvent* event) {
-    Unload();
-    event->accept();
-}
-
-void formMicroScada::activate() {
-    if (sub_) shell_.mdiArea()->setActiveSubWindow(sub_);
 }
 
 void formMicroScada::timerResponse_Timer() {

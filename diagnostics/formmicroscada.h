@@ -3,18 +3,13 @@
 // that switches it. The request cycle is microscada_logic.h.
 #pragma once
 
-#include <QMdiSubWindow>
-#include <QPointer>
-#include <QWidget>
-#include <functional>
 #include <memory>
 
 #include "diagnostics/microscada_logic.h"
 #include "link/callbacks.h"
 #include "link/classcomm.h"
+#include "transfer/loadedform.h"
 #include "transfer/querywindow.h"
-#include "transfer/registrations.h"
-#include "transfer/shellhost.h"
 #include "transfer/toolwindow.h"
 
 class QCheckBox;
@@ -29,11 +24,7 @@ namespace tgx {
 class Spinval;
 class QIdComboList;
 
-class formMicroScada : public QWidget,
-                       public CommCallbacks,
-                       public MicroScadaHost,
-                       public ParmsReceiver,
-                       public LoadedWindow {
+class formMicroScada : public LoadedForm, public CommCallbacks, public MicroScadaHost, public ParmsReceiver {
   public:
     static constexpr const char* kCaption = "Micro SCADA";
     formMicroScada(ShellHost& shell, const WindowOptions& options);
@@ -54,9 +45,7 @@ class formMicroScada : public QWidget,
     QPushButton* buttonClose = nullptr;
     QTimer* timerResponse = nullptr;
 
-    void Form_Load(QMdiSubWindow* sub);
-    void Form_Activate();
-    void Unload();
+    void Form_Activate() override;
     void timerResponse_Timer();
 
     // CommCallbacks
@@ -83,24 +72,16 @@ class formMicroScada : public QWidget,
     void showExt(int line, const std::string& text) override;
     void setOutputBox(int line, bool checked, bool enabled) override;
 
-    // LoadedWindow
-    bool loaded() const override { return loaded_; }
-    void activate() override;
     // A request awaits its answer (the response timer also counts the ticks after DSR came back,
     // before the settings are read again).
     bool portRunUnderWay() const { return loaded_ && timerResponse->isActive(); }
 
-    // Runs when the window unloads, with the window still in place.
-    std::function<void()> onUnload;
-
   protected:
-    void closeEvent(QCloseEvent* event) override;
+    void load() override;
+    void unloaded() override;
 
   private:
-    ShellHost& shell_;
-    QPointer<QMdiSubWindow> sub_;
     std::unique_ptr<QIdComboList> remoteList_;
-    bool loaded_ = false;
 };
 
 using MicroScadaWindow = QueryWindow<formMicroScada>;

@@ -32,46 +32,16 @@ std::string MessSyncEscRS485(int16_t opCode, int32_t dstAddr, ConstByteSpan data
 }
 
 DecodeResult SyncEscRS485Decoder::feed(std::string_view chunk, const SyncEscSettings& settings) {
-    const SyncEscChars chars = CompensatedChars(settings);
-    DecodeResult result{ring_.index(), 0, 0};
-    for (const char c : chunk) {
-        ++result.consumed;
-        const int v = static_cast<unsigned char>(c);
-        if (!frame_.accept(v, chars, settings.extendedLength, result.dribble)) continue;
-
-        DecodedMessageRS485& slot = ring_.assembling();
-        switch (frame_.state) {
-            case 1:
-                frame_.takeLength(v, chars, kAddressValues, slot.dataCount, result.dribble);
-                break;
-            case 2:
-                slot.opCode = v;
-                slot.data.clear();
-                frame_.expected = 2;
-                address_ = 0;
-                frame_.state = 3;
-                break;
-            case 3:
-            case 4:
-                if (--frame_.expected > 0) {
-                    address_ += 256 * v;
-                    break;
-                }
-                address_ += v;
-                (frame_.state == 3 ? slot.dstAddr : slot.srcAddr) = address_;
-                frame_.expected = 2;
-                address_ = 0;
-                ++frame_.state;
-                break;
-            default:
-                if (frame_.takePayload(v, slot.data, result.dribble)) {
-                    ring_.advance();
-                    if (++result.count == kMaxMessagesPerChunk) return result;
-                }
-                break;
-        }
-    }
-    return result;
+    return detail::FeedSyncEsc(chunk, settings, frame_, ring_, kAddressValues,
+                               [this](int v, DecodedMessageRS485& slot, int position) {
+                                   // High byte first; the slot takes an address once it is whole.
+                                   if (position % 2 == 0) {
+                                       address_ = 256 * v;
+                                       return;
+                                   }
+                                   address_ += v;
+                                   (position == 1 ? slot.dstAddr : slot.srcAddr) = address_;
+                               });
 }
 
 }  // namespace tgx

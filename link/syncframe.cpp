@@ -38,32 +38,7 @@ std::string MessSyncEsc(ConstByteSpan payload, const SyncEscSettings& settings) 
 }
 
 DecodeResult SyncEscDecoder::feed(std::string_view chunk, const SyncEscSettings& settings) {
-    const SyncEscChars chars = CompensatedChars(settings);
-    DecodeResult result{ring_.index(), 0, 0};
-    for (const char c : chunk) {
-        ++result.consumed;
-        const int v = static_cast<unsigned char>(c);
-        if (!frame_.accept(v, chars, settings.extendedLength, result.dribble)) continue;
-
-        DecodedMessage& slot = ring_.assembling();
-        switch (frame_.state) {
-            case 1:
-                frame_.takeLength(v, chars, 0, slot.dataCount, result.dribble);
-                break;
-            case 2:
-                slot.opCode = v;
-                slot.data.clear();
-                frame_.state = 3;
-                break;
-            default:
-                if (frame_.takePayload(v, slot.data, result.dribble)) {
-                    ring_.advance();
-                    if (++result.count == kMaxMessagesPerChunk) return result;
-                }
-                break;
-        }
-    }
-    return result;
+    return detail::FeedSyncEsc(chunk, settings, frame_, ring_, 0, [](int, DecodedMessage&, int) {});
 }
 
 }  // namespace tgx

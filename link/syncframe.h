@@ -49,16 +49,19 @@ namespace detail {
 
 // The part of a decoder's state that both framings share.
 struct SyncEscFrame {
-    int state = 0;  // 0: between frames
+    // Between frames, then the length, the opcode, the values an addressed frame carries between the
+    // opcode and the data, and the data up to the checksum.
+    enum State { Idle, Length, Opcode, Header, Payload };
+    State state = Idle;
     bool escapePending = false;
     int sum = 0;
-    int expected = 0;  // length (or address) values still expected
+    int expected = 0;  // length (or header) values still expected
     int32_t count = 0;
     bool oversized = false;
     uint32_t frameChars = 0;  // characters of the frame so far, escapes included
 
     void start(bool extendedLength) {
-        state = 1;
+        state = Length;
         escapePending = false;
         sum = 0;
         count = 0;
@@ -71,7 +74,7 @@ struct SyncEscFrame {
     // (already added to the checksum); false when it was an escape, a sync that starts a new frame,
     // or a character between frames, with the dribble counted.
     bool accept(int v, const SyncEscChars& chars, bool extendedLength, uint32_t& dribble) {
-        if (state == 0) {
+        if (state == Idle) {
             if (v == chars.sync)
                 start(extendedLength);
             else
@@ -92,7 +95,7 @@ struct SyncEscFrame {
         } else if (v != chars.sync && v != chars.esc) {
             ++dribble;
             escapePending = false;
-            state = 0;
+            state = Idle;
             return false;
         }
         escapePending = false;
@@ -113,13 +116,13 @@ struct SyncEscFrame {
         count += v - headerValues;
         if (count < 2) {
             ++dribble;
-            state = 0;
+            state = Idle;
             return;
         }
         oversized = count - 2 > kMaxDecodedData;
         dataCount = oversized ? 0 : count - 2;
         --count;
-        state = 2;
+        state = Opcode;
     }
 
     // Takes a payload value, or the checksum that ends the frame. True when a whole, good frame
@@ -129,7 +132,7 @@ struct SyncEscFrame {
             if (!oversized) data.push_back(static_cast<int16_t>(v));
             return false;
         }
-        state = 0;
+        state = Idle;
         if (oversized) {
             dribble += frameChars;
             return false;
@@ -137,6 +140,44 @@ struct SyncEscFrame {
         return sum == 0;
     }
 };
+
+// The receive loop of both framings. `headerValues` are the values a frame carries between its
+// opcode and its data; `takeHeader(v, slot, position)` takes each of them, position 0 first.
+template <typename Message, typename TakeHeader>
+DecodeResult FeedSyncEsc(std::string_view chunk, const SyncEscSettings& settings, SyncEscFrame& frame,
+                         MessageRing<Message>& ring, int headerValues, TakeHeader&& takeHeader) {
+    const SyncEscChars chars = CompensatedChars(settings);
+    DecodeResult result{ring.index(), 0, 0};
+    for (const char c : chunk) {
+        ++result.consumed;
+        const int v = static_cast<unsigned char>(c);
+        if (!frame.accept(v, chars, settings.extendedLength, result.dribble)) continue;
+
+        Message& slot = ring.assembling();
+        switch (frame.state) {
+            case SyncEscFrame::Length:
+                frame.takeLength(v, chars, headerValues, slot.dataCount, result.dribble);
+                break;
+            case SyncEscFrame::Opcode:
+                slot.opCode = v;
+                slot.data.clear();
+                frame.expected = headerValues;
+                frame.state = headerValues > 0 ? SyncEscFrame::Header : SyncEscFrame::Payload;
+                break;
+            case SyncEscFrame::Header:
+                if (--frame.expected == 0) frame.state = SyncEscFrame::Payload;
+                takeHeader(v, slot, headerValues - frame.expected - 1);
+                break;
+            default:
+                if (frame.takePayload(v, slot.data, result.dribble)) {
+                    ring.advance();
+                    if (++result.count == kMaxMessagesPerChunk) return result;
+                }
+                break;
+        }
+    }
+    return result;
+}
 
 }  // namespace detail
 

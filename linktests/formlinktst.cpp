@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -17,7 +16,6 @@
 #include "link/commandsenders.h"
 #include "linktests/packetrows.h"
 #include "linktests/windowparts.h"
-#include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "transfer/comboboxes.h"
 #include "transfer/editops.h"
@@ -37,7 +35,7 @@ std::string textOf(const QLabel* l) {
 }  // namespace
 
 formLinkTst::formLinkTst(ShellHost& shell, LinkMemory& memory)
-    : shell_(shell), settings_(memory), logic_(*memory.test), port_(&portPrimary()) {
+    : LoadedForm(shell), settings_(memory), logic_(*memory.test), port_(&portPrimary()) {
     setWindowTitle(kCaption);
     FormRows rows(this);
     auto number = [this](int type, double max, int length) {
@@ -64,18 +62,12 @@ formLinkTst::formLinkTst(ShellHost& shell, LinkMemory& memory)
     textNbrOfBlocks = NewSendCountField(this);
     rows.field(textNbrOfBlocks);
     scrollBlockDelay = rows.scrollRow("Block &Delay (s):", "0.00 S", 40, labelBlockDelay);
-    rows.caption("Blocks Tx'ed to Remote:");
-    labelBlocksTxed = rows.value("0");
-    rows.caption("Responses from Remote:");
-    labelResponsesRxed = rows.value("0");
-    rows.caption("Blocks Rx'ed from Remote:");
-    labelBlocksRxed = rows.value("0");
-    rows.caption("Link Quality to Remote:");
-    labelLinkQualityToRemote = rows.value("0.000 %");
-    rows.caption("Link Quality from Remote:");
-    labelLinkQualityFromRemote = rows.value("0.000 %");
-    rows.caption("Overall Link Quality:");
-    labelOverallLinkQuality = rows.value("0.000 %");
+    labelBlocksTxed = rows.valueRow("Blocks Tx'ed to Remote:", "0");
+    labelResponsesRxed = rows.valueRow("Responses from Remote:", "0");
+    labelBlocksRxed = rows.valueRow("Blocks Rx'ed from Remote:", "0");
+    labelLinkQualityToRemote = rows.valueRow("Link Quality to Remote:", "0.000 %");
+    labelLinkQualityFromRemote = rows.valueRow("Link Quality from Remote:", "0.000 %");
+    labelOverallLinkQuality = rows.valueRow("Overall Link Quality:", "0.000 %");
     int b = 0;
     for (auto [button, text] : {std::pair{&buttonStart, "&Start"}, std::pair{&buttonPause, "P&ause"},
                                 std::pair{&buttonClear, "C&lear"}, std::pair{&buttonSave, "Sa&ve"},
@@ -104,10 +96,6 @@ formLinkTst::~formLinkTst() {
     if (loaded_ && port_) port_->DeRegisterForAll(this);
 }
 
-void formLinkTst::activate() {
-    ActivateSubWindow(shell_, sub_);
-}
-
 bool formLinkTst::isActiveChild() const {
     return loaded_ && IsActiveChild(shell_, sub_);
 }
@@ -116,9 +104,7 @@ int32_t formLinkTst::blockDelayMs() const {
     return 250 * scrollBlockDelay->value();
 }
 
-void formLinkTst::Form_Load(QMdiSubWindow* sub) {
-    sub_ = sub;
-    loaded_ = true;
+void formLinkTst::load() {
     logic_.reopen();
     logic_.engineering = engineeringFlag;
     logic_.settingsFetched = false;
@@ -195,16 +181,12 @@ void formLinkTst::FillRemoteIdList() {
         comboRemoteIDs->setCurrentIndex(std::clamp(remembered, 0, comboRemoteIDs->count() - 1));
 }
 
-void formLinkTst::Unload() {
-    if (!loaded_) return;
-    if (onUnload) onUnload();
-    loaded_ = false;
+void formLinkTst::unloaded() {
     timerResponse->stop();
     timerTestTx->stop();
     if (port_) port_->DeRegisterForAll(this);
     settings_.blocks = textNbrOfBlocks->NumVal();
     settings_.blockDelay = static_cast<int16_t>(scrollBlockDelay->value());
-    DeleteLaterOutsideModals(sub_);
 }
 
 void formLinkTst::closeEvent(QCloseEvent* event) {

@@ -4,12 +4,12 @@
 #pragma once
 
 #include <QPointer>
-#include <QWidget>
 
 #include "link/callbacks.h"
 #include "link/classcomm.h"
 #include "linktests/linktest_logic.h"
 #include "transfer/keptwindow.h"
+#include "transfer/loadedform.h"
 #include "transfer/modemform.h"
 
 class QComboBox;
@@ -35,11 +35,7 @@ struct LinkMemory : LinkSettings {
     }
 };
 
-class formLinkTst : public QWidget,
-                    public CommCallbacks,
-                    public LinkHost,
-                    public LoadedWindow,
-                    public ParmsReceiver {
+class formLinkTst : public LoadedForm, public CommCallbacks, public LinkHost, public ParmsReceiver {
   public:
     static constexpr const char* kCaption = "Offline Link Test";
     formLinkTst(ShellHost& shell, LinkMemory& memory);
@@ -53,7 +49,6 @@ class formLinkTst : public QWidget,
     QPushButton *buttonStart, *buttonPause, *buttonClear, *buttonSave, *buttonClose;
     QTimer *timerResponse, *timerTestTx;
 
-    bool loaded() const override { return loaded_; }
     // Blocks on their way or the end-of-test reset (the settings fetch runs in its own window, and
     // a modem switched off runs nothing).
     bool portRunUnderWay() const {
@@ -62,10 +57,7 @@ class formLinkTst : public QWidget,
         return loaded_ && s != S::Idle && s != S::FetchingSettings && s != S::SettingsFetched &&
                s != S::PoweredOff;
     }
-    void activate() override;
-    void Form_Load(QMdiSubWindow* sub);
-    void Form_Activate();
-    void Unload();
+    void Form_Activate() override;
     // The settings fetch ended; a window closed meanwhile is no longer registered with it.
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
     void FillRemoteIdList();
@@ -92,18 +84,15 @@ class formLinkTst : public QWidget,
     void enableTestControls(bool enable) override;
     void incrementTestNumber() override { shell_.IncrementTestNumber(true); }
 
-    std::function<void()> onUnload;
-
   protected:
+    void load() override;
+    void unloaded() override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    ShellHost& shell_;
     LinkSettings& settings_;
     LinkTestLogic& logic_;
     QPointer<classComm> port_;
-    QPointer<QMdiSubWindow> sub_;
-    bool loaded_ = false;
 };
 
 // The tool-window entry: keeps the settings and the test's counts while the window is closed.

@@ -7,7 +7,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -20,7 +19,6 @@
 #include "core/modes.h"
 #include "diagnostics/reportfile.h"
 #include "linktests/windowparts.h"
-#include "platform/modal.h"
 #include "transfer/editops.h"
 #include "transfer/shellhost.h"
 
@@ -48,8 +46,8 @@ PortTxMode testMode(PortTxMode txModeValue) {
 }  // namespace
 
 formPacketTst::formPacketTst(ShellHost& shell, PacketSettings& settings)
-    : engine(*this, primaryPort_, secondaryPort_),
-      shell_(shell),
+    : LoadedForm(shell),
+      engine(*this, primaryPort_, secondaryPort_),
       settings_(settings),
       primary_(&portPrimary()),
       secondary_(&portSecondary()),
@@ -218,19 +216,13 @@ formPacketTst::~formPacketTst() {
     }
 }
 
-void formPacketTst::activate() {
-    ActivateSubWindow(shell_, sub_);
-}
-
 bool formPacketTst::isActiveChild() const {
     return IsActiveChild(shell_, sub_);
 }
 
 // ---- load, activation, unload
 
-void formPacketTst::Form_Load(QMdiSubWindow* sub) {
-    sub_ = sub;
-    loaded_ = true;
+void formPacketTst::load() {
     engine.engineering = engineeringFlag;
     engine.debug = debugFlag;
     engine.timeFactor = settings_.timeFactor;
@@ -300,9 +292,7 @@ void formPacketTst::Form_Activate() {
     FillDataBytesList();
 }
 
-void formPacketTst::Unload() {
-    if (!loaded_) return;
-    if (onUnload) onUnload();
+void formPacketTst::unloaded() {
     // Nothing more goes out once the window closes: every timer stops with it.
     engine.close();
     timerLED->stop();
@@ -311,13 +301,6 @@ void formPacketTst::Unload() {
     settings_.packets = textNbrOfPackets->NumVal();
     settings_.ratioIndex = static_cast<int16_t>(comboRateRatio->currentIndex());
     settings_.mode = static_cast<int16_t>(selectedConfig());
-    loaded_ = false;
-    DeleteLaterOutsideModals(sub_);
-}
-
-void formPacketTst::closeEvent(QCloseEvent* event) {
-    Unload();
-    event->accept();
 }
 
 // ---- run control

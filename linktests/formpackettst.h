@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QPointer>
-#include <QWidget>
 
 #include "link/callbacks.h"
 #include "link/classcomm.h"
@@ -13,6 +12,7 @@
 #include "linktests/packetrows.h"
 #include "linktests/packettest_logic.h"
 #include "transfer/keptwindow.h"
+#include "transfer/loadedform.h"
 #include "transfer/modemform.h"
 
 class QCheckBox;
@@ -29,7 +29,7 @@ namespace tgx {
 
 class Spinval;
 
-class formPacketTst : public QWidget, public CommCallbacks, public PacketHost, public LoadedWindow {
+class formPacketTst : public LoadedForm, public CommCallbacks, public PacketHost {
   public:
     static constexpr const char* kCaption = "Packet Test";
     formPacketTst(ShellHost& shell, PacketSettings& settings);
@@ -54,12 +54,8 @@ class formPacketTst : public QWidget, public CommCallbacks, public PacketHost, p
     QPushButton *buttonClear, *buttonStart, *buttonPause, *buttonResume, *buttonSave, *buttonClose;
     QTimer *timerTestTx, *timerResponse, *timerTestRx, *timerLED;
 
-    bool loaded() const override { return loaded_; }
     bool portRunUnderWay() const { return loaded_ && !engine.idle(); }
-    void activate() override;
-    void Form_Load(QMdiSubWindow* sub);
-    void Form_Activate();
-    void Unload();
+    void Form_Activate() override;
 
     void buttonStart_Click();
     void buttonPause_Click() { engine.pause(); }
@@ -99,10 +95,9 @@ class formPacketTst : public QWidget, public CommCallbacks, public PacketHost, p
     void showStep(int16_t delayStep, int16_t bytesIndex) override;
     void prepareSecondary(bool forceSettings) override;
 
-    std::function<void()> onUnload;
-
   protected:
-    void closeEvent(QCloseEvent* event) override;
+    void load() override;
+    void unloaded() override;
 
   private:
     QTimer* timerOf(PacketTimer t) const;
@@ -111,12 +106,9 @@ class formPacketTst : public QWidget, public CommCallbacks, public PacketHost, p
     void setLed(QFrame* shape, int& colour, int value);
     void selectDataBytes(int index);
 
-    ShellHost& shell_;
     PacketSettings& settings_;
     QPointer<classComm> primary_, secondary_;
     ClassCommPacketPort primaryPort_, secondaryPort_;
-    QPointer<QMdiSubWindow> sub_;
-    bool loaded_ = false;
     bool listReady_ = false;
     bool lastListSingle_ = false;
     int32_t lastListMaximum_ = 0;

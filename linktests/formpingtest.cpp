@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -15,7 +14,6 @@
 #include "diagnostics/reportfile.h"
 #include "linktests/packetrows.h"
 #include "linktests/windowparts.h"
-#include "platform/modal.h"
 #include "transfer/editops.h"
 #include "transfer/fielddrag.h"
 #include "transfer/shellhost.h"
@@ -23,7 +21,7 @@
 namespace tgx {
 
 formPingTest::formPingTest(ShellHost& shell, PingSettings& settings)
-    : shell_(shell), settings_(settings), port_(&portPrimary()) {
+    : LoadedForm(shell), settings_(settings), port_(&portPrimary()) {
     FormRows rows(this);
     QLabel* l = rows.caption("&Remote:");
     textRemoteAddr = new QLineEdit(this);
@@ -44,28 +42,20 @@ formPingTest::formPingTest(ShellHost& shell, PingSettings& settings)
     scrollNumPackets->setPageStep(16);
     l->setBuddy(scrollNumPackets);
     rows.wide(scrollNumPackets);
-    rows.caption("Packet Size (Bytes):");
-    labelPacketSize = rows.value("16");
-    rows.caption("Total Bytes/Block:");
-    labelBlockSize = rows.value("16");
+    labelPacketSize = rows.valueRow("Packet Size (Bytes):", "16");
+    labelBlockSize = rows.valueRow("Total Bytes/Block:", "16");
     l = rows.caption("# of Bloc&ks to Send:");
     textNbrOfBlocks = NewSendCountField(this);
     (new FieldDragCopy(this))->add(textRemoteAddr);
     SelectAllOnFocus(textRemoteAddr);
     rows.field(textNbrOfBlocks);
     scrollBlockDelay = rows.scrollRow("Block &Delay (s):", "0.000 S", 80, labelBlockDelay);
-    rows.caption("Minimum Time (mS):");
-    labelMinTime = rows.value("0");
-    rows.caption("Maximum Time (mS):");
-    labelMaxTime = rows.value("0");
-    rows.caption("Average Time (mS):");
-    labelAvgTime = rows.value("0");
-    rows.caption("Blocks Tx'ed to Remote:");
-    labelBlocksTxed = rows.value("0");
-    rows.caption("Blocks Rx'ed from Remote:");
-    labelBlocksRxed = rows.value("0");
-    rows.caption("Ping Quality:");
-    labelPingQuality = rows.value("0.000 %");
+    labelMinTime = rows.valueRow("Minimum Time (mS):", "0");
+    labelMaxTime = rows.valueRow("Maximum Time (mS):", "0");
+    labelAvgTime = rows.valueRow("Average Time (mS):", "0");
+    labelBlocksTxed = rows.valueRow("Blocks Tx'ed to Remote:", "0");
+    labelBlocksRxed = rows.valueRow("Blocks Rx'ed from Remote:", "0");
+    labelPingQuality = rows.valueRow("Ping Quality:", "0.000 %");
     buttonStart = new QPushButton("&Start", this);
     buttonStop = new QPushButton("St&op", this);
     buttonSave = new QPushButton("Sa&ve", this);
@@ -100,17 +90,11 @@ formPingTest::~formPingTest() {
     if (loaded_ && port_) port_->DeRegisterForAllIcmp(this, false);
 }
 
-void formPingTest::activate() {
-    ActivateSubWindow(shell_, sub_);
-}
-
 bool formPingTest::isActiveChild() const {
     return IsActiveChild(shell_, sub_);
 }
 
-void formPingTest::Form_Load(QMdiSubWindow* sub) {
-    sub_ = sub;
-    loaded_ = true;
+void formPingTest::load() {
     logic.testState = PingState::Idle;
     logic.startPending = false;
     logic.sequenceNumber = 0;
@@ -133,10 +117,7 @@ void formPingTest::Form_Activate() {
     if (port_) timerResponse->setInterval(std::max<int>(port_->ipResponseInterval, 4000));
 }
 
-void formPingTest::Unload() {
-    if (!loaded_) return;
-    if (onUnload) onUnload();
-    loaded_ = false;
+void formPingTest::unloaded() {
     logic.close();
     settings_.remoteAddress = textRemoteAddr->text().toLatin1().toStdString();
     settings_.blocks = textNbrOfBlocks->NumVal();
@@ -144,12 +125,6 @@ void formPingTest::Unload() {
     settings_.dataType = static_cast<int16_t>(comboArrayType->currentIndex());
     settings_.packets = static_cast<int16_t>(scrollNumPackets->value());
     if (port_) port_->DeRegisterForAllIcmp(this, false);
-    DeleteLaterOutsideModals(sub_);
-}
-
-void formPingTest::closeEvent(QCloseEvent* event) {
-    Unload();
-    event->accept();
 }
 
 void formPingTest::comboArrayType_Click() {

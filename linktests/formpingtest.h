@@ -3,12 +3,12 @@
 #pragma once
 
 #include <QPointer>
-#include <QWidget>
 
 #include "link/callbacks.h"
 #include "link/classcomm.h"
 #include "linktests/pingtest_logic.h"
 #include "transfer/keptwindow.h"
+#include "transfer/loadedform.h"
 #include "transfer/modemform.h"
 
 class QComboBox;
@@ -22,7 +22,7 @@ namespace tgx {
 
 class Spinval;
 
-class formPingTest : public QWidget, public CommCallbacks, public PingHost, public LoadedWindow {
+class formPingTest : public LoadedForm, public CommCallbacks, public PingHost {
   public:
     formPingTest(ShellHost& shell, PingSettings& settings);
     ~formPingTest() override;
@@ -38,13 +38,11 @@ class formPingTest : public QWidget, public CommCallbacks, public PingHost, publ
     QPushButton *buttonStart, *buttonStop, *buttonSave, *buttonClose;
     QTimer *timerResponse, *timerTestTx;
 
-    bool loaded() const override { return loaded_; }
+    // PingHost asks it too.
+    bool loaded() const override { return LoadedForm::loaded(); }
     // From Start until the test has ended: its echo requests go out through the primary port.
     bool portRunUnderWay() const { return loaded_ && logic.testState != PingState::Idle; }
-    void activate() override;
-    void Form_Load(QMdiSubWindow* sub);
-    void Form_Activate();
-    void Unload();
+    void Form_Activate() override;
     void comboArrayType_Click();
     void scrollNumPackets_Change();
     void scrollBlockDelay_Change();
@@ -70,17 +68,13 @@ class formPingTest : public QWidget, public CommCallbacks, public PingHost, publ
     std::string icmpLocalAddr() const override;
     bool sendIcmp(const std::vector<int16_t>& request) override;
 
-    std::function<void()> onUnload;
-
   protected:
-    void closeEvent(QCloseEvent* event) override;
+    void load() override;
+    void unloaded() override;
 
   private:
-    ShellHost& shell_;
     PingSettings& settings_;
     QPointer<classComm> port_;
-    QPointer<QMdiSubWindow> sub_;
-    bool loaded_ = false;
 };
 
 // The settings as the window keeps them for the whole run.

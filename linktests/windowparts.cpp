@@ -3,14 +3,12 @@
 #include <QDate>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMdiArea>
 #include <QScrollBar>
 #include <QTime>
 #include <QTimer>
 
 #include "controls/numfield/spinval.h"
 #include "transfer/fielddrag.h"
-#include "transfer/shellhost.h"
 
 namespace tgx {
 
@@ -60,10 +58,6 @@ Spinval* NewSendCountField(QWidget* form) {
     f->setText("0");
     (new FieldDragCopy(form))->add(f);
     return f;
-}
-
-void ActivateSubWindow(ShellHost& shell, QMdiSubWindow* sub) {
-    if (sub) shell.mdiArea()->setActiveSubWindow(sub);
 }
 
 void RestartTimer(QTimer& timer, int intervalMs) {

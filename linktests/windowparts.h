@@ -1,8 +1,7 @@
-// Pieces the link-test windows share: their place on the desktop, the count field of blocks or
-// packets to send, the timers they restart and the time stamp of their reports.
+// Pieces the link-test windows share: their grid of captions and values, the count field of blocks
+// or packets to send, the timers they restart and the time stamp of their reports.
 #pragma once
 
-#include <QMdiSubWindow>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -18,7 +17,6 @@ class QWidget;
 
 namespace tgx {
 
-class ShellHost;
 class Spinval;
 
 // The window's grid of captions and their values or fields, filled a row at a time.
@@ -30,6 +28,11 @@ class FormRows {
     QLabel* caption(const char* text);
     // The right cell of the current row, which then ends.
     QLabel* value(const char* text);
+    // A whole row: the caption and the value it names.
+    QLabel* valueRow(const char* captionText, const char* valueText) {
+        caption(captionText);
+        return value(valueText);
+    }
     void field(QWidget* widget);
     // A row across both cells.
     void wide(QWidget* widget);
@@ -44,8 +47,6 @@ class FormRows {
 
 // The field of how many to send: 0 to 2^32-1, stepped by 1/10/100/1000, and draggable.
 Spinval* NewSendCountField(QWidget* form);
-
-void ActivateSubWindow(ShellHost& shell, QMdiSubWindow* sub);
 
 void RestartTimer(QTimer& timer, int intervalMs);
 

@@ -22,7 +22,7 @@ constexpr int kRefreshMs = 50;
 
 }  // namespace
 
-formComStats::formComStats(ShellHost& shell, const WindowOptions&) : PortToolForm(shell) {
+formComStats::formComStats(ShellHost& shell, const WindowOptions&) : LoadedForm(shell) {
     setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
     auto* panels = new QHBoxLayout;

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "terminals/comstats_logic.h"
-#include "terminals/porttoolform.h"
+#include "transfer/loadedform.h"
 #include "transfer/querywindow.h"
 
 class QCheckBox;
@@ -16,7 +16,7 @@ class QTimer;
 
 namespace tgx {
 
-class formComStats : public PortToolForm {
+class formComStats : public LoadedForm {
   public:
     static constexpr const char* kCaption = "Port Statistics";
     formComStats(ShellHost& shell, const WindowOptions& options);

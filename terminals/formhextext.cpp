@@ -97,7 +97,7 @@ ReceivePane* pane(QWidget* parent, const char* tip) {
 }  // namespace
 
 formHexText::formHexText(ShellHost& shell, int formType, TerminalFields& fields)
-    : PortToolForm(shell), kind_(TerminalKindOf(formType)), fields_(fields) {
+    : LoadedForm(shell), kind_(TerminalKindOf(formType)), fields_(fields) {
     setWindowTitle(kind_.caption);
     auto* outer = new QHBoxLayout(this);
     auto* main = new QVBoxLayout;
@@ -740,7 +740,7 @@ bool formHexText::hexKeyPress(int key, const QString& text) {
 }
 
 bool formHexText::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return PortToolForm::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress) return LoadedForm::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (watched == textTxData) {

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "link/callbacks.h"
-#include "terminals/porttoolform.h"
 #include "terminals/terminal_logic.h"
 #include "transfer/displaysink.h"
+#include "transfer/loadedform.h"
 #include "transfer/toolwindow.h"
 #include "transfer/windowplace.h"
 
@@ -57,7 +57,7 @@ struct TerminalFields {
     int32_t remotePort = 23;
 };
 
-class formHexText : public PortToolForm, public CommCallbacks {
+class formHexText : public LoadedForm, public CommCallbacks {
   public:
     formHexText(ShellHost& shell, int formType, TerminalFields& fields);
     ~formHexText() override;

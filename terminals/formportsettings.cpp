@@ -73,7 +73,7 @@ double secondsValue(const Spinval* field, const QString& shownText, double shown
 
 }  // namespace
 
-formPortSettings::formPortSettings(ShellHost& shell, const WindowOptions&) : PortToolForm(shell) {
+formPortSettings::formPortSettings(ShellHost& shell, const WindowOptions&) : LoadedForm(shell) {
     setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
     tabPortSettings = new QTabWidget(this);

@@ -7,7 +7,7 @@
 #include <array>
 
 #include "terminals/portsettings_logic.h"
-#include "terminals/porttoolform.h"
+#include "transfer/loadedform.h"
 #include "transfer/querywindow.h"
 
 class QCheckBox;
@@ -24,7 +24,7 @@ namespace tgx {
 
 class Spinval;
 
-class formPortSettings : public PortToolForm {
+class formPortSettings : public LoadedForm {
   public:
     static constexpr const char* kCaption = "Port Settings";
     formPortSettings(ShellHost& shell, const WindowOptions& options);

@@ -61,7 +61,7 @@ void PointCanvas::resizeEvent(QResizeEvent*) {
 }
 
 formPortTest::formPortTest(ShellHost& shell, const WindowOptions&)
-    : PortToolForm(shell), logic_(portPrimary(), portSecondary(), lineTestState()) {
+    : LoadedForm(shell), logic_(portPrimary(), portSecondary(), lineTestState()) {
     setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
     auto* frames = new QHBoxLayout;

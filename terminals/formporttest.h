@@ -8,7 +8,7 @@
 
 #include "link/callbacks.h"
 #include "terminals/porttest_logic.h"
-#include "terminals/porttoolform.h"
+#include "transfer/loadedform.h"
 #include "transfer/querywindow.h"
 
 class QCheckBox;
@@ -37,7 +37,7 @@ class PointCanvas : public QWidget {
     QImage image_;
 };
 
-class formPortTest : public PortToolForm, public CommCallbacks {
+class formPortTest : public LoadedForm, public CommCallbacks {
   public:
     static constexpr const char* kCaption = "Port Test";
     formPortTest(ShellHost& shell, const WindowOptions& options);

@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include "transfer/parmsread.h"
+
 namespace tgx {
 
 formVerReqst::formVerReqst(ShellHost& shell, const WindowOptions& options)

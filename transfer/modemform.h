@@ -23,7 +23,6 @@
 #include "link/requestengine.h"
 #include "platform/modal.h"
 #include "transfer/frontwindow.h"
-#include "transfer/parmsread.h"
 #include "transfer/registrations.h"
 #include "transfer/shellhost.h"
 #include "transfer/textfit.h"

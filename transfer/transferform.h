@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <vector>
 
+#include "transfer/parmsread.h"
 #include "transfer/querywindow.h"
 
 namespace tgx {

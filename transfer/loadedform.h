@@ -1,23 +1,29 @@
-// The base of the port tools (settings, statistics, line test): a window of the main window's client
-// area that exists while it is loaded and hands its position to its tool-window entry as it goes.
+// The base of a window that exists while it is loaded and keeps its own timers and port
+// registrations (the port tools, the link tests, the emulator, Micro SCADA): its load and unload, its
+// place in the main window's client area, and the hook its tool-window entry runs as it goes.
 #pragma once
 
 #include <QCloseEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 
-#include "platform/modal.h"
+#include "transfer/frontwindow.h"
+#include "transfer/registrations.h"
 #include "transfer/shellhost.h"
 
 namespace tgx {
 
-class PortToolForm : public QWidget {
+class LoadedForm : public QWidget, public LoadedWindow {
   public:
-    explicit PortToolForm(ShellHost& shell) : shell_(shell) {}
+    explicit LoadedForm(ShellHost& shell) : shell_(shell) {}
 
-    bool loaded() const { return loaded_; }
+    bool loaded() const override { return loaded_; }
+    void activate() override {
+        if (sub_) shell_.mdiArea()->setActiveSubWindow(sub_);
+    }
     // Runs when the window unloads, with the window still in place.
     std::function<void()> onUnload;
 
@@ -32,10 +38,11 @@ class PortToolForm : public QWidget {
         if (onUnload) onUnload();
         loaded_ = false;
         unloaded();
-        DeleteLaterOutsideModals(sub_);
+        ReleaseChildFrame(sub_);
     }
 
   protected:
+    // What the window does once it is loaded, and once it no longer is (before it is freed).
     virtual void load() {}
     virtual void unloaded() {}
     void closeEvent(QCloseEvent* event) override {
