@@ -13,8 +13,8 @@
 #include <string>
 
 #include "benchapp.h"
-#include "transfer/displaysink.h"
-#include "transfer/editops.h"
+#include "windowbase/displaysink.h"
+#include "windowbase/editops.h"
 
 namespace {
 

@@ -32,9 +32,9 @@
 #include "link/classcomm.h"
 #include "platform/serial.h"
 #include "terminals/formhextext.h"
-#include "transfer/displaysink.h"
-#include "transfer/shellhost.h"
 #include "util/bytes.h"
+#include "windowbase/displaysink.h"
+#include "windowbase/shellhost.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "benchtest/benchadjust.h"
-#include "transfer/editops.h"
+#include "windowbase/editops.h"
 
 namespace tgx {
 

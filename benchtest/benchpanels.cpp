@@ -13,9 +13,9 @@
 #include "diagnostics/diagconv.h"
 #include "diagnostics/diagformat.h"
 #include "platform/latin1.h"
-#include "transfer/editops.h"
-#include "transfer/fielddrag.h"
-#include "transfer/textfit.h"
+#include "windowbase/editops.h"
+#include "windowbase/fielddrag.h"
+#include "windowbase/textfit.h"
 
 namespace tgx {
 

@@ -17,7 +17,7 @@
 #include "benchtest/benchadjust.h"
 #include "diagnostics/diagreplies.h"
 #include "diagnostics/leveldisplay.h"
-#include "transfer/comboboxes.h"
+#include "windowbase/comboboxes.h"
 
 class QGridLayout;
 

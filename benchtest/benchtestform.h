@@ -6,8 +6,8 @@
 #include "benchtest/benchengine.h"
 #include "benchtest/benchpanels.h"
 #include "benchtest/benchwindow.h"
-#include "transfer/comboboxes.h"
 #include "testmode/testmodeform.h"
+#include "windowbase/comboboxes.h"
 
 class QGridLayout;
 

@@ -1,10 +1,10 @@
 // What the bench test windows keep for the whole run beyond their place; their tool-window entry
-// is the kept window of transfer/keptwindow.h, which hands the memory to each new widget.
+// is the kept window of windowbase/keptwindow.h, which hands the memory to each new widget.
 #pragma once
 
 #include <cstdint>
 
-#include "transfer/keptwindow.h"
+#include "windowbase/keptwindow.h"
 
 namespace tgx {
 

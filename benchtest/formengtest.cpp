@@ -6,8 +6,8 @@
 #include "benchtest/remotecommands.h"
 #include "controls/numfield/spinval.h"
 #include "deck/synth.h"
-#include "transfer/textfit.h"
 #include "util/numtext.h"
+#include "windowbase/textfit.h"
 
 namespace tgx {
 

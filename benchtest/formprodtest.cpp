@@ -12,9 +12,9 @@
 #include "deck/synth.h"
 #include "deck/tuneconv.h"
 #include "platform/msgbox.h"
-#include "transfer/comboboxes.h"
-#include "transfer/textfit.h"
 #include "util/numtext.h"
+#include "windowbase/comboboxes.h"
+#include "windowbase/textfit.h"
 
 namespace tgx {
 

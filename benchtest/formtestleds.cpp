@@ -1,5 +1,5 @@
 #include "benchtest/formtestleds.h"
-#include "transfer/editops.h"
+#include "windowbase/editops.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

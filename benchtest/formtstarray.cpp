@@ -8,10 +8,10 @@
 #include "core/inifile.h"
 #include "core/modes.h"
 #include "diagnostics/diagformat.h"
-#include "transfer/editops.h"
-#include "transfer/shellhost.h"
 #include "util/caught.h"
 #include "util/numtext.h"
+#include "windowbase/editops.h"
+#include "windowbase/shellhost.h"
 
 namespace tgx {
 

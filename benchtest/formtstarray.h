@@ -15,8 +15,8 @@
 #include "benchtest/tstarray_logic.h"
 #include "controls/numfield/spinval.h"
 #include "link/callbacks.h"
-#include "transfer/fielddrag.h"
-#include "transfer/loadedform.h"
+#include "windowbase/fielddrag.h"
+#include "windowbase/loadedform.h"
 
 namespace tgx {
 

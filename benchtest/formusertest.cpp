@@ -10,8 +10,8 @@
 #include "diagnostics/diagconv.h"
 #include "diagnostics/diagformat.h"
 #include "platform/latin1.h"
-#include "transfer/editops.h"
 #include "transfer/formparmsgetcurrent.h"
+#include "windowbase/editops.h"
 
 namespace tgx {
 

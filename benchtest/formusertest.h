@@ -15,7 +15,7 @@
 #include "benchtest/usertest_logic.h"
 #include "controls/numfield/spinval.h"
 #include "diagnostics/leveldisplay.h"
-#include "transfer/fielddrag.h"
+#include "windowbase/fielddrag.h"
 
 namespace tgx {
 

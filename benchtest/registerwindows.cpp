@@ -7,7 +7,7 @@
 #include "benchtest/formtestleds.h"
 #include "benchtest/formtstarray.h"
 #include "benchtest/formusertest.h"
-#include "transfer/windowregistry.h"
+#include "windowbase/windowregistry.h"
 
 namespace tgx {
 

@@ -4,7 +4,8 @@
 # and fails when
 #   - folders include each other in a loop,
 #   - a folder includes from a folder whose library its CMakeLists.txt does not name,
-#   - the libraries the folders name form a loop, or
+#   - the libraries the folders name form a loop,
+#   - a folder includes from, or links, a folder of its own layer or one above, or
 #   - a folder with sources has no library.
 # A folder is a top-level folder, except each folder of controls/.
 cmake_minimum_required(VERSION 3.25)
@@ -150,6 +151,29 @@ set(include_loops ${loops})
 list(LENGTH include_loops cycle_count)
 report_loops(TGX_DEPS_ "library cycle")
 list(APPEND problems ${loops})
+
+# Each folder sits in a layer (tgx_layers in the root CMakeLists.txt) and includes from, and links,
+# only folders of the layers below: a folder of its own layer or one above is refused, so the floor
+# of the window folders (windowbase/) can reach none of them.
+foreach(folder IN LISTS nodes)
+  id_of(${folder} s)
+  if(NOT DEFINED TGX_LAYER_${s})
+    list(APPEND problems "${folder}/ is in no layer: add it to tgx_layers in the root CMakeLists.txt")
+    continue()
+  endif()
+  foreach(dst IN LISTS includes_${s})
+    id_of(${dst} d)
+    if(DEFINED TGX_LAYER_${d} AND NOT ${TGX_LAYER_${d}} LESS ${TGX_LAYER_${s}})
+      list(APPEND problems "${example_${s}_${d}}, but ${dst}/ is not in a layer below ${folder}/'s")
+    endif()
+  endforeach()
+  foreach(dst IN LISTS TGX_DEPS_${s})
+    id_of(${dst} d)
+    if(DEFINED TGX_LAYER_${d} AND NOT ${TGX_LAYER_${d}} LESS ${TGX_LAYER_${s}})
+      list(APPEND problems "${folder}/ links ${dst}/'s library, but ${dst}/ is not in a layer below ${folder}/'s")
+    endif()
+  endforeach()
+endforeach()
 
 foreach(line IN LISTS include_loops problems)
   message("${line}")

@@ -30,9 +30,11 @@ function(tgx_folder_target dir target)
   set_property(GLOBAL PROPERTY TGX_FOLDER_TARGET_${dir} ${target})
 endfunction()
 
-# Writes each folder's declared dependencies as folders, read by the layer check. Called once every
+# Writes each folder's declared dependencies as folders, and each folder's layer (its place in
+# LAYERS, the layers bottom up, each a string of folders), read by the layer check. Called once every
 # target exists.
 function(tgx_write_folder_layers file)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LAYERS")
   get_property(folders GLOBAL PROPERTY TGX_FOLDERS)
   set(target_folders "")
   foreach(dir IN LISTS folders)
@@ -58,6 +60,15 @@ function(tgx_write_folder_layers file)
     string(MAKE_C_IDENTIFIER "${dir}" id)
     string(APPEND text "set(TGX_DEPS_${id} \"${deps}\")\n")
   endforeach()
+  set(layer 0)
+  foreach(row IN LISTS arg_LAYERS)
+    separate_arguments(members UNIX_COMMAND "${row}")
+    foreach(dir IN LISTS members)
+      string(MAKE_C_IDENTIFIER "${dir}" id)
+      string(APPEND text "set(TGX_LAYER_${id} ${layer})\n")
+    endforeach()
+    math(EXPR layer "${layer} + 1")
+  endforeach()
   file(WRITE ${file} "${text}")
 endfunction()
 
@@ -66,7 +77,11 @@ set(TGX_TEST_ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 # One test program per folder under tests/, linked with everything and our Qt-aware main.
+# SHARDS n splits a folder's tests over n CTest entries (dir-1of-n, ...), each running its share of
+# them in a process of its own, so that a long folder runs beside the others and none of its entries
+# comes near the time-out on a busy machine.
 function(tgx_folder_tests dir)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS" "")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT srcs)
     return()
@@ -74,8 +89,20 @@ function(tgx_folder_tests dir)
   string(REPLACE "/" "_" tname "test_${dir}")
   add_executable(${tname} ${srcs})
   target_link_libraries(${tname} PRIVATE tgx_testmain tgx_all GTest::gtest GTest::gmock)
-  add_test(NAME ${dir} COMMAND ${tname})
-  set_tests_properties(${dir} PROPERTIES
-      ENVIRONMENT "${TGX_TEST_ENVIRONMENT}"
-      TIMEOUT 300)
+  if(NOT arg_SHARDS OR arg_SHARDS LESS 2)
+    add_test(NAME ${dir} COMMAND ${tname})
+    set_tests_properties(${dir} PROPERTIES
+        ENVIRONMENT "${TGX_TEST_ENVIRONMENT}"
+        TIMEOUT 300)
+    return()
+  endif()
+  math(EXPR last "${arg_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(name ${dir}-${number}of${arg_SHARDS})
+    add_test(NAME ${name} COMMAND ${tname})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "${TGX_TEST_ENVIRONMENT};GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${index}"
+        TIMEOUT 300)
+  endforeach()
 endfunction()

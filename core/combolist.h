@@ -1,5 +1,5 @@
 // The few operations the selector-filling routines need from a drop-down list, so that they are
-// tested without widgets; the windows adapt a real combo box (transfer/comboboxes.h). Item texts are
+// tested without widgets; the windows adapt a real combo box (windowbase/comboboxes.h). Item texts are
 // Latin-1 bytes.
 #pragma once
 

@@ -24,7 +24,7 @@ void SetupIdField(Field& idField, const VersionInfo& version) {
 bool ValidateShortId(int16_t id, int16_t maxId, bool showMessage);
 
 // What the ID routines need of a combo box, so they are tested without widgets (the windows adapt a
-// real one, transfer/comboboxes.h). Texts are Latin-1.
+// real one, windowbase/comboboxes.h). Texts are Latin-1.
 class IdComboList {
   public:
     virtual ~IdComboList() = default;

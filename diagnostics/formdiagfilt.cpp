@@ -22,9 +22,9 @@
 #include "platform/msgbox.h"
 #include "platform/progdir.h"
 #include "platform/userfile.h"
-#include "transfer/editops.h"
-#include "transfer/fielddrag.h"
 #include "util/numtext.h"
+#include "windowbase/editops.h"
+#include "windowbase/fielddrag.h"
 
 namespace tgx {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "diagnostics/formdiagfilt_logic.h"
-#include "transfer/modemform.h"
-#include "transfer/registrations.h"
-#include "transfer/shellhost.h"
+#include "windowbase/modemform.h"
+#include "windowbase/registrations.h"
+#include "windowbase/shellhost.h"
 
 class QComboBox;
 class QLabel;

@@ -17,9 +17,9 @@
 #include "core/inifile.h"
 #include "core/radioparms.h"
 #include "link/classcomm.h"
-#include "transfer/editops.h"
-#include "transfer/fielddrag.h"
 #include "util/numtext.h"
+#include "windowbase/editops.h"
+#include "windowbase/fielddrag.h"
 
 namespace tgx {
 

@@ -10,8 +10,8 @@
 
 #include "diagnostics/emulator.h"
 #include "link/callbacks.h"
-#include "transfer/loadedform.h"
-#include "transfer/modemform.h"
+#include "windowbase/loadedform.h"
+#include "windowbase/modemform.h"
 
 class QCheckBox;
 class QComboBox;

@@ -15,12 +15,12 @@
 #include "controls/numfield/numengine.h"
 #include "controls/numfield/spinval.h"
 #include "core/shortid.h"
-#include "transfer/comboboxes.h"
-#include "transfer/editops.h"
-#include "transfer/fielddrag.h"
 #include "transfer/formparmsgetcurrent.h"
-#include "transfer/modemform.h"
 #include "transfer/querywindow.h"
+#include "windowbase/comboboxes.h"
+#include "windowbase/editops.h"
+#include "windowbase/fielddrag.h"
+#include "windowbase/modemform.h"
 
 namespace tgx {
 

@@ -8,9 +8,9 @@
 #include "diagnostics/microscada_logic.h"
 #include "link/callbacks.h"
 #include "link/classcomm.h"
-#include "transfer/loadedform.h"
 #include "transfer/querywindow.h"
-#include "transfer/toolwindow.h"
+#include "windowbase/loadedform.h"
+#include "windowbase/toolwindow.h"
 
 class QCheckBox;
 class QComboBox;

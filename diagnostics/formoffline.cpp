@@ -21,10 +21,10 @@
 #include "diagnostics/diagreports.h"
 #include "platform/latin1.h"
 #include "platform/progdir.h"
-#include "transfer/editops.h"
-#include "transfer/fielddrag.h"
 #include "transfer/formparmsgetcurrent.h"
 #include "util/numtext.h"
+#include "windowbase/editops.h"
+#include "windowbase/fielddrag.h"
 
 namespace tgx {
 

@@ -22,10 +22,10 @@
 #include "platform/latin1.h"
 #include "platform/msgbox.h"
 #include "platform/progdir.h"
-#include "transfer/comboboxes.h"
-#include "transfer/editops.h"
 #include "transfer/formparmsgetcurrent.h"
 #include "util/numtext.h"
+#include "windowbase/comboboxes.h"
+#include "windowbase/editops.h"
 
 namespace tgx {
 

@@ -9,7 +9,7 @@
 
 #include "diagnostics/online_logic.h"
 #include "link/requestengine.h"
-#include "transfer/modemform.h"
+#include "windowbase/modemform.h"
 
 class QCheckBox;
 class QComboBox;

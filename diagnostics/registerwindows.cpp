@@ -7,7 +7,7 @@
 #include "diagnostics/formmicroscada.h"
 #include "diagnostics/formoffline.h"
 #include "diagnostics/formonline.h"
-#include "transfer/windowregistry.h"
+#include "windowbase/windowregistry.h"
 
 namespace tgx {
 

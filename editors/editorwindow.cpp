@@ -7,9 +7,9 @@
 
 #include "core/inifile.h"
 #include "platform/modal.h"
-#include "transfer/frontwindow.h"
-#include "transfer/textfit.h"
 #include "util/numtext.h"
+#include "windowbase/frontwindow.h"
+#include "windowbase/textfit.h"
 
 namespace tgx {
 

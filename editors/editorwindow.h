@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "transfer/shellhost.h"
-#include "transfer/toolwindow.h"
-#include "transfer/windowplace.h"
+#include "windowbase/shellhost.h"
+#include "windowbase/toolwindow.h"
+#include "windowbase/windowplace.h"
 
 namespace tgx {
 

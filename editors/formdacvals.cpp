@@ -9,8 +9,8 @@
 #include "controls/numfield/spinval.h"
 #include "core/modes.h"
 #include "editors/editorwidgets.h"
-#include "transfer/editops.h"
-#include "transfer/fielddrag.h"
+#include "windowbase/editops.h"
+#include "windowbase/fielddrag.h"
 
 namespace tgx {
 

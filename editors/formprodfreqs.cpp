@@ -14,8 +14,8 @@
 
 #include "controls/numfield/spinval.h"
 #include "editors/editorwidgets.h"
-#include "transfer/editops.h"
-#include "transfer/fielddrag.h"
+#include "windowbase/editops.h"
+#include "windowbase/fielddrag.h"
 
 namespace tgx {
 

@@ -22,9 +22,9 @@
 
 #include "controls/numfield/spinval.h"
 #include "platform/help.h"
-#include "transfer/textfit.h"
 #include "util/cp1252.h"
 #include "util/numtext.h"
+#include "windowbase/textfit.h"
 
 namespace tgx {
 

@@ -6,7 +6,7 @@
 #include "editors/formprodfreqs.h"
 #include "editors/formradioparms.h"
 #include "editors/formradspecs.h"
-#include "transfer/windowregistry.h"
+#include "windowbase/windowregistry.h"
 
 namespace tgx {
 

@@ -17,10 +17,10 @@
 #include "linktests/packetrows.h"
 #include "linktests/windowparts.h"
 #include "platform/msgbox.h"
-#include "transfer/comboboxes.h"
-#include "transfer/editops.h"
 #include "transfer/formparmsgetcurrent.h"
-#include "transfer/shellhost.h"
+#include "windowbase/comboboxes.h"
+#include "windowbase/editops.h"
+#include "windowbase/shellhost.h"
 
 namespace tgx {
 

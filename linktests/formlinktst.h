@@ -8,9 +8,9 @@
 #include "link/callbacks.h"
 #include "link/classcomm.h"
 #include "linktests/linktest_logic.h"
-#include "transfer/keptwindow.h"
-#include "transfer/loadedform.h"
-#include "transfer/modemform.h"
+#include "windowbase/keptwindow.h"
+#include "windowbase/loadedform.h"
+#include "windowbase/modemform.h"
 
 class QComboBox;
 class QLabel;

@@ -19,8 +19,8 @@
 #include "core/modes.h"
 #include "diagnostics/reportfile.h"
 #include "linktests/windowparts.h"
-#include "transfer/editops.h"
-#include "transfer/shellhost.h"
+#include "windowbase/editops.h"
+#include "windowbase/shellhost.h"
 
 namespace tgx {
 

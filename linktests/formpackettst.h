@@ -11,9 +11,9 @@
 #include "linktests/packetport.h"
 #include "linktests/packetrows.h"
 #include "linktests/packettest_logic.h"
-#include "transfer/keptwindow.h"
-#include "transfer/loadedform.h"
-#include "transfer/modemform.h"
+#include "windowbase/keptwindow.h"
+#include "windowbase/loadedform.h"
+#include "windowbase/modemform.h"
 
 class QCheckBox;
 class QComboBox;

@@ -14,9 +14,9 @@
 #include "diagnostics/reportfile.h"
 #include "linktests/packetrows.h"
 #include "linktests/windowparts.h"
-#include "transfer/editops.h"
-#include "transfer/fielddrag.h"
-#include "transfer/shellhost.h"
+#include "windowbase/editops.h"
+#include "windowbase/fielddrag.h"
+#include "windowbase/shellhost.h"
 
 namespace tgx {
 

@@ -7,9 +7,9 @@
 #include "link/callbacks.h"
 #include "link/classcomm.h"
 #include "linktests/pingtest_logic.h"
-#include "transfer/keptwindow.h"
-#include "transfer/loadedform.h"
-#include "transfer/modemform.h"
+#include "windowbase/keptwindow.h"
+#include "windowbase/loadedform.h"
+#include "windowbase/modemform.h"
 
 class QComboBox;
 class QLabel;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/radioparms.h"
-#include "transfer/windowplace.h"
+#include "windowbase/windowplace.h"
 
 namespace tgx {
 

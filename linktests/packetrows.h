@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "linktests/packettest_logic.h"
-#include "transfer/windowplace.h"
+#include "windowbase/windowplace.h"
 
 namespace tgx {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "transfer/windowplace.h"
 #include "util/bytes.h"
+#include "windowbase/windowplace.h"
 
 namespace tgx {
 

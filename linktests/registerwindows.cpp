@@ -5,7 +5,7 @@
 #include "linktests/formlinktst.h"
 #include "linktests/formpackettst.h"
 #include "linktests/formpingtest.h"
-#include "transfer/windowregistry.h"
+#include "windowbase/windowregistry.h"
 
 namespace tgx {
 

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "controls/numfield/spinval.h"
-#include "transfer/fielddrag.h"
+#include "windowbase/fielddrag.h"
 
 namespace tgx {
 

@@ -14,11 +14,11 @@
 #include "controls/numfield/spinval.h"
 #include "core/inifile.h"
 #include "programming/progcommentid_logic.h"
-#include "transfer/fielddrag.h"
 #include "transfer/formparmsgetcurrent.h"
-#include "transfer/keptwindow.h"
-#include "transfer/modemform.h"
 #include "util/numtext.h"
+#include "windowbase/fielddrag.h"
+#include "windowbase/keptwindow.h"
+#include "windowbase/modemform.h"
 
 namespace tgx {
 

@@ -14,8 +14,8 @@
 #include "link/portswap.h"
 #include "platform/help.h"
 #include "platform/latin1.h"
-#include "transfer/editops.h"
 #include "util/numtext.h"
+#include "windowbase/editops.h"
 
 namespace tgx {
 

@@ -7,9 +7,9 @@
 #include "link/classcomm.h"
 #include "programming/progflash_logic.h"
 #include "transfer/formparmsrdwr.h"
-#include "transfer/modemform.h"
-#include "transfer/registrations.h"
-#include "transfer/shellhost.h"
+#include "windowbase/modemform.h"
+#include "windowbase/registrations.h"
+#include "windowbase/shellhost.h"
 
 class QLabel;
 class QProgressBar;

@@ -7,9 +7,9 @@
 
 #include "core/shortid.h"
 #include "platform/latin1.h"
-#include "transfer/editops.h"
-#include "transfer/textfit.h"
 #include "util/radioid.h"
+#include "windowbase/editops.h"
+#include "windowbase/textfit.h"
 
 namespace tgx {
 

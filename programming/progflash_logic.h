@@ -16,7 +16,7 @@
 #include "link/requestengine.h"
 #include "programming/bootloader.h"
 #include "programming/flashimage.h"
-#include "transfer/toolwindow.h"
+#include "windowbase/toolwindow.h"
 
 namespace tgx {
 

@@ -3,7 +3,7 @@
 #include "programming/formprogcommentid.h"
 #include "programming/formprogflash.h"
 #include "programming/formprogsn.h"
-#include "transfer/windowregistry.h"
+#include "windowbase/windowregistry.h"
 
 namespace tgx {
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "transfer/frontwindow.h"
-#include "transfer/textfit.h"
+#include "windowbase/frontwindow.h"
+#include "windowbase/textfit.h"
 
 namespace tgx {
 

@@ -6,7 +6,7 @@
 #include <QRect>
 #include <vector>
 
-#include "transfer/textfit.h"
+#include "windowbase/textfit.h"
 
 class QMdiArea;
 

@@ -8,8 +8,8 @@
 
 #include "controls/numfield/spinval.h"
 #include "core/inifile.h"
-#include "transfer/fielddrag.h"
-#include "transfer/windowplace.h"
+#include "windowbase/fielddrag.h"
+#include "windowbase/windowplace.h"
 
 namespace tgx {
 

@@ -50,11 +50,11 @@
 #include "shell/menus.h"
 #include "shell/settings.h"
 #include "shell/version.h"
-#include "transfer/editops.h"
-#include "transfer/frontwindow.h"
 #include "tuning/tunelevels.h"
 #include "util/bytes.h"
 #include "util/crc32.h"
+#include "windowbase/editops.h"
+#include "windowbase/frontwindow.h"
 
 namespace tgx {
 

@@ -46,9 +46,9 @@
 #include "shell/menus.h"
 #include "shell/settings.h"
 #include "shell/version.h"
-#include "transfer/editops.h"
 #include "util/bytes.h"
 #include "util/crc32.h"
+#include "windowbase/editops.h"
 
 namespace tgx {
 

@@ -7,7 +7,7 @@
 #include "core/inifile.h"
 #include "platform/progdir.h"
 #include "platform/serial.h"
-#include "transfer/toolwindow.h"
+#include "windowbase/toolwindow.h"
 
 namespace tgx {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/inifile.h"
-#include "transfer/windowplace.h"
+#include "windowbase/windowplace.h"
 
 namespace tgx {
 

@@ -1,6 +1,6 @@
 // The tool windows as the main window keeps them: what the window folders registered, and the
 // bookkeeping of which windows exist and are open. The ids, names and sections of the windows and
-// the tool-window interface live below every window folder, in transfer/toolwindow.h.
+// the tool-window interface live below every window folder, in windowbase/toolwindow.h.
 #pragma once
 
 #include <array>
@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "transfer/shellhost.h"
-#include "transfer/toolwindow.h"
-#include "transfer/windowregistry.h"
+#include "windowbase/shellhost.h"
+#include "windowbase/toolwindow.h"
+#include "windowbase/windowregistry.h"
 
 namespace tgx {
 

@@ -5,8 +5,8 @@
 #include <array>
 
 #include "terminals/comstats_logic.h"
-#include "transfer/loadedform.h"
 #include "transfer/querywindow.h"
+#include "windowbase/loadedform.h"
 
 class QCheckBox;
 class QGroupBox;

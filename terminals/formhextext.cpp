@@ -24,11 +24,11 @@
 #include "link/syncframe.h"
 #include "platform/dde.h"
 #include "platform/latin1.h"
-#include "transfer/displaysink.h"
-#include "transfer/editops.h"
-#include "transfer/fielddrag.h"
-#include "transfer/textfit.h"
 #include "util/numtext.h"
+#include "windowbase/displaysink.h"
+#include "windowbase/editops.h"
+#include "windowbase/fielddrag.h"
+#include "windowbase/textfit.h"
 
 namespace tgx {
 
@@ -864,13 +864,7 @@ void TerminalWindow::show(const WindowOptions&) {
     PutWindowAtPlace(sub, fields_.place, QSize(socketWidth, 0).expandedTo(sub->minimumSize()));
     form->Form_Load(sub);
     if (!window_ || !form->loaded()) return;
-    if (!OpeningGoesAhead(shell_, *this)) {
-        form->Unload();
-        return;
-    }
-    sub->show();
-    FitWindow(sub);
-    shell_.mdiArea()->setActiveSubWindow(sub);
+    ShowLoadedWindow(shell_, *this, sub, [form] { form->Unload(); });
 }
 
 void TerminalWindow::RestoreFormParameters(const std::string& fileName, const std::string& sectionName) {

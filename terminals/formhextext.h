@@ -15,10 +15,10 @@
 
 #include "link/callbacks.h"
 #include "terminals/terminal_logic.h"
-#include "transfer/displaysink.h"
-#include "transfer/loadedform.h"
-#include "transfer/toolwindow.h"
-#include "transfer/windowplace.h"
+#include "windowbase/displaysink.h"
+#include "windowbase/loadedform.h"
+#include "windowbase/toolwindow.h"
+#include "windowbase/windowplace.h"
 
 class QCheckBox;
 class QLabel;

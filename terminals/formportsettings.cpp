@@ -21,9 +21,9 @@
 #include "link/classcomm.h"
 #include "platform/latin1.h"
 #include "platform/serial.h"
-#include "transfer/editops.h"
-#include "transfer/fielddrag.h"
 #include "util/numtext.h"
+#include "windowbase/editops.h"
+#include "windowbase/fielddrag.h"
 
 namespace tgx {
 

@@ -7,8 +7,8 @@
 #include <array>
 
 #include "terminals/portsettings_logic.h"
-#include "transfer/loadedform.h"
 #include "transfer/querywindow.h"
+#include "windowbase/loadedform.h"
 
 class QCheckBox;
 class QComboBox;

@@ -18,9 +18,9 @@
 
 #include "controls/numfield/spinval.h"
 #include "link/classcomm.h"
-#include "transfer/editops.h"
-#include "transfer/fielddrag.h"
-#include "transfer/textfit.h"
+#include "windowbase/editops.h"
+#include "windowbase/fielddrag.h"
+#include "windowbase/textfit.h"
 
 namespace tgx {
 

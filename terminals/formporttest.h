@@ -8,8 +8,8 @@
 
 #include "link/callbacks.h"
 #include "terminals/porttest_logic.h"
-#include "transfer/loadedform.h"
 #include "transfer/querywindow.h"
+#include "windowbase/loadedform.h"
 
 class QCheckBox;
 class QComboBox;

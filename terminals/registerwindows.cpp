@@ -6,7 +6,7 @@
 #include "terminals/formhextext.h"
 #include "terminals/formportsettings.h"
 #include "terminals/formporttest.h"
-#include "transfer/windowregistry.h"
+#include "windowbase/windowregistry.h"
 
 namespace tgx {
 

@@ -13,7 +13,7 @@
 
 #include "link/messagestores.h"
 #include "link/txmodes.h"
-#include "transfer/toolwindow.h"
+#include "windowbase/toolwindow.h"
 
 namespace tgx {
 

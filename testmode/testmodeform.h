@@ -9,7 +9,7 @@
 #include "testmode/testmodeframe.h"
 #include "testmode/testmodeprotocol.h"
 #include "transfer/formparmsgetcurrent.h"
-#include "transfer/modemform.h"
+#include "windowbase/modemform.h"
 
 namespace tgx {
 

@@ -16,7 +16,7 @@
 #include "core/tuneparms.h"
 #include "link/requestengine.h"
 #include "testmode/testmodecommands.h"
-#include "transfer/parmmodes.h"
+#include "windowbase/parmmodes.h"
 
 namespace tgx {
 

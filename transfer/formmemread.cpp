@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "controls/numfield/spinval.h"
-#include "transfer/editops.h"
-#include "transfer/fielddrag.h"
+#include "windowbase/editops.h"
+#include "windowbase/fielddrag.h"
 
 namespace tgx {
 

@@ -1,5 +1,5 @@
 #include "transfer/formparmsgetcurrent.h"
-#include "transfer/editops.h"
+#include "windowbase/editops.h"
 
 #include <QLabel>
 #include <QTimer>

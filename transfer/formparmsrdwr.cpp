@@ -15,10 +15,10 @@
 #include "link/classcomm.h"
 #include "platform/help.h"
 #include "platform/latin1.h"
-#include "transfer/editops.h"
-#include "transfer/fielddrag.h"
-#include "transfer/textfit.h"
 #include "util/cp1252.h"
+#include "windowbase/editops.h"
+#include "windowbase/fielddrag.h"
+#include "windowbase/textfit.h"
 
 namespace tgx {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "transfer/parmmodes.h"
 #include "transfer/parmsread.h"
+#include "windowbase/parmmodes.h"
 
 namespace tgx {
 

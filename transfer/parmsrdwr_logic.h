@@ -12,8 +12,8 @@
 #include "core/devicelists.h"
 #include "core/parmlists.h"
 #include "core/radioparms.h"
-#include "transfer/parmmodes.h"
 #include "transfer/parmsread.h"
+#include "windowbase/parmmodes.h"
 
 namespace tgx {
 

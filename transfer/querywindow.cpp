@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "platform/latin1.h"
-#include "transfer/editops.h"
 #include "util/cp1252.h"
+#include "windowbase/editops.h"
 
 namespace tgx {
 

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "core/inifile.h"
-#include "transfer/keptwindow.h"
-#include "transfer/modemform.h"
 #include "transfer/query_logic.h"
-#include "transfer/windowplace.h"
 #include "util/numtext.h"
+#include "windowbase/keptwindow.h"
+#include "windowbase/modemform.h"
+#include "windowbase/windowplace.h"
 
 class QPushButton;
 

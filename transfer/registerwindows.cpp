@@ -7,7 +7,7 @@
 #include "transfer/formparmsgetcurrent.h"
 #include "transfer/formparmsrdwr.h"
 #include "transfer/formverreqst.h"
-#include "transfer/windowregistry.h"
+#include "windowbase/windowregistry.h"
 
 namespace tgx {
 

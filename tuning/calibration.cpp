@@ -8,7 +8,7 @@
 #include "deck/caltables.h"
 #include "platform/msgbox.h"
 #include "testmode/testmodeprotocol.h"
-#include "transfer/shellhost.h"
+#include "windowbase/shellhost.h"
 
 namespace tgx {
 

@@ -14,7 +14,7 @@
 #include "core/tuneparms.h"
 #include "testmode/testmodeframe.h"
 #include "testmode/testmodeprotocol.h"
-#include "transfer/toolwindow.h"
+#include "windowbase/toolwindow.h"
 
 namespace tgx {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "testmode/testmodeform.h"
-#include "transfer/editops.h"
 #include "transfer/querywindow.h"
 #include "tuning/calibration.h"
+#include "windowbase/editops.h"
 
 namespace tgx {
 

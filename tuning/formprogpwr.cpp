@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "transfer/editops.h"
+#include "windowbase/editops.h"
 
 namespace tgx {
 

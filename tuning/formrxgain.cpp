@@ -5,7 +5,7 @@
 #include "controls/numfield/spinval.h"
 #include "core/modes.h"
 #include "diagnostics/diagconv.h"
-#include "transfer/fielddrag.h"
+#include "windowbase/fielddrag.h"
 
 namespace tgx {
 

@@ -18,11 +18,11 @@
 #include "diagnostics/diagconv.h"
 #include "platform/latin1.h"
 #include "platform/msgbox.h"
-#include "transfer/comboboxes.h"
-#include "transfer/editops.h"
-#include "transfer/fielddrag.h"
 #include "tuning/tuneremote.h"
 #include "util/numtext.h"
+#include "windowbase/comboboxes.h"
+#include "windowbase/editops.h"
+#include "windowbase/fielddrag.h"
 
 namespace tgx {
 

@@ -16,10 +16,10 @@
 #include "testmode/testmodeform.h"
 #include "testmode/testmodeframe.h"
 #include "transfer/formparmsrdwr.h"
-#include "transfer/keptwindow.h"
 #include "tuning/remotelink.h"
 #include "tuning/remotetexts.h"
 #include "tuning/tune_logic.h"
+#include "windowbase/keptwindow.h"
 
 namespace tgx {
 

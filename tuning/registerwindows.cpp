@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "transfer/windowregistry.h"
 #include "tuning/formprogpwr.h"
 #include "tuning/formprogrssi.h"
 #include "tuning/formrxgain.h"
 #include "tuning/formtempcomp.h"
 #include "tuning/formtune.h"
+#include "windowbase/windowregistry.h"
 
 namespace tgx {
 

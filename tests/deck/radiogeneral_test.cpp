@@ -10,8 +10,8 @@
 
 #include "deck/deck_fixture.h"
 #include "deck/deckmodels.h"
-#include "transfer/comboboxes.h"
 #include "util/numtext.h"
+#include "windowbase/comboboxes.h"
 
 using namespace tgx;
 

@@ -21,8 +21,8 @@
 #include "diagnostics/formoffline.h"
 #include "diagnostics/formonline.h"
 #include "offline_fixture.h"
-#include "transfer/fielddrag.h"
 #include "transfer/query_fixture.h"
+#include "windowbase/fielddrag.h"
 
 namespace tgx::test {
 

@@ -18,7 +18,7 @@
 #include "shell/shell_fixture.h"
 #include "simmodem.h"
 #include "simmodem/diagnostics.h"
-#include "transfer/fielddrag.h"
+#include "windowbase/fielddrag.h"
 
 namespace tgx::test {
 

@@ -25,7 +25,7 @@
 #include "editors/formradspecs.h"
 #include "shell/formabout.h"
 #include "shell/shell_fixture.h"
-#include "transfer/fielddrag.h"
+#include "windowbase/fielddrag.h"
 
 namespace tgx::test {
 namespace {

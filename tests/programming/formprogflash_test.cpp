@@ -12,11 +12,11 @@
 #include "platform/modal.h"
 #include "terminals/formhextext.h"
 #include "terminals/terminal_logic.h"
-#include "transfer/displaysink.h"
 #include "transfer/formparmsrdwr.h"
 #include "transfer/query_fixture.h"
 #include "util/bytes.h"
 #include "util/radioid.h"
+#include "windowbase/displaysink.h"
 
 namespace tgx::test {
 

@@ -11,8 +11,8 @@
 #include "programming/formprogcommentid.h"
 #include "programming/formprogsn.h"
 #include "transfer/query_fixture.h"
-#include "transfer/textfit.h"
 #include "util/radioid.h"
+#include "windowbase/textfit.h"
 
 namespace tgx::test {
 

@@ -7,8 +7,8 @@
 #include "controls/numfield/spinval.h"
 #include "shell/formdbm.h"
 #include "testsupport.h"
-#include "transfer/fielddrag.h"
-#include "transfer/fielddrag_fixture.h"
+#include "windowbase/fielddrag.h"
+#include "windowbase/fielddrag_fixture.h"
 
 namespace tgx::test {
 namespace {

@@ -40,7 +40,7 @@
 
 #include "deck/radiotables.h"
 #include "shell_fixture.h"
-#include "transfer/textfit.h"
+#include "windowbase/textfit.h"
 
 namespace tgx::test {
 namespace {

@@ -31,7 +31,7 @@
 #include "deck/radiotables.h"
 #include "link/formsocketdialog.h"
 #include "shell_fixture.h"
-#include "transfer/editops.h"
+#include "windowbase/editops.h"
 
 namespace tgx::test {
 namespace {

@@ -16,7 +16,7 @@
 #include "transfer/listrequest_logic.h"
 #include "transfer/querywindow.h"
 #include "transfer/verreqst_logic.h"
-#include "transfer/windowplace.h"
+#include "windowbase/windowplace.h"
 
 namespace tgx::test {
 namespace {

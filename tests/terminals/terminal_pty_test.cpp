@@ -10,8 +10,8 @@
 #include "link/dmpframe.h"
 #include "terminals/formhextext.h"
 #include "terminals_fixture.h"
-#include "transfer/displaysink.h"
 #include "util/bytes.h"
+#include "windowbase/displaysink.h"
 
 namespace tgx::test {
 

@@ -14,7 +14,7 @@
 #include "core/inifile.h"
 #include "terminals/formhextext.h"
 #include "terminals_fixture.h"
-#include "transfer/displaysink.h"
+#include "windowbase/displaysink.h"
 
 namespace tgx::test {
 

@@ -26,7 +26,7 @@
 #include "link/syncframe.h"
 #include "terminals/formhextext.h"
 #include "terminals_fixture.h"
-#include "transfer/displaysink.h"
+#include "windowbase/displaysink.h"
 
 extern "C" __attribute__((weak)) size_t __sanitizer_get_current_allocated_bytes();
 

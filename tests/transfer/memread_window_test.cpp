@@ -6,8 +6,8 @@
 
 #include "controls/numfield/spinval.h"
 #include "query_fixture.h"
-#include "transfer/fielddrag.h"
 #include "transfer/formmemread.h"
+#include "windowbase/fielddrag.h"
 
 namespace tgx::test {
 

@@ -16,11 +16,11 @@
 #include "deck/radiotables.h"
 #include "shell/shell_fixture.h"
 #include "simmodem.h"
-#include "transfer/editops.h"
-#include "transfer/fielddrag.h"
 #include "transfer/formparmsgetcurrent.h"
 #include "transfer/formparmsrdwr.h"
 #include "transfer_fixture.h"
+#include "windowbase/editops.h"
+#include "windowbase/fielddrag.h"
 
 namespace tgx::test {
 

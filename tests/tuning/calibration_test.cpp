@@ -7,7 +7,7 @@
 
 #include "deck/caltables.h"
 #include "deck/radiotables.h"
-#include "transfer/shellhost.h"
+#include "windowbase/shellhost.h"
 
 namespace tgx::test {
 

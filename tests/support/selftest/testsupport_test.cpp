@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "testsupport.h"
-#include "transfer/parmmodes.h"
+#include "windowbase/parmmodes.h"
 
 namespace tgx::test {
 

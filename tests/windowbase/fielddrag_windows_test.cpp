@@ -17,10 +17,10 @@
 #include "linktests/formpingtest.h"
 #include "terminals/formhextext.h"
 #include "terminals/formportsettings.h"
-#include "transfer/fielddrag.h"
 #include "transfer/query_fixture.h"
 #include "tuning/formrxgain.h"
 #include "tuning/formtune.h"
+#include "windowbase/fielddrag.h"
 
 namespace tgx::test {
 

@@ -1,4 +1,4 @@
-#include "transfer/fielddrag.h"
+#include "windowbase/fielddrag.h"
 
 #include <QDrag>
 #include <QDropEvent>

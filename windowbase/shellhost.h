@@ -4,11 +4,13 @@
 #pragma once
 
 #include <Qt>
+#include <functional>
 
 #include "core/radioparms.h"
-#include "transfer/toolwindow.h"
+#include "windowbase/toolwindow.h"
 
 class QMdiArea;
+class QMdiSubWindow;
 class QWidget;
 
 namespace tgx {
@@ -61,6 +63,10 @@ bool ActivationRuns(ShellHost& shell, const ToolWindow& window, Qt::WindowStates
 inline bool OpeningGoesAhead(ShellHost& shell, const ToolWindow& window) {
     return !shell.refusedForHeldLine(window);
 }
+// What follows a window's load: one that must not open for another window's run unloads again
+// (`unload`); any other shows, fitted inside the client area (its load may have grown it), in front.
+void ShowLoadedWindow(ShellHost& shell, const ToolWindow& window, QMdiSubWindow* sub,
+                      const std::function<void()>& unload);
 
 // Shows a window afresh with `options`: one that is open is closed first, as an open window would
 // only come to the front with the options it has. False when it is not registered or stays open.

@@ -1,6 +1,6 @@
 // The window helpers every window shares: the Edit menu's commands on the active control, the
 // centring of a window, the keyboard given to a window and the trimmed receive box.
-#include "transfer/editops.h"
+#include "windowbase/editops.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "transfer/textfit.h"
+#include "windowbase/textfit.h"
 
 using namespace tgx;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <type_traits>
 
-#include "transfer/modemform.h"
-#include "transfer/windowplace.h"
+#include "windowbase/modemform.h"
+#include "windowbase/windowplace.h"
 
 namespace tgx {
 

@@ -1,5 +1,5 @@
 // The lists of windows registered with another window for its callbacks.
-#include "transfer/registrations.h"
+#include "windowbase/registrations.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "transfer/toolwindow.h"
 #include "util/caught.h"
+#include "windowbase/toolwindow.h"
 
 namespace tgx {
 

@@ -3,7 +3,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "query_fixture.h"
+#include "transfer/query_fixture.h"
 
 namespace tgx::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "transfer/textfit.h"
+#include "windowbase/textfit.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "controls/framesizer/framefit.h"
-#include "transfer/windowplace.h"
+#include "windowbase/windowplace.h"
 
 namespace tgx {
 

@@ -1,5 +1,5 @@
 // The tool-window ids, names and sections every folder shares, and the registry the folders fill.
-#include "transfer/windowregistry.h"
+#include "windowbase/windowregistry.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // what the controls need, the window scrolls, and only in the direction that lacks room; its controls
 // are never squeezed below their text, and the button that ends it never scrolls out of sight, nor
 // the column of buttons it stands in, nor the rows from its own down. A tiled window takes its place.
-#include "transfer/textfit.h"
+#include "windowbase/textfit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "transfer/modemform.h"
+#include "windowbase/modemform.h"
 
 #include "link/formsocketdialog.h"
 

@@ -22,12 +22,12 @@
 #include "link/messagestores.h"
 #include "link/requestengine.h"
 #include "platform/modal.h"
-#include "transfer/frontwindow.h"
-#include "transfer/registrations.h"
-#include "transfer/shellhost.h"
-#include "transfer/textfit.h"
-#include "transfer/toolwindow.h"
-#include "transfer/windowplace.h"
+#include "windowbase/frontwindow.h"
+#include "windowbase/registrations.h"
+#include "windowbase/shellhost.h"
+#include "windowbase/textfit.h"
+#include "windowbase/toolwindow.h"
+#include "windowbase/windowplace.h"
 
 namespace tgx {
 
@@ -216,14 +216,7 @@ class FormEntry : public ToolWindow {
         if (placed) placed(sub);
         form->Form_Load(sub);
         if (!form->loaded()) return;
-        if (!OpeningGoesAhead(shell_, *this)) {
-            form->Unload();
-            return;
-        }
-        sub->show();
-        // Load may have grown the window; FitWindow also keeps it inside the client area.
-        FitWindow(sub);
-        shell_.mdiArea()->setActiveSubWindow(sub);
+        ShowLoadedWindow(shell_, *this, sub, [form] { form->Unload(); });
     }
 
     ShellHost& shell_;

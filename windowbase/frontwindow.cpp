@@ -1,4 +1,4 @@
-#include "transfer/frontwindow.h"
+#include "windowbase/frontwindow.h"
 
 #include <QChildEvent>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "transfer/editops.h"
+#include "windowbase/editops.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "platform/latin1.h"
-#include "transfer/displaysink.h"
 #include "util/text.h"
+#include "windowbase/displaysink.h"
 
 namespace tgx {
 

@@ -1,7 +1,7 @@
 // The tool windows as every window folder and the shell see them: the id, name and settings section
 // of each tool window (in the order the sections are read and written), the public variables an
 // opener sets before showing one, and the interface a tool window offers the shell and the other
-// windows. Each window folder registers the windows it builds (transfer/windowregistry.h); a window
+// windows. Each window folder registers the windows it builds (windowbase/windowregistry.h); a window
 // no folder has registered yet has no factory, and its menu items stay visible but disabled.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "transfer/parmmodes.h"
+#include "windowbase/parmmodes.h"
 
 class QWidget;
 

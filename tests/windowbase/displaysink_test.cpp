@@ -1,6 +1,6 @@
 // The display sink of a receive box: appends batched into one edit per tick, the scrollback limit
 // with and without trimming, and the user's selection and scroll position kept.
-#include "transfer/displaysink.h"
+#include "windowbase/displaysink.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 
 #include "testsupport.h"
-#include "transfer/editops.h"
+#include "windowbase/editops.h"
 
 using namespace tgx;
 

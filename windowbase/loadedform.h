@@ -10,9 +10,9 @@
 #include <QWidget>
 #include <functional>
 
-#include "transfer/frontwindow.h"
-#include "transfer/registrations.h"
-#include "transfer/shellhost.h"
+#include "windowbase/frontwindow.h"
+#include "windowbase/registrations.h"
+#include "windowbase/shellhost.h"
 
 namespace tgx {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "controls/numfield/spinval.h"
-#include "transfer/fielddrag.h"
+#include "windowbase/fielddrag.h"
 
 namespace tgx::test {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "transfer/toolwindow.h"
+#include "windowbase/toolwindow.h"
 
 namespace tgx {
 

@@ -1,4 +1,4 @@
-#include "transfer/windowplace.h"
+#include "windowbase/windowplace.h"
 
 #include <QWidget>
 #include <algorithm>

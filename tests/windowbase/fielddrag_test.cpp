@@ -1,6 +1,6 @@
 // Drag-to-copy between numeric fields: the double-click starts the drag of that very field, a drop
 // copies the dragged field's text and gives the target the focus, any other source is refused.
-#include "transfer/fielddrag.h"
+#include "windowbase/fielddrag.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "controls/numfield/spinval.h"
 #include "testsupport.h"
-#include "transfer/fielddrag_fixture.h"
+#include "windowbase/fielddrag_fixture.h"
 
 namespace tgx::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "transfer/toolwindow.h"
+#include "windowbase/toolwindow.h"
 
 namespace tgx {
 

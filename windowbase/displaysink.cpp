@@ -1,4 +1,4 @@
-#include "transfer/displaysink.h"
+#include "windowbase/displaysink.h"
 
 #include <QMimeData>
 #include <QPlainTextEdit>
