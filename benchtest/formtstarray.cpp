@@ -257,7 +257,7 @@ void formTstArray::runningChanged(bool running) {
     else
         timerLineWatch->stop();
     if (engineeringFlag) checkTestDribbleBit->setEnabled(!running);
-    (running ? buttonStop : buttonStart)->setFocus();
+    MoveKeyboardWithinWindow(running ? buttonStop : buttonStart);
 }
 
 }  // namespace tgx

@@ -273,7 +273,7 @@ void formDiagTst::setControlsForTest(bool running) {
          {optionPrimaryComm, optionSecondaryComm, optionOnlineStr, optionOnlineDmp, optionOffline})
         o->setEnabled(!running);
     buttonStop->setEnabled(running);
-    (running ? buttonStop : buttonStart)->setFocus();
+    MoveKeyboardWithinWindow(running ? buttonStop : buttonStart);
 }
 
 void formDiagTst::buttonStart_Click() {

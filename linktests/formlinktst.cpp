@@ -281,9 +281,8 @@ void formLinkTst::enableTestControls(bool enable) {
                        static_cast<QWidget*>(textNbrOfBlocks), static_cast<QWidget*>(scrollBlockDelay)})
         w->setEnabled(enable);
     buttonPause->setEnabled(!enable);
-    // Within the window only: as it opens, the keyboard goes to the remote ID a person types first.
-    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
-        (enable ? buttonStart : buttonPause)->setFocus();
+    // As it opens, the keyboard goes to the remote ID a person types first, not to Start.
+    MoveKeyboardWithinWindow(enable ? buttonStart : buttonPause);
 }
 
 }  // namespace tgx

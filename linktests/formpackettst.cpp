@@ -359,7 +359,7 @@ void formPacketTst::runStarted() {
     buttonStart->setEnabled(false);
     buttonPause->setEnabled(true);
     buttonResume->setEnabled(false);
-    buttonPause->setFocus();
+    MoveKeyboardWithinWindow(buttonPause);
     setSettingsEnabled(false);
 }
 
@@ -368,9 +368,9 @@ void formPacketTst::runStopped(bool resumable) {
     buttonPause->setEnabled(false);
     if (resumable) {
         buttonResume->setEnabled(true);
-        buttonResume->setFocus();
+        MoveKeyboardWithinWindow(buttonResume);
     } else {
-        buttonStart->setFocus();
+        MoveKeyboardWithinWindow(buttonStart);
     }
     setSettingsEnabled(true);
 }

@@ -188,7 +188,7 @@ void formPingTest::enableControls(bool enable) {
                        static_cast<QWidget*>(scrollBlockDelay)})
         w->setEnabled(enable);
     buttonStop->setEnabled(!enable);
-    (enable ? buttonStart : buttonStop)->setFocus();
+    MoveKeyboardWithinWindow(enable ? buttonStart : buttonStop);
 }
 
 void formPingTest::setCaption(const std::string& local, const std::string& remote) {

@@ -67,7 +67,7 @@ class CalibrationForm : public TestModeForm<Host> {
     void showLevel(const std::string& text) override { SetLatin1Text(labelLevel, text); }
     void enableOk(bool enabled) override {
         buttonOk->setEnabled(enabled);
-        if (enabled) buttonOk->setFocus();
+        if (enabled) MoveKeyboardWithinWindow(buttonOk);
     }
     bool programParms(const RadioParms& parms) override {
         return ProgramThroughParmsRdWr(this->shell_, parms, setup_.programMode);

@@ -424,7 +424,7 @@ void formTune::appendDescription(const std::string& text) {
 
 void formTune::enableStepButtons(bool enabled) {
     for (QPushButton* b : {buttonOk, buttonNext, buttonPrevious}) b->setEnabled(enabled);
-    if (enabled) buttonOk->setFocus();
+    if (enabled) MoveKeyboardWithinWindow(buttonOk);
 }
 
 void formTune::focusOk() {
