@@ -67,7 +67,7 @@ class CalibrationForm : public TestModeForm<Host> {
     void showLevel(const std::string& text) override { SetLatin1Text(labelLevel, text); }
     void enableOk(bool enabled) override {
         buttonOk->setEnabled(enabled);
-        if (enabled) MoveKeyboardWithinWindow(buttonOk);
+        if (enabled) buttonOk->setFocus();
     }
     bool programParms(const RadioParms& parms) override {
         return ProgramThroughParmsRdWr(this->shell_, parms, setup_.programMode);

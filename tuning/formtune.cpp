@@ -424,7 +424,7 @@ void formTune::appendDescription(const std::string& text) {
 
 void formTune::enableStepButtons(bool enabled) {
     for (QPushButton* b : {buttonOk, buttonNext, buttonPrevious}) b->setEnabled(enabled);
-    if (enabled) MoveKeyboardWithinWindow(buttonOk);
+    if (enabled) buttonOk->setFocus();
 }
 
 void formTune::focusOk() {

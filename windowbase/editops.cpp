@@ -150,25 +150,11 @@ void SetFirstFocus(QWidget* window, QWidget* control) {
     window->setProperty(kFirstFocus, QVariant::fromValue<QObject*>(control));
 }
 
-bool KeyboardInWindowOf(const QWidget* control) {
-    if (!control) return false;
-    const QWidget* window = control->window();
-    for (const QWidget* w = control; w; w = w->parentWidget()) {
-        if (qobject_cast<const QMdiSubWindow*>(w)) {
-            window = w;
-            break;
-        }
-    }
-    if (const QWidget* focus = QApplication::focusWidget()) return focus == window || window->isAncestorOf(focus);
-    // A field disabled under the keyboard leaves no control with it, its own box being disabled with
-    // it: the keyboard is still the window's in front.
-    if (!window->isActiveWindow()) return false;
-    const auto* sub = qobject_cast<const QMdiSubWindow*>(window);
-    return !sub || (sub->mdiArea() && sub->mdiArea()->activeSubWindow() == sub);
-}
-
-void MoveKeyboardWithinWindow(QWidget* control) {
-    if (control && control->isEnabled() && KeyboardInWindowOf(control)) control->setFocus(Qt::OtherFocusReason);
+void ChangeControlsKeepingKeyboard(QWidget* window, QWidget* next, const std::function<void()>& change) {
+    const QWidget* focus = QApplication::focusWidget();
+    const bool keyboardHere = focus && window->isAncestorOf(focus);
+    change();
+    if (keyboardHere && next->isEnabled()) next->setFocus(Qt::OtherFocusReason);
 }
 
 void TakeKeyboardFocus(QWidget* frame) {
