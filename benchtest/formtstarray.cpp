@@ -248,16 +248,17 @@ void formTstArray::markArray() {
 }
 
 void formTstArray::runningChanged(bool running) {
-    for (QWidget* w : std::initializer_list<QWidget*>{buttonStart, scrollNumPackets, scrollPacketDelay,
-                                                      textNbrOfPackets, frameComPort, comboArrayType})
-        w->setEnabled(!running);
-    buttonStop->setEnabled(running);
+    ChangeControlsKeepingKeyboard(this, running ? buttonStop : buttonStart, [this, running] {
+        for (QWidget* w : std::initializer_list<QWidget*>{buttonStart, scrollNumPackets, scrollPacketDelay,
+                                                          textNbrOfPackets, frameComPort, comboArrayType})
+            w->setEnabled(!running);
+        buttonStop->setEnabled(running);
+        if (engineeringFlag) checkTestDribbleBit->setEnabled(!running);
+    });
     if (running)
         timerLineWatch->start();
     else
         timerLineWatch->stop();
-    if (engineeringFlag) checkTestDribbleBit->setEnabled(!running);
-    (running ? buttonStop : buttonStart)->setFocus();
 }
 
 }  // namespace tgx

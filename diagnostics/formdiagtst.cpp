@@ -261,19 +261,20 @@ void formDiagTst::readFields() {
 }
 
 void formDiagTst::setControlsForTest(bool running) {
-    buttonStart->setEnabled(!running);
-    comboPacketDelay->setEnabled(!running);
-    textNbrOfPackets->setEnabled(!running);
-    textMasterID->setEnabled(!running);
-    for (int i = 0; i < kEmuRangeCount; ++i) {
-        textStart[i]->setEnabled(!running);
-        textEnd[i]->setEnabled(!running);
-    }
-    for (QRadioButton* o :
-         {optionPrimaryComm, optionSecondaryComm, optionOnlineStr, optionOnlineDmp, optionOffline})
-        o->setEnabled(!running);
-    buttonStop->setEnabled(running);
-    (running ? buttonStop : buttonStart)->setFocus();
+    ChangeControlsKeepingKeyboard(this, running ? buttonStop : buttonStart, [this, running] {
+        buttonStart->setEnabled(!running);
+        comboPacketDelay->setEnabled(!running);
+        textNbrOfPackets->setEnabled(!running);
+        textMasterID->setEnabled(!running);
+        for (int i = 0; i < kEmuRangeCount; ++i) {
+            textStart[i]->setEnabled(!running);
+            textEnd[i]->setEnabled(!running);
+        }
+        for (QRadioButton* o :
+             {optionPrimaryComm, optionSecondaryComm, optionOnlineStr, optionOnlineDmp, optionOffline})
+            o->setEnabled(!running);
+        buttonStop->setEnabled(running);
+    });
 }
 
 void formDiagTst::buttonStart_Click() {

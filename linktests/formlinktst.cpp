@@ -277,13 +277,13 @@ void formLinkTst::showQualities(const LinkQualities& q) {
 }
 
 void formLinkTst::enableTestControls(bool enable) {
-    for (QWidget* w : {static_cast<QWidget*>(buttonStart), static_cast<QWidget*>(buttonSave),
-                       static_cast<QWidget*>(textNbrOfBlocks), static_cast<QWidget*>(scrollBlockDelay)})
-        w->setEnabled(enable);
-    buttonPause->setEnabled(!enable);
-    // Within the window only: as it opens, the keyboard goes to the remote ID a person types first.
-    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
-        (enable ? buttonStart : buttonPause)->setFocus();
+    // As it opens the keyboard is not here yet: it goes to the remote ID a person types first.
+    ChangeControlsKeepingKeyboard(this, enable ? buttonStart : buttonPause, [&] {
+        for (QWidget* w : {static_cast<QWidget*>(buttonStart), static_cast<QWidget*>(buttonSave),
+                           static_cast<QWidget*>(textNbrOfBlocks), static_cast<QWidget*>(scrollBlockDelay)})
+            w->setEnabled(enable);
+        buttonPause->setEnabled(!enable);
+    });
 }
 
 }  // namespace tgx

@@ -356,23 +356,21 @@ void formPacketTst::setSettingsEnabled(bool on) {
 
 void formPacketTst::runStarted() {
     textNbrOfPackets->setNumVal(engine.packetsField);
-    buttonStart->setEnabled(false);
-    buttonPause->setEnabled(true);
-    buttonResume->setEnabled(false);
-    buttonPause->setFocus();
-    setSettingsEnabled(false);
+    ChangeControlsKeepingKeyboard(this, buttonPause, [this] {
+        buttonStart->setEnabled(false);
+        buttonPause->setEnabled(true);
+        buttonResume->setEnabled(false);
+        setSettingsEnabled(false);
+    });
 }
 
 void formPacketTst::runStopped(bool resumable) {
-    buttonStart->setEnabled(true);
-    buttonPause->setEnabled(false);
-    if (resumable) {
-        buttonResume->setEnabled(true);
-        buttonResume->setFocus();
-    } else {
-        buttonStart->setFocus();
-    }
-    setSettingsEnabled(true);
+    ChangeControlsKeepingKeyboard(this, resumable ? buttonResume : buttonStart, [this, resumable] {
+        buttonStart->setEnabled(true);
+        buttonPause->setEnabled(false);
+        if (resumable) buttonResume->setEnabled(true);
+        setSettingsEnabled(true);
+    });
 }
 
 void formPacketTst::prepareSecondary(bool forceSettings) {

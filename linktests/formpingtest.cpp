@@ -182,13 +182,14 @@ void formPingTest::showStats(const PingStats& stats, bool /*letEventsRun*/) {
 }
 
 void formPingTest::enableControls(bool enable) {
-    for (QWidget* w : {static_cast<QWidget*>(buttonStart), static_cast<QWidget*>(buttonSave),
-                       static_cast<QWidget*>(textRemoteAddr), static_cast<QWidget*>(comboArrayType),
-                       static_cast<QWidget*>(scrollNumPackets), static_cast<QWidget*>(textNbrOfBlocks),
-                       static_cast<QWidget*>(scrollBlockDelay)})
-        w->setEnabled(enable);
-    buttonStop->setEnabled(!enable);
-    (enable ? buttonStart : buttonStop)->setFocus();
+    ChangeControlsKeepingKeyboard(this, enable ? buttonStart : buttonStop, [&] {
+        for (QWidget* w : {static_cast<QWidget*>(buttonStart), static_cast<QWidget*>(buttonSave),
+                           static_cast<QWidget*>(textRemoteAddr), static_cast<QWidget*>(comboArrayType),
+                           static_cast<QWidget*>(scrollNumPackets), static_cast<QWidget*>(textNbrOfBlocks),
+                           static_cast<QWidget*>(scrollBlockDelay)})
+            w->setEnabled(enable);
+        buttonStop->setEnabled(!enable);
+    });
 }
 
 void formPingTest::setCaption(const std::string& local, const std::string& remote) {

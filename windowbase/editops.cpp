@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -147,6 +148,13 @@ bool TakesNoTyping(const QWidget* w) {
 
 void SetFirstFocus(QWidget* window, QWidget* control) {
     window->setProperty(kFirstFocus, QVariant::fromValue<QObject*>(control));
+}
+
+void ChangeControlsKeepingKeyboard(QWidget* window, QWidget* next, const std::function<void()>& change) {
+    const QWidget* focus = QApplication::focusWidget();
+    const bool keyboardHere = focus && window->isAncestorOf(focus);
+    change();
+    if (keyboardHere && next->isEnabled()) next->setFocus(Qt::OtherFocusReason);
 }
 
 void TakeKeyboardFocus(QWidget* frame) {

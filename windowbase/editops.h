@@ -3,6 +3,7 @@
 // key presses a window previews. There is no timed wait: a wait is a state and a timer.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,12 @@ void TakeKeyboardFocus(QWidget* frame);
 // it takes the keyboard the first time the window comes to the front, in place of the first control
 // in the tab order. Where it is disabled or hidden then, the tab order decides.
 void SetFirstFocus(QWidget* window, QWidget* control);
+// Makes `change`, which enables and disables a window's controls as its run starts or ends, and gives
+// the keyboard to `next`, the button that acts now, where the keyboard was on a control of `window`
+// before the change. A field disabled under the keyboard leaves it on no control (its own box goes
+// with it), where Return and Escape reach nothing; and a window whose run changes behind another, or
+// that has not had the keyboard yet, takes it from nothing.
+void ChangeControlsKeepingKeyboard(QWidget* window, QWidget* next, const std::function<void()>& change);
 
 // The keys a dialog gives its buttons, for a window that is no dialog: Return and Enter press the
 // push button that has the focus, or else the default button; Escape presses the cancel button. A

@@ -1,9 +1,11 @@
 // The offline link test: pattern rotation, link qualities, the report line, the state machine on a
 // fake window, and the window through the main window against the simulated modem.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QtTest/QTest>
 
 #include "controls/numfield/spinval.h"
 #include "core/diagidlist.h"
@@ -370,6 +372,29 @@ TEST_F(LinkWindowTest, FailedReportWriteIsReported) {
 }  // namespace tgx::test
 
 namespace tgx::test {
+
+// A run started and ended from the keyboard leaves the keyboard in the window, on the button that
+// acts (Pause while blocks run, Start again after): Return in the block count starts the run, and the
+// count, disabled under the keyboard, leaves it on no control, where Escape would reach nothing.
+TEST_F(LinkWindowTest, ARunStartedFromTheKeyboardKeepsItInTheWindow) {
+    formLinkTst* w = openIdle();
+    ASSERT_NE(w, nullptr) << boxTexts();
+    w->textNbrOfBlocks->setNumVal(3);
+    main->activateWindow();
+    w->textNbrOfBlocks->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(runEventsUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && w->textNbrOfBlocks->isAncestorOf(focus);
+    }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(linkLogic().testState != LinkState::Idle) << "Return pressed Start";
+    EXPECT_EQ(QApplication::focusWidget(), w->buttonPause);
+    ASSERT_TRUE(runEventsUntil([&] { return linkLogic().testState == LinkState::Idle; }, 8000));
+    EXPECT_EQ(text(w->labelBlocksTxed), "3");
+    EXPECT_EQ(QApplication::focusWidget(), w->buttonStart);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(tool(WindowId::formLinkTst)->loaded()) << "Escape closes the window";
+}
 
 // The program's own closing (File > Exit) while blocks run closes the window and the program at the
 // first asking.

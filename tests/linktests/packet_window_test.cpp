@@ -1,10 +1,12 @@
 // The Packet Test window through the main window, on fake serial controls wired as a Y-cable or a
 // null-modem pair between the two ports.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -172,6 +174,32 @@ TEST_F(PacketWindowTest, CloseDuringARunSendsNothingMore) {
     EXPECT_FALSE(entry()->loaded());
     runEventsFor(1700);
     EXPECT_EQ(serialPrimary->writes.size(), sent);
+}
+
+// A run that starts and ends while another window is in front takes nothing from it: the keyboard
+// stays where the person left it.
+TEST_F(PacketWindowTest, ARunBehindAnotherWindowLeavesItTheKeyboard) {
+    formPacketTst* w = open();
+    ASSERT_NE(w, nullptr);
+    w->optionHost->setChecked(true);  // nobody answers: the run goes on until paused
+    showPastSplash();
+    main->activateWindow();
+    ASSERT_TRUE(runEventsUntil([&] { return QApplication::activeWindow() == main.get(); }));
+    main->action("menuUtilsPortStats")->trigger();
+    QMdiSubWindow* front = nullptr;
+    ASSERT_TRUE(runEventsUntil([&] {
+        front = main->mdiArea()->activeSubWindow();
+        QWidget* focus = QApplication::focusWidget();
+        return front && !front->isAncestorOf(w) && focus && front->isAncestorOf(focus);
+    }));
+    QWidget* had = QApplication::focusWidget();
+    w->buttonStart->click();
+    ASSERT_TRUE(w->timerResponse->isActive());
+    EXPECT_EQ(QApplication::focusWidget(), had);
+    w->buttonPause->click();
+    ASSERT_TRUE(runUntilIdle(w));
+    EXPECT_EQ(QApplication::focusWidget(), had);
+    EXPECT_EQ(main->mdiArea()->activeSubWindow(), front);
 }
 
 TEST_F(PacketWindowTest, ReportAndSettingsOfARun) {
