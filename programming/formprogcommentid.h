@@ -56,19 +56,12 @@ class IdentityForm : public ModemForm<IdentityHost>, public ParmsReceiver {
     void Form_Load(QMdiSubWindow* sub) {
         loadBase(sub);
         port().RegisterForDsrChange(this, false);
-        onPort_ = !portRefusedAtLoad();
         timerResponse->stop();
         logic.load();
     }
-    // A window opened on a line that would not open is on none of the port's lists: a press that
-    // works with the modem puts it on them, which tries the line once more (a failure told in the
-    // port's own box). False while the line stays closed.
-    bool onPort() {
-        if (onPort_) return true;
+    void registerWithPort() override {
         port().RegisterForDmpData(this, false);
         port().RegisterForDsrChange(this, false);
-        onPort_ = port().GetCommPortOpen();
-        return onPort_;
     }
     void Form_Activate() {
         if (!loaded()) return;
@@ -98,7 +91,6 @@ class IdentityForm : public ModemForm<IdentityHost>, public ParmsReceiver {
     virtual void ShowFields() = 0;
 
     FieldDragCopy* drag_ = nullptr;
-    bool onPort_ = false;
 };
 
 class formProgCommentID : public IdentityForm<ProgCommentIdLogic> {

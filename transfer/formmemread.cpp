@@ -87,6 +87,7 @@ void formMemRead::Form_Load(QMdiSubWindow* sub) {
 }
 
 void formMemRead::buttonRead_Click() {
+    if (!onPort()) return;
     logic.readMemory(static_cast<int32_t>(std::nearbyint(textAddress->NumVal())));
 }
 

@@ -120,6 +120,7 @@ void formParmsRdWr::Form_Load(QMdiSubWindow* sub) {
 }
 
 void formParmsRdWr::buttonOk_Click() {
+    if (!onPort()) return;
     logic.ok();
 }
 

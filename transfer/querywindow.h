@@ -31,7 +31,9 @@ class ReadoutForm : public QueryForm {
     QPushButton* buttonOk = nullptr;
     QPushButton* buttonClose = nullptr;
 
-    void buttonOk_Click() { startRequest(); }
+    void buttonOk_Click() {
+        if (onPort()) startRequest();
+    }
     void buttonClose_Click();
     void showText(const std::string& text, bool centred) override;
 

@@ -119,10 +119,25 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
         loaded_ = true;
         if (port_) port_->RegisterForDmpData(this, false);
         refusedAtLoad_ = port_ && !port_->GetCommPortOpen();
+        onPort_ = !refusedAtLoad_;
     }
     // The port could not be opened for the window and has said why in its own box: a read that
     // starts by itself does not try it again, which would only tell the same failure twice.
     bool portRefusedAtLoad() const { return refusedAtLoad_; }
+    // A window opened on a line that would not open is on none of the port's lists, and would hear
+    // nothing of a modem that came onto the line later (a device plugged in after the box): a press
+    // that works with the modem puts it on them (`registerWithPort`), which tries the line once more,
+    // a failure told in the port's own box. False while the line stays closed.
+    bool onPort() {
+        if (onPort_) return true;
+        registerWithPort();
+        onPort_ = port_ && port_->GetCommPortOpen();
+        return onPort_;
+    }
+    // The lists a window that was refused at load joins once the line opens: those its load joins.
+    virtual void registerWithPort() {
+        if (port_) port_->RegisterForDmpData(this, false);
+    }
     bool gateOpen() const { return isActiveChild() && !ConnectWaitOpen() && !ModalLoopOpen(); }
     // A tick of the poll timer: a polling window hands it to its engine (after its gate).
     virtual void timerTick_Timer() {}
@@ -153,6 +168,7 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
     QPointer<QMdiSubWindow> sub_;
     QTimer* timerTick_ = nullptr;
     bool refusedAtLoad_ = false;
+    bool onPort_ = false;
     bool loaded_ = false;
 };
 

@@ -16,6 +16,7 @@
 #include "deck/radiotables.h"
 #include "shell/shell_fixture.h"
 #include "simmodem.h"
+#include "transfer/formlistrequest.h"
 #include "transfer/formparmsgetcurrent.h"
 #include "transfer/formparmsrdwr.h"
 #include "transfer_fixture.h"
@@ -223,6 +224,54 @@ TEST_F(RdWrWindowTest, PulledCableShowsTheDsrMessageAndStaysIdle) {
     EXPECT_TRUE(windowOpen());
     EXPECT_EQ(window()->logic.state(), TransferState::Idle);
     EXPECT_TRUE(modem.commands.empty());
+}
+
+// A window opened while the line would not open (its device not plugged in yet) tells that once, in
+// the port's box, and stays. Its OK tries the line again, telling the same box while the device stays
+// away; once it is there, the modem's answer reaches the window.
+TEST_F(RdWrWindowTest, AWindowOpenedWhileTheLineWouldNotOpenHearsTheModemOnceItIsThere) {
+    struct Case {
+        const char* command;
+        std::function<ToolWindow*()> entry;
+        std::function<QPushButton*()> ok;
+        std::function<bool()> answered;
+    };
+    auto listEntry = [this] { return main->windows().get(WindowId::formListRequest); };
+    auto listWindow = [&] { return static_cast<ListRequestWindow*>(listEntry())->window(); };
+    const Case cases[] = {
+        {"menuEditReadParms", [&] { return main->windows().get(WindowId::formParmsRdWr); },
+         [&] { return window()->buttonOk; },
+         [&] { return !windowOpen() && workingParms.VersionInfo.comment == "Pump 4"; }},
+        {"menuEditListInfo", listEntry, [&] { return listWindow()->buttonOk; },
+         [&] { return listWindow()->labelRead->text().startsWith("Short ID = "); }},
+    };
+    const std::string refused = "Could Not Open Com Port 1\r\nPort not available|";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        workingParms.VersionInfo.comment = "document";
+        portPrimary().CloseCommPort();
+        serialPrimary->failOpen = true;
+        boxes.clear();
+        main->RunCommand(c.command);
+        ASSERT_TRUE(c.entry() && c.entry()->loaded());
+        EXPECT_EQ(boxTexts(), refused);
+        // The user's presses come after the opening's events, and after each other's.
+        for (const bool back : {false, true}) {
+            boxes.clear();
+            serialPrimary->failOpen = !back;
+            QCoreApplication::processEvents();
+            c.ok()->click();
+            if (!back) {
+                EXPECT_EQ(boxTexts(), refused);
+                EXPECT_TRUE(modem.commands.empty());
+                ASSERT_TRUE(c.entry()->loaded());
+            }
+        }
+        EXPECT_TRUE(runEventsUntil(c.answered)) << boxTexts();
+        EXPECT_EQ(boxTexts(), "");
+        if (c.entry()->loaded()) c.entry()->unload();
+        modem.commands.clear();
+    }
 }
 
 // The Program mode programs with the window's fields and stays open with the next Short ID.
