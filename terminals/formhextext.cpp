@@ -843,14 +843,8 @@ void TerminalWindow::show(const WindowOptions&) {
     // be had is told once for the lot.
     const classComm::SocketFailuresOnce once(kind_.secondary ? portSecondary() : portPrimary());
     auto* form = new formHexText(shell_, kind_.formType, fields_);
-    QMdiSubWindow* sub = shell_.mdiArea()->addSubWindow(form);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = AddChildWindow(shell_, *this, form, activation_, [form] { form->Form_Activate(); });
     window_ = form;
-    QObject::disconnect(activation_);
-    activation_ = QObject::connect(sub, &QMdiSubWindow::windowStateChanged, form,
-                                   [this, form](Qt::WindowStates, Qt::WindowStates now) {
-                                       if (ActivationRuns(shell_, *this, now)) form->Form_Activate();
-                                   });
     form->onUnload = [this, sub, form] {
         const bool minimized = sub->isMinimized();
         TakeWindowPlace(sub, fields_.place, true);

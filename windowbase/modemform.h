@@ -221,14 +221,9 @@ class FormEntry : public ToolWindow {
     // Puts the new window into the client area, calls it on each activation, loads it and, when
     // Load kept it, shows it in front; `placed` runs between the sub-window's creation and Load.
     void open(Form* form, const std::function<void(QMdiSubWindow*)>& placed = {}) {
-        QMdiSubWindow* sub = shell_.mdiArea()->addSubWindow(form);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
+        QMdiSubWindow* sub =
+            AddChildWindow(shell_, *this, form, activation_, [form] { form->Form_Activate(); });
         window_ = form;
-        QObject::disconnect(activation_);
-        activation_ = QObject::connect(sub, &QMdiSubWindow::windowStateChanged, form,
-                                       [this, form](Qt::WindowStates, Qt::WindowStates now) {
-                                           if (ActivationRuns(shell_, *this, now)) form->Form_Activate();
-                                       });
         if (placed) placed(sub);
         form->Form_Load(sub);
         if (!form->loaded()) return;

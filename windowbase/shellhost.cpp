@@ -11,6 +11,19 @@ bool ActivationRuns(ShellHost& shell, const ToolWindow& window, Qt::WindowStates
     return (now & Qt::WindowActive) && !FrontIsQuiet() && !shell.refusedForHeldLine(window);
 }
 
+QMdiSubWindow* AddChildWindow(ShellHost& shell, const ToolWindow& window, QWidget* form,
+                              QMetaObject::Connection& activation, std::function<void()> activate) {
+    QMdiSubWindow* sub = shell.mdiArea()->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::disconnect(activation);
+    activation = QObject::connect(
+        sub, &QMdiSubWindow::windowStateChanged, form,
+        [&shell, &window, activate = std::move(activate)](Qt::WindowStates, Qt::WindowStates now) {
+            if (ActivationRuns(shell, window, now)) activate();
+        });
+    return sub;
+}
+
 void ShowLoadedWindow(ShellHost& shell, const ToolWindow& window, QMdiSubWindow* sub,
                       const std::function<void()>& unload) {
     if (!OpeningGoesAhead(shell, window)) {

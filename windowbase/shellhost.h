@@ -3,6 +3,7 @@
 // changed mark. A window gets it from its factory and keeps it; no window folder includes shell/.
 #pragma once
 
+#include <QMetaObject>
 #include <Qt>
 #include <functional>
 
@@ -63,6 +64,11 @@ bool ActivationRuns(ShellHost& shell, const ToolWindow& window, Qt::WindowStates
 inline bool OpeningGoesAhead(ShellHost& shell, const ToolWindow& window) {
     return !shell.refusedForHeldLine(window);
 }
+// Puts `form` into the client area in a sub-window of its own, freed as it closes, whose every coming
+// to the front runs `activate` where the shell lets the activation run (`ActivationRuns`).
+// `activation` holds the connection, one at a time for the entry.
+QMdiSubWindow* AddChildWindow(ShellHost& shell, const ToolWindow& window, QWidget* form,
+                              QMetaObject::Connection& activation, std::function<void()> activate);
 // What follows a window's load: one that must not open for another window's run unloads again
 // (`unload`); any other shows, fitted inside the client area (its load may have grown it), in front.
 void ShowLoadedWindow(ShellHost& shell, const ToolWindow& window, QMdiSubWindow* sub,
