@@ -242,7 +242,7 @@ bool classComm::openSerialLine(bool reportFailure) {
     }
     // A window may have heard DSR drop as the device went (the link test then waits for the modem
     // to power up); it hears the line come back, or it would wait for ever.
-    return pollLine(&platform::SerialPort::dsr, dsrState_, DsrChange, &CommCallbacks::RxDsrChange);
+    return readLineStillOpen(&platform::SerialPort::dsr, dsrState_, DsrChange, &CommCallbacks::RxDsrChange);
 }
 
 void classComm::CloseCommPort() {
@@ -324,6 +324,7 @@ void classComm::applyTxMode(PortTxMode mode) {
 
 void classComm::OverrideSettings(int32_t newBaudRate, bool extendedLength, int16_t newDataBits,
                                  int16_t newStopBits, const std::string& newParityStr) {
+    if (settingsRefusedForRun()) return;
     if (!onSerial()) {
         extendedLengthMode_ = extendedLength;
         return;
@@ -336,6 +337,7 @@ void classComm::OverrideSettings(int32_t newBaudRate, bool extendedLength, int16
 }
 
 void classComm::RestoreSettings(bool extendedLength) {
+    if (settingsRefusedForRun()) return;
     RestoreTcpUseIpPort();
     RestoreTcpUseNvxPort();
     RestoreUdpUseIpPort();
@@ -351,6 +353,7 @@ void classComm::RestoreSettings(bool extendedLength) {
 }
 
 void classComm::OverrideHandshaking(PortTxMode newTxMode, bool simulateDmp, int16_t simulatedOpcode) {
+    if (settingsRefusedForRun()) return;
     if (onSerial() && GetCommPortOpen() && newTxMode != workingTxMode_) {
         workingTxMode_ = newTxMode;
         applyTxMode(newTxMode);
@@ -360,6 +363,7 @@ void classComm::OverrideHandshaking(PortTxMode newTxMode, bool simulateDmp, int1
 }
 
 void classComm::RestoreHandshaking() {
+    if (settingsRefusedForRun()) return;
     if (!onSerial()) {
         workingTxMode_ = txModeValue;
         return;

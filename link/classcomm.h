@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -167,29 +168,61 @@ class classComm : public QObject {
     void HoldForBootLoader();
     void ReleaseBootLoaderHold() { bootLoaderHeld_ = false; }
     bool BootLoaderHeld() const { return bootLoaderHeld_; }
-    // A run that takes its modem into the boot loader holds the line for itself from its start to
-    // its end, under its window's caption (`holder`), which names it to everyone else who would use
-    // the line: a person's Send is refused in a box meanwhile. While the modem may be in its loader
-    // (exclusive) nothing goes out but what the run sends inside a RunSend: the loader takes any
-    // byte for one of its commands, and a stray "R" or "I" restarts it halfway through a bank.
-    // Around the loader the run reads and programs the modem through windows of its own, whose
-    // requests go out as any window's.
-    void HoldLineForRun(const std::string& holder);
+    // Whose run the line is in. A run (a flash, a keyed transmitter, a calibration) takes its line by
+    // the identity of the window that runs it, never by a caption; `worksThrough` names the windows
+    // the run works through for itself (a flash's parameter read), whose requests go out as its own.
+    // While a run holds the line every send and every change of its settings (rate, handshake) is
+    // asked here, whatever road it came from (an opening, an activation, a late registration, a
+    // press, a timer): what another window would send or set does not reach the line, and that window
+    // is told once, in one box naming the run (`SetLineRunHooks`). A window that only listens hears
+    // what passes. While the modem may be in its boot loader (exclusive) nothing goes out but what
+    // the run sends inside a RunSend: the loader takes any byte for one of its commands, and a stray
+    // "R" or "I" restarts it halfway through a bank. A run whose window is freed holds nothing.
+    void TakeLineForRun(const QObject* owner, std::function<bool(const QObject*)> worksThrough = {});
     void SetRunHoldExclusive(bool exclusive);
-    void ReleaseLineForRun();
-    // The caption of the run holding the line; empty while none does.
-    const std::string& LineHolder() const { return lineHolder_; }
-    // While one lives, what the holding run sends goes out.
+    // A run that holds the line while `holding` says so (a transmitter keyed by the window's test),
+    // asked afresh at each check; for as long as the window lives, or until ReleaseLineForRun.
+    void HoldLineWhile(const QObject* owner, std::function<bool()> holding);
+    void ReleaseLineForRun(const QObject* owner);
+    // The window whose run holds the line; null while none does.
+    const QObject* LineOwner() const;
+    // Whether the run holding the line refuses what `who` would send or set on it.
+    bool LineRefuses(const QObject* who) const;
+    // As LineRefuses, and a refusal is told to `who` as a send's would be (once per run).
+    bool RefusedForRun(const QObject* who);
+    // A window's request sequence starts while no other run holds the line, and then holds it itself
+    // while `underWay` says so (asked afresh each time): the replies of two sequences would cross.
+    // False, with the window told once, while another run holds the line.
+    bool SequenceMayStart(const QObject* who, std::function<bool()> underWay);
+    // The window acting on the port: the one in a ActingFor, the window a callback of the port is
+    // delivered to, or else the window in front (a press, an activation, a timer of a window in
+    // front); null where none is known.
+    const QObject* Actor() const;
+    // While one lives, what reaches the port is `who`'s doing (a window's request engine).
+    class ActingFor {
+      public:
+        ActingFor(classComm& port, const QObject* who);
+        ~ActingFor();
+        ActingFor(const ActingFor&) = delete;
+        ActingFor& operator=(const ActingFor&) = delete;
+
+      private:
+        QPointer<classComm> port_;
+        const QObject* before_ = nullptr;
+    };
+    // While one lives, `run` acts on the port, and what it sends goes out even while its hold is
+    // exclusive; it is refused as any window's while another run holds the line.
     class RunSend {
       public:
-        explicit RunSend(classComm& port);
+        RunSend(classComm& port, const QObject* run);
         ~RunSend();
         RunSend(const RunSend&) = delete;
         RunSend& operator=(const RunSend&) = delete;
 
       private:
+        ActingFor acting_;
         QPointer<classComm> port_;
-        bool was_ = false;
+        bool sendingBefore_ = false;
     };
     // The saves a modem on this line still owes, by its serial number, in bits the writing windows
     // define: a write run cut short leaves its writes in the modem's working values, which the next
@@ -517,9 +550,13 @@ class classComm : public QObject {
     bool reportError(const std::string& text);
     bool reportControlError(const std::string& phrase);
     void pulseLine(bool rts, double seconds);
-    // A send the run holding the line does not make: nothing goes out, and a person's Send is told
-    // why. True when the send is refused.
+    // A send the run holding the line does not make: nothing goes out, and the window that would
+    // have sent it is told once. True when the send is refused.
     bool refusedForRunHold();
+    // A change of the line's settings that the run holding it does not make. True when refused.
+    bool settingsRefusedForRun();
+    // Tells `who` once per run that `owner`'s run holds the line; a person's Send each time.
+    void tellRefusal(const QObject* owner, const QObject* who);
     // Bytes still waiting for CTS or for DCD to drop would reach the loader later.
     void dropQueuedBytes();
     static int ticksFor(double seconds);
@@ -554,8 +591,8 @@ class classComm : public QObject {
     // Reads one modem-control line and tells its windows when it changed (a modem whose DSR went
     // off has left its boot loader). A read that found the device gone tells the loss instead,
     // before anything reads as changed. False then, or when a window closed the port meanwhile.
-    bool pollLine(bool (platform::SerialPort::*read)(), bool& stored, List list,
-                  void (CommCallbacks::*member)(bool&));
+    bool readLineStillOpen(bool (platform::SerialPort::*read)(), bool& stored, List list,
+                           void (CommCallbacks::*member)(bool&));
     void ctsArrived();
     void dcdArrived();
     void deviceWentAway();
@@ -620,8 +657,20 @@ class classComm : public QObject {
     // The last open of the serial line failed.
     bool openFailed_ = false;
     bool bootLoaderHeld_ = false;
-    std::string lineHolder_;
+    QPointer<QObject> lineOwner_;
+    std::function<bool(const QObject*)> runWorksThrough_;
     bool runExclusive_ = false;
+    // The windows told of the run now holding the line (or a sequence under way), told no more.
+    std::vector<QPointer<const QObject>> toldOfRun_;
+    const QObject* toldFor_ = nullptr;
+    struct HoldWhile {
+        QPointer<QObject> owner;
+        std::function<bool()> holding;
+    };
+    std::vector<HoldWhile> holdsWhile_;
+    QPointer<QObject> sequenceOwner_;
+    std::function<bool()> sequenceUnderWay_;
+    const QObject* actingFor_ = nullptr;
     // Inside a RunSend.
     bool runSending_ = false;
     std::map<double, int> owedSaves_;
@@ -660,6 +709,17 @@ class classComm : public QObject {
     std::unique_ptr<platform::ZmodemSender> zmodem_;
     QPointer<platform::ZmodemTransferDialog> zmodemDialog_;
 };
+
+// What the ports ask of the windows about the runs on their lines; the shell fills these in. Empty
+// ones are skipped.
+struct LineRunHooks {
+    // The window in front, as the port knows windows (what it registers); null where none is.
+    std::function<const QObject*()> windowInFront;
+    // `who` would send or set on a line `owner`'s run holds: the front goes to the window that can act
+    // on the run, and with `tell` the run is named in a box (once for each window and run).
+    std::function<void(const QObject* owner, const QObject* who, bool tell)> refused;
+};
+void SetLineRunHooks(LineRunHooks hooks);
 
 // The two port objects of the run, created on first use.
 classComm& portPrimary();

@@ -79,6 +79,8 @@ void classComm::dispatch(List list, Call&& call) {
         const Entry entry = entries[i];
         if (!entry.alive()) continue;
         try {
+            // What the window sends or sets from its callback is its own doing.
+            const ActingFor acting(*this, dynamic_cast<const QObject*>(entry.callbacks));
             call(*entry.callbacks);
         } catch (...) {
             // A failing window must not stop the others or reach the event loop; the log keeps what

@@ -82,38 +82,6 @@ classComm::UserSend::~UserSend() {
     if (port_) port_->userSend_ = was_;
 }
 
-bool classComm::refusedForRunHold() {
-    if (lineHolder_.empty() || runSending_) return false;
-    if (std::exchange(userSend_, false)) {
-        ++sendFailures_;
-        MsgBox(RunRefusalText(lineHolder_), MsgButtons::Ok, MsgIcon::Critical);
-        return true;
-    }
-    return runExclusive_;
-}
-
-void classComm::HoldLineForRun(const std::string& holder) {
-    lineHolder_ = holder;
-}
-
-void classComm::SetRunHoldExclusive(bool exclusive) {
-    if (exclusive && !runExclusive_) dropQueuedBytes();
-    runExclusive_ = exclusive && !lineHolder_.empty();
-}
-
-void classComm::ReleaseLineForRun() {
-    lineHolder_.clear();
-    runExclusive_ = false;
-}
-
-classComm::RunSend::RunSend(classComm& port) : port_(&port), was_(port.runSending_) {
-    port.runSending_ = true;
-}
-
-classComm::RunSend::~RunSend() {
-    if (port_) port_->runSending_ = was_;
-}
-
 int32_t classComm::SendBuffer(ConstByteSpan buf, int32_t length, PortTxMode txMode) {
     std::string text;
     const auto n = std::min<size_t>(buf.size(), static_cast<size_t>(std::max(length, 0)));
@@ -127,6 +95,7 @@ void classComm::SendCharacter(int16_t dataChar, PortTxMode txMode) {
 }
 
 void classComm::SendBreak(bool action) {
+    if (action && refusedForRunHold()) return;
     if (serialOpen()) commCtrl()->setBreak(action);
 }
 
@@ -296,8 +265,8 @@ void classComm::addCounter(double& counter, uint32_t count) {
     counter = std::min(kMaxCounter, counter + count);
 }
 
-bool classComm::pollLine(bool (platform::SerialPort::*read)(), bool& stored, List list,
-                         void (CommCallbacks::*member)(bool&)) {
+bool classComm::readLineStillOpen(bool (platform::SerialPort::*read)(), bool& stored, List list,
+                                  void (CommCallbacks::*member)(bool&)) {
     bool state = (commCtrl()->*read)();
     // The control closes itself when it finds its device gone; its own event is still on its way.
     if (!commCtrl()->isOpen()) {
@@ -360,9 +329,9 @@ void classComm::timerCtrl_Timer() {
         retryLostLine();
         return;
     }
-    if (!pollLine(&platform::SerialPort::cts, ctsState_, CtsChange, &CommCallbacks::RxCtsChange) ||
-        !pollLine(&platform::SerialPort::cd, dcdState_, DcdChange, &CommCallbacks::RxDcdChange) ||
-        !pollLine(&platform::SerialPort::dsr, dsrState_, DsrChange, &CommCallbacks::RxDsrChange))
+    if (!readLineStillOpen(&platform::SerialPort::cts, ctsState_, CtsChange, &CommCallbacks::RxCtsChange) ||
+        !readLineStillOpen(&platform::SerialPort::cd, dcdState_, DcdChange, &CommCallbacks::RxDcdChange) ||
+        !readLineStillOpen(&platform::SerialPort::dsr, dsrState_, DsrChange, &CommCallbacks::RxDsrChange))
         return;
     QPointer<classComm> self(this);
 
@@ -453,14 +422,16 @@ void classComm::OnComm(platform::CommEvent event) {
             break;
         }
         case CommEvent::CtsChanged:
-            if (pollLine(&platform::SerialPort::cts, ctsState_, CtsChange, &CommCallbacks::RxCtsChange))
+            if (readLineStillOpen(&platform::SerialPort::cts, ctsState_, CtsChange,
+                                  &CommCallbacks::RxCtsChange))
                 ctsArrived();
             break;
         case CommEvent::DsrChanged:
-            pollLine(&platform::SerialPort::dsr, dsrState_, DsrChange, &CommCallbacks::RxDsrChange);
+            readLineStillOpen(&platform::SerialPort::dsr, dsrState_, DsrChange, &CommCallbacks::RxDsrChange);
             break;
         case CommEvent::CdChanged:
-            if (pollLine(&platform::SerialPort::cd, dcdState_, DcdChange, &CommCallbacks::RxDcdChange))
+            if (readLineStillOpen(&platform::SerialPort::cd, dcdState_, DcdChange,
+                                  &CommCallbacks::RxDcdChange))
                 dcdArrived();
             break;
         case CommEvent::Break:

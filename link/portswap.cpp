@@ -73,7 +73,8 @@ bool PortInUse(classComm& port) {
            ((port.tcpUseIpPort || port.tcpUseNvxPort) && port.GetTcpWasConnected());
 }
 
-bool PortChangeRefused(RefusalFront front) {
+bool PortChangeRefused(RefusalFront front, const classComm* port) {
+    if (const auto& on = hooks().refusedForRunOn; port && on) return on(front, *port);
     const auto& refused = hooks().refusedForRun;
     return refused && refused(front);
 }

@@ -27,6 +27,8 @@ struct SwapPortsHooks {
     // A window's run works with a port: it is named in a box ("Must close …") and, as `front` says,
     // brought to the front. True when so: the change is refused and the ports stay as they are.
     std::function<bool(RefusalFront front)> refusedForRun;
+    // As refusedForRun, of the runs on `port`'s line alone (a change of that one port).
+    std::function<bool(RefusalFront front, const classComm& port)> refusedForRunOn;
 };
 void SetSwapPortsHooks(SwapPortsHooks hooks);
 
@@ -34,8 +36,9 @@ void SetSwapPortsHooks(SwapPortsHooks hooks);
 bool PortInUse(classComm& port);
 
 // The check every change of the ports asks first, a flash run's own reopen of its line too: true
-// when a window's run refuses it (the window is named in a box).
-bool PortChangeRefused(RefusalFront front);
+// when a window's run refuses it (the window is named in a box). With `port`, only a run on that
+// port's line refuses: one on the other port, or on no modem's line (a ping), goes on untouched.
+bool PortChangeRefused(RefusalFront front, const classComm* port = nullptr);
 
 // The box that refuses an action for the run of the window captioned `caption`.
 std::string RunRefusalText(const std::string& caption);

@@ -109,7 +109,11 @@ RequestEngine::SendOutcome RequestEngine::sendRequest() {
     ++sending_;
     const int32_t failures = port_ ? port_->GetSendFailures() : 0;
     const bool writes = request_.writes;
-    const bool sent = port_ && request_.send(*port_);
+    bool sent = false;
+    if (port_) {
+        const classComm::ActingFor acting(*port_, owner());
+        sent = request_.send(*port_);
+    }
     if (alive.expired()) return SendOutcome::Overtaken;
     --sending_;
     const bool refused = port_ && port_->GetSendFailures() != failures && port_->SendFailuresAreTold();
@@ -172,6 +176,11 @@ bool RequestEngine::lineLostSinceBegin() const {
 
 RequestEvent RequestEngine::start(Request request, bool sendNow) {
     if (busy()) return RequestEvent::None;
+    // Another window's sequence under way on the line refuses this one, which the port has told.
+    if (port_ && owner() && !port_->SequenceMayStart(owner(), [this, alive = std::weak_ptr<char>(alive_)] {
+            return !alive.expired() && busy();
+        }))
+        return RequestEvent::Failed;
     begin(std::move(request), 0);
     waitedOnArrival_ = false;
     if (!sendNow) {

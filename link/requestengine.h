@@ -217,6 +217,8 @@ class RequestEngine {
     enum class SendOutcome { Sent, Unsent, Refused, Overtaken };
 
     int intervalMs() const;
+    // The window whose requests these are, as the port knows it.
+    const QObject* owner() const { return dynamic_cast<const QObject*>(&host_); }
     void begin(Request request, int retryCount);
     SendOutcome sendRequest();
     RequestEvent sendAndArm(RequestEvent sent);

@@ -98,7 +98,7 @@ void formProgFlash::unloading() {
     // The program's own closing asked before any window closed (quitting). Nothing reaches a modem
     // left in its boot loader from here on, whatever other windows do while the question is open.
     leaveLoaderAlone();
-    if (port_) port_->ReleaseLineForRun();
+    if (port_) port_->ReleaseLineForRun(this);
     if (!shell_.closingDown()) {
         if (port_) port_->DeRegisterForAll(this);
         logic.windowClosing();
@@ -123,7 +123,7 @@ void formProgFlash::step(const std::function<void()>& event) {
     if (!self) return;
     buttonCancel->setEnabled(!CancelRefused(logic.flashState()));
     // A run that has ended holds the line no longer.
-    if (port_ && logic.flashState() == FlashState::Idle) port_->ReleaseLineForRun();
+    if (port_ && logic.flashState() == FlashState::Idle) port_->ReleaseLineForRun(this);
 }
 
 void formProgFlash::buttonOk_Click() {
@@ -164,8 +164,17 @@ void formProgFlash::ProgrammingComplete(bool& programCompleted) {
 
 void formProgFlash::sendToLoader(const std::string& bytes) {
     if (!port_) return;
-    const classComm::RunSend run(*port_);
+    const classComm::RunSend run(*port_, this);
     port_->SendString(bytes, PortTxMode::BufferedNoHandshake);
+}
+
+bool formProgFlash::runWorksThrough(const QObject* who) const {
+    for (WindowId id : {WindowId::formParmsGetCurrent, WindowId::formParmsRdWr}) {
+        const ToolWindow* w = shell_.toolWindow(id);
+        if (w && logic.worksThrough(id) && who && dynamic_cast<const QObject*>(w->portCallbacks()) == who)
+            return true;
+    }
+    return false;
 }
 
 bool formProgFlash::dsr() const {
@@ -174,9 +183,9 @@ bool formProgFlash::dsr() const {
 
 bool formProgFlash::openPortForRun() {
     if (!port_) return false;
-    // Closing and reopening the port is a change of the ports as any other: it waits for the run of
-    // another window on the modem (a transmitter keyed, a transfer) to end.
-    if (PortChangeRefused(RefusalFront::RunningWindow)) return false;
+    // Closing and reopening the port is a change of the ports as any other: while the run of another
+    // window on the modem (a transmitter keyed, a transfer) goes on it is refused, naming that run.
+    if (port_->RefusedForRun(this) || PortChangeRefused(RefusalFront::RunningWindow, port_)) return false;
     // The run talks to the loader itself, from the power cycle on.
     port_->ReleaseBootLoaderHold();
     port_->CloseCommPort();
@@ -187,18 +196,21 @@ bool formProgFlash::openPortForRun() {
     port_->OpenCommPort(true);
     // A box of the reopen runs events, during which the window may have gone.
     if (!port_ || !loaded_) return false;
-    port_->HoldLineForRun(kCaption);
+    port_->TakeLineForRun(this, [this](const QObject* who) { return runWorksThrough(who); });
     return true;
 }
 
 void formProgFlash::setLoaderLine() {
     if (!port_) return;
+    const classComm::ActingFor acting(*port_, this);
     port_->OverrideHandshaking(PortTxMode::BufferedNoHandshake, false, 0);
     port_->OverrideSettings(38400, false, 8, 1, "n");
 }
 
 void formProgFlash::setDmpLine() {
-    if (port_) port_->OverrideDmpSettings();
+    if (!port_) return;
+    const classComm::ActingFor acting(*port_, this);
+    port_->OverrideDmpSettings();
 }
 
 void formProgFlash::listenToLoader() {

@@ -86,7 +86,13 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
             if (ToolWindow* t = shell_.toolWindow(id); t && t->loaded()) t->ClearRxData();
     }
 
+  protected:
+    // The close box in the middle of writing asks first, and the run goes on unless the user stops it.
+    bool closeBoxEndsWorkFirst() override { return !logic.stopMidWriteConfirmed(); }
+
   private:
+    // Whether `who` is a window the run reads or programs the modem through now.
+    bool runWorksThrough(const QObject* who) const;
     // A run that ends with the modem still in its boot loader: nothing more goes to the modem.
     void leaveLoaderAlone();
     void unloading() override;
@@ -107,12 +113,17 @@ class ProgFlashWindow : public FormEntry<formProgFlash> {
     void quitting(bool documentOffered) override {
         if (window_ && window_->loaded()) window_->quitting(documentOffered);
     }
+    bool quitDeclined() override {
+        if (!(window_ && window_->loaded() && window_->logic.writing())) return false;
+        focus();
+        return !window_->logic.stopMidWriteConfirmed();
+    }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
     // From OK to the run's end the flash holds its line; the Parms windows it opens work on it for it.
     bool runHoldsLine(const classComm& port) const override {
-        return loaded() && window_->logic.flashState() != FlashState::Idle && window_->worksOnPort(port) &&
-               port.LineHolder() == formProgFlash::kCaption;
+        return loaded() && window_->logic.flashState() != FlashState::Idle &&
+               port.LineOwner() == window_.data();
     }
     bool runWorksThrough(WindowId id) const override { return loaded() && window_->logic.worksThrough(id); }
 

@@ -76,7 +76,7 @@ void ProgFlashLogic::load(const FlashJob& job) {
 
 void ProgFlashLogic::ok() {
     // Another window's run on the modem would go on under the flash's read and through its boot
-    // loader: nothing starts, and OK waits for that run to end.
+    // loader: nothing starts, the user is told which run it is, and OK is pressed again once it ended.
     if (!host_.openPortForRun()) return;
     host_.setOkEnabled(false);
     runStarted_ = true;
@@ -173,6 +173,20 @@ bool ProgFlashLogic::cancel() {
     offerToSaveParms(false);
     resetAndClose();
     return true;
+}
+
+bool ProgFlashLogic::stopMidWriteConfirmed() const {
+    if (!writing()) return true;
+    MsgBoxRequest r;
+    r.text =
+        "The Flash is being Programmed. Stopping now leaves the Modem in its Boot Loader with its Firmware "
+        "Half-Written:\r\nit will not run until its Flash is Programmed again.\r\n\r\nDo you want to "
+        "Stop Programming anyway?";
+    r.title = "Program Flash";
+    r.icon = MsgIcon::Exclamation;
+    r.buttons = MsgButtons::YesNo;
+    r.defaultButton = 2;
+    return ShowMessageBox(r) == MsgResult::Yes;
 }
 
 void ProgFlashLogic::windowClosing() {

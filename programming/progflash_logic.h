@@ -132,6 +132,10 @@ class ProgFlashLogic {
     void activate();
     bool cancel();         // false: Cancel does nothing in this state
     void windowClosing();  // the run is given up whatever its state
+    // Before the program or the close box stops a run that is writing the flash: says that the modem
+    // is left half-written in its boot loader, and true when the user stops it all the same. The run
+    // goes on while the question is open.
+    bool stopMidWriteConfirmed() const;
     // The program quits under the run: asks what windowClosing would, and the window then closes
     // without asking again. Where the quit offered the document already, nothing is asked: the
     // document is what the question would save.

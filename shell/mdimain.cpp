@@ -328,7 +328,16 @@ void MDIMain::bindPorts(const std::string& settingsFile, int32_t dmpBaud) {
         [this] {
             if (QMdiSubWindow* sub = mdiArea_->activeSubWindow()) book_.runActivationOf(sub->widget());
         },
-        [this](RefusalFront front) { return refusedForRun(front); },
+        [this](RefusalFront front) { return refusedForRun(front, nullptr); },
+        [this](RefusalFront front, const classComm& port) { return refusedForRun(front, &port); },
+    });
+    // Whose run a port's line is in is the port's to ask; the windows are the shell's to name.
+    SetLineRunHooks({
+        [this]() -> const QObject* {
+            const QMdiSubWindow* sub = mdiArea_->currentSubWindow();
+            return sub ? sub->widget() : nullptr;
+        },
+        [this](const QObject* owner, const QObject*, bool tell) { refuseForRunOf(owner, tell); },
     });
 }
 
@@ -474,6 +483,11 @@ void MDIMain::closeEvent(QCloseEvent* event) {
     // The question is asked only for a changed document; answered, it stands for every window's
     // offer to save that same document.
     const bool documentOffered = dataChanged;
+    for (const auto& entry : ToolWindowTable())
+        if (ToolWindow* w = book_.get(entry.id); w && w->loaded() && w->quitDeclined()) {
+            event->ignore();
+            return;
+        }
     if (!QueryUnload()) {
         event->ignore();
         return;

@@ -136,12 +136,22 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     // Program Code commands.
     bool flashBusyToFront();
     // Every change of the ports (Swap COM Ports, the port settings' OK, a flash run's reopen) asks
-    // this first: a window whose run works with a port is named in a box and, as `front` says,
-    // brought to the front, and true refuses.
-    bool refusedForRun(RefusalFront front);
-    // The window whose run a refusal names: of the windows whose run works with a port, the one last
-    // in front (a calibration the production test opened, rather than the production test).
-    ToolWindow* windowOfRun() const;
+    // this first: a window whose run works with a port (`port`: with that one; null: with either) is
+    // named in a box and, as `front` says, brought to the front, and true refuses.
+    bool refusedForRun(RefusalFront front, const classComm* port);
+    // The window whose run a refusal names: of the windows whose run works with a port (`port`, or
+    // either), the one last in front (a calibration the production test opened, rather than the
+    // production test).
+    ToolWindow* windowOfRun(const classComm* port) const;
+    // The loaded window the port knows as `identity` (what it registers); null where none is.
+    ToolWindow* windowOf(const QObject* identity) const;
+    // What a window would send or set on a line `owner`'s run holds was refused: the window that can
+    // act on the run comes to the front, and with `tell` the run is named in a box.
+    void refuseForRunOf(const QObject* owner, bool tell);
+    // The front goes to the window the run of `holder` can act in: the window it works through for a
+    // step now, else its own. A minimised one is left so: bringing it back would hand the front on
+    // again, refused again.
+    void frontToRun(ToolWindow* holder);
     // A window's run holds the line of `port` for itself: `id` (None: a window opened by the user's
     // command) is refused unless it works on the line for that run. The run's window is named in a
     // box and comes to the front.

@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <optional>
 
 #include "controls/framesizer/framefit.h"
 #include "core/datafile.h"
@@ -444,8 +445,8 @@ void MDIMain::writeTestFile(const std::string& name) {
 // A run goes on with the port object it started on: closed, reopened or swapped halfway, its rest
 // would be lost or go to the other modem. Every change of the ports asks this first (through the
 // port layer, link/portswap.h), and is refused as Read is while another transfer is open.
-bool MDIMain::refusedForRun(RefusalFront front) {
-    ToolWindow* w = windowOfRun();
+bool MDIMain::refusedForRun(RefusalFront front, const classComm* port) {
+    ToolWindow* w = windowOfRun(port);
     if (!w) return false;
     MsgBox(RunRefusalText(w->caption()), MsgButtons::Ok, MsgIcon::Critical, kProgramTitle);
     if (front == RefusalFront::RunningWindow) {
@@ -457,11 +458,20 @@ bool MDIMain::refusedForRun(RefusalFront front) {
     return true;
 }
 
-ToolWindow* MDIMain::windowOfRun() const {
-    const auto running = [this](const QWidget* widget) -> ToolWindow* {
+ToolWindow* MDIMain::windowOfRun(const classComm* port) const {
+    // A window on no port's line (a ping over the network) or on the other port's is no run of this
+    // one's; one whose run holds the line by itself is, registered or not.
+    const auto onPort = [port](const ToolWindow* w) {
+        if (!port) return true;
+        const CommCallbacks* callbacks = w->portCallbacks();
+        return (callbacks && port->RegisteredOnLine(callbacks)) ||
+               (port->LineOwner() && port->LineOwner() == dynamic_cast<const QObject*>(callbacks));
+    };
+    const auto running = [this, &onPort](const QWidget* widget) -> ToolWindow* {
         for (const auto& entry : ToolWindowTable()) {
             ToolWindow* w = book_.get(entry.id);
-            if (w && w->loaded() && w->portRunUnderWay() && (!widget || w->holdsWidget(widget))) return w;
+            if (w && w->loaded() && w->portRunUnderWay() && onPort(w) && (!widget || w->holdsWidget(widget)))
+                return w;
         }
         return nullptr;
     };
@@ -471,19 +481,72 @@ ToolWindow* MDIMain::windowOfRun() const {
     return running(nullptr);
 }
 
-bool MDIMain::heldLineRefuses(const classComm& port, WindowId id) {
-    if (port.LineHolder().empty()) return false;
+ToolWindow* MDIMain::windowOf(const QObject* identity) const {
+    if (!identity) return nullptr;
+    const auto* widget = qobject_cast<const QWidget*>(identity);
     for (const auto& entry : ToolWindowTable()) {
-        ToolWindow* holder = book_.get(entry.id);
-        if (!(holder && holder->loaded() && holder->runHoldsLine(port))) continue;
-        if (entry.id == id || (id != WindowId::None && holder->runWorksThrough(id))) return false;
-        // The run goes on in front (what it paused while another window was there, it resumes) and
-        // the box says what is in the way.
-        holder->focus();
-        MsgBox(RunRefusalText(holder->caption()), MsgButtons::Ok, MsgIcon::Critical, kProgramTitle);
-        return true;
+        ToolWindow* w = book_.get(entry.id);
+        if (!(w && w->loaded())) continue;
+        if (dynamic_cast<const QObject*>(w->portCallbacks()) == identity ||
+            (widget && w->holdsWidget(widget)))
+            return w;
     }
-    return false;
+    return nullptr;
+}
+
+void MDIMain::refuseForRunOf(const QObject* owner, bool tell) {
+    ToolWindow* holder = windowOf(owner);
+    if (tell)
+        MsgBox(RunRefusalText(holder ? holder->caption() : std::string("another window's run")),
+               MsgButtons::Ok, MsgIcon::Critical, kProgramTitle);
+    frontToRun(holder);
+}
+
+void MDIMain::frontToRun(ToolWindow* holder) {
+    if (!holder || !holder->loaded()) return;
+    ToolWindow* target = holder;
+    for (const auto& entry : ToolWindowTable())
+        if (ToolWindow* step = book_.get(entry.id);
+            step && step->loaded() && holder->runWorksThrough(entry.id))
+            target = step;
+    for (QMdiSubWindow* sub : mdiArea_->subWindowList())
+        if (sub->widget() && target->holdsWidget(sub->widget()) && sub->isMinimized()) return;
+    // A run that holds its line by itself (a flash) goes on in front with what it paused, and a step's
+    // own start waits for its window to be in front: their activations run. Any other run is shown,
+    // not run again: its activation would start its work over (a test mode entered afresh, a keyed
+    // transmitter switched off).
+    if (target != holder || holder->runHoldsLine(portPrimary()) || holder->runHoldsLine(portSecondary())) {
+        target->focus();
+        return;
+    }
+    const QuietFront quiet;
+    target->focus();
+}
+
+bool MDIMain::heldLineRefuses(const classComm& port, WindowId id) {
+    // A run that holds the line for itself from its start (a flash) refuses a window's opening; any
+    // other run refuses only what an open window would send or set.
+    ToolWindow* holder = windowOf(port.LineOwner());
+    if (!(holder && holder->runHoldsLine(port))) return false;
+    const auto ownId = [this](const ToolWindow* w) {
+        for (const auto& entry : ToolWindowTable())
+            if (book_.get(entry.id) == w) return entry.id;
+        return WindowId::None;
+    };
+    if (ownId(holder) == id || (id != WindowId::None && holder->runWorksThrough(id))) return false;
+    // Told as the port tells a refused send (once for the run), and the run goes on in front.
+    ToolWindow* opening = id == WindowId::None ? nullptr : book_.get(id);
+    const QObject* who = opening ? dynamic_cast<const QObject*>(opening->portCallbacks()) : nullptr;
+    // A command, or a window opening, is the user's own road: told as a person's Send is, each time. A
+    // window brought forward again (by the user or as the front is handed on) is told once for the run.
+    bool shown = false;
+    for (QMdiSubWindow* sub : mdiArea_->subWindowList())
+        if (opening && sub->widget() && opening->holdsWidget(sub->widget())) shown = sub->isVisible();
+    // The port's record of whom it told changes; what the line carries does not.
+    auto& told = const_cast<classComm&>(port);
+    std::optional<classComm::UserSend> person;
+    if (!shown) person.emplace(told);
+    return told.RefusedForRun(who);
 }
 
 bool MDIMain::refusedForHeldLine(const ToolWindow& window) {

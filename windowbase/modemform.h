@@ -80,7 +80,10 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
         timerResponse->stop();
         if (timerTick_) timerTick_->stop();
         unloading();
-        if (port_) port_->DeRegisterForAll(this);
+        if (port_) {
+            port_->ReleaseLineForRun(this);
+            port_->DeRegisterForAll(this);
+        }
         unloaded();
         ReleaseChildFrame(sub_);
     }

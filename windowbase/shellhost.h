@@ -48,16 +48,17 @@ class ShellHost {
     virtual void ShowRadioIdentity(const VersionInfo& version, const TableParms& tables, bool showTables) = 0;
     // The main window is closing and closes its tool windows: they ask nothing then.
     virtual bool closingDown() const { return false; }
-    // Asked as `window` opens (once loaded) and each time it comes to the front, before its
-    // activation runs: true when a run of another window holds the line it works on, which is then
-    // named in a box and shown. The window does not open then, and its activation does nothing: what
-    // it would set or send would reach the other run's modem.
+    // Asked as `window` opens (once loaded): true when a run of another window holds the line it works
+    // on, which is then named in a box and shown; the window does not open. Once open, what it would
+    // send or set on that line is asked by the port itself (classComm::LineRefuses), whatever road
+    // it comes by.
     virtual bool refusedForHeldLine(const ToolWindow& /*window*/) { return false; }
 };
 
 // A window's sub-window changed its state to `now`: whether the window's activation runs. It does when
-// the window came to the front, unless a refusal shows it quietly or the shell refuses it for another
-// window's run.
+// the window came to the front, unless a refusal shows it quietly. Another window's run on its line
+// does not stop it: the port refuses what it would send or set, and a window that only listens comes
+// forward to hear what passes.
 bool ActivationRuns(ShellHost& shell, const ToolWindow& window, Qt::WindowStates now);
 // Right after a window's load: false when it must not open for another window's run on its line (it
 // unloads again).

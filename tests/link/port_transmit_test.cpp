@@ -142,40 +142,50 @@ TEST_F(TransmitTest, ClosedPortSaysSo) {
     EXPECT_EQ(shownTexts(), "Com Port 1 Not Open!!|");
 }
 
-// A run holding the line: around its loader the windows' requests go out as ever and only a person's
-// Send is refused, in a box naming the run; while the loader may be listening nothing goes out but
-// the run's own bytes, and what the others send goes nowhere without a word.
+// A run holding the line: another window's send is refused and told once for the run, in a box naming it;
+// the run's own goes out; while the loader may be listening only what the run sends in a RunSend does.
 TEST_F(TransmitTest, ALineHeldForARunCarriesNothingButTheRunsBytesWhileItsLoaderListens) {
     open();
-    const auto send = [&](const std::string& text, bool person, bool run) {
+    QObject run, other;
+    std::vector<const QObject*> refusedFor;
+    SetLineRunHooks({nullptr, [&](const QObject* owner, const QObject*, bool tell) {
+                         if (!tell) return;
+                         refusedFor.push_back(owner);
+                         MsgBox("refused", MsgButtons::Ok, MsgIcon::Critical);
+                     }});
+    const auto send = [&](const std::string& text, const QObject* who, bool person, bool runSend) {
         fake.writes.clear();
         std::optional<classComm::UserSend> user;
         std::optional<classComm::RunSend> own;
+        const classComm::ActingFor acting(*port, who);
         if (person) user.emplace(*port);
-        if (run) own.emplace(*port);
+        if (runSend) own.emplace(*port, who);
         const int32_t failures = port->GetSendFailures();
         port->SendString(text, PortTxMode::BufferedNoHandshake);
         return allWrites() + (port->GetSendFailures() != failures ? "|failed" : "");
     };
-    port->HoldLineForRun("Program Flash");
-    EXPECT_EQ(send("LIST", false, false), "LIST");
-    EXPECT_EQ(send("I", true, false), "|failed");
-    EXPECT_EQ(shownTexts(), "Must close Program Flash before performing this operation.|");
-    EXPECT_EQ(send("W", false, true), "W");
+    port->TakeLineForRun(&run);
+    EXPECT_EQ(send("LIST", &other, false, false), "|failed");
+    EXPECT_EQ(send("LIST", &other, false, false), "|failed");
+    EXPECT_EQ(send("LIST", nullptr, false, false), "|failed") << "a send nobody answers for";
+    EXPECT_EQ(shownTexts(), "refused|") << "told once for the run";
+    EXPECT_EQ(send("I", &other, true, false), "|failed");
+    EXPECT_EQ(shownTexts(), "refused|refused|") << "a person's Send each time";
+    EXPECT_EQ(send("LIST", &run, false, false), "LIST");
 
     boxes.clear();
     port->SetRunHoldExclusive(true);
-    EXPECT_EQ(send("LIST", false, false), "");
-    EXPECT_EQ(send("\x06", false, false), "") << "an acknowledgement too";
-    EXPECT_EQ(send("I", true, false), "|failed");
-    EXPECT_EQ(send("W", false, true), "W");
-    EXPECT_EQ(shownTexts(), "Must close Program Flash before performing this operation.|");
-
-    boxes.clear();
-    port->ReleaseLineForRun();
-    EXPECT_EQ(send("LIST", false, false), "LIST");
-    EXPECT_EQ(send("I", true, false), "I");
+    EXPECT_EQ(send("LIST", &run, false, false), "") << "the run's own, but not the loader's";
+    EXPECT_EQ(send("\x06", &other, false, false), "|failed");
+    EXPECT_EQ(send("W", &run, false, true), "W");
     EXPECT_EQ(shownTexts(), "");
+
+    port->ReleaseLineForRun(&run);
+    EXPECT_EQ(send("LIST", &other, false, false), "LIST");
+    EXPECT_EQ(send("I", &other, true, false), "I");
+    EXPECT_EQ(shownTexts(), "");
+    EXPECT_EQ(refusedFor, (std::vector<const QObject*>{&run, &run}));
+    SetLineRunHooks({});
 }
 
 // Text keyed and waiting for CTS when the loader starts to listen would reach it once CTS came.
@@ -183,11 +193,13 @@ TEST_F(TransmitTest, TextWaitingForCtsGoesNowhereOnceTheLoaderListens) {
     fake.ctsLine = false;
     open();
     port->SendString("DATA", PortTxMode::SyncEscRtsCts);
-    port->HoldLineForRun("Program Flash");
+    QObject run;
+    port->TakeLineForRun(&run);
     port->SetRunHoldExclusive(true);
     fake.ctsLine = true;
     ticks(2);
     EXPECT_TRUE(fake.writes.empty()) << allWrites();
+    port->ReleaseLineForRun(&run);
 }
 
 // Keyed mode: RTS up, wait for CTS, send, and RTS down only once the output has drained.

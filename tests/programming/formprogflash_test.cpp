@@ -189,12 +189,22 @@ TEST_F(FlashWindowTest, ClosingTheWindowAfterTheDefaultsOffersToSaveTheParameter
     }
 }
 
+namespace {
+
+// The question that comes first when the run is stopped in the middle of writing the flash.
+bool StopsMidWrite(const MsgBoxRequest& request) {
+    return request.text.find("Half-Written") != std::string::npos;
+}
+
+}  // namespace
+
 // A run given up in the middle of its transfer leaves the modem in its boot loader, which would take
 // any bytes for its commands: nothing more goes to the modem, whichever window sends, until its power
 // is switched off; then the windows reach the modem (started again in its firmware) as before.
 TEST_F(FlashWindowTest, AfterARunGivenUpMidTransferNothingMoreReachesTheBootLoader) {
     ASSERT_TRUE(runToMidTransfer());
-    boxes.queueAnswer(MsgResult::No);  // no save
+    boxes.queueAnswer(MsgResult::Yes);  // stop, though the modem is left half-written
+    boxes.queueAnswer(MsgResult::No);   // no save
     ASSERT_TRUE(flash()->parentWidget()->close());
     ASSERT_FALSE(flash() && flash()->loaded());
     const size_t written = serialPrimary->writes.size();
@@ -234,11 +244,12 @@ TEST_F(FlashWindowTest, QuittingDuringTheRunAsksOnceAndLeavesTheLoaderAlone) {
             portPrimary().SendString("TXOFF\r", PortTxMode::BufferedNoHandshake);
             sentWhileAsked = serialPrimary->writes.size() != writtenWhileAsked;
         }
-        return MsgResult::No;
+        return StopsMidWrite(request) ? MsgResult::Yes : MsgResult::No;
     });
     EXPECT_TRUE(main->close());
     SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
-    EXPECT_EQ(shown, std::vector<std::string>{question});
+    ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown[1], question);
     EXPECT_FALSE(sentWhileAsked);
     EXPECT_TRUE(main->unloaded());
 }
@@ -257,11 +268,12 @@ TEST_P(FlashQuitTest, QuittingWithTheDocumentChangedAsksOneQuestion) {
     std::vector<std::string> shown;
     SetMessageBoxHandler([&](const MsgBoxRequest& request) {
         shown.push_back(request.text);
-        return answer;
+        return StopsMidWrite(request) ? MsgResult::Yes : answer;
     });
     EXPECT_TRUE(main->close());
     SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
-    EXPECT_EQ(shown, std::vector<std::string>{"Save Data before closing?"});
+    ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown[1], "Save Data before closing?");
     EXPECT_TRUE(main->unloaded());
     EXPECT_EQ(std::filesystem::exists(saved), answer == MsgResult::Yes);
 }
@@ -401,7 +413,7 @@ TEST_F(FlashWindowTest, ABoxOpenInsideASendHoldsTheRunsTimeOutBack) {
     portPrimary().CloseCommPort();
     {
         // As the run's own send: nothing else reaches a line the run holds.
-        const classComm::RunSend run(portPrimary());
+        const classComm::RunSend run(portPrimary(), nullptr);
         portPrimary().SendString("?", PortTxMode::BufferedNoHandshake);
     }
     // What follows may show boxes after this test's locals are gone.

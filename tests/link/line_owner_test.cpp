@@ -1,0 +1,106 @@
+// Whose run a port's line is in, asked by the port itself: a run holds its own port's line and no
+// other, and a window's request sequence holds its line until it ends, so that another window's
+// sequence neither starts under it nor crosses its replies.
+#include <gtest/gtest.h>
+
+#include <QObject>
+
+#include "link/requestengine.h"
+#include "port_fixture.h"
+
+namespace tgx::test {
+
+namespace {
+
+struct Window : QObject, RequestHost {
+    bool timing = false;
+    void startResponseTimer(int) override { timing = true; }
+    void stopResponseTimer() override { timing = false; }
+    void requestResent() override {}
+    void startTickTimer(int) override {}
+    void stopTickTimer() override {}
+};
+
+Request Ask(const char* word) {
+    Request r;
+    r.send = [word](classComm& port) { return port.SendString(word, PortTxMode::BufferedNoHandshake) >= 0; };
+    r.reply = [](const DmpMessage&, std::string&) { return ReplyVerdict::Complete; };
+    return r;
+}
+
+}  // namespace
+
+class LineOwnerPortTest : public PortTest {
+  protected:
+    void SetUp() override {
+        PortTest::SetUp();
+        other->InitCommCtrl(&otherFake, 1, 2, nullptr);
+        for (classComm* p : {port.get(), other.get()})
+            p->ForceCommPortOpen(PortTxMode::BufferedNoHandshake, 9600, 8, 1, "n");
+        SetLineRunHooks({nullptr, [this](const QObject* owner, const QObject*, bool tell) {
+                             if (!tell) return;
+                             MsgBox(owner == &run ? "run" : "sequence", MsgButtons::Ok, MsgIcon::Critical);
+                         }});
+    }
+    void TearDown() override { SetLineRunHooks({}); }
+    std::string writesOn(platform::FakeSerialPort& f) const {
+        std::string all;
+        for (const auto& w : f.writes) all += w;
+        return all;
+    }
+
+    platform::FakeSerialPort otherFake;
+    std::unique_ptr<classComm> other = std::make_unique<classComm>();
+    QObject run, window;
+};
+
+// A row per port: the run holds the line of the port it took, and another window's send and change of
+// settings on the other port go ahead there.
+TEST_F(LineOwnerPortTest, ARunHoldsItsOwnPortsLineAndNoOther) {
+    for (const bool runOnFirst : {true, false}) {
+        SCOPED_TRACE(runOnFirst ? "run on the first port" : "run on the second port");
+        classComm& held = runOnFirst ? *port : *other;
+        held.TakeLineForRun(&run);
+        for (const bool sendOnFirst : {true, false}) {
+            classComm& p = sendOnFirst ? *port : *other;
+            platform::FakeSerialPort& f = sendOnFirst ? fake : otherFake;
+            f.writes.clear();
+            const classComm::ActingFor acting(p, &window);
+            p.SendString("LIST", PortTxMode::BufferedNoHandshake);
+            p.OverrideSettings(38400, false, 8, 1, "n");
+            const bool refused = &p == &held;
+            EXPECT_EQ(writesOn(f), refused ? "" : "LIST");
+            EXPECT_EQ(p.GetWorkingBaudRate(), refused ? 9600 : 38400);
+            p.RestoreSettings(false);
+        }
+        held.ReleaseLineForRun(&run);
+    }
+    EXPECT_EQ(shownTexts(), "run|run|") << "the window is told once for each run";
+}
+
+// While one window's sequence awaits its reply, another's does not start: it is told once, naming
+// that window, and nothing of it reaches the line; once the first has ended the second goes out.
+TEST_F(LineOwnerPortTest, ASequenceDoesNotStartUnderAnothersAndGoesOnceItEnded) {
+    Window first, second;
+    RequestEngine firstEngine(first, *port), secondEngine(second, *port);
+    fake.writes.clear();
+    ASSERT_EQ(firstEngine.start(Ask("GETRev")), RequestEvent::Waiting);
+    EXPECT_EQ(port->LineOwner(), &first);
+    EXPECT_EQ(secondEngine.start(Ask("LIST")), RequestEvent::Failed);
+    EXPECT_FALSE(secondEngine.busy());
+    {
+        // Nor does the second window's send by any other road.
+        const classComm::ActingFor acting(*port, &second);
+        port->SendString("I", PortTxMode::BufferedNoHandshake);
+    }
+    EXPECT_EQ(writesOn(fake), "GETRev");
+    EXPECT_EQ(shownTexts(), "sequence|");
+
+    firstEngine.cancel();
+    EXPECT_EQ(port->LineOwner(), nullptr);
+    EXPECT_EQ(secondEngine.start(Ask("LIST")), RequestEvent::Waiting);
+    EXPECT_EQ(writesOn(fake), "GETRevLIST");
+    EXPECT_EQ(shownTexts(), "sequence|");
+}
+
+}  // namespace tgx::test
