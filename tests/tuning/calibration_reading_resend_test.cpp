@@ -56,8 +56,9 @@ class CalibrationReadingResend : public SimModemTest {
 using ReadingWindows = ::testing::Types<PowerWindow, RxGainWindow>;
 TYPED_TEST_SUITE(CalibrationReadingResend, ReadingWindows);
 
-// Sent once and again at each of three time-outs, the count kept across the resends; the fourth
-// time-out gives the reading up and OK back, and the next poll asks afresh.
+// Sent once and again at each of three time-outs, the count kept across the resends and none of
+// them counted in the status bar; the fourth time-out gives the reading up and OK back, and the next
+// poll asks afresh.
 TYPED_TEST(CalibrationReadingResend, AnUnansweredReadingIsAskedThreeTimesMoreThenOkComesBack) {
     ASSERT_TRUE(this->logic.protocol.idle()) << this->boxTexts();
     this->testMode().silentCommand = TypeParam::kReading;
@@ -65,9 +66,11 @@ TYPED_TEST(CalibrationReadingResend, AnUnansweredReadingIsAskedThreeTimesMoreThe
         SCOPED_TRACE(poll);
         this->modem.commands.clear();
         this->host.okEnabled = false;  // a point being measured
+        this->host.testNumber = 0;
         this->logic.onPoll();
         EXPECT_EQ(this->runLogic(), 4);
         EXPECT_EQ(this->commandWords(), std::vector<std::string>(4, TypeParam::kReading));
+        EXPECT_EQ(this->host.testNumber, 0);
         EXPECT_TRUE(this->host.okEnabled);
         EXPECT_TRUE(this->logic.protocol.idle());
     }
