@@ -128,7 +128,7 @@ void IdentityLogic::RxDmpData(const DmpMessage& message) {
                 // Nothing read yet (the line was away as the window opened): the modem on the line
                 // is the one the press is for, and the window shows it from now on.
                 takeModemOnLine();
-            } else if (!ShowsModem(record().VersionInfo, banner_)) {
+            } else if (!showsModemOnLine()) {
                 showModemOnLine();
                 break;
             }
@@ -220,6 +220,10 @@ void IdentityLogic::writeAfterBanner(IdState state, WriteBuilder write) {
     // The read is the write's first step, and shown as it.
     host_.showProgress(stepText(state));
     startRequest(IdState::ReadingBanner, BannerRequest(0, banner_));
+}
+
+bool IdentityLogic::showsModemOnLine() {
+    return ShowsModem(record().VersionInfo, banner_);
 }
 
 void IdentityLogic::takeModemOnLine() {

@@ -120,6 +120,8 @@ class IdentityLogic {
     // The window's record takes the modem on the line, the fields show it, and the user is told that
     // nothing was written; the window ends the press. A window with presses queued drops them.
     virtual void showModemOnLine();
+    // Whether the modem whose banner was just read is the one the window shows.
+    virtual bool showsModemOnLine();
     // A window that showed no modem takes the identity of the one on the line (serial number, model,
     // firmware) and keeps the values the user entered for it.
     virtual void takeModemOnLine();

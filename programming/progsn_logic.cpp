@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/features.h"
+#include "core/replies.h"
 #include "core/shortid.h"
 #include "util/bytes.h"
 #include "util/crc32.h"
@@ -54,10 +55,18 @@ void ProgSnLogic::SendInit() {
         if (!ValidateShortId(initShortId_, ShortIdLimit(modem), true)) return std::nullopt;
         initCommand = SerialInitCommand(
             BuildSerialInitRecord(initSerial_, initShortId_, SupportsExtendedShortId(modem)));
+        sentSerial_ = initSerial_;
         // The modem keeps the record as it takes it: it owes no save, but an initialisation cut
         // short is told as the failed write it is.
         return writeRequest(textRequest(initCommand, "Init Command"), 0);
     });
+}
+
+// A modem that already gives the serial number this window sent (its initialisation went in, and
+// the answer or the reset was cut short) is the modem the window was programming.
+bool ProgSnLogic::showsModemOnLine() {
+    const std::optional<double> serial = BannerSerialNumber(modemOnLine());
+    return IdentityLogic::showsModemOnLine() || (serial && serial == sentSerial_);
 }
 
 void ProgSnLogic::answered(IdState state) {

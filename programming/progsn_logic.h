@@ -41,6 +41,7 @@ class ProgSnLogic : public IdentityLogic {
 
   protected:
     RadioParms& record() override { return snParms; }
+    bool showsModemOnLine() override;
     void answered(IdState state) override;
     std::string stepText(IdState state) const override;
 
@@ -48,6 +49,8 @@ class ProgSnLogic : public IdentityLogic {
     // The serial number and short ID the last command was built from.
     uint32_t initSerial_ = 0;
     int16_t initShortId_ = 0;
+    // The serial number this window last sent a modem.
+    std::optional<double> sentSerial_;
 };
 
 }  // namespace tgx

@@ -282,6 +282,32 @@ TEST_F(IdentityLineModemTest, ProgramSnWritesOnlyTheModemItShowsWithThatModemsLi
     }
 }
 
+// A modem that gives the serial number the window sent it (its initialisation went in, the rest cut
+// short or done) is the modem the window was programming: it is written again without a word.
+TEST_F(IdentityLineModemTest, ProgramSnKnowsTheModemByTheSerialItSent) {
+    ProgSnLogic logic{host, portPrimary(), lastPortNumber};
+    currentParms = olderModem();
+    open(logic);
+    // The initialisation goes in; the reset is never answered.
+    ptyModem.faultFromCommand = "STATIONRESET";
+    ptyModem.faultFrom = SimModem::Fault::Silent;
+    ASSERT_TRUE(logic.Init(0x3333, 12));
+    EXPECT_EQ(runPty(logic), 4);
+    EXPECT_EQ(boxTexts(), "Unit not responding to Talvora Reset!|");
+    ASSERT_EQ(ptyModem.live.serialNumber, 0x3333u);
+    boxes.clear();
+    ptyModem.faultFromCommand.clear();
+    ptyModem.fault = SimModem::Fault::None;
+    ptyModem.commands.clear();
+    ASSERT_TRUE(logic.Init(0x3333, 13));
+    EXPECT_EQ(runPty(logic), 0) << boxTexts();
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(ptyModem.commands,
+              (std::vector<std::string>{"", SerialInitCommand(BuildSerialInitRecord(0x3333, 13, false)),
+                                        "STATIONRESET"}));
+    EXPECT_EQ(ptyModem.unitId, 13);
+}
+
 // The modem's refusal is told as its refusal, with its words and at once; only a write it took
 // before leaves it half-written.
 TEST_F(IdentityLineModemTest, ARefusalIsToldAsTheModemsWithItsWords) {
