@@ -145,6 +145,11 @@ class classComm : public QObject {
     // How long `bytes` take to arrive over the link the port works on: at the serial line's rate;
     // no time on a TCP/IP, NVX or UDP link, whose network carries them as a whole.
     int LinkMs(size_t bytes) const;
+    // The unit the last command a sender wrote was addressed to: -1 for a bare line or none noted,
+    // 0 for the modem on the line, whose replies carry its own address. Replies of other units are
+    // no part of the answer awaited.
+    double AddressedUnit() const { return addressedUnit_; }
+    void NoteAddressedUnit(double unit) { addressedUnit_ = unit; }
 
     // Transmit path and line state.
     int32_t SendString(const std::string& text, PortTxMode txMode);
@@ -608,6 +613,7 @@ class classComm : public QObject {
     int16_t simulatedDmpFunction_ = 0;
     bool workingTcpUseIpPort_ = false, workingTcpUseNvxPort_ = false, workingUdpUseIpPort_ = false;
     int32_t sendFailures_ = 0;
+    double addressedUnit_ = -1;
     int32_t lineLosses_ = 0;
     int failureScopes_ = 0;
     // Inside a UserSend, until its send has been told.
