@@ -512,10 +512,11 @@ class classComm : public QObject {
 
     void resetPortState();
     void applyTxMode(PortTxMode mode);
-    bool applyLineSettings();
-    // Makes these the working line settings where they differ and hands them to the control; a
-    // control that refuses them is reported with `failurePhrase`. False when the port object went
-    // away under the box.
+    platform::LineSettings workingLineSettings() const;
+    // Makes these the working line settings where they differ and hands them to the control, which
+    // takes them once what was written before has left the port (the bytes the port still holds
+    // back go first, at the old settings); a control that refuses them is reported with
+    // `failurePhrase`. False when the port object went away under the box.
     bool changeLineSettings(int32_t baud, int16_t dataBits, int16_t stopBits, const std::string& parity,
                             const char* failurePhrase);
     // Both show a "Com Port Error" box; false when the port object went away meanwhile.
