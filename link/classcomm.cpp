@@ -58,6 +58,7 @@ TxModeLines TxModeTableEntry(PortTxMode mode, bool dtrEnabled, bool ignoreDcd) {
 
 classComm::classComm() {
     outputWatch_.setInterval(kOutputWatchMs);
+    settleTimer_.setTimerType(Qt::PreciseTimer);
     connect(&outputWatch_, &QTimer::timeout, this, [this] { watchOutput(); });
     settleTimer_.setSingleShot(true);
     resetPortState();
