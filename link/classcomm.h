@@ -145,6 +145,11 @@ class classComm : public QObject {
     // How long `bytes` take to arrive over the link the port works on: at the serial line's rate;
     // no time on a TCP/IP, NVX or UDP link, whose network carries them as a whole.
     int LinkMs(size_t bytes) const;
+    // The unit the last command a sender wrote was addressed to: -1 for a bare line or none noted,
+    // 0 for the modem on the line, whose replies carry its own address. Replies of other units are
+    // no part of the answer awaited.
+    double AddressedUnit() const { return addressedUnit_; }
+    void NoteAddressedUnit(double unit) { addressedUnit_ = unit; }
 
     // Transmit path and line state.
     int32_t SendString(const std::string& text, PortTxMode txMode);
@@ -507,10 +512,11 @@ class classComm : public QObject {
 
     void resetPortState();
     void applyTxMode(PortTxMode mode);
-    bool applyLineSettings();
-    // Makes these the working line settings where they differ and hands them to the control; a
-    // control that refuses them is reported with `failurePhrase`. False when the port object went
-    // away under the box.
+    platform::LineSettings workingLineSettings() const;
+    // Makes these the working line settings where they differ and hands them to the control, which
+    // takes them once what was written before has left the port (the bytes the port still holds
+    // back go first, at the old settings); a control that refuses them is reported with
+    // `failurePhrase`. False when the port object went away under the box.
     bool changeLineSettings(int32_t baud, int16_t dataBits, int16_t stopBits, const std::string& parity,
                             const char* failurePhrase);
     // Both show a "Com Port Error" box; false when the port object went away meanwhile.
@@ -608,6 +614,7 @@ class classComm : public QObject {
     int16_t simulatedDmpFunction_ = 0;
     bool workingTcpUseIpPort_ = false, workingTcpUseNvxPort_ = false, workingUdpUseIpPort_ = false;
     int32_t sendFailures_ = 0;
+    double addressedUnit_ = -1;
     int32_t lineLosses_ = 0;
     int failureScopes_ = 0;
     // Inside a UserSend, until its send has been told.

@@ -496,8 +496,8 @@ void classComm::pulseLine(bool rts, double seconds) {
     // The pulse lets events run, as a person watching the port test expects the window to stay live.
     QPointer<classComm> self(this);
     QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(std::lround(std::max(0.0, seconds) * 1000.0)), &loop,
-                       &QEventLoop::quit);
+    QTimer::singleShot(static_cast<int>(std::lround(std::max(0.0, seconds) * 1000.0)), Qt::PreciseTimer,
+                       &loop, &QEventLoop::quit);
     loop.exec();
     if (!self || !commCtrl()) return;
     rts ? SetRtsSignal(!level) : SetDtrSignal(!level);

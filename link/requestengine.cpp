@@ -109,9 +109,11 @@ RequestEngine::SendOutcome RequestEngine::sendRequest() {
     ++sending_;
     const int32_t failures = port_ ? port_->GetSendFailures() : 0;
     const bool writes = request_.writes;
+    if (port_) port_->NoteAddressedUnit(-1);
     const bool sent = port_ && request_.send(*port_);
     if (alive.expired()) return SendOutcome::Overtaken;
     --sending_;
+    if (port_ && generation == generation_) awaitedUnit_ = port_->AddressedUnit();
     const bool refused = port_ && port_->GetSendFailures() != failures && port_->SendFailuresAreTold();
     if (generation != generation_ || phase_ == Phase::Idle) {
         // Whatever ended or replaced the write meanwhile, the modem may have taken it.
@@ -149,6 +151,7 @@ void RequestEngine::begin(Request request, int retryCount) {
     phase_ = Phase::Awaiting;
     retryCount_ = retryCount;
     collected_.clear();
+    awaitedUnit_ = -1;
     endWriteInFlight();
     lineLossesAtBegin_ = port_ ? port_->GetLineLosses() : 0;
     ++generation_;
@@ -201,7 +204,18 @@ RequestEvent RequestEngine::resendAs(Request request) {
 
 RequestEvent RequestEngine::onMessage(const DmpMessage& message) {
     if (!busy() || !request_.reply) return RequestEvent::None;
-    return take(request_.reply(message, collected_));
+    ReplyVerdict verdict = request_.reply(message, collected_);
+    // Another unit's words the test kept (a parser passes them over as it looks for the reply) are
+    // no progress of the reply: on a line where others never fall quiet they would hold the
+    // request up for ever.
+    if (verdict == ReplyVerdict::Partial && !fromAwaitedUnit(message)) verdict = ReplyVerdict::Collecting;
+    return take(verdict);
+}
+
+bool RequestEngine::fromAwaitedUnit(const DmpMessage& message) const {
+    // The modem on the line answers from its own address, which the request does not know; a
+    // one-character answer carries none.
+    return awaitedUnit_ <= 0 || message.unitAddress < 0 || message.unitAddress == awaitedUnit_;
 }
 
 RequestEvent RequestEngine::onRawText(const std::string& text) {
@@ -280,7 +294,9 @@ bool RequestEngine::waitOnArrivingReply() {
     if (rest == 0) return false;
     waitedOnArrival_ = true;
     receivedAtWait_ = received;
-    host_.startResponseTimer(std::max(intervalMs(), port_->LinkMs(rest)));
+    // A network hands a frame up whole: what is under way there has no line time to wait for.
+    const int lineMs = port_->LinkMs(rest);
+    host_.startResponseTimer(lineMs > 0 ? lineMs + kArrivalSlackMs : intervalMs());
     return true;
 }
 

@@ -674,7 +674,8 @@ bool ParmsRdWrLogic::sendWrite(classComm& port, TransferState state) {
             retryLimit_ = extended ? kXResetRestartLimit : kResetRestartLimit;
             const bool sent =
                 SendDmpCommand(port, extended ? "XSTATIONRESET 00" : "STATIONRESET", dstID, kTextOpcode);
-            // The setup port takes the rate just programmed once the reset command is on its way.
+            // The setup port takes the rate just programmed; the port holds the change until the
+            // reset command has left at the rate the modem still listens at.
             const bool movesPort = (parmMode >= Mode::Copy && parmMode <= Mode::Program) ||
                                    (parmMode >= Mode::CopyCurrentProduction && parmMode <= Mode::Last);
             if (movesPort) {
