@@ -45,7 +45,9 @@ TEST_F(ConnectWaitTest, CancelEndsTheWaitAndTheOpenerReportsTheFailure) {
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(port->ConnectTcp("127.0.0.1", 4001, 0, true, true));
-    EXPECT_LT(t.elapsed(), 2000);
+    // Two ends only are possible: the cancel, or the wait's limit of many seconds.
+    EXPECT_LT(t.elapsed(), formSocketDialog::kWaitPasses * formSocketDialog::kPassMs / 2)
+        << "the wait ran to its limit";
     EXPECT_EQ(label, "Connecting to Host (Remote)\r\nAddress: 127.0.0.1\r\nPort: 4001");
     EXPECT_TRUE(wasLoaded);
     EXPECT_FALSE(formSocketDialog::loaded());
@@ -101,10 +103,15 @@ TEST_F(ConnectWaitTest, TheWaitEndsAtItsPassLimit) {
 
 TEST_F(ConnectWaitTest, AConnectThatCannotStartEndsAtOnce) {
     tcp.connectResult = platform::kSocketErrorAccess;
-    QElapsedTimer t;
-    t.start();
+    bool waited = false;
+    whileWaiting(0, [&](formSocketDialog& d) {
+        waited = true;
+        d.buttonCancel->click();
+    });
     EXPECT_FALSE(port->ConnectTcp("127.0.0.1", 4001, 99, true, false));
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_FALSE(formSocketDialog::loaded());
+    QCoreApplication::processEvents();  // the look above comes after the call, and finds no dialog
+    EXPECT_FALSE(waited) << "the connect waited in its dialog";
 }
 
 TEST(ConnectWaitRouting, InterfaceIdOneIsTheSecondaryAnythingElseThePrimary) {
