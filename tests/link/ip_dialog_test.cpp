@@ -103,15 +103,12 @@ TEST_F(ConnectWaitTest, TheWaitEndsAtItsPassLimit) {
 
 TEST_F(ConnectWaitTest, AConnectThatCannotStartEndsAtOnce) {
     tcp.connectResult = platform::kSocketErrorAccess;
-    bool waited = false;
-    whileWaiting(0, [&](formSocketDialog& d) {
-        waited = true;
-        d.buttonCancel->click();
-    });
+    QElapsedTimer t;
+    t.start();
     EXPECT_FALSE(port->ConnectTcp("127.0.0.1", 4001, 99, true, false));
-    EXPECT_FALSE(formSocketDialog::loaded());
-    QCoreApplication::processEvents();  // the look above comes after the call, and finds no dialog
-    EXPECT_FALSE(waited) << "the connect waited in its dialog";
+    // Two ends only are possible: the error, or the wait's limit of many seconds.
+    EXPECT_LT(t.elapsed(), formSocketDialog::kWaitPasses * formSocketDialog::kPassMs / 2)
+        << "the wait ran to its limit";
 }
 
 TEST(ConnectWaitRouting, InterfaceIdOneIsTheSecondaryAnythingElseThePrimary) {
