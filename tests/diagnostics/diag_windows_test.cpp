@@ -24,6 +24,7 @@
 #include "platform/ini.h"
 #include "transfer/query_fixture.h"
 #include "windowbase/fielddrag.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -80,6 +81,9 @@ class DiagWindowsTest : public QueryTest {
             if (offline() && offline()->logic.requestState() != kOffIdle) offline()->timerResponse_Timer();
         }
     }
+
+    // The test fires the offline window's time-outs: its own timer never adds one.
+    HeldTimers heldTimer{ResponseTimerOf<formOffLine>};
 };
 
 TEST_F(DiagWindowsTest, UtilitiesMenuOpensTheThreeWindows) {

@@ -12,12 +12,11 @@
 #include <QTextDocument>
 #include <string>
 
+#include "heapbytes.h"
 #include "testsupport.h"
 #include "windowbase/editops.h"
 
 using namespace tgx;
-
-extern "C" __attribute__((weak)) size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
@@ -179,13 +178,12 @@ TEST(DisplaySink, ScrollStaysUnlessTheViewWasAtTheEnd) {
 // every byte as received (a no-break space too), the user's selection stays on its text, and what
 // the box holds in memory stays bounded, however much went through it.
 TEST(DisplaySink, AFullBoxUnderAFastStreamHoldsBoundedMemory) {
-    if (!__sanitizer_get_current_allocated_bytes) GTEST_SKIP() << "needs the sanitizer's allocator";
     ReceivePane box;
     TerminalDisplaySink sink(&box);
     std::string stream;  // nearly a whole scrollback at each tick
     for (int i = 0; i < 1300; ++i)
         stream += std::to_string(1000 + i) + "\xA0" + std::string(694, 'a' + i % 26) + "\n";
-    const size_t before = __sanitizer_get_current_allocated_bytes();
+    const size_t before = tgx::test::HeapBytesInUse();
     size_t held = 0;
     for (int round = 0; round < 12; ++round) {
         const int end = box.document()->characterCount() - 1;
@@ -196,7 +194,7 @@ TEST(DisplaySink, AFullBoxUnderAFastStreamHoldsBoundedMemory) {
         const QString selected = box.textCursor().selectedText();
         sink.append(stream);
         sink.flush();
-        held = std::max(held, __sanitizer_get_current_allocated_bytes() - before);
+        held = std::max(held, tgx::test::HeapBytesInUse() - before);
         EXPECT_EQ(box.textCursor().selectedText(), selected) << round;
     }
     EXPECT_LT(static_cast<double>(held) / 1048576, 8)
