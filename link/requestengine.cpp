@@ -280,7 +280,7 @@ bool RequestEngine::waitOnArrivingReply() {
     if (rest == 0) return false;
     waitedOnArrival_ = true;
     receivedAtWait_ = received;
-    host_.startResponseTimer(std::max(intervalMs(), port_->LinkMs(rest)));
+    host_.startResponseTimer(std::max(intervalMs(), port_->MsToArrive(rest)));
     return true;
 }
 

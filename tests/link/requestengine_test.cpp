@@ -534,7 +534,9 @@ TEST_F(RequestEngineTest, TimeOutOfTheRequestOrOfTheLink) {
 // request.
 TEST_F(RequestEngineTest, AFrameStillArrivingIsWaitedForOncePerRequest) {
     // A message for another unit, and the first letter of the next frame's address.
-    const std::string traffic = MessDmp("002:Ok\r", 2, kTextOpcode, 0) + "\x01" "B";
+    const std::string traffic = MessDmp("002:Ok\r", 2, kTextOpcode, 0) +
+                                "\x01"
+                                "B";
     for (const bool asAnother : {false, true}) {
         SCOPED_TRACE(asAnother ? "resent as another request" : "resent by the engine");
         sends = 0;
@@ -544,7 +546,7 @@ TEST_F(RequestEngineTest, AFrameStillArrivingIsWaitedForOncePerRequest) {
         std::vector<int> waits;
         for (int t = 0; t < 10 && engine.busy(); ++t) {
             fake.receive(traffic);  // the next of a stream of frames, under way at each time-out
-            const int rest = port->LinkMs(port->DmpFrameStillToCome());
+            const int rest = port->MsToArrive(port->DmpFrameStillToCome());
             events.push_back(timeout());
             if (events.back() == RequestEvent::Waiting) {
                 EXPECT_EQ(host.intervalMs, rest);
@@ -599,9 +601,9 @@ TEST_F(RequestEngineTest, OnlyAFrameUnderWaySinceTheWaitBeganHoldsATimeOutUp) {
         fake.receive(std::string("\x04\x00", 2));
     }
 
-    EXPECT_EQ(port->LinkMs(960), 1000) << "9600 baud, 8 data bits, no parity, 1 stop bit";
+    EXPECT_EQ(port->MsToArrive(960), 1000) << "9600 baud, 8 data bits, no parity, 1 stop bit";
     port->SetWorkingTcpUseNvxPort(true);
-    EXPECT_EQ(port->LinkMs(960), 0);
+    EXPECT_EQ(port->MsToArrive(960), 0);
     port->SetWorkingTcpUseNvxPort(false);
 
     // A reply in pieces: each piece taken starts the wait afresh, and lets the next frame be waited for.
