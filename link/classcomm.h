@@ -144,7 +144,7 @@ class classComm : public QObject {
     size_t DmpFrameStillToCome() const;
     // How long `bytes` take to arrive over the link the port works on: at the serial line's rate;
     // no time on a TCP/IP, NVX or UDP link, whose network carries them as a whole.
-    int LinkMs(size_t bytes) const;
+    int MsToArrive(size_t bytes) const;
     // The unit the last command a sender wrote was addressed to: -1 for a bare line or none noted,
     // 0 for the modem on the line, whose replies carry its own address. Replies of other units are
     // no part of the answer awaited.
@@ -194,7 +194,7 @@ class classComm : public QObject {
 
       private:
         QPointer<classComm> port_;
-        bool was_ = false;
+        bool runSendingBefore_ = false;  // what the port held as this one began
     };
     // The saves a modem on this line still owes, by its serial number, in bits the writing windows
     // define: a write run cut short leaves its writes in the modem's working values, which the next
@@ -462,7 +462,7 @@ class classComm : public QObject {
 
       private:
         QPointer<classComm> port_;
-        bool was_ = false;
+        bool userSendBefore_ = false;  // what the port held as this one began
     };
 
     // The socket events, as the bound controls raise them.

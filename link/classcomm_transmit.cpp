@@ -74,12 +74,12 @@ int32_t classComm::SendString(const std::string& text, PortTxMode txMode) {
     return keyRtsAndSend(text);
 }
 
-classComm::UserSend::UserSend(classComm& port) : port_(&port), was_(port.userSend_) {
+classComm::UserSend::UserSend(classComm& port) : port_(&port), userSendBefore_(port.userSend_) {
     port.userSend_ = true;
 }
 
 classComm::UserSend::~UserSend() {
-    if (port_) port_->userSend_ = was_;
+    if (port_) port_->userSend_ = userSendBefore_;
 }
 
 bool classComm::refusedForRunHold() {
@@ -106,12 +106,12 @@ void classComm::ReleaseLineForRun() {
     runExclusive_ = false;
 }
 
-classComm::RunSend::RunSend(classComm& port) : port_(&port), was_(port.runSending_) {
+classComm::RunSend::RunSend(classComm& port) : port_(&port), runSendingBefore_(port.runSending_) {
     port.runSending_ = true;
 }
 
 classComm::RunSend::~RunSend() {
-    if (port_) port_->runSending_ = was_;
+    if (port_) port_->runSending_ = runSendingBefore_;
 }
 
 int32_t classComm::SendBuffer(ConstByteSpan buf, int32_t length, PortTxMode txMode) {
@@ -516,7 +516,7 @@ double classComm::GetBytesPerSecond() const {
     return bytesPerSecondOf(baudRate, dataBits, stopBits, parityStr);
 }
 
-int classComm::LinkMs(size_t bytes) const {
+int classComm::MsToArrive(size_t bytes) const {
     const double bytesPerSecond = onSerial() ? GetBytesPerSecond() : 0;
     return bytesPerSecond > 0
                ? static_cast<int>(std::ceil(static_cast<double>(bytes) * 1000.0 / bytesPerSecond))

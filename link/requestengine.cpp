@@ -295,7 +295,7 @@ bool RequestEngine::waitOnArrivingReply() {
     waitedOnArrival_ = true;
     receivedAtWait_ = received;
     // A network hands a frame up whole: what is under way there has no line time to wait for.
-    const int lineMs = port_->LinkMs(rest);
+    const int lineMs = port_->MsToArrive(rest);
     host_.startResponseTimer(lineMs > 0 ? lineMs + kArrivalSlackMs : intervalMs());
     return true;
 }

@@ -548,7 +548,7 @@ TEST_F(RequestEngineTest, AFrameStillArrivingIsWaitedForOncePerRequest) {
         std::vector<int> waits;
         for (int t = 0; t < 10 && engine.busy(); ++t) {
             fake.receive(traffic);  // the next of a stream of frames, under way at each time-out
-            const int rest = port->LinkMs(port->DmpFrameStillToCome());
+            const int rest = port->MsToArrive(port->DmpFrameStillToCome());
             events.push_back(timeout());
             if (events.back() == RequestEvent::Waiting) {
                 EXPECT_EQ(host.intervalMs, rest + kArrivalSlackMs);
@@ -603,9 +603,9 @@ TEST_F(RequestEngineTest, OnlyAFrameUnderWaySinceTheWaitBeganHoldsATimeOutUp) {
         fake.receive(std::string("\x04\x00", 2));
     }
 
-    EXPECT_EQ(port->LinkMs(960), 1000) << "9600 baud, 8 data bits, no parity, 1 stop bit";
+    EXPECT_EQ(port->MsToArrive(960), 1000) << "9600 baud, 8 data bits, no parity, 1 stop bit";
     port->SetWorkingTcpUseNvxPort(true);
-    EXPECT_EQ(port->LinkMs(960), 0);
+    EXPECT_EQ(port->MsToArrive(960), 0);
     port->SetWorkingTcpUseNvxPort(false);
 
     // A reply in pieces: each piece taken starts the wait afresh, and lets the next frame be waited for.
