@@ -641,7 +641,7 @@ TEST_F(RequestEngineTest, TheWaitForAFrameUnderWayIsWhatItsRestNeeds) {
         const size_t rest = port->DmpFrameStillToCome();
         ASSERT_GT(rest, 0u);
         EXPECT_EQ(engine.onTimeout(), RequestEvent::Waiting);
-        EXPECT_EQ(host.intervalMs, port->LinkMs(rest) + kArrivalSlackMs);
+        EXPECT_EQ(host.intervalMs, port->MsToArrive(rest) + kArrivalSlackMs);
         if (rate == 9600) {
             EXPECT_LT(host.intervalMs, kResponseTimeoutMs);
         }
