@@ -1,11 +1,9 @@
 #include "link/serialtransport.h"
 
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 
 #include "link/classcomm.h"
-#include "platform/clock.h"
 
 namespace tgx {
 
@@ -44,14 +42,7 @@ std::string SerialTransport::lastError() const {
 
 bool SerialTransport::apply() {
     forgetChanges();
-    if (!ctrl_ || !ctrl_->setSettings(settings_)) return false;
-    applied_ = settings_;
-    return true;
-}
-
-double SerialTransport::lineSeconds(size_t bytes) const {
-    const int bitsPerCharacter = 1 + applied_.dataBits + (applied_.parity == 'n' ? 0 : 1) + applied_.stopBits;
-    return static_cast<double>(bytes) * bitsPerCharacter / std::max(applied_.baud, 1);
+    return ctrl_ && ctrl_->setSettings(settings_);
 }
 
 bool SerialTransport::changeSettings(const platform::LineSettings& settings, size_t queuedAhead,
@@ -60,19 +51,14 @@ bool SerialTransport::changeSettings(const platform::LineSettings& settings, siz
     if (!ctrl_ || !ctrl_->isOpen()) return apply();
     const size_t ahead = std::accumulate(changes_.begin(), changes_.end(), size_t{0},
                                          [](size_t sum, const Change& c) { return sum + c.bytesAhead; });
-    if (changes_.empty() && queuedAhead == 0 && ctrl_->outputCount() == 0 &&
-        platform::MonotonicSeconds() >= lineBusyUntil_)
-        return apply();
+    if (changes_.empty() && queuedAhead == 0 && ctrl_->outputCount() == 0) return apply();
     changes_.push_back({settings, queuedAhead > ahead ? queuedAhead - ahead : 0, std::move(failurePhrase)});
-    if (changes_.size() == 1) {
-        lastBytesTimed_ = false;
-        changeTimer_.start(0);
-    }
+    if (changes_.size() == 1) changeTimer_.start(0);
     return true;
 }
 
-// The front change goes through once the bytes ahead of it are in the control, the control's output
-// is empty and the line time of the last of them is over; then the next one waits its turn.
+// The front change goes through once the bytes ahead of it are in the control and the control's
+// output is empty; then the next one waits its turn.
 void SerialTransport::watchChanges() {
     if (changes_.empty()) return;
     if (!ctrl_ || !ctrl_->isOpen()) {
@@ -84,26 +70,12 @@ void SerialTransport::watchChanges() {
     // Bytes the port dropped (a run that took the line, a lost device) go out at no rate.
     front.bytesAhead = std::min(front.bytesAhead, port_.txQueue_.size());
     if (front.bytesAhead > 0 || ctrl_->outputCount() > 0) {
-        lastBytesTimed_ = false;
         changeTimer_.start(kChangeWatchMs);
         return;
     }
-    if (!lastBytesTimed_) {
-        // Never longer than the most the port ever queues, whatever the clock did meanwhile.
-        const double rest = std::clamp(lineBusyUntil_ - platform::MonotonicSeconds(), 0.0,
-                                       lineSeconds(static_cast<size_t>(std::max(capacity_, 1))));
-        lastBytesTimed_ = true;
-        if (rest > 0) {
-            changeTimer_.start(static_cast<int>(std::ceil(rest * 1000.0)));
-            return;
-        }
-    }
     const Change change = std::move(front);
     changes_.pop_front();
-    lastBytesTimed_ = false;
-    if (ctrl_->setSettings(change.settings)) {
-        applied_ = change.settings;
-    } else {
+    if (!ctrl_->setSettings(change.settings)) {
         changes_.clear();
         port_.reportControlError(change.failurePhrase);
         return;
@@ -114,7 +86,6 @@ void SerialTransport::watchChanges() {
 void SerialTransport::forgetChanges() {
     changes_.clear();
     changeTimer_.stop();
-    lastBytesTimed_ = false;
 }
 
 bool SerialTransport::openForPort() {
@@ -152,8 +123,6 @@ int32_t SerialTransport::transmit(std::string& bytes) {
     if (count > 0) {
         writeFailed_ = !ctrl_->write(std::string_view(bytes).substr(0, static_cast<size_t>(count)));
         if (!changes_.empty()) changes_.front().bytesAhead -= static_cast<size_t>(count);
-        lineBusyUntil_ =
-            std::max(lineBusyUntil_, platform::MonotonicSeconds()) + lineSeconds(static_cast<size_t>(count));
     }
     bytes.erase(0, static_cast<size_t>(count));
     return count;
