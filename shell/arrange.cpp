@@ -195,7 +195,13 @@ void TileWindows(QMdiArea* mdi, Tiling tiling) {
     std::vector<WindowNeed> needs;
     for (qsizetype i = 0; i < shown.size(); ++i) needs.push_back(FitWindowNeed(shown[i], alike[i].size()));
     const std::vector<QRect> places = TilePlaces(area, needs, tiling);
-    for (qsizetype i = 0; i < shown.size(); ++i) FitWindowTo(shown[i], places[i], PlaceFill::Whole);
+    // A place short of a window's least is one of a tiling where no least sizes fit: the window takes
+    // it as it is, rather than grow over its neighbour.
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QSize least = needs[static_cast<size_t>(i)].least;
+        const bool cutShort = places[i].width() < least.width() || places[i].height() < least.height();
+        FitWindowTo(shown[i], places[i], cutShort ? PlaceFill::Exactly : PlaceFill::Whole);
+    }
     BringWorkingWindowToFront(mdi);
 }
 
@@ -239,8 +245,9 @@ void ArrangeIcons(QMdiArea* mdi) {
             at = QPoint(area.left(), at.y() - rowHeight);
             rowHeight = 0;
         }
-        if (rowHeight == 0) rowHeight = icon.height();
-        s->move(at.x(), at.y() - rowHeight);
+        // Each stands on the row's bottom line; the next row goes above the tallest.
+        s->move(at.x(), at.y() - icon.height());
+        rowHeight = std::max(rowHeight, icon.height());
         at.rx() += icon.width();
     }
 }
