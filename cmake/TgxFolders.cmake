@@ -77,9 +77,7 @@ set(TGX_TEST_ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 # One test program per folder under tests/, linked with everything and our Qt-aware main.
-# SHARDS n splits a folder's tests over n CTest entries (dir-1of-n, ...), each running its share of
-# them in a process of its own, so that a long folder runs beside the others and none of its entries
-# comes near the time-out on a busy machine.
+# SHARDS n splits a folder's tests over n CTest entries (see tgx_sharded_test).
 function(tgx_folder_tests dir)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS" "")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -89,20 +87,34 @@ function(tgx_folder_tests dir)
   string(REPLACE "/" "_" tname "test_${dir}")
   add_executable(${tname} ${srcs})
   target_link_libraries(${tname} PRIVATE tgx_testmain tgx_all GTest::gtest GTest::gmock)
+  tgx_sharded_test(${dir} ${tname} SHARDS "${arg_SHARDS}")
+endfunction()
+
+# A test program's run as CTest entries: one, or with SHARDS n the program's tests dealt over n
+# entries (name-1of-n, ...), each running its share in a process of its own (GoogleTest's sharding,
+# which deals the tests picked by the arguments' filter in turn). At ctest -j8 on a machine that
+# other builds keep busy an entry runs several times as long as it does alone, against a time-out
+# of 300 s: a folder whose tests take long is given more shards, not a longer time-out, so that each
+# share takes a few seconds alone. Sharding cannot cut a single long test: that one is split into
+# rows of its own. ENVIRONMENT (a list, given unquoted) replaces the usual environment; ARGS are the
+# program's arguments.
+function(tgx_sharded_test name program)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "SHARDS" "ENVIRONMENT;ARGS")
+  if(NOT arg_ENVIRONMENT)
+    set(arg_ENVIRONMENT "${TGX_TEST_ENVIRONMENT}")
+  endif()
   if(NOT arg_SHARDS OR arg_SHARDS LESS 2)
-    add_test(NAME ${dir} COMMAND ${tname})
-    set_tests_properties(${dir} PROPERTIES
-        ENVIRONMENT "${TGX_TEST_ENVIRONMENT}"
-        TIMEOUT 300)
+    add_test(NAME ${name} COMMAND ${program} ${arg_ARGS})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}" TIMEOUT 300)
     return()
   endif()
   math(EXPR last "${arg_SHARDS} - 1")
   foreach(index RANGE ${last})
     math(EXPR number "${index} + 1")
-    set(name ${dir}-${number}of${arg_SHARDS})
-    add_test(NAME ${name} COMMAND ${tname})
-    set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "${TGX_TEST_ENVIRONMENT};GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${index}"
+    set(entry ${name}-${number}of${arg_SHARDS})
+    add_test(NAME ${entry} COMMAND ${program} ${arg_ARGS})
+    set_tests_properties(${entry} PROPERTIES
+        ENVIRONMENT "${arg_ENVIRONMENT};GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${index}"
         TIMEOUT 300)
   endforeach()
 endfunction()

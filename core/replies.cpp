@@ -120,17 +120,43 @@ std::string ExtractReplySection(std::string_view reply, std::string_view keyword
     return section;
 }
 
+namespace {
+
+constexpr std::string_view kBannerWord = ":VANTORELL v";
+
+// Whether the banner word at `at` opens its line: nothing but the unit number (and blanks) lies
+// between it and the start of the text or the line end before it.
+bool opensItsLine(std::string_view text, size_t at) {
+    size_t start = at;
+    while (start > 0 && isDigit(text[start - 1])) --start;
+    while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\0')) --start;
+    return start == 0 || text[start - 1] == '\r' || text[start - 1] == '\n';
+}
+
+}  // namespace
+
 std::string ParseVersionReply(VersionInfo& version, std::string_view reply) {
+    // The banner is read only from a line of its own. Where the banner word follows the tail of
+    // another reply on one line (another window's dump cut off mid-line, then the banner), the digits
+    // before it run into that reply's and no unit number can be told from them: the line is passed
+    // over once it has ended (its line end kept, so that what follows starts a line), and the next
+    // banner is read whole.
+    for (size_t at = reply.find(kBannerWord); at != npos && !opensItsLine(reply, at);
+         at = reply.find(kBannerWord)) {
+        const size_t end = reply.find_first_of("\r\n", at);
+        if (end == npos) return std::string(reply);
+        reply.remove_prefix(end);
+    }
     std::string section = ExtractReplySection(reply, ":", "", 2);
     if (section.empty()) return std::string(reply);
     // Lines of another reply ahead of the banner (a late answer to an earlier request) are no part
     // of it: the banner is read from its own line, so that their text cannot pass for its fields.
-    if (const size_t at = reply.find(":VANTORELL v"); at != npos) {
+    if (const size_t at = reply.find(kBannerWord); at != npos) {
         size_t start = at;
         while (start > 0 && isDigit(reply[start - 1])) --start;
         if (start > 0) section = ExtractReplySection(reply.substr(start), ":", "", 2);
     }
-    const size_t banner = section.find(":VANTORELL v");
+    const size_t banner = section.find(kBannerWord);
     if (banner == npos) return section;
     const size_t modelWord = section.find("Talvora-", banner + 1);
     // The serial number and comment follow the model word: the banner is whole at its line end.
@@ -221,7 +247,9 @@ std::string ParseVersionReply(VersionInfo& version, std::string_view reply) {
 }
 
 std::optional<double> BannerSerialNumber(const VersionInfo& version) {
-    if (!version.serialNumberFound) return std::nullopt;
+    // A modem leaves the factory with the serial number 0 ("P") until it is given its own: every
+    // such modem says the same, and the number tells none of them apart.
+    if (!version.serialNumberFound || version.serialNumber == kFactorySerialNumber) return std::nullopt;
     return version.serialNumber;
 }
 

@@ -21,8 +21,11 @@ std::string ExtractReplySection(std::string_view reply, std::string_view keyword
                                 int16_t extraLines);
 
 std::string ParseVersionReply(VersionInfo& version, std::string_view reply);
-// The serial number the modem's banner gave, as ParseVersionReply read it into the record; none for
-// a banner without one (all of those read as 0) or a record no banner filled.
+// The serial number a modem holds until it is given its own ("P").
+inline constexpr double kFactorySerialNumber = 0;
+// The serial number that tells the modem apart, as its banner gave it and ParseVersionReply read it
+// into the record; none for a banner without one (all of those read as 0), for the factory's
+// placeholder, or for a record no banner filled.
 std::optional<double> BannerSerialNumber(const VersionInfo& version);
 // The board revision; a reply for another unit than version.shortId is not taken.
 std::string ParseKeyedValueReply(VersionInfo& version, std::string_view reply);

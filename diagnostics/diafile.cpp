@@ -99,23 +99,21 @@ FileLoadResult readDiaFile(const std::string& fileName, DiagIdList& table, DiagA
     const int idPlaces = readList(fileName, kFilters, kIdKey, ids, SplitToIntArray);
     const int addressPlaces = readList(fileName, kIpAddrs, kAddrKey, addresses, SplitToDoubleArray);
 
-    // The n-th ID and the n-th address belong together. A place whose ID cannot be read (or reads
-    // as the free mark) is dropped with its address, so the IDs after it keep theirs; addresses
-    // past the IDs go to free entries, as the file had them.
+    // The n-th ID and the n-th address belong together. The list ends at the first place whose ID
+    // cannot be read (or reads as the free mark); the addresses from there on, and those past the
+    // IDs, go to free entries, as the file had them.
     table = DiagIdList{};
-    size_t entry = 0;
     int16_t count = 0;
-    for (int place = 0; place < std::max(idPlaces, addressPlaces) && entry < table.entries.size(); ++place) {
-        const double address = isAddress(addresses[static_cast<size_t>(place)])
-                                   ? addresses[static_cast<size_t>(place)]
-                                   : kNoAddress;
-        if (place < idPlaces) {
-            const int16_t id = ids[static_cast<size_t>(place)];
-            if (id == -1) continue;
-            table.entries[entry].id = static_cast<uint16_t>(id);
+    const int places = std::min(std::max(idPlaces, addressPlaces), static_cast<int>(table.entries.size()));
+    for (int place = 0; place < places; ++place) {
+        DiagIdEntry& entry = table.entries[static_cast<size_t>(place)];
+        const double address = addresses[static_cast<size_t>(place)];
+        entry.ipAddress = isAddress(address) ? address : kNoAddress;
+        const int16_t id = place < idPlaces ? ids[static_cast<size_t>(place)] : int16_t{-1};
+        if (count == place && id != -1) {
+            entry.id = static_cast<uint16_t>(id);
             ++count;
         }
-        table.entries[entry++].ipAddress = address;
     }
     table.diagIdCount = count;
 

@@ -19,10 +19,9 @@ namespace tgx {
 inline constexpr const char* kDefaultDiaFileName = "filter.dia";
 
 // Reads the file into the tables, sorted by ID. Missing keys give the default limits, an empty
-// list and default index 0; an unreadable limit keeps the value it had. An ID that cannot be read
-// is left out together with the address in its place, and the list goes on after it; an address
-// that cannot be read leaves its ID without one. A name that is there but is no file that can be read
-// is refused with the reason and changes nothing.
+// list and default index 0; an unreadable limit takes its default too. An ID that cannot be read
+// ends the list there; an address that cannot be read leaves its ID without one. A name that is
+// there but is no file that can be read is refused with the reason and changes nothing.
 FileLoadResult readDiaFile(const std::string& fileName, DiagIdList& table, DiagAlarmLimits& limits);
 
 // Writes the tables into the file; other keys of "Alarms" and other sections stay as they are,

@@ -256,7 +256,6 @@ bool formDiagFilt::writeFile() {
         return false;
     }
     labelFilename->setText(Latin1Text(entry_.diaFileName));
-    logic.dataChanged = false;
     return true;
 }
 
@@ -276,9 +275,13 @@ void formDiagFilt::buttonOpen_Click() {
     logic.dataChanged = false;
 }
 
+// Save clears the changed mark once the edits are written. A Save As it falls back to that is
+// cancelled or fails has written nothing, so the mark stays and closing still asks about the edits.
+// Save As by itself leaves the mark as it was.
 bool formDiagFilt::buttonSave_Click() {
-    if (!FileExists(entry_.diaFileName)) return buttonSaveAs_Click();
-    return writeFile();
+    const bool written = FileExists(entry_.diaFileName) ? writeFile() : buttonSaveAs_Click();
+    if (written) logic.dataChanged = false;
+    return written;
 }
 
 bool formDiagFilt::buttonSaveAs_Click() {

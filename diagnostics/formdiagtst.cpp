@@ -168,7 +168,9 @@ formDiagTst::formDiagTst(ShellHost& shell, DiagTstSettings& kept) : LoadedForm(s
     layout->addLayout(buttons);
 
     timerTestTx = new QTimer(this);
+    timerTestTx->setTimerType(Qt::PreciseTimer);
     timerActive = new QTimer(this);
+    timerActive->setTimerType(Qt::PreciseTimer);
     timerActive->setInterval(kActiveRetryMs);
 
     connect(buttonStart, &QPushButton::clicked, this, [this] { buttonStart_Click(); });

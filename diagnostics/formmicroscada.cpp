@@ -75,6 +75,7 @@ formMicroScada::formMicroScada(ShellHost& shell, const WindowOptions&) : LoadedF
     layout->addLayout(buttons);
 
     timerResponse = new QTimer(this);
+    timerResponse->setTimerType(Qt::PreciseTimer);
     timerResponse->setInterval(kScadaResponseMs);
     remoteList_ = std::make_unique<QIdComboList>(*comboRemoteIDs);
 

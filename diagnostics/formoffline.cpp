@@ -136,6 +136,7 @@ formOffLine::formOffLine(ShellHost& shell, OfflineWindow& entry) : ModemForm(she
 
     timerResponse->setInterval(kOfflineResponseMs);
     timerDiagnostics = new QTimer(this);
+    timerDiagnostics->setTimerType(Qt::PreciseTimer);
     timerDiagnostics->setInterval(1250);
     timerTxDisplay = new QTimer(this);
 

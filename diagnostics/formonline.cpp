@@ -77,11 +77,6 @@ class OnlineGridView : public QTableView {
     }
 };
 
-bool ReadBool(const std::string& file, const std::string& section, const char* key, bool fallback) {
-    const auto v = TextToInt16(ReadIniValue(file, section, key, fallback ? -1 : 0));
-    return v ? *v != 0 : fallback;
-}
-
 }  // namespace
 
 int OnlineGridModel::rowCount(const QModelIndex& parent) const {
@@ -360,9 +355,10 @@ void OnlineWindow::show(const WindowOptions&) {
 
 void OnlineWindow::RestoreFormParameters(const std::string& fileName, const std::string& sectionName) {
     ReadWindowPlace(fileName, sectionName, place);
-    filterIdList = ReadBool(fileName, sectionName, "ID List", filterIdList);
-    filterIdSelected = ReadBool(fileName, sectionName, "ID Selected", filterIdSelected);
-    slottedDisplay = ReadBool(fileName, sectionName, "Slotted Display", slottedDisplay);
+    // On and off as "True" and "False", or as numbers (non-zero on) where an older file has them.
+    ReadIniField(fileName, sectionName, "ID List", filterIdList);
+    ReadIniField(fileName, sectionName, "ID Selected", filterIdSelected);
+    ReadIniField(fileName, sectionName, "Slotted Display", slottedDisplay);
     onlineFileName = ReadIniValue(fileName, sectionName, "Online Diagnostics File",
                                   platform::ProgramFolder() + "/" + kDefaultOnlineReport);
 }
@@ -370,9 +366,9 @@ void OnlineWindow::RestoreFormParameters(const std::string& fileName, const std:
 void OnlineWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
     if (!openedThisRun) return;
     WriteWindowPlace(fileName, sectionName, place);
-    WriteSetting(fileName, sectionName, "ID List", filterIdList ? -1 : 0);
-    WriteSetting(fileName, sectionName, "ID Selected", filterIdSelected ? -1 : 0);
-    WriteSetting(fileName, sectionName, "Slotted Display", slottedDisplay ? -1 : 0);
+    WriteSetting(fileName, sectionName, "ID List", filterIdList);
+    WriteSetting(fileName, sectionName, "ID Selected", filterIdSelected);
+    WriteSetting(fileName, sectionName, "Slotted Display", slottedDisplay);
     WriteSetting(fileName, sectionName, "Online Diagnostics File", onlineFileName);
 }
 

@@ -270,10 +270,6 @@ void OfflineLogic::sendToUnit(const std::string& command, OfflineState state, Of
     }
 }
 
-int32_t OfflineLogic::askedUnitId() const {
-    return recordIndex_ == 0 ? localId : unitAddress_;
-}
-
 const OfflineUnitRecord* OfflineLogic::currentRecord() const {
     const size_t i = localSelected ? 0 : static_cast<size_t>(selectedIndex + 1);
     return selectedIndex < -1 || i >= records_.size() ? nullptr : &records_[i];

@@ -219,7 +219,6 @@ class OfflineLogic {
     void keyingFailed(bool keying, OfflineState state);
     void showTxFailed();
     void sendReset();
-    int32_t askedUnitId() const;
 
     OfflineHost& host_;
     RequestEngine engine_;

@@ -175,11 +175,8 @@ ReplyVerdict OfflineLogic::diagReply(const DmpMessage& m, std::string& collected
     collected += m.data;
     DiagValues v;
     if (ParseDiagUnitReply(v, collected)) {
-        // Only the unit asked fills its record; another unit's answer is dropped.
-        if (v.unitId != askedUnitId() && m.unitAddress != askedUnitId()) {
-            collected.clear();
-            return ReplyVerdict::Partial;
-        }
+        // The reply to this DIAG fills the record of the unit it was sent to, whichever unit ID it
+        // names (the record shows the ID as the reply gave it).
         records_[static_cast<size_t>(recordIndex_)].diag = v;
         return ReplyVerdict::Complete;
     }

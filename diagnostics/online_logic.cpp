@@ -353,15 +353,16 @@ void OnlineLogic::rxCrLfData(const std::string& line) {
     decoded(ok, r);
 }
 
-void OnlineLogic::rxUdpData(const std::string& data, const std::string& peerAddress, int peerPort) {
+void OnlineLogic::rxUdpData(const std::string& data, const std::string&, int peerPort) {
     if (pause) return;
     const int port = peerPort < 0 ? peerPort + 65536 : peerPort;
-    // Only the modem the window talks to, from its diagnostics port, is heard.
-    if (port != kNvxDiagPort || peerAddress != nvxHost_) return;
+    // The modem sends from its diagnostics port. Its address is not asked: the address the window
+    // sent "start" to need not be the one the modem answers from (a modem with two interfaces, or
+    // one behind an address translation), and the window would not hear it.
+    if (port != kNvxDiagPort) return;
     if (requestState_ == kOnReceiving) {
         OnlineDiagRecord r;
-        // A datagram is one report: exactly the packet, nothing cut short or run together.
-        const bool ok = data.size() == 8 && DecodeDiagPacket(r, data);
+        const bool ok = DecodeDiagPacket(r, data);
         decoded(ok, r);
     } else if (requestState_ == kOnStopping) {
         std::string lower = data;

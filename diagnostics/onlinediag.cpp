@@ -1,5 +1,6 @@
 #include "diagnostics/onlinediag.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -40,18 +41,26 @@ int16_t rssiOrNone(int value) {
     return value == 0 ? kNoRssi : static_cast<int16_t>(value);
 }
 
-// The nine fields of a line, taken from its end; nothing when a field is missing.
+// The nine fields of a line, taken from its end; nothing when the line has fewer than the eight
+// commas between them. The scan walks back from comma to comma: an empty field leaves it on the
+// comma that closed that field, so every field before it comes out empty too (read as unreadable)
+// rather than shifted onto its neighbour's text.
 std::optional<std::array<std::string_view, kLineFields>> lineFields(std::string_view work) {
+    // The section's own closing comma is the ninth.
+    if (std::count(work.begin(), work.end(), ',') < kLineFields) return std::nullopt;
     std::array<std::string_view, kLineFields> fields;
-    size_t end = work.rfind(',');  // the comma the section closes with
+    size_t cursor = work.size() - 1;
     for (int f = kLineFields - 1; f >= 1; --f) {
+        const size_t end = work.rfind(',', cursor);
         if (end == std::string_view::npos || end == 0) return std::nullopt;
         const size_t before = work.rfind(',', end - 1);
         if (before == std::string_view::npos) return std::nullopt;
         fields[static_cast<size_t>(f)] = work.substr(before + 1, end - before - 1);
-        end = before;
+        cursor = before + 1;
     }
     // The unit ID: at most the four characters before its comma.
+    const size_t end = work.rfind(',', cursor);
+    if (end == std::string_view::npos) return std::nullopt;
     const size_t from = end >= 4 ? end - 4 : 0;
     fields[0] = work.substr(from, end - from);
     return fields;
@@ -105,29 +114,19 @@ bool DecodeDiagLine(OnlineDiagRecord& record, std::string_view line, const DiagA
     const auto f = lineFields(work);
     if (!f) return refuse(record);
 
-    const auto unitId = WireInteger<int32_t>((*f)[0]);
-    const auto temperature = WireInteger<int16_t>((*f)[1]);
-    const auto supply = WireTenths((*f)[2]);
-    const auto remoteRssi = WireInteger<int16_t>((*f)[3]);
-    const auto localRssi = WireInteger<int16_t>((*f)[4]);
-    const auto fwdPower = WireTenths((*f)[5]);
-    const auto reversePower = WireInteger<int16_t>((*f)[6]);
-    const auto goodCount = WireInteger<int16_t>((*f)[7]);
-    const auto totalCount = WireInteger<int16_t>((*f)[8]);
-    if (!unitId || !temperature || !supply || !remoteRssi || !localRssi || !fwdPower || !reversePower ||
-        !goodCount || !totalCount)
-        return refuse(record);
-
+    // A field that is empty or no number reads as 0, and an RSSI of 0 as no value.
+    const auto field = [&](int k) { return WireInteger<int16_t>((*f)[static_cast<size_t>(k)]).value_or(0); };
     record = OnlineDiagRecord{};
-    record.unitId = *unitId & 1023;
-    record.temperature = *temperature;
-    record.supply = *supply;
-    record.remoteRssi = rssiOrNone(*remoteRssi);
-    record.localRssi = rssiOrNone(*localRssi);
-    record.fwdPower = *fwdPower;
-    record.goodCount = *goodCount;
-    record.totalCount = *totalCount;
-    return finish(record, *reversePower != 0, limits, now);
+    record.unitId = WireInteger<int32_t>((*f)[0]).value_or(0) & 1023;
+    record.temperature = field(1);
+    record.supply = WireTenths((*f)[2]).value_or(0);
+    record.remoteRssi = rssiOrNone(field(3));
+    record.localRssi = rssiOrNone(field(4));
+    record.fwdPower = WireTenths((*f)[5]).value_or(0);
+    const bool reversePower = field(6) != 0;
+    record.goodCount = field(7);
+    record.totalCount = field(8);
+    return finish(record, reversePower, limits, now);
 }
 
 bool DecodeDiagPacket(OnlineDiagRecord& record, std::string_view packet) {

@@ -53,9 +53,10 @@ uint16_t DiagAlarmWord(const OnlineDiagRecord& record, bool reversePower, const 
 // whatever they hold, so a byte that happens to be 13 among them is data like any other.
 //
 // The line is one received text line: nine fields separated by ",", read from its end, so only the
-// digits right before its first comma come before the unit ID. Every field must be a number
-// (the unit ID as its last four characters at most); a line with an empty or malformed field is
-// refused.
+// digits right before its first comma come before the unit ID (its last four characters at most).
+// A line with fewer than eight commas is refused. A field that is no number reads as 0 (an RSSI as
+// no value) and the line is still taken; an empty field reads so, and so does every field before it,
+// the unit ID included: the scan from the end cannot tell which of them it left out.
 //
 // Both return whether the report decoded. A decoded record is stamped `now`; a refused one has
 // every field cleared but keeps its time stamp.

@@ -58,6 +58,7 @@ TxModeLines TxModeTableEntry(PortTxMode mode, bool dtrEnabled, bool ignoreDcd) {
 
 classComm::classComm() {
     outputWatch_.setInterval(kOutputWatchMs);
+    settleTimer_.setTimerType(Qt::PreciseTimer);
     connect(&outputWatch_, &QTimer::timeout, this, [this] { watchOutput(); });
     settleTimer_.setSingleShot(true);
     resetPortState();
@@ -146,16 +147,6 @@ bool classComm::reportControlError(const std::string& phrase) {
     return reportError(phrase + std::to_string(portNumber) + "\r\n" + serial_.lastError());
 }
 
-bool classComm::applyLineSettings() {
-    platform::LineSettings s;
-    s.baud = workingBaudRate_;
-    s.parity = workingParityStr_.empty() ? 'n' : workingParityStr_[0];
-    s.dataBits = workingDataBits_;
-    s.stopBits = workingStopBits_;
-    serial_.setLineSettings(s);
-    return serial_.apply();
-}
-
 bool classComm::changeLineSettings(int32_t baud, int16_t dataBits, int16_t stopBits,
                                    const std::string& parity, const char* failurePhrase) {
     if (baud == workingBaudRate_ && dataBits == workingDataBits_ && stopBits == workingStopBits_ &&
@@ -165,7 +156,7 @@ bool classComm::changeLineSettings(int32_t baud, int16_t dataBits, int16_t stopB
     workingDataBits_ = dataBits;
     workingStopBits_ = stopBits;
     workingParityStr_ = parity;
-    const bool ok = applyLineSettings();
+    const bool ok = serial_.changeSettings(workingLineSettings(), txQueue_.size(), failurePhrase);
     bytesPerSecond_ = GetBytesPerSecond();
     if (!ok) return reportControlError(failurePhrase);
     outputCapacity_ = calcOutputCapacity();
@@ -206,13 +197,17 @@ bool classComm::OpenCommPort(bool doIpPreparation) {
     return openSerialLine(true);
 }
 
-bool classComm::openSerialLine(bool reportFailure) {
+platform::LineSettings classComm::workingLineSettings() const {
     platform::LineSettings s;
     s.baud = workingBaudRate_;
     s.parity = workingParityStr_.empty() ? 'n' : workingParityStr_[0];
     s.dataBits = workingDataBits_;
     s.stopBits = workingStopBits_;
-    serial_.setLineSettings(s);
+    return s;
+}
+
+bool classComm::openSerialLine(bool reportFailure) {
+    serial_.setLineSettings(workingLineSettings());
     const bool failed = !serial_.openForPort();
     if (!failed) {
         rtsState_ = commCtrl()->rts();

@@ -145,7 +145,12 @@ class classComm : public QObject {
     size_t DmpFrameStillToCome() const;
     // How long `bytes` take to arrive over the link the port works on: at the serial line's rate;
     // no time on a TCP/IP, NVX or UDP link, whose network carries them as a whole.
-    int LinkMs(size_t bytes) const;
+    int MsToArrive(size_t bytes) const;
+    // The unit the last command a sender wrote was addressed to: -1 for a bare line or none noted,
+    // 0 for the modem on the line, whose replies carry its own address. Replies of other units are
+    // no part of the answer awaited.
+    double AddressedUnit() const { return addressedUnit_; }
+    void NoteAddressedUnit(double unit) { addressedUnit_ = unit; }
 
     // Transmit path and line state.
     int32_t SendString(const std::string& text, PortTxMode txMode);
@@ -222,7 +227,7 @@ class classComm : public QObject {
       private:
         ActingFor acting_;
         QPointer<classComm> port_;
-        bool sendingBefore_ = false;
+        bool runSendingBefore_ = false;  // what the port held as this one began
     };
     // The saves a modem on this line still owes, by its serial number, in bits the writing windows
     // define: a write run cut short leaves its writes in the modem's working values, which the next
@@ -490,7 +495,7 @@ class classComm : public QObject {
 
       private:
         QPointer<classComm> port_;
-        bool was_ = false;
+        bool userSendBefore_ = false;  // what the port held as this one began
     };
 
     // The socket events, as the bound controls raise them.
@@ -540,10 +545,11 @@ class classComm : public QObject {
 
     void resetPortState();
     void applyTxMode(PortTxMode mode);
-    bool applyLineSettings();
-    // Makes these the working line settings where they differ and hands them to the control; a
-    // control that refuses them is reported with `failurePhrase`. False when the port object went
-    // away under the box.
+    platform::LineSettings workingLineSettings() const;
+    // Makes these the working line settings where they differ and hands them to the control, which
+    // takes them once what was written before has left the port (the bytes the port still holds
+    // back go first, at the old settings); a control that refuses them is reported with
+    // `failurePhrase`. False when the port object went away under the box.
     bool changeLineSettings(int32_t baud, int16_t dataBits, int16_t stopBits, const std::string& parity,
                             const char* failurePhrase);
     // Both show a "Com Port Error" box; false when the port object went away meanwhile.
@@ -645,6 +651,7 @@ class classComm : public QObject {
     int16_t simulatedDmpFunction_ = 0;
     bool workingTcpUseIpPort_ = false, workingTcpUseNvxPort_ = false, workingUdpUseIpPort_ = false;
     int32_t sendFailures_ = 0;
+    double addressedUnit_ = -1;
     int32_t lineLosses_ = 0;
     int failureScopes_ = 0;
     // Inside a UserSend, until its send has been told.

@@ -37,12 +37,12 @@ classComm::ActingFor::~ActingFor() {
 }
 
 classComm::RunSend::RunSend(classComm& port, const QObject* run)
-    : acting_(port, run), port_(&port), sendingBefore_(port.runSending_) {
+    : acting_(port, run), port_(&port), runSendingBefore_(port.runSending_) {
     port.runSending_ = true;
 }
 
 classComm::RunSend::~RunSend() {
-    if (port_) port_->runSending_ = sendingBefore_;
+    if (port_) port_->runSending_ = runSendingBefore_;
 }
 
 void classComm::TakeLineForRun(const QObject* owner, std::function<bool(const QObject*)> worksThrough) {

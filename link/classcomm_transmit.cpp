@@ -74,12 +74,12 @@ int32_t classComm::SendString(const std::string& text, PortTxMode txMode) {
     return keyRtsAndSend(text);
 }
 
-classComm::UserSend::UserSend(classComm& port) : port_(&port), was_(port.userSend_) {
+classComm::UserSend::UserSend(classComm& port) : port_(&port), userSendBefore_(port.userSend_) {
     port.userSend_ = true;
 }
 
 classComm::UserSend::~UserSend() {
-    if (port_) port_->userSend_ = was_;
+    if (port_) port_->userSend_ = userSendBefore_;
 }
 
 int32_t classComm::SendBuffer(ConstByteSpan buf, int32_t length, PortTxMode txMode) {
@@ -467,8 +467,8 @@ void classComm::pulseLine(bool rts, double seconds) {
     // The pulse lets events run, as a person watching the port test expects the window to stay live.
     QPointer<classComm> self(this);
     QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(std::lround(std::max(0.0, seconds) * 1000.0)), &loop,
-                       &QEventLoop::quit);
+    QTimer::singleShot(static_cast<int>(std::lround(std::max(0.0, seconds) * 1000.0)), Qt::PreciseTimer,
+                       &loop, &QEventLoop::quit);
     loop.exec();
     if (!self || !commCtrl()) return;
     rts ? SetRtsSignal(!level) : SetDtrSignal(!level);
@@ -487,7 +487,7 @@ double classComm::GetBytesPerSecond() const {
     return bytesPerSecondOf(baudRate, dataBits, stopBits, parityStr);
 }
 
-int classComm::LinkMs(size_t bytes) const {
+int classComm::MsToArrive(size_t bytes) const {
     const double bytesPerSecond = onSerial() ? GetBytesPerSecond() : 0;
     return bytesPerSecond > 0
                ? static_cast<int>(std::ceil(static_cast<double>(bytes) * 1000.0 / bytesPerSecond))

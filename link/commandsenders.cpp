@@ -23,6 +23,7 @@ bool sendCommandText(classComm& port, const std::string& text, double unitAddres
         if (text.find_first_of("\r\n") != std::string::npos) return false;
     }
     const std::string wire = unitAddress == -1 ? text + "\r\n" : MessDmp(text, unitAddress, opcode, 0, nvx);
+    port.NoteAddressedUnit(nvx ? -1 : unitAddress);
     port.SendString(wire, PortTxMode::Dmp);
     return true;
 }

@@ -7,6 +7,13 @@ namespace tgx {
 
 using namespace detail;
 
+namespace {
+
+// What a socket says of a write while it is closed.
+const char* const kSocketNotOpen = "Socket not open";
+
+}  // namespace
+
 DatagramTransport::DatagramTransport(classComm& port, int list, int32_t socketKind, int protocol,
                                      int socketType, bool& opened)
     : port_(port),
@@ -247,12 +254,11 @@ void IcmpTransport::openConfigured() {
 
 bool IcmpTransport::readyToSend() {
     if (opened_) return true;
-    // Opening it again says why it cannot be had, in the box of the first attempt.
-    QPointer<classComm> self(&port_);
-    open(true);
-    if (!self) return false;
-    if (!opened_) ++port_.sendFailures_;
-    return opened_;
+    // Only a window's registration opens the channel (its dialog and its box said why it did not);
+    // a send on a closed one is a send that failed, told for each send.
+    ++port_.sendFailures_;
+    sendRefused(kSocketNotOpen);
+    return false;
 }
 
 void IcmpTransport::sendRefused(const std::string& why) {

@@ -136,8 +136,8 @@ class IcmpTransport : public DatagramTransport {
   protected:
     void openConfigured() override;
     // The window that sends here counts each request that went out: one that cannot go out (the
-    // channel never opened, or the control refused it) counts among the send failures and is told,
-    // with the reason, for each send.
+    // channel is not open, or the control refused it) counts among the send failures and is told,
+    // with the reason, for each send. A send never opens the channel.
     bool readyToSend() override;
     void sendRefused(const std::string& why) override;
     void deliver(CommCallbacks& w, std::string& data, const std::string& peer, int peerPort) override;

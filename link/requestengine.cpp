@@ -111,11 +111,13 @@ RequestEngine::SendOutcome RequestEngine::sendRequest() {
     const bool writes = request_.writes;
     bool sent = false;
     if (port_) {
+        port_->NoteAddressedUnit(-1);
         const classComm::ActingFor acting(*port_, owner());
         sent = request_.send(*port_);
     }
     if (alive.expired()) return SendOutcome::Overtaken;
     --sending_;
+    if (port_ && generation == generation_) awaitedUnit_ = port_->AddressedUnit();
     const bool refused = port_ && port_->GetSendFailures() != failures && port_->SendFailuresAreTold();
     if (generation != generation_ || phase_ == Phase::Idle) {
         // Whatever ended or replaced the write meanwhile, the modem may have taken it.
@@ -153,6 +155,7 @@ void RequestEngine::begin(Request request, int retryCount) {
     phase_ = Phase::Awaiting;
     retryCount_ = retryCount;
     collected_.clear();
+    awaitedUnit_ = -1;
     endWriteInFlight();
     lineLossesAtBegin_ = port_ ? port_->GetLineLosses() : 0;
     ++generation_;
@@ -210,7 +213,18 @@ RequestEvent RequestEngine::resendAs(Request request) {
 
 RequestEvent RequestEngine::onMessage(const DmpMessage& message) {
     if (!busy() || !request_.reply) return RequestEvent::None;
-    return take(request_.reply(message, collected_));
+    ReplyVerdict verdict = request_.reply(message, collected_);
+    // Another unit's words the test kept (a parser passes them over as it looks for the reply) are
+    // no progress of the reply: on a line where others never fall quiet they would hold the
+    // request up for ever.
+    if (verdict == ReplyVerdict::Partial && !fromAwaitedUnit(message)) verdict = ReplyVerdict::Collecting;
+    return take(verdict);
+}
+
+bool RequestEngine::fromAwaitedUnit(const DmpMessage& message) const {
+    // The modem on the line answers from its own address, which the request does not know; a
+    // one-character answer carries none.
+    return awaitedUnit_ <= 0 || message.unitAddress < 0 || message.unitAddress == awaitedUnit_;
 }
 
 RequestEvent RequestEngine::onRawText(const std::string& text) {
@@ -289,7 +303,9 @@ bool RequestEngine::waitOnArrivingReply() {
     if (rest == 0) return false;
     waitedOnArrival_ = true;
     receivedAtWait_ = received;
-    host_.startResponseTimer(std::max(intervalMs(), port_->LinkMs(rest)));
+    // A network hands a frame up whole: what is under way there has no line time to wait for.
+    const int lineMs = port_->MsToArrive(rest);
+    host_.startResponseTimer(lineMs > 0 ? lineMs + kArrivalSlackMs : intervalMs());
     return true;
 }
 

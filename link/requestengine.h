@@ -23,6 +23,9 @@ namespace tgx {
 inline constexpr int kResponseTimeoutMs = 1500;
 // Resends of one request after its first send, before it fails.
 inline constexpr int kMaxResends = 3;
+// Added to the line time of a frame still arriving (milliseconds): a USB adapter hands received
+// bytes up on its latency timer (16 ms by default), and the port reads them on the next turn.
+inline constexpr int kArrivalSlackMs = 50;
 // Added to the failure message of a run cut short between its first write and its save: the modem
 // holds some of the run's writes in its working values and keeps none of them over a power cycle.
 inline constexpr char kHalfWrittenText[] = "The Modem may be Left Half-Written.\nProgram it Again.";
@@ -48,7 +51,8 @@ using ReplyTest = std::function<ReplyVerdict(const DmpMessage& message, std::str
 
 // A text reply (opcode "s" or "t") read by a parser of the pending-reply kind: the parser takes the
 // collected text and returns what is still to be completed, empty once the reply was taken. Each
-// piece restarts the time-out.
+// piece of the awaited unit's restarts the time-out; another unit's words the parser passes over
+// leave it running with the time it has left.
 ReplyTest ParsedTextReply(std::function<std::string(const std::string& collected)> parser);
 // A write confirmed when the collected text replies hold `token`; other text waits for the rest with
 // the time left.
@@ -178,9 +182,11 @@ class RequestEngine {
     // A time-out that finds a frame under way, begun or carried on since the wait began, may be
     // finding a long reply at a slow rate: a resend now would cross it and every later reply would
     // answer the request before its own. The wait starts again (true) for as long as the rest of
-    // that frame can take at the link's rate, and at least one interval. A request waits on so once,
-    // over all its resends; a piece of its reply taken lets the next frame have a wait of its own.
-    // Bytes that end no frame (noise, or messages the window passes over) never hold a request up.
+    // that frame can take at the link's rate (one interval on a network). A request waits on so
+    // once, over all its resends; only a piece of its reply taken (of the unit it was addressed to)
+    // lets the next frame have a wait of its own. Bytes that end no frame (noise), messages the
+    // window passes over and other units' words the reply test keeps never hold a request up: on a
+    // line that never falls quiet the request is resent and fails as on a silent one.
     // onTimeout and resendAs ask this themselves; a window that resends by running its operation
     // again asks it first.
     bool waitOnArrivingReply();
@@ -230,6 +236,8 @@ class RequestEngine {
     bool lineLostSinceBegin() const;
     RequestEvent resend(bool counted);
     RequestEvent take(ReplyVerdict verdict);
+    // The message comes from the unit the request was addressed to, or may (the modem on the line).
+    bool fromAwaitedUnit(const DmpMessage& message) const;
     // Starts the wait for the reply: one full interval.
     void arm();
 
@@ -239,6 +247,9 @@ class RequestEngine {
     Request request_;
     int retryCount_ = 0;
     std::string collected_;
+    // The unit the request in flight was addressed to, as its send noted on the port; -1 or 0 when
+    // any unit's reply may be its answer.
+    double awaitedUnit_ = -1;
     bool unsavedWrites_ = false;
     bool writeSent_ = false;  // the write in flight went out
     int32_t lineLossesAtBegin_ = 0;

@@ -1,10 +1,14 @@
 // The serial line of a port object: the serial control (not owned), opened on the port's COM
 // number with the port's working line settings, and written as far as its output buffer takes.
 // The keyed transmission around it (RTS, CTS and DCD waits, the drain watch) is the port object's
-// transmit path, as it depends on the port's transmit mode.
+// transmit path, as it depends on the port's transmit mode. A change of the line's settings waits
+// until what was written before it has left the port.
 #pragma once
 
+#include <QTimer>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "link/transport.h"
@@ -16,7 +20,7 @@ class classComm;
 
 class SerialTransport : public PortTransport {
   public:
-    explicit SerialTransport(classComm& port) : port_(port) {}
+    explicit SerialTransport(classComm& port);
     ~SerialTransport() override;
     SerialTransport(const SerialTransport&) = delete;
     SerialTransport& operator=(const SerialTransport&) = delete;
@@ -27,7 +31,16 @@ class SerialTransport : public PortTransport {
 
     // The line settings the next open and apply() use.
     void setLineSettings(const platform::LineSettings& settings) { settings_ = settings; }
-    bool apply() { return ctrl_ && ctrl_->setSettings(settings_); }
+    bool apply();
+    // Changes the open line's settings once the bytes written before (those in the control's
+    // output, and the first `queuedAhead` the port still holds back for it) have left at the
+    // settings they were written at: the modem reads each byte at the rate it was sent. Bytes
+    // transmitted meanwhile stay with the port until then. False when the control refused settings
+    // it could take at once; a later refusal is told with `failurePhrase`.
+    bool changeSettings(const platform::LineSettings& settings, size_t queuedAhead,
+                        std::string failurePhrase);
+    // A change waits for the output that was written before it.
+    bool changeWaiting() const { return !changes_.empty(); }
     // RTS, DTR and handshaking off.
     void linesDown();
     // Why the last step failed, as the control says.
@@ -49,11 +62,28 @@ class SerialTransport : public PortTransport {
     bool isSerialLine() const override { return true; }
 
   private:
+    struct Change {
+        platform::LineSettings settings;
+        size_t bytesAhead;  // the port's held-back bytes still to go before it, after earlier changes
+        std::string failurePhrase;
+    };
+    void watchChanges();
+    void forgetChanges();
+    // Seconds the line needs for `bytes` at the settings it has.
+    double lineSeconds(size_t bytes) const;
+
     classComm& port_;
     platform::SerialPort* ctrl_ = nullptr;
     platform::LineSettings settings_;
+    platform::LineSettings applied_;  // what the open line has
     int32_t capacity_ = 8750;
     bool writeFailed_ = false;
+    std::deque<Change> changes_;
+    QTimer changeTimer_;
+    // When the bytes written so far are through the line at the earliest (monotonic seconds): the
+    // output count leaves out what the UART's own FIFO still holds.
+    double lineBusyUntil_ = 0;
+    bool lastBytesTimed_ = false;  // the front change waits out the line time of the last bytes
 };
 
 }  // namespace tgx

@@ -78,8 +78,10 @@ formLinkTst::formLinkTst(ShellHost& shell, LinkMemory& memory)
     buttonStart->setDefault(true);
     AddDefaultButtons(this, buttonStart, buttonClose);
     timerResponse = new QTimer(this);
+    timerResponse->setTimerType(Qt::PreciseTimer);
     timerResponse->setInterval(4000);
     timerTestTx = new QTimer(this);
+    timerTestTx->setTimerType(Qt::PreciseTimer);
     timerTestTx->setInterval(6000);
     connect(timerResponse, &QTimer::timeout, this, [this] { logic_.onResponseTimer(); });
     connect(timerTestTx, &QTimer::timeout, this, [this] { logic_.onTxTimer(); });

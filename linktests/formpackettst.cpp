@@ -179,6 +179,7 @@ formPacketTst::formPacketTst(ShellHost& shell, PacketSettings& settings)
 
     auto timer = [this](int interval) {
         auto* t = new QTimer(this);
+        t->setTimerType(Qt::PreciseTimer);
         t->setInterval(interval);
         return t;
     };

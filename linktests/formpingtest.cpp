@@ -68,8 +68,10 @@ formPingTest::formPingTest(ShellHost& shell, PingSettings& settings)
         rows.grid()->addWidget(button, b++, 2);
 
     timerResponse = new QTimer(this);
+    timerResponse->setTimerType(Qt::PreciseTimer);
     timerResponse->setInterval(4000);
     timerTestTx = new QTimer(this);
+    timerTestTx->setTimerType(Qt::PreciseTimer);
     timerTestTx->setInterval(6000);
     connect(timerResponse, &QTimer::timeout, this, [this] { logic.onResponseTimer(); });
     connect(timerTestTx, &QTimer::timeout, this, [this] { logic.onTxTimer(); });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "core/features.h"
 #include "core/inifile.h"
@@ -12,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "platform/progdir.h"
+#include "util/numtext.h"
 #include "util/text.h"
 
 namespace tgx {
@@ -131,17 +133,19 @@ void LinkTestLogic::StartLinkTest(const std::string& remoteText, double blocksFi
         pendingDelayMs_ = blockDelayMs;
         return;
     }
-    char* end = nullptr;
-    const long id = std::strtol(remoteText.c_str(), &end, 10);
-    // A test to no unit, or to one no modem can have, would count nothing but time-outs.
-    if (end == remoteText.c_str() || id < 0 || id > 32767 ||
-        !ValidateShortId(static_cast<int16_t>(id), 1023, true))
-        return;
+    // A text that is no number (the list of IDs is empty) leaves the remote of the last test.
+    const std::optional<double> typed = TextToDouble(remoteText);
+    std::optional<int16_t> id;
+    if (typed) {
+        // A test to no unit, or to one no modem can have, would count nothing but time-outs.
+        id = RoundToInt<int16_t>(*typed);
+        if (!id || !ValidateShortId(*id, 1023, true)) return;
+    }
     host_.enableTestControls(false);
     blocksToSend = blocksField;
     responseTimeout = blockDelayMs <= 6000 ? 6000 : blockDelayMs;
     txInterval = blockDelayMs <= 250 ? 250 : blockDelayMs;
-    remoteId = static_cast<double>(id);
+    if (id) remoteId = *id;
     patternOffset = 0;
     SendTestBlock();
     startPending = false;

@@ -94,7 +94,8 @@ class LinkTestLogic {
     bool engineering = false;
 
     // Window actions.
-    // The remote ID is the number in the combo's text; Start refuses one that is no valid short ID.
+    // The remote ID is the number in the combo's text; Start refuses a number that is no valid short
+    // ID, and a text that is no number starts the test with the remote ID as it was.
     void StartLinkTest(const std::string& remoteText, double blocksField, int32_t blockDelayMs);
     void StopSendingBlocks();
     void Clear();

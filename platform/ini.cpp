@@ -18,6 +18,8 @@ namespace tgx::ini {
 namespace {
 
 constexpr const char* kReadOnly = "The file is read-only.";
+constexpr const char* kPlantedLink =
+    "It is a link that another user made in a shared folder; the program does not write through it.";
 constexpr const char* kTooLarge = platform::kTooLargeReason;
 constexpr const char* kUnreadable = "The file could not be read.";
 
@@ -221,10 +223,25 @@ bool writeInPlace(const std::string& target, const std::string& bytes) {
 // The most links a name may pass through to its file, as the system allows.
 constexpr int kMostLinks = 40;
 
+// Anyone may make a link in a folder everyone writes to (world-writable with the sticky bit, as the
+// temporary folder is), pointing it at a file of the user's to be replaced or created. As the
+// system's protected-links rule does for the program that opens through it, a link there is followed
+// only when the user or the folder's owner made it. Links the user made, and links in folders of
+// their own, lead to a settings file kept elsewhere as before.
+bool plantedLink(const std::string& link, const struct stat& linkStat) {
+    if (linkStat.st_uid == ::geteuid()) return false;
+    const size_t slash = link.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : link.substr(0, slash);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return false;
+    const bool shared = (st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0;
+    return shared && linkStat.st_uid != st.st_uid;
+}
+
 // The file a name stands for: the end of its chain of links, which need not be there yet (a link
 // made before its file). The rename of a store replaces that end, never a link on the way to it.
-// False, with the reason, where the chain cannot be followed to its end: it loops, or a link or
-// folder on the way cannot be read.
+// False, with the reason, where the chain cannot be followed to its end: it loops, a link or folder
+// on the way cannot be read, or a link is one another user planted in a shared folder.
 bool linkTarget(const std::string& file, std::string& target) {
     target = file;
     for (int links = 0;; ++links) {
@@ -232,6 +249,7 @@ bool linkTarget(const std::string& file, std::string& target) {
         if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT || fail(platform::ErrorSentence(errno));
         if (!S_ISLNK(st.st_mode)) return true;
         if (links == kMostLinks) return fail(platform::ErrorSentence(ELOOP));
+        if (plantedLink(target, st)) return fail(kPlantedLink);
         std::string to(PATH_MAX, '\0');
         const ssize_t n = ::readlink(target.c_str(), to.data(), to.size());
         if (n < 0) return fail(platform::ErrorSentence(errno));

@@ -522,15 +522,20 @@ bool FakeSerialPort::open() {
 }
 
 void FakeSerialPort::close() {
-    if (open_) lineEvents.push_back("CLOSE");
+    if (open_) {
+        drainOutput();
+        lineEvents.push_back("CLOSE");
+    }
     open_ = false;
     input_.clear();
 }
 
 void FakeSerialPort::hangUp() {
+    vanished_ = false;
     if (!open_) return;
     open_ = false;
     input_.clear();
+    queued_.clear();
     lineEvents.push_back("HANGUP");
     lastError_ = kDisconnected;
     QTimer::singleShot(0, [alive = std::weak_ptr<bool>(alive_), this, opening = openCount] {
@@ -548,21 +553,44 @@ void FakeSerialPort::setDtr(bool on) {
     lineEvents.push_back(on ? "DTR=1" : "DTR=0");
 }
 
+bool FakeSerialPort::readLine(bool line) {
+    if (vanished_) hangUp();
+    return line;
+}
+
 bool FakeSerialPort::write(std::string_view bytes) {
+    if (vanished_ && open_) {
+        hangUp();
+        return false;
+    }
     if (!open_ || failWrites) {
         lastError_ = open_ ? "Write failed" : "Port is not open";
         return false;
     }
     writes.emplace_back(bytes);
-    if (responder) {
-        // The reply arrives later, as from a real line, never inside the sender's call.
-        std::string reply = responder(bytes);
-        if (!reply.empty())
-            QTimer::singleShot(0, [alive = std::weak_ptr<bool>(alive_), this, reply] {
-                if (alive.lock()) receive(reply);
-            });
-    }
+    if (holdOutput)
+        queued_.append(bytes);
+    else
+        send(bytes);
     return true;
+}
+
+void FakeSerialPort::drainOutput() {
+    if (!open_ || queued_.empty()) return;
+    std::string out;
+    out.swap(queued_);
+    send(out);
+}
+
+void FakeSerialPort::send(std::string_view bytes) {
+    sent.push_back({std::string(bytes), settings_.baud});
+    if (!responder) return;
+    // The reply arrives later, as from a real line, never inside the sender's call.
+    std::string reply = responder(bytes);
+    if (!reply.empty())
+        QTimer::singleShot(0, [alive = std::weak_ptr<bool>(alive_), this, reply] {
+            if (alive.lock()) receive(reply);
+        });
 }
 
 void FakeSerialPort::receive(std::string_view bytes) {
@@ -578,6 +606,7 @@ std::string FakeSerialPort::readAll() {
 }
 
 void FakeSerialPort::poll() {
+    if (vanished_) hangUp();
     if (!open_) return;
     if (ctsLine != lastCts_) {
         lastCts_ = ctsLine;

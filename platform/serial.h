@@ -180,11 +180,11 @@ class FakeSerialPort : public SerialPort {
     void setHandshaking(int mode) override { handshaking = mode; }
     void setBreak(bool on) override { breakOn = on; }
     bool write(std::string_view bytes) override;
-    int outputCount() const override { return stalledBytes; }
+    int outputCount() const override { return stalledBytes + static_cast<int>(queued_.size()); }
     std::string readAll() override;
-    bool cts() override { return ctsLine; }
-    bool dsr() override { return dsrLine; }
-    bool cd() override { return cdLine; }
+    bool cts() override { return readLine(ctsLine); }
+    bool dsr() override { return readLine(dsrLine); }
+    bool cd() override { return readLine(cdLine); }
     void poll() override;
 
     // What the test plays.
@@ -193,9 +193,18 @@ class FakeSerialPort : public SerialPort {
     // The cable is pulled: the port closes and raises DeviceLost once, after the call returns, as
     // the real port does.
     void hangUp();
-    // Replies the modem gives to each write: the function sees what was written and returns what
-    // comes back (immediately, as a Received event).
+    // The device goes away unnoticed: the next read of a line (or write) finds it gone, closes the
+    // port and raises DeviceLost after the call returns, as the real port does.
+    void vanish() { vanished_ = true; }
+    // Replies the modem gives to what leaves the port: the function sees the bytes as they go on the
+    // line (at the line's settings of that moment, settings()) and returns what comes back
+    // (immediately, as a Received event).
     std::function<std::string(std::string_view written)> responder;
+    // While set, written bytes stay in the output queue (counted by outputCount()) until
+    // drainOutput() sends them on the line at the settings the line has then; a close sends them
+    // as the real port's close does.
+    bool holdOutput = false;
+    void drainOutput();
 
     bool failOpen = false;
     bool failWrites = false;
@@ -205,13 +214,22 @@ class FakeSerialPort : public SerialPort {
     bool breakOn = false;
     int openCount = 0;
 
-    std::vector<std::string> writes;      // every write, in order
+    std::vector<std::string> writes;  // every write, in order
+    struct Sent {
+        std::string bytes;
+        int baud;
+    };
+    std::vector<Sent> sent;               // what left on the line, in order, at which rate
     std::vector<std::string> lineEvents;  // "RTS=1", "DTR=0", "OPEN", "CLOSE", "HANGUP"
     std::vector<LineSettings> settingsApplied;
 
   private:
+    bool readLine(bool line);
+    void send(std::string_view bytes);
     bool open_ = false;
+    bool vanished_ = false;
     std::string input_;
+    std::string queued_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool lastCts_ = true, lastDsr_ = true, lastCd_ = true;
 };

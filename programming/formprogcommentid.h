@@ -86,6 +86,7 @@ class IdentityForm : public ModemForm<IdentityHost>, public ParmsReceiver {
     void fetchCurrentParms() override {
         FetchCurrentSettings(shell_, this, CurrentParmsSet::Programmable, 0);
     }
+    void showRecord() override { ShowFields(); }
 
   protected:
     virtual void ShowFields() = 0;

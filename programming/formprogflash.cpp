@@ -47,6 +47,7 @@ formProgFlash::formProgFlash(ShellHost& shell, const FlashJob& job, classComm& p
     layout->addLayout(buttons);
 
     timerAutoStart = new QTimer(this);
+    timerAutoStart->setTimerType(Qt::PreciseTimer);
     timerAutoStart->setInterval(kAutoStartMs);
     timerResponse->setInterval(kFlashResponseMs);
     connect(buttonOk, &QPushButton::clicked, this, [this] { buttonOk_Click(); });
@@ -238,7 +239,7 @@ void formProgFlash::deRegisterAll() {
 }
 
 void formProgFlash::startSettleDelay(int ms) {
-    QTimer::singleShot(ms, this, [this] {
+    QTimer::singleShot(ms, Qt::PreciseTimer, this, [this] {
         if (loaded_) step([this] { logic.onSettled(); });
     });
 }

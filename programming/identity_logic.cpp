@@ -4,6 +4,7 @@
 
 #include "core/features.h"
 #include "core/replies.h"
+#include "core/shortid.h"
 #include "link/commandsenders.h"
 #include "link/dmpframe.h"
 #include "platform/msgbox.h"
@@ -11,6 +12,39 @@
 #include "transfer/query_logic.h"
 
 namespace tgx {
+
+int16_t ShortIdLimit(const VersionInfo& version) {
+    return SupportsExtendedShortId(version) ? 1023 : 254;
+}
+
+bool ShowsNoModem(const VersionInfo& shown) {
+    return shown.modemType.empty() && !shown.serialNumberFound && shown.serialNumber == 0;
+}
+
+bool ShowsModem(const VersionInfo& shown, const VersionInfo& onLine) {
+    if (const auto serial = BannerSerialNumber(onLine)) return BannerSerialNumber(shown) == serial;
+    return !BannerSerialNumber(shown) && shown.modemType == onLine.modemType &&
+           shown.firmwareMajorVersion == onLine.firmwareMajorVersion &&
+           shown.firmwareMinorVersion == onLine.firmwareMinorVersion &&
+           shown.firmwareRevision == onLine.firmwareRevision &&
+           shown.firmwareVersionString == onLine.firmwareVersionString;
+}
+
+namespace {
+
+// The model and firmware of the modem as its banner gave them, into the record that shows it.
+void takeModelAndFirmware(VersionInfo& shown, const VersionInfo& onLine) {
+    shown.modemType = onLine.modemType;
+    shown.modemTypeCode = onLine.modemTypeCode;
+    shown.firmwareMajorVersion = onLine.firmwareMajorVersion;
+    shown.firmwareMinorVersion = onLine.firmwareMinorVersion;
+    shown.firmwareRevision = onLine.firmwareRevision;
+    shown.firmwareRevisionFound = onLine.firmwareRevisionFound;
+    shown.firmwareVersion = onLine.firmwareVersion;
+    shown.firmwareVersionString = onLine.firmwareVersionString;
+}
+
+}  // namespace
 
 void IdentityLogic::load() {
     engine_.cancel();
@@ -82,14 +116,35 @@ void IdentityLogic::RxDmpData(const DmpMessage& message) {
             parmsFetched_ = false;
         return;
     }
-    if (engine_.onMessage(message) != RequestEvent::Answered) return;
+    const RequestEvent event = engine_.onMessage(message);
+    // The modem refused the request: the engine has told its words, and the press ends there.
+    if (event == RequestEvent::Failed) requestFailed();
+    if (event != RequestEvent::Answered) return;
     switch (state_) {
-        case IdState::ReadingBanner:
-            // The write's step shows since the banner's read began.
+        case IdState::ReadingBanner: {
             modemSerial_ = BannerSerialNumber(banner_);
+            const WriteBuilder build = std::exchange(write_, WriteBuilder{});
+            if (ShowsNoModem(record().VersionInfo)) {
+                // Nothing read yet (the line was away as the window opened): the modem on the line
+                // is the one the press is for, and the window shows it from now on.
+                takeModemOnLine();
+            } else if (!showsModemOnLine()) {
+                showModemOnLine();
+                break;
+            }
+            // The same modem may run other firmware than the record says (a read of it from before
+            // a flash): the short IDs the window offers are the ones it takes from here on.
+            takeModelAndFirmware(record().VersionInfo, banner_);
+            std::optional<Request> write = build();
+            if (!write) {
+                FinishRequest();
+                break;
+            }
+            // The write's step shows since the banner's read began.
             state_ = writeState_;
-            if (engine_.start(std::exchange(write_, Request{})) == RequestEvent::Failed) requestFailed();
+            if (engine_.start(std::move(*write)) == RequestEvent::Failed) requestFailed();
             break;
+        }
         case IdState::Resetting:
             if (nvxLink())
                 FinishRequest();
@@ -158,7 +213,7 @@ void IdentityLogic::startRequest(IdState state, Request request) {
     if (engine_.start(std::move(request)) == RequestEvent::Failed) requestFailed();
 }
 
-void IdentityLogic::writeAfterBanner(IdState state, Request write) {
+void IdentityLogic::writeAfterBanner(IdState state, WriteBuilder write) {
     modemSerial_.reset();
     writeState_ = state;
     write_ = std::move(write);
@@ -167,11 +222,35 @@ void IdentityLogic::writeAfterBanner(IdState state, Request write) {
     startRequest(IdState::ReadingBanner, BannerRequest(0, banner_));
 }
 
-Request IdentityLogic::textRequest(std::string text, std::string failureText) {
+bool IdentityLogic::showsModemOnLine() {
+    return ShowsModem(record().VersionInfo, banner_);
+}
+
+void IdentityLogic::takeModemOnLine() {
+    VersionInfo& shown = record().VersionInfo;
+    shown.serialNumber = banner_.serialNumber;
+    shown.serialNumberFound = banner_.serialNumberFound;
+    takeModelAndFirmware(shown, banner_);
+}
+
+void IdentityLogic::showModemOnLine() {
+    RadioParms& shown = record();
+    shown.VersionInfo = banner_;
+    shown.Device0Parms.originAddress = static_cast<int16_t>(banner_.shortId);
+    host_.showRecord();
+    FinishRequest();
+    MsgBox(
+        "The modem on the line is not the one this window showed.\nThe window now shows the modem on the "
+        "line; nothing was written to it.\nPress the button again to program this modem.",
+        MsgButtons::Ok, MsgIcon::Exclamation, "Programming Alert!");
+}
+
+Request IdentityLogic::textRequest(std::string text, const std::string& step) {
     Request r;
     r.send = [text = std::move(text)](classComm& port) { return SendDmpCommand(port, text, 0, kTextOpcode); };
-    r.reply = ConfirmedTextReply(":Ok");
-    r.failureText = std::move(failureText);
+    r.reply = ConfirmedOrRefusedTextReply(":Ok");
+    r.failureText = "Unit not responding to " + step + "!";
+    r.refusalText = "The modem refused " + step + ":";
     return r;
 }
 
@@ -190,10 +269,9 @@ void IdentityLogic::writesSaved() {
 }
 
 void IdentityLogic::SendStationReset() {
-    const bool extended = SupportsXStationReset(record().VersionInfo, nvxLink());
+    const bool extended = SupportsXStationReset(modemOnLine(), nvxLink());
     restartWaitLimit_ = extended ? kXResetRestartWaits : kResetRestartWaits;
-    Request r =
-        textRequest(extended ? "XSTATIONRESET 00" : "STATIONRESET", "Unit not responding to Talvora Reset!");
+    Request r = textRequest(extended ? "XSTATIONRESET 00" : "STATIONRESET", "Talvora Reset");
     if (nvxLink()) {
         // No acknowledgement, restart or enquiry comes over NVX: "250 OK" or the first time-out ends it.
         r.reply = TokenInAnyReply("250 OK");

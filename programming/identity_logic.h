@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -47,7 +48,20 @@ class IdentityHost : public RequestHost {
     virtual void fetchCurrentParms() = 0;
     // The status line: the step under way, "" for the window's idle text.
     virtual void showProgress(const std::string& text) = 0;
+    // The fields show the window's record again: it now holds the modem on the line.
+    virtual void showRecord() {}
 };
+
+// The highest short ID the modem whose banner this is takes.
+int16_t ShortIdLimit(const VersionInfo& version);
+// Whether the record a window shows is the modem whose banner was just read: a banner's record with
+// the same serial number where the banner gives one of the modem's own (a data file's record never
+// passes for the modem it was read from); where it gives none, or the factory's, a record without
+// one, of the same model and firmware, as nothing else tells such modems apart. A record that shows
+// no modem (a window opened while the line was away) is none of them.
+bool ShowsModem(const VersionInfo& shown, const VersionInfo& onLine);
+// A record no modem filled: the window's fetch has not read one yet.
+bool ShowsNoModem(const VersionInfo& shown);
 
 class IdentityLogic {
   public:
@@ -92,12 +106,28 @@ class IdentityLogic {
 
     // Drops what is in flight and starts the request in `state`.
     void startRequest(IdState state, Request request);
-    // Reads the banner of the modem on the line, then starts the write in `state`: the saves a write
-    // cut short leaves owing are filed under the serial number that modem gave, whichever record
-    // the window shows (another modem's read, a document).
-    void writeAfterBanner(IdState state, Request write);
-    // A command confirmed by ":Ok", with its failure message.
-    static Request textRequest(std::string text, std::string failureText);
+    // The write of a press, built once the banner is in: none when the modem on the line cannot take
+    // it (its check has said why).
+    using WriteBuilder = std::function<std::optional<Request>()>;
+    // Reads the banner of the modem on the line first. Where that is not the modem the window shows,
+    // the window shows it instead and writes nothing; otherwise the write of `state` is built for it
+    // and started. The saves a write cut short leaves owing are filed under the serial number that
+    // modem gave.
+    void writeAfterBanner(IdState state, WriteBuilder write);
+    // The modem on the line as its banner gave it in this run: what it is told (the short IDs it
+    // takes, the reset it knows) comes from here, never from the record the window shows.
+    const VersionInfo& modemOnLine() const { return banner_; }
+    // The window's record takes the modem on the line, the fields show it, and the user is told that
+    // nothing was written; the window ends the press. A window with presses queued drops them.
+    virtual void showModemOnLine();
+    // Whether the modem whose banner was just read is the one the window shows.
+    virtual bool showsModemOnLine();
+    // A window that showed no modem takes the identity of the one on the line (serial number, model,
+    // firmware) and keeps the values the user entered for it.
+    virtual void takeModemOnLine();
+    // A command confirmed by ":Ok"; without it, told as "Unit not responding to <step>!", and a reply
+    // line of the modem's without it as the modem refusing the step, with its words.
+    static Request textRequest(std::string text, const std::string& step);
     // The request as a write: `saves` (OwedSave bits) are what the modem owes once it went out,
     // until writesSaved.
     Request writeRequest(Request request, int saves);
@@ -122,7 +152,7 @@ class IdentityLogic {
     VersionInfo banner_;
     std::optional<double> modemSerial_;
     IdState writeState_ = IdState::Idle;
-    Request write_;
+    WriteBuilder write_;
     int restartWaitLimit_ = kResetRestartWaits;
     bool parmsFetched_ = false;
 };

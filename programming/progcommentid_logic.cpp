@@ -24,8 +24,7 @@ void ProgCommentIdLogic::load() {
 bool ProgCommentIdLogic::ReadFields(double shortIdValue, const std::string& comment) {
     const double rounded = std::nearbyint(shortIdValue);
     const int16_t value = rounded < -32768 ? -32768 : rounded > 32767 ? 32767 : static_cast<int16_t>(rounded);
-    const int16_t limit = SupportsExtendedShortId(idParms.VersionInfo) ? 1023 : 254;
-    const bool valid = ValidateShortId(value, limit, true);
+    const bool valid = ValidateShortId(value, ShortIdLimit(idParms.VersionInfo), true);
     if (valid) {
         idParms.Device0Parms.originAddress = value;
         idParms.VersionInfo.shortId = value;
@@ -38,13 +37,16 @@ void ProgCommentIdLogic::ProgramShortId() {
     if (state_ == IdState::Idle) {
         shortIdPending = false;
         if (!host_.isActiveChild() || !lineReady()) return;
-        const int16_t id = idParms.Device0Parms.originAddress;
-        Request r;
-        r.send = [id](classComm& port) { return SendDmpParmValue(port, "DEV00NOVSET ", 160, id, 0); };
-        r.reply = ConfirmedTextReply(":Ok");
-        r.failureText = "Unit not responding to Program ID!";
-        // "NOVSAVE" keeps the device registers as "DEV00NOVSAVE" does here.
-        writeAfterBanner(IdState::ProgrammingShortId, writeRequest(std::move(r), kOwesParmSave));
+        writeAfterBanner(IdState::ProgrammingShortId, [this]() -> std::optional<Request> {
+            const int16_t id = idParms.Device0Parms.originAddress;
+            // The window's record may be of other firmware than the modem's (a document of it):
+            // the modem's own limit decides.
+            if (!ValidateShortId(id, ShortIdLimit(modemOnLine()), true)) return std::nullopt;
+            Request r = textRequest({}, "Program ID");
+            r.send = [id](classComm& port) { return SendDmpParmValue(port, "DEV00NOVSET ", 160, id, 0); };
+            // "NOVSAVE" keeps the device registers as "DEV00NOVSAVE" does here.
+            return writeRequest(std::move(r), kOwesParmSave);
+        });
     } else if (state_ != IdState::FetchingParms && state_ != IdState::ParmsReceived) {
         shortIdPending = true;
     }
@@ -60,10 +62,10 @@ void ProgCommentIdLogic::ProgramComment() {
             MsgBox(refusal, MsgButtons::Ok, MsgIcon::Exclamation, "Programming Alert!");
             return;
         }
-        writeAfterBanner(IdState::ProgrammingComment,
-                         writeRequest(textRequest("COMMENT:" + idParms.VersionInfo.comment,
-                                                  "Unit not responding to Program Comment!"),
-                                      kOwesCommentSave));
+        writeAfterBanner(IdState::ProgrammingComment, [this]() -> std::optional<Request> {
+            return writeRequest(textRequest("COMMENT:" + idParms.VersionInfo.comment, "Program Comment"),
+                                kOwesCommentSave);
+        });
     } else if (state_ != IdState::FetchingParms && state_ != IdState::ParmsReceived) {
         commentPending = true;
     }
@@ -72,12 +74,10 @@ void ProgCommentIdLogic::ProgramComment() {
 void ProgCommentIdLogic::answered(IdState state) {
     switch (state) {
         case IdState::ProgrammingShortId:
-            startRequest(IdState::SavingShortId,
-                         writeRequest(textRequest("DEV00NOVSAVE", "Unit not responding to Save ID!"), 0));
+            startRequest(IdState::SavingShortId, writeRequest(textRequest("DEV00NOVSAVE", "Save ID"), 0));
             break;
         case IdState::ProgrammingComment:
-            startRequest(IdState::SavingComment,
-                         writeRequest(textRequest("DEV00SAVE", "Unit not responding to Save Comment!"), 0));
+            startRequest(IdState::SavingComment, writeRequest(textRequest("DEV00SAVE", "Save Comment"), 0));
             break;
         case IdState::SavingShortId:
         case IdState::SavingComment:
@@ -104,6 +104,18 @@ std::string ProgCommentIdLogic::stepText(IdState state) const {
         default:
             return {};
     }
+}
+
+// The serial number shown is the modem's; the short ID and comment stay as the user entered them.
+void ProgCommentIdLogic::takeModemOnLine() {
+    IdentityLogic::takeModemOnLine();
+    host_.showRecord();
+}
+
+// What was pressed was meant for the modem the window showed before.
+void ProgCommentIdLogic::showModemOnLine() {
+    shortIdPending = commentPending = false;
+    IdentityLogic::showModemOnLine();
 }
 
 void ProgCommentIdLogic::FinishRequest() {

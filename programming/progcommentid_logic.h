@@ -35,6 +35,8 @@ class ProgCommentIdLogic : public IdentityLogic {
     void answered(IdState state) override;
     std::string stepText(IdState state) const override;
     void FinishRequest() override;
+    void showModemOnLine() override;
+    void takeModemOnLine() override;
 };
 
 }  // namespace tgx

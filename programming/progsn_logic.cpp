@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/features.h"
+#include "core/replies.h"
 #include "core/shortid.h"
 #include "util/bytes.h"
 #include "util/crc32.h"
@@ -30,9 +31,11 @@ std::string SerialInitCommand(const SerialInitRecord& record) {
 bool ProgSnLogic::BuildInitCommand(double serialNumber, double shortIdValue) {
     const double rounded = std::nearbyint(shortIdValue);
     const int16_t id = rounded < -32768 ? -32768 : rounded > 32767 ? 32767 : static_cast<int16_t>(rounded);
-    const bool extended = SupportsExtendedShortId(snParms.VersionInfo);
-    if (!ValidateShortId(id, extended ? 1023 : 254, true)) return false;
-    initCommand = SerialInitCommand(BuildSerialInitRecord(ToUint32(serialNumber), id, extended));
+    if (!ValidateShortId(id, ShortIdLimit(snParms.VersionInfo), true)) return false;
+    initSerial_ = ToUint32(serialNumber);
+    initShortId_ = id;
+    initCommand = SerialInitCommand(
+        BuildSerialInitRecord(initSerial_, initShortId_, SupportsExtendedShortId(snParms.VersionInfo)));
     return true;
 }
 
@@ -44,10 +47,26 @@ bool ProgSnLogic::Init(double serialNumber, double shortIdValue) {
 
 void ProgSnLogic::SendInit() {
     if (initCommand.empty() || !lineReady()) return;
-    // The modem keeps the record as it takes it: it owes no save, but an initialisation cut short is
-    // told as the failed write it is.
-    startRequest(IdState::InitSent,
-                 writeRequest(textRequest(initCommand, "Unit not responding to Init Command!"), 0));
+    // The modem on the line may not be the one the command was built for (another one put on the
+    // line since the fetch, or none fetched yet): its banner comes first, and the record is built
+    // again for the short IDs that modem takes.
+    writeAfterBanner(IdState::InitSent, [this]() -> std::optional<Request> {
+        const VersionInfo& modem = modemOnLine();
+        if (!ValidateShortId(initShortId_, ShortIdLimit(modem), true)) return std::nullopt;
+        initCommand = SerialInitCommand(
+            BuildSerialInitRecord(initSerial_, initShortId_, SupportsExtendedShortId(modem)));
+        sentSerial_ = initSerial_;
+        // The modem keeps the record as it takes it: it owes no save, but an initialisation cut
+        // short is told as the failed write it is.
+        return writeRequest(textRequest(initCommand, "Init Command"), 0);
+    });
+}
+
+// A modem that already gives the serial number this window sent (its initialisation went in, and
+// the answer or the reset was cut short) is the modem the window was programming.
+bool ProgSnLogic::showsModemOnLine() {
+    const std::optional<double> serial = BannerSerialNumber(modemOnLine());
+    return IdentityLogic::showsModemOnLine() || (serial && serial == sentSerial_);
 }
 
 void ProgSnLogic::answered(IdState state) {

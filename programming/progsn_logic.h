@@ -35,13 +35,22 @@ class ProgSnLogic : public IdentityLogic {
     bool BuildInitCommand(double serialNumber, double shortIdValue);
     // Init: builds and sends, replacing any request under way; false when the short ID was refused.
     bool Init(double serialNumber, double shortIdValue);
-    // Sends the command last built, replacing any request under way.
+    // Sends the command last built, replacing any request under way: once the banner is in, built
+    // again for the modem on the line; nothing when that is not the modem the window shows.
     void SendInit();
 
   protected:
     RadioParms& record() override { return snParms; }
+    bool showsModemOnLine() override;
     void answered(IdState state) override;
     std::string stepText(IdState state) const override;
+
+  private:
+    // The serial number and short ID the last command was built from.
+    uint32_t initSerial_ = 0;
+    int16_t initShortId_ = 0;
+    // The serial number this window last sent a modem.
+    std::optional<double> sentSerial_;
 };
 
 }  // namespace tgx

@@ -9,7 +9,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
 #include <vector>
 
 namespace tgx {
@@ -71,11 +74,54 @@ void Focus(QWidget* w) {
     w->window()->setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
+// The first control of the tab widget's page shown that takes the keyboard by Tab: turning a page
+// by its key puts the keyboard there, where typing works, not on the tabs or the page turned away.
+void FocusFirstOnPage(QTabWidget* tabs) {
+    QWidget* page = tabs->currentWidget();
+    if (!page) return;
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain())
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && Usable(w)) {
+            Focus(w);
+            return;
+        }
+}
+
+// The tabs a claim's tab bar turns, where they are a tab widget's.
+QTabWidget* TabWidgetOf(QTabBar* bar) {
+    for (QWidget* w = bar->parentWidget(); w; w = w->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(w)) return tabs->tabBar() == bar ? tabs : nullptr;
+    return nullptr;
+}
+
+// The tab widget Ctrl+PgUp and Ctrl+PgDn turn: the innermost holding the keyboard, else the window's
+// first shown one.
+QTabWidget* TabsToTurn(QWidget* form, QWidget* focus) {
+    for (QWidget* w = focus; w && w != form; w = w->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(w)) return tabs;
+    for (QTabWidget* tabs : form->findChildren<QTabWidget*>())
+        if (tabs->isVisible()) return tabs;
+    return nullptr;
+}
+
+// The next tab that can be shown `step` (1 or -1) from the one shown, round past the ends.
+void TurnTab(QTabWidget* tabs, int step) {
+    const int n = tabs->count();
+    for (int k = 1; k < n; ++k) {
+        const int i = ((tabs->currentIndex() + step * k) % n + n) % n;
+        if (tabs->isTabEnabled(i) && tabs->isTabVisible(i)) {
+            tabs->setCurrentIndex(i);
+            FocusFirstOnPage(tabs);
+            return;
+        }
+    }
+}
+
 // What the control does with a key that is its own alone: a caption's button is pressed as its
 // own key presses it, a group's first control only takes the keyboard.
 void Act(const Claim& c) {
-    if (auto* tabs = qobject_cast<QTabBar*>(c.control)) {
-        tabs->setCurrentIndex(c.tab);
+    if (auto* bar = qobject_cast<QTabBar*>(c.control)) {
+        bar->setCurrentIndex(c.tab);
+        if (QTabWidget* tabs = TabWidgetOf(bar)) FocusFirstOnPage(tabs);
         return;
     }
     if (auto* group = qobject_cast<QGroupBox*>(c.control); group && group->isCheckable()) {
@@ -123,17 +169,39 @@ bool ChildAccessKeys::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     QWidget* focus = QApplication::focusWidget();
     QMdiSubWindow* sub = area_->activeSubWindow();
-    if (key->modifiers() != Qt::AltModifier || watched != focus || !sub || !sub->widget() ||
-        !sub->isAncestorOf(focus))
+    if (watched != focus || !sub || !sub->widget() || !(sub == focus || sub->isAncestorOf(focus)))
         return QObject::eventFilter(watched, event);
+    // Ctrl+F4 closes the window in front as Ctrl+W does, as people coming from other desktops press it.
+    if (key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_F4)) {
+        if (event->type() == QEvent::KeyPress) sub->close();
+        key->accept();
+        return true;
+    }
+    if (sub == focus) return QObject::eventFilter(watched, event);
+    // Ctrl+PgUp and Ctrl+PgDn turn the window's tabs, before the control with the keyboard takes them
+    // for a step of its own (a number field would change its value).
+    if (key->modifiers() == Qt::ControlModifier &&
+        (key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown)) {
+        QTabWidget* tabs = TabsToTurn(sub->widget(), focus);
+        if (!tabs) return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::KeyPress) TurnTab(tabs, key->key() == Qt::Key_PageDown ? 1 : -1);
+        key->accept();
+        return true;
+    }
+    if (key->modifiers() != Qt::AltModifier) return QObject::eventFilter(watched, event);
     const QKeySequence pressed(key->keyCombination());
+    const std::vector<Claim> claims = Claims(sub->widget(), pressed);
+    // A tab's own key turns to its page and puts the keyboard on the page's first control.
+    if (claims.size() == 1 && claims.front().tab >= 0) {
+        if (event->type() == QEvent::KeyPress) Act(claims.front());
+        key->accept();
+        return true;
+    }
     // A hidden menu keeps its key, which then does nothing at all.
     bool menuHasIt = false;
     for (QAction* a : menuBar_->actions())
         if (Matches(a->text(), pressed)) menuHasIt = true;
-    if (!menuHasIt) return QObject::eventFilter(watched, event);
-    const std::vector<Claim> claims = Claims(sub->widget(), pressed);
-    if (claims.empty()) return QObject::eventFilter(watched, event);
+    if (!menuHasIt || claims.empty()) return QObject::eventFilter(watched, event);
     // Accepting the override keeps the key from the shortcuts; the key press that follows acts.
     if (event->type() == QEvent::KeyPress) {
         if (claims.size() == 1)

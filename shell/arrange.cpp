@@ -17,13 +17,9 @@ namespace {
 // Up to this many windows are tried in every order to find one that fits.
 constexpr int kOrdersTriedUpTo = 6;
 
-// `total` shared out in proportion to what each part wants, each at least its least: the parts add up
-// to the total where the least sizes fit, and are the least sizes where they do not.
-std::vector<int> Share(int total, const std::vector<int>& least, const std::vector<int>& want) {
+// `total` shared out in proportion to what each part wants, each at least its least, which fit.
+std::vector<int> ShareAbove(int total, const std::vector<int>& least, const std::vector<int>& want) {
     const int n = static_cast<int>(least.size());
-    long long sum = 0;
-    for (int l : least) sum += l;
-    if (sum >= total) return least;
     auto weight = [&](int i) { return std::max<long long>(want[i], 1); };
     std::vector<bool> own(n, false);  // takes its least size, more than its share
     long long left = total, weights = 0;
@@ -45,6 +41,30 @@ std::vector<int> Share(int total, const std::vector<int>& least, const std::vect
     for (int i = 0; i < n && given < left; ++i)
         if (!own[i]) ++parts[i], ++given;
     return parts;
+}
+
+// `total` cut into parts in proportion to the least sizes, which do not fit: each part short of its
+// least by the same share, the parts adding up to the total.
+std::vector<int> Cut(int total, const std::vector<int>& least) {
+    long long sum = 0;
+    for (int l : least) sum += std::max(l, 1);
+    std::vector<int> parts;
+    long long given = 0;
+    for (int l : least) {
+        parts.push_back(static_cast<int>(total * std::max(l, 1) / sum));
+        given += parts.back();
+    }
+    for (size_t i = 0; i < parts.size() && given < total; ++i) ++parts[i], ++given;
+    return parts;
+}
+
+// `total` shared out in proportion to what each part wants, each at least its least, the parts adding
+// up to the total; where the least sizes do not fit, cut short of them alike rather than run past the
+// total over the next part.
+std::vector<int> Share(int total, const std::vector<int>& least, const std::vector<int>& want) {
+    long long sum = 0;
+    for (int l : least) sum += l;
+    return sum > total ? Cut(total, least) : ShareAbove(total, least, want);
 }
 
 // The client area less the row of minimised windows along its bottom.
@@ -69,14 +89,16 @@ QList<QMdiSubWindow*> Arranged(QMdiArea* mdi, QMdiArea::WindowOrder order) {
 std::pair<std::vector<QRect>, bool> PlacesInLines(const QRect& area, const std::vector<QSize>& least,
                                                   const std::vector<QSize>& wants, Tiling tiling, int lines) {
     const int n = static_cast<int>(least.size());
-    const int perLine = n / lines;
+    // The windows go into the lines as evenly as they share out, the lines holding one more each
+    // coming last.
+    const int perLine = n / lines, longer = n % lines;
     // A line is a column of windows one above the other when the windows stand side by side, a row of
     // windows side by side when they stand one above the other.
     const bool columns = tiling == Tiling::SideBySide;
     auto along = [columns](QSize s) { return columns ? s.width() : s.height(); };
     auto across = [columns](QSize s) { return columns ? s.height() : s.width(); };
-    auto firstOf = [&](int line) { return line * perLine; };
-    auto endOf = [&](int line) { return line == lines - 1 ? n : (line + 1) * perLine; };
+    auto firstOf = [&](int line) { return line * perLine + std::max(0, line - (lines - longer)); };
+    auto endOf = [&](int line) { return firstOf(line + 1); };
     auto fits = [](int total, const std::vector<int>& parts) {
         long long sum = 0;
         for (int p : parts) sum += p;
@@ -126,17 +148,22 @@ std::vector<QRect> TilePlaces(const QRect& area, const std::vector<WindowNeed>& 
         whole.push_back(need.whole.boundedTo(area.size()).expandedTo(need.least));
         wholeWidth.push_back({whole.back().width(), need.least.height()});
     }
-    // Where the windows do not fit so, fewer lines of more windows each, the windows in another
-    // order, and at last lines the other way; whole first; else each as wide as it is whole, its rows
-    // scrolling up and down (a window cut across scrolls away the fields beside its captions, one cut
-    // short only its lower rows); and only where they can in no way stand so, with their controls
+    // Where the windows do not fit so, fewer lines of more windows each, then more lines of fewer,
+    // the windows in another order, and at last lines the other way; whole first; else each as wide as it is
+    // whole, its rows scrolling up and down (a window cut across scrolls away the fields beside its captions,
+    // one cut short only its lower rows); and only where they can in no way stand so, with their controls
     // scrolling either way.
+    // The lines tried: as many as the square holds, then fewer of more windows each, then more of
+    // fewer each, down to a window a line.
+    std::vector<int> lineCounts;
+    for (int count = lines; count >= 1; --count) lineCounts.push_back(count);
+    for (int count = lines + 1; count <= n; ++count) lineCounts.push_back(count);
     std::vector<int> order(n);
     for (int i = 0; i < n; ++i) order[i] = i;
     const Tiling other = tiling == Tiling::SideBySide ? Tiling::OneAboveTheOther : Tiling::SideBySide;
     for (const std::vector<QSize>* held : {&whole, &wholeWidth, &least})
         for (Tiling way : {tiling, other})
-            for (int fewer = lines; fewer >= 1; --fewer) {
+            for (int count : lineCounts) {
                 std::vector<int> tried = order;
                 do {
                     std::vector<QSize> heldInOrder, wholeInOrder;
@@ -144,7 +171,7 @@ std::vector<QRect> TilePlaces(const QRect& area, const std::vector<WindowNeed>& 
                         heldInOrder.push_back((*held)[i]);
                         wholeInOrder.push_back(whole[i]);
                     }
-                    if (auto [places, fit] = PlacesInLines(area, heldInOrder, wholeInOrder, way, fewer);
+                    if (auto [places, fit] = PlacesInLines(area, heldInOrder, wholeInOrder, way, count);
                         fit) {
                         std::vector<QRect> byWindow(n);
                         for (int k = 0; k < n; ++k) byWindow[tried[k]] = places[k];
@@ -168,7 +195,13 @@ void TileWindows(QMdiArea* mdi, Tiling tiling) {
     std::vector<WindowNeed> needs;
     for (qsizetype i = 0; i < shown.size(); ++i) needs.push_back(FitWindowNeed(shown[i], alike[i].size()));
     const std::vector<QRect> places = TilePlaces(area, needs, tiling);
-    for (qsizetype i = 0; i < shown.size(); ++i) FitWindowTo(shown[i], places[i], PlaceFill::Whole);
+    // A place short of a window's least is one of a tiling where no least sizes fit: the window takes
+    // it as it is, rather than grow over its neighbour.
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QSize least = needs[static_cast<size_t>(i)].least;
+        const bool cutShort = places[i].width() < least.width() || places[i].height() < least.height();
+        FitWindowTo(shown[i], places[i], cutShort ? PlaceFill::Exactly : PlaceFill::Whole);
+    }
     BringWorkingWindowToFront(mdi);
 }
 
@@ -180,16 +213,43 @@ void CascadeWindows(QMdiArea* mdi) {
     opt.initFrom(shown.front());
     const int step =
         std::max(1, shown.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, shown.front()));
-    const int places = area.height() / (3 * step) + 1;
+    // Each window a title bar further down than the one beneath, so that every title stays in view;
+    // the stack starts again at the top only where a window would have less than its least height
+    // left below its place (and then a title bar's width to the right of the stack before, so that
+    // no window lies wholly over another's title).
+    QPoint at = area.topLeft(), round = area.topLeft();
     for (qsizetype i = 0; i < shown.size(); ++i) {
         QMdiSubWindow* s = shown[i];
         if (s->isMaximized()) s->showNormal();
-        const int offset = step * static_cast<int>(i % places);
-        FitWindowTo(s, QRect(area.topLeft() + QPoint(offset, offset), area.bottomRight()),
-                    PlaceFill::AsNeeded);
+        const QRect place(at, area.bottomRight());
+        const int leastHeight = FitWindowNeed(s, place.size()).least.height();
+        if (at != round && area.bottom() + 1 - at.y() < leastHeight) {
+            round += QPoint(step, 0);
+            at = round;
+        }
+        FitWindowTo(s, QRect(at, area.bottomRight()), PlaceFill::AsNeeded);
         s->raise();
+        at += QPoint(step, step);
     }
     BringWorkingWindowToFront(mdi);
+}
+
+void ArrangeIcons(QMdiArea* mdi) {
+    const QRect area = mdi->viewport()->rect();
+    QPoint at(area.left(), area.bottom() + 1);
+    int rowHeight = 0;
+    for (QMdiSubWindow* s : mdi->subWindowList(QMdiArea::CreationOrder)) {
+        if (!s->isVisible() || !s->isMinimized()) continue;
+        const QSize icon = s->size();
+        if (at.x() > area.left() && at.x() + icon.width() > area.right() + 1) {
+            at = QPoint(area.left(), at.y() - rowHeight);
+            rowHeight = 0;
+        }
+        // Each stands on the row's bottom line; the next row goes above the tallest.
+        s->move(at.x(), at.y() - icon.height());
+        rowHeight = std::max(rowHeight, icon.height());
+        at.rx() += icon.width();
+    }
 }
 
 }  // namespace tgx

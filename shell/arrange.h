@@ -17,13 +17,14 @@ enum class Tiling { SideBySide, OneAboveTheOther };
 
 // The places of `needs.size()` tiled windows in `area`, in the order given: up to three stand in one
 // line across the area (side by side, or one above the other); more go into lines of the square root
-// of their number each, the last line taking the rest. Where the windows can all stand whole (each
-// its whole size, as far as the area has it), they do: in those lines, else in fewer lines of more
-// windows each, then in another order, then in lines the other way. Where they can in no way, each is
-// given its whole width and at least its least height, tried in the same order; and only where that
-// fits in no way either, at least its least size. The room is shared in proportion to the windows'
-// whole sizes, each taking at least its part; where even the least sizes fit in no way, each window
-// has its least size.
+// of their number each, shared out evenly, the longer lines last. Where the windows can all stand
+// whole (each its whole size, as far as the area has it), they do: in those lines, else in fewer lines
+// of more windows each, else in more lines of fewer, then in another order, then in lines the other
+// way. Where they can in no way, each is given its whole width and at least its least height, tried in
+// the same order; and only where that fits in no way either, at least its least size. The room is
+// shared in proportion to the windows' whole sizes, each taking at least its part; where even the
+// least sizes fit in no way, the room is cut short of them alike: no window lies over another, and
+// each scrolls what it cannot show.
 std::vector<QRect> TilePlaces(const QRect& area, const std::vector<WindowNeed>& needs, Tiling tiling);
 
 // The visible windows that are not minimised, tiled in the client area less the row of minimised
@@ -31,8 +32,13 @@ std::vector<QRect> TilePlaces(const QRect& area, const std::vector<WindowNeed>& 
 void TileWindows(QMdiArea* mdi, Tiling tiling);
 
 // Every visible window that is not minimised, in its stacking order, each a title bar further down
-// and to the right than the one below it (starting again at the top-left corner once the next would
-// take more than a third of the client area's height), as large as it asks for within the client area.
+// and to the right than the one below it, as large as it asks for within the client area; the stack
+// starts again at the top, a title bar further right, only where the next window would have less than
+// its least height below its place, so that no title is hidden.
 void CascadeWindows(QMdiArea* mdi);
+
+// Window > Arrange Icons: the minimised windows in rows along the bottom of the client area, left to
+// right in the order they opened, a row filled before the next starts above it.
+void ArrangeIcons(QMdiArea* mdi);
 
 }  // namespace tgx

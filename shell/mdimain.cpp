@@ -198,8 +198,11 @@ MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
         timerUnload_->stop();
         if (atsRun) close();
     });
+    // The ports count their line time-outs in these ticks.
     timerPrimaryPolling_ = new QTimer(this);
+    timerPrimaryPolling_->setTimerType(Qt::PreciseTimer);
     timerSecondaryPolling_ = new QTimer(this);
+    timerSecondaryPolling_->setTimerType(Qt::PreciseTimer);
     sizerControl_ = new controlFramefit(this);
     sizerControl_->setMinTrackWidth(kMinTrackWidthTwips);
     sizerControl_->setMinTrackHeight(kMinTrackHeightTwips);

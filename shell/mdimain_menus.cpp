@@ -658,9 +658,21 @@ void MDIMain::arrangeWindows(int index) {
             TileWindows(mdiArea_, Tiling::SideBySide);
             break;
         default:
-            // Minimised windows keep their row along the bottom of the area by themselves.
+            ArrangeIcons(mdiArea_);
             break;
     }
+    // The menu bar, left holding the keyboard by a menu shut with Escape before this one, gives it
+    // back to itself as the menu closes: the window in front takes it once that is done, on the
+    // control that had it.
+    QTimer::singleShot(0, this, [this] {
+        QMdiSubWindow* sub = mdiArea_->activeSubWindow();
+        if (!sub || !sub->widget() || sub->isMinimized()) return;
+        if (QWidget* focus = QApplication::focusWidget(); focus && sub->isAncestorOf(focus)) return;
+        if (QWidget* had = sub->widget()->focusWidget(); had && had->isEnabled() && had->isVisible())
+            had->setFocus(Qt::OtherFocusReason);
+        else
+            TakeKeyboardFocus(sub);
+    });
 }
 
 void MDIMain::fillWindowMenu() {
@@ -676,7 +688,7 @@ void MDIMain::fillWindowMenu() {
     sep->setProperty("windowListItem", true);
     int i = 1;
     for (QMdiSubWindow* s : subs) {
-        QAction* a = m->addAction(QString("&%1 %2").arg(i++).arg(s->windowTitle()));
+        QAction* a = m->addAction(WindowListText(i++, s->windowTitle()));
         a->setProperty("windowListItem", true);
         a->setCheckable(true);
         a->setChecked(s == mdiArea_->activeSubWindow());

@@ -177,4 +177,12 @@ bool MenuEnabled(const MenuEntry& entry, const ModeFlags& flags) {
     return entry.needs == WindowId::None || ToolWindowBuilt(entry.needs);
 }
 
+QString WindowListText(int number, const QString& caption) {
+    QString shown = caption;
+    shown.replace('&', "&&");
+    const QString digits = QString::number(number);
+    const QString key = number <= 9 ? "&" + digits : number == 10 ? QString("1&0") : digits;
+    return key + ' ' + shown;
+}
+
 }  // namespace tgx

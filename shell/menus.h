@@ -3,6 +3,7 @@
 // table, and the gating rules are plain functions of the mode flags.
 #pragma once
 
+#include <QString>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,9 @@ const MenuEntry* FindMenuEntry(const std::string& name);
 bool MenuOffered(MenuGate gate, const ModeFlags& flags);
 // Shown, and everything the command needs is there.
 bool MenuEnabled(const MenuEntry& entry, const ModeFlags& flags);
+
+// The Window menu's item for the `number`th open window (from 1): its number is its access key up to
+// 9, "10" takes 0 (the key of no other), and later ones have none; an '&' of the caption shows as one.
+QString WindowListText(int number, const QString& caption);
 
 }  // namespace tgx

@@ -392,8 +392,9 @@ void formHexText::applyTestOverrides() {
         port.OverrideHandshaking(PortTxMode::DtrOn, false, 0);
         port.RestoreSettings(false);
         checkDmpTest->setChecked(false);
-    } else if (kind_.channel == TerminalChannel::Serial) {
-        // A socket terminal leaves the primary port's serial line to the windows that use it.
+    } else {
+        // Every kind takes the port object back to its own handshaking and line settings; for the
+        // socket kinds that also ends the IP channel modes another window left on the primary port.
         port.RestoreHandshaking();
         port.RestoreSettings(false);
     }
@@ -740,6 +741,14 @@ bool formHexText::hexKeyPress(int key, const QString& text) {
 }
 
 bool formHexText::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && watched == textLocalPort->textDigits()) {
+        // Leaving the local port takes it as Enter does. Focus that only leaves with the window (a
+        // box or another window in front, the window closing) is no leaving of the field.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible())
+            ReopenIpChannel();
+        return LoadedForm::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress) return LoadedForm::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;

@@ -44,8 +44,8 @@ struct DdePeerLink {
     std::string app, topic, item;
     bool complete() const { return !app.empty() && !topic.empty() && !item.empty(); }
 };
-// Takes into `link` the values of a command whose every word is an "App=", "Topic=" or "Item=" value
-// (a value runs to the next blank); false, and `link` unchanged, for any other command.
+// Takes into `link` the value of each of "App=", "Topic=" and "Item=" the command holds (its first
+// place, wherever it stands; a value runs to the next blank); false when it holds none.
 bool TakeDdeLinkValues(const std::string& command, DdePeerLink& link);
 
 // What a terminal keeps from one opening to the next and in its settings section.
@@ -173,6 +173,8 @@ class formHexText : public LoadedForm, public CommCallbacks {
     std::string currentPeerAddr_;
     std::string lastShownPeer_;
     void sendRemoteLine(const std::string& line);
+    // A peer's command or update: the names for the link back, or a line for the port.
+    void remoteText(const std::string& text);
     void sendEntryLine();
     bool remoteTextChanges(const std::string& text);
     bool destinationLinked() const;

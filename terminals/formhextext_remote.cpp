@@ -28,35 +28,19 @@ std::string TerminalTopic(const TerminalKind& kind) {
 }
 
 bool TakeDdeLinkValues(const std::string& command, DdePeerLink& link) {
-    // Every word must name one of the three: a line that only holds a key somewhere ("SET Item=5")
-    // is a line for the port, and must neither vanish nor change the names kept.
-    static constexpr std::pair<const char*, std::string DdePeerLink::*> kKeys[] = {
+    static constexpr std::pair<std::string_view, std::string DdePeerLink::*> kKeys[] = {
         {"App=", &DdePeerLink::app}, {"Topic=", &DdePeerLink::topic}, {"Item=", &DdePeerLink::item}};
-    DdePeerLink named = link;
-    bool seen[std::size(kKeys)] = {};
+    // A value runs from its key to the next blank; the blank added at the end gives a key at the
+    // end of the command its value too.
+    const std::string words = command + ' ';
     bool any = false;
-    size_t at = 0;
-    while (at < command.size()) {
-        if (command[at] == ' ') {
-            ++at;
-            continue;
-        }
-        const size_t end = std::min(command.find(' ', at), command.size());
-        const std::string_view word = std::string_view(command).substr(at, end - at);
-        bool known = false;
-        for (size_t k = 0; k < std::size(kKeys) && !known; ++k) {
-            const auto& [key, value] = kKeys[k];
-            if (!word.starts_with(key)) continue;
-            // A key named twice keeps its first value.
-            if (!std::exchange(seen[k], true))
-                named.*value = std::string(word.substr(std::string_view(key).size()));
-            known = true;
-        }
-        if (!known) return false;
+    for (const auto& [key, value] : kKeys) {
+        const size_t at = words.find(key);
+        if (at == std::string::npos) continue;
+        const size_t from = at + key.size();
+        link.*value = words.substr(from, words.find(' ', from) - from);
         any = true;
-        at = end;
     }
-    if (any) link = named;
     return any;
 }
 
@@ -87,20 +71,24 @@ bool formHexText::remoteTextChanges(const std::string& text) {
 
 bool formHexText::LinkExecute(const std::string& command) {
     if (!ddeSource_) return false;
-    // A peer's command stands until the next one: the same command again is no new line.
-    if (!remoteTextChanges(command)) return true;
+    remoteText(command);
+    return true;
+}
+
+void formHexText::remoteText(const std::string& text) {
+    // A peer's command or update stands until the next one: the same again is no new line.
+    if (!remoteTextChanges(text)) return;
     // While this window sends its own lines to the peer, what a peer sends here does nothing: as a
     // line it would only go straight back to the peer.
-    if (checkDdeEnable->isChecked()) return true;
-    // A command naming the program to link back to is no line for the port: the link is made once
-    // the three names are known, from this command or earlier ones. Once a link stands, such a
-    // command is a line like any other.
-    if (TakeDdeLinkValues(command, ddeLink_) && !destinationLinked()) {
-        if (ddeLink_.complete()) linkDestination(ddeLink_.app, ddeLink_.topic, ddeLink_.item);
-        return true;
+    if (checkDdeEnable->isChecked()) return;
+    // The names a peer gives stand until it names them again. The command that completes them,
+    // while nothing is linked, makes the link back and is no line for the port; every other one,
+    // names or not, is a line.
+    if (TakeDdeLinkValues(text, ddeLink_) && ddeLink_.complete() && !destinationLinked()) {
+        linkDestination(ddeLink_.app, ddeLink_.topic, ddeLink_.item);
+        return;
     }
-    sendRemoteLine(command);
-    return true;
+    sendRemoteLine(text);
 }
 
 void formHexText::sendRemoteLine(const std::string& line) {
@@ -124,8 +112,8 @@ void formHexText::linkDestination(const std::string& app, const std::string& top
     ddeDst_ = std::make_unique<platform::DdeClient>();
     QPointer<formHexText> self(this);
     ddeDst_->onData = [this, self](const std::string&, const std::string& value) {
-        // The peer's updates go to the port, unless this window sends its own lines to the peer.
-        if (self && remoteTextChanges(value) && !checkDdeEnable->isChecked()) sendRemoteLine(value);
+        // The peer's updates go the way its commands go.
+        if (self) remoteText(value);
     };
     ddeDst_->onClosed = [this, self] {
         if (self) QTimer::singleShot(0, this, [this] { closeDestination(); });

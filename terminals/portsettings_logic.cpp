@@ -51,14 +51,16 @@ void applyKind(classComm& port, const PortSide& shown, const PortSide& edited) {
     port.RestoreTcpUseNvxPort();
 }
 
-void applyAdvanced(classComm& port, const AdvancedSettings& shown, const AdvancedSettings& edited) {
-    if (edited.ignoreDcd != shown.ignoreDcd) port.ignoreDCD = edited.ignoreDcd;
-    if (edited.dcdTimeout != shown.dcdTimeout) port.dcdTimeoutTime = edited.dcdTimeout;
-    if (edited.syncChar != shown.syncChar) port.syncChar = static_cast<int16_t>(edited.syncChar);
-    if (edited.escChar != shown.escChar) port.escChar = static_cast<int16_t>(edited.escChar);
-    if (edited.ctsTimeout != shown.ctsTimeout) port.ctsTimeoutTime = edited.ctsTimeout;
-    if (edited.ipResponseMs != shown.ipResponseMs) port.ipResponseInterval = edited.ipResponseMs;
-    if (edited.dmpBaudRate != shown.dmpBaudRate) port.dmpBaudRate = edited.dmpBaudRate;
+// The advanced settings are one set for both ports: each takes every value the dialog holds, so a
+// secondary that kept values of its own has the primary's after OK.
+void applyAdvanced(classComm& port, const AdvancedSettings& a) {
+    port.ignoreDCD = a.ignoreDcd;
+    port.dcdTimeoutTime = a.dcdTimeout;
+    port.syncChar = static_cast<int16_t>(a.syncChar);
+    port.escChar = static_cast<int16_t>(a.escChar);
+    port.ctsTimeoutTime = a.ctsTimeout;
+    port.ipResponseInterval = a.ipResponseMs;
+    port.dmpBaudRate = a.dmpBaudRate;
 }
 
 }  // namespace
@@ -169,8 +171,8 @@ ApplyResult ApplyPortSettings(classComm& primary, classComm& secondary, const Po
             applySide(secondary, shown.secondary, edited.secondary);
             applyKind(primary, shown.primary, edited.primary);
             applyKind(secondary, shown.secondary, edited.secondary);
-            applyAdvanced(primary, shown.advanced, edited.advanced);
-            applyAdvanced(secondary, shown.advanced, edited.advanced);
+            applyAdvanced(primary, edited.advanced);
+            applyAdvanced(secondary, edited.advanced);
         },
         RefusalFront::AskingWindow, closeDialog);
     return applied ? ApplyResult::Applied : ApplyResult::RefusedForRun;

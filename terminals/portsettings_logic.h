@@ -94,10 +94,10 @@ void SwapSides(PortSettingsValues& values);
 enum class ApplyResult { Applied, SamePortNumbers, RefusedForRun };
 // OK: refuses two sides on one COM number, and (as every change of the ports, link/portswap.h) a
 // change while a window's run works with a port (the dialog keeps the front); otherwise closes both ports,
-// writes into them only what differs between `shown` (what the dialog was filled with) and `edited` (what it
-// holds now), makes the configured IP and NVX choices the working ones and reopens the ports that were in
-// use; then `closeDialog` runs while the ports hold their retries, so that the window that comes to the
-// front takes a reopen that failed as told.
+// writes into each side only what differs between `shown` (what the dialog was filled with) and `edited`
+// (what it holds now) and the advanced settings of `edited` whole into both ports, makes the configured IP
+// and NVX choices the working ones and reopens the ports that were in use; then `closeDialog` runs while the
+// ports hold their retries, so that the window that comes to the front takes a reopen that failed as told.
 ApplyResult ApplyPortSettings(classComm& primary, classComm& secondary, const PortSettingsValues& shown,
                               const PortSettingsValues& edited,
                               const std::function<void()>& closeDialog = {});

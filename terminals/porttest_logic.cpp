@@ -9,7 +9,7 @@ namespace tgx {
 namespace {
 
 void applyPort(classComm& port, bool forceRts, const LineTestPort& choice) {
-    if (choice.txMode) port.OverrideHandshaking(*choice.txMode, false, 0);
+    port.OverrideHandshaking(choice.txMode, false, 0);
     if (forceRts || choice.txMode != PortTxMode::BufferedFlowControl) port.SetRtsSignal(choice.rts);
     port.SetDtrSignal(choice.dtr);
 }
@@ -23,10 +23,10 @@ ChoiceList LineTestTxModeChoices() {
 }
 
 std::optional<int> LineTestTxModeIndex(PortTxMode txModeValue) {
-    const ChoiceList list = LineTestTxModeChoices();
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].value == static_cast<int32_t>(txModeValue)) return static_cast<int>(i);
-    return std::nullopt;
+    const auto mode = static_cast<int32_t>(txModeValue);
+    const int32_t index = (mode > static_cast<int32_t>(PortTxMode::Dmp) ? 0 : mode) / 2;
+    if (index < 0 || index >= static_cast<int32_t>(LineTestTxModeChoices().size())) return std::nullopt;
+    return index;
 }
 
 int ToggleIntervalMs(double seconds) {

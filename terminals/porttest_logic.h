@@ -16,7 +16,9 @@ class classComm;
 // "No HS", "RTS/CTS HS", "Flow Control HS" (the buffered modes) and "DMP HS" (DtrOn), each valued
 // by its mode's number.
 ChoiceList LineTestTxModeChoices();
-// The item that names exactly the port's Tx mode; none for a mode the list does not name.
+// The item a port's Tx mode opens on: the item at half the mode (0 and 1 open on "No HS", 2 and 3 on
+// "RTS/CTS HS", up to 6 and 7 on "DMP HS"); a mode above the DMP mode opens on "No HS", and the DMP
+// mode itself on no item.
 std::optional<int> LineTestTxModeIndex(PortTxMode txModeValue);
 
 enum class TestLine { PrimaryDtr, PrimaryRts, SecondaryDtr, SecondaryRts };
@@ -24,7 +26,8 @@ inline constexpr int kTestLineCount = 4;
 
 // What the window holds for one port.
 struct LineTestPort {
-    std::optional<PortTxMode> txMode;  // none: the port keeps the mode it has
+    // A list without a selection stands for mode 0 until an item is chosen.
+    PortTxMode txMode = PortTxMode::SyncEscNoHandshake;
     bool dtr = false;
     bool rts = false;
 };

@@ -20,6 +20,7 @@ class TestModeForm : public ModemForm<Host>, public ParmsReceiver {
   public:
     explicit TestModeForm(ShellHost& shell) : Base(shell) {
         timerDiagnostics = new QTimer(this);
+        timerDiagnostics->setTimerType(Qt::PreciseTimer);
         timerDiagnostics->setInterval(kFirstPollIntervalMs);
         QObject::connect(Base::timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });
         QObject::connect(timerDiagnostics, &QTimer::timeout, this, [this] { timerDiagnostics_Timer(); });

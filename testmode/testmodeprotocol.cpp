@@ -111,6 +111,9 @@ Request TestModeProtocol::readingRequest(Reading reading) {
         return ParseReading(reading, collected) ? ReplyVerdict::Complete : ReplyVerdict::Partial;
     };
     r.retries = readingResent_ ? kMaxResends : 0;
+    // A reading asked for again is no resend of the main window's counter, which counts the commands
+    // that set the modem.
+    r.countResends = false;
     return r;
 }
 

@@ -12,6 +12,7 @@ formVerReqst::formVerReqst(ShellHost& shell, const WindowOptions& options)
           "Connect Serial Cable to Setup Port.\r\nMake Sure Power is Connected.\r\nHit OK when Ready.") {
     autoStart = options.autoStart;
     timerAutoStart = new QTimer(this);
+    timerAutoStart->setTimerType(Qt::PreciseTimer);
     timerAutoStart->setInterval(kAutoStartIntervalMs);
     connect(timerAutoStart, &QTimer::timeout, this, [this] { timerAutoStart_Timer(); });
     connect(timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });

@@ -31,6 +31,8 @@ using S = TransferState;
 using Mode = ParmsRdWrMode;
 
 constexpr int kCwidSentChars = 9;
+// The CWID interval the modem takes, in minutes (0: no CWID).
+constexpr int kCwidIntervalMax = 255;
 constexpr int kDeckAlwaysWritten = 65535;
 // Time-outs allowed for the restart message after a reset, and for the enquiry after it.
 constexpr int kXResetRestartLimit = 4;
@@ -562,6 +564,10 @@ bool ParmsRdWrLogic::refuseUnsendable() {
         refusal = "The Comment must not contain control characters.";
     else if (writeCwid_ && !CwidTextSendable(t.CwidInfo.string))
         refusal = "The CWID must not contain control characters or double quotes.";
+    else if (writeCwid_ && (t.CwidInfo.interval < 0 || t.CwidInfo.interval > kCwidIntervalMax))
+        refusal = "The CWID \"Interval\" is " + std::to_string(t.CwidInfo.interval) +
+                  "; the modem holds 0 to " + std::to_string(kCwidIntervalMax) +
+                  " there.\nNothing was programmed.";
     else if (tuneChangeCount_ && !DeckImageBuildable(t.RadioInfo.radioType, t.RadioInfo.radioRange))
         refusal = "The Radio Type and Range have no frequency plan; the deck cannot be programmed.";
     else if (const auto misfit = registerMisfit())
@@ -668,7 +674,8 @@ bool ParmsRdWrLogic::sendWrite(classComm& port, TransferState state) {
             retryLimit_ = extended ? kXResetRestartLimit : kResetRestartLimit;
             const bool sent =
                 SendDmpCommand(port, extended ? "XSTATIONRESET 00" : "STATIONRESET", dstID, kTextOpcode);
-            // The setup port takes the rate just programmed once the reset command is on its way.
+            // The setup port takes the rate just programmed; the port holds the change until the
+            // reset command has left at the rate the modem still listens at.
             const bool movesPort = (parmMode >= Mode::Copy && parmMode <= Mode::Program) ||
                                    (parmMode >= Mode::CopyCurrentProduction && parmMode <= Mode::Last);
             if (movesPort) {
@@ -691,6 +698,7 @@ Request ParmsRdWrLogic::writeRequest(TransferState state) {
     r.reply = ConfirmedOrRefusedTextReply(":Ok");
     const std::string step = writeStep(state, parmMode);
     r.failureText = failureText(state, parmMode);
+    if (state >= S::Reset) r.failureText += savedIdNote();
     r.refusalText = "The modem refused " + step + ":";
     r.writes = state >= S::Comment && state <= S::ParmSave;
     switch (state) {
@@ -870,7 +878,7 @@ void ParmsRdWrLogic::ResetModem() {
     // loss, and the run ends on the reset's own failure, as one the loss cuts off a moment later
     // does. The modem keeps what it saved and was not reset.
     if (port().GetLineLosses() != runLineLosses_) {
-        ShowTransferError(failureText(S::Reset, parmMode));
+        ShowTransferError(failureText(S::Reset, parmMode) + savedIdNote());
         FinishTransfer();
         return;
     }
@@ -888,6 +896,18 @@ void ParmsRdWrLogic::completion() {
         programmingDone = true;
     }
     FinishTransfer();
+}
+
+// Program moves its Short ID field on once the modem saved the one it was given, reset or not: a
+// reset that did not come says which ID the modem now holds, as the field no longer shows it.
+std::string ParmsRdWrLogic::savedIdNote() const {
+    if (parmMode != Mode::Program || !modemSaved_) return {};
+    return "\nThe modem now holds Short ID " + std::to_string(heldShortId()) + ".";
+}
+
+int ParmsRdWrLogic::heldShortId() const {
+    const int mask = SupportsExtendedShortId(transferParms_.VersionInfo) ? 1023 : 255;
+    return transferParms_.Device0Parms.originAddress & mask;
 }
 
 void ParmsRdWrLogic::FinishTransfer() {

@@ -144,6 +144,8 @@ class ParmsRdWrLogic {
     void stopSequence();
     void keepOwedSaves();
     void settle(int saves);
+    std::string savedIdNote() const;
+    int heldShortId() const;
     std::string cwidCommand() const;
 
     RdWrHost& host_;

@@ -20,6 +20,7 @@ class TransferForm : public ModemForm<Host> {
   public:
     explicit TransferForm(ShellHost& shell, classComm& port = portPrimary()) : Base(shell, port) {
         timerAutoStart = new QTimer(this);
+        timerAutoStart->setTimerType(Qt::PreciseTimer);
         timerAutoStart->setInterval(kAutoStartIntervalMs);
         QObject::connect(timerAutoStart, &QTimer::timeout, this, [this] { timerAutoStart_Timer(); });
         QObject::connect(this->timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });

@@ -26,6 +26,7 @@ CalibrationSetup powerTableSetup() {
     CalibrationSetup setup;
     setup.frame = CalibrationFrameOptions(CurrentParmsSet::WithTables, true);
     setup.poll = Reading::RawFwPower;
+    setup.resendPoll = true;
     return setup;
 }
 

@@ -10,7 +10,8 @@ namespace tgx {
 RxGainLogic::RxGainLogic(RxGainHost& host, classComm& port)
     : CalibrationLogic(host, port,
                        {CalibrationProtocolOptions(false),
-                        CalibrationFrameOptions(CurrentParmsSet::Programmable, false), Reading::Peak}) {}
+                        CalibrationFrameOptions(CurrentParmsSet::Programmable, false), Reading::Peak, true}) {
+}
 
 void RxGainLogic::load() {
     solver = RxGainSolver{};

@@ -116,8 +116,8 @@ std::optional<RadioParms> FinishTuningRecord(const TuneQuestion& ask, RadioParms
     if (results.testDone[kTestRssiCal] || (modes.engineering && ask(kSaveDefaultRssiQuestion))) {
         BuildRssiTable(tables, results.rssiPoints);
         radio.rssiCal = 0;
-        // The temperature table goes with the ID it was built under.
-        if (modes.production) CopyTempTableToParms(testRecord, tables);
+        // The test record's temperature table alone: the modem keeps its table ID.
+        if (modes.production) tables.RssiTempTable = testRecord.tempComp.rssiTempTable;
     }
     if (results.testDone[kTestPowerCal] || (modes.engineering && ask(kSaveDefaultPowerQuestion))) {
         BuildPowerTable(tables, results.powerPoints);

@@ -83,6 +83,112 @@ int16_t rssiLevel(const RssiCalPoints& points, int16_t index) {
                : int16_t{0};
 }
 
+// What an adjust or reading label shows as its step comes up.
+enum class Shown : uint8_t {
+    Zero,      // "0"
+    Kept,      // what it showed
+    Working,   // the working value its adjust kind names
+    FrontEnd,  // the front-end's working value, under no adjust caption
+    TxFc,      // the transmit FC value, even before the transmit flag is set
+    RxFc,      // the receive FC value
+    NoWatts,   // "0.0 W"
+    NoDbm,     // 0 dBm
+};
+
+// The parts of a step's screen that are the step's alone: its title, the transmit mode it keys, the
+// section a hook-up highlights, and what its adjust and reading labels name and show.
+struct StepLayout {
+    const char* title;
+    int16_t txMode;
+    TuneSection section;
+    const char* adjustCaption;
+    TuneAdjust adjustKind;
+    Shown adjustShown;
+    const char* readingCaption;
+    TuneReading readingKind;
+    Shown readingShown;
+};
+
+using A = TuneAdjust;
+using R = TuneReading;
+using T = TuneSection;
+using V = Shown;
+constexpr auto kNone = TuneSection::None;
+
+// By step, 0..29.
+constexpr StepLayout kStepLayouts[kTuneStepCount] = {
+    {"Connect Modem to Computer and Supply Power.", 0, kNone, kNoAdjust, A::None, V::Zero, kNoReading,
+     R::Diag, V::Zero},
+    {"Getting Tune Parameters..", 0, kNone, kNoAdjust, A::None, V::Zero, kNoReading, R::Diag, V::Zero},
+    {"Transmitter Tuning.", 0, T::Transmitter, kNoAdjust, A::None, V::Zero, kNoReading, R::Diag, V::Zero},
+    {"TCXO Frequency Adjust.", 0, kNone, kNoAdjust, A::None, V::Zero, kNoReading, R::Diag, V::Zero},
+    {"TCXO Frequency Adjust.", 5, kNone, kNoAdjust, A::None, V::Kept, kNoReading, R::Diag, V::Kept},
+    {"TCXO Frequency Adjust.", 0, kNone, "Freq Warp Adj:", A::FreqWarp, V::Working, kNoReading, R::Diag,
+     V::Zero},
+    {"TCXO Frequency Adjust.", 5, kNone, "Freq Warp Adj:", A::FreqWarp, V::Working, kNoReading, R::Diag,
+     V::Kept},
+    {"Power Calibration.", 0, kNone, "Power Adj:", A::Power, V::Working, "Fwd Pwr A/D:", R::RawForward,
+     V::NoWatts},
+    {"Power Calibration.", 5, kNone, "Power Adj:", A::Power, V::Working, "Fwd Pwr A/D:", R::RawForward,
+     V::Kept},
+    {"Tx Power Adjust.", 0, kNone, "Power Adj:", A::Power, V::Working, "Fwd Pwr:", R::ForwardPower,
+     V::NoWatts},
+    {"Tx Power Adjust.", 5, kNone, "Power Adj:", A::Power, V::Working, "Fwd Pwr:", R::ForwardPower, V::Kept},
+    {"Mod Flatness Test.", 0, kNone, "Modulation Adj:", A::Modulation, V::Working, kNoReading, R::Diag,
+     V::Zero},
+    {"Mod Flatness Test.", 3, kNone, "Modulation Adj:", A::Modulation, V::Working, kNoReading, R::Diag,
+     V::Kept},
+    {"Deviation Test.", 0, kNone, "Deviation Adj:", A::Deviation, V::Zero, kNoReading, R::Diag, V::Zero},
+    {"Deviation Test.", 1, kNone, "Deviation Adj:", A::Deviation, V::Working, kNoReading, R::Diag, V::Kept},
+    {"Tx Fractional Compensation Modulus 8 Test.", 0, kNone, "Tx FC 8 Adj:", A::Fc, V::TxFc, kNoReading,
+     R::Diag, V::Zero},
+    {"Tx Fractional Compensation Modulus 8 Test.", 5, kNone, "Tx FC 8 Adj:", A::Fc, V::TxFc, kNoReading,
+     R::Diag, V::Kept},
+    {"Tx Fractional Compensation Modulus 5 Test.", 0, kNone, "Tx FC 5 Adj:", A::Fc, V::TxFc, kNoReading,
+     R::Diag, V::Zero},
+    {"Tx Fractional Compensation Modulus 5 Test.", 5, kNone, "Tx FC 5 Adj:", A::Fc, V::TxFc, kNoReading,
+     R::Diag, V::Kept},
+    {"Receiver Tests.", 0, T::Receiver, kNoAdjust, A::None, V::Zero, kNoReading, R::Diag, V::Zero},
+    {"Auto Front-End Test.", 0, kNone, kNoAdjust, A::None, V::FrontEnd, kNoReading, R::Diag, V::Kept},
+    {"Manual Front-End Test.", 0, kNone, "Front-End Adj:", A::FrontEnd, V::Working, "RSSI dBm:", R::Rssi,
+     V::Kept},
+    {"Rx Fractional Compensation Modulus 8 Test.", 0, kNone, "Rx FC 8 Adj:", A::Fc, V::RxFc,
+     "RSSI Voltage:", R::Rssi, V::Kept},
+    {"Rx Fractional Compensation Modulus 5 Test.", 0, kNone, "Rx FC 5 Adj:", A::Fc, V::RxFc,
+     "RSSI Voltage:", R::Rssi, V::Kept},
+    {"Rx Gain Test.", 0, kNone, "Rx Gain Adj:", A::RxGain, V::Working, "RSSI dBm:", R::Rssi, V::Kept},
+    {"RSSI Calibration.", 0, kNone, kNoAdjust, A::None, V::Zero, "RSSI A/D:", R::RawRssi, V::Kept},
+    {"Verify Tests.", 0, T::Verification, kNoAdjust, A::None, V::Zero, kNoReading, R::Diag, V::Zero},
+    {"RSSI Verification.", 0, kNone, kNoAdjust, A::None, V::Zero, "RSSI dBm:", R::Rssi, V::NoDbm},
+    {"Tx Power Cal Verification.", 0, kNone, kNoAdjust, A::None, V::Zero, "Fwd Pwr:", R::ForwardPower,
+     V::NoWatts},
+    {"Tx Power Cal Verification.", 5, kNone, kNoAdjust, A::None, V::Zero, "Fwd Pwr:", R::ForwardPower,
+     V::Kept},
+};
+
+// What a label shows, as `shown` says; nothing where it keeps what it showed.
+std::optional<std::string> ShownText(Shown shown, const TuneParms& tune, TuneAdjust kind, int16_t point) {
+    switch (shown) {
+        case Shown::Zero:
+            return "0";
+        case Shown::Kept:
+            return std::nullopt;
+        case Shown::Working:
+            return adjustText(tune, kind, point);
+        case Shown::FrontEnd:
+            return adjustText(tune, TuneAdjust::FrontEnd, point);
+        case Shown::TxFc:
+            return std::to_string(tune.TxFcSet);
+        case Shown::RxFc:
+            return std::to_string(tune.RxFcSet);
+        case Shown::NoWatts:
+            return "0.0 W";
+        case Shown::NoDbm:
+            return FormatRssiDbm(0);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 const TuneTestInfo& TuneTest(int index) {
@@ -142,94 +248,52 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
 
     const int32_t test = TestOfStep(in.tuneStep);
     if (test != kNoTuneTest) s.highlightTest = test;
-    if (step == TuneStep::TxHookUp) s.highlightSection = TuneSection::Transmitter;
-    if (step == TuneStep::RxHookUp) s.highlightSection = TuneSection::Receiver;
-    if (step == TuneStep::VerifyHookUp) s.highlightSection = TuneSection::Verification;
     s.clearsTestIndex = step == TuneStep::Start;
+    const StepLayout& layout = kStepLayouts[in.tuneStep];
+    s.title = layout.title;
+    s.stepTxMode = layout.txMode;
+    s.highlightSection = layout.section;
+    s.adjustCaption = layout.adjustCaption;
+    s.adjustKind = layout.adjustKind;
+    s.adjustValue = ShownText(layout.adjustShown, tune, layout.adjustKind, point);
+    s.readingCaption = layout.readingCaption;
+    s.readingKind = layout.readingKind;
+    s.readingValue = ShownText(layout.readingShown, tune, layout.adjustKind, point);
 
-    switch (step) {
-        case TuneStep::TcxoAdjust:
-        case TuneStep::FreqWarpAdjust:
-        case TuneStep::PowerCal:
-        case TuneStep::PowerOutAdjust:
-        case TuneStep::TxFc8Adjust:
-        case TuneStep::TxFc5Adjust:
-        case TuneStep::PowerVerify:
-            s.stepTxMode = 5;
-            break;
-        case TuneStep::ModBalanceAdjust:
-            s.stepTxMode = 3;
-            break;
-        case TuneStep::DeviationAdjust:
-            s.stepTxMode = 1;
-            break;
-        default:
-            s.stepTxMode = 0;
-    }
-
-    // Most screens start from no adjust and no reading.
-    s.adjustCaption = kNoAdjust;
-    s.adjustValue = "0";
-    s.adjustKind = TuneAdjust::None;
-    s.readingCaption = kNoReading;
-    s.readingValue = "0";
-    s.readingKind = TuneReading::Diag;
-
-    auto adjust = [&](const char* caption, TuneAdjust kind) {
-        s.adjustCaption = caption;
-        s.adjustKind = kind;
-        s.adjustValue = adjustText(tune, kind, point);
-    };
-    auto reading = [&](const char* caption, TuneReading kind, std::optional<std::string> value) {
-        s.readingCaption = caption;
-        s.readingKind = kind;
-        s.readingValue = std::move(value);
-    };
-    const std::optional<std::string> kept;
-
+    // What the step asks of the person, with the frequencies and levels of this modem and point.
     const std::string txLine = std::string(kEmptyLine) + "Tx Frequency = " + txText;
 
     switch (step) {
         case TuneStep::Start:
-            s.title = "Connect Modem to Computer and Supply Power.";
             s.directions = std::string("Equipment Need:") + kCrLf +
                            "Power Supply, 5 Watt RF Pad, Modulation Analyzer, Signal Generator, IFR, .....";
             s.description = std::string("When Ready to Proceed with Tx and Rx Tuning,") + kCrLf +
                             "Hit Start/OK to Continue.";
             break;
         case TuneStep::ReadingParms:
-            s.title = "Getting Tune Parameters..";
             break;
         case TuneStep::TxHookUp:
-            s.title = "Transmitter Tuning.";
             s.directions = std::string("Equipment Needed for Transmitter Tuning:") + kCrLf +
                            "Power Supply, 5 Watt RF Pad, Modulation Analyzer, ...";
             s.description = std::string("Hook Up the Equipment for Tx Tuning.") + kEmptyLine + kHitOkReady;
             break;
         case TuneStep::TcxoHookUp:
-            s.title = "TCXO Frequency Adjust.";
             s.directions = kFrequencyCounter;
             s.description =
                 std::string("Hook Up the Equipment to Adjust the TCXO Frequency.") + kEmptyLine + kHitOkReady;
             break;
         case TuneStep::TcxoAdjust:
-            s.adjustValue = kept;
-            s.readingValue = kept;
-            s.title = "TCXO Frequency Adjust.";
             s.directions = kFrequencyCounter + txLine;
             s.description = "Adjust TCXO Tx Frequency to " + txText + ", +/- " + hertz(lv.tcxoToleranceHz) +
                             "." + kEmptyLine + kHitOkFinished;
             break;
         case TuneStep::FreqWarpHookUp:
         case TuneStep::FreqWarpAdjust:
-            adjust("Freq Warp Adj:", TuneAdjust::FreqWarp);
-            s.title = "TCXO Frequency Adjust.";
             if (step == TuneStep::FreqWarpHookUp) {
                 s.directions = kFrequencyCounter;
                 s.description = std::string("Hook Up the Equipment to Adjust the Frequency Warp.") +
                                 kEmptyLine + kHitOkReady;
             } else {
-                s.readingValue = kept;
                 s.directions = kFrequencyCounter + txLine;
                 s.description = "Adjust (PgUp/PgDn) the Frequency Warp to " + txText + ", +/- " +
                                 hertz(lv.freqWarpToleranceHz) + "." + kEmptyLine + kHitOkFinished;
@@ -237,10 +301,6 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
             break;
         case TuneStep::PowerCalHookUp:
         case TuneStep::PowerCal:
-            adjust("Power Adj:", TuneAdjust::Power);
-            reading("Fwd Pwr A/D:", TuneReading::RawForward,
-                    step == TuneStep::PowerCalHookUp ? std::optional<std::string>("0.0 W") : kept);
-            s.title = "Power Calibration.";
             if (step == TuneStep::PowerCalHookUp) {
                 s.directions = kPowerMeter;
                 s.description = "Hook Up the Equipment to Calibrate the Tx Power." + resistorLine(in) +
@@ -259,10 +319,6 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
             break;
         case TuneStep::PowerOutHookUp:
         case TuneStep::PowerOutAdjust:
-            adjust("Power Adj:", TuneAdjust::Power);
-            reading("Fwd Pwr:", TuneReading::ForwardPower,
-                    step == TuneStep::PowerOutHookUp ? std::optional<std::string>("0.0 W") : kept);
-            s.title = "Tx Power Adjust.";
             if (step == TuneStep::PowerOutHookUp) {
                 s.directions = kPowerMeter;
                 s.description = "Hook Up the Equipment to Adjust the Power Out." + resistorLine(in) +
@@ -275,8 +331,6 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
             }
             break;
         case TuneStep::ModBalanceHookUp:
-            adjust("Modulation Adj:", TuneAdjust::Modulation);
-            s.title = "Mod Flatness Test.";
             s.directions =
                 "Connect Radio to Modulation Analyzer.  Connect Scope to DC-Coupled Modulation "
                 "Analyzer Output" +
@@ -285,9 +339,6 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
                             "Hit OK to start Transmitting Mod Balance Square Wave.";
             break;
         case TuneStep::ModBalanceAdjust:
-            adjust("Modulation Adj:", TuneAdjust::Modulation);
-            s.readingValue = kept;
-            s.title = "Mod Flatness Test.";
             s.directions = "Modem is Transmitting Mod Balance Square Wave." + txLine;
             if (point != kMidPoint) {
                 s.description =
@@ -302,17 +353,11 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
             }
             break;
         case TuneStep::DeviationHookUp:
-            s.adjustCaption = "Deviation Adj:";
-            s.adjustKind = TuneAdjust::Deviation;
-            s.title = "Deviation Test.";
             s.directions = std::string("Connect Radio to Modulation Analyzer.") + kCrLf +
                            "Select a > 20kHz LP filter (or equivalent)";
             s.description = std::string("Modem will Tx 1200 Hz Tone.") + kEmptyLine + kHitOkReady;
             break;
         case TuneStep::DeviationAdjust:
-            adjust("Deviation Adj:", TuneAdjust::Deviation);
-            s.readingValue = kept;
-            s.title = "Deviation Test.";
             s.directions = "Connect Radio to Modulation Analyzer." + txLine;
             s.description = "Adjust (PgUp/PgDn) the Dev Adj for " + kiloHertz(in.deviationLevelKhz) +
                             ", +/- " + hertz(in.deviationToleranceHz) + " Peak Deviation." + kEmptyLine +
@@ -323,18 +368,11 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
         case TuneStep::TxFc5HookUp:
         case TuneStep::TxFc5Adjust: {
             const bool modulus8 = step == TuneStep::TxFc8HookUp || step == TuneStep::TxFc8Adjust;
-            // The transmit FC value even on the hook-up screen, where the transmit flag is still clear.
-            s.adjustCaption = modulus8 ? "Tx FC 8 Adj:" : "Tx FC 5 Adj:";
-            s.adjustKind = TuneAdjust::Fc;
-            s.adjustValue = std::to_string(tune.TxFcSet);
-            s.title = modulus8 ? "Tx Fractional Compensation Modulus 8 Test."
-                               : "Tx Fractional Compensation Modulus 5 Test.";
             if (step == TuneStep::TxFc8HookUp || step == TuneStep::TxFc5HookUp) {
                 s.directions =
                     std::string(kFcAnalyzer) + kCrLf + "Connect Modulation output to Oscilloscope.";
                 s.description = std::string("Modem will Tx Unmodulated.") + kEmptyLine + kHitOkReady;
             } else {
-                s.readingValue = kept;
                 s.directions = std::string(kFcAnalyzer) + kEmptyLine +
                                "Tx Frequency = " + FormatFreqMHz(channelStep(txFreq, modulus8 ? 8 : 5));
                 s.description = std::string(
@@ -345,21 +383,14 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
             break;
         }
         case TuneStep::RxHookUp:
-            s.title = "Receiver Tests.";
             s.directions = kGeneratorToAntenna;
             s.description = std::string("Hook Up the Equipment for the Rx Tests.") + kEmptyLine + kHitOkReady;
             break;
         case TuneStep::AutoFrontEnd:
-            s.adjustValue = adjustText(tune, TuneAdjust::FrontEnd, point);
-            s.readingValue = kept;
-            s.title = "Auto Front-End Test.";
             s.directions = "This feature not yet available.";
             s.description = "Hit OK.";
             break;
         case TuneStep::FrontEndAdjust:
-            adjust("Front-End Adj:", TuneAdjust::FrontEnd);
-            reading("RSSI dBm:", TuneReading::Rssi, kept);
-            s.title = "Manual Front-End Test.";
             s.directions = "Set Signal Generator to " + rxText + " and " +
                            FormatRssiDbm(lv.frontEndLevelRaw) + " Level to the Antenna Jack.";
             s.description = std::string(
@@ -370,12 +401,6 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
         case TuneStep::RxFc8Adjust:
         case TuneStep::RxFc5Adjust: {
             const bool modulus8 = step == TuneStep::RxFc8Adjust;
-            s.adjustCaption = modulus8 ? "Rx FC 8 Adj:" : "Rx FC 5 Adj:";
-            s.adjustKind = TuneAdjust::Fc;
-            s.adjustValue = std::to_string(tune.RxFcSet);
-            reading("RSSI Voltage:", TuneReading::Rssi, kept);
-            s.title = modulus8 ? "Rx Fractional Compensation Modulus 8 Test."
-                               : "Rx Fractional Compensation Modulus 5 Test.";
             s.directions = "Set Signal Generator to " +
                            GeneratorFreqText(tune, channelStep(rxFreq, modulus8 ? 8 : 5)) + " and " +
                            FormatRssiDbm(lv.fcLevelRaw) + " Level to the Antenna Jack.  " +
@@ -387,11 +412,8 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
             break;
         }
         case TuneStep::RxGainAdjust: {
-            adjust("Rx Gain Adj:", TuneAdjust::RxGain);
-            reading("RSSI dBm:", TuneReading::Rssi, kept);
             const double vpp =
                 static_cast<double>(in.boardRev == 0 ? lv.testPointRev0Vpp : lv.testPointRev1Vpp);
-            s.title = "Rx Gain Test.";
             s.directions =
                 std::string(kGeneratorToAntenna) + "  " + "Set Signal Generator to " + rxText + ", " +
                 FormatRssiDbm(lv.gainLevelRaw) + " Signal Level, " + kiloHertz(in.rxGainDevLevelKhz) +
@@ -404,23 +426,18 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
             break;
         }
         case TuneStep::RssiCal:
-            reading("RSSI A/D:", TuneReading::RawRssi, kept);
-            s.title = "RSSI Calibration.";
             s.directions = "Set Signal Generator to " + rxText + ", " +
                            FormatRssiDbm(rssiLevel(in.rssiPoints, in.calPointIndex)) +
                            " and No Modulation to the Antenna Jack." + kCrLf + "Rx Frequency = " + rxText;
             s.description = kHitOkFinished;
             break;
         case TuneStep::VerifyHookUp:
-            s.title = "Verify Tests.";
             s.directions = kGeneratorToAntenna;
             s.description =
                 std::string("Hook Up the Equipment for the Verify Tests.") + kEmptyLine + kHitOkReady;
             break;
         case TuneStep::RssiVerify: {
             const std::string level = FormatRssiDbm(rssiLevel(in.rssiPoints, in.calPointIndex));
-            reading("RSSI dBm:", TuneReading::Rssi, FormatRssiDbm(0));
-            s.title = "RSSI Verification.";
             s.directions = "Set Signal Generator to " + rxText + ", " + level +
                            " and No Modulation to the Antenna Jack.";
             s.description = "Verify the Modem is reading back " + level + " +/- " +
@@ -428,15 +445,11 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
             break;
         }
         case TuneStep::PowerVerifyHookUp:
-            reading("Fwd Pwr:", TuneReading::ForwardPower, "0.0 W");
-            s.title = "Tx Power Cal Verification.";
             s.directions = kPowerMeter;
             s.description =
                 std::string("Hook Up the Equipment to Verify the Power Out.") + kEmptyLine + kHitOkReady;
             break;
         case TuneStep::PowerVerify:
-            reading("Fwd Pwr:", TuneReading::ForwardPower, kept);
-            s.title = "Tx Power Cal Verification.";
             s.directions = std::string(kPowerMeter) + kEmptyLine + "Tx Frequency = " + std::to_string(txFreq);
             s.description = "Verify that the Tx Power Out is " + watts(lv.verifyPowerLevelW) + " +/- " +
                             watts(lv.verifyPowerToleranceW) + "." + kEmptyLine + kHitOkFinished;

@@ -27,11 +27,27 @@ std::size_t lengthOf(const QTextDocument* doc) {
     return static_cast<std::size_t>(std::max(0, doc->characterCount() - 1));
 }
 
-// A document keeps the characters cut from its front in its buffer until a clean-up of its own,
-// which a fast stream of large appends outruns: a box held to a megabyte of text grew its buffer
-// to tens of megabytes. What the box dropped since its text was last laid down afresh is counted
-// on the document, and once that reaches the limit the text is laid down afresh.
-constexpr const char* kDroppedProperty = "tgxDroppedSinceRebuild";
+// A document keeps the characters cut from its front in its buffer until it lays its buffer down
+// afresh by itself, which it does only when an edit leaves the buffer nearly full: one large insert
+// can step over that point and double the buffer instead, again and again under a fast stream. Text
+// goes in pieces small enough that some edit always lands there, so the box's memory stays bounded
+// by what it shows, and no turn lays down the whole text.
+constexpr qsizetype kInsertPiece = 16 * 1024;
+
+// What one append cuts from the front beyond what it adds: a box that holds more than its limit
+// (its text set from outside, or the limit lowered) comes down to it over several turns, each of
+// which costs what it cuts rather than what the box holds.
+constexpr std::size_t kExcessStep = 64 * 1024;
+
+void insertInPieces(QTextCursor& edit, QStringView text) {
+    while (!text.isEmpty()) {
+        qsizetype n = std::min(text.size(), kInsertPiece);
+        // A CR LF is one line end only when both go in together.
+        if (n < text.size() && text[n - 1] == u'\r' && text[n] == u'\n') ++n;
+        edit.insertText(text.left(n).toString());
+        text = text.mid(n);
+    }
+}
 
 // The text of [from, to) as received: a block's end is a line end unless the box only shows it.
 QString receivedText(const QTextDocument* doc, int from, int to) {
@@ -104,7 +120,8 @@ std::size_t AppendToReceiveBox(QPlainTextEdit* box, const QString& text, const R
         const std::size_t declared = lengthForTrim >= 0 ? static_cast<std::size_t>(lengthForTrim) : added;
         drop = std::min(current, ReceivedTextTrimCount(info, declared, rules.lines));
     }
-    if (current - drop + added > limit) drop = current + added - limit;
+    if (current - drop + added > limit)
+        drop = std::min(current, std::min(current + added - limit, added + kExcessStep));
 
     // What the user looks at before the edit.
     QScrollBar* vertical = box->verticalScrollBar();
@@ -117,33 +134,17 @@ std::size_t AppendToReceiveBox(QPlainTextEdit* box, const QString& text, const R
     const bool caretAtEnd = userAnchor == userPosition && static_cast<std::size_t>(userPosition) >= current;
     const int droppedLines = drop > 0 ? doc->findBlock(static_cast<int>(drop)).firstLineNumber() : 0;
 
-    const std::size_t dropped = doc->property(kDroppedProperty).toULongLong() + drop;
+    // The insert and the cut are edits of their own: one edit from the front to the end would have
+    // the box lay out again every row it holds. The insert goes first: into a buffer that is full
+    // it grows the buffer, where a cut first would have the document lay down the whole buffer
+    // afresh at once.
     QTextCursor edit(doc);
-    if (drop > 0 && dropped >= limit) {
-        // The raw text keeps every received character (a no-break space too) and the block breaks;
-        // the blocks' states (a break only shown) go with the blocks they were on.
-        std::vector<std::pair<int, int>> states;  // a block's end in the new text, its state
-        for (QTextBlock b = doc->findBlock(static_cast<int>(drop)); b.isValid() && b.next().isValid();
-             b = b.next())
-            if (b.userState() != -1)
-                states.emplace_back(b.position() + b.length() - 1 - static_cast<int>(drop), b.userState());
-        QString rebuilt =
-            doc->toRawText().left(static_cast<qsizetype>(current)).mid(static_cast<qsizetype>(drop));
-        rebuilt += incoming;
-        doc->setPlainText(rebuilt);
-        for (const auto& [end, state] : states) doc->findBlock(end).setUserState(state);
-        doc->setProperty(kDroppedProperty, 0);
-    } else {
-        edit.beginEditBlock();
-        if (drop > 0) {
-            edit.setPosition(0);
-            edit.setPosition(static_cast<int>(drop), QTextCursor::KeepAnchor);
-            edit.removeSelectedText();
-        }
-        edit.movePosition(QTextCursor::End);
-        edit.insertText(incoming.toString());
-        edit.endEditBlock();
-        if (drop > 0) doc->setProperty(kDroppedProperty, static_cast<qulonglong>(dropped));
+    edit.movePosition(QTextCursor::End);
+    insertInPieces(edit, incoming);
+    if (drop > 0) {
+        QTextCursor cut(doc);
+        cut.setPosition(static_cast<int>(drop), QTextCursor::KeepAnchor);
+        cut.removeSelectedText();
     }
     edit.movePosition(QTextCursor::End);
 
@@ -239,6 +240,13 @@ QString TerminalDisplaySink::withLongLinesBroken(QStringView text,
     qsizetype copied = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            // The box holds a CR LF as one break: shown so, every position after it counts as the
+            // box counts it.
+            shown += text.mid(copied, i - copied);
+            copied = i + 1;
+            continue;
+        }
         if (c == u'\n' || c == u'\r') {
             run = 0;
             afterBlank = -1;
@@ -261,23 +269,29 @@ QString TerminalDisplaySink::withLongLinesBroken(QStringView text,
 
 void TerminalDisplaySink::flush() {
     timer_->stop();
-    if (pending_.isEmpty()) return;
-    if (box_) {
-        QStringView text(pending_);
-        // A CR shown at the end of the last tick made its line end already; the LF that follows it
-        // here is the rest of that one line end, as it is when both come in one piece.
-        if (crShown_ && text.startsWith(u'\n')) text = text.mid(1);
-        crShown_ = text.endsWith(u'\r');
-        if (!text.isEmpty()) {
-            std::vector<qsizetype> shownBreaks;
-            const QString shown = withLongLinesBroken(text, shownBreaks);
-            const QScopedValueRollback guard(moving_, true);
-            AppendToReceiveBox(box_, shown, rules_, following_ ? AppendView::ShowEnd : AppendView::Keep);
-            markShownBreaks(box_->document(), shown.size(), shownBreaks);
-            ++updates_;
-        }
+    if (!box_) {
+        pending_.clear();
+        return;
+    }
+    const QScopedValueRollback guard(moving_, true);
+    const AppendView view = following_ ? AppendView::ShowEnd : AppendView::Keep;
+    QStringView text(pending_);
+    // A CR shown at the end of the last tick made its line end already; the LF that follows it
+    // here is the rest of that one line end, as it is when both come in one piece.
+    if (crShown_ && text.startsWith(u'\n')) text = text.mid(1);
+    if (!pending_.isEmpty()) crShown_ = text.endsWith(u'\r');
+    if (!text.isEmpty()) {
+        std::vector<qsizetype> shownBreaks;
+        const QString shown = withLongLinesBroken(text, shownBreaks);
+        AppendToReceiveBox(box_, shown, rules_, view);
+        markShownBreaks(box_->document(), shown.size(), shownBreaks);
+        ++updates_;
+    } else if (lengthOf(box_->document()) > limit()) {
+        AppendToReceiveBox(box_, QString(), rules_, view);
     }
     pending_.clear();
+    // A box that still holds more than its limit comes down to it a step at each tick.
+    if (lengthOf(box_->document()) > limit()) timer_->start();
 }
 
 void TerminalDisplaySink::showEnd() {

@@ -12,7 +12,8 @@ namespace tgx {
 
 namespace {
 
-bool Workable(const QMdiArea* mdi, const QMdiSubWindow* sub) {
+// Whether a person can work in the window: shown in the area and not an icon.
+bool ShownAndNotMinimised(const QMdiArea* mdi, const QMdiSubWindow* sub) {
     return sub->isVisibleTo(mdi) && !sub->isMinimized();
 }
 
@@ -88,7 +89,7 @@ QMdiSubWindow* WindowBeneath(const QMdiArea* mdi, const QMdiSubWindow* leaving) 
     if (!mdi) return nullptr;
     const QList<QMdiSubWindow*> history = mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
     for (auto it = history.rbegin(); it != history.rend(); ++it)
-        if (*it != leaving && Workable(mdi, *it)) return *it;
+        if (*it != leaving && ShownAndNotMinimised(mdi, *it)) return *it;
     return nullptr;
 }
 
@@ -99,7 +100,7 @@ void HandFrontOn(QMdiArea* mdi, QMdiSubWindow* leaving) {
 
 void BringWorkingWindowToFront(QMdiArea* mdi) {
     if (!mdi) return;
-    if (QMdiSubWindow* front = mdi->currentSubWindow(); front && Workable(mdi, front)) return;
+    if (QMdiSubWindow* front = mdi->currentSubWindow(); front && ShownAndNotMinimised(mdi, front)) return;
     if (QMdiSubWindow* next = WindowBeneath(mdi, nullptr)) mdi->setActiveSubWindow(next);
 }
 

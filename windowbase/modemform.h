@@ -48,6 +48,9 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
   public:
     explicit ModemForm(ShellHost& shell, classComm& port = portPrimary()) : shell_(shell), port_(&port) {
         timerResponse = new QTimer(this);
+        // The waits the windows are given are never cut short: Qt's default timer may end up to 5 %
+        // early.
+        timerResponse->setTimerType(Qt::PreciseTimer);
         timerResponse->setInterval(kResponseTimeoutMs);
     }
     ~ModemForm() override {
@@ -98,6 +101,7 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
     void startTickTimer(int intervalMs) override {
         if (!timerTick_) {
             timerTick_ = new QTimer(this);
+            timerTick_->setTimerType(Qt::PreciseTimer);
             QObject::connect(timerTick_, &QTimer::timeout, this, [this] { timerTick_Timer(); });
         }
         timerTick_->start(intervalMs);

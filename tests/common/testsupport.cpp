@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include <linux/capability.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -23,7 +24,9 @@
 #include <iterator>
 #include <sstream>
 
+#include "heapbytes.h"
 #include "simmodem.h"
+#include "windowclock.h"
 
 void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -33,7 +36,15 @@ void PrintTo(const QRect& rect, std::ostream* os) {
     *os << "QRect(" << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height() << ")";
 }
 
+extern "C" __attribute__((weak)) size_t __sanitizer_get_current_allocated_bytes();
+
 namespace tgx::test {
+
+size_t HeapBytesInUse() {
+    if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
 ScratchDir::ScratchDir() = default;
 
@@ -127,6 +138,44 @@ ClickedBoxes::ClickedBoxes(std::vector<MsgResult> answers) : answers_(std::move(
         if (pick) pick->click();
     });
     timer_->start();
+}
+
+// Sees every tick of the timers it picks, on their way to the timer; holds them back or counts them.
+class TimerFilter : public QObject {
+  public:
+    TimerFilter(std::function<bool(const QObject*)> which, bool hold)
+        : which_(std::move(which)), hold_(hold) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Timer || !qobject_cast<QTimer*>(watched) || !which_(watched))
+            return false;
+        ++ticks;
+        return hold_;
+    }
+    int ticks = 0;
+
+  private:
+    std::function<bool(const QObject*)> which_;
+    bool hold_;
+};
+
+HeldTimers::HeldTimers(std::function<bool(const QObject* timer)> which)
+    : filter_(std::make_unique<TimerFilter>(std::move(which), true)) {}
+
+HeldTimers::~HeldTimers() = default;
+
+void HeldTimers::release() {
+    filter_.reset();
+}
+
+TimerTicks::TimerTicks(std::function<bool(const QObject* timer)> which)
+    : filter_(std::make_unique<TimerFilter>(std::move(which), false)) {}
+
+TimerTicks::~TimerTicks() = default;
+
+int TimerTicks::count() const {
+    return filter_->ticks;
 }
 
 ClickedBoxes::~ClickedBoxes() {

@@ -104,9 +104,72 @@ TEST(ParseVersionReply, Banners) {
         VersionInfo r = start;
         EXPECT_EQ(ParseVersionReply(r, c.reply), "");
         EXPECT_EQ(r, c.expected);
-        EXPECT_EQ(BannerSerialNumber(r), c.expected.serialNumberFound
-                                             ? std::optional<double>(c.expected.serialNumber)
-                                             : std::nullopt);
+    }
+}
+
+// Only a serial number that tells one modem from another identifies it: the factory's "P" is
+// every new modem's.
+TEST(BannerSerialNumber, OnlyASerialOfItsOwn) {
+    const struct {
+        const char* serialWord;
+        std::optional<double> serial;
+    } cases[] = {{"ABCD", AlphaToId("ABCD")}, {"AP", 16},        {"A", 1}, {"P", std::nullopt},
+                 {"PPP", std::nullopt},       {"", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serialWord);
+        VersionInfo r;
+        ASSERT_EQ(
+            ParseVersionReply(r, std::string("001:VANTORELL v2.21 Talvora-GX ") + c.serialWord + " \"x\"\r"),
+            "");
+        EXPECT_EQ(BannerSerialNumber(r), c.serial);
+    }
+    EXPECT_EQ(BannerSerialNumber(VersionInfo{}), std::nullopt);
+}
+
+// The banner is read from its own line whatever came before it in the collected text: a line where
+// another reply runs into the banner word is passed over, and the next whole banner is read.
+TEST(ParseVersionReply, OnlyFromItsOwnLine) {
+    const std::string banner = "007:VANTORELL v2.10 Talvora-GX AB \"c\"\r";
+    using namespace std::string_literals;
+    const struct {
+        std::string before;
+        bool readFromFirst;  // else only a second banner, the resend's, is read
+    } cases[] = {
+        {"", true},
+        {"001:Device  2\r", true},                   // a whole earlier reply
+        {"011:014\r\n", true},                       // a dump's last line, ended
+        {"001:Ok\r \0"s, true},                      // blank and NUL before the unit number
+        {"001:Device  0\r000:001, 011:014", false},  // a dump cut off mid-line
+        {"011:014", false},                          // the cut-off tail alone
+    };
+    for (const auto& c : cases) {
+        const std::string& before = c.before;
+        SCOPED_TRACE(testing::PrintToString(before));
+        VersionInfo r;
+        r.shortId = 99;
+        const std::string first = ParseVersionReply(r, before + banner);
+        if (c.readFromFirst) {
+            EXPECT_EQ(first, "");
+            expectPendingProtocol<VersionInfo>(before + banner, VersionInfo{}, ParseVersionReply);
+        } else {
+            EXPECT_NE(first, "");
+            EXPECT_EQ(r.shortId, 99);  // untouched
+            // Wherever the text is split into the messages it came in.
+            const std::string whole = before + banner;
+            for (size_t i = 1; i < whole.size(); ++i) {
+                VersionInfo split;
+                split.shortId = 99;
+                const std::string pending = ParseVersionReply(split, whole.substr(0, i));
+                EXPECT_NE(ParseVersionReply(split, pending + whole.substr(i)), "") << "split at " << i;
+                EXPECT_EQ(split.shortId, 99) << "split at " << i;
+            }
+            // The line passed over ended with its line end: a banner after it is read whole.
+            EXPECT_EQ(ParseVersionReply(r, first + banner), "");
+        }
+        EXPECT_EQ(r.shortId, 7);
+        EXPECT_EQ(r.firmwareMinorVersion, 10);
+        EXPECT_EQ(r.serialNumber, AlphaToId("AB"));
+        EXPECT_EQ(r.comment, "c");
     }
 }
 

@@ -76,12 +76,19 @@ TEST_F(DiaFile, NumberedLinesContinueTheListWithoutGaps) {
     EXPECT_EQ(usedEntries(table), (Pairs{{7, 1}, {8, 2}, {9, 3}}));
 }
 
-TEST_F(DiaFile, AnUnreadableIdIsLeftOutWithItsAddress) {
-    load(
-        "[Filters]\r\nFilter IDs 00=5,x,7,,9,-1,65535,11\r\n"
-        "[IP Addrs]\r\nIP Addr 00=1,2,3,4,5,6,7,8\r\n");
-    EXPECT_EQ(usedEntries(table), (Pairs{{5, 1}, {7, 3}, {9, 5}, {11, 8}}));
-    EXPECT_EQ(table.diagIdCount, 4);
+// The list ends at an ID that cannot be read, whichever line holds it: nothing after it is used,
+// and the addresses from its place on stay in free entries.
+TEST_F(DiaFile, AnUnreadableIdEndsTheList) {
+    for (const char* ids : {"5,7,x,9,11", "5,7,,9,11", "5,7,-1,9,11", "5,7,65535,9,11",
+                            "5,7\r\nFilter IDs 01=x,9\r\nFilter IDs 02=11"}) {
+        SCOPED_TRACE(ids);
+        load(std::string("[Filters]\r\nFilter IDs 00=") + ids + "\r\n[IP Addrs]\r\nIP Addr 00=1,2,3,4,5\r\n");
+        EXPECT_EQ(usedEntries(table), (Pairs{{5, 1}, {7, 2}}));
+        for (size_t i = 2; i < 5; ++i) {
+            EXPECT_TRUE(IsFreeEntry(table.entries[i])) << i;
+            EXPECT_EQ(table.entries[i].ipAddress, static_cast<double>(i + 1)) << i;
+        }
+    }
 }
 
 TEST_F(DiaFile, AnUnreadableAddressLeavesOnlyItsIdWithout) {

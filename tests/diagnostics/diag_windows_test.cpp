@@ -21,8 +21,10 @@
 #include "diagnostics/formoffline.h"
 #include "diagnostics/formonline.h"
 #include "offline_fixture.h"
+#include "platform/ini.h"
 #include "transfer/query_fixture.h"
 #include "windowbase/fielddrag.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -79,6 +81,9 @@ class DiagWindowsTest : public QueryTest {
             if (offline() && offline()->logic.requestState() != kOffIdle) offline()->timerResponse_Timer();
         }
     }
+
+    // The test fires the offline window's time-outs: its own timer never adds one.
+    HeldTimers heldTimer{ResponseTimerOf<formOffLine>};
 };
 
 TEST_F(DiagWindowsTest, UtilitiesMenuOpensTheThreeWindows) {
@@ -191,7 +196,10 @@ TEST_F(DiagWindowsTest, AlarmWindowAsksNothingWhenTheProgramCloses) {
     EXPECT_EQ(diagIdList.diagIdCount, 0);  // nothing applied
 }
 
-TEST_F(DiagWindowsTest, ChangedMarkClearsOnlyAfterASuccessfulWrite) {
+// Save clears the changed mark once it has written the edits; a Save that falls back to Save As
+// clears it only when that writes, so that a cancelled or failed save still asks at closing. Save As
+// by itself leaves the mark as it was.
+TEST_F(DiagWindowsTest, SaveClearsTheChangedMarkOnceWrittenAndSaveAsLeavesIt) {
     main->RunCommand("menuUtilsDiagFilter");
     ASSERT_TRUE(alarms());
     alarms()->textFilterID->setNumVal(7);
@@ -201,17 +209,32 @@ TEST_F(DiagWindowsTest, ChangedMarkClearsOnlyAfterASuccessfulWrite) {
     EXPECT_FALSE(alarms()->buttonSave_Click());
     EXPECT_EQ(boxTexts(), "Could not write " + unwritable + "!\r\nNo such file or directory.|");
     EXPECT_TRUE(alarms()->logic.dataChanged);
+    EXPECT_FALSE(alarms()->buttonSave_Click());  // its Save As cancelled
+    EXPECT_TRUE(alarms()->logic.dataChanged);
     EXPECT_FALSE(alarms()->buttonSaveAs_Click());  // cancelled
     EXPECT_TRUE(alarms()->logic.dataChanged);
     const std::string file = dir.path("site.dia");
     dialogs.queueAnswer(file);
     EXPECT_TRUE(alarms()->buttonSaveAs_Click());  // a new file is created
-    EXPECT_FALSE(alarms()->logic.dataChanged);
+    EXPECT_TRUE(alarms()->logic.dataChanged);
     DiagIdList read;
     DiagAlarmLimits limits;
     readDiaFile(file, read, limits);
     EXPECT_EQ(read.diagIdCount, 1);
     EXPECT_EQ(read.entries[0].id, 7);
+    EXPECT_TRUE(alarms()->buttonSave_Click());  // to the file it now has
+    EXPECT_FALSE(alarms()->logic.dataChanged);
+
+    // The file gone, Save asks for a name and clears the mark once it has written there.
+    ASSERT_TRUE(std::filesystem::remove(file));
+    alarms()->textFilterID->setNumVal(9);
+    alarms()->buttonAdd_Click();
+    const std::string other = dir.path("other.dia");
+    dialogs.queueAnswer(other);
+    EXPECT_TRUE(alarms()->buttonSave_Click());
+    EXPECT_FALSE(alarms()->logic.dataChanged);
+    readDiaFile(other, read, limits);
+    EXPECT_EQ(read.diagIdCount, 2);
 }
 
 TEST_F(DiagWindowsTest, AnAlarmFileThatIsNoFileIsRefusedWithTheReason) {
@@ -273,6 +296,50 @@ TEST_F(DiagWindowsTest, AFailedSaveAsKeepsTheFileItHad) {
     EXPECT_EQ(read.diagIdCount, 1);
     ASSERT_TRUE(main->close());
     EXPECT_EQ(boxTexts(), "");
+}
+
+// The online window's on and off settings read as the program writes them ("True", "False", in any
+// case) and as the numbers older files hold (non-zero on).
+TEST_F(DiagWindowsTest, OnlineWindowReadsItsOnAndOffSettingsInEitherForm) {
+    auto* entry = dynamic_cast<OnlineWindow*>(tool(WindowId::formOnLine));
+    ASSERT_TRUE(entry);
+    const std::string section = "Online Diagnostics Window";
+    const std::string file = dir.path("online.ini");
+    struct Case {
+        const char* text;
+        bool on;
+    };
+    for (const Case& c : {Case{"True", true},
+                          {"TRUE", true},
+                          {"-1", true},
+                          {"1", true},
+                          {"False", false},
+                          {"false", false},
+                          {"0", false}}) {
+        SCOPED_TRACE(c.text);
+        writeFile(file, "[" + section + "]\r\nID List=" + c.text + "\r\nID Selected=" + c.text +
+                            "\r\nSlotted Display=" + c.text + "\r\n");
+        ini::ClearProfileCache();
+        entry->filterIdList = entry->filterIdSelected = entry->slottedDisplay = !c.on;
+        entry->RestoreFormParameters(file, section);
+        EXPECT_EQ(entry->filterIdList, c.on);
+        EXPECT_EQ(entry->filterIdSelected, c.on);
+        EXPECT_EQ(entry->slottedDisplay, c.on);
+    }
+    // What the window writes reads back.
+    const std::string written = dir.path("written.ini");
+    entry->openedThisRun = true;
+    entry->filterIdList = entry->slottedDisplay = true;
+    entry->filterIdSelected = false;
+    entry->SaveFormParameters(written, section);
+    EXPECT_EQ(ini::GetProfileString(written, section, "ID List"), "True");
+    EXPECT_EQ(ini::GetProfileString(written, section, "ID Selected"), "False");
+    entry->filterIdList = entry->slottedDisplay = false;
+    entry->filterIdSelected = true;
+    entry->RestoreFormParameters(written, section);
+    EXPECT_TRUE(entry->filterIdList);
+    EXPECT_FALSE(entry->filterIdSelected);
+    EXPECT_TRUE(entry->slottedDisplay);
 }
 
 TEST_F(DiagWindowsTest, UserCloseAsksAndYesSavesTheEdits) {

@@ -95,18 +95,21 @@ TEST_F(OfflineTest, ListPollReadsEachUnitOnceItsInformationIsIn) {
     EXPECT_EQ(modem.commands, (std::vector<std::string>(4, "DIAG")));
 }
 
-TEST_F(OfflineTest, AnswerOfAnotherUnitIsNotStoredForTheUnitAsked) {
+// A whole DIAG reply that names another unit still answers the DIAG: it fills the record of the unit
+// asked, with the ID it names, and the poll ends on it rather than at the time-outs.
+TEST_F(OfflineTest, AnswerOfAnotherUnitFillsTheRecordOfTheUnitAsked) {
     start();
     diag().unit(7).answerAs = 9;
     diag().unit(9).temperature = 60;
     selectRemote(0);
     logic.startDiagsPoll(true);
-    run();
+    EXPECT_EQ(run(), 0);
     const OfflineUnitRecord& asked = logic.records()[1];
-    EXPECT_EQ(asked.diag.unitId, 7);
-    EXPECT_EQ(asked.diag.temperature, 0);
-    EXPECT_EQ(asked.diag.fwdPower, 0);
-    for (const auto& r : host.shown) EXPECT_NE(r.diag.temperature, 60);
+    EXPECT_EQ(asked.diag.unitId, 9);
+    EXPECT_EQ(asked.diag.temperature, 60);
+    ASSERT_FALSE(host.shown.empty());
+    EXPECT_EQ(host.shown.back().diag.temperature, 60);
+    EXPECT_EQ(commandsOf("DIAG").size(), 1u);
     EXPECT_EQ(logic.requestState(), kOffIdle);
 }
 

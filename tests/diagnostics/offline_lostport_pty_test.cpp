@@ -9,6 +9,7 @@
 #include "offline_fixture.h"
 #include "ptylink.h"
 #include "shell/shell_fixture.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -72,8 +73,15 @@ TEST_F(OfflineLostPortPtyTest, PollingAndGetDiagsComeBackWithTheDevice) {
     EXPECT_EQ(boxTexts().rfind("Lost Com Port 1\r\n", 0), 0u) << boxTexts();
     // While it is away the window's requests end at once: it is idle between its ticks.
     ASSERT_TRUE(runEventsUntil([&] { return !portPrimary().GetCommPortOpen(); }, 3000));
-    runEventsFor(3000);
-    EXPECT_TRUE(idle()) << window()->logic.requestState();
+    // The reading that was on its way ends; from then on every poll's request ends as it starts.
+    ASSERT_TRUE(runEventsUntil([&] { return idle(); })) << window()->logic.requestState();
+    const TimerTicks polls([&](const QObject* t) { return window() && t == window()->timerDiagnostics; });
+    bool alwaysIdle = true;
+    ASSERT_TRUE(runEventsUntil([&] {
+        alwaysIdle = alwaysIdle && idle();
+        return polls.count() >= 2;
+    })) << "the level poll stopped while the device was away";
+    EXPECT_TRUE(alwaysIdle) << window()->logic.requestState();
 
     // Back: the port opens again by itself, the level readings go on, and Get Diags reads the unit.
     ASSERT_TRUE(modem.plugIn(PrepareModem));

@@ -132,21 +132,43 @@ TEST_F(OnlineLogicTest, RestartMessageReadsTheSettingsAgain) {
     EXPECT_EQ(logic.requestState(), kOnReadingSettings);
 }
 
-TEST_F(OnlineLogicTest, NvxDatagramsAreTakenOnlyFromTheModemAndWhole) {
+// A datagram from the diagnostics port is decoded whichever address it comes from (the modem may
+// answer from another address than the one "start" went to): the text up to its first carriage
+// return is the packet. Datagrams from other ports are not heard.
+TEST_F(OnlineLogicTest, NvxDatagramsFromTheDiagnosticsPortAreDecodedUpToTheirCarriageReturn) {
     start();
     logic.startNvx(&forwarder);
     ASSERT_EQ(logic.nvxHost(), "127.0.0.1");
-    std::string packet = kPacket;
-    logic.rxUdpData(packet, "127.0.0.1", kNvxDiagPort);
-    logic.rxUdpData(packet, "127.0.0.1", kNvxDiagPort - 65536);  // the port as a signed 16-bit value
-    logic.rxUdpData(packet, "10.0.0.9", kNvxDiagPort);           // another host
-    logic.rxUdpData(packet, "127.0.0.1", 47803);                 // another port
-    std::string twoPackets = kPacket + kPacket;
-    logic.rxUdpData(twoPackets, "127.0.0.1", kNvxDiagPort);
-    std::string withCr = kPacket + "\r";
-    logic.rxUdpData(withCr, "127.0.0.1", kNvxDiagPort);
-    EXPECT_EQ(host.records.size(), 2u);
-    EXPECT_EQ(host.failures, 2);
+    struct Case {
+        std::string data;
+        const char* peer;
+        int port;
+        int records, failures;
+    };
+    for (const Case& c : {
+             Case{kPacket, "127.0.0.1", kNvxDiagPort, 1, 0},
+             {kPacket, "127.0.0.1", kNvxDiagPort - 65536, 1, 0},  // the port as a signed 16-bit value
+             {kPacket, "10.0.0.9", kNvxDiagPort, 1, 0},           // another address
+             {kPacket + "\r", "127.0.0.1", kNvxDiagPort, 1, 0},
+             {kPacket + "\r\nmore", "10.0.0.9", kNvxDiagPort, 1, 0},
+             {kPacket + kPacket, "127.0.0.1", kNvxDiagPort, 0, 1},
+             {kPacket.substr(0, 7), "127.0.0.1", kNvxDiagPort, 0, 1},
+             {kPacket, "127.0.0.1", 47803, 0, 0},  // another port
+         }) {
+        SCOPED_TRACE(testing::Message() << c.data.size() << " bytes from " << c.peer << ":" << c.port);
+        host.records.clear();
+        host.failures = 0;
+        std::string data = c.data;
+        logic.rxUdpData(data, c.peer, c.port);
+        EXPECT_EQ(host.records.size(), static_cast<size_t>(c.records));
+        EXPECT_EQ(host.failures, c.failures);
+        for (const OnlineDiagRecord& r : host.records) EXPECT_EQ(r.unitId, 5);
+    }
+    // The stop answered from another address ends the stop wait too.
+    logic.stopNvx();
+    std::string reply = diag().udpRequest("stop");
+    logic.rxUdpData(reply, "10.0.0.9", kNvxDiagPort);
+    EXPECT_EQ(logic.requestState(), kOnReceiving);
 }
 
 // The diagnostics port held by another program, and the port's own UDP target's local port too:

@@ -123,6 +123,20 @@ TEST_P(OnlineDiagLine, Decodes) {
                      kAlarmLowBattery | kAlarmLowLocalRssi | kAlarmHighFwdPower)},
              {"0005,+025,13.8,-039,0,04.5,0,012,015",
               record(5, 25, 138, -39, -1, 45, 12, 15, kAlarmHighRemoteRssi)},
+             // A field that is no number reads as 0, an RSSI as no value; the line is still taken.
+             {"0005,+025,13.8,-085,abc,04.5,0,012,015", record(5, 25, 138, -85, -1, 45, 12, 15, 0)},
+             {"0005,+025,13.8,-085,-090,4.5W,0,012,015",
+              record(5, 25, 138, -85, -90, 0, 12, 15, kAlarmLowFwdPower)},
+             {"0005X,+025,13.8,-085,-090,04.5,0,012,015", record(0, 25, 138, -85, -90, 45, 12, 15, 0)},
+             {"0005,+025,13.8,-085,-090,04.5,0,012,99999",  // beyond 16 bits
+              record(5, 25, 138, -85, -90, 45, 12, 0, 0)},
+             // An empty field reads so, and so does every field before it, the unit ID included.
+             {",+025,13.8,-085,-090,04.5,0,012,015", record(0, 25, 138, -85, -90, 45, 12, 15, 0)},
+             {"0005,,13.8,-085,-090,04.5,0,012,015", record(0, 0, 138, -85, -90, 45, 12, 15, 0)},
+             {"0005,+025,,-085,-090,04.5,0,012,015", record(0, 0, 0, -85, -90, 45, 12, 15, kAlarmLowBattery)},
+             {"0005,+025,13.8,,-090,04.5,0,012,015", record(0, 0, 0, -1, -90, 45, 12, 15, kAlarmLowBattery)},
+             {"0005,+025,13.8,-085,-090,04.5,0,012,",
+              record(0, 0, 0, -1, -1, 0, 0, 0, kAlarmLowBattery | kAlarmLowFwdPower)},
          }) {
         OnlineDiagRecord r;
         EXPECT_TRUE(DecodeDiagLine(r, c.line, kDefaultAlarmLimits, kNow)) << c.line;
@@ -130,16 +144,10 @@ TEST_P(OnlineDiagLine, Decodes) {
     }
 }
 
-TEST_P(OnlineDiagLine, RefusesAMissingEmptyOrMalformedField) {
+TEST_P(OnlineDiagLine, RefusesALineWithFewerThanEightCommas) {
     for (const std::string& line : {
-             std::string("0005,+025,13.8,-085,-090,04.5,0,012"),  // seven commas
-             std::string("0005,,13.8,-085,-090,04.5,0,012,015"),
-             std::string("0005,+025,13.8,-085,-090,04.5,0,012,"),
-             std::string(",+025,13.8,-085,-090,04.5,0,012,015"),
-             std::string("0005,+025,13.8,-085,abc,04.5,0,012,015"),
-             std::string("0005,+025,13.8,-085,-090,4.5W,0,012,015"),
-             std::string("0005X,+025,13.8,-085,-090,04.5,0,012,015"),
-             std::string("0005,+025,13.8,-085,-090,04.5,0,012,99999"),  // beyond 16 bits
+             std::string("0005,+025,13.8,-085,-090,04.5,0,012"),
+             std::string("0005,,13.8,-085,-090,04.5,0,012"),  // an empty field takes no comma's place
              std::string("0005 +025 13.8"),
              std::string(),
          }) {

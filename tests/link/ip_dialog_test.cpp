@@ -45,7 +45,9 @@ TEST_F(ConnectWaitTest, CancelEndsTheWaitAndTheOpenerReportsTheFailure) {
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(port->ConnectTcp("127.0.0.1", 4001, 0, true, true));
-    EXPECT_LT(t.elapsed(), 2000);
+    // Two ends only are possible: the cancel, or the wait's limit of many seconds.
+    EXPECT_LT(t.elapsed(), formSocketDialog::kWaitPasses * formSocketDialog::kPassMs / 2)
+        << "the wait ran to its limit";
     EXPECT_EQ(label, "Connecting to Host (Remote)\r\nAddress: 127.0.0.1\r\nPort: 4001");
     EXPECT_TRUE(wasLoaded);
     EXPECT_FALSE(formSocketDialog::loaded());
@@ -104,7 +106,9 @@ TEST_F(ConnectWaitTest, AConnectThatCannotStartEndsAtOnce) {
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(port->ConnectTcp("127.0.0.1", 4001, 99, true, false));
-    EXPECT_LT(t.elapsed(), 2000);
+    // Two ends only are possible: the error, or the wait's limit of many seconds.
+    EXPECT_LT(t.elapsed(), formSocketDialog::kWaitPasses * formSocketDialog::kPassMs / 2)
+        << "the wait ran to its limit";
 }
 
 TEST(ConnectWaitRouting, InterfaceIdOneIsTheSecondaryAnythingElseThePrimary) {

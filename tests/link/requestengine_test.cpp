@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "link/classcomm.h"
+#include "link/commandsenders.h"
 #include "link/dmpframe.h"
+#include "link/messagestores.h"
 #include "platform/msgbox.h"
 #include "platform/serial.h"
 
@@ -534,7 +536,9 @@ TEST_F(RequestEngineTest, TimeOutOfTheRequestOrOfTheLink) {
 // request.
 TEST_F(RequestEngineTest, AFrameStillArrivingIsWaitedForOncePerRequest) {
     // A message for another unit, and the first letter of the next frame's address.
-    const std::string traffic = MessDmp("002:Ok\r", 2, kTextOpcode, 0) + "\x01" "B";
+    const std::string traffic = MessDmp("002:Ok\r", 2, kTextOpcode, 0) +
+                                "\x01"
+                                "B";
     for (const bool asAnother : {false, true}) {
         SCOPED_TRACE(asAnother ? "resent as another request" : "resent by the engine");
         sends = 0;
@@ -544,10 +548,10 @@ TEST_F(RequestEngineTest, AFrameStillArrivingIsWaitedForOncePerRequest) {
         std::vector<int> waits;
         for (int t = 0; t < 10 && engine.busy(); ++t) {
             fake.receive(traffic);  // the next of a stream of frames, under way at each time-out
-            const int rest = port->LinkMs(port->DmpFrameStillToCome());
+            const int rest = port->MsToArrive(port->DmpFrameStillToCome());
             events.push_back(timeout());
             if (events.back() == RequestEvent::Waiting) {
-                EXPECT_EQ(host.intervalMs, rest);
+                EXPECT_EQ(host.intervalMs, rest + kArrivalSlackMs);
                 waits.push_back(host.intervalMs);
             } else if (engine.busy()) {
                 EXPECT_EQ(host.intervalMs, kResponseTimeoutMs);
@@ -599,9 +603,9 @@ TEST_F(RequestEngineTest, OnlyAFrameUnderWaySinceTheWaitBeganHoldsATimeOutUp) {
         fake.receive(std::string("\x04\x00", 2));
     }
 
-    EXPECT_EQ(port->LinkMs(960), 1000) << "9600 baud, 8 data bits, no parity, 1 stop bit";
+    EXPECT_EQ(port->MsToArrive(960), 1000) << "9600 baud, 8 data bits, no parity, 1 stop bit";
     port->SetWorkingTcpUseNvxPort(true);
-    EXPECT_EQ(port->LinkMs(960), 0);
+    EXPECT_EQ(port->MsToArrive(960), 0);
     port->SetWorkingTcpUseNvxPort(false);
 
     // A reply in pieces: each piece taken starts the wait afresh, and lets the next frame be waited for.
@@ -623,6 +627,93 @@ TEST_F(RequestEngineTest, OnlyAFrameUnderWaySinceTheWaitBeganHoldsATimeOutUp) {
     EXPECT_EQ(engine.onTimeout(), RequestEvent::Resent) << "no piece came during its wait";
     EXPECT_EQ(sends, 2);
     engine.cancel();
+}
+
+// A frame under way is waited for as long as its rest needs at the line's rate, not a whole
+// interval: the longest frame's data at 9600 baud take less than one.
+TEST_F(RequestEngineTest, TheWaitForAFrameUnderWayIsWhatItsRestNeeds) {
+    const std::string frame = MessDmp("002:Ok\r", 2, kTextOpcode, 0);
+    for (const int32_t rate : {9600, 1200}) {
+        SCOPED_TRACE(rate);
+        port->SetDmpBaudRate(rate);
+        ASSERT_EQ(engine.start(counted()), RequestEvent::Waiting);
+        fake.receive(frame.substr(0, frame.size() - 2));  // the data in, its end still to come
+        const size_t rest = port->DmpFrameStillToCome();
+        ASSERT_GT(rest, 0u);
+        EXPECT_EQ(engine.onTimeout(), RequestEvent::Waiting);
+        EXPECT_EQ(host.intervalMs, port->MsToArrive(rest) + kArrivalSlackMs);
+        if (rate == 9600) {
+            EXPECT_LT(host.intervalMs, kResponseTimeoutMs);
+        }
+        engine.cancel();
+        fake.receive(frame.substr(frame.size() - 2));
+    }
+    port->SetDmpBaudRate(9600);
+}
+
+// Other units talking on the line: a request to unit 1 whose reply test keeps unit 2's words (a
+// parser passing them over as it looks for the reply) is resent at each time-out and fails after
+// its four sends, whether unit 2's frames arrive whole before each time-out or one is under way at
+// it; the words of the unit addressed do hold the time-out up.
+TEST_F(RequestEngineTest, OtherUnitsWordsNeverHoldARequestUp) {
+    struct Forward : QObject, CommCallbacks {
+        RequestEngine* engine = nullptr;
+        void RxDmpData(int index) override { engine->onMessage(receivedMessageStores().dmpMessages[index]); }
+    } forward;
+    forward.engine = &engine;
+    port->RegisterForDmpData(&forward, false);
+    const auto toUnit = [this](double unit) {
+        Request r = counted();
+        r.send = [this, unit](classComm& p) {
+            ++sends;
+            return SendDmpCommand(p, "GETRev", unit, kTextOpcode);
+        };
+        r.reply = ParsedTextReply([](const std::string& t) {
+            const size_t at = t.find("001:");
+            return at != std::string::npos && t.find("3\r", at) != std::string::npos ? std::string() : t;
+        });
+        return r;
+    };
+    const std::string unit2 = MessDmp("002:3\r", 2, kTextOpcode, 0);
+    struct Case {
+        const char* name;
+        std::string beforeTimeOut;
+        std::vector<RequestEvent> events;
+    };
+    using E = RequestEvent;
+    const Case cases[] = {
+        {"whole frames", unit2, {E::Resent, E::Resent, E::Resent, E::Failed}},
+        {"a frame under way",
+         unit2 + unit2.substr(0, 6),
+         {E::Waiting, E::Resent, E::Resent, E::Resent, E::Failed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sends = 0;
+        boxes.clear();
+        ASSERT_EQ(engine.start(toUnit(1)), RequestEvent::Waiting);
+        std::vector<RequestEvent> events;
+        for (int t = 0; t < 20 && engine.busy(); ++t) {
+            const int starts = host.timerStarts;
+            fake.receive(c.beforeTimeOut);
+            EXPECT_EQ(host.timerStarts, starts) << "another unit's words leave the time-out running";
+            events.push_back(engine.onTimeout());
+            fake.receive(std::string("\x04\x00", 2));  // ends a frame left under way
+        }
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(sends, 4);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].text, "Unit not responding!");
+    }
+
+    // The unit addressed: each piece of its reply starts the wait afresh, and the rest ends it.
+    ASSERT_EQ(engine.start(toUnit(1)), RequestEvent::Waiting);
+    const int starts = host.timerStarts;
+    fake.receive(MessDmp("001:", 1, kTextOpcode, 0));
+    EXPECT_EQ(host.timerStarts, starts + 1);
+    fake.receive(MessDmp("3", 1, kTextOpcode, 0));
+    EXPECT_FALSE(engine.busy());
+    port->DeRegisterForAll(&forward);
 }
 
 // The poll timer's ticks start a poll only while nothing is in flight.

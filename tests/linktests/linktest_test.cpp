@@ -176,15 +176,31 @@ TEST_F(LinkLogicTest, AnswersFromAnotherUnitAreNotCounted) {
 }
 
 TEST_F(LinkLogicTest, StartNeedsAValidRemoteShortId) {
-    for (const char* text : {"", "abc", "0", "255", "1024", "-3"}) {
+    for (const char* text : {"0", "255", "1024", "-3"}) {
         logic.StartLinkTest(text, 0, 0);
         EXPECT_TRUE(host.sent.empty()) << text;
         EXPECT_EQ(logic.testState, LinkState::Idle) << text;
         EXPECT_TRUE(host.controls) << text;
     }
-    EXPECT_GE(boxes.shown().size(), 3u);
+    EXPECT_EQ(boxes.shown().size(), 4u);
     logic.StartLinkTest("1023", 0, 0);
     EXPECT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(logic.remoteId, 1023);
+}
+
+// A Remote ID that is no number (the ID list is empty) starts the test toward the remote it had.
+TEST_F(LinkLogicTest, StartWithoutANumberKeepsTheRemoteId) {
+    const std::pair<const char*, double> cases[] = {{"", 0}, {"abc", 0}, {" 34 ", 34}, {"", 34}, {"34x", 34}};
+    for (const auto& [text, remote] : cases) {
+        logic.testState = LinkState::Idle;
+        host.sent.clear();
+        logic.StartLinkTest(text, 0, 0);
+        EXPECT_EQ(host.sent.size(), 1u) << text;
+        EXPECT_EQ(logic.remoteId, remote) << text;
+        EXPECT_FALSE(host.controls) << text;
+        logic.StopSendingBlocks();
+    }
+    EXPECT_TRUE(boxes.shown().empty());
 }
 
 TEST_F(LinkLogicTest, ClearDuringAnOutstandingBlockDoesNotStallTheTest) {

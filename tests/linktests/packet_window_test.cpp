@@ -170,9 +170,17 @@ TEST_F(PacketWindowTest, CloseDuringARunSendsNothingMore) {
     ASSERT_TRUE(w->timerResponse->isActive());
     const size_t sent = serialPrimary->writes.size();
     EXPECT_EQ(sent, 1u);
+    QPointer<formPacketTst> closed = w;
     w->buttonClose->click();
     EXPECT_FALSE(entry()->loaded());
-    runEventsFor(1700);
+    // No timer of the window runs on, and a tick already on its way when the window closed sends
+    // nothing either.
+    ASSERT_TRUE(closed) << "freed inside the click";
+    EXPECT_TRUE(closed->engine.idle());
+    for (QTimer* t : {closed->timerTestTx, closed->timerResponse, closed->timerTestRx})
+        EXPECT_FALSE(t->isActive());
+    for (PacketTimer t : {PacketTimer::TestTx, PacketTimer::Response, PacketTimer::TestRx})
+        closed->engine.onTick(t);
     EXPECT_EQ(serialPrimary->writes.size(), sent);
 }
 

@@ -359,7 +359,7 @@ TEST_F(PingWindowTest, ABlockThatCannotGoOutIsToldAndNotCounted) {
         const char* told;
     };
     for (const Case c :
-         {Case{true, "Unable to Connect to the Remote Host!\r\nopen refused by the fake"},
+         {Case{true, "Could Not Send Data to the Remote Host!\r\nSocket not open"},
           Case{false, "Could Not Send Data to the Remote Host!\r\nwrite failed in the fake"}}) {
         SCOPED_TRACE(c.told);
         fakeIcmp->openResult = c.openRefused ? platform::kSocketErrorAccess : 0;

@@ -421,7 +421,8 @@ TEST_F(DdeConversation, AServiceOfAnotherUserIsNotSpokenTo) {
     ASSERT_TRUE(l.client.linkAutomatic(kDdeApplicationName, "Tune", "labelDdeSrc"));
     ASSERT_TRUE(runEventsUntil([&] { return !l.errors.empty(); }));
     EXPECT_EQ(l.errors[0], DdeError::NoService);
-    runEventsFor(100);
+    ASSERT_TRUE(runEventsUntil([&] { return !accepted.empty(); }));
+    QCoreApplication::processEvents();
     ASSERT_EQ(accepted.size(), 1u);
     EXPECT_EQ(accepted[0]->bytesAvailable(), 0) << "not even the topic was named";
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-using namespace tgx::ini;
+#include "heapbytes.h"
 
-extern "C" __attribute__((weak)) size_t __sanitizer_get_current_allocated_bytes();
+using namespace tgx::ini;
 
 namespace {
 
@@ -34,13 +34,12 @@ TEST(IniDocument, ManyNewKeysKeepTheIndexInStep) {
 }
 
 TEST(IniDocument, AFileOfShortLinesCostsAFewTimesItsSize) {
-    if (!__sanitizer_get_current_allocated_bytes) GTEST_SKIP() << "needs the sanitizer's allocator";
     std::string bytes = "[Radio Parameters]\r\n";
     for (int i = 0; bytes.size() < (4u << 20); ++i) bytes += "k" + std::to_string(i) + "=1\r\n";
     const size_t size = bytes.size();
-    const size_t before = __sanitizer_get_current_allocated_bytes();
+    const size_t before = tgx::test::HeapBytesInUse();
     const IniDocument doc = IniDocument::parse(std::move(bytes));
-    const size_t held = __sanitizer_get_current_allocated_bytes() - before + size;
+    const size_t held = tgx::test::HeapBytesInUse() - before + size;
     EXPECT_LT(held, 6 * size) << held / size << " times the file";
     EXPECT_EQ(doc.value("radio parameters", "K1000"), "1");
 }

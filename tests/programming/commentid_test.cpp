@@ -53,6 +53,7 @@ TEST_F(CommentIdTest, CommentIsSentAsStoredThenSaved) {
 
 // Older firmware resets with STATIONRESET and is given longer to restart; its short IDs stop at 254.
 TEST_F(CommentIdTest, OlderFirmwareResetsPlainlyAndKeepsShortIdsBelow255) {
+    modem.live.minor = modem.saved.minor = 2;
     logic.idParms.VersionInfo.firmwareVersion = 202;
     EXPECT_FALSE(logic.ReadFields(300, "x"));
     EXPECT_EQ(boxTexts(), "An ID of 300 is too Large of a Short ID!|");
@@ -188,9 +189,8 @@ TEST_F(CommentIdTest, EachStepGivesUpAfterFourSends) {
 }
 
 // A write cut short leaves the modem it went to owing its save, under the serial number that modem's
-// banner gave as the press began, whichever record the window shows: a data file of another modem
-// (the editor refreshes the window from the document), or the read of a modem that has since left
-// the line for another. A modem whose banner gives no serial owes nothing from one run to the next.
+// banner gave as the press began. A modem whose banner gives no serial, or the factory's placeholder,
+// owes nothing from one run to the next: nothing tells it from the next such modem.
 TEST_F(CommentIdTest, ACutWriteIsOwedByTheModemItWentTo) {
     const double read = logic.idParms.VersionInfo.serialNumber;
     ASSERT_EQ(read, modem.live.serialNumber);
@@ -199,16 +199,26 @@ TEST_F(CommentIdTest, ACutWriteIsOwedByTheModemItWentTo) {
         std::function<void()> setUp;
         std::optional<double> owing;  // the serial the save is owed under
     } cases[] = {
-        {"the window shows another modem's data file",
-         [&] { logic.idParms.VersionInfo.serialNumber = 0x7777; }, read},
-        {"another modem came onto the line",
-         [&] { modem.live.serialNumber = modem.saved.serialNumber = 0x5678; }, 0x5678},
-        {"the modem's banner gives no serial", [&] { modem.bannerSerial = false; }, std::nullopt},
+        {"the modem gives its own serial", [] {}, read},
+        {"the modem's banner gives no serial",
+         [&] {
+             modem.bannerSerial = false;
+             logic.idParms.VersionInfo.serialNumber = 0;  // as its read gave it
+             logic.idParms.VersionInfo.serialNumberFound = false;
+         },
+         std::nullopt},
+        {"the modem has the factory's serial",
+         [&] {
+             modem.bannerSerial = true;
+             modem.live.serialNumber = modem.saved.serialNumber = 0;
+             logic.idParms.VersionInfo.serialNumber = 0;
+             logic.idParms.VersionInfo.serialNumberFound = true;
+         },
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const double serial : {0.0, read, 0x5678 * 1.0, 0x7777 * 1.0})
-            portPrimary().SetOwedSaves(serial, 0);
+        for (const double serial : {0.0, read}) portPrimary().SetOwedSaves(serial, 0);
         c.setUp();
         modem.fault = SimModem::Fault::None;
         modem.faultFromCommand = "COMMENT:x";
@@ -219,7 +229,7 @@ TEST_F(CommentIdTest, ACutWriteIsOwedByTheModemItWentTo) {
         EXPECT_EQ(boxTexts(),
                   "Unit not responding to Program Comment!\n" + std::string(kHalfWrittenText) + "|");
         boxes.clear();
-        for (const double serial : {0.0, read, 0x5678 * 1.0, 0x7777 * 1.0})
+        for (const double serial : {0.0, read})
             EXPECT_EQ(portPrimary().OwedSaves(serial), c.owing == serial ? kOwesCommentSave : 0) << serial;
     }
 }

@@ -290,9 +290,13 @@ class FlashTest : public ::testing::Test {
                 logic.onSettled();
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (modem.pendingReplies() > 0) continue;
+            // The modem's restart message, awaited, is on its way once the line is switched back.
+            const auto restartComing = [&] {
+                return loader.restartAwaited() && logic.flashState() == FlashState::RestartAwaited;
+            };
+            if (modem.pendingReplies() > 0 || restartComing()) continue;
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (modem.pendingReplies() > 0) continue;
+            if (modem.pendingReplies() > 0 || restartComing()) continue;
             if (onPty()) {
                 // Bytes cross the kernel: the line is quiet only once nothing has moved for a while.
                 const uint64_t now = modem.bytesIn + modem.bytesOut;

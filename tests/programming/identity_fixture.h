@@ -35,6 +35,7 @@ class IdentityTest : public ::testing::Test {
         portPrimary().RegisterForDsrChange(&forwarder, false);
         portPrimary().OverrideDmpSettings();
         currentParms = ModemRecord();
+        currentParms.VersionInfo.serialNumberFound = true;  // as the fetch reads it from the banner
     }
     void TearDown() override {
         portPrimary().DeRegisterForAll(&forwarder);

@@ -123,7 +123,9 @@ TEST_P(IdentityLinkTest, SerialNumberWindowBuildsTheCommandFromItsFieldsAndIniti
     w->buttonInitTalvora->click();
     EXPECT_EQ(w->labelProgram->text(), "Programming Serial Number.  Please Wait....");
     ASSERT_TRUE(ranToIdle(w->logic)) << boxTexts();
-    EXPECT_EQ(modem.commands.front(), command);
+    // The banner of the modem on the line, then the command built for it.
+    ASSERT_EQ(modem.commands.size(), 3u);
+    EXPECT_EQ(modem.commands[1], command);
     EXPECT_EQ(modem.saved.serialNumber, 0xBEEFu);
     EXPECT_EQ(w->labelProgram->text(), "");
     EXPECT_EQ(boxTexts(), "");
@@ -150,8 +152,11 @@ TEST_F(IdentityWindowTest, SerialNumberEditDuringARequestKeepsItsTimeout) {
     main->ApplyMenuGating();
     formProgSN* w = openAndFetch("menuTestProgSN", &IdentityWindowTest::snWindow);
     ASSERT_NE(w, nullptr);
-    modem.fault = SimModem::Fault::Silent;
+    // The modem answers its banner, then nothing.
+    modem.faultWhen = [](const std::string& command) { return command.starts_with("INITTALVORA "); };
+    modem.faultFrom = SimModem::Fault::Silent;
     w->buttonInitTalvora->click();
+    ASSERT_TRUE(runEventsUntil([&] { return w->logic.requestState() == IdState::InitSent; }, 5000));
     ASSERT_TRUE(w->timerResponse->isActive());
     w->textShortID->setText("13");
     EXPECT_TRUE(w->timerResponse->isActive());

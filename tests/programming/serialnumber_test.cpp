@@ -88,9 +88,8 @@ class SerialNumberTest : public IdentityTest {
 TEST_F(SerialNumberTest, InitProgramsTheModemThenResetsItUntilReady) {
     ASSERT_TRUE(logic.Init(0x0A0B0C0D, 12));
     EXPECT_EQ(run(logic), 0) << boxTexts();
-    ASSERT_EQ(modem.commands.size(), 2u);
-    EXPECT_EQ(modem.commands[0], logic.initCommand);
-    EXPECT_EQ(modem.commands[1], "XSTATIONRESET 00");
+    // The banner first: the command goes only to the modem the window shows, built for it.
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"", logic.initCommand, "XSTATIONRESET 00"}));
     EXPECT_EQ(modem.saved.serialNumber, 0x0A0B0C0Du);
     EXPECT_EQ(modem.unitId, 12);
     EXPECT_EQ(host.progress,
@@ -105,7 +104,9 @@ TEST_F(SerialNumberTest, RecordTheModemRefusesEndsWithInitMessage) {
     SetRecordCrcStart(0x01020304u);
     ASSERT_TRUE(logic.Init(1234, 12));
     EXPECT_EQ(run(logic), 4);
-    EXPECT_EQ(modem.commands, std::vector<std::string>(4, logic.initCommand));
+    std::vector<std::string> sent(5, logic.initCommand);
+    sent[0] = "";  // the banner
+    EXPECT_EQ(modem.commands, sent);
     // Silence does not say the record was not taken.
     EXPECT_EQ(boxTexts(), "Unit not responding to Init Command!\n" + std::string(kHalfWrittenText) + "|");
     EXPECT_EQ(host.testNumber, 3);
@@ -129,17 +130,20 @@ TEST_F(SerialNumberTest, InvalidShortIdKeepsTheLastCommandAndSendsNothing) {
 // Editing a field during a request rebuilds the command but leaves the request and its time-out:
 // a resend repeats what was sent, and the modem's late answer still moves it on.
 TEST_F(SerialNumberTest, EditingAFieldKeepsTheRequestsTimeout) {
-    modem.fault = SimModem::Fault::Silent;
+    modem.faultWhen = [](const std::string& command) { return command.starts_with("INITTALVORA "); };
+    modem.faultFrom = SimModem::Fault::Silent;
     ASSERT_TRUE(logic.Init(1000, 12));
-    const std::string sent = logic.initCommand;
+    runEventsUntil([&] { return logic.requestState() == IdState::InitSent; });
     settle(modem);
+    const std::string sent = logic.initCommand;
+    modem.faultWhen = nullptr;
     ASSERT_TRUE(logic.BuildInitCommand(2000, 13));
     EXPECT_NE(logic.initCommand, sent);
     EXPECT_TRUE(host.timerRunning);
     EXPECT_EQ(logic.requestState(), IdState::InitSent);
     logic.onResponseTimeout();
     settle(modem);
-    EXPECT_EQ(modem.commands, (std::vector<std::string>{sent, sent}));
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"", sent, sent}));
     modem.fault = SimModem::Fault::None;
     logic.onResponseTimeout();
     EXPECT_EQ(run(logic), 0);
@@ -156,11 +160,12 @@ TEST_F(SerialNumberTest, InitDuringTheResetStartsAfresh) {
     ASSERT_EQ(logic.requestState(), IdState::AwaitingRestart);
     modem.fault = SimModem::Fault::Silent;
     ASSERT_TRUE(logic.Init(1001, 12));
-    EXPECT_EQ(logic.requestState(), IdState::InitSent);
+    // The banner of the modem on the line comes first.
+    EXPECT_EQ(logic.requestState(), IdState::ReadingBanner);
     DmpMessage ack;
     ack.opCode = 6;
     logic.RxDmpData(ack);
-    EXPECT_EQ(logic.requestState(), IdState::InitSent);
+    EXPECT_EQ(logic.requestState(), IdState::ReadingBanner);
 }
 
 TEST_F(SerialNumberTest, SilentResetEndsWithTalvoraResetMessage) {

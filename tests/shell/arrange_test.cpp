@@ -1,7 +1,7 @@
 // Where Tile Vertically and Tile Horizontally put the windows: side by side (one above the other) up
 // to three, in a grid past that; whole where the area has the room in some way (fewer lines, another
 // order, lines the other way), else each given at least its least size, the room shared by the
-// windows' whole sizes; and never over one another where some tiling fits.
+// windows' whole sizes; and never over one another, cut short alike where no tiling fits.
 #include "shell/arrange.h"
 
 #include <gtest/gtest.h>
@@ -32,14 +32,15 @@ TEST_P(TilePlacesTest, PlacesTheWindows) {
     const TileCase& c = GetParam();
     const std::vector<QRect> places = TilePlaces(kArea, c.needs, c.tiling);
     EXPECT_EQ(places, c.places);
+    for (size_t i = 0; i < places.size(); ++i)
+        for (size_t j = i + 1; j < places.size(); ++j)
+            EXPECT_FALSE(places[i].intersects(places[j])) << i << j;
     if (!c.fits) return;
     for (size_t i = 0; i < places.size(); ++i) {
         const QSize held = c.whole ? c.needs[i].whole.boundedTo(kArea.size()) : c.needs[i].least;
         EXPECT_TRUE(kArea.contains(places[i])) << i;
         EXPECT_GE(places[i].width(), held.width()) << i;
         EXPECT_GE(places[i].height(), held.height()) << i;
-        for (size_t j = i + 1; j < places.size(); ++j)
-            EXPECT_FALSE(places[i].intersects(places[j])) << i << j;
     }
 }
 
@@ -129,11 +130,30 @@ INSTANTIATE_TEST_SUITE_P(
                  {{{900, 300}, {100, 250}}, {{300, 300}, {350, 250}}},
                  {{0, 0, 250, 400}, {250, 0, 350, 400}},
                  false},
-        // Nowhere room for both: each has its least size, and they overlap.
-        TileCase{"NoTilingFitsEachHasItsLeast",
+        // Both ways they would stand at their least sizes, side by side cutting across: one above
+        // the other each keeps its whole width and scrolls only its lower rows.
+        TileCase{"WholeWidthsOneAboveTheOtherBeforeCuttingAcross",
+                 Tiling::SideBySide,
+                 {{{400, 300}, {250, 150}}, {{400, 300}, {250, 150}}},
+                 {{0, 0, 600, 200}, {0, 200, 600, 200}},
+                 false},
+        // Eight fit in three columns only as three, three and two, never two, two and four.
+        TileCase{"EightInThreeColumnsSharedEvenly",
+                 Tiling::SideBySide,
+                 std::vector<WindowNeed>(8, Plain({190, 130})),
+                 {{0, 0, 200, 200},
+                  {0, 200, 200, 200},
+                  {200, 0, 200, 134},
+                  {200, 134, 200, 133},
+                  {200, 267, 200, 133},
+                  {400, 0, 200, 134},
+                  {400, 134, 200, 133},
+                  {400, 267, 200, 133}}},
+        // Nowhere room for both: each is cut short of its least alike, and none lies over the other.
+        TileCase{"NoTilingFitsTheyAreCutShortAlike",
                  Tiling::SideBySide,
                  {Plain({500, 300}), Plain({500, 300})},
-                 {{0, 0, 500, 400}, {500, 0, 500, 400}},
+                 {{0, 0, 300, 400}, {300, 0, 300, 400}},
                  false,
                  false}),
     [](const auto& info) { return std::string(info.param.what); });

@@ -234,8 +234,10 @@ TEST_F(RefusedSendTest, EveryWindowEndsItsRunWhenTheLineRefusesASend) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.run());
         EXPECT_TRUE(runEventsUntil(c.ended, 5000)) << boxTexts();
-        // Nothing more comes of the refused step.
-        runEventsFor(300);
+        // Nothing more comes of the refused step: the run has ended and nothing of it runs on, so
+        // only what was already posted could still show something.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         EXPECT_EQ(boxTexts(), c.boxes);
         EXPECT_TRUE(c.ended());
         for (const auto& entry : ToolWindowTable())

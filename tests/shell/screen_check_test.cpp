@@ -684,7 +684,14 @@ TEST_F(ScreenCheck, EveryWindowTheMenusReachShowsAllOfItsTextInsideTheClientArea
 // of view. Every window the menus reach is opened in a client area
 // large enough to hold it whole, the client area is brought back to its own size and the window is
 // arranged: alone, and with the one or two windows opened after it.
-TEST_F(ScreenCheck, ArrangedWindowsShareTheClientArea) {
+// A row for each mode and each number of windows opened together: the whole check is far too long
+// for one test on a busy machine.
+class ScreenCheckArranged : public ScreenCheck,
+                            public ::testing::WithParamInterface<std::tuple<Mode, size_t>> {};
+
+TEST_P(ScreenCheckArranged, ArrangedWindowsShareTheClientArea) {
+    const Mode mode = std::get<0>(GetParam());
+    const size_t together = std::get<1>(GetParam());
     std::map<std::string, std::vector<std::string>> faultsByOpener;
     struct Arrangement {
         const char* command;
@@ -694,7 +701,7 @@ TEST_F(ScreenCheck, ArrangedWindowsShareTheClientArea) {
     const Arrangement arrangements[] = {{"menuWindowArrange0", "cascaded", false},
                                         {"menuWindowArrange1", "tiled horizontally", true},
                                         {"menuWindowArrange2", "tiled vertically", true}};
-    for (Mode mode : {Mode::Field, Mode::Engineering, Mode::Production}) {
+    {
         startIn(mode);
         const std::string modeName = ModeName(mode);
         // Nothing is drawn on the screen but the pictures asked for: what is looked at is read from the
@@ -704,7 +711,7 @@ TEST_F(ScreenCheck, ArrangedWindowsShareTheClientArea) {
         main->setUpdatesEnabled(std::getenv("SCREEN_CHECK_SHOTS") != nullptr);
         const QSize normal = main->size();
         const auto all = openers();
-        for (size_t together : {1u, 2u, 3u}) {
+        {
             for (size_t first = 0; first < all.size(); first += together) {
                 main->resize(normal * 3);
                 for (int n = 0; n < 3; ++n) QCoreApplication::processEvents();
@@ -778,6 +785,11 @@ TEST_F(ScreenCheck, ArrangedWindowsShareTheClientArea) {
     }
     Report(faultsByOpener);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ScreenCheckArranged,
+                         ::testing::Combine(::testing::Values(Mode::Field, Mode::Engineering,
+                                                              Mode::Production),
+                                            ::testing::Values(size_t{1}, size_t{2}, size_t{3})));
 
 }  // namespace
 }  // namespace tgx::test

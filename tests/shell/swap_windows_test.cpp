@@ -72,18 +72,22 @@ class SwapFixture : public QueryTest {
     bool loaded(WindowId id) { return tool(id) && tool(id)->loaded(); }
     formOffLine* offline() { return FormOf<OfflineWindow>(tool(WindowId::formOffLine)); }
     formOnLine* online() { return FormOf<OnlineWindow>(tool(WindowId::formOnLine)); }
-    // The window has read the modem's settings through the current-settings window and is idle.
+    // The window has read the modem's settings through the current-settings window and is idle,
+    // nothing on its way, all seen in one look: the window's own poll may start its next request at
+    // any later turn.
     void awaitSettings(const std::function<bool()>& idle) {
-        ASSERT_TRUE(runEventsUntil([&] { return idle() && !loaded(WindowId::formParmsGetCurrent); }, 5000))
-            << boxTexts();
-        settle();
+        ASSERT_TRUE(runEventsUntil([&] {
+            return idle() && !loaded(WindowId::formParmsGetCurrent) && modem.pendingReplies() == 0;
+        })) << boxTexts();
     }
     void openOffline() {
         main->RunCommand("menuUtilsOffLineDiags");
         ASSERT_TRUE(offline() && offline()->loaded());
-        awaitSettings(
-            [&] { return offline()->logic.parmsRequested() && offline()->logic.requestState() == kOffIdle; });
-        ASSERT_FALSE(offline()->timerResponse->isActive()) << "between two requests";
+        awaitSettings([&] {
+            formOffLine* w = offline();
+            return w->logic.parmsRequested() && w->logic.requestState() == kOffIdle &&
+                   !w->timerResponse->isActive();
+        });
     }
     formPortTest* openPortTest() {
         engineeringFlag = true;
@@ -121,9 +125,10 @@ void OpenUserTest(SwapFixture& t) {
     t.main->RunCommand("menuUtilsUserTest");
     auto* w = FormOf<UserTestWindow>(t.tool(WindowId::formUserTest));
     ASSERT_TRUE(w && w->loaded());
-    t.awaitSettings(
-        [&] { return w->logic.parmsRequested && w->logic.requestState() == UserTestState::Idle; });
-    ASSERT_FALSE(w->timerResponse->isActive()) << "between two requests";
+    t.awaitSettings([&] {
+        return w->logic.parmsRequested && w->logic.requestState() == UserTestState::Idle &&
+               !w->timerResponse->isActive();
+    });
     ASSERT_FALSE(w->logic.txKeyed);
 }
 
@@ -134,8 +139,9 @@ void StartLedSweep(SwapFixture& t) {
     ASSERT_TRUE(w && w->loaded());
     w->Form_Activate();
     w->buttonLedStart->click();
-    ASSERT_TRUE(runEventsUntil([&] { return t.modem.commands.size() >= 2 && !w->logic.busy(); }, 5000));
-    ASSERT_FALSE(w->timerResponse->isActive()) << "between two requests";
+    // Between two requests, seen in one look.
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return t.modem.commands.size() >= 2 && !w->logic.busy() && !w->timerResponse->isActive(); }));
 }
 
 const WindowCase kWindows[] = {
@@ -156,12 +162,13 @@ const WindowCase kWindows[] = {
          ASSERT_NO_FATAL_FAILURE(t.openOffline());
          t.offline()->checkDiagEn->click();
          t.offline()->keyF5();
-         ASSERT_TRUE(runEventsUntil(
-             [&] { return t.offline()->logic.keyedUnit() && t.offline()->logic.requestState() == kOffIdle; },
-             5000))
-             << t.boxTexts();
-         t.settle();
-         ASSERT_FALSE(t.offline()->timerResponse->isActive()) << "between two requests";
+         // Between two requests, seen in one look: the window's own poll may start the next one
+         // at any later turn.
+         ASSERT_TRUE(runEventsUntil([&] {
+             formOffLine* w = t.offline();
+             return w->logic.keyedUnit() && w->logic.requestState() == kOffIdle &&
+                    !w->timerResponse->isActive() && t.modem.pendingReplies() == 0;
+         })) << t.boxTexts();
      },
      "Offline Diagnostics"},
     {"OnlineDiagnosticsListeningOnASerialLine", "diagnostics", [](SwapFixture& t) { t.openOnline(); },

@@ -182,8 +182,10 @@ TEST_F(WriteCutShortTest, TheLostLineIsAFailedWriteAndTheNextRunLeavesNothingUns
             ASSERT_FALSE(c.kept(saved));
         }
         modem.pullOut();
-        ASSERT_TRUE(runEventsUntil(c.ended, kEndToEndLimitMs)) << ::testing::PrintToString(boxTexts());
-        runEventsFor(300);
+        ASSERT_TRUE(runEventsUntil([&] { return c.ended() && boxTexts().size() >= 2; }, kEndToEndLimitMs))
+            << ::testing::PrintToString(boxTexts());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         const std::vector<std::string> told = boxTexts();
         ASSERT_EQ(told.size(), 2u) << ::testing::PrintToString(told);
         EXPECT_EQ(told[0].rfind("Lost Com Port 1\r\n", 0), 0u) << told[0];

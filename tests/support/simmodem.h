@@ -97,6 +97,9 @@ class SimModem : public QObject {
     // Or on the master side of a pseudo-terminal: the program opens the slave through termios.
     bool openPty();
     std::string ptySlaveName() const { return slaveName_; }
+    // The rate the program has set its end of the line to (the fake control's settings, the
+    // pseudo-terminal's); 0 where the link has none (a socket).
+    int lineBaud() const;
 
     // Bytes from the program; returns nothing, replies go out through the attached link.
     void receiveFromHost(std::string_view bytes);
@@ -153,6 +156,11 @@ class SimModem : public QObject {
 
     // Writes on their way to the program.
     int pendingReplies() const { return static_cast<int>(out_.size()); }
+    // For a test that moves the monotonic clock itself (platform::SetMonotonicSource): when the next
+    // bytes on their way have crossed the line (infinity when none are), and handing over at once
+    // all that have crossed by now; the number of slices handed over.
+    double nextArrival() const;
+    int deliverDue();
 
     // Registers of one device as the modem would dump them, in order.
     std::vector<std::pair<int, int>> registerList(int device) const;
@@ -198,6 +206,9 @@ class SimModem : public QObject {
     void handleCommand(const std::string& received, int64_t unitAddress);
     void sendRaw(std::string bytes, int extraDelayMs = 0);
     void pump();
+    // The head write's next slice: hands it over when it has crossed the line by `now` (true), else
+    // gives the time it will have.
+    bool takeSlice(double now, double& arrives);
     void deliver(const std::string& bytes);
     std::string frame(std::string_view data, char opcode) const;
 

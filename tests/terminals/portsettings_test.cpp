@@ -101,8 +101,14 @@ class PortSettingsTest : public PortToolTest, public ::testing::WithParamInterfa
         s.portNumber = 33;
         s.stopBits = 3;
         s.baudRate = 300;
-        s.ipResponseInterval = 9000;  // the secondary's own advanced values
+        // The secondary's own advanced values, each unlike the primary's.
+        s.ignoreDCD = !p.ignoreDCD;
+        s.dcdTimeoutTime = 3.0;
         s.syncChar = 0x7E;
+        s.escChar = 0x7D;
+        s.ctsTimeoutTime = 2.5;
+        s.ipResponseInterval = 9000;
+        s.dmpBaudRate = 4800;
     }
 };
 
@@ -163,13 +169,21 @@ TEST_F(PortSettingsTest, EachStoredValueSelectsItsItem) {
     EXPECT_TRUE(w->textIpResponseInterval->isEnabled());
 }
 
-TEST_F(PortSettingsTest, OkKeepsWhatTheUserLeftAloneAndWhatTheListsCannotName) {
+TEST_F(PortSettingsTest, OkKeepsWhatTheUserLeftAloneAndWhatTheListsCannotNameAndSharesTheAdvanced) {
     storeOddValues();
     PortImage primary = imageOf(portPrimary()), secondary = imageOf(portSecondary());
     // All but the UDP remote port, which every OK clears on both ports.
     ASSERT_NE(primary.udpRemotePort, 0);
     ASSERT_NE(secondary.udpRemotePort, 0);
     primary.udpRemotePort = secondary.udpRemotePort = 0;
+    // The advanced settings are one set: the secondary's own give way to the primary's shown.
+    secondary.ignoreDcd = primary.ignoreDcd;
+    secondary.dcd = primary.dcd;
+    secondary.syncChar = primary.syncChar;
+    secondary.escChar = primary.escChar;
+    secondary.cts = primary.cts;
+    secondary.ipResponse = primary.ipResponse;
+    secondary.dmpBaud = primary.dmpBaud;
     formPortSettings* w = open();
     w->buttonOk->click();
     EXPECT_FALSE(isOpen());

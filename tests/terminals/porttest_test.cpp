@@ -14,20 +14,24 @@
 
 namespace tgx::test {
 
-TEST(LineTestModes, TxModeItemsNameExactlyTheirModes) {
+// Each port opens on the item at half its mode; above the DMP mode on "No HS", on the DMP mode on none.
+TEST(LineTestModes, APortOpensOnTheItemAtHalfItsMode) {
     using M = PortTxMode;
-    const std::pair<M, std::optional<int>> cases[] = {{M::BufferedNoHandshake, 0},
-                                                      {M::BufferedRtsCts, 1},
-                                                      {M::BufferedFlowControl, 2},
-                                                      {M::DtrOn, 3},
-                                                      {M::SyncEscNoHandshake, std::nullopt},
-                                                      {M::SyncEscRtsCts, std::nullopt},
-                                                      {M::Nvx, std::nullopt},
-                                                      {M::Dmp, std::nullopt},
-                                                      {M::KeyedDtrOn, std::nullopt},
-                                                      {static_cast<M>(-1), std::nullopt}};
+    const std::pair<int, std::optional<int>> cases[] = {{0, 0},
+                                                        {1, 0},
+                                                        {2, 1},
+                                                        {3, 1},
+                                                        {4, 2},
+                                                        {5, 2},
+                                                        {6, 3},
+                                                        {7, 3},
+                                                        {8, std::nullopt},
+                                                        {9, 0},
+                                                        {12, 0},
+                                                        {40, 0},
+                                                        {-2, std::nullopt}};
     for (const auto& [mode, index] : cases)
-        EXPECT_EQ(LineTestTxModeIndex(mode), index) << static_cast<int>(mode);
+        EXPECT_EQ(LineTestTxModeIndex(static_cast<M>(mode)), index) << mode;
 }
 
 TEST(LineTestModes, PanelCountsToAHundredAndColoursCycle) {
@@ -69,16 +73,19 @@ class PortTestTest : public PortToolTest {
     QPushButton* toggle(formPortTest* w, TestLine line) { return w->buttonToggle[static_cast<size_t>(line)]; }
 };
 
-TEST_F(PortTestTest, APortWithoutAChosenModeKeepsItsOwn) {
-    portPrimary().txModeValue = PortTxMode::SyncEscNoHandshake;
-    portSecondary().txModeValue = PortTxMode::BufferedRtsCts;
+// A port in mode 0 opens on "No HS" and takes it at activation; a port in the DMP mode opens on no item
+// and takes mode 0 until one is chosen.
+TEST_F(PortTestTest, EachPortOpensOnItsItemAndAListWithoutOneAppliesModeZero) {
+    portPrimary().txModeValue = PortTxMode::Dmp;
+    portSecondary().txModeValue = PortTxMode::SyncEscNoHandshake;
     formPortTest* w = open();
     ASSERT_TRUE(portPrimary().GetCommPortOpen());
     EXPECT_EQ(w->comboPrimaryTxMode->currentIndex(), -1);
-    EXPECT_EQ(w->comboSecondaryTxMode->currentText().toStdString(), "RTS/CTS HS");
+    EXPECT_EQ(w->comboSecondaryTxMode->currentText().toStdString(), "No HS");
+    portPrimary().OverrideHandshaking(PortTxMode::BufferedRtsCts, false, 0);
     w->Form_Activate();
     EXPECT_EQ(portPrimary().GetWorkingTxMode(), PortTxMode::SyncEscNoHandshake);
-    EXPECT_EQ(portSecondary().GetWorkingTxMode(), PortTxMode::BufferedRtsCts);
+    EXPECT_EQ(portSecondary().GetWorkingTxMode(), PortTxMode::BufferedNoHandshake);
     // Choosing an item applies it.
     w->comboPrimaryTxMode->setCurrentIndex(3);
     w->comboTxMode_Click();

@@ -1,7 +1,7 @@
 // The terminals' remote-control service driven by a test peer over the local conversation service:
 // off until the user enables it, each command one line for the port and the same one again nothing,
-// link commands that link back, in one command or several, and are not sent (once linked such a
-// command is a line like any other), nothing at all while the window sends its own lines to the
+// link names taken from any command, the one that completes them linking back and not sent (once
+// linked such a command is a line like any other), nothing at all while the window sends its own lines to the
 // peer, and those lines through its source item.
 #include <QCheckBox>
 #include <QLineEdit>
@@ -30,13 +30,22 @@ TEST(TerminalRemote, TopicsAndLinkCommands) {
     DdePeerLink part;
     EXPECT_TRUE(TakeDdeLinkValues("App=X Topic=Y", part));
     EXPECT_FALSE(part.complete());
-    // A key named twice keeps its first value; blanks between the words do not count.
-    DdePeerLink twice;
-    EXPECT_TRUE(TakeDdeLinkValues("  App=X  App=Y Item=Z ", twice));
-    EXPECT_EQ(twice.app + " " + twice.item, "X Z");
-    // Only a command of link values is one: a line that holds a key anywhere else is no set-up
-    // and leaves the names as they were.
-    for (const char* line : {"SET Item=5", "App=X then", "Item=5 SET", "XApp=1", "app=x", "App"}) {
+    // Each key is taken at its first place, wherever it stands, among other words too, and its value
+    // runs to the next blank: the names not named stand.
+    struct Case {
+        const char* line;
+        const char* names;  // app, topic, item after the line, from "A T I"
+    };
+    for (const Case c :
+         {Case{"SET Item=5", "A T 5"}, Case{"App=X then", "X T I"}, Case{"  App=X  App=Y Item=Z ", "X T Z"},
+          Case{"XApp=1", "1 T I"}, Case{"Item=", "A T "}, Case{"Topic=a b Topic=c", "A a I"}}) {
+        SCOPED_TRACE(c.line);
+        DdePeerLink named{"A", "T", "I"};
+        EXPECT_TRUE(TakeDdeLinkValues(c.line, named));
+        EXPECT_EQ(named.app + " " + named.topic + " " + named.item, c.names);
+    }
+    // Keys are written as they are: a line without one names nothing.
+    for (const char* line : {"app=x", "App", "ITEM=3"}) {
         SCOPED_TRACE(line);
         DdePeerLink kept{"A", "T", "I"};
         EXPECT_FALSE(TakeDdeLinkValues(line, kept));
@@ -158,15 +167,17 @@ TEST_F(TerminalRemoteTest, ALinkCommandLinksBackAndIsNeverSent) {
 }
 
 // A peer may name the program, its topic and its item in separate commands: each name stands until
-// it is named again, and the window links back once all three are known. None of these commands is
-// a line for the port; the end of the conversation forgets the names.
+// it is named again, and the window links back once all three are known. Each command before the
+// one that makes the link is a line for the port as well, that one is not; the end of the
+// conversation forgets the names.
 TEST_F(TerminalRemoteTest, TheLinkNamesMayComeInSeparateCommands) {
     platform::DdeSource peerSource("PeerTopic", "PeerApp");
     ASSERT_TRUE(underRemoteControl(peerSource));
     EXPECT_TRUE(execute("App=Elsewhere Topic=PeerTopic"));
     EXPECT_TRUE(execute("App=PeerApp"));
-    runEventsFor(200);
+    EXPECT_EQ(written(), "App=Elsewhere Topic=PeerTopic\r\nApp=PeerApp\r\n");
     EXPECT_EQ(peerSource.conversationCount(), 0);
+    serialPrimary->writes.clear();
     EXPECT_TRUE(execute("Item=Out"));
     ASSERT_TRUE(runEventsUntil([&] { return peerSource.conversationCount() == 1; }, 3000));
     EXPECT_EQ(written(), "");
@@ -175,23 +186,22 @@ TEST_F(TerminalRemoteTest, TheLinkNamesMayComeInSeparateCommands) {
 
     window->LinkClose();
     ASSERT_TRUE(runEventsUntil([&] { return peerSource.conversationCount() == 0; }, 3000));
+    serialPrimary->writes.clear();
     EXPECT_TRUE(execute("Item=Out"));
-    runEventsFor(200);
+    EXPECT_EQ(written(), "Item=Out\r\n");
     EXPECT_EQ(peerSource.conversationCount(), 0);
-    EXPECT_EQ(written(), "ATI\r\n");
 }
 
-// A line that holds a key among other words ("SET Item=5") is a line for the port like any other: it
-// is sent, and the names the peer gave before stand, so the link back still comes with the next one.
-TEST_F(TerminalRemoteTest, ALineHoldingAKeyAmongOtherWordsIsSent) {
+// A line that holds a key among other words names it as well: "SET Item=Out" after the program and
+// its topic completes the names, makes the link and is not sent; before they are known it is a line.
+TEST_F(TerminalRemoteTest, ALineHoldingAKeyAmongOtherWordsNamesItToo) {
     platform::DdeSource peerSource("PeerTopic", "PeerApp");
     ASSERT_TRUE(underRemoteControl(peerSource));
-    EXPECT_TRUE(execute("App=PeerApp Topic=PeerTopic"));
-    EXPECT_TRUE(execute("SET Item=5"));
-    EXPECT_EQ(written(), "SET Item=5\r\n");
-    EXPECT_TRUE(execute("Item=Out"));
+    EXPECT_TRUE(execute("SET Topic=PeerTopic"));
+    EXPECT_EQ(written(), "SET Topic=PeerTopic\r\n");
+    EXPECT_TRUE(execute("App=PeerApp Item=Out and more"));
     ASSERT_TRUE(runEventsUntil([&] { return peerSource.conversationCount() == 1; }, 3000));
-    EXPECT_EQ(written(), "SET Item=5\r\n");
+    EXPECT_EQ(written(), "SET Topic=PeerTopic\r\n");
 }
 
 // Once linked back, a command naming a program again is no new link but a line like any other.

@@ -22,13 +22,12 @@
 #include "controls/framesizer/framefit.h"
 #include "controls/numfield/spinval.h"
 #include "core/inifile.h"
+#include "heapbytes.h"
 #include "link/dmpframe.h"
 #include "link/syncframe.h"
 #include "terminals/formhextext.h"
 #include "terminals_fixture.h"
 #include "windowbase/displaysink.h"
-
-extern "C" __attribute__((weak)) size_t __sanitizer_get_current_allocated_bytes();
 
 namespace tgx::test {
 
@@ -443,7 +442,6 @@ TEST_F(TerminalTest, HexRowsNeverSplitAByte) {
 // diagnostics open, as a line that never stops: what the panes and the receive path keep stays
 // bounded in bytes however long it goes on, not only a count of lines the stream never ends.
 TEST_F(TerminalTest, AFloodWithoutLineEndsKeepsWhatIsHeldBounded) {
-    if (!__sanitizer_get_current_allocated_bytes) GTEST_SKIP() << "needs the sanitizer's allocator";
     formHexText* ascii = open(WindowId::terminalTextPrimary);
     formHexText* hex = open(WindowId::terminalHexPrimary);
     main->RunCommand("menuUtilsOffLineDiags");
@@ -453,7 +451,7 @@ TEST_F(TerminalTest, AFloodWithoutLineEndsKeepsWhatIsHeldBounded) {
         QCoreApplication::processEvents();
     };
     shown();
-    const size_t before = __sanitizer_get_current_allocated_bytes();
+    const size_t before = tgx::test::HeapBytesInUse();
     std::mt19937 random(49);
     std::string chunk(4096, '\0');
     constexpr int kChunks = 1024;  // 4 MB, twelve million characters in the hex pane
@@ -471,7 +469,7 @@ TEST_F(TerminalTest, AFloodWithoutLineEndsKeepsWhatIsHeldBounded) {
         EXPECT_LE(w->textRxedData->document()->characterCount() - 1, static_cast<int>(kDefaultScrollback));
         EXPECT_EQ(w->rxSink()->pendingLength(), 0u);
     }
-    const double heldMb = static_cast<double>(__sanitizer_get_current_allocated_bytes() - before) / 1048576;
+    const double heldMb = static_cast<double>(tgx::test::HeapBytesInUse() - before) / 1048576;
     EXPECT_LT(heldMb, 24) << "megabytes held after the flood";
 }
 

@@ -16,6 +16,7 @@
 #include "shell/shell_fixture.h"
 #include "transfer/formparmsrdwr.h"
 #include "transfer_fixture.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 namespace {
@@ -97,25 +98,26 @@ TEST_P(BoxInSendTest, ABoxLeftOpenInsideAResendNeitherEndsTheRequestNorFreesTheW
     // other box is answered at once.
     QPointer<formParmsRdWr> rdwr;
     bool heldOne = false;
-    int timeoutsWhileHeld = 0;
     SetMessageBoxHandler([&](const MsgBoxRequest& request) {
         shown.push_back(request.text);
         if (heldOne || !rdwr) return DefaultAnswer(request);
         heldOne = true;
-        // The box stays open long enough for many time-outs; the window's timer is kept short so
-        // that they come quickly.
-        QElapsedTimer held;
-        held.start();
-        while (held.elapsed() < 600) {
-            if (rdwr && rdwr->timerResponse->isActive() && rdwr->timerResponse->interval() > 5) {
-                ++timeoutsWhileHeld;
-                rdwr->timerResponse->start(5);
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
+        // The box stays open until the window's timer has come due several times (kept short so
+        // that they come quickly), or has stopped and can come due no more.
+        int due = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(rdwr->timerResponse, &QTimer::timeout, [&] { ++due; });
+        EXPECT_TRUE(runEventsUntil([&] {
+            if (!rdwr || !rdwr->timerResponse->isActive()) return true;
+            if (rdwr->timerResponse->interval() > 5) rdwr->timerResponse->start(5);
+            return due >= 5;
+        }));
+        QObject::disconnect(counting);
         EXPECT_TRUE(ModalLoopOpen());
         return DefaultAnswer(request);
     });
+    // Until the test fires the time-out that meets the dead link, the window's own timer waits.
+    HeldTimers heldTimer{ResponseTimerOf<formParmsRdWr>};
 
     main->RunCommand("Read");
     rdwr = window();
@@ -123,10 +125,12 @@ TEST_P(BoxInSendTest, ABoxLeftOpenInsideAResendNeitherEndsTheRequestNorFreesTheW
     ASSERT_TRUE(runEventsUntil([&] { return sent() > 0; }, 5000)) << "the banner request went out";
     const size_t firstSend = sent();
     killModem();
-    runEventsUntil([&] { return !portPrimary().GetTcpConnected(); }, 2000);
+    ASSERT_TRUE(runEventsUntil([&] { return !portPrimary().GetTcpConnected(); }));
 
-    // The response timer ends its wait: the resend meets the dead link and shows the box.
+    // The response timer ends its wait: the resend meets the dead link and shows the box. From here
+    // the window's timer runs by itself again: what it does while the box is open is the test.
     ASSERT_TRUE(rdwr->timerResponse->isActive());
+    heldTimer.release();
     rdwr->timerResponse_Timer();
     ASSERT_TRUE(heldOne) << "the resend showed no box";
 
@@ -148,8 +152,7 @@ TEST_P(BoxInSendTest, ABoxLeftOpenInsideAResendNeitherEndsTheRequestNorFreesTheW
     }));
     ASSERT_FALSE(shown.empty());
     EXPECT_NE(shown.back().find("Unit not responding"), std::string::npos) << shown.back();
-    runEventsUntil([&] { return !rdwr; }, 2000);
-    EXPECT_FALSE(rdwr) << "a closed window is freed once nothing runs on it";
+    EXPECT_TRUE(runEventsUntil([&] { return !rdwr; })) << "a closed window is freed once nothing runs on it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, BoxInSendTest, ::testing::Values(Net::Fake, Net::Loopback), NetName);

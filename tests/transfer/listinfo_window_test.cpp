@@ -4,6 +4,7 @@
 
 #include "query_fixture.h"
 #include "transfer/formlistrequest.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -37,6 +38,9 @@ class ListInfoTest : public QueryTest {
         }
         settle();
     }
+
+    // The test fires the time-outs: the window's own timer never adds one.
+    HeldTimers heldTimer{ResponseTimerOf<formListRequest>};
 };
 
 class ListInfoLinkTest : public ListInfoTest, public ::testing::WithParamInterface<Link> {};

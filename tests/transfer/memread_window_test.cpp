@@ -8,6 +8,7 @@
 #include "query_fixture.h"
 #include "transfer/formmemread.h"
 #include "windowbase/fielddrag.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -39,6 +40,9 @@ class MemReadTest : public QueryTest {
         window()->buttonRead->click();
         settle();
     }
+
+    // The test fires the time-outs: the window's own timer never adds one.
+    HeldTimers heldTimer{ResponseTimerOf<formMemRead>};
 };
 
 class MemReadLinkTest : public MemReadTest, public ::testing::WithParamInterface<Link> {};

@@ -1,6 +1,10 @@
 // Read, edit, program and read again through the termios layer, on a real pseudo-terminal pair
 // with the simulated modem on its master side.
+#include <sstream>
+
+#include "core/datafile.h"
 #include "ptylink.h"
+#include "testsupport.h"
 #include "transfer_fixture.h"
 
 namespace tgx::test {
@@ -59,6 +63,66 @@ TEST_F(PtyTransferTest, ReadEditProgramReadComparesRegisterByRegister) {
     EXPECT_EQ(workingParms.Device1Parms, edited.Device1Parms);
     EXPECT_EQ(workingParms.Device2Parms, edited.Device2Parms);
     EXPECT_EQ(workingParms.RadioInfo.channels[2].txFrequency, edited.RadioInfo.channels[2].txFrequency);
+}
+
+namespace {
+
+// The file's text with one key of one section set to `value`.
+std::string withValue(const std::string& text, const std::string& section, const std::string& key,
+                      const std::string& value) {
+    std::istringstream in(text);
+    std::string out, line, current;
+    bool found = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.starts_with('[')) current = line;
+        if (current == "[" + section + "]" && line.starts_with(key + "=")) {
+            line = key + "=" + value;
+            found = true;
+        }
+        out += line + "\r\n";
+    }
+    EXPECT_TRUE(found) << section << " / " << key;
+    return out;
+}
+
+}  // namespace
+
+// Values of a data file that the modem cannot take are refused before the first write, whichever
+// field holds them.
+TEST_F(PtyTransferTest, ValuesTheModemCannotTakeAreRefusedBeforeTheFirstWrite) {
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* refusal;
+    } cases[] = {
+        {"CWID Parameters", "Interval", "300",
+         "The CWID \"Interval\" is 300; the modem holds 0 to 255 there."},
+        {"CWID Parameters", "Interval", "-1", "The CWID \"Interval\" is -1; the modem holds 0 to 255 there."},
+        {"Device 0 Parameters", "Tx Timeout", "999",
+         "Device 0 \"Tx Timeout\" is 999; the modem holds 0 to 255 there."},
+    };
+    ASSERT_EQ(runPty(ParmsRdWrMode::Read), 0);
+    ASSERT_TRUE(rdwr.readSucceeded) << boxTexts();
+    ScratchDir dir;
+    const std::string file = dir.path("site.dat");
+    ASSERT_TRUE(SaveDataFile(file, workingParms));
+    const std::string asRead = readFile(file);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        writeFile(file, withValue(asRead, c.section, c.key, c.value));
+        ASSERT_TRUE(LoadDataFile(workingParms, file));
+        const SimModem::Memory before = ptyModem.saved;
+        boxes.clear();
+        ptyModem.commands.clear();
+        EXPECT_EQ(runPty(ParmsRdWrMode::Copy), 0);
+        EXPECT_EQ(boxTexts(), std::string(c.refusal) + "\nNothing was programmed.|");
+        EXPECT_EQ(ptyModem.commands.size(), 8u) << "only the read went out";
+        EXPECT_EQ(ptyModem.live, before);
+        EXPECT_EQ(ptyModem.saved, before);
+        EXPECT_FALSE(rdwr.programmingDone);
+    }
 }
 
 }  // namespace tgx::test

@@ -597,7 +597,8 @@ TEST_P(LineLostBeforeTheResetTest, TheRunEndsOnTheStepsOwnFailure) {
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].title, "Talvora Reset");
     EXPECT_EQ(shown[1].text.rfind("Lost Com Port 1\r\n", 0), 0u) << shown[1].text;
-    EXPECT_EQ(shown[2].text, message);
+    // The Short ID field moves on: the box names the one the modem now holds.
+    EXPECT_EQ(shown[2].text, std::string(message) + "\nThe modem now holds Short ID 9.");
     EXPECT_EQ(shown[2].title, "Error");
     EXPECT_EQ(modem.saved.comment, "Pump 9");
     EXPECT_FALSE(rdwr.running());

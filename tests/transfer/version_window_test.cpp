@@ -5,6 +5,7 @@
 #include "query_fixture.h"
 #include "transfer/formverreqst.h"
 #include "util/radioid.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -35,6 +36,9 @@ class VersionTest : public QueryTest {
         }
         settle();
     }
+
+    // The test fires the time-outs: the window's own timer never adds one.
+    HeldTimers heldTimer{ResponseTimerOf<formVerReqst>};
 };
 
 class VersionLinkTest : public VersionTest, public ::testing::WithParamInterface<Link> {};

@@ -22,6 +22,7 @@
 #include "transfer_fixture.h"
 #include "windowbase/editops.h"
 #include "windowbase/fielddrag.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -131,6 +132,8 @@ class RdWrWindowTest : public ShellTest {
     SimModem& modem = *modemHolder;
     QMdiSubWindow* other = nullptr;
     std::vector<std::string> calls;
+    // The test fires the response time-outs: the window's own timer never adds one.
+    HeldTimers heldTimer{ResponseTimerOf<formParmsRdWr>};
 };
 
 TEST_F(RdWrWindowTest, ToolbarReadStartsAloneAndUnloadReportsInOrder) {
@@ -161,7 +164,9 @@ TEST_F(RdWrWindowTest, ToolbarReadStartsAloneAndUnloadReportsInOrder) {
 TEST_F(RdWrWindowTest, MenuReadWaitsForOk) {
     main->RunCommand("menuEditReadParms");
     ASSERT_TRUE(windowOpen());
-    runEventsFor(250);
+    // Nothing starts the read by itself.
+    EXPECT_FALSE(window()->timerAutoStart->isActive());
+    EXPECT_FALSE(window()->logic.running());
     EXPECT_TRUE(modem.commands.empty());
     window()->buttonOk->click();
     ASSERT_TRUE(runEventsUntil([&] { return !windowOpen(); }, 5000));
@@ -174,8 +179,10 @@ TEST_F(RdWrWindowTest, TimersWaitWhileAnotherChildIsActive) {
     main->RunCommand("Read");
     ASSERT_TRUE(windowOpen());
     activateOther();
-    runEventsFor(300);
+    ASSERT_TRUE(window()->timerAutoStart->isActive());
+    window()->timerAutoStart_Timer();
     EXPECT_TRUE(modem.commands.empty());
+    EXPECT_TRUE(window()->timerAutoStart->isActive()) << "the start waits for the window's turn";
 
     modem.fault = SimModem::Fault::Silent;
     activateTransfer();

@@ -265,16 +265,18 @@ TEST_F(FinishTuning, EngineeringModeAsksForTheTablesNotMeasured) {
     EXPECT_EQ(record.RadioInfo.powerCal, 5);
 }
 
+// The table alone: the modem's temperature-table ID stays as the modem had it.
 TEST_F(FinishTuning, ProductionTakesTheTemperatureTableOfTheTestRecordWithTheRssiTable) {
     TuneModes production;
     production.production = true;
+    window.TableParms.RssiTempTableID = 1234;
     RadioParms record = finishSaving(production);
     EXPECT_EQ(record.TableParms.RssiTempTable, window.TableParms.RssiTempTable);
 
     results.testDone[13] = true;
     record = finishSaving(production);
     EXPECT_EQ(record.TableParms.RssiTempTable, testRecord.tempComp.rssiTempTable);
-    EXPECT_EQ(record.TableParms.RssiTempTableID, 4321);
+    EXPECT_EQ(record.TableParms.RssiTempTableID, 1234);
 
     record = finishSaving();
     EXPECT_EQ(record.TableParms.RssiTempTable, window.TableParms.RssiTempTable);

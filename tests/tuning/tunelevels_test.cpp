@@ -7,6 +7,7 @@
 #include "platform/ini.h"
 #include "platform/progdir.h"
 #include "testsupport.h"
+#include "tuning/formtune.h"
 #include "util/numtext.h"
 
 namespace tgx::test {
@@ -159,6 +160,20 @@ TEST_F(TuneLevelsFile, NonNumberKeepsThePreviousValue) {
     EXPECT_EQ(levels.voltageFactor, before.voltageFactor);
     EXPECT_EQ(levels.gainLevelRaw, TuneLevels{}.gainLevelRaw);
     EXPECT_EQ(levels.gainToneKhz, TuneLevels{}.gainToneKhz);
+}
+
+// At start-up a value that is not a number gives the level's default, not 0: a tolerance or a target
+// of 0 would have every step of the run measured against nothing.
+TEST_F(TuneLevelsFile, AtStartUpANonNumberGivesTheDefault) {
+    platform::SetProgramFolderForTests(dir.root());
+    write(TuneLevelsPath(),
+          "[TCXO]\r\nTolerance (Hz)=abc\r\n[Tx Power]\r\nLevel (W)=five\r\n"
+          "[Rx Front End]\r\nSig Gen Level (dBm)=x\r\n");
+    TuneMemory memory;
+    memory.restore(settings, "Tune Test Window");
+    EXPECT_EQ(memory.levels.tcxoToleranceHz, 200);
+    EXPECT_EQ(memory.levels.powerLevelW, 5.0f);
+    EXPECT_EQ(memory.levels.frontEndLevelRaw, 40);
 }
 
 TEST_F(TuneLevelsFile, FreshSettingsSelectEveryTestAndNoOffset) {

@@ -12,12 +12,11 @@
 #include <QTextDocument>
 #include <string>
 
+#include "heapbytes.h"
 #include "testsupport.h"
 #include "windowbase/editops.h"
 
 using namespace tgx;
-
-extern "C" __attribute__((weak)) size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
@@ -179,13 +178,12 @@ TEST(DisplaySink, ScrollStaysUnlessTheViewWasAtTheEnd) {
 // every byte as received (a no-break space too), the user's selection stays on its text, and what
 // the box holds in memory stays bounded, however much went through it.
 TEST(DisplaySink, AFullBoxUnderAFastStreamHoldsBoundedMemory) {
-    if (!__sanitizer_get_current_allocated_bytes) GTEST_SKIP() << "needs the sanitizer's allocator";
     ReceivePane box;
     TerminalDisplaySink sink(&box);
     std::string stream;  // nearly a whole scrollback at each tick
     for (int i = 0; i < 1300; ++i)
         stream += std::to_string(1000 + i) + "\xA0" + std::string(694, 'a' + i % 26) + "\n";
-    const size_t before = __sanitizer_get_current_allocated_bytes();
+    const size_t before = tgx::test::HeapBytesInUse();
     size_t held = 0;
     for (int round = 0; round < 12; ++round) {
         const int end = box.document()->characterCount() - 1;
@@ -196,7 +194,7 @@ TEST(DisplaySink, AFullBoxUnderAFastStreamHoldsBoundedMemory) {
         const QString selected = box.textCursor().selectedText();
         sink.append(stream);
         sink.flush();
-        held = std::max(held, __sanitizer_get_current_allocated_bytes() - before);
+        held = std::max(held, tgx::test::HeapBytesInUse() - before);
         EXPECT_EQ(box.textCursor().selectedText(), selected) << round;
     }
     EXPECT_LT(static_cast<double>(held) / 1048576, 8)
@@ -303,6 +301,51 @@ TEST(DisplaySink, AFullBoxKeepsTheBreaksItOnlyShows) {
     }
     EXPECT_GT(ReceivedText(&box).size(), 4000);
     EXPECT_GT(box.document()->blockCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A copy gives what arrived wherever the box breaks a long line it only shows: also where line ends
+// of two characters (CR LF) come before the break in the same tick, and a short word ends the line
+// just before it, so a break counted one character off falls into the line before.
+TEST(DisplaySink, ACopyIsWhatArrivedAroundTheBreaksItOnlyShows) {
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+        std::string stream = std::string("first line") + end + "ab " + std::string(1100, 'c');
+        for (const char* line : {"1", "2", "3", "4", "end"}) stream += end + std::string(line);
+        ReceivePane box;
+        TerminalDisplaySink sink(&box);
+        sink.append(stream);
+        sink.flush();
+        ASSERT_GT(box.document()->blockCount(), 7) << "no line the box only shows";
+        const QString expected = LinesOf(stream);
+        EXPECT_EQ(ReceivedText(&box), expected);
+        box.selectAll();
+        box.copy();
+        EXPECT_EQ(QApplication::clipboard()->text(), expected);
+    }
+}
+
+// A box that holds far more than its limit (its text set from outside) comes down to the limit over
+// several ticks, none of which cuts more than a bounded step beyond what it adds: a tick costs what
+// arrived, not what the box holds. It comes down without more text arriving, and the newest text
+// stays whole.
+TEST(DisplaySink, ABoxOverItsLimitComesDownInBoundedSteps) {
+    ReceivePane box;
+    box.setPlainText(Lines(0, 40000));  // 400,000 characters
+    const int limit = 100000;
+    TerminalDisplaySink sink(&box, {limit, false, false});
+    std::vector<int> lengths{box.document()->characterCount() - 1};
+    QObject::connect(box.document(), &QTextDocument::contentsChanged,
+                     [&] { lengths.push_back(box.document()->characterCount() - 1); });
+    sink.append("newest\r\n");
+    ASSERT_TRUE(test::runEventsUntil([&] { return box.document()->characterCount() - 1 <= limit; }, 20000));
+    EXPECT_GT(lengths.size(), 4u) << "came down in one cut";
+    for (size_t i = 1; i < lengths.size(); ++i) EXPECT_LE(lengths[i - 1] - lengths[i], 80000) << i;
+    EXPECT_EQ(box.document()->characterCount() - 1, limit);
+    EXPECT_TRUE(ReceivedText(&box).endsWith("line 39999\nnewest\n"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ namespace tgx::test {
 
 namespace {
 
+constexpr int kLoaderBaud = 38400;
 constexpr char kEtx = 0x03;
 constexpr char kDle = 0x10;
 
@@ -35,13 +36,33 @@ uint32_t JamCrc(std::string_view bytes) {
 
 }  // namespace
 
-SimBootLoader::SimBootLoader(SimModem& modem) : modem_(&modem) {}
+SimBootLoader::SimBootLoader(SimModem& modem) : modem_(&modem) {
+    lineWatch_.setInterval(1);
+    QObject::connect(&lineWatch_, &QTimer::timeout, [this] { restartOnceLineIsBack(); });
+}
+
+void SimBootLoader::restartOnceLineIsBack() {
+    if (!modem_ || awake_) {
+        lineWatch_.stop();
+        return;
+    }
+    // The program hears nothing until it has switched its end of the line back from the loader's
+    // rate; a link without a rate of its own (a socket) has nothing to switch.
+    if (modem_->lineBaud() == kLoaderBaud) {
+        lineWatch_.start();
+        return;
+    }
+    lineWatch_.stop();
+    modem_->sendFrame('r', "");
+    modem_->sendBytes(std::string(1, '\x05'));
+}
 
 SimBootLoader::~SimBootLoader() {
     if (modem_) modem_->rawReceiver = nullptr;
 }
 
 void SimBootLoader::powerOff() {
+    lineWatch_.stop();
     powered_ = false;
     awake_ = false;
     input_.clear();
@@ -53,7 +74,7 @@ void SimBootLoader::powerOn() {
     powered_ = true;
     awake_ = true;
     input_.clear();
-    modem_->baud = 38400;
+    modem_->baud = kLoaderBaud;
     modem_->rawReceiver = [this](std::string_view bytes) { receive(bytes); };
     if (setDsr) setDsr(true);
 }
@@ -125,8 +146,7 @@ bool SimBootLoader::takeOne() {
             modem_->rawReceiver = nullptr;
             if (restarts) {
                 modem_->restartFromSaved();
-                modem_->sendFrame('r', "", restartDelayMs);
-                modem_->sendBytes(std::string(1, '\x05'), restartDelayMs);
+                restartOnceLineIsBack();
             }
             return true;
         case 'W': {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -40,8 +41,11 @@ class SimBootLoader {
     bool splitAck = false;     // "0" and ">" arrive in two reads
     bool silent = false;       // answers nothing at all
     bool answersErase = true;  // false: erases, but says nothing
-    bool restarts = true;      // false: "R" leaves the modem without a restart message
-    int restartDelayMs = 200;  // from "R" to the modem's restart message
+    // false: "R" leaves the modem without a restart message. The message goes out once the program
+    // has switched its end of the line back from the loader's rate (it hears nothing before that).
+    bool restarts = true;
+    // "R" was taken and the restart message waits for the program to switch the line back.
+    bool restartAwaited() const { return lineWatch_.isActive(); }
     // The acknowledgement of this block is held back until releaseAck(): the run waits for it while
     // the test looks. Meanwhile every request the loader takes is listed in heardWhileHeld ("W" and
     // the block number for a block, the request's text otherwise, "?" and the byte's code for noise).
@@ -62,6 +66,7 @@ class SimBootLoader {
     bool takeOne();  // false: wait for more bytes
     void answer(const std::string& text, int delayMs = 0);
     std::string statistics() const;
+    void restartOnceLineIsBack();
 
     QPointer<SimModem> modem_;  // a test may end the modem first
     void heard(const std::string& request);
@@ -70,6 +75,7 @@ class SimBootLoader {
     bool awake_ = false;
     bool ackHeld_ = false;
     std::string input_;
+    QTimer lineWatch_;  // looks at the line's rate after "R" until the program switches it back
 };
 
 }  // namespace tgx::test

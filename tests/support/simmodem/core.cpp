@@ -1,6 +1,7 @@
 // The simulated modem's core: request decoding, the command table, reply framing, line ends,
 // acknowledgements, faults, and a line that can be paced at a baud rate.
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 
 #include "core/caltable.h"
@@ -304,6 +306,35 @@ void SimModem::attach(platform::FakeSerialPort& port) {
     };
 }
 
+int SimModem::lineBaud() const {
+    if (port_) return port_->settings().baud;
+    termios line{};
+    if (masterFd_ >= 0 && ::tcgetattr(masterFd_, &line) == 0) {
+        // The terminal's master side reads the settings the program gave its slave side.
+        switch (::cfgetospeed(&line)) {
+            case B1200:
+                return 1200;
+            case B2400:
+                return 2400;
+            case B4800:
+                return 4800;
+            case B9600:
+                return 9600;
+            case B19200:
+                return 19200;
+            case B38400:
+                return 38400;
+            case B57600:
+                return 57600;
+            case B115200:
+                return 115200;
+            default:
+                return -1;
+        }
+    }
+    return 0;
+}
+
 void SimModem::attach(platform::FakeSocket& socket) {
     socket_ = &socket;
 }
@@ -584,31 +615,53 @@ void SimModem::sendRaw(std::string bytes, int extraDelayMs) {
 void SimModem::pump() {
     if (out_.empty()) return;
     const double now = platform::MonotonicSeconds();
+    double arrives = 0;
+    if (!takeSlice(now, arrives)) {
+        pumpTimer_.start(static_cast<int>(std::ceil((arrives - now) * 1000)));
+        return;
+    }
+    if (!out_.empty()) pumpTimer_.start(0);
+}
+
+bool SimModem::takeSlice(double now, double& arrives) {
     Outgoing& head = out_.front();
     double start = head.notBefore;
     if (paceBaud > 0) start = std::max(start, outFreeAt_);
     std::string slice;
     if (paceBaud <= 0) {
-        if (start > now) {
-            pumpTimer_.start(static_cast<int>(std::ceil((start - now) * 1000)));
-            return;
-        }
+        arrives = start;
+        if (arrives > now) return false;
         slice = std::move(head.bytes);
     } else {
         const size_t sliceBytes = std::max<size_t>(1, static_cast<size_t>(paceBaud / 10 * kSliceSeconds));
         const size_t n = std::min(sliceBytes, head.bytes.size());
-        const double arrives = std::max(start, outFreeAt_) + n * 10.0 / paceBaud;
-        if (arrives > now) {
-            pumpTimer_.start(static_cast<int>(std::ceil((arrives - now) * 1000)));
-            return;
-        }
+        arrives = std::max(start, outFreeAt_) + n * 10.0 / paceBaud;
+        if (arrives > now) return false;
         outFreeAt_ = arrives;
         slice = head.bytes.substr(0, n);
         head.bytes.erase(0, n);
     }
     if (out_.front().bytes.empty()) out_.pop_front();
     deliver(slice);
-    if (!out_.empty()) pumpTimer_.start(0);
+    return true;
+}
+
+double SimModem::nextArrival() const {
+    if (out_.empty()) return std::numeric_limits<double>::infinity();
+    const Outgoing& head = out_.front();
+    double start = head.notBefore;
+    if (paceBaud <= 0) return start;
+    start = std::max(start, outFreeAt_);
+    const size_t sliceBytes = std::max<size_t>(1, static_cast<size_t>(paceBaud / 10 * kSliceSeconds));
+    return start + std::min(sliceBytes, head.bytes.size()) * 10.0 / paceBaud;
+}
+
+int SimModem::deliverDue() {
+    const double now = platform::MonotonicSeconds();
+    int slices = 0;
+    double arrives = 0;
+    while (!out_.empty() && takeSlice(now, arrives)) ++slices;
+    return slices;
 }
 
 void SimModem::deliver(const std::string& bytes) {

@@ -1,0 +1,226 @@
+// The keys desktop users press, pressed as the keyboard presses them (through the application's key
+// handling and shortcuts): Ctrl+PgUp/PgDn and a tab's access key turn the Setup window's tabs with
+// the keyboard on a control of the page and no value changed; Arrange Icons lines the minimised
+// windows up; Ctrl+F4 closes the window in front as Ctrl+W does; the keyboard is back in the window
+// in front after a menu shut with Escape and an arrangement; and the Window list gives no two windows
+// one access key.
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QtTest/QTest>
+#include <map>
+#include <set>
+#include <string>
+
+#include "deck/radiotables.h"
+#include "shell_fixture.h"
+
+namespace tgx::test {
+namespace {
+
+void Settle() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+}
+
+// What a person sees of a control that has the keyboard.
+std::string Named(const QWidget* w) {
+    if (!w) return "nothing";
+    std::string d = w->metaObject()->className();
+    if (auto* l = qobject_cast<const QLabel*>(w)) d += " \"" + l->text().toStdString() + "\"";
+    return d;
+}
+
+class DesktopKeys : public ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        InitRadioTables();
+        start();
+        showPastSplash();
+        main->activateWindow();
+        Settle();
+    }
+    QMdiArea* mdi() const { return main->mdiArea(); }
+    // The window the menu item opens, in front.
+    QMdiSubWindow* open(const char* menuItem) {
+        main->RunCommand(menuItem);
+        Settle();
+        return mdi()->activeSubWindow();
+    }
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                        : QApplication::focusWidget();
+        ASSERT_NE(to, nullptr);
+        QTest::keyClick(to, key, modifiers);
+        Settle();
+    }
+    // Whether the keyboard is on a control of the window that takes it.
+    static bool KeyboardIn(const QMdiSubWindow* sub) {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus != sub && focus != sub->widget() && sub->widget()->isAncestorOf(focus);
+    }
+};
+
+// ---- Setup's tabs
+
+struct TabKey {
+    const char* name;
+    int fromTab;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int toTab;
+};
+
+class SetupTabKeys : public DesktopKeys, public ::testing::WithParamInterface<TabKey> {};
+
+// Every value a person can change in the window, by control.
+std::map<const QWidget*, QString> Values(const QWidget* form) {
+    std::map<const QWidget*, QString> values;
+    for (const QComboBox* c : form->findChildren<QComboBox*>()) values[c] = c->currentText();
+    for (const QLineEdit* e : form->findChildren<QLineEdit*>()) values[e] = e->text();
+    for (const QAbstractSpinBox* s : form->findChildren<QAbstractSpinBox*>()) values[s] = s->text();
+    return values;
+}
+
+TEST_P(SetupTabKeys, TurnsTheTabWithTheKeyboardOnThePageAndChangesNoValue) {
+    const TabKey& k = GetParam();
+    QMdiSubWindow* sub = open("menuEditSetup");
+    ASSERT_NE(sub, nullptr);
+    auto* tabs = sub->widget()->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(k.fromTab);
+    Settle();
+    // The keyboard on a field of the page, a list whose own Page keys step its value: DTE Baud Rate on
+    // COM/Analog, the first list of any other page.
+    QWidget* field = nullptr;
+    for (QLabel* l : tabs->currentWidget()->findChildren<QLabel*>())
+        if (l->text() == "DTE Baud &Rate:") field = qobject_cast<QComboBox*>(l->buddy());
+    if (!field)
+        for (QComboBox* c : tabs->currentWidget()->findChildren<QComboBox*>())
+            if (c->isEnabled() && c->isVisible()) {
+                field = c;
+                break;
+            }
+    if (!field)  // a page of number fields
+        for (QAbstractSpinBox* f : tabs->currentWidget()->findChildren<QAbstractSpinBox*>())
+            if (f->isEnabled() && f->isVisible()) {
+                field = f;
+                break;
+            }
+    ASSERT_NE(field, nullptr);
+    field->setFocus(Qt::OtherFocusReason);
+    Settle();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    const std::map<const QWidget*, QString> before = Values(sub->widget());
+    press(k.key, k.modifiers);
+    EXPECT_EQ(tabs->currentIndex(), k.toTab);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened";
+    const std::map<const QWidget*, QString> after = Values(sub->widget());
+    for (const auto& [control, value] : before)
+        EXPECT_EQ(after.at(control), value) << control->metaObject()->className() << " changed";
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(tabs->currentWidget()->isAncestorOf(focus)) << Named(focus) << " is off the page turned to";
+    EXPECT_TRUE(focus->isVisible() && focus->isEnabled()) << Named(focus);
+    EXPECT_FALSE(qobject_cast<QTabBar*>(focus)) << "the keyboard is on the tabs, not on a control";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SetupTabKeys,
+    ::testing::Values(TabKey{"CtrlPgDnOnDteBaudRate", 1, Qt::Key_PageDown, Qt::ControlModifier, 2},
+                      TabKey{"CtrlPgUpOnDteBaudRate", 1, Qt::Key_PageUp, Qt::ControlModifier, 0},
+                      TabKey{"AltI", 0, Qt::Key_I, Qt::AltModifier, 2},
+                      TabKey{"AltQ", 0, Qt::Key_Q, Qt::AltModifier, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- minimised windows
+
+TEST_F(DesktopKeys, ArrangeIconsLinesTheIconsUpAlongTheBottom) {
+    std::vector<QMdiSubWindow*> subs;
+    for (const char* item : {"menuEditListInfo", "menuUtilsDiagFilter", "menuEditVersion"}) {
+        subs.push_back(open(item));
+        ASSERT_NE(subs.back(), nullptr) << item;
+    }
+    int x = 5;
+    for (QMdiSubWindow* sub : subs) {
+        sub->showMinimized();
+        Settle();
+        sub->move(x, 20);  // dragged about as a person leaves them
+        x += 30;
+    }
+    main->RunCommand("menuWindowArrange3");
+    Settle();
+    const QRect client = mdi()->viewport()->rect();
+    for (size_t i = 0; i < subs.size(); ++i) {
+        EXPECT_TRUE(subs[i]->isMinimized());
+        EXPECT_TRUE(client.contains(subs[i]->geometry())) << i;
+        EXPECT_EQ(subs[i]->geometry().bottom(), client.bottom()) << i;
+        for (size_t j = i + 1; j < subs.size(); ++j)
+            EXPECT_FALSE(subs[i]->geometry().intersects(subs[j]->geometry())) << i << " " << j;
+    }
+}
+
+// ---- closing and arranging from the keyboard
+
+class CloseKeys : public DesktopKeys, public ::testing::WithParamInterface<Qt::Key> {};
+
+TEST_P(CloseKeys, CloseTheWindowInFront) {
+    QMdiSubWindow* beneath = open("menuUtilsDiagFilter");
+    QPointer<QMdiSubWindow> front = open("menuEditVersion");
+    ASSERT_TRUE(front && beneath && front != beneath);
+    ASSERT_TRUE(KeyboardIn(front)) << Named(QApplication::focusWidget());
+    press(GetParam(), Qt::ControlModifier);
+    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Settle();
+    EXPECT_TRUE(!front || !front->isVisible()) << "still open";
+    EXPECT_EQ(mdi()->activeSubWindow(), beneath);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CloseKeys, ::testing::Values(Qt::Key_W, Qt::Key_F4),
+                         [](const auto& info) { return QKeySequence(info.param).toString().toStdString(); });
+
+TEST_F(DesktopKeys, AnArrangementAfterAMenuShutWithEscapeLeavesTheKeyboardInTheWindowInFront) {
+    open("menuUtilsDiagFilter");
+    QMdiSubWindow* front = open("menuEditVersion");
+    ASSERT_TRUE(KeyboardIn(front)) << Named(QApplication::focusWidget());
+    press(Qt::Key_W, Qt::AltModifier);
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "Alt+W opened no menu";
+    press(Qt::Key_Escape);
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+    press(Qt::Key_W, Qt::AltModifier);
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "Alt+W opened no menu the second time";
+    press(Qt::Key_T);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(mdi()->activeSubWindow(), front);
+    EXPECT_TRUE(KeyboardIn(front)) << Named(QApplication::focusWidget());
+}
+
+// ---- the Window list
+
+TEST(WindowList, NoTwoOfTheFirstTenShareAnAccessKeyAndLaterOnesHaveNone) {
+    std::set<QKeySequence> keys;
+    for (int n = 1; n <= 12; ++n) {
+        const QString text = WindowListText(n, "Ping & Test");
+        EXPECT_TRUE(text.endsWith(" Ping && Test")) << text.toStdString();
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (n > 10) {
+            EXPECT_TRUE(key.isEmpty()) << n;
+            continue;
+        }
+        EXPECT_FALSE(key.isEmpty()) << n;
+        EXPECT_TRUE(keys.insert(key).second) << n << " shares " << key.toString().toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace tgx::test

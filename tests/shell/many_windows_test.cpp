@@ -1,0 +1,134 @@
+// Five and eight windows arranged by the Window menu as a person opens them from the menus: tiled
+// either way no window lies over another, every one inside the client area; cascaded, no window hides
+// the title of one beneath it. CTest runs this again on the screens people use: 1024 x 768 at a font
+// DPI of 144, 1366 x 768 at 120 and 1920 x 1080 at 96.
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <string>
+#include <vector>
+
+#include "deck/radiotables.h"
+#include "shell_fixture.h"
+
+namespace tgx::test {
+namespace {
+
+struct WindowSet {
+    const char* name;
+    bool production;
+    std::vector<const char*> menuItems;
+};
+
+// The windows people keep open together at the bench and in the field.
+const WindowSet kFive{"field5",
+                      false,
+                      {"menuEditSetup", "menuUtilsTextPrimary", "menuUtilsOffLineDiags", "menuUtilsLinkTst",
+                       "menuUtilsDiagFilter"}};
+const WindowSet kEight{"field8",
+                       false,
+                       {"menuEditSetup", "menuUtilsTextPrimary", "menuUtilsOffLineDiags", "menuUtilsLinkTst",
+                        "menuUtilsDiagFilter", "menuEditVersion", "menuUtilsPort", "menuUtilsPingTest"}};
+const WindowSet kBench{"bench8",
+                       true,
+                       {"menuEditSetup", "menuTestProgSN", "menuTestLEDs", "menuUtilsTextPrimary",
+                        "menuUtilsLinkTst", "menuUtilsDiagFilter", "menuEditListInfo", "menuUtilsPortStats"}};
+
+struct ArrangeCase {
+    const WindowSet* set;
+    const char* command;
+    const char* how;
+};
+
+class ManyWindows : public ShellTest, public ::testing::WithParamInterface<ArrangeCase> {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        InitRadioTables();
+    }
+    void TearDown() override {
+        main.reset();
+        ReleaseCommPorts();
+        ShellTest::TearDown();
+    }
+    // The windows of the set opened from their menu items, the main window at its own size on the
+    // screen; those that opened.
+    QList<QMdiSubWindow*> openSet(const WindowSet& set) {
+        productionFlag = set.production;
+        start();
+        main->ApplyMenuGating();
+        main->show();
+        runEventsUntil([this] { return main->screen()->availableGeometry().contains(main->frameGeometry()); },
+                       1000);
+        for (const char* item : set.menuItems) {
+            main->RunCommand(item);
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        }
+        QList<QMdiSubWindow*> open;
+        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
+            if (sub->isVisible() && !sub->isMinimized()) open.append(sub);
+        return open;
+    }
+};
+
+std::string Rect(const QRect& r) {
+    return "(" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height()) + ")";
+}
+
+std::string Title(const QMdiSubWindow* sub) {
+    return sub->windowTitle().toStdString();
+}
+
+TEST_P(ManyWindows, NoWindowLiesOverAnotherNorHidesItsTitle) {
+    const ArrangeCase& c = GetParam();
+    const QList<QMdiSubWindow*> open = openSet(*c.set);
+    // A window that reads the modem's settings as it opens puts that window beside it.
+    ASSERT_GE(open.size(), static_cast<qsizetype>(c.set->menuItems.size())) << "windows that opened";
+    main->RunCommand(c.command);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    const QRect client = main->mdiArea()->viewport()->rect();
+    for (QMdiSubWindow* sub : open)
+        EXPECT_TRUE(client.contains(sub->geometry()))
+            << Title(sub) << " " << Rect(sub->geometry()) << " outside " << Rect(client);
+    if (std::string(c.how) != "cascaded") {
+        for (qsizetype i = 0; i < open.size(); ++i)
+            for (qsizetype j = i + 1; j < open.size(); ++j)
+                EXPECT_FALSE(open[i]->geometry().intersects(open[j]->geometry()))
+                    << Title(open[i]) << " " << Rect(open[i]->geometry()) << " lies over " << Title(open[j])
+                    << " " << Rect(open[j]->geometry());
+        return;
+    }
+    // Cascaded: the title bar of each window shows, no window above it in the stack lying over it.
+    const QList<QMdiSubWindow*> stack = main->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+    for (qsizetype i = 0; i < stack.size(); ++i) {
+        QStyleOptionTitleBar opt;
+        opt.initFrom(stack[i]);
+        const int titleHeight = stack[i]->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, stack[i]);
+        const QRect title(stack[i]->geometry().topLeft(), QSize(stack[i]->width(), titleHeight));
+        for (qsizetype j = i + 1; j < stack.size(); ++j)
+            EXPECT_FALSE(stack[j]->geometry().intersects(title))
+                << Title(stack[j]) << " " << Rect(stack[j]->geometry()) << " hides the title of "
+                << Title(stack[i]) << " " << Rect(title);
+    }
+}
+
+std::vector<ArrangeCase> Cases() {
+    std::vector<ArrangeCase> all;
+    for (const WindowSet* set : {&kFive, &kEight, &kBench})
+        for (const auto& [command, how] :
+             {std::pair{"menuWindowArrange1", "horizontally"}, std::pair{"menuWindowArrange2", "vertically"},
+              std::pair{"menuWindowArrange0", "cascaded"}})
+            all.push_back({set, command, how});
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrangements, ManyWindows, ::testing::ValuesIn(Cases()), [](const auto& info) {
+    return std::string(info.param.set->name) + "_" + info.param.how;
+});
+
+}  // namespace
+}  // namespace tgx::test
