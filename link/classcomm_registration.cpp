@@ -250,6 +250,9 @@ void classComm::ProcessRx(std::string& rxStr) {
                     const int op = stores.dmpMessages[slot].opCode;
                     if ((op == 'q' || op == 's' || op == 't' || op == kEnq || op == 'g') &&
                         !simulatedDmpProtocol_ && !workingTcpUseNvxPort_) {
+                        // The acknowledgement is part of the exchange under way on the line, whoever
+                        // is in front: it goes out as the doing of the run holding the line.
+                        const ActingFor acting(*this, LineOwner());
                         SendCharacter(kAck, workingTxMode_);
                         if (!self) return false;
                     }

@@ -218,6 +218,7 @@ MDIMain::~MDIMain() {
     // A splash still up goes with this window; its end is no start-up any more.
     if (splash_) splash_->disconnect(this);
     SetSwapPortsHooks({});
+    SetLineRunHooks({});
     // The port objects hold the controls by pointer; they go first.
     if (!unloaded_ && portsBound_) ReleaseCommPorts();
     book_.clear();

@@ -70,6 +70,15 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
     // Runs when the window unloads, with the window still in place.
     std::function<void()> onUnload;
 
+    // What `f` does on the port is this window's doing, whichever window's callback or run it is
+    // nested in (a step window that closes activates the run's window, which opens the next step).
+    template <typename F>
+    void actingAsSelf(F&& f) {
+        if (!port_) return f();
+        const classComm::ActingFor acting(*port_, this);
+        f();
+    }
+
     void Form_Activate() {
         if (!port_) return;
         timerResponse->setInterval(ResponseIntervalMs(*port_));
@@ -77,6 +86,9 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
     }
     void Unload() {
         if (!loaded_) return;
+        // What the window restores on its line as it goes is its own doing.
+        std::optional<classComm::ActingFor> acting;
+        if (port_) acting.emplace(*port_, this);
         if (shell_.closingDown()) endWorkOnQuit();
         if (onUnload) onUnload();
         loaded_ = false;
@@ -214,7 +226,7 @@ class FormEntry : public ToolWindow {
             return nullptr;
     }
     void runActivation() override {
-        if (loaded()) window_->Form_Activate();
+        if (loaded()) actingAs(window_, [form = window_.data()] { form->Form_Activate(); });
     }
     // The form holds its caption; an entry whose caption changes says its own.
     std::string caption() const override {
@@ -229,12 +241,22 @@ class FormEntry : public ToolWindow {
     // Load kept it, shows it in front; `placed` runs between the sub-window's creation and Load.
     void open(Form* form, const std::function<void(QMdiSubWindow*)>& placed = {}) {
         QMdiSubWindow* sub =
-            AddChildWindow(shell_, *this, form, activation_, [form] { form->Form_Activate(); });
+            AddChildWindow(shell_, *this, form, activation_,
+                           [form] { actingAs(form, [form] { form->Form_Activate(); }); });
         window_ = form;
         if (placed) placed(sub);
-        form->Form_Load(sub);
+        actingAs(form, [form, sub] { form->Form_Load(sub); });
         if (!form->loaded()) return;
         ShowLoadedWindow(shell_, *this, sub, [form] { form->Unload(); });
+    }
+
+    // A window's load and activation set its line as its own doing.
+    template <typename F>
+    static void actingAs(Form* form, F&& f) {
+        if constexpr (requires { form->actingAsSelf(f); })
+            form->actingAsSelf(std::forward<F>(f));
+        else
+            f();
     }
 
     ShellHost& shell_;
