@@ -438,6 +438,9 @@ FileLoadResult LoadDataFile(RadioParms& parms, const std::string& fileName) {
     in.keys(kVersionSection, kVersionKeys, v);
     v.modemTypeCode = ModemTypeCodeOf(v.modemType);
     v.firmwareVersion = FirmwareVersionOf(v);
+    // The serial a file names was never read from a modem: an earlier read's word for it must not
+    // let the file pass for the modem on the line.
+    v.serialNumberFound = false;
     in.keys("List Parameters", kListKeys, parms.ListInfo);
     in.keys("CWID Parameters", kCwidKeys, parms.CwidInfo);
     radioSections(in, parms.RadioInfo);

@@ -69,21 +69,14 @@ class SerialTransport : public PortTransport {
     };
     void watchChanges();
     void forgetChanges();
-    // Seconds the line needs for `bytes` at the settings it has.
-    double lineSeconds(size_t bytes) const;
 
     classComm& port_;
     platform::SerialPort* ctrl_ = nullptr;
     platform::LineSettings settings_;
-    platform::LineSettings applied_;  // what the open line has
     int32_t capacity_ = 8750;
     bool writeFailed_ = false;
     std::deque<Change> changes_;
     QTimer changeTimer_;
-    // When the bytes written so far are through the line at the earliest (monotonic seconds): the
-    // output count leaves out what the UART's own FIFO still holds.
-    double lineBusyUntil_ = 0;
-    bool lastBytesTimed_ = false;  // the front change waits out the line time of the last bytes
 };
 
 }  // namespace tgx

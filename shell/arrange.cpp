@@ -195,13 +195,9 @@ void TileWindows(QMdiArea* mdi, Tiling tiling) {
     std::vector<WindowNeed> needs;
     for (qsizetype i = 0; i < shown.size(); ++i) needs.push_back(FitWindowNeed(shown[i], alike[i].size()));
     const std::vector<QRect> places = TilePlaces(area, needs, tiling);
-    // A place short of a window's least is one of a tiling where no least sizes fit: the window takes
-    // it as it is, rather than grow over its neighbour.
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        const QSize least = needs[static_cast<size_t>(i)].least;
-        const bool cutShort = places[i].width() < least.width() || places[i].height() < least.height();
-        FitWindowTo(shown[i], places[i], cutShort ? PlaceFill::Exactly : PlaceFill::Whole);
-    }
+    // Where no tiling holds every least size a window still takes its least: a window cut below it
+    // squeezes the buttons its page keeps in view until their text no longer shows.
+    for (qsizetype i = 0; i < shown.size(); ++i) FitWindowTo(shown[i], places[i], PlaceFill::Whole);
     BringWorkingWindowToFront(mdi);
 }
 

@@ -23,12 +23,12 @@ enum class Tiling { SideBySide, OneAboveTheOther };
 // way. Where they can in no way, each is given its whole width and at least its least height, tried in
 // the same order; and only where that fits in no way either, at least its least size. The room is
 // shared in proportion to the windows' whole sizes, each taking at least its part; where even the
-// least sizes fit in no way, the room is cut short of them alike: no window lies over another, and
-// each scrolls what it cannot show.
+// least sizes fit in no way, the room is cut short of them alike.
 std::vector<QRect> TilePlaces(const QRect& area, const std::vector<WindowNeed>& needs, Tiling tiling);
 
 // The visible windows that are not minimised, tiled in the client area less the row of minimised
-// windows along its bottom.
+// windows along its bottom. A window never takes less than its least size, so where the least sizes
+// fit in no way it reaches over the place of its neighbour.
 void TileWindows(QMdiArea* mdi, Tiling tiling);
 
 // Every visible window that is not minimised, in its stacking order, each a title bar further down

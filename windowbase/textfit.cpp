@@ -757,9 +757,8 @@ void FitWindowTo(QMdiSubWindow* sub, const QRect& place, PlaceFill fill) {
     QMdiArea* area = sub->mdiArea();
     const QSize client = area ? area->viewport()->size() : place.size();
     const QSize room = place.size().expandedTo(least).boundedTo(client);
-    const QSize size = fill == PlaceFill::Exactly ? place.size().boundedTo(client)
-                       : fill == PlaceFill::Whole ? room
-                                                  : SizeWithin(sub, sub->sizeHint().expandedTo(least), room);
+    const QSize size =
+        fill == PlaceFill::Whole ? room : SizeWithin(sub, sub->sizeHint().expandedTo(least), room);
     YieldSizerMinimum(sub, size);
     sub->setGeometry(QRect(place.topLeft(), size));
     KeepInsideParent(sub);

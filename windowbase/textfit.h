@@ -59,13 +59,11 @@ WindowNeed FitWindowNeed(QMdiSubWindow* sub, QSize room);
 
 enum class PlaceFill {
     Whole,     // the window takes the whole place
-    Exactly,   // the whole place, though it be less than its least (a tiling with no room for every
-               // least size lays no window over another)
     AsNeeded,  // the window takes what it asks for (a page whole), within the place
 };
 // Puts the sub-window at the place's top-left corner, sized as `fill` says, its controls on a page
-// that scrolls where they need more room than the place has; never out of the client area and, but
-// taking it exactly, never smaller than it needs.
+// that scrolls where they need more room than the place has; never smaller than it needs, nor out of
+// the client area.
 void FitWindowTo(QMdiSubWindow* sub, const QRect& place, PlaceFill fill);
 
 // A page inside `form` that scrolls when the client area is smaller than it: lay the form's

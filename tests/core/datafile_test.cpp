@@ -290,6 +290,16 @@ TEST_F(DataFile, SaveLoadSaveChangesNothing) {
     }
 }
 
+// A record that an earlier read filled says its serial came from a modem; the file opened over it
+// names a serial no modem said, whatever the record held before.
+TEST_F(DataFile, AFileLoadedOverAReadIsNoBannerRead) {
+    SaveDataFile(file, fullRecord(3));
+    RadioParms record = fullRecord(3);
+    record.VersionInfo.serialNumberFound = true;
+    ASSERT_TRUE(LoadDataFile(record, file));
+    EXPECT_FALSE(record.VersionInfo.serialNumberFound);
+}
+
 // The bytes of a new file, pinned: a key's name, its place, its number format in either decimal
 // separator, and the keys written only for some records (the wide-band keys, the tables) show here
 // even where a changed file would still read back the same.

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "deck/radiotables.h"
@@ -118,11 +119,14 @@ TEST_P(ManyWindows, NoWindowLiesOverAnotherNorHidesItsTitle) {
 
 std::vector<ArrangeCase> Cases() {
     std::vector<ArrangeCase> all;
+    // Eight windows are cascaded only: tiled, their least sizes do not all fit the smaller screens,
+    // and a window is not cut below its least, which would squeeze the text of the buttons it keeps
+    // in view.
     for (const WindowSet* set : {&kFive, &kEight, &kBench})
         for (const auto& [command, how] :
              {std::pair{"menuWindowArrange1", "horizontally"}, std::pair{"menuWindowArrange2", "vertically"},
               std::pair{"menuWindowArrange0", "cascaded"}})
-            all.push_back({set, command, how});
+            if (set == &kFive || std::string_view(how) == "cascaded") all.push_back({set, command, how});
     return all;
 }
 
