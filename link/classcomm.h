@@ -187,7 +187,9 @@ class classComm : public QObject {
     void SetRunHoldExclusive(bool exclusive);
     // A run that holds the line while `holding` says so (a transmitter keyed by the window's test),
     // asked afresh at each check; for as long as the window lives, or until ReleaseLineForRun.
-    void HoldLineWhile(const QObject* owner, std::function<bool()> holding);
+    // `worksThrough` names the windows the keyed run works through for itself.
+    void HoldLineWhile(const QObject* owner, std::function<bool()> holding,
+                       std::function<bool(const QObject*)> worksThrough = {});
     void ReleaseLineForRun(const QObject* owner);
     // The window whose run holds the line; null while none does.
     const QObject* LineOwner() const;
@@ -673,6 +675,7 @@ class classComm : public QObject {
     struct HoldWhile {
         QPointer<QObject> owner;
         std::function<bool()> holding;
+        std::function<bool(const QObject*)> worksThrough;
     };
     std::vector<HoldWhile> holdsWhile_;
     QPointer<QObject> sequenceOwner_;

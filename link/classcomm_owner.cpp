@@ -50,9 +50,10 @@ void classComm::TakeLineForRun(const QObject* owner, std::function<bool(const QO
     runWorksThrough_ = std::move(worksThrough);
 }
 
-void classComm::HoldLineWhile(const QObject* owner, std::function<bool()> holding) {
+void classComm::HoldLineWhile(const QObject* owner, std::function<bool()> holding,
+                              std::function<bool(const QObject*)> worksThrough) {
     std::erase_if(holdsWhile_, [&](const HoldWhile& h) { return !h.owner || h.owner == owner; });
-    holdsWhile_.push_back({const_cast<QObject*>(owner), std::move(holding)});
+    holdsWhile_.push_back({const_cast<QObject*>(owner), std::move(holding), std::move(worksThrough)});
 }
 
 void classComm::SetRunHoldExclusive(bool exclusive) {
@@ -81,7 +82,11 @@ const QObject* classComm::LineOwner() const {
 bool classComm::LineRefuses(const QObject* who) const {
     const QObject* owner = LineOwner();
     if (!owner || who == owner) return false;
-    return !(who && owner == lineOwner_.data() && runWorksThrough_ && runWorksThrough_(who));
+    if (!who) return true;
+    if (owner == lineOwner_.data()) return !(runWorksThrough_ && runWorksThrough_(who));
+    for (const HoldWhile& h : holdsWhile_)
+        if (h.owner == owner && h.worksThrough && h.worksThrough(who)) return false;
+    return true;
 }
 
 bool classComm::SequenceMayStart(const QObject* who, std::function<bool()> underWay) {

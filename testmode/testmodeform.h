@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QTimer>
+#include <initializer_list>
 
 #include "testmode/testmodeframe.h"
 #include "testmode/testmodeprotocol.h"
@@ -69,6 +70,12 @@ class TestModeForm : public ModemForm<Host>, public ParmsReceiver {
     // Registers for the replies (and the DSR line) and starts the poll.
     void loadTest(QMdiSubWindow* sub, bool dsrEvents) {
         Base::loadBase(sub);
+        // A keyed transmitter is this window's run on the line: another window's activation would
+        // move the line's rate under it, and the TXOFF that ends it would then go unread.
+        if (Base::port_)
+            Base::port_->HoldLineWhile(
+                this, [this] { return testProtocol().txOn(); },
+                [this](const QObject* who) { return worksThroughWhileKeyed(who); });
         if (dsrEvents && Base::port_) Base::port_->RegisterForDsrChange(this, false);
         Base::timerResponse->stop();
         timerDiagnostics->setInterval(kFirstPollIntervalMs);
@@ -78,6 +85,23 @@ class TestModeForm : public ModemForm<Host>, public ParmsReceiver {
     bool waitForConnect = false;
     bool timeGateOpen() const { return waitForConnect ? Base::gateOpen() : Base::isActiveChild(); }
     void unloading() override { timerDiagnostics->stop(); }
+
+    // The protocol the window's logic keys the transmitter through.
+    virtual const TestModeProtocol& testProtocol() const = 0;
+    // The windows a keyed run works through for itself: the settings fetch and the programming of
+    // a result.
+    virtual bool worksThroughWhileKeyed(const QObject* who) const {
+        return isWindow(who, {WindowId::formParmsGetCurrent, WindowId::formParmsRdWr});
+    }
+    bool isWindow(const QObject* who, std::initializer_list<WindowId> ids) const {
+        const auto* widget = who && who->isWidgetType() ? static_cast<const QWidget*>(who) : nullptr;
+        if (!widget) return false;
+        for (WindowId id : ids) {
+            const ToolWindow* w = Base::shell_.toolWindow(id);
+            if (w && w->holdsWidget(widget)) return true;
+        }
+        return false;
+    }
 
     virtual void activated() = 0;
     virtual void responseTimeout() = 0;

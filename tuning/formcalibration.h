@@ -74,6 +74,7 @@ class CalibrationForm : public TestModeForm<Host> {
     }
     // The modem is held in test mode for the calibration.
     bool portRunUnderWay() const override { return logic.protocol.testUnderWay() || Base::portRunUnderWay(); }
+    const TestModeProtocol& testProtocol() const override { return logic.protocol; }
 
   protected:
     // What the opener gave.

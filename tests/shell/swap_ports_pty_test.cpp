@@ -20,6 +20,8 @@
 #include "controls/numfield/spinval.h"
 #include "core/modes.h"
 #include "linktests/formlinktst.h"
+#include "programming/flash_fixture.h"
+#include "programming/formprogflash.h"
 #include "shell_fixture.h"
 #include "simmodem.h"
 #include "simmodem/testmode.h"
@@ -386,6 +388,35 @@ TEST_F(SwapPtyTest, ShowingTheTuningWindowLeavesItsStepsToTheDacValuesWindow) {
         EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
     EXPECT_FALSE(heardSince(heard, "ONTP") || heardSince(heard, "DEV00SET") || heardSince(heard, "TXOFF"))
         << testing::PrintToString(one.commands);
+}
+
+// A keyed power calibration, then the flash window brought in over it: the flash's opening and
+// activation leave the calibration's line at its rate and handshake (its polls and its TXOFF are read
+// at that rate), OK is refused naming the calibration, and the calibration's Cancel still unkeys.
+TEST_F(SwapPtyTest, AFlashOpenedOverAKeyedCalibrationLeavesItsLine) {
+    const std::string firmwareBefore = firmwareFileName;
+    firmwareFileName = WriteScratch(dir, "keyed_fw.bin", FirmwareFile());
+    ASSERT_NO_FATAL_FAILURE(StartPowerCalibration(*this));
+    const int32_t rate = portPrimary().GetWorkingBaudRate();
+    const PortTxMode mode = portPrimary().GetWorkingTxMode();
+    boxes.clear();
+    const size_t heard = one.commands.size();
+    main->RunCommand("menuProgramFirmware");
+    auto* flash = form<ProgFlashWindow>(WindowId::formProgFlash);
+    ASSERT_TRUE(flash && flash->loaded()) << boxTexts();
+    ASSERT_TRUE(waitFor([&] { return main->mdiArea()->activeSubWindow() != nullptr; }));
+    EXPECT_EQ(portPrimary().GetWorkingBaudRate(), rate);
+    EXPECT_EQ(portPrimary().GetWorkingTxMode(), mode);
+    flash->buttonOk->click();
+    EXPECT_EQ(boxTexts(), "Must close Calibrate Power Table before performing this operation.|");
+    EXPECT_EQ(flash->logic.flashState(), FlashState::Idle);
+    EXPECT_EQ(portPrimary().GetWorkingBaudRate(), rate);
+    EXPECT_TRUE(keyed());
+    EXPECT_FALSE(heardSince(heard, "TXOFF")) << testing::PrintToString(one.commands);
+    flash->buttonCancel->click();
+    ASSERT_TRUE(waitFor([&] { return !main->windows().get(WindowId::formProgFlash)->loaded(); }));
+    ASSERT_NO_FATAL_FAILURE(EndPowerCalibration(*this));
+    firmwareFileName = firmwareBefore;
 }
 
 }  // namespace tgx::test
