@@ -1,6 +1,9 @@
 #include "tuning/tunesteps.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 
 #include "core/freqtext.h"
 #include "deck/synth.h"
@@ -15,18 +18,8 @@ namespace {
 constexpr int16_t kMidPoint = 1;
 constexpr int32_t kDeckQ690 = 2;
 
-constexpr char kCrLf[] = "\r\n";
-constexpr char kEmptyLine[] = "\r\n\r\n";
-
-constexpr char kHitOkReady[] = "Hit OK when Ready.";
-constexpr char kHitOkFinished[] = "Hit OK when Finished.";
 constexpr char kNoAdjust[] = "xxxx Adj:";
 constexpr char kNoReading[] = "xxxx";
-constexpr char kFrequencyCounter[] = "Connect Radio to Modulation Analyzer or Frequency Counter.";
-constexpr char kPowerMeter[] = "Connect Radio to Power Meter.";
-constexpr char kGeneratorToAntenna[] = "Connect Signal Generator to Antenna of Radio.";
-constexpr char kFcAnalyzer[] = "Connect Radio to Modulation Analyzer (15 kHz low-pass filter).";
-constexpr char kSquareWave[] = "the Mod Adj for Best Square Wave with minimal Rounding and Over-Shoot.";
 
 const TuneTestInfo kTests[kNoTuneTest] = {
     {"TCXO Ad&just", TuneSection::Transmitter, StepNumber(TuneStep::TcxoHookUp), 1},
@@ -50,10 +43,6 @@ const TuneTestInfo kTests[kNoTuneTest] = {
 // What selecting a test outside the table gives: no test, step 0, the High point.
 const TuneTestInfo kNoTest = {"", TuneSection::None, StepNumber(TuneStep::Start), 2};
 
-// The test of each step 0..29.
-constexpr int8_t kStepTest[kTuneStepCount] = {16, 16, 16, 0, 0,  1, 1, 2,  2,  3,  3,  4,  4,  5,  5,
-                                              6,  6,  7,  7, 16, 8, 9, 10, 11, 12, 13, 16, 14, 15, 15};
-
 std::string watts(float value) {
     return FormatPattern(static_cast<double>(value), "0.0 W");
 }
@@ -66,21 +55,9 @@ std::string hertz(int16_t value) {
     return FormatPattern(value, "0 Hz");
 }
 
-std::string resistorLine(const TuneStepInputs& in) {
-    if (in.radioTypeText == "Q657") return "";
-    const int resistor = in.tuneRecord.RadioType == kDeckQ690 ? 525 : 535;
-    return std::string(kCrLf) + "Make sure that R" + std::to_string(resistor) + " is at Max Position.";
-}
-
 std::string adjustText(const TuneParms& tune, TuneAdjust kind, int16_t point) {
     const std::optional<int16_t> value = TuneAdjustValue(tune, kind, point);
     return value ? std::to_string(*value) : "0";
-}
-
-int16_t rssiLevel(const RssiCalPoints& points, int16_t index) {
-    return index >= 0 && index < static_cast<int16_t>(points.rssiLevel.size())
-               ? points.rssiLevel[static_cast<size_t>(index)]
-               : int16_t{0};
 }
 
 // What an adjust or reading label shows as its step comes up.
@@ -95,10 +72,13 @@ enum class Shown : uint8_t {
     NoDbm,     // 0 dBm
 };
 
-// The parts of a step's screen that are the step's alone: its title, the transmit mode it keys, the
-// section a hook-up highlights, and what its adjust and reading labels name and show.
+// A step's screen as it stands in the table: its title, the test it belongs to, the transmit mode it
+// keys, the section a hook-up highlights, what its adjust and reading labels name and show, and what
+// it asks of the person. The directions and the description name this modem's and point's values
+// between braces ("{tx}"), which `kNamedValues` gives.
 struct StepLayout {
     const char* title;
+    int8_t test;  // kNoTuneTest: none
     int16_t txMode;
     TuneSection section;
     const char* adjustCaption;
@@ -107,6 +87,8 @@ struct StepLayout {
     const char* readingCaption;
     TuneReading readingKind;
     Shown readingShown;
+    const char* directions;
+    const char* description;
 };
 
 using A = TuneAdjust;
@@ -115,55 +97,128 @@ using T = TuneSection;
 using V = Shown;
 constexpr auto kNone = TuneSection::None;
 
-// By step, 0..29.
-constexpr StepLayout kStepLayouts[kTuneStepCount] = {
-    {"Connect Modem to Computer and Supply Power.", 0, kNone, kNoAdjust, A::None, V::Zero, kNoReading,
-     R::Diag, V::Zero},
-    {"Getting Tune Parameters..", 0, kNone, kNoAdjust, A::None, V::Zero, kNoReading, R::Diag, V::Zero},
-    {"Transmitter Tuning.", 0, T::Transmitter, kNoAdjust, A::None, V::Zero, kNoReading, R::Diag, V::Zero},
-    {"TCXO Frequency Adjust.", 0, kNone, kNoAdjust, A::None, V::Zero, kNoReading, R::Diag, V::Zero},
-    {"TCXO Frequency Adjust.", 5, kNone, kNoAdjust, A::None, V::Kept, kNoReading, R::Diag, V::Kept},
-    {"TCXO Frequency Adjust.", 0, kNone, "Freq Warp Adj:", A::FreqWarp, V::Working, kNoReading, R::Diag,
-     V::Zero},
-    {"TCXO Frequency Adjust.", 5, kNone, "Freq Warp Adj:", A::FreqWarp, V::Working, kNoReading, R::Diag,
-     V::Kept},
-    {"Power Calibration.", 0, kNone, "Power Adj:", A::Power, V::Working, "Fwd Pwr A/D:", R::RawForward,
-     V::NoWatts},
-    {"Power Calibration.", 5, kNone, "Power Adj:", A::Power, V::Working, "Fwd Pwr A/D:", R::RawForward,
-     V::Kept},
-    {"Tx Power Adjust.", 0, kNone, "Power Adj:", A::Power, V::Working, "Fwd Pwr:", R::ForwardPower,
-     V::NoWatts},
-    {"Tx Power Adjust.", 5, kNone, "Power Adj:", A::Power, V::Working, "Fwd Pwr:", R::ForwardPower, V::Kept},
-    {"Mod Flatness Test.", 0, kNone, "Modulation Adj:", A::Modulation, V::Working, kNoReading, R::Diag,
-     V::Zero},
-    {"Mod Flatness Test.", 3, kNone, "Modulation Adj:", A::Modulation, V::Working, kNoReading, R::Diag,
-     V::Kept},
-    {"Deviation Test.", 0, kNone, "Deviation Adj:", A::Deviation, V::Zero, kNoReading, R::Diag, V::Zero},
-    {"Deviation Test.", 1, kNone, "Deviation Adj:", A::Deviation, V::Working, kNoReading, R::Diag, V::Kept},
-    {"Tx Fractional Compensation Modulus 8 Test.", 0, kNone, "Tx FC 8 Adj:", A::Fc, V::TxFc, kNoReading,
-     R::Diag, V::Zero},
-    {"Tx Fractional Compensation Modulus 8 Test.", 5, kNone, "Tx FC 8 Adj:", A::Fc, V::TxFc, kNoReading,
-     R::Diag, V::Kept},
-    {"Tx Fractional Compensation Modulus 5 Test.", 0, kNone, "Tx FC 5 Adj:", A::Fc, V::TxFc, kNoReading,
-     R::Diag, V::Zero},
-    {"Tx Fractional Compensation Modulus 5 Test.", 5, kNone, "Tx FC 5 Adj:", A::Fc, V::TxFc, kNoReading,
-     R::Diag, V::Kept},
-    {"Receiver Tests.", 0, T::Receiver, kNoAdjust, A::None, V::Zero, kNoReading, R::Diag, V::Zero},
-    {"Auto Front-End Test.", 0, kNone, kNoAdjust, A::None, V::FrontEnd, kNoReading, R::Diag, V::Kept},
-    {"Manual Front-End Test.", 0, kNone, "Front-End Adj:", A::FrontEnd, V::Working, "RSSI dBm:", R::Rssi,
-     V::Kept},
-    {"Rx Fractional Compensation Modulus 8 Test.", 0, kNone, "Rx FC 8 Adj:", A::Fc, V::RxFc,
-     "RSSI Voltage:", R::Rssi, V::Kept},
-    {"Rx Fractional Compensation Modulus 5 Test.", 0, kNone, "Rx FC 5 Adj:", A::Fc, V::RxFc,
-     "RSSI Voltage:", R::Rssi, V::Kept},
-    {"Rx Gain Test.", 0, kNone, "Rx Gain Adj:", A::RxGain, V::Working, "RSSI dBm:", R::Rssi, V::Kept},
-    {"RSSI Calibration.", 0, kNone, kNoAdjust, A::None, V::Zero, "RSSI A/D:", R::RawRssi, V::Kept},
-    {"Verify Tests.", 0, T::Verification, kNoAdjust, A::None, V::Zero, kNoReading, R::Diag, V::Zero},
-    {"RSSI Verification.", 0, kNone, kNoAdjust, A::None, V::Zero, "RSSI dBm:", R::Rssi, V::NoDbm},
-    {"Tx Power Cal Verification.", 0, kNone, kNoAdjust, A::None, V::Zero, "Fwd Pwr:", R::ForwardPower,
-     V::NoWatts},
-    {"Tx Power Cal Verification.", 5, kNone, kNoAdjust, A::None, V::Zero, "Fwd Pwr:", R::ForwardPower,
-     V::Kept},
+// By step, 0..29. Two screens differ from their rows beyond the values they name (ComputeStepScreen):
+// the power calibration keeps its description for a point outside the power table, and the mod
+// balance's middle point has the deck's trimmers set first.
+const StepLayout kStepLayouts[kTuneStepCount] = {
+    {"Connect Modem to Computer and Supply Power.", kNoTuneTest, 0, kNone, kNoAdjust, A::None, V::Zero,
+     kNoReading, R::Diag, V::Zero,
+     "Equipment Need:\r\nPower Supply, 5 Watt RF Pad, Modulation Analyzer, Signal Generator, IFR, .....",
+     "When Ready to Proceed with Tx and Rx Tuning,\r\nHit Start/OK to Continue."},
+    {"Getting Tune Parameters..", kNoTuneTest, 0, kNone, kNoAdjust, A::None, V::Zero, kNoReading, R::Diag,
+     V::Zero, "", ""},
+    {"Transmitter Tuning.", kNoTuneTest, 0, T::Transmitter, kNoAdjust, A::None, V::Zero, kNoReading, R::Diag,
+     V::Zero,
+     "Equipment Needed for Transmitter Tuning:\r\nPower Supply, 5 Watt RF Pad, Modulation Analyzer, ...",
+     "Hook Up the Equipment for Tx Tuning.\r\n\r\nHit OK when Ready."},
+    {"TCXO Frequency Adjust.", 0, 0, kNone, kNoAdjust, A::None, V::Zero, kNoReading, R::Diag, V::Zero,
+     "Connect Radio to Modulation Analyzer or Frequency Counter.",
+     "Hook Up the Equipment to Adjust the TCXO Frequency.\r\n\r\nHit OK when Ready."},
+    {"TCXO Frequency Adjust.", 0, 5, kNone, kNoAdjust, A::None, V::Kept, kNoReading, R::Diag, V::Kept,
+     "Connect Radio to Modulation Analyzer or Frequency Counter.\r\n\r\nTx Frequency = {tx}",
+     "Adjust TCXO Tx Frequency to {tx}, +/- {tcxoTolerance}.\r\n\r\nHit OK when Finished."},
+    {"TCXO Frequency Adjust.", 1, 0, kNone, "Freq Warp Adj:", A::FreqWarp, V::Working, kNoReading, R::Diag,
+     V::Zero, "Connect Radio to Modulation Analyzer or Frequency Counter.",
+     "Hook Up the Equipment to Adjust the Frequency Warp.\r\n\r\nHit OK when Ready."},
+    {"TCXO Frequency Adjust.", 1, 5, kNone, "Freq Warp Adj:", A::FreqWarp, V::Working, kNoReading, R::Diag,
+     V::Kept, "Connect Radio to Modulation Analyzer or Frequency Counter.\r\n\r\nTx Frequency = {tx}",
+     "Adjust (PgUp/PgDn) the Frequency Warp to {tx}, +/- {freqWarpTolerance}.\r\n\r\nHit OK when Finished."},
+    {"Power Calibration.", 2, 0, kNone, "Power Adj:", A::Power, V::Working, "Fwd Pwr A/D:", R::RawForward,
+     V::NoWatts, "Connect Radio to Power Meter.",
+     "Hook Up the Equipment to Calibrate the Tx Power.{resistorLine}\r\n\r\nHit OK when Ready."},
+    {"Power Calibration.", 2, 5, kNone, "Power Adj:", A::Power, V::Working, "Fwd Pwr A/D:", R::RawForward,
+     V::Kept, "Connect Radio to Power Meter.\r\n\r\nTx Frequency = {tx}",
+     "Adjust (PgUp/PgDn) the Power Adj for a Tx Power Out of {calPower} +/- {powerCalTolerance}.\r\n\r\n"
+     "Hit OK when Finished."},
+    {"Tx Power Adjust.", 3, 0, kNone, "Power Adj:", A::Power, V::Working, "Fwd Pwr:", R::ForwardPower,
+     V::NoWatts, "Connect Radio to Power Meter.",
+     "Hook Up the Equipment to Adjust the Power Out.{resistorLine}\r\n\r\nHit OK when Ready."},
+    {"Tx Power Adjust.", 3, 5, kNone, "Power Adj:", A::Power, V::Working, "Fwd Pwr:", R::ForwardPower,
+     V::Kept, "Connect Radio to Power Meter.\r\n\r\nTx Frequency = {tx}",
+     "Adjust (PgUp/PgDn) the Power Adj for a Tx Power Out of {powerLevel} +/- {powerTolerance}.\r\n\r\n"
+     "Hit OK when Finished."},
+    {"Mod Flatness Test.", 4, 0, kNone, "Modulation Adj:", A::Modulation, V::Working, kNoReading, R::Diag,
+     V::Zero,
+     "Connect Radio to Modulation Analyzer.  Connect Scope to DC-Coupled Modulation Analyzer Output\r\n\r\n"
+     "Tx Frequency = {tx}",
+     "Adjust (PgUp/PgDn) the Mod Adj for Best Square Wave with minimal Rounding and Over-Shoot.\r\n\r\n"
+     "Hit OK to start Transmitting Mod Balance Square Wave."},
+    {"Mod Flatness Test.", 4, 3, kNone, "Modulation Adj:", A::Modulation, V::Working, kNoReading, R::Diag,
+     V::Kept, "Modem is Transmitting Mod Balance Square Wave.\r\n\r\nTx Frequency = {tx}",
+     "Adjust (PgUp/PgDn) the Mod Adj for Best Square Wave with minimal Rounding and Over-Shoot.\r\n\r\n"
+     "Hit OK when Finished."},
+    {"Deviation Test.", 5, 0, kNone, "Deviation Adj:", A::Deviation, V::Zero, kNoReading, R::Diag, V::Zero,
+     "Connect Radio to Modulation Analyzer.\r\nSelect a > 20kHz LP filter (or equivalent)",
+     "Modem will Tx 1200 Hz Tone.\r\n\r\nHit OK when Ready."},
+    {"Deviation Test.", 5, 1, kNone, "Deviation Adj:", A::Deviation, V::Working, kNoReading, R::Diag, V::Kept,
+     "Connect Radio to Modulation Analyzer.\r\n\r\nTx Frequency = {tx}",
+     "Adjust (PgUp/PgDn) the Dev Adj for {deviation}, +/- {deviationTolerance} Peak Deviation.\r\n\r\n"
+     "Hit OK when Finished."},
+    {"Tx Fractional Compensation Modulus 8 Test.", 6, 0, kNone, "Tx FC 8 Adj:", A::Fc, V::TxFc, kNoReading,
+     R::Diag, V::Zero,
+     "Connect Radio to Modulation Analyzer (15 kHz low-pass filter).\r\nConnect Modulation output to "
+     "Oscilloscope.",
+     "Modem will Tx Unmodulated.\r\n\r\nHit OK when Ready."},
+    {"Tx Fractional Compensation Modulus 8 Test.", 6, 5, kNone, "Tx FC 8 Adj:", A::Fc, V::TxFc, kNoReading,
+     R::Diag, V::Kept,
+     "Connect Radio to Modulation Analyzer (15 kHz low-pass filter).\r\n\r\nTx Frequency = {txFc8}",
+     "Adjust (PgUp/PgDn) the Tx FC Adj for Minimum Sine Wave on the Oscilloscope.\r\n\r\nHit OK when "
+     "Finished."},
+    {"Tx Fractional Compensation Modulus 5 Test.", 7, 0, kNone, "Tx FC 5 Adj:", A::Fc, V::TxFc, kNoReading,
+     R::Diag, V::Zero,
+     "Connect Radio to Modulation Analyzer (15 kHz low-pass filter).\r\nConnect Modulation output to "
+     "Oscilloscope.",
+     "Modem will Tx Unmodulated.\r\n\r\nHit OK when Ready."},
+    {"Tx Fractional Compensation Modulus 5 Test.", 7, 5, kNone, "Tx FC 5 Adj:", A::Fc, V::TxFc, kNoReading,
+     R::Diag, V::Kept,
+     "Connect Radio to Modulation Analyzer (15 kHz low-pass filter).\r\n\r\nTx Frequency = {txFc5}",
+     "Adjust (PgUp/PgDn) the Tx FC Adj for Minimum Sine Wave on the Oscilloscope.\r\n\r\nHit OK when "
+     "Finished."},
+    {"Receiver Tests.", kNoTuneTest, 0, T::Receiver, kNoAdjust, A::None, V::Zero, kNoReading, R::Diag,
+     V::Zero, "Connect Signal Generator to Antenna of Radio.",
+     "Hook Up the Equipment for the Rx Tests.\r\n\r\nHit OK when Ready."},
+    {"Auto Front-End Test.", 8, 0, kNone, kNoAdjust, A::None, V::FrontEnd, kNoReading, R::Diag, V::Kept,
+     "This feature not yet available.", "Hit OK."},
+    {"Manual Front-End Test.", 9, 0, kNone, "Front-End Adj:", A::FrontEnd, V::Working, "RSSI dBm:", R::Rssi,
+     V::Kept, "Set Signal Generator to {rx} and {frontEndLevel} Level to the Antenna Jack.",
+     "Adjust (PgUp/PgDn) the Receiver Front-End Adj (if necessary) for Max RSSI Voltage on Pin-12 of the "
+     "14-Pin Connector (P1).\r\n\r\nHit OK when Finished."},
+    {"Rx Fractional Compensation Modulus 8 Test.", 10, 0, kNone, "Rx FC 8 Adj:", A::Fc, V::RxFc,
+     "RSSI Voltage:", R::Rssi, V::Kept,
+     "Set Signal Generator to {rxFc8Generator} and {fcLevel} Level to the Antenna Jack.  No Modulation is "
+     "Necessary.",
+     "Adjust (PgUp/PgDn) the Rx FC Adj (if necessary) for Min RSSI Voltage on Pin-12 of the 14-Pin "
+     "Connector (P1).\r\n\r\nHit OK when Finished."},
+    {"Rx Fractional Compensation Modulus 5 Test.", 11, 0, kNone, "Rx FC 5 Adj:", A::Fc, V::RxFc,
+     "RSSI Voltage:", R::Rssi, V::Kept,
+     "Set Signal Generator to {rxFc5Generator} and {fcLevel} Level to the Antenna Jack.  No Modulation is "
+     "Necessary.",
+     "Adjust (PgUp/PgDn) the Rx FC Adj (if necessary) for Min RSSI Voltage on Pin-12 of the 14-Pin "
+     "Connector (P1).\r\n\r\nHit OK when Finished."},
+    {"Rx Gain Test.", 12, 0, kNone, "Rx Gain Adj:", A::RxGain, V::Working, "RSSI dBm:", R::Rssi, V::Kept,
+     "Connect Signal Generator to Antenna of Radio.  Set Signal Generator to {rx}, {gainLevel} Signal Level, "
+     "{gainDeviation} Modulation and {gainTone}Tone.\r\nSet Audio Analyzer audio filtering to 80kHz.\r\n"
+     "Rx Frequency = {rx}",
+     "Adjust (PgUp/PgDn) the Rx Gain Adj for a voltage of {testPointVpp} ({testPointVrms}) at TP1.\r\n\r\n"
+     "Hit OK when Finished."},
+    {"RSSI Calibration.", 13, 0, kNone, kNoAdjust, A::None, V::Zero, "RSSI A/D:", R::RawRssi, V::Kept,
+     "Set Signal Generator to {rx}, {rssiLevel} and No Modulation to the Antenna Jack.\r\nRx Frequency = "
+     "{rx}",
+     "Hit OK when Finished."},
+    {"Verify Tests.", kNoTuneTest, 0, T::Verification, kNoAdjust, A::None, V::Zero, kNoReading, R::Diag,
+     V::Zero, "Connect Signal Generator to Antenna of Radio.",
+     "Hook Up the Equipment for the Verify Tests.\r\n\r\nHit OK when Ready."},
+    {"RSSI Verification.", 14, 0, kNone, kNoAdjust, A::None, V::Zero, "RSSI dBm:", R::Rssi, V::NoDbm,
+     "Set Signal Generator to {rx}, {rssiLevel} and No Modulation to the Antenna Jack.",
+     "Verify the Modem is reading back {rssiLevel} +/- {rssiTolerance}.\r\n\r\nHit OK when Finished."},
+    {"Tx Power Cal Verification.", 15, 0, kNone, kNoAdjust, A::None, V::Zero, "Fwd Pwr:", R::ForwardPower,
+     V::NoWatts, "Connect Radio to Power Meter.",
+     "Hook Up the Equipment to Verify the Power Out.\r\n\r\nHit OK when Ready."},
+    // The one screen that writes the frequency in whole Hz and without a unit.
+    {"Tx Power Cal Verification.", 15, 5, kNone, kNoAdjust, A::None, V::Zero, "Fwd Pwr:", R::ForwardPower,
+     V::Kept, "Connect Radio to Power Meter.\r\n\r\nTx Frequency = {txHz}",
+     "Verify that the Tx Power Out is {verifyPower} +/- {verifyPowerTolerance}.\r\n\r\nHit OK when "
+     "Finished."},
 };
 
 // What a label shows, as `shown` says; nothing where it keeps what it showed.
@@ -189,6 +244,109 @@ std::optional<std::string> ShownText(Shown shown, const TuneParms& tune, TuneAdj
     return std::nullopt;
 }
 
+// What the values a step's texts name are computed from: the inputs, and the tune point's
+// frequencies with their offsets (0 Hz without a current point).
+struct StepContext {
+    const TuneStepInputs& in;
+    int32_t rxFreq = 0;
+    int32_t txFreq = 0;
+
+    // The frequency of the channel step at an FC modulus.
+    int32_t channelStep(int32_t frequency, int16_t modulus) const {
+        int16_t mode = modulus;  // the routine may rewrite its mode; the record's stays as it is
+        return GetChannelStep(in.tuneRecord, frequency, mode, in.engineering);
+    }
+    double testPointVpp() const {
+        return static_cast<double>(in.boardRev == 0 ? in.levels.testPointRev0Vpp
+                                                    : in.levels.testPointRev1Vpp);
+    }
+    // The power calibration point's power; nothing outside the power table.
+    std::optional<float> calPower() const {
+        const int16_t cal = in.calPointIndex;
+        if (cal < 0 || cal >= static_cast<int16_t>(in.powerPoints.powerW.size())) return std::nullopt;
+        return in.powerPoints.powerW[static_cast<size_t>(cal)];
+    }
+    int16_t rssiLevel() const {
+        const int16_t cal = in.calPointIndex;
+        return cal >= 0 && cal < static_cast<int16_t>(in.rssiPoints.rssiLevel.size())
+                   ? in.rssiPoints.rssiLevel[static_cast<size_t>(cal)]
+                   : int16_t{0};
+    }
+};
+
+struct NamedValue {
+    std::string_view name;
+    std::string (*text)(const StepContext&);
+};
+
+// The values the step texts name, as the screens write them.
+const NamedValue kNamedValues[] = {
+    {"tx", [](const StepContext& c) { return FormatFreqMHz(c.txFreq); }},
+    {"txHz", [](const StepContext& c) { return std::to_string(c.txFreq); }},
+    {"rx", [](const StepContext& c) { return FormatFreqMHz(c.rxFreq); }},
+    {"txFc8", [](const StepContext& c) { return FormatFreqMHz(c.channelStep(c.txFreq, 8)); }},
+    {"txFc5", [](const StepContext& c) { return FormatFreqMHz(c.channelStep(c.txFreq, 5)); }},
+    {"rxFc8Generator",
+     [](const StepContext& c) { return GeneratorFreqText(c.in.tuneRecord, c.channelStep(c.rxFreq, 8)); }},
+    {"rxFc5Generator",
+     [](const StepContext& c) { return GeneratorFreqText(c.in.tuneRecord, c.channelStep(c.rxFreq, 5)); }},
+    // The trimmer to turn up before the power is set, on every deck but the Q657 of the radio type list.
+    {"resistorLine",
+     [](const StepContext& c) {
+         if (c.in.radioTypeText == "Q657") return std::string();
+         const int resistor = c.in.tuneRecord.RadioType == kDeckQ690 ? 525 : 535;
+         return "\r\nMake sure that R" + std::to_string(resistor) + " is at Max Position.";
+     }},
+    {"tcxoTolerance", [](const StepContext& c) { return hertz(c.in.levels.tcxoToleranceHz); }},
+    {"freqWarpTolerance", [](const StepContext& c) { return hertz(c.in.levels.freqWarpToleranceHz); }},
+    {"calPower", [](const StepContext& c) { return watts(c.calPower().value_or(0.0f)); }},
+    {"powerCalTolerance", [](const StepContext& c) { return watts(c.in.levels.powerCalToleranceW); }},
+    {"powerLevel", [](const StepContext& c) { return watts(c.in.levels.powerLevelW); }},
+    {"powerTolerance", [](const StepContext& c) { return watts(c.in.levels.powerToleranceW); }},
+    {"deviation", [](const StepContext& c) { return kiloHertz(c.in.deviationLevelKhz); }},
+    {"deviationTolerance", [](const StepContext& c) { return hertz(c.in.deviationToleranceHz); }},
+    {"frontEndLevel", [](const StepContext& c) { return FormatRssiDbm(c.in.levels.frontEndLevelRaw); }},
+    {"fcLevel", [](const StepContext& c) { return FormatRssiDbm(c.in.levels.fcLevelRaw); }},
+    {"gainLevel", [](const StepContext& c) { return FormatRssiDbm(c.in.levels.gainLevelRaw); }},
+    {"gainDeviation", [](const StepContext& c) { return kiloHertz(c.in.rxGainDevLevelKhz); }},
+    {"gainTone", [](const StepContext& c) { return kiloHertz(c.in.levels.gainToneKhz); }},
+    {"testPointVpp", [](const StepContext& c) { return FormatPattern(c.testPointVpp(), "0.00 Vp-p"); }},
+    {"testPointVrms",
+     [](const StepContext& c) { return FormatPattern(c.testPointVpp() / std::sqrt(8.0), "0.000 Vrms"); }},
+    {"rssiLevel", [](const StepContext& c) { return FormatRssiDbm(c.rssiLevel()); }},
+    {"rssiTolerance",
+     [](const StepContext& c) { return FormatPattern(c.in.levels.verifyRssiToleranceDbm, "0 dBm"); }},
+    {"verifyPower", [](const StepContext& c) { return watts(c.in.levels.verifyPowerLevelW); }},
+    {"verifyPowerTolerance", [](const StepContext& c) { return watts(c.in.levels.verifyPowerToleranceW); }},
+};
+
+// `text` with each "{name}" written as the value it names.
+std::string Filled(std::string_view text, const StepContext& context) {
+    std::string out;
+    for (;;) {
+        const size_t open = text.find('{');
+        const size_t close = text.find('}', open);
+        if (open == std::string_view::npos || close == std::string_view::npos) return out.append(text);
+        out.append(text.substr(0, open));
+        const std::string_view name = text.substr(open + 1, close - open - 1);
+        const auto* value = std::find_if(std::begin(kNamedValues), std::end(kNamedValues),
+                                         [name](const NamedValue& v) { return v.name == name; });
+        // A name the table lacks stands as it is written, for the screen test to see.
+        out += value != std::end(kNamedValues) ? value->text(context)
+                                               : std::string(text.substr(open, close - open + 1));
+        text.remove_prefix(close + 1);
+    }
+}
+
+// The mod balance's description at the middle point: the deck's trimmers first.
+std::string MidPointModBalance(const TuneParms& tune) {
+    if (tune.RadioType == kDeckQ690)
+        return "Adjust R818 on the RF board for 1.5 V-DC.\r\nAdjust (PgUp/PgDn) the Mod Adj for Best Square "
+               "Wave with minimal Rounding and Over-Shoot.";
+    return "Adjust R827 on the RF board for 1.5 V-DC.\r\nAdjust R825 on the RF board for Best Square Wave "
+           "with minimal Rounding and Over-Shoot.";
+}
+
 }  // namespace
 
 const TuneTestInfo& TuneTest(int index) {
@@ -196,7 +354,7 @@ const TuneTestInfo& TuneTest(int index) {
 }
 
 int32_t TestOfStep(int32_t step) {
-    return step >= 0 && step < kTuneStepCount ? kStepTest[step] : kNoTuneTest;
+    return step >= 0 && step < kTuneStepCount ? kStepLayouts[step].test : kNoTuneTest;
 }
 
 std::optional<int16_t> TuneAdjustValue(const TuneParms& tune, TuneAdjust kind, int16_t point) {
@@ -230,27 +388,13 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
     if (in.tuneStep < 0 || in.tuneStep >= kTuneStepCount) return s;
     s.valid = true;
     const auto step = static_cast<TuneStep>(in.tuneStep);
-
-    const int16_t point = in.tunePointIndex;
-    const bool pointValid = point >= 0 && point < static_cast<int16_t>(in.tunePoints.size());
-    const RadioSpecPoint spec = pointValid ? in.tunePoints[static_cast<size_t>(point)] : RadioSpecPoint{};
-    const int32_t rxFreq = pointValid ? OffsetFrequency(spec.rxFrequency, in.rxOffsetHz) : 0;
-    const int32_t txFreq = pointValid ? OffsetFrequency(spec.txFrequency, in.txOffsetHz) : 0;
-    const std::string rxText = FormatFreqMHz(rxFreq);
-    const std::string txText = FormatFreqMHz(txFreq);
-    const TuneParms& tune = in.tuneRecord;
-    const TuneLevels& lv = in.levels;
-
-    auto channelStep = [&](int32_t frequency, int16_t modulus) {
-        int16_t mode = modulus;  // the routine may rewrite its mode; the record's stays as it is
-        return GetChannelStep(tune, frequency, mode, in.engineering);
-    };
-
-    const int32_t test = TestOfStep(in.tuneStep);
-    if (test != kNoTuneTest) s.highlightTest = test;
-    s.clearsTestIndex = step == TuneStep::Start;
     const StepLayout& layout = kStepLayouts[in.tuneStep];
+    const TuneParms& tune = in.tuneRecord;
+    const int16_t point = in.tunePointIndex;
+
     s.title = layout.title;
+    s.highlightTest = layout.test;
+    s.clearsTestIndex = step == TuneStep::Start;
     s.stepTxMode = layout.txMode;
     s.highlightSection = layout.section;
     s.adjustCaption = layout.adjustCaption;
@@ -260,203 +404,19 @@ TuneStepScreen ComputeStepScreen(const TuneStepInputs& in) {
     s.readingKind = layout.readingKind;
     s.readingValue = ShownText(layout.readingShown, tune, layout.adjustKind, point);
 
-    // What the step asks of the person, with the frequencies and levels of this modem and point.
-    const std::string txLine = std::string(kEmptyLine) + "Tx Frequency = " + txText;
-
-    switch (step) {
-        case TuneStep::Start:
-            s.directions = std::string("Equipment Need:") + kCrLf +
-                           "Power Supply, 5 Watt RF Pad, Modulation Analyzer, Signal Generator, IFR, .....";
-            s.description = std::string("When Ready to Proceed with Tx and Rx Tuning,") + kCrLf +
-                            "Hit Start/OK to Continue.";
-            break;
-        case TuneStep::ReadingParms:
-            break;
-        case TuneStep::TxHookUp:
-            s.directions = std::string("Equipment Needed for Transmitter Tuning:") + kCrLf +
-                           "Power Supply, 5 Watt RF Pad, Modulation Analyzer, ...";
-            s.description = std::string("Hook Up the Equipment for Tx Tuning.") + kEmptyLine + kHitOkReady;
-            break;
-        case TuneStep::TcxoHookUp:
-            s.directions = kFrequencyCounter;
-            s.description =
-                std::string("Hook Up the Equipment to Adjust the TCXO Frequency.") + kEmptyLine + kHitOkReady;
-            break;
-        case TuneStep::TcxoAdjust:
-            s.directions = kFrequencyCounter + txLine;
-            s.description = "Adjust TCXO Tx Frequency to " + txText + ", +/- " + hertz(lv.tcxoToleranceHz) +
-                            "." + kEmptyLine + kHitOkFinished;
-            break;
-        case TuneStep::FreqWarpHookUp:
-        case TuneStep::FreqWarpAdjust:
-            if (step == TuneStep::FreqWarpHookUp) {
-                s.directions = kFrequencyCounter;
-                s.description = std::string("Hook Up the Equipment to Adjust the Frequency Warp.") +
-                                kEmptyLine + kHitOkReady;
-            } else {
-                s.directions = kFrequencyCounter + txLine;
-                s.description = "Adjust (PgUp/PgDn) the Frequency Warp to " + txText + ", +/- " +
-                                hertz(lv.freqWarpToleranceHz) + "." + kEmptyLine + kHitOkFinished;
-            }
-            break;
-        case TuneStep::PowerCalHookUp:
-        case TuneStep::PowerCal:
-            if (step == TuneStep::PowerCalHookUp) {
-                s.directions = kPowerMeter;
-                s.description = "Hook Up the Equipment to Calibrate the Tx Power." + resistorLine(in) +
-                                kEmptyLine + kHitOkReady;
-            } else {
-                s.directions = kPowerMeter + txLine;
-                const int16_t cal = in.calPointIndex;
-                if (cal >= 0 && cal < static_cast<int16_t>(in.powerPoints.powerW.size())) {
-                    s.description = "Adjust (PgUp/PgDn) the Power Adj for a Tx Power Out of " +
-                                    watts(in.powerPoints.powerW[static_cast<size_t>(cal)]) + " +/- " +
-                                    watts(lv.powerCalToleranceW) + "." + kEmptyLine + kHitOkFinished;
-                } else {
-                    s.keepDescription = true;
-                }
-            }
-            break;
-        case TuneStep::PowerOutHookUp:
-        case TuneStep::PowerOutAdjust:
-            if (step == TuneStep::PowerOutHookUp) {
-                s.directions = kPowerMeter;
-                s.description = "Hook Up the Equipment to Adjust the Power Out." + resistorLine(in) +
-                                kEmptyLine + kHitOkReady;
-            } else {
-                s.directions = kPowerMeter + txLine;
-                s.description = "Adjust (PgUp/PgDn) the Power Adj for a Tx Power Out of " +
-                                watts(lv.powerLevelW) + " +/- " + watts(lv.powerToleranceW) + "." +
-                                kEmptyLine + kHitOkFinished;
-            }
-            break;
-        case TuneStep::ModBalanceHookUp:
-            s.directions =
-                "Connect Radio to Modulation Analyzer.  Connect Scope to DC-Coupled Modulation "
-                "Analyzer Output" +
-                txLine;
-            s.description = std::string("Adjust (PgUp/PgDn) ") + kSquareWave + kEmptyLine +
-                            "Hit OK to start Transmitting Mod Balance Square Wave.";
-            break;
-        case TuneStep::ModBalanceAdjust:
-            s.directions = "Modem is Transmitting Mod Balance Square Wave." + txLine;
-            if (point != kMidPoint) {
-                s.description =
-                    std::string("Adjust (PgUp/PgDn) ") + kSquareWave + kEmptyLine + kHitOkFinished;
-            } else if (tune.RadioType == kDeckQ690) {
-                s.description = std::string("Adjust R818 on the RF board for 1.5 V-DC.") + kCrLf +
-                                "Adjust (PgUp/PgDn) " + kSquareWave;
-            } else {
-                s.description = std::string("Adjust R827 on the RF board for 1.5 V-DC.") + kCrLf +
-                                "Adjust R825 on the RF board for Best Square Wave with minimal Rounding and "
-                                "Over-Shoot.";
-            }
-            break;
-        case TuneStep::DeviationHookUp:
-            s.directions = std::string("Connect Radio to Modulation Analyzer.") + kCrLf +
-                           "Select a > 20kHz LP filter (or equivalent)";
-            s.description = std::string("Modem will Tx 1200 Hz Tone.") + kEmptyLine + kHitOkReady;
-            break;
-        case TuneStep::DeviationAdjust:
-            s.directions = "Connect Radio to Modulation Analyzer." + txLine;
-            s.description = "Adjust (PgUp/PgDn) the Dev Adj for " + kiloHertz(in.deviationLevelKhz) +
-                            ", +/- " + hertz(in.deviationToleranceHz) + " Peak Deviation." + kEmptyLine +
-                            kHitOkFinished;
-            break;
-        case TuneStep::TxFc8HookUp:
-        case TuneStep::TxFc8Adjust:
-        case TuneStep::TxFc5HookUp:
-        case TuneStep::TxFc5Adjust: {
-            const bool modulus8 = step == TuneStep::TxFc8HookUp || step == TuneStep::TxFc8Adjust;
-            if (step == TuneStep::TxFc8HookUp || step == TuneStep::TxFc5HookUp) {
-                s.directions =
-                    std::string(kFcAnalyzer) + kCrLf + "Connect Modulation output to Oscilloscope.";
-                s.description = std::string("Modem will Tx Unmodulated.") + kEmptyLine + kHitOkReady;
-            } else {
-                s.directions = std::string(kFcAnalyzer) + kEmptyLine +
-                               "Tx Frequency = " + FormatFreqMHz(channelStep(txFreq, modulus8 ? 8 : 5));
-                s.description = std::string(
-                                    "Adjust (PgUp/PgDn) the Tx FC Adj for Minimum Sine Wave on the "
-                                    "Oscilloscope.") +
-                                kEmptyLine + kHitOkFinished;
-            }
-            break;
-        }
-        case TuneStep::RxHookUp:
-            s.directions = kGeneratorToAntenna;
-            s.description = std::string("Hook Up the Equipment for the Rx Tests.") + kEmptyLine + kHitOkReady;
-            break;
-        case TuneStep::AutoFrontEnd:
-            s.directions = "This feature not yet available.";
-            s.description = "Hit OK.";
-            break;
-        case TuneStep::FrontEndAdjust:
-            s.directions = "Set Signal Generator to " + rxText + " and " +
-                           FormatRssiDbm(lv.frontEndLevelRaw) + " Level to the Antenna Jack.";
-            s.description = std::string(
-                                "Adjust (PgUp/PgDn) the Receiver Front-End Adj (if necessary) for Max RSSI "
-                                "Voltage on Pin-12 of the 14-Pin Connector (P1).") +
-                            kEmptyLine + kHitOkFinished;
-            break;
-        case TuneStep::RxFc8Adjust:
-        case TuneStep::RxFc5Adjust: {
-            const bool modulus8 = step == TuneStep::RxFc8Adjust;
-            s.directions = "Set Signal Generator to " +
-                           GeneratorFreqText(tune, channelStep(rxFreq, modulus8 ? 8 : 5)) + " and " +
-                           FormatRssiDbm(lv.fcLevelRaw) + " Level to the Antenna Jack.  " +
-                           "No Modulation is Necessary.";
-            s.description = std::string(
-                                "Adjust (PgUp/PgDn) the Rx FC Adj (if necessary) for Min RSSI Voltage on "
-                                "Pin-12 of the 14-Pin Connector (P1).") +
-                            kEmptyLine + kHitOkFinished;
-            break;
-        }
-        case TuneStep::RxGainAdjust: {
-            const double vpp =
-                static_cast<double>(in.boardRev == 0 ? lv.testPointRev0Vpp : lv.testPointRev1Vpp);
-            s.directions =
-                std::string(kGeneratorToAntenna) + "  " + "Set Signal Generator to " + rxText + ", " +
-                FormatRssiDbm(lv.gainLevelRaw) + " Signal Level, " + kiloHertz(in.rxGainDevLevelKhz) +
-                " Modulation" + " and " + kiloHertz(lv.gainToneKhz) + "Tone." + kCrLf +
-                "Set Audio Analyzer audio filtering to 80kHz." + kCrLf + "Rx Frequency = " + rxText;
-            s.description = "Adjust (PgUp/PgDn) the Rx Gain Adj for a voltage of " +
-                            FormatPattern(vpp, "0.00 Vp-p") + " (" +
-                            FormatPattern(vpp / std::sqrt(8.0), "0.000 Vrms") + ") at TP1." + kEmptyLine +
-                            kHitOkFinished;
-            break;
-        }
-        case TuneStep::RssiCal:
-            s.directions = "Set Signal Generator to " + rxText + ", " +
-                           FormatRssiDbm(rssiLevel(in.rssiPoints, in.calPointIndex)) +
-                           " and No Modulation to the Antenna Jack." + kCrLf + "Rx Frequency = " + rxText;
-            s.description = kHitOkFinished;
-            break;
-        case TuneStep::VerifyHookUp:
-            s.directions = kGeneratorToAntenna;
-            s.description =
-                std::string("Hook Up the Equipment for the Verify Tests.") + kEmptyLine + kHitOkReady;
-            break;
-        case TuneStep::RssiVerify: {
-            const std::string level = FormatRssiDbm(rssiLevel(in.rssiPoints, in.calPointIndex));
-            s.directions = "Set Signal Generator to " + rxText + ", " + level +
-                           " and No Modulation to the Antenna Jack.";
-            s.description = "Verify the Modem is reading back " + level + " +/- " +
-                            FormatPattern(lv.verifyRssiToleranceDbm, "0 dBm.") + kEmptyLine + kHitOkFinished;
-            break;
-        }
-        case TuneStep::PowerVerifyHookUp:
-            s.directions = kPowerMeter;
-            s.description =
-                std::string("Hook Up the Equipment to Verify the Power Out.") + kEmptyLine + kHitOkReady;
-            break;
-        case TuneStep::PowerVerify:
-            s.directions = std::string(kPowerMeter) + kEmptyLine + "Tx Frequency = " + std::to_string(txFreq);
-            s.description = "Verify that the Tx Power Out is " + watts(lv.verifyPowerLevelW) + " +/- " +
-                            watts(lv.verifyPowerToleranceW) + "." + kEmptyLine + kHitOkFinished;
-            break;
-        default:
-            break;
+    StepContext context{in};
+    if (point >= 0 && point < static_cast<int16_t>(in.tunePoints.size())) {
+        const RadioSpecPoint& spec = in.tunePoints[static_cast<size_t>(point)];
+        context.rxFreq = OffsetFrequency(spec.rxFrequency, in.rxOffsetHz);
+        context.txFreq = OffsetFrequency(spec.txFrequency, in.txOffsetHz);
     }
+    s.directions = Filled(layout.directions, context);
+    if (step == TuneStep::PowerCal && !context.calPower())
+        s.keepDescription = true;
+    else if (step == TuneStep::ModBalanceAdjust && point == kMidPoint)
+        s.description = MidPointModBalance(tune);
+    else
+        s.description = Filled(layout.description, context);
     return s;
 }
 

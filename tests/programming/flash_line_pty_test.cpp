@@ -3,9 +3,10 @@
 // the toolbar's Read and a terminal's Send are each refused in one box naming Program Flash, nothing
 // of theirs reaches the loader, and the run ends with the image written as it should be. And Flash
 // OK, which closes and reopens the port, is refused while another window's run works with the modem
-// (a transmitter keyed, a copy in flight): the port is not reopened and the run goes on untouched;
-// once it has ended the flash runs. End to end through the termios layer, with the simulated modem
-// and its boot loader on the master side of a pseudo-terminal.
+// (a transmitter keyed, a copy in flight): the port is not reopened, the run goes on untouched, and
+// the refused flash does not start by itself when the run ends; OK pressed again then runs it. End
+// to end through the termios layer, with the simulated modem and its boot loader on the master side
+// of a pseudo-terminal.
 #include <QLineEdit>
 
 #include "benchtest/benchadjust.h"
@@ -282,9 +283,9 @@ TEST_P(FlashHoldsItsLine, AnotherWindowIsRefusedAndNothingOfItsReachesTheLoader)
 INSTANTIATE_TEST_SUITE_P(Windows, FlashHoldsItsLine, ::testing::ValuesIn(kLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class FlashOkWaitsForARun : public FlashLineTest, public ::testing::WithParamInterface<RunCase> {};
+class FlashOkRefusedDuringARun : public FlashLineTest, public ::testing::WithParamInterface<RunCase> {};
 
-TEST_P(FlashOkWaitsForARun, OkIsRefusedUntilTheRunEndsAndThenTheFlashRuns) {
+TEST_P(FlashOkRefusedDuringARun, OkIsRefusedAndPressedAgainOnceTheRunHasEnded) {
     const RunCase& c = GetParam();
     useGroup(c.modemGroup);
     ASSERT_NO_FATAL_FAILURE(c.start(*this));
@@ -310,6 +311,7 @@ TEST_P(FlashOkWaitsForARun, OkIsRefusedUntilTheRunEndsAndThenTheFlashRuns) {
     ASSERT_NO_FATAL_FAILURE(c.end(*this));
     EXPECT_EQ(BoxTexts(boxes),
               std::string("Must close ") + c.caption + " before performing this operation.|");
+    EXPECT_EQ(flash()->logic.flashState(), FlashState::Idle) << "the refused flash started by itself";
     boxes.clear();
     tool(WindowId::formProgFlash)->focus();
     ASSERT_TRUE(programActive());
@@ -319,7 +321,7 @@ TEST_P(FlashOkWaitsForARun, OkIsRefusedUntilTheRunEndsAndThenTheFlashRuns) {
     expectFlashedWhole();
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, FlashOkWaitsForARun, ::testing::ValuesIn(kRunCases),
+INSTANTIATE_TEST_SUITE_P(Runs, FlashOkRefusedDuringARun, ::testing::ValuesIn(kRunCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace tgx::test

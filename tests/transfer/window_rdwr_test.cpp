@@ -17,6 +17,7 @@
 #include "shell/shell_fixture.h"
 #include "simmodem.h"
 #include "transfer/formlistrequest.h"
+#include "transfer/formmemread.h"
 #include "transfer/formparmsgetcurrent.h"
 #include "transfer/formparmsrdwr.h"
 #include "transfer_fixture.h"
@@ -100,6 +101,7 @@ class RdWrWindowTest : public ShellTest {
         main.reset();
         ReleaseCommPorts();
         workingParms = currentParms = RadioParms{};
+        engineeringFlag = false;
         ShellTest::TearDown();
     }
     formParmsRdWr* window() {
@@ -239,22 +241,37 @@ TEST_F(RdWrWindowTest, PulledCableShowsTheDsrMessageAndStaysIdle) {
 TEST_F(RdWrWindowTest, AWindowOpenedWhileTheLineWouldNotOpenHearsTheModemOnceItIsThere) {
     struct Case {
         const char* command;
+        bool engineering;  // an item of the Engineer menu
         std::function<ToolWindow*()> entry;
-        std::function<QPushButton*()> ok;
+        std::function<QPushButton*()> ok;  // readies the window for its press, and gives the button
         std::function<bool()> answered;
     };
     auto listEntry = [this] { return main->windows().get(WindowId::formListRequest); };
     auto listWindow = [&] { return static_cast<ListRequestWindow*>(listEntry())->window(); };
+    auto memoryEntry = [this] { return main->windows().get(WindowId::formMemRead); };
+    auto memoryWindow = [&] { return static_cast<MemReadWindow*>(memoryEntry())->window(); };
+    modem.memoryBytes = {{0x1A2B, 0xC3}};
     const Case cases[] = {
-        {"menuEditReadParms", [&] { return main->windows().get(WindowId::formParmsRdWr); },
+        {"menuEditReadParms", false, [&] { return main->windows().get(WindowId::formParmsRdWr); },
          [&] { return window()->buttonOk; },
          [&] { return !windowOpen() && workingParms.VersionInfo.comment == "Pump 4"; }},
-        {"menuEditListInfo", listEntry, [&] { return listWindow()->buttonOk; },
+        {"menuEditListInfo", false, listEntry, [&] { return listWindow()->buttonOk; },
          [&] { return listWindow()->labelRead->text().startsWith("Short ID = "); }},
+        // Its own Read press joins the port's lists: no request sequence of the window does it.
+        {"menuEngReadMem", true, memoryEntry,
+         [&] {
+             memoryWindow()->textAddress->setText("1A2B");
+             return memoryWindow()->buttonRead;
+         },
+         [&] {
+             return memoryWindow()->textValue->Text() == "C3" &&
+                    modem.commands == std::vector<std::string>{"MEM 1A2B"};
+         }},
     };
     const std::string refused = "Could Not Open Com Port 1\r\nPort not available|";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
+        engineeringFlag = c.engineering;
         workingParms.VersionInfo.comment = "document";
         portPrimary().CloseCommPort();
         serialPrimary->failOpen = true;
