@@ -2,6 +2,7 @@
 
 #include "platform/ini.h"
 #include "platform/userfile.h"
+#include "util/text.h"
 
 namespace tgx {
 
@@ -67,7 +68,8 @@ std::string UnreadValuesText(std::string_view kind, const std::string& fileName,
                        " could not be read. Their fields keep the values they had:";
     for (size_t i = 0; i < unread.size() && i < kMostNamed; ++i) {
         const UnreadValue& u = unread[i];
-        text += "\r\n" + u.section + ", " + u.key + "=" + u.text + ": kept " + u.kept;
+        text += "\r\n" + Latin1AsUtf8(u.section) + ", " + Latin1AsUtf8(u.key) + "=" + Latin1AsUtf8(u.text) +
+                ": kept " + Latin1AsUtf8(u.kept);
     }
     if (unread.size() > kMostNamed)
         text += "\r\nand " + std::to_string(unread.size() - kMostNamed) + " more.";

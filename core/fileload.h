@@ -55,12 +55,15 @@ FileLoadResult ReadFileUnder(const std::string& fileName, std::uintmax_t maxByte
 FileLoadResult PrepareFileForReading(const std::string& fileName, std::uintmax_t maxBytes,
                                      std::span<const std::string> sections, std::string_view formatName);
 
+// The messages below name the file: they are the system's text (UTF-8, as the name is), shown with
+// MsgBoxNamingFiles (platform/msgbox.h).
+
 // The message that tells a refused read: "The data file <name> could not be read." and the reason
 // on its own line. `kind` names the file as the user knows it ("data file", "test file").
 std::string FileRefusedText(std::string_view kind, const std::string& fileName, const FileLoadResult& result);
 
-// The message that tells a file's values that could not be read, each with what its field kept;
-// a long list ends with how many more there are.
+// The message that tells a file's values that could not be read, each with what its field kept (the
+// file's bytes, each as the character of its value); a long list ends with how many more there are.
 std::string UnreadValuesText(std::string_view kind, const std::string& fileName,
                              const std::vector<UnreadValue>& unread);
 

@@ -62,8 +62,8 @@ bool FileExists(const std::string& path) {
 bool ReadDiaFileTelling(const std::string& path) {
     const FileLoadResult result = readDiaFile(path, diagIdList, diagAlarmLimits);
     if (result.refused())
-        MsgBox(FileRefusedText("alarm/filter file", path, result), MsgButtons::Ok, MsgIcon::Exclamation,
-               formDiagFilt::kCaption);
+        MsgBoxNamingFiles(FileRefusedText("alarm/filter file", path, result), MsgButtons::Ok,
+                          MsgIcon::Exclamation, formDiagFilt::kCaption);
     return !result.refused();
 }
 
@@ -185,7 +185,7 @@ void formDiagFilt::Form_Load(QMdiSubWindow* sub) {
     sub_ = sub;
     loaded_ = true;
     entry_.openedThisRun = true;
-    labelFilename->setText(Latin1Text(entry_.diaFileName));
+    labelFilename->setText(PathText(entry_.diaFileName));
     logic = DiagFiltLogic{};
     logic.loadFromModule();
     showIdList();
@@ -252,10 +252,10 @@ bool formDiagFilt::writeFile() {
     if (!writeDiaFile(entry_.diaFileName, diagIdList, diagAlarmLimits)) {
         std::string text = "Could not write " + entry_.diaFileName + "!";
         if (const std::string& reason = ini::LastWriteError(); !reason.empty()) text += "\r\n" + reason;
-        MsgBox(text, MsgButtons::Ok, MsgIcon::Exclamation, kCaption);
+        MsgBoxNamingFiles(text, MsgButtons::Ok, MsgIcon::Exclamation, kCaption);
         return false;
     }
-    labelFilename->setText(Latin1Text(entry_.diaFileName));
+    labelFilename->setText(PathText(entry_.diaFileName));
     return true;
 }
 
@@ -267,7 +267,7 @@ void formDiagFilt::buttonOpen_Click() {
     const std::string chosen = ShowFileDialog(r);
     if (chosen.empty() || !ReadDiaFileTelling(chosen)) return;
     entry_.diaFileName = chosen;
-    labelFilename->setText(Latin1Text(chosen));
+    labelFilename->setText(PathText(chosen));
     diagAlarmLimits = ClampAlarmLimits(diagAlarmLimits);
     logic.loadFromModule();
     showIdList();

@@ -52,8 +52,8 @@ bool ChooseReportFile(const std::string& title, std::string& fileName) {
 ReportResult WriteReport(const std::string& title, const std::string& fileName, const std::string& text,
                          const std::string& newFileHeader, const std::string& question) {
     const auto failed = [&](const std::string& reason) {
-        MsgBox("Could Not Write the Report File " + fileName + "\r\n" + reason, MsgButtons::Ok,
-               MsgIcon::Exclamation, title);
+        MsgBoxNamingFiles("Could Not Write the Report File " + fileName + "\r\n" + reason, MsgButtons::Ok,
+                          MsgIcon::Exclamation, title);
         return ReportResult::Failed;
     };
     const platform::FileCheck existing = platform::CheckUserFile(fileName);
@@ -61,8 +61,8 @@ ReportResult WriteReport(const std::string& title, const std::string& fileName, 
         return failed(existing.reason);
     bool appending = false;
     if (existing.status == platform::FileStatus::Regular) {
-        const MsgResult answer = MsgBox(fileName + " already exists!\r\n" + question, MsgButtons::YesNoCancel,
-                                        MsgIcon::None, title);
+        const MsgResult answer = MsgBoxNamingFiles(fileName + " already exists!\r\n" + question,
+                                                   MsgButtons::YesNoCancel, MsgIcon::None, title);
         if (answer != MsgResult::Yes && answer != MsgResult::No) return ReportResult::Cancelled;
         appending = answer == MsgResult::No;
     }

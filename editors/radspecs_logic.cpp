@@ -110,8 +110,9 @@ RadSpecsEditor::Exit RadSpecsEditor::Ok(TransceiverParms& working, const std::st
     if (askExit("Exit and save any changes?") != MsgResult::Ok) return Exit::StayOpen;
     storeRows(currentRadioType, currentRadioRange);
     if (!SaveRadioSpecs(fileName, editRadioSpecs)) {
-        MsgBox("The radio-spec file " + fileName + " could not be written.\r\n" + ini::LastWriteError(),
-               MsgButtons::Ok, MsgIcon::Critical);
+        MsgBoxNamingFiles(
+            "The radio-spec file " + fileName + " could not be written.\r\n" + ini::LastWriteError(),
+            MsgButtons::Ok, MsgIcon::Critical);
         return Exit::StayOpen;
     }
     working = editRadioSpecs;

@@ -139,7 +139,8 @@ const PortTransport& classComm::transport() const {
 
 bool classComm::reportError(const std::string& text) {
     QPointer<classComm> self(this);
-    MsgBox(text, MsgButtons::Ok, MsgIcon::Exclamation, kComPortError);
+    // The serial control's words name the device and the settings file that maps it.
+    MsgBoxNamingFiles(text, MsgButtons::Ok, MsgIcon::Exclamation, kComPortError);
     return !self.isNull();
 }
 

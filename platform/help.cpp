@@ -38,7 +38,8 @@ bool Open(const std::string& anchor) {
     if (!QFileInfo::exists(PathText(s.file))) {
         if (!s.missingReported) {
             s.missingReported = true;
-            MsgBox("The help file " + s.file + " can not be found.", MsgButtons::Ok, MsgIcon::Exclamation);
+            MsgBoxNamingFiles("The help file " + s.file + " can not be found.", MsgButtons::Ok,
+                              MsgIcon::Exclamation);
         }
         return false;
     }
@@ -48,9 +49,10 @@ bool Open(const std::string& anchor) {
     if (s.opener ? s.opener(text) : QDesktopServices::openUrl(url)) return true;
     // Without a desktop launcher nothing opens and nothing else says so: name the file so that
     // the user can open it by hand. Each request is told, as each one was asked for.
-    MsgBox("The help file " + s.file +
-               " could not be opened: no program to show it was found.\r\nOpen the file in a web browser.",
-           MsgButtons::Ok, MsgIcon::Exclamation);
+    MsgBoxNamingFiles("The help file " + s.file +
+                          " could not be opened: no program to show it was found.\r\n"
+                          "Open the file in a web browser.",
+                      MsgButtons::Ok, MsgIcon::Exclamation);
     return false;
 }
 

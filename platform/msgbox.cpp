@@ -7,6 +7,7 @@
 #include <QShortcut>
 
 #include "platform/help.h"
+#include "platform/latin1.h"
 #include "platform/modal.h"
 
 namespace tgx {
@@ -56,6 +57,11 @@ QMessageBox::StandardButton standardButton(MsgResult r) {
     return QMessageBox::Ok;
 }
 
+// A file's name is shown through the status bar's own helper.
+QString textShown(const std::string& text, MsgTextCoding coding) {
+    return coding == MsgTextCoding::System ? PathText(text) : Latin1Text(text);
+}
+
 MsgResult escapeAnswer(const std::vector<MsgResult>& buttons) {
     for (MsgResult r : buttons)
         if (r == MsgResult::Cancel) return r;
@@ -67,8 +73,8 @@ MsgResult showQtBox(const MsgBoxRequest& request) {
     // Made on the heap: the parent window may close while the box is open and take the box with it.
     QPointer<QMessageBox> guard = new QMessageBox(DialogParent());
     QMessageBox& box = *guard;
-    box.setWindowTitle(QString::fromLatin1(request.title));
-    box.setText(QString::fromLatin1(request.text));
+    box.setWindowTitle(textShown(request.title, request.coding));
+    box.setText(textShown(request.text, request.coding));
     switch (request.icon) {
         case MsgIcon::Critical:
             box.setIcon(QMessageBox::Critical);
@@ -128,7 +134,16 @@ MsgResult ShowMessageBox(const MsgBoxRequest& request) {
 
 MsgResult MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title,
                  int defaultButton, int helpContext) {
-    return ShowMessageBox({text, title, icon, buttons, defaultButton, helpContext});
+    return ShowMessageBox({text, title, icon, buttons, defaultButton, helpContext, MsgTextCoding::Bytes});
+}
+
+MsgResult MsgBoxNamingFiles(const std::string& text, MsgButtons buttons, MsgIcon icon,
+                            const std::string& title, int defaultButton, int helpContext) {
+    return ShowMessageBox({text, title, icon, buttons, defaultButton, helpContext, MsgTextCoding::System});
+}
+
+std::string ShownText(const MsgBoxRequest& request) {
+    return textShown(request.text, request.coding).toUtf8().toStdString();
 }
 
 void SetMessageBoxHandler(MsgBoxHandler handler) {

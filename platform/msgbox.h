@@ -13,13 +13,21 @@ enum class MsgIcon { None, Critical, Question, Exclamation, Information };
 enum class MsgButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
 enum class MsgResult { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
+// What a box's text and title are made of. Bytes: each byte is the character of the same value
+// (Latin-1), as in every text that carries a modem's words, a field's value or a file's contents.
+// System: the system's own text (UTF-8), as a file's name and the system's words for a failure are;
+// a text that names a file is one, so that the name shows as the status bar shows it. Bytes that go
+// into a system text go in through Latin1AsUtf8 (util/text.h).
+enum class MsgTextCoding { Bytes, System };
+
 struct MsgBoxRequest {
-    std::string text;  // Latin-1 bytes, as every system text
+    std::string text;
     std::string title;
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::Ok;
     int defaultButton = 1;  // 1 to 3, left to right
     int helpContext = 0;    // 0: no help button
+    MsgTextCoding coding = MsgTextCoding::Bytes;
 };
 
 // Shows the box modally and returns the button pressed. Closing the box with Escape or the
@@ -29,6 +37,14 @@ MsgResult ShowMessageBox(const MsgBoxRequest& request);
 // The usual call: text, buttons and icon, title.
 MsgResult MsgBox(const std::string& text, MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None,
                  const std::string& title = "TalvoraGX", int defaultButton = 1, int helpContext = 0);
+
+// The usual call for a text that names files: `text` (and `title`) are the system's text.
+MsgResult MsgBoxNamingFiles(const std::string& text, MsgButtons buttons = MsgButtons::Ok,
+                            MsgIcon icon = MsgIcon::None, const std::string& title = "TalvoraGX",
+                            int defaultButton = 1, int helpContext = 0);
+
+// The text as the box shows it, in UTF-8: what a person reads, whatever the request's coding.
+std::string ShownText(const MsgBoxRequest& request);
 
 // The answer a box gives when nobody picks one: its default button.
 MsgResult DefaultAnswer(const MsgBoxRequest& request);

@@ -65,7 +65,7 @@ void ZmodemTransferDialog::refresh() {
             status = "Sending...";
             break;
         default:
-            status = QString::fromLocal8Bit(sender_->message().c_str());
+            status = PathText(sender_->message());
             break;
     }
     if (sender_->status() == ZmodemStatus::Complete) progress_->setValue(1000);

@@ -484,7 +484,7 @@ bool ProgFlashLogic::loadImage(ImageKind kind) {
     }
     if (!ok) {
         imageOf(kind).clear();
-        MsgBox(error, MsgButtons::Ok, MsgIcon::Critical);
+        MsgBoxNamingFiles(error, MsgButtons::Ok, MsgIcon::Critical);
         resetAndClose();
         return false;
     }
@@ -538,9 +538,9 @@ void ProgFlashLogic::prepareAndStartSending() {
             break;
         }
     if (sendSector_ < 0) {
-        MsgBox("No Data to Send!  \r\n" + (kind == ImageKind::Table
-                                               ? std::string("Table Information is InValid!")
-                                               : nameOf(kind) + " is not a Valid File!"));
+        MsgBoxNamingFiles("No Data to Send!  \r\n" + (kind == ImageKind::Table
+                                                          ? std::string("Table Information is InValid!")
+                                                          : nameOf(kind) + " is not a Valid File!"));
         resetAndClose();
         return;
     }

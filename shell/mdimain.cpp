@@ -64,10 +64,11 @@ ModeFlags CurrentFlags() {
 
 bool Taken(const FileLoadResult& result, std::string_view kind, const std::string& name) {
     if (result.refused())
-        MsgBox(FileRefusedText(kind, name, result), MsgButtons::Ok, MsgIcon::Critical, kProgramTitle);
+        MsgBoxNamingFiles(FileRefusedText(kind, name, result), MsgButtons::Ok, MsgIcon::Critical,
+                          kProgramTitle);
     if (!result.unread.empty())
-        MsgBox(UnreadValuesText(kind, name, result.unread), MsgButtons::Ok, MsgIcon::Exclamation,
-               kProgramTitle);
+        MsgBoxNamingFiles(UnreadValuesText(kind, name, result.unread), MsgButtons::Ok, MsgIcon::Exclamation,
+                          kProgramTitle);
     return static_cast<bool>(result);
 }
 
@@ -96,9 +97,9 @@ void TellRefusedRecordCrcStart(const std::string& settingsFile) {
 void TellRefusedSettingsFile(const std::string& settingsFile) {
     const FileLoadResult result = CheckSettingsFile(settingsFile, SettingsSections());
     if (!result.refused()) return;
-    MsgBox(FileRefusedText("settings file", settingsFile, result) +
-               "\r\nThe program runs with its default settings and leaves the file as it is.",
-           MsgButtons::Ok, MsgIcon::Exclamation, kProgramTitle);
+    MsgBoxNamingFiles(FileRefusedText("settings file", settingsFile, result) +
+                          "\r\nThe program runs with its default settings and leaves the file as it is.",
+                      MsgButtons::Ok, MsgIcon::Exclamation, kProgramTitle);
 }
 
 // A picture made when it is first drawn. The style makes its pictures from image files of several
@@ -529,7 +530,7 @@ void MDIMain::Form_Unload() {
     unloaded_ = true;
     if (splash_) splash_->close();
     if (!unsaved.empty())
-        MsgBox(UnsavedSettingsText(unsaved), MsgButtons::Ok, MsgIcon::Exclamation, kProgramTitle);
+        MsgBoxNamingFiles(UnsavedSettingsText(unsaved), MsgButtons::Ok, MsgIcon::Exclamation, kProgramTitle);
 }
 
 void MDIMain::UpdateParms(bool& parmsWereFound, bool&) {

@@ -81,9 +81,9 @@ std::string AskFile(bool save, const char* title, const char* ownFilter, const c
     };
     if (there(withExtension)) return withExtension;
     if (!dotted && there(chosen)) return chosen;
-    MsgBox(dotted ? "The file " + chosen + " was not found."
-                  : "Neither " + withExtension + " nor " + chosen + " was found.",
-           MsgButtons::Ok, MsgIcon::Exclamation, title);
+    MsgBoxNamingFiles(dotted ? "The file " + chosen + " was not found."
+                             : "Neither " + withExtension + " nor " + chosen + " was found.",
+                      MsgButtons::Ok, MsgIcon::Exclamation, title);
     return {};
 }
 
@@ -342,7 +342,7 @@ bool MDIMain::commitEditor() {
 void MDIMain::tellWriteFailure(const char* kind, const std::string& name) {
     std::string text = std::string("The ") + kind + " file " + name + " could not be written.";
     if (const std::string& reason = ini::LastWriteError(); !reason.empty()) text += "\r\n" + reason;
-    MsgBox(text, MsgButtons::Ok, MsgIcon::Critical, kProgramTitle);
+    MsgBoxNamingFiles(text, MsgButtons::Ok, MsgIcon::Critical, kProgramTitle);
 }
 
 // An editor that refuses its values (a frequency that fails its checks) lets nothing be written.
@@ -619,11 +619,12 @@ void MDIMain::upgradeBootCode() {
     r.buttons = MsgButtons::OkCancel;
     r.defaultButton = 2;
     r.helpContext = kHelpUpgrade;
+    r.coding = MsgTextCoding::System;
     if (ShowMessageBox(r) != MsgResult::Ok) return;
     if (FileMissing(bootFileName)) {
         std::string text = "The Talvora Boot Code File, " + bootFileName + "\r\ncan NOT be found!";
         if (const std::string line = MissingImageLine(bootFileName); !line.empty()) text += "\r\n" + line;
-        MsgBox(text, MsgButtons::Ok, MsgIcon::Critical, kProgramTitle);
+        MsgBoxNamingFiles(text, MsgButtons::Ok, MsgIcon::Critical, kProgramTitle);
         return;
     }
     if (FileMissing(firmwareFileName)) return selectFirmwareFile();

@@ -442,7 +442,7 @@ bool formTune::askYesNo(const std::string& question) {
 }
 
 void formTune::message(const std::string& text) {
-    MsgBox(text);
+    MsgBoxNamingFiles(text);
 }
 
 void formTune::showDacValues() {

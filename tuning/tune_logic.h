@@ -62,6 +62,7 @@ class TuneHost : public TestModeHost {
     // After dsr() said no: the port told why in its own box (its line failed again).
     virtual bool dsrFailureTold() const { return false; }
     virtual bool askYesNo(const std::string& question) = 0;
+    // A box with the program's own words, which may name files: the system's text, as a name is.
     virtual void message(const std::string& text) = 0;
     virtual void showDacValues() = 0;
     // currentParms = `parms`, programmed by the Parms Read/Write window, which reports back through

@@ -19,6 +19,10 @@ bool IsHexChar(std::string_view text);
 // columns never lose a digit.
 std::string RightAligned(const std::string& text, std::size_t width);
 
+// Bytes, each the character of the same value (Latin-1), as UTF-8: how a modem's words or a file's
+// value go into a text that is the system's own, such as one that names a file.
+std::string Latin1AsUtf8(std::string_view bytes);
+
 // Drops NULs and turns every lone CR or LF into CR LF.
 std::string NormalizeLineEnds(std::string_view text);
 

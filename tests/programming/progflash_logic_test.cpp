@@ -1,5 +1,7 @@
 // The flash run end to end on the fake serial control against the simulated boot loader, and the
 // faults the run must end cleanly under.
+#include <QDir>
+#include <QFile>
 #include <algorithm>
 
 #include "flash_fixture.h"
@@ -123,6 +125,48 @@ TEST_F(FlashTest, AnImageFileThatIsNotThereIsToldWithTheFolderItBelongsIn) {
         EXPECT_EQ(loader.blocksWritten, 0);
         *c.name = WriteScratch(scratch, "flash_test_back.bin",
                                c.kind == std::string("Firmware") ? FirmwareFile() : BootFile());
+    }
+}
+
+// The image file's box names it, and the folder it belongs in, as the status bar does: letters
+// outside ASCII show as the user wrote them, in a file that is not there and in one that is no image.
+TEST_F(FlashTest, TheImageFileIsNamedAsWrittenLettersOutsideAsciiAndAll) {
+    const std::string folder = scratch.path("Übertragung-ß-日本");
+    ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(folder)));
+    const std::string leaf = "Übertragung-ß-日本.bin";
+    const std::string name = folder + "/" + leaf;
+    FlashJob upgrade = Firmware();
+    upgrade.upgradeBootCode = true;
+    const struct {
+        const char* what;
+        std::string* file;
+        FlashJob job;
+        std::string bytes;  // none: the file is not there
+        std::string named;
+    } cases[] = {
+        {"boot code, not there", &bootFileName, upgrade, {}, "Put " + leaf + " in " + folder + ","},
+        {"firmware, not there", &firmwareFileName, Firmware(), {}, "Put " + leaf + " in " + folder + ","},
+        {"firmware, no image", &firmwareFileName, Firmware(), std::string(65536, '\x5A'),
+         "The File, " + name},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        const std::string kept = *c.file;
+        if (c.bytes.empty())
+            QFile::remove(QString::fromUtf8(name));
+        else
+            writeFile(name, c.bytes);
+        *c.file = name;
+        start(c.job);
+        run();
+        EXPECT_TRUE(host.closed);
+        ASSERT_EQ(boxes.shown().size(), 1u) << boxTexts();
+        const std::string shown = ShownText(boxes.shown()[0]);
+        EXPECT_NE(shown.find("The File, " + name + "\r\n"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.named), std::string::npos) << shown;
+        EXPECT_EQ(loader.blocksWritten, 0);
+        *c.file = kept;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "controls/numfield/spinval.h"
+#include "core/fileload.h"
 #include "core/inifile.h"
 #include "core/modes.h"
 #include "editors/formdacvals.h"
@@ -56,6 +57,17 @@ TEST_F(TuneWindowTest, TheMenuCommandOpensTheWindowInProductionMode) {
     EXPECT_EQ(w->labelTestTitle->text(), "Connect Modem to Computer and Supply Power.");
     EXPECT_EQ(w->comboChanBandwidth->currentText(), "12.5 kHz");
     EXPECT_TRUE(w->comboRadioType->isEnabled());
+}
+
+// The window's box tells a tune file it could not read by the file's name as the user wrote it.
+TEST_F(TuneWindowTest, ItsBoxNamesATuneFileAsWritten) {
+    productionFlag = true;
+    formTune* w = open();
+    ASSERT_NE(w, nullptr);
+    const std::string name = dir.path("Übertragung-ß-日本.tst");
+    static_cast<TuneHost&>(*w).message(FileRefusedText("test file", name, {FileLoadStatus::Refused, {}, {}}));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(ShownText(boxes.shown()[0]), "The test file " + name + " could not be read.");
 }
 
 TEST_F(TuneWindowTest, ANarrowBandDeckAfterAWideBandOneOffersTheBandwidthAndItsTestsAgain) {
