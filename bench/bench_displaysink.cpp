@@ -1,14 +1,17 @@
 // A receive box fed a continuous serial stream through its display sink, in real time, on a shown
-// widget (offscreen): the longest stall of the UI thread while it runs, the figure that decides
-// whether typing and the other windows stay smooth (the goal is under 16 ms, one frame). Also the
-// cost of many small appends one by one against the same through the sink.
+// widget (offscreen): the longest turn of the UI thread while it runs, the figure that decides
+// whether typing and the other windows stay smooth. Each row holds it to one frame (16 ms of the
+// thread's own work) and fails when a turn takes longer. Also the cost of many small appends one by
+// one against the same through the sink.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -22,6 +25,7 @@ using namespace tgx;
 
 constexpr int kStreamMs = 4000;  // of stream per run
 constexpr int kFeedMs = 5;       // how often received bytes reach the window
+constexpr double kFrameMs = 16;  // the longest turn of the UI the stream may cause
 
 // What a terminal shows: readable lines with CR LF, or (lines = false) a stream without line ends.
 std::string Pattern(bool lines) {
@@ -51,7 +55,14 @@ struct Scrollback {
 
 // Args: baud rate, scrollback (0 a terminal pane without MaxLength, 1 a 32000-character box with
 // trimming, 2 the same without trimming), 1 for lines with CR LF or 0 for none, and the millions
-// of characters the pane already shows when the stream starts.
+// of characters the pane already shows when the stream starts (more than a terminal pane keeps: it
+// comes down to its limit while the stream runs).
+//
+// Counters: the longest turn, as the thread's own processor time (max_busy_ms, the figure held to
+// the frame, which other processes on the machine do not inflate) and as wall time (max_stall_ms);
+// the share of the stream the UI thread was busy (ui_load: at 1 or more it no longer keeps up with
+// the line); the time is the stream's, so bytes_per_second is the rate the pane took the bytes in,
+// the line's rate when it keeps up.
 void BM_DisplaySinkStream(benchmark::State& state) {
     bench::EnsureApplication();
     const int baud = static_cast<int>(state.range(0));
@@ -62,7 +73,7 @@ void BM_DisplaySinkStream(benchmark::State& state) {
     const std::string pattern = Pattern(state.range(2) != 0);
     const double bytesPerMs = baud / 10.0 / 1000.0;  // 8N1: ten bits a byte
 
-    double worstStall = 0, worstBusy = 0;
+    double worstStall = 0, worstBusy = 0, load = 0;
     int updates = 0;
     std::size_t shown = 0;
     for (auto _ : state) {
@@ -76,9 +87,14 @@ void BM_DisplaySinkStream(benchmark::State& state) {
             box.setPlainText(before);
         }
         box.show();
+        // The pane shows its end, as one that follows a stream does; its first layout and paint
+        // are its opening, not the stream's.
+        ScrollReceiveBoxToEnd(&box);
+        QCoreApplication::processEvents();
         TerminalDisplaySink sink(&box, scrollback.rules);
         QElapsedTimer clock;
         clock.start();
+        const double startCpu = ThreadCpuMs();
 
         // The UI thread's heartbeat: the longest gap between its ticks is the longest stall, and
         // the processor time the thread spent within that gap the part that was its own work.
@@ -120,6 +136,9 @@ void BM_DisplaySinkStream(benchmark::State& state) {
         loop.exec();
         feed.stop();
         heartbeat.stop();
+        const double streamMs = clock.nsecsElapsed() / 1e6;
+        load = std::max(load, (ThreadCpuMs() - startCpu) / streamMs);
+        state.SetIterationTime(streamMs / 1e3);
         sink.flush();
 
         worstStall = std::max(worstStall, stall);
@@ -132,16 +151,27 @@ void BM_DisplaySinkStream(benchmark::State& state) {
     state.counters["max_busy_ms"] = worstBusy;
     state.counters["updates"] = updates;
     state.counters["chars_shown"] = static_cast<double>(shown);
-    state.SetLabel(scrollback.name);
+    state.counters["ui_load"] = load;
+    const std::string held = state.range(3) ? ", " + std::to_string(state.range(3)) + " M held" : "";
+    state.SetLabel(scrollback.name + held);
+    if (worstBusy >= kFrameMs || load >= 1) {
+        char failure[200];
+        std::snprintf(
+            failure, sizeof failure,
+            "%s%s: a turn of the UI took %.1f ms of its own work, the frame is %.0f ms; UI load %.2f",
+            scrollback.name, held.c_str(), worstBusy, kFrameMs, load);
+        state.SkipWithError(failure);
+    }
 }
 
 BENCHMARK(BM_DisplaySinkStream)
     ->ArgsProduct({{115200, 921600}, {0, 1, 2}, {1}, {0}})
     ->Args({921600, 0, 0, 0})
+    ->Args({921600, 0, 1, 1})
     ->Args({921600, 0, 1, 4})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseManualTime();
 
 // 20,000 appends of 8 bytes to a shown box: one by one (AppendReceivedText) against the sink, which
 // shows them in one edit.

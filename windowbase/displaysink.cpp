@@ -37,7 +37,21 @@ constexpr qsizetype kInsertPiece = 16 * 1024;
 // What one append cuts from the front beyond what it adds: a box that holds more than its limit
 // (its text set from outside, or the limit lowered) comes down to it over several turns, each of
 // which costs what it cuts rather than what the box holds.
-constexpr std::size_t kExcessStep = 64 * 1024;
+constexpr std::size_t kExcessStep = 16 * 1024;
+
+// Cuts the first `count` characters. A document whose undo is off counts what is cut towards laying
+// its buffer down afresh, which copies every character it still holds in one go, at the edit that
+// crosses the count. A box far over its limit would pay that for all it holds at its first cuts; while
+// it is over, it cuts uncounted instead (the undo history it keeps meanwhile is dropped at once), so
+// that it lays its buffer down only once it is back at its limit, at a cost bounded by the limit.
+void cutFront(QTextDocument* doc, std::size_t count, bool excess) {
+    QTextCursor cut(doc);
+    cut.setPosition(static_cast<int>(count), QTextCursor::KeepAnchor);
+    const bool uncounted = excess && !doc->isUndoRedoEnabled();
+    if (uncounted) doc->setUndoRedoEnabled(true);
+    cut.removeSelectedText();
+    if (uncounted) doc->setUndoRedoEnabled(false);
+}
 
 void insertInPieces(QTextCursor& edit, QStringView text) {
     while (!text.isEmpty()) {
@@ -141,11 +155,7 @@ std::size_t AppendToReceiveBox(QPlainTextEdit* box, const QString& text, const R
     QTextCursor edit(doc);
     edit.movePosition(QTextCursor::End);
     insertInPieces(edit, incoming);
-    if (drop > 0) {
-        QTextCursor cut(doc);
-        cut.setPosition(static_cast<int>(drop), QTextCursor::KeepAnchor);
-        cut.removeSelectedText();
-    }
+    if (drop > 0) cutFront(doc, drop, current > limit);
     edit.movePosition(QTextCursor::End);
 
     if (view == AppendView::CaretToEnd) {

@@ -343,7 +343,7 @@ TEST(DisplaySink, ABoxOverItsLimitComesDownInBoundedSteps) {
     sink.append("newest\r\n");
     ASSERT_TRUE(test::runEventsUntil([&] { return box.document()->characterCount() - 1 <= limit; }, 20000));
     EXPECT_GT(lengths.size(), 4u) << "came down in one cut";
-    for (size_t i = 1; i < lengths.size(); ++i) EXPECT_LE(lengths[i - 1] - lengths[i], 80000) << i;
+    for (size_t i = 1; i < lengths.size(); ++i) EXPECT_LE(lengths[i - 1] - lengths[i], 20000) << i;
     EXPECT_EQ(box.document()->characterCount() - 1, limit);
     EXPECT_TRUE(ReceivedText(&box).endsWith("line 39999\nnewest\n"));
 }
