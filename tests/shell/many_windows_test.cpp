@@ -1,4 +1,4 @@
-// Five and eight windows arranged by the Window menu as a person opens them from the menus: tiled
+// Five, eight and twelve windows arranged by the Window menu as a person opens them from the menus: tiled
 // either way no window lies over another, where their least sizes do not fit the client area in more
 // lines past its end; cascaded, no window hides the title of one beneath it; every window where the
 // client area's scroll bars reach, and a tiling scrolls one way only. CTest runs this again on the
@@ -34,6 +34,12 @@ const WindowSet kEight{"field8",
                        false,
                        {"menuEditSetup", "menuUtilsTextPrimary", "menuUtilsOffLineDiags", "menuUtilsLinkTst",
                         "menuUtilsDiagFilter", "menuEditVersion", "menuUtilsPort", "menuUtilsPingTest"}};
+const WindowSet kTwelve{
+    "field12",
+    false,
+    {"menuEditSetup", "menuUtilsTextPrimary", "menuUtilsOffLineDiags", "menuUtilsLinkTst",
+     "menuUtilsDiagFilter", "menuEditVersion", "menuUtilsPort", "menuUtilsPingTest", "menuUtilsPortStats",
+     "menuUtilsUserTest", "menuUtilsHexPrimary", "menuUtilsTextSecondary"}};
 const WindowSet kBench{"bench8",
                        true,
                        {"menuEditSetup", "menuTestProgSN", "menuTestLEDs", "menuUtilsTextPrimary",
@@ -109,9 +115,11 @@ TEST_P(ManyWindows, NoWindowLiesOverAnotherNorHidesItsTitle) {
                     << Title(open[i]) << " " << Rect(open[i]->geometry()) << " lies over " << Title(open[j])
                     << " " << Rect(open[j]->geometry());
         // A window brought to the front, wherever the tiling put it, is scrolled into view.
+        // Looked at as it comes to the front, before a window whose request times out meanwhile takes
+        // the front on.
         for (QMdiSubWindow* sub : open) {
             main->mdiArea()->setActiveSubWindow(sub);
-            QCoreApplication::processEvents();
+            ASSERT_EQ(main->mdiArea()->activeSubWindow(), sub) << Title(sub);
             EXPECT_TRUE(client.contains(sub->geometry().topLeft()))
                 << Title(sub) << " in front at " << Rect(sub->geometry()) << " out of view";
         }
@@ -133,7 +141,7 @@ TEST_P(ManyWindows, NoWindowLiesOverAnotherNorHidesItsTitle) {
 
 std::vector<ArrangeCase> Cases() {
     std::vector<ArrangeCase> all;
-    for (const WindowSet* set : {&kFive, &kEight, &kBench})
+    for (const WindowSet* set : {&kFive, &kEight, &kTwelve, &kBench})
         for (const auto& [command, how] :
              {std::pair{"menuWindowArrange1", "horizontally"}, std::pair{"menuWindowArrange2", "vertically"},
               std::pair{"menuWindowArrange0", "cascaded"}})
