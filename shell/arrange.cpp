@@ -2,9 +2,12 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <algorithm>
+#include <optional>
+#include <tuple>
 #include <utility>
 
 #include "windowbase/frontwindow.h"
@@ -43,28 +46,13 @@ std::vector<int> ShareAbove(int total, const std::vector<int>& least, const std:
     return parts;
 }
 
-// `total` cut into parts in proportion to the least sizes, which do not fit: each part short of its
-// least by the same share, the parts adding up to the total.
-std::vector<int> Cut(int total, const std::vector<int>& least) {
-    long long sum = 0;
-    for (int l : least) sum += std::max(l, 1);
-    std::vector<int> parts;
-    long long given = 0;
-    for (int l : least) {
-        parts.push_back(static_cast<int>(total * std::max(l, 1) / sum));
-        given += parts.back();
-    }
-    for (size_t i = 0; i < parts.size() && given < total; ++i) ++parts[i], ++given;
-    return parts;
-}
-
 // `total` shared out in proportion to what each part wants, each at least its least, the parts adding
-// up to the total; where the least sizes do not fit, cut short of them alike rather than run past the
-// total over the next part.
+// up to the total; where the least sizes do not fit, each part its least, running past the total
+// rather than over the next part.
 std::vector<int> Share(int total, const std::vector<int>& least, const std::vector<int>& want) {
     long long sum = 0;
     for (int l : least) sum += l;
-    return sum > total ? Cut(total, least) : ShareAbove(total, least, want);
+    return sum > total ? least : ShareAbove(total, least, want);
 }
 
 // The client area less the row of minimised windows along its bottom.
@@ -74,6 +62,13 @@ QRect RoomAbove(QMdiArea* mdi) {
         if (s->isVisible() && s->isMinimized() && s->y() > area.top())
             area.setBottom(std::min(area.bottom(), s->y() - 1));
     return area;
+}
+
+// The client area scrolled back to its start, where an arrangement begins: the windows it puts past
+// the area's end are then where its scroll bars reach.
+void ScrollToTheStart(QMdiArea* mdi) {
+    mdi->horizontalScrollBar()->setValue(mdi->horizontalScrollBar()->minimum());
+    mdi->verticalScrollBar()->setValue(mdi->verticalScrollBar()->minimum());
 }
 
 QList<QMdiSubWindow*> Arranged(QMdiArea* mdi, QMdiArea::WindowOrder order) {
@@ -135,7 +130,8 @@ std::pair<std::vector<QRect>, bool> PlacesInLines(const QRect& area, const std::
 
 }  // namespace
 
-std::vector<QRect> TilePlaces(const QRect& area, const std::vector<WindowNeed>& needs, Tiling tiling) {
+std::vector<QRect> TilePlaces(const QRect& area, const std::vector<WindowNeed>& needs, Tiling tiling,
+                              int scrollBar) {
     const int n = static_cast<int>(needs.size());
     if (n == 0) return {};
     int perLine = 1;
@@ -148,43 +144,90 @@ std::vector<QRect> TilePlaces(const QRect& area, const std::vector<WindowNeed>& 
         whole.push_back(need.whole.boundedTo(area.size()).expandedTo(need.least));
         wholeWidth.push_back({whole.back().width(), need.least.height()});
     }
-    // Where the windows do not fit so, fewer lines of more windows each, then more lines of fewer,
-    // the windows in another order, and at last lines the other way; whole first; else each as wide as it is
-    // whole, its rows scrolling up and down (a window cut across scrolls away the fields beside its captions,
-    // one cut short only its lower rows); and only where they can in no way stand so, with their controls
-    // scrolling either way.
     // The lines tried: as many as the square holds, then fewer of more windows each, then more of
     // fewer each, down to a window a line.
     std::vector<int> lineCounts;
     for (int count = lines; count >= 1; --count) lineCounts.push_back(count);
     for (int count = lines + 1; count <= n; ++count) lineCounts.push_back(count);
-    std::vector<int> order(n);
-    for (int i = 0; i < n; ++i) order[i] = i;
     const Tiling other = tiling == Tiling::SideBySide ? Tiling::OneAboveTheOther : Tiling::SideBySide;
+    // Calls `place` with the windows' sizes in each order tried (every order of a few windows, else the
+    // order given) and the order, until it says it is done.
+    auto eachOrder = [n](const std::vector<QSize>& held, const std::vector<QSize>& wants, auto&& place) {
+        std::vector<int> tried(n);
+        for (int i = 0; i < n; ++i) tried[i] = i;
+        do {
+            std::vector<QSize> heldInOrder, wantsInOrder;
+            for (int i : tried) {
+                heldInOrder.push_back(held[i]);
+                wantsInOrder.push_back(wants[i]);
+            }
+            if (place(heldInOrder, wantsInOrder, tried)) return;
+        } while (n <= kOrdersTriedUpTo && std::next_permutation(tried.begin(), tried.end()));
+    };
+    auto byWindow = [n](const std::vector<QRect>& places, const std::vector<int>& order) {
+        std::vector<QRect> placed(n);
+        for (int k = 0; k < n; ++k) placed[order[k]] = places[k];
+        return placed;
+    };
+    // Where the windows do not fit so, fewer lines of more windows each, then more lines of fewer,
+    // the windows in another order, and at last lines the other way; whole first; else each as wide as it is
+    // whole, its rows scrolling up and down (a window cut across scrolls away the fields beside its captions,
+    // one cut short only its lower rows); and only where they can in no way stand so, with their controls
+    // scrolling either way.
     for (const std::vector<QSize>* held : {&whole, &wholeWidth, &least})
         for (Tiling way : {tiling, other})
             for (int count : lineCounts) {
-                std::vector<int> tried = order;
-                do {
-                    std::vector<QSize> heldInOrder, wholeInOrder;
-                    for (int i : tried) {
-                        heldInOrder.push_back((*held)[i]);
-                        wholeInOrder.push_back(whole[i]);
-                    }
-                    if (auto [places, fit] = PlacesInLines(area, heldInOrder, wholeInOrder, way, count);
-                        fit) {
-                        std::vector<QRect> byWindow(n);
-                        for (int k = 0; k < n; ++k) byWindow[tried[k]] = places[k];
-                        return byWindow;
-                    }
-                } while (n <= kOrdersTriedUpTo && std::next_permutation(tried.begin(), tried.end()));
+                std::vector<QRect> found;
+                eachOrder(*held, whole,
+                          [&](const auto& heldInOrder, const auto& wholeInOrder, const auto& order) {
+                              auto [places, fit] = PlacesInLines(area, heldInOrder, wholeInOrder, way, count);
+                              if (fit) found = byWindow(places, order);
+                              return fit;
+                          });
+                if (!found.empty()) return found;
             }
-    return PlacesInLines(area, least, whole, tiling, lines).first;
+    // No tiling holds every least size: each line takes its windows' least size along it, the lines
+    // running on past the area's end (to the right side by side, down one above the other) where the
+    // area scrolls to them, and the scroll bar that then shows takes its room across the lines. Of
+    // the lines and orders tried, those that scroll one way only, the way asked for before the other,
+    // and the least far.
+    struct Past {
+        bool across;      // past the area across the lines as well, which then scrolls both ways
+        bool otherWay;    // in lines the other way than asked for
+        long long along;  // how far past the area's end the lines run
+        bool operator<(const Past& o) const {
+            return std::tie(across, otherWay, along) < std::tie(o.across, o.otherWay, o.along);
+        }
+    };
+    std::optional<Past> best;
+    std::vector<QRect> bestPlaces;
+    for (Tiling way : {tiling, other}) {
+        const bool columns = way == Tiling::SideBySide;
+        const QRect room = columns ? area.adjusted(0, 0, 0, -scrollBar) : area.adjusted(0, 0, -scrollBar, 0);
+        for (int count : lineCounts)
+            eachOrder(
+                least, whole, [&](const auto& leastInOrder, const auto& wholeInOrder, const auto& order) {
+                    const std::vector<QRect> places =
+                        PlacesInLines(room, leastInOrder, wholeInOrder, way, count).first;
+                    QRect reach;
+                    for (const QRect& p : places) reach |= p;
+                    const Past past{columns ? reach.bottom() > room.bottom() : reach.right() > room.right(),
+                                    way != tiling,
+                                    columns ? reach.right() - room.right() : reach.bottom() - room.bottom()};
+                    if (!best || past < *best) {
+                        best = past;
+                        bestPlaces = byWindow(places, order);
+                    }
+                    return false;
+                });
+    }
+    return bestPlaces;
 }
 
 void TileWindows(QMdiArea* mdi, Tiling tiling) {
     const QList<QMdiSubWindow*> shown = Arranged(mdi, QMdiArea::CreationOrder);
     if (shown.isEmpty()) return;
+    ScrollToTheStart(mdi);
     const QRect area = RoomAbove(mdi);
     for (QMdiSubWindow* s : shown)
         if (s->isMaximized()) s->showNormal();
@@ -194,40 +237,53 @@ void TileWindows(QMdiArea* mdi, Tiling tiling) {
         TilePlaces(area, std::vector<WindowNeed>(shown.size(), {QSize(0, 0), QSize(0, 0)}), tiling);
     std::vector<WindowNeed> needs;
     for (qsizetype i = 0; i < shown.size(); ++i) needs.push_back(FitWindowNeed(shown[i], alike[i].size()));
-    const std::vector<QRect> places = TilePlaces(area, needs, tiling);
-    // Where no tiling holds every least size a window still takes its least: a window cut below it
-    // squeezes the buttons its page keeps in view until their text no longer shows.
+    const std::vector<QRect> places =
+        TilePlaces(area, needs, tiling, mdi->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, mdi));
     for (qsizetype i = 0; i < shown.size(); ++i) FitWindowTo(shown[i], places[i], PlaceFill::Whole);
     BringWorkingWindowToFront(mdi);
+    ScrollToActiveWindow(mdi);
 }
 
 void CascadeWindows(QMdiArea* mdi) {
     const QList<QMdiSubWindow*> shown = Arranged(mdi, QMdiArea::StackingOrder);
     if (shown.isEmpty()) return;
+    ScrollToTheStart(mdi);
     const QRect area = RoomAbove(mdi);
     QStyleOptionTitleBar opt;
     opt.initFrom(shown.front());
     const int step =
         std::max(1, shown.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, shown.front()));
-    // Each window a title bar further down than the one beneath, so that every title stays in view;
-    // the stack starts again at the top only where a window would have less than its least height
-    // left below its place (and then a title bar's width to the right of the stack before, so that
-    // no window lies wholly over another's title).
-    QPoint at = area.topLeft(), round = area.topLeft();
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        QMdiSubWindow* s = shown[i];
+    // Each window a title bar further down and to the right than the one beneath, so that every title
+    // stays in view. A window with less than its least height left below its place runs on past the
+    // area's bottom, where the area scrolls to it: a stack started again at the top would lay the
+    // windows above over the titles of those beneath.
+    QPoint at = area.topLeft();
+    for (QMdiSubWindow* s : shown) {
         if (s->isMaximized()) s->showNormal();
-        const QRect place(at, area.bottomRight());
-        const int leastHeight = FitWindowNeed(s, place.size()).least.height();
-        if (at != round && area.bottom() + 1 - at.y() < leastHeight) {
-            round += QPoint(step, 0);
-            at = round;
-        }
-        FitWindowTo(s, QRect(at, area.bottomRight()), PlaceFill::AsNeeded);
+        QRect place(at, area.bottomRight());
+        place.setHeight(std::max(place.height(), FitWindowNeed(s, place.size()).least.height()));
+        FitWindowTo(s, place, PlaceFill::AsNeeded);
         s->raise();
         at += QPoint(step, step);
     }
     BringWorkingWindowToFront(mdi);
+    ScrollToActiveWindow(mdi);
+}
+
+void ScrollToActiveWindow(QMdiArea* mdi) {
+    QMdiSubWindow* sub = mdi->activeSubWindow();
+    if (!sub || !sub->isVisible() || sub->isMinimized() || sub->isMaximized()) return;
+    const QRect view = mdi->viewport()->rect();
+    // How far to scroll so that the window's start, and as much after it as the view holds, shows.
+    auto by = [](int start, int end, int viewStart, int viewEnd) {
+        if (start < viewStart) return start - viewStart;
+        return end > viewEnd ? std::min(end - viewEnd, start - viewStart) : 0;
+    };
+    const QRect frame = sub->geometry();
+    QScrollBar* across = mdi->horizontalScrollBar();
+    QScrollBar* down = mdi->verticalScrollBar();
+    across->setValue(across->value() + by(frame.left(), frame.right(), view.left(), view.right()));
+    down->setValue(down->value() + by(frame.top(), frame.bottom(), view.top(), view.bottom()));
 }
 
 void ArrangeIcons(QMdiArea* mdi) {

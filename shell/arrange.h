@@ -22,20 +22,29 @@ enum class Tiling { SideBySide, OneAboveTheOther };
 // of more windows each, else in more lines of fewer, then in another order, then in lines the other
 // way. Where they can in no way, each is given its whole width and at least its least height, tried in
 // the same order; and only where that fits in no way either, at least its least size. The room is
-// shared in proportion to the windows' whole sizes, each taking at least its part; where even the
-// least sizes fit in no way, the room is cut short of them alike.
-std::vector<QRect> TilePlaces(const QRect& area, const std::vector<WindowNeed>& needs, Tiling tiling);
+// shared in proportion to the windows' whole sizes, each taking at least its part. Where even the
+// least sizes fit in no way, each window takes its least size in lines that run on past the area's end
+// (to the right side by side, down one above the other), for the area to scroll to, leaving
+// `scrollBar` across the lines for the bar that scrolls along them: the lines and order that scroll
+// one way only and least far. No place ever lies over another.
+std::vector<QRect> TilePlaces(const QRect& area, const std::vector<WindowNeed>& needs, Tiling tiling,
+                              int scrollBar = 0);
 
 // The visible windows that are not minimised, tiled in the client area less the row of minimised
-// windows along its bottom. A window never takes less than its least size, so where the least sizes
-// fit in no way it reaches over the place of its neighbour.
+// windows along its bottom, the client area scrolled back to its start; where their least sizes fit
+// in no way, the area scrolls to those tiled past its end.
 void TileWindows(QMdiArea* mdi, Tiling tiling);
 
 // Every visible window that is not minimised, in its stacking order, each a title bar further down
-// and to the right than the one below it, as large as it asks for within the client area; the stack
-// starts again at the top, a title bar further right, only where the next window would have less than
-// its least height below its place, so that no title is hidden.
+// and to the right than the one below it, as large as it asks for within the client area; a window
+// that would have less than its least height below its place runs on past the area's bottom, where
+// the area scrolls to it, so that no title is hidden.
 void CascadeWindows(QMdiArea* mdi);
+
+// The client area scrolled so that the active window shows, its top left corner (its title) first and
+// as much of the rest as the area holds: a window arranged past the area's end, or brought to the
+// front there, has the keyboard in view.
+void ScrollToActiveWindow(QMdiArea* mdi);
 
 // Window > Arrange Icons: the minimised windows in rows along the bottom of the client area, left to
 // right in the order they opened, a row filled before the next starts above it.

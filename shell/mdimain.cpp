@@ -44,6 +44,7 @@
 #include "platform/socket.h"
 #include "platform/userfile.h"
 #include "shell/accesskeys.h"
+#include "shell/arrange.h"
 #include "shell/formabout.h"
 #include "shell/identity.h"
 #include "shell/mdimain_internal.h"
@@ -177,6 +178,12 @@ MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
     QApplication::setWindowIcon(ProgramIcon());
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setBackground(QColor(0x80, 0x80, 0x80));
+    // Windows whose least sizes the client area cannot hold side by side are arranged past its end,
+    // where it scrolls to them.
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(mdiArea_, &QMdiArea::subWindowActivated, mdiArea_,
+            [mdi = mdiArea_] { ScrollToActiveWindow(mdi); });
     setCentralWidget(mdiArea_);
     KeepFrontByActivationHistory(mdiArea_);
     // A window that opens or comes to the front takes the keyboard, once its own activation (which

@@ -761,7 +761,10 @@ void FitWindowTo(QMdiSubWindow* sub, const QRect& place, PlaceFill fill) {
         fill == PlaceFill::Whole ? room : SizeWithin(sub, sub->sizeHint().expandedTo(least), room);
     YieldSizerMinimum(sub, size);
     sub->setGeometry(QRect(place.topLeft(), size));
-    KeepInsideParent(sub);
+    // A window grown past its place comes back inside the client area, or as far as a place past the
+    // area's end reaches (an arrangement puts windows there where the area scrolls to them).
+    if (QWidget* parent = sub->parentWidget(); parent && !parent->rect().isEmpty())
+        sub->move(PullBackInside(sub->pos(), sub->size(), parent->rect().united(place)));
 }
 
 QWidget* ScrollingFrame(QWidget* page) {

@@ -62,8 +62,8 @@ enum class PlaceFill {
     AsNeeded,  // the window takes what it asks for (a page whole), within the place
 };
 // Puts the sub-window at the place's top-left corner, sized as `fill` says, its controls on a page
-// that scrolls where they need more room than the place has; never smaller than it needs, nor out of
-// the client area.
+// that scrolls where they need more room than the place has; never smaller than it needs, nor larger
+// than the client area, nor out of it further than the place reaches.
 void FitWindowTo(QMdiSubWindow* sub, const QRect& place, PlaceFill fill);
 
 // A page inside `form` that scrolls when the client area is smaller than it: lay the form's

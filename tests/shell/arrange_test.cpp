@@ -1,7 +1,8 @@
 // Where Tile Vertically and Tile Horizontally put the windows: side by side (one above the other) up
 // to three, in a grid past that; whole where the area has the room in some way (fewer lines, another
 // order, lines the other way), else each given at least its least size, the room shared by the
-// windows' whole sizes; and never over one another, cut short alike where no tiling fits.
+// windows' whole sizes; where no tiling holds the least sizes, in more lines running past the area's
+// end for it to scroll to; and never over one another.
 #include "shell/arrange.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ struct TileCase {
     std::vector<QRect> places;
     bool whole = true;  // some tiling holds every window whole
     bool fits = true;   // some tiling holds every window's least size
+    int scrollBar = 0;  // what a scroll bar takes across
 };
 
 void PrintTo(const TileCase& c, std::ostream* os) {
@@ -30,17 +32,22 @@ const QRect kArea(0, 0, 600, 400);
 
 TEST_P(TilePlacesTest, PlacesTheWindows) {
     const TileCase& c = GetParam();
-    const std::vector<QRect> places = TilePlaces(kArea, c.needs, c.tiling);
+    const std::vector<QRect> places = TilePlaces(kArea, c.needs, c.tiling, c.scrollBar);
     EXPECT_EQ(places, c.places);
-    for (size_t i = 0; i < places.size(); ++i)
+    for (size_t i = 0; i < places.size(); ++i) {
         for (size_t j = i + 1; j < places.size(); ++j)
             EXPECT_FALSE(places[i].intersects(places[j])) << i << j;
-    if (!c.fits) return;
-    for (size_t i = 0; i < places.size(); ++i) {
-        const QSize held = c.whole ? c.needs[i].whole.boundedTo(kArea.size()) : c.needs[i].least;
-        EXPECT_TRUE(kArea.contains(places[i])) << i;
+        const QSize held = !c.fits   ? c.needs[i].least
+                           : c.whole ? c.needs[i].whole.boundedTo(kArea.size())
+                                     : c.needs[i].least;
         EXPECT_GE(places[i].width(), held.width()) << i;
         EXPECT_GE(places[i].height(), held.height()) << i;
+        // Past the area's end only where the least sizes fit in no way, and then only past its right
+        // and bottom, where the area scrolls.
+        if (c.fits)
+            EXPECT_TRUE(kArea.contains(places[i])) << i;
+        else
+            EXPECT_TRUE(places[i].left() >= kArea.left() && places[i].top() >= kArea.top()) << i;
     }
 }
 
@@ -149,13 +156,43 @@ INSTANTIATE_TEST_SUITE_P(
                   {400, 0, 200, 134},
                   {400, 134, 200, 133},
                   {400, 267, 200, 133}}},
-        // Nowhere room for both: each is cut short of its least alike, and none lies over the other.
-        TileCase{"NoTilingFitsTheyAreCutShortAlike",
+        // Nowhere room for both: each takes its least in a column of its own, the second past the
+        // area's right edge, the scroll bar along the bottom taking its room from their height.
+        TileCase{"NoTilingFitsTheColumnsRunPastTheRight",
                  Tiling::SideBySide,
                  {Plain({500, 300}), Plain({500, 300})},
-                 {{0, 0, 300, 400}, {300, 0, 300, 400}},
+                 {{0, 0, 500, 380}, {500, 0, 500, 380}},
                  false,
-                 false}),
+                 false,
+                 20},
+        TileCase{"NoTilingFitsTheRowsRunPastTheBottom",
+                 Tiling::OneAboveTheOther,
+                 {Plain({500, 300}), Plain({500, 300}), Plain({500, 300})},
+                 {{0, 0, 580, 300}, {0, 300, 580, 300}, {0, 600, 580, 300}},
+                 false,
+                 false,
+                 20},
+        // Five take more columns than the square's two: two in a column would not hold their height.
+        TileCase{"NoTilingFitsFiveTakeAColumnEach",
+                 Tiling::SideBySide,
+                 std::vector<WindowNeed>(5, Plain({250, 250})),
+                 {{0, 0, 250, 380},
+                  {250, 0, 250, 380},
+                  {500, 0, 250, 380},
+                  {750, 0, 250, 380},
+                  {1000, 0, 250, 380}},
+                 false,
+                 false,
+                 20},
+        // Side by side they would run past the right and, less the scroll bar, past the bottom too:
+        // one above the other they scroll down only.
+        TileCase{"WhereTheWayAskedForScrollsBothWaysTheOtherWay",
+                 Tiling::SideBySide,
+                 std::vector<WindowNeed>(3, Plain({300, 390})),
+                 {{0, 0, 580, 390}, {0, 390, 580, 390}, {0, 780, 580, 390}},
+                 false,
+                 false,
+                 20}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -1,15 +1,16 @@
-// Five and eight windows arranged by the Window menu as a person opens them from the menus: tiled
-// either way no window lies over another, every one inside the client area; cascaded, no window hides
-// the title of one beneath it. CTest runs this again on the screens people use: 1024 x 768 at a font
-// DPI of 144, 1366 x 768 at 120 and 1920 x 1080 at 96.
+// Five, eight and twelve windows arranged by the Window menu as a person opens them from the menus: tiled
+// either way no window lies over another, where their least sizes do not fit the client area in more
+// lines past its end; cascaded, no window hides the title of one beneath it; every window where the
+// client area's scroll bars reach, and a tiling scrolls one way only. CTest runs this again on the
+// screens people use: 1024 x 768 at a font DPI of 144, 1366 x 768 at 120 and 1920 x 1080 at 96.
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "deck/radiotables.h"
@@ -33,6 +34,12 @@ const WindowSet kEight{"field8",
                        false,
                        {"menuEditSetup", "menuUtilsTextPrimary", "menuUtilsOffLineDiags", "menuUtilsLinkTst",
                         "menuUtilsDiagFilter", "menuEditVersion", "menuUtilsPort", "menuUtilsPingTest"}};
+const WindowSet kTwelve{
+    "field12",
+    false,
+    {"menuEditSetup", "menuUtilsTextPrimary", "menuUtilsOffLineDiags", "menuUtilsLinkTst",
+     "menuUtilsDiagFilter", "menuEditVersion", "menuUtilsPort", "menuUtilsPingTest", "menuUtilsPortStats",
+     "menuUtilsUserTest", "menuUtilsHexPrimary", "menuUtilsTextSecondary"}};
 const WindowSet kBench{"bench8",
                        true,
                        {"menuEditSetup", "menuTestProgSN", "menuTestLEDs", "menuUtilsTextPrimary",
@@ -91,16 +98,31 @@ TEST_P(ManyWindows, NoWindowLiesOverAnotherNorHidesItsTitle) {
     ASSERT_GE(open.size(), static_cast<qsizetype>(c.set->menuItems.size())) << "windows that opened";
     main->RunCommand(c.command);
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    const QRect client = main->mdiArea()->viewport()->rect();
+    const QMdiArea* mdi = main->mdiArea();
+    const QScrollBar* across = mdi->horizontalScrollBar();
+    const QScrollBar* down = mdi->verticalScrollBar();
+    const QRect client = mdi->viewport()->rect();
+    const QRect reach = ScrollReach(mdi);
     for (QMdiSubWindow* sub : open)
-        EXPECT_TRUE(client.contains(sub->geometry()))
-            << Title(sub) << " " << Rect(sub->geometry()) << " outside " << Rect(client);
+        EXPECT_TRUE(reach.contains(sub->geometry()))
+            << Title(sub) << " " << Rect(sub->geometry()) << " outside " << Rect(reach);
     if (std::string(c.how) != "cascaded") {
+        EXPECT_FALSE(across->maximum() > across->minimum() && down->maximum() > down->minimum())
+            << "tiled past the client area " << Rect(client) << " both ways, to " << Rect(reach);
         for (qsizetype i = 0; i < open.size(); ++i)
             for (qsizetype j = i + 1; j < open.size(); ++j)
                 EXPECT_FALSE(open[i]->geometry().intersects(open[j]->geometry()))
                     << Title(open[i]) << " " << Rect(open[i]->geometry()) << " lies over " << Title(open[j])
                     << " " << Rect(open[j]->geometry());
+        // A window brought to the front, wherever the tiling put it, is scrolled into view.
+        // Looked at as it comes to the front, before a window whose request times out meanwhile takes
+        // the front on.
+        for (QMdiSubWindow* sub : open) {
+            main->mdiArea()->setActiveSubWindow(sub);
+            ASSERT_EQ(main->mdiArea()->activeSubWindow(), sub) << Title(sub);
+            EXPECT_TRUE(client.contains(sub->geometry().topLeft()))
+                << Title(sub) << " in front at " << Rect(sub->geometry()) << " out of view";
+        }
         return;
     }
     // Cascaded: the title bar of each window shows, no window above it in the stack lying over it.
@@ -119,14 +141,11 @@ TEST_P(ManyWindows, NoWindowLiesOverAnotherNorHidesItsTitle) {
 
 std::vector<ArrangeCase> Cases() {
     std::vector<ArrangeCase> all;
-    // Eight windows are cascaded only: tiled, their least sizes do not all fit the smaller screens,
-    // and a window is not cut below its least, which would squeeze the text of the buttons it keeps
-    // in view.
-    for (const WindowSet* set : {&kFive, &kEight, &kBench})
+    for (const WindowSet* set : {&kFive, &kEight, &kTwelve, &kBench})
         for (const auto& [command, how] :
              {std::pair{"menuWindowArrange1", "horizontally"}, std::pair{"menuWindowArrange2", "vertically"},
               std::pair{"menuWindowArrange0", "cascaded"}})
-            if (set == &kFive || std::string_view(how) == "cascaded") all.push_back({set, command, how});
+            all.push_back({set, command, how});
     return all;
 }
 

@@ -568,16 +568,17 @@ class ScreenCheck : public ShellTest {
     // `room` at most by an arrangement.
     std::vector<std::string> look(QWidget* window, QSize room = {}) {
         QWidget* viewport = main->mdiArea()->viewport();
-        const QRect client = clientArea();
+        // An arranged window may lie past the client area's end, where the area scrolls to it.
+        const QRect reach = room.isValid() ? ScrollReach(main->mdiArea()) : viewport->rect();
+        const QRect client(viewport->mapToGlobal(reach.topLeft()), reach.size());
         Inspector inspector(window, client, room.isValid() ? room : client.size(),
                             !room.isValid() && smallestScreenOrLarger());
         if (auto* sub = qobject_cast<QMdiSubWindow*>(window)) {
-            if (!viewport->rect().contains(sub->geometry()))
+            if (!reach.contains(sub->geometry()))
                 inspector.faults.push_back(
                     "window at " + std::to_string(sub->x()) + "," + std::to_string(sub->y()) + " size " +
                     std::to_string(sub->width()) + "x" + std::to_string(sub->height()) +
-                    " lies outside the client area " + std::to_string(viewport->width()) + "x" +
-                    std::to_string(viewport->height()));
+                    " lies outside the client area " + Rect(reach));
             if (const QString drawn = DrawnCaption(sub); !drawn.contains(sub->windowTitle()))
                 inspector.faults.push_back("caption \"" + Str(sub->windowTitle()) + "\" drawn as \"" +
                                            Str(drawn) + "\"");

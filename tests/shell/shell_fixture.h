@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QPointer>
+#include <QScrollBar>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +33,17 @@
 #include "testsupport.h"
 
 namespace tgx::test {
+
+// What the client area's scroll bars reach, in the client area's own place: an arrangement puts
+// windows past its end where their least sizes do not fit it.
+inline QRect ScrollReach(const QMdiArea* mdi) {
+    const QScrollBar* across = mdi->horizontalScrollBar();
+    const QScrollBar* down = mdi->verticalScrollBar();
+    const QRect client = mdi->viewport()->rect();
+    return {
+        QPoint(across->minimum() - across->value(), down->minimum() - down->value()),
+        client.bottomRight() + QPoint(across->maximum() - across->value(), down->maximum() - down->value())};
+}
 
 // A field-mode menu item whose window is taken away, as if no folder had built it; an empty
 // factory (SetToolWindowFactoryForTests, as ShellTest's TearDown gives every window) puts it back.
