@@ -82,7 +82,7 @@ void EditorWindow::focus() {
         top->show();
         top->raise();
         top->activateWindow();
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(top)) shell_->mdiArea()->setActiveSubWindow(sub);
+        BringToFront(qobject_cast<QMdiSubWindow*>(top));
     }
 }
 

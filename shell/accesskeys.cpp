@@ -1,28 +1,24 @@
 #include "shell/accesskeys.h"
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenuBar>
-#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <vector>
+
+#include "windowbase/editops.h"
 
 namespace tgx {
 namespace {
 
-// Qt gives the menu bar and the child window's controls the same window-wide Alt shortcuts, and
-// hands an ambiguous one to each of its owners in turn, starting with whichever registered first:
-// mostly the menu bar, though it registers its keys afresh whenever its menus change. Taking the key
-// before the shortcut map sees it, and doing what the control does when its key is its own, puts
-// the window in front first every time.
+// A tab's access key is the tab bar's own shortcut, which turns the page and leaves the keyboard where
+// it was, on the page turned away from; taken before the shortcut map sees it, it puts the keyboard on
+// the page turned to.
 
 // A control of the window in front whose access key is the key pressed; a tab bar's tab by index.
 struct Claim {
@@ -57,33 +53,12 @@ std::vector<Claim> Claims(QWidget* form, const QKeySequence& key) {
     return claims;
 }
 
-// Where the keyboard goes for a claim: a caption's field, a group's first control, the control.
-QWidget* FocusTarget(const Claim& c) {
-    if (auto* label = qobject_cast<QLabel*>(c.control)) return label->buddy();
-    if (auto* group = qobject_cast<QGroupBox*>(c.control); group && !group->isCheckable()) {
-        for (QWidget* w = group->nextInFocusChain(); w && w != group; w = w->nextInFocusChain())
-            if (group->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && Usable(w)) return w;
-        return nullptr;
-    }
-    return c.control;
-}
-
-void Focus(QWidget* w) {
-    if (!w || w->focusPolicy() == Qt::NoFocus) return;
-    w->setFocus(Qt::ShortcutFocusReason);
-    w->window()->setAttribute(Qt::WA_KeyboardFocusChange);
-}
-
-// The first control of the tab widget's page shown that takes the keyboard by Tab: turning a page
-// by its key puts the keyboard there, where typing works, not on the tabs or the page turned away.
+// The first control of the tab widget's page shown that takes typing: turning a page by a key puts the
+// keyboard there, where typing works, not on the tabs, a field that only shows or the page turned away.
 void FocusFirstOnPage(QTabWidget* tabs) {
-    QWidget* page = tabs->currentWidget();
-    if (!page) return;
-    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain())
-        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && Usable(w)) {
-            Focus(w);
-            return;
-        }
+    if (QWidget* page = tabs->currentWidget())
+        if (QWidget* control = FocusFirstTypingControl(page, Qt::ShortcutFocusReason))
+            control->window()->setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 // The tabs a claim's tab bar turns, where they are a tab widget's.
@@ -116,46 +91,16 @@ void TurnTab(QTabWidget* tabs, int step) {
     }
 }
 
-// What the control does with a key that is its own alone: a caption's button is pressed as its
-// own key presses it, a group's first control only takes the keyboard.
-void Act(const Claim& c) {
-    if (auto* bar = qobject_cast<QTabBar*>(c.control)) {
-        bar->setCurrentIndex(c.tab);
-        if (QTabWidget* tabs = TabWidgetOf(bar)) FocusFirstOnPage(tabs);
-        return;
-    }
-    if (auto* group = qobject_cast<QGroupBox*>(c.control); group && group->isCheckable()) {
-        group->setChecked(!group->isChecked());
-        Focus(group);
-        return;
-    }
-    QWidget* target = FocusTarget(c);
-    auto* button = qobject_cast<QAbstractButton*>(target);
-    const bool press = button && (target == c.control || qobject_cast<QLabel*>(c.control));
-    if (target != c.control) Focus(target);
-    if (press) button->animateClick();
-}
-
-// Several controls of the window sharing the key: each press takes the keyboard to the next of
-// them and presses none.
-void Cycle(const std::vector<Claim>& claims, QWidget* focus) {
-    size_t next = 0;
-    for (size_t i = 0; i < claims.size(); ++i) {
-        QWidget* t = FocusTarget(claims[i]);
-        if (t && (t == focus || t->isAncestorOf(focus))) next = i + 1;
-    }
-    const Claim& c = claims[next % claims.size()];
-    if (c.tab >= 0) {
-        Act(c);
-        return;
-    }
-    Focus(FocusTarget(c));
+// Turns to the claim's tab, with the keyboard on the page's first control.
+void TurnTo(const Claim& c) {
+    auto* bar = qobject_cast<QTabBar*>(c.control);
+    bar->setCurrentIndex(c.tab);
+    if (QTabWidget* tabs = TabWidgetOf(bar)) FocusFirstOnPage(tabs);
 }
 
 }  // namespace
 
-ChildAccessKeys::ChildAccessKeys(QMenuBar* menuBar, QMdiArea* area)
-    : QObject(area), menuBar_(menuBar), area_(area) {
+ChildAccessKeys::ChildAccessKeys(QMdiArea* area) : QObject(area), area_(area) {
     qApp->installEventFilter(this);
 }
 
@@ -189,26 +134,11 @@ bool ChildAccessKeys::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (key->modifiers() != Qt::AltModifier) return QObject::eventFilter(watched, event);
-    const QKeySequence pressed(key->keyCombination());
-    const std::vector<Claim> claims = Claims(sub->widget(), pressed);
-    // A tab's own key turns to its page and puts the keyboard on the page's first control.
-    if (claims.size() == 1 && claims.front().tab >= 0) {
-        if (event->type() == QEvent::KeyPress) Act(claims.front());
-        key->accept();
-        return true;
-    }
-    // A hidden menu keeps its key, which then does nothing at all.
-    bool menuHasIt = false;
-    for (QAction* a : menuBar_->actions())
-        if (Matches(a->text(), pressed)) menuHasIt = true;
-    if (!menuHasIt || claims.empty()) return QObject::eventFilter(watched, event);
-    // Accepting the override keeps the key from the shortcuts; the key press that follows acts.
-    if (event->type() == QEvent::KeyPress) {
-        if (claims.size() == 1)
-            Act(claims.front());
-        else
-            Cycle(claims, focus);
-    }
+    const std::vector<Claim> claims = Claims(sub->widget(), QKeySequence(key->keyCombination()));
+    // A tab's own key turns to its page and puts the keyboard on the page's first control; accepting
+    // the override keeps the key from the shortcuts, and the key press that follows acts.
+    if (claims.size() != 1 || claims.front().tab < 0) return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) TurnTo(claims.front());
     key->accept();
     return true;
 }

@@ -1,30 +1,26 @@
-// The keys a person presses in the window in front, before its controls or the shortcuts take them.
-// A child window's own access keys before the menu bar's: Alt and a letter that a caption, button,
-// group or tab of the window in front shares with a menu acts in that window, as in the desktop
-// programs this tool follows. The menus stay reachable by F10, by Alt alone and by every letter the
-// window in front does not use. A tab's key turns to its page with the keyboard on the page's first
-// control; Ctrl+PgUp and Ctrl+PgDn turn the window's tabs, never a field's value; Ctrl+F4 closes the
-// window as Ctrl+W does.
+// The keys a person presses in the window in front, before its controls or the shortcuts take them:
+// a tab's access key turns to its page with the keyboard on the page's first control; Ctrl+PgUp and
+// Ctrl+PgDn turn the window's tabs, never a field's value; Ctrl+F4 closes the window as Ctrl+W does.
+// The windows' other access keys are the toolkit's own; none of them is a letter of a main menu, which
+// Alt and its letter open whichever window is in front.
 #pragma once
 
 #include <QObject>
 
 class QMdiArea;
-class QMenuBar;
 
 namespace tgx {
 
 class ChildAccessKeys : public QObject {
   public:
     // Watches the application's keys for as long as it lives.
-    ChildAccessKeys(QMenuBar* menuBar, QMdiArea* area);
+    explicit ChildAccessKeys(QMdiArea* area);
     ~ChildAccessKeys() override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    QMenuBar* menuBar_;
     QMdiArea* area_;
 };
 

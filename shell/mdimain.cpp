@@ -216,7 +216,7 @@ MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
     sizerControl_->setMinTrackHeight(kMinTrackHeightTwips);
     setGeometry(kDesignLeft, kDesignTop, kDesignWidth, kDesignHeight);
     buildMenus();
-    new ChildAccessKeys(menuBar(), mdiArea_);
+    new ChildAccessKeys(mdiArea_);
     buildToolbar();
     buildStatusBar();
     Form_Load(commandLine);

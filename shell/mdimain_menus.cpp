@@ -50,6 +50,7 @@
 #include "util/bytes.h"
 #include "util/crc32.h"
 #include "windowbase/editops.h"
+#include "windowbase/frontwindow.h"
 
 namespace tgx {
 
@@ -695,7 +696,7 @@ void MDIMain::fillWindowMenu() {
         a->setChecked(s == mdiArea_->activeSubWindow());
         QPointer<QMdiSubWindow> target = s;
         connect(a, &QAction::triggered, this, [this, target] {
-            if (target) mdiArea_->setActiveSubWindow(target);
+            if (target) BringToFront(target);
         });
     }
 }

@@ -181,7 +181,7 @@ QString WindowListText(int number, const QString& caption) {
     QString shown = caption;
     shown.replace('&', "&&");
     const QString digits = QString::number(number);
-    const QString key = number <= 9 ? "&" + digits : number == 10 ? QString("1&0") : digits;
+    const QString key = number <= 9 ? "&" + digits : digits;
     return key + ' ' + shown;
 }
 

@@ -37,7 +37,8 @@ bool MenuOffered(MenuGate gate, const ModeFlags& flags);
 bool MenuEnabled(const MenuEntry& entry, const ModeFlags& flags);
 
 // The Window menu's item for the `number`th open window (from 1): its number is its access key up to
-// 9, "10" takes 0 (the key of no other), and later ones have none; an '&' of the caption shows as one.
+// 9, as desktop programs number their windows, and later ones have none, so that no key is two
+// windows'; an '&' of the caption shows as one.
 QString WindowListText(int number, const QString& caption);
 
 }  // namespace tgx

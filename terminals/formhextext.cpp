@@ -28,6 +28,7 @@
 #include "windowbase/displaysink.h"
 #include "windowbase/editops.h"
 #include "windowbase/fielddrag.h"
+#include "windowbase/frontwindow.h"
 #include "windowbase/textfit.h"
 
 namespace tgx {
@@ -118,7 +119,9 @@ formHexText::formHexText(ShellHost& shell, int formType, TerminalFields& fields)
     checkDdeEnable->setVisible(false);
     checkDdeEnable->setEnabled(false);
     modes->addWidget(checkDdeEnable);
-    checkRemoteControl = new QCheckBox("Re&mote Control", this);
+    // No access key: the box that lets another program send on a line that may key a radio is ticked
+    // on purpose, by Tab and Space or the mouse, never by a stray Alt and a letter.
+    checkRemoteControl = new QCheckBox("Remote Control", this);
     checkRemoteControl->setToolTip("Let other programs of this user send lines through this window");
     modes->addWidget(checkRemoteControl);
     modes->addStretch();
@@ -137,7 +140,7 @@ formHexText::formHexText(ShellHost& shell, int formType, TerminalFields& fields)
     buttonSend->setDefault(true);
     buttonClearRx = new QPushButton("Clear &Rx", this);
     buttonClearRx->setToolTip("Clear the Rx Data");
-    buttonClearTx = new QPushButton("Clear &Tx", this);
+    buttonClearTx = new QPushButton("Clear T&x", this);
     buttonClearTx->setToolTip("Clear the Tx Data");
     buttonClose = new QPushButton("&Close", this);
     buttonClose->setToolTip("Close the Window");
@@ -173,7 +176,7 @@ formHexText::formHexText(ShellHost& shell, int formType, TerminalFields& fields)
                                             textLocalPort,
                                             labelled("Remote &Address:", textRemoteHost),
                                             textRemoteHost,
-                                            labelled("Remote &Port:", textRemotePort),
+                                            labelled("Remote Por&t:", textRemotePort),
                                             textRemotePort,
                                             buttonTcpUdp};
     column->addWidget(buttonTcpUdp);
@@ -833,9 +836,7 @@ TerminalWindow::~TerminalWindow() {
 }
 
 void TerminalWindow::focus() {
-    if (!window_) return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(window_->parentWidget()))
-        shell_.mdiArea()->setActiveSubWindow(sub);
+    if (window_) BringToFront(qobject_cast<QMdiSubWindow*>(window_->parentWidget()));
 }
 
 void TerminalWindow::unload() {

@@ -24,6 +24,7 @@
 #include "platform/latin1.h"
 #include "util/text.h"
 #include "windowbase/displaysink.h"
+#include "windowbase/frontwindow.h"
 
 namespace tgx {
 
@@ -151,10 +152,23 @@ void SetFirstFocus(QWidget* window, QWidget* control) {
 }
 
 void ChangeControlsKeepingKeyboard(QWidget* window, QWidget* next, const std::function<void()>& change) {
-    const QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = QApplication::focusWidget();
     const bool keyboardHere = focus && window->isAncestorOf(focus);
+    QMdiSubWindow* sub = nullptr;
+    for (QWidget* w = window; w && !sub; w = w->parentWidget()) sub = qobject_cast<QMdiSubWindow*>(w);
+    // The control the window gives the keyboard back to as it comes to the front.
+    const QPointer<QWidget> had = keyboardHere ? focus : KeyboardComingBack(sub);
     change();
-    if (keyboardHere && next->isEnabled()) next->setFocus(Qt::OtherFocusReason);
+    if (!next->isEnabled()) return;
+    if (keyboardHere) {
+        next->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // A window coming to the front, whose change left the control it gives the keyboard back to unable
+    // to act (the button of a run that ended, a field that only shows), gives it to `next` instead.
+    const bool inFront = sub && sub->mdiArea() && sub->mdiArea()->activeSubWindow() == sub;
+    if (inFront && had && window->isAncestorOf(had) && (!had->isEnabled() || TakesNoTyping(had)))
+        next->setFocus(Qt::OtherFocusReason);
 }
 
 void TakeKeyboardFocus(QWidget* frame) {
@@ -178,22 +192,27 @@ void TakeKeyboardFocus(QWidget* frame) {
     const bool opening = !window->property(kKeyboardTaken).toBool();
     window->setProperty(kKeyboardTaken, true);
     if (focus && focus != window && window->isAncestorOf(focus) && !(opening && TakesNoTyping(focus))) return;
+    if (!FocusFirstTypingControl(window, Qt::OtherFocusReason)) window->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* FocusFirstTypingControl(QWidget* within, Qt::FocusReason reason) {
     // The bar of a window's tabs comes first in its tab order, and a field may only show its value: the
     // keyboard goes to the first control that takes typing on the page in front, to one of those only
     // where there is none.
     QWidget* passive = nullptr;
-    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
-        if (window->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(window) &&
+    for (QWidget* w = within->nextInFocusChain(); w && w != within; w = w->nextInFocusChain()) {
+        if (within->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(within) &&
             (w->focusPolicy() & Qt::TabFocus)) {
             if (TakesNoTyping(w)) {
                 if (!passive) passive = w;
                 continue;
             }
-            w->setFocus(Qt::OtherFocusReason);
-            return;
+            w->setFocus(reason);
+            return w;
         }
     }
-    (passive ? passive : window)->setFocus(Qt::OtherFocusReason);
+    if (passive) passive->setFocus(reason);
+    return passive;
 }
 
 void AddDefaultButtons(QWidget* window, QAbstractButton* defaultButton, QAbstractButton* cancelButton) {

@@ -3,6 +3,7 @@
 // key presses a window previews. There is no timed wait: a wait is a state and a timer.
 #pragma once
 
+#include <Qt>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,9 @@ void CenterForm(QWidget* reference, QWidget* window);
 // the window itself. While the
 // program's window is not active the control is the one it gives the keyboard to when it is again.
 void TakeKeyboardFocus(QWidget* frame);
+// Gives the keyboard to the first enabled control in `within`'s tab order that takes typing, else to
+// the first that only shows (the bar of its tabs, a read-only field); the control, or null for none.
+QWidget* FocusFirstTypingControl(QWidget* within, Qt::FocusReason reason);
 // The control a person types into first (a transmit line, an ID, the button that starts the work):
 // it takes the keyboard the first time the window comes to the front, in place of the first control
 // in the tab order. Where it is disabled or hidden then, the tab order decides.
@@ -52,7 +56,9 @@ void SetFirstFocus(QWidget* window, QWidget* control);
 // the keyboard to `next`, the button that acts now, where the keyboard was on a control of `window`
 // before the change. A field disabled under the keyboard leaves it on no control (its own box goes
 // with it), where Return and Escape reach nothing; and a window whose run changes behind another, or
-// that has not had the keyboard yet, takes it from nothing.
+// that has not had the keyboard yet, takes it from nothing. A window that comes to the front as it
+// changes (its activation ends its run) gives `next` the keyboard where the control it would give it
+// back to can no longer act (disabled) or only shows its value.
 void ChangeControlsKeepingKeyboard(QWidget* window, QWidget* next, const std::function<void()>& change);
 
 // The keys a dialog gives its buttons, for a window that is no dialog: Return and Enter press the

@@ -1,10 +1,13 @@
 #include "windowbase/frontwindow.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTimer>
+#include <QWindowStateChangeEvent>
 
 #include "platform/modal.h"
 
@@ -31,6 +34,32 @@ QMdiArea* AreaOfViewport(const QObject* watched) {
     return mdi && mdi->viewport() == watched ? mdi : nullptr;
 }
 
+// The control that had the keyboard in a window as it last left the front, kept with the window: the
+// window coming back gives the keyboard back there. For an icon, the control that had it as the window
+// became one: the icon's frame moves the keyboard off its hidden controls.
+class KeptKeyboard : public QObject {
+  public:
+    explicit KeptKeyboard(QMdiSubWindow* sub) : QObject(sub) { setObjectName(kName); }
+    static constexpr const char* kName = "tgxKeptKeyboard";
+    QPointer<QWidget> had;
+
+    static KeptKeyboard* of(const QMdiSubWindow* sub) {
+        return static_cast<KeptKeyboard*>(sub->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+    }
+    static void keep(QMdiSubWindow* sub, QWidget* control) {
+        KeptKeyboard* kept = of(sub);
+        if (!kept) kept = new KeptKeyboard(sub);
+        kept->had = control;
+    }
+};
+
+// The child window of the area that holds `w`.
+QMdiSubWindow* ChildWindowOf(const QMdiArea* mdi, QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return sub->mdiArea() == mdi ? sub : nullptr;
+    return nullptr;
+}
+
 // Watches the area's child windows: the toolkit would hand the front of a window that leaves it to the
 // first window opened (its creation order), minimised or not, and leaves a minimised window in front.
 // The area is found from the window each time: while the area itself is being freed it is none any
@@ -43,6 +72,12 @@ class FrontKeeper : public QObject {
         // chooses the next window itself.
         mdi->viewport()->installEventFilter(this);
         for (QMdiSubWindow* sub : mdi->subWindowList()) sub->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [mdi](QWidget* old, QWidget* now) {
+            QMdiSubWindow* left = ChildWindowOf(mdi, old);
+            if (left && left->widget() && left->widget()->isAncestorOf(old) && !left->isMinimized() &&
+                ChildWindowOf(mdi, now) != left)
+                KeptKeyboard::keep(left, old);
+        });
     }
     static constexpr const char* kName = "tgxFrontKeeper";
 
@@ -71,6 +106,7 @@ class FrontKeeper : public QObject {
             case QEvent::WindowStateChange:
                 // The window makes itself an icon once this event has reached it, and keeps the front;
                 // the front moves on after that.
+                if (sub) keepIconKeyboard(sub, static_cast<QWindowStateChangeEvent*>(event)->oldState());
                 if (sub && sub->isMinimized())
                     QTimer::singleShot(0, sub, [sub] {
                         if (sub->isMinimized()) HandFrontOn(sub->mdiArea(), sub);
@@ -80,6 +116,14 @@ class FrontKeeper : public QObject {
                 break;
         }
         return false;
+    }
+
+  private:
+    // Keeps what had the keyboard in a window becoming an icon.
+    static void keepIconKeyboard(QMdiSubWindow* sub, Qt::WindowStates before) {
+        if ((before & Qt::WindowMinimized) || !sub->isMinimized()) return;
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && sub->widget() && sub->widget()->isAncestorOf(focus)) KeptKeyboard::keep(sub, focus);
     }
 };
 
@@ -102,6 +146,21 @@ void BringWorkingWindowToFront(QMdiArea* mdi) {
     if (!mdi) return;
     if (QMdiSubWindow* front = mdi->currentSubWindow(); front && ShownAndNotMinimised(mdi, front)) return;
     if (QMdiSubWindow* next = WindowBeneath(mdi, nullptr)) mdi->setActiveSubWindow(next);
+}
+
+QWidget* KeyboardComingBack(const QMdiSubWindow* sub) {
+    const KeptKeyboard* kept = sub ? KeptKeyboard::of(sub) : nullptr;
+    return kept ? kept->had.data() : nullptr;
+}
+
+void BringToFront(QMdiSubWindow* sub) {
+    if (!sub || !sub->mdiArea()) return;
+    const bool icon = sub->isMinimized();
+    const QPointer<QWidget> had = icon ? KeyboardComingBack(sub) : nullptr;
+    if (icon) sub->showNormal();
+    sub->mdiArea()->setActiveSubWindow(sub);
+    if (had && had->isEnabled() && had->isVisible() && sub->mdiArea()->activeSubWindow() == sub)
+        had->setFocus(Qt::OtherFocusReason);
 }
 
 void KeepFrontByActivationHistory(QMdiArea* mdi) {

@@ -6,6 +6,7 @@
 
 class QMdiArea;
 class QMdiSubWindow;
+class QWidget;
 
 namespace tgx {
 
@@ -19,6 +20,15 @@ void HandFrontOn(QMdiArea* mdi, QMdiSubWindow* leaving);
 // A window in front that is minimised (or none in front) while windows a person can work in stand:
 // the one most recently in front of those comes to the front.
 void BringWorkingWindowToFront(QMdiArea* mdi);
+
+// The control that had the keyboard in the window as it last left the front (or became an icon), which
+// gets it back as the window comes to the front again; null where there is none.
+QWidget* KeyboardComingBack(const QMdiSubWindow* sub);
+
+// Brings a child window to the front as a person choosing it from a menu means it: a minimised one
+// is restored first, to work in with the keyboard, not activated as an icon that hands the front
+// straight back to the window it came from.
+void BringToFront(QMdiSubWindow* sub);
 
 // Has every child window of the area, those open and those still to come, hand the front on by
 // whichever road it leaves it: closed, hidden, freed or minimised.

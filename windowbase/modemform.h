@@ -210,9 +210,7 @@ class FormEntry : public ToolWindow {
             return false;
     }
     void focus() override {
-        if (!window_) return;
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(window_->parentWidget()))
-            shell_.mdiArea()->setActiveSubWindow(sub);
+        if (window_) BringToFront(qobject_cast<QMdiSubWindow*>(window_->parentWidget()));
     }
     void unload() override {
         if (window_) window_->Unload();
@@ -240,9 +238,8 @@ class FormEntry : public ToolWindow {
     // Puts the new window into the client area, calls it on each activation, loads it and, when
     // Load kept it, shows it in front; `placed` runs between the sub-window's creation and Load.
     void open(Form* form, const std::function<void(QMdiSubWindow*)>& placed = {}) {
-        QMdiSubWindow* sub =
-            AddChildWindow(shell_, *this, form, activation_,
-                           [form] { actingAs(form, [form] { form->Form_Activate(); }); });
+        QMdiSubWindow* sub = AddChildWindow(shell_, *this, form, activation_,
+                                            [form] { actingAs(form, [form] { form->Form_Activate(); }); });
         window_ = form;
         if (placed) placed(sub);
         actingAs(form, [form, sub] { form->Form_Load(sub); });

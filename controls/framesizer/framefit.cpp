@@ -296,7 +296,9 @@ void controlFramefit::adoptOwnLimits() {
 }
 
 void controlFramefit::applyLimits() {
-    if (!hooked_ || !target_ || placing_) return;
+    // A minimised window is an icon: the sub-window holds the limits aside while it is one and sets
+    // them back as it is restored, and limits set meanwhile would keep the icon at full size.
+    if (!hooked_ || !target_ || placing_ || target_->isMinimized()) return;
     QWidget* w = target_;
     const ScreenTwips s = screenTwips(w->screen());
     adoptOwnLimits();

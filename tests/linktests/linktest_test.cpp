@@ -3,8 +3,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include "controls/numfield/spinval.h"
@@ -12,6 +15,7 @@
 #include "linktests/formlinktst.h"
 #include "linktests/linktest_logic.h"
 #include "platform/clock.h"
+#include "platform/filedialog.h"
 #include "platform/msgbox.h"
 #include "simmodem/linktest.h"
 #include "transfer/query_fixture.h"
@@ -424,6 +428,101 @@ TEST_F(LinkWindowTest, ExitWhileBlocksRunClosesTheProgramAtOnce) {
     EXPECT_TRUE(main->unloaded());
     EXPECT_FALSE(tool(WindowId::formLinkTst)->loaded());
     EXPECT_EQ(boxTexts(), "");
+}
+
+}  // namespace tgx::test
+
+namespace tgx::test {
+
+// Where the keyboard is, for a failure's message.
+std::string KeyboardOn(const formLinkTst* w) {
+    const QWidget* f = QApplication::focusWidget();
+    if (!f) return "nothing";
+    for (auto [control, name] : {std::pair<const QWidget*, const char*>{w->buttonStart, "Start"},
+                                 {w->buttonPause, "Pause"},
+                                 {w->buttonSave, "Save"},
+                                 {w->comboRemoteIDs, "Remote ID"},
+                                 {w->textLocalId, "Local ID"},
+                                 {w->textNbrOfBlocks, "# of Blocks"}})
+        if (f == control || control->isAncestorOf(f)) return name;
+    return f->metaObject()->className();
+}
+
+// The program's window active, past its splash, as a person works in it: the keyboard goes where the
+// program puts it.
+bool ProgramActive(QWidget* main) {
+    main->activateWindow();
+    return runEventsUntil([main] { return main->isActiveWindow(); }, 5000);
+}
+
+// The keyboard on `control`, as Tab puts it there.
+bool KeyboardTo(QWidget* control) {
+    control->setFocus(Qt::TabFocusReason);
+    return runEventsUntil([control] { return QApplication::focusWidget() == control; });
+}
+
+// The modem restarts and the window reads its settings again: the fetch's window over it closed, the
+// keyboard is on Start, which the window enables as it goes idle, not on the local ID the person left
+// it on, a field that only shows the modem's.
+TEST_F(LinkWindowTest, AfterASettingsFetchTheKeyboardIsOnStartNotOnTheLocalId) {
+    showPastSplash();
+    ASSERT_TRUE(ProgramActive(main.get()));
+    formLinkTst* w = openIdle();
+    ASSERT_NE(w, nullptr) << boxTexts();
+    ASSERT_TRUE(KeyboardTo(w->textLocalId->textDigits()));
+    modem.sendFrame('r', "");
+    ASSERT_TRUE(runEventsUntil([&] { return linkLogic().testState == LinkState::FetchingSettings; }));
+    ASSERT_TRUE(
+        runEventsUntil([&] { return linkLogic().testState == LinkState::Idle && w->isActiveChild(); }));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), w->buttonStart) << "the keyboard is on " << KeyboardOn(w);
+}
+
+// A run left behind another window ends as the window comes back to the front: the keyboard, which was
+// on Pause, is on Start.
+TEST_F(LinkWindowTest, BroughtBackAfterItsRunTheKeyboardIsOnStart) {
+    showPastSplash();
+    ASSERT_TRUE(ProgramActive(main.get()))
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+    formLinkTst* w = openIdle();
+    ASSERT_NE(w, nullptr) << boxTexts();
+    w->textNbrOfBlocks->setNumVal(0);  // no end of its own
+    ASSERT_TRUE(KeyboardTo(w->buttonStart));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(runEventsUntil([&] { return linkLogic().blocksTxed > 0; }, 5000));
+    ASSERT_EQ(QApplication::focusWidget(), w->buttonPause) << KeyboardOn(w);
+    main->action("menuUtilsDiagFilter")->trigger();
+    ASSERT_TRUE(runEventsUntil([&] { return !w->isActiveChild(); }));
+    main->action("menuUtilsLinkTst")->trigger();
+    ASSERT_TRUE(
+        runEventsUntil([&] { return w->isActiveChild() && linkLogic().testState == LinkState::Idle; }));
+    settle();
+    EXPECT_TRUE(w->buttonStart->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), w->buttonStart) << "the keyboard is on " << KeyboardOn(w);
+}
+
+// Save pressed from the keyboard and its box cancelled: the keyboard is back on Save.
+TEST_F(LinkWindowTest, AfterTheSaveBoxIsCancelledTheKeyboardIsOnSave) {
+    showPastSplash();
+    ASSERT_TRUE(ProgramActive(main.get()))
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+    formLinkTst* w = openIdle();
+    ASSERT_NE(w, nullptr) << boxTexts();
+    int asked = 0;
+    // A box of its own over the program, as the file box is, cancelled.
+    SetFileDialogHandler([&](const FileDialogRequest&) {
+        ++asked;
+        QDialog box(main.get());
+        QTimer::singleShot(0, &box, &QDialog::reject);
+        box.exec();
+        return std::string();
+    });
+    ASSERT_TRUE(KeyboardTo(w->buttonSave));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    SetFileDialogHandler([](const FileDialogRequest&) { return std::string(); });
+    settle();
+    ASSERT_EQ(asked, 1);
+    EXPECT_EQ(QApplication::focusWidget(), w->buttonSave) << "the keyboard is on " << KeyboardOn(w);
 }
 
 }  // namespace tgx::test

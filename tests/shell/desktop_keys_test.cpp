@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QtTest/QTest>
@@ -133,6 +134,8 @@ TEST_P(SetupTabKeys, TurnsTheTabWithTheKeyboardOnThePageAndChangesNoValue) {
     EXPECT_TRUE(tabs->currentWidget()->isAncestorOf(focus)) << Named(focus) << " is off the page turned to";
     EXPECT_TRUE(focus->isVisible() && focus->isEnabled()) << Named(focus);
     EXPECT_FALSE(qobject_cast<QTabBar*>(focus)) << "the keyboard is on the tabs, not on a control";
+    auto* edit = qobject_cast<QLineEdit*>(focus);
+    EXPECT_FALSE(edit && edit->isReadOnly()) << "the keyboard is on a field that only shows";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,9 +148,55 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- minimised windows
 
+// How a person chooses a minimised terminal again from the keyboard: its number in the Window list,
+// or its own menu item (Utilities > ASCII Terminal > Primary).
+struct ChooseRoad {
+    const char* name;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+};
+
+class ChooseMinimised : public DesktopKeys, public ::testing::WithParamInterface<ChooseRoad> {};
+
+TEST_P(ChooseMinimised, TheWindowComesBackRestoredWithTheKeyboardOnTheControlThatHadIt) {
+    QMdiSubWindow* terminal = open("menuUtilsTextPrimary");  // the Window list's first
+    ASSERT_NE(terminal, nullptr);
+    ASSERT_EQ(mdi()->subWindowList().indexOf(terminal), 0);
+    ASSERT_TRUE(KeyboardIn(terminal)) << Named(QApplication::focusWidget());
+    const QPointer<QWidget> had = QApplication::focusWidget();
+    const QSize normal = terminal->size();
+    QMdiSubWindow* other = open("menuUtilsDiagFilter");
+    mdi()->setActiveSubWindow(terminal);
+    Settle();
+    terminal->showMinimized();
+    Settle();
+    ASSERT_EQ(mdi()->activeSubWindow(), other);
+    // Minimised, the terminal is an icon, not a window kept at its size under the others.
+    EXPECT_LT(terminal->height(), normal.height() / 2);
+    for (const auto& [key, modifiers] : GetParam().keys) press(key, modifiers);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_FALSE(terminal->isMinimized());
+    EXPECT_EQ(terminal->size(), normal);
+    ASSERT_EQ(mdi()->activeSubWindow(), terminal);
+    EXPECT_EQ(QApplication::focusWidget(), had.data())
+        << "the keyboard is on " << Named(QApplication::focusWidget());
+    // The keys typed next are the terminal's, not the window's it came from.
+    Settle();
+    EXPECT_EQ(mdi()->activeSubWindow(), terminal);
+    EXPECT_TRUE(KeyboardIn(terminal)) << Named(QApplication::focusWidget());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, ChooseMinimised,
+    ::testing::Values(
+        ChooseRoad{"WindowList", {{Qt::Key_W, Qt::AltModifier}, {Qt::Key_1, Qt::NoModifier}}},
+        ChooseRoad{"OwnMenuItem",
+                   {{Qt::Key_U, Qt::AltModifier}, {Qt::Key_A, Qt::NoModifier}, {Qt::Key_P, Qt::NoModifier}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DesktopKeys, ArrangeIconsLinesTheIconsUpAlongTheBottom) {
     std::vector<QMdiSubWindow*> subs;
-    for (const char* item : {"menuEditListInfo", "menuUtilsDiagFilter", "menuEditVersion"}) {
+    for (const char* item :
+         {"menuEditListInfo", "menuUtilsDiagFilter", "menuUtilsTextPrimary", "menuEditVersion"}) {
         subs.push_back(open(item));
         ASSERT_NE(subs.back(), nullptr) << item;
     }
@@ -163,6 +212,7 @@ TEST_F(DesktopKeys, ArrangeIconsLinesTheIconsUpAlongTheBottom) {
     const QRect client = mdi()->viewport()->rect();
     for (size_t i = 0; i < subs.size(); ++i) {
         EXPECT_TRUE(subs[i]->isMinimized());
+        EXPECT_EQ(subs[i]->height(), subs[0]->height()) << i << " is no icon";
         EXPECT_TRUE(client.contains(subs[i]->geometry())) << i;
         EXPECT_EQ(subs[i]->geometry().bottom(), client.bottom()) << i;
         for (size_t j = i + 1; j < subs.size(); ++j)
@@ -207,17 +257,17 @@ TEST_F(DesktopKeys, AnArrangementAfterAMenuShutWithEscapeLeavesTheKeyboardInTheW
 
 // ---- the Window list
 
-TEST(WindowList, NoTwoOfTheFirstTenShareAnAccessKeyAndLaterOnesHaveNone) {
+TEST(WindowList, TheFirstNineHaveTheirNumberForAnAccessKeyAndLaterOnesNone) {
     std::set<QKeySequence> keys;
     for (int n = 1; n <= 12; ++n) {
         const QString text = WindowListText(n, "Ping & Test");
         EXPECT_TRUE(text.endsWith(" Ping && Test")) << text.toStdString();
         const QKeySequence key = QKeySequence::mnemonic(text);
-        if (n > 10) {
+        if (n > 9) {
             EXPECT_TRUE(key.isEmpty()) << n;
             continue;
         }
-        EXPECT_FALSE(key.isEmpty()) << n;
+        EXPECT_EQ(key, QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_0 + n))) << n;
         EXPECT_TRUE(keys.insert(key).second) << n << " shares " << key.toString().toStdString();
     }
 }

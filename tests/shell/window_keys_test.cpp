@@ -5,6 +5,7 @@
 // Tab goes through each window's controls to every button, that one among them, and on.
 // No two captions a window shows at once, nor two items of a menu, share an access key unless the
 // design gives it to both.
+#include <QAction>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -348,12 +349,10 @@ const std::vector<DesignSharedKey>& DesignSharedKeys() {
             {"formOffLine", {"&Vpp", "Sa&ve"}},
             {"formOffLine", {"Get &Diags", "Tx Mo&de:"}},
             {"formDiagFilt", {"&Low RSSI:", "&Low Temp:", "&Low Batt:", "&Low Fwd Pwr:"}},
-            {"formDiagFilt", {"&High RSSI:", "&High Temp:", "&High Batt:", "&High Fwd Pwr:"}},
-            {"formDiagFilt", {"I&P Address:", "O&pen"}},
+            {"formDiagFilt", {"Hi&gh RSSI:", "Hi&gh Temp:", "Hi&gh Batt:", "Hi&gh Fwd Pwr:"}},
             {"formProdTest", {"Ad&justments:", "Rx CN Ad&j:"}},
             {"formProdTest", {"Carr&ier:", "D&irect Adjust:"}},
             {"formProdFreqs", {"Power Po&int:", "RSS&I Info"}},
-            {"formProdFreqs", {"RSSI (dB&m):", "Te&mperature (C):"}},
             {"formTune", {"&DDE En:", "Ra&dio:"}},
             {"formTune", {"Ch&annel:", "R&ange:"}},
             {"formTune", {"Power Cal &Verify", "Pre&v Test", "RSSI Cal &Verify"}},
@@ -395,11 +394,9 @@ std::string SharedKeyFault(const std::string& where, const std::set<std::string>
     return all;
 }
 
-// Two controls with one access key: Alt and the letter only takes the keyboard to one of them and
-// then the other, and presses neither button. Each page of a tab control is seen with its tabs.
-TEST_P(WindowKeys, NoTwoControlsSeenAtOnceShareAnAccessKey) {
-    QWidget* form = open();
-    ASSERT_NE(form, nullptr);
+// What a person sees of the window at once, captions by access key: the window as it opens, and each
+// page of its tabs with the tabs.
+std::vector<std::map<int, std::set<std::string>>> CaptionViews(QWidget* form) {
     std::vector<std::map<int, std::set<std::string>>> views(1);
     AddCaptionsByKey(form, views.back());
     for (QTabWidget* tabs : form->findChildren<QTabWidget*>()) {
@@ -410,11 +407,41 @@ TEST_P(WindowKeys, NoTwoControlsSeenAtOnceShareAnAccessKey) {
             AddCaptionsByKey(form, views.emplace_back());
         }
     }
+    return views;
+}
+
+// Two controls with one access key: Alt and the letter only takes the keyboard to one of them and
+// then the other, and presses neither button. Each page of a tab control is seen with its tabs.
+TEST_P(WindowKeys, NoTwoControlsSeenAtOnceShareAnAccessKey) {
+    QWidget* form = open();
+    ASSERT_NE(form, nullptr);
+    const std::vector<std::map<int, std::set<std::string>>> views = CaptionViews(form);
     std::set<std::string> faults;
     for (const auto& view : views)
         for (const auto& [key, captions] : view)
             if (std::string f = SharedKeyFault(ToolWindowInfo(GetParam()).name, captions); !f.empty())
                 faults.insert(f);
+    for (const std::string& f : faults) ADD_FAILURE() << f;
+}
+
+// Alt and a main menu's letter opens that menu whichever window is in front: no caption of a window
+// takes the letter of any menu of the bar, those the modes show among them (a caption that did would
+// act in place of the menu, or share the key with it and leave Alt and the letter walking between
+// the two).
+TEST_P(WindowKeys, NoCaptionTakesTheLetterOfAMainMenu) {
+    QWidget* form = open();
+    ASSERT_NE(form, nullptr);
+    std::map<int, std::string> menus;
+    for (QAction* a : main->menuBar()->actions())
+        if (const QKeySequence key = QKeySequence::mnemonic(a->text()); !key.isEmpty())
+            menus[key[0].key()] = a->text().toStdString();
+    ASSERT_GE(menus.size(), 8u) << "the bar's eight menus";
+    std::set<std::string> faults;
+    for (const auto& view : CaptionViews(form))
+        for (const auto& [key, captions] : view)
+            if (auto menu = menus.find(key); menu != menus.end())
+                for (const std::string& c : captions)
+                    faults.insert("\"" + c + "\" takes the key of \"" + menu->second + "\"");
     for (const std::string& f : faults) ADD_FAILURE() << f;
 }
 
@@ -469,34 +496,41 @@ INSTANTIATE_TEST_SUITE_P(Windows, BenchTabOrder,
                          ::testing::Values(WindowId::formProdTest, WindowId::formEngTest),
                          [](const auto& info) { return ToolWindowInfo(info.param).name; });
 
-// Alt and a letter that the window in front shares with a menu: the window's caption, button or
-// group acts, as in the desktop programs this tool follows; a letter the window does not use still
-// opens its menu.
+// Alt and a letter in the window in front: the window's own caption or button acts, and a main menu's
+// letter opens that menu whichever window is in front (Alt+M in a terminal opens Program Code, never
+// ticks a box of the terminal's).
 struct AccessKey {
     WindowId id;
     Qt::Key key;
-    const char* control;  // the caption, button or group the key belongs to; nullptr: a menu's key
-    const char* menu;     // the menu that opens when the window does not use the key
+    const char* control;  // the caption or button the key belongs to; nullptr: a menu's key
+    const char* menu;     // the menu that opens
 };
 
 constexpr AccessKey kAccessKeys[] = {
-    {WindowId::formPortSettings, Qt::Key_M, "CO&M Port:", nullptr},
-    {WindowId::formPortSettings, Qt::Key_F, nullptr, "&File"},
+    {WindowId::terminalTextPrimary, Qt::Key_M, nullptr, "Progra&m Code"},
+    {WindowId::terminalTextPrimary, Qt::Key_X, "Clear T&x", nullptr},
+    {WindowId::formPortSettings, Qt::Key_R, "COM Po&rt:", nullptr},
+    {WindowId::formPortSettings, Qt::Key_M, nullptr, "Progra&m Code"},
+    {WindowId::formPortSettings, Qt::Key_P, nullptr, "&Production Test"},
     {WindowId::formPortSettings, Qt::Key_W, nullptr, "&Window"},
-    {WindowId::formDacVals, Qt::Key_M, "&Modulation:", nullptr},
-    {WindowId::formDacVals, Qt::Key_P, "&Power:", nullptr},
+    {WindowId::formDacVals, Qt::Key_I, "Modulat&ion:", nullptr},
+    {WindowId::formDacVals, Qt::Key_R, "Powe&r:", nullptr},
     {WindowId::formDacVals, Qt::Key_H, nullptr, "&Help"},
-    {WindowId::formProgCommentID, Qt::Key_M, "Program Co&mment", nullptr},
-    {WindowId::formProgSN, Qt::Key_M, "Deci&mal S/N:", nullptr},
+    {WindowId::formProgCommentID, Qt::Key_O, "Program C&omment", nullptr},
+    {WindowId::formProgCommentID, Qt::Key_M, nullptr, "Progra&m Code"},
+    {WindowId::formProgSN, Qt::Key_A, "Decim&al S/N:", nullptr},
     {WindowId::formProgSN, Qt::Key_U, nullptr, "&Utilities"},
+    {WindowId::formDiagFilt, Qt::Key_H, nullptr, "&Help"},
 };
 
 class AccessKeys : public ShellTest, public ::testing::WithParamInterface<AccessKey> {
   protected:
-    // The window in front with the keyboard where the window puts it as it opens.
+    // The window in front with the keyboard where the window puts it as it opens, every menu of the bar
+    // shown (the modes' among them).
     QWidget* open() {
-        engineeringFlag = productionFlag = true;
         start();
+        engineeringFlag = productionFlag = true;
+        main->ApplyMenuGating();
         showPastSplash();
         QWidget* form = OpenInFront(*main, GetParam().id);
         QCoreApplication::processEvents();
@@ -518,7 +552,7 @@ QWidget* Captioned(QWidget* form, const char* caption) {
     return nullptr;
 }
 
-TEST_P(AccessKeys, TheWindowsOwnKeyActsAndAKeyItDoesNotUseOpensTheMenu) {
+TEST_P(AccessKeys, TheWindowsOwnKeyActsAndAMainMenusLetterOpensTheMenu) {
     const AccessKey k = GetParam();
     QWidget* form = open();
     ASSERT_NE(form, nullptr);
@@ -563,8 +597,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, AccessKeys, ::testing::ValuesIn(kAccessKeys), 
            QKeySequence(info.param.key).toString().toStdString();
 });
 
-// Captions of one window that share a letter with a menu and with each other: each press takes the
-// keyboard to the next of them, round to the first, and the menu stays shut.
+// Captions of one window that share a letter with each other: each press takes the keyboard to the
+// next of them, round to the first, and opens no menu.
 TEST_F(ShellTest, AnAccessKeySharedInTheWindowWalksItsCaptionsAndOpensNoMenu) {
     engineeringFlag = productionFlag = true;
     start();
@@ -574,12 +608,12 @@ TEST_F(ShellTest, AnAccessKeySharedInTheWindowWalksItsCaptionsAndOpensNoMenu) {
     QCoreApplication::processEvents();
     std::vector<QWidget*> fields;
     for (QLabel* l : form->findChildren<QLabel*>())
-        if (l->isVisible() && l->buddy() && l->text().startsWith("&High")) fields.push_back(l->buddy());
+        if (l->isVisible() && l->buddy() && l->text().startsWith("Hi&gh")) fields.push_back(l->buddy());
     ASSERT_GE(fields.size(), 2u);
     std::set<QWidget*> reached;
     QWidget* first = nullptr;
     for (size_t i = 0; i <= fields.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::AltModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::AltModifier);
         QCoreApplication::processEvents();
         ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
         QWidget* focus = QApplication::focusWidget();

@@ -467,6 +467,25 @@ TEST_F(FramefitMdi, MaximizedSizeStaysWithinTheTrackLimits) {
     EXPECT_EQ(sub->width(), area->viewport()->width());
 }
 
+// Minimised, the window is an icon far smaller than its least size; restored, it has its size and its
+// limits back.
+TEST_F(FramefitMdi, AMinimisedWindowIsAnIconAndComesBackWithItsLimits) {
+    control->setMinTrackWidth(6135);
+    control->setMinTrackHeight(6210);
+    const QSize minimum(expectedPixelsX(6135), expectedPixelsY(6210));
+    const QSize normal = sub->size();
+    sub->showMinimized();
+    settleUntil([&] { return sub->isMinimized() && sub->height() < minimum.height() / 2; });
+    EXPECT_TRUE(sub->isMinimized());
+    EXPECT_LT(sub->width(), minimum.width());
+    EXPECT_LT(sub->height(), minimum.height() / 2);
+    sub->showNormal();
+    settleUntil([&] { return !sub->isMinimized() && sub->size() == normal; });
+    EXPECT_EQ(sub->size(), normal);
+    sub->resize(10, 10);
+    EXPECT_EQ(sub->size(), minimum);
+}
+
 TEST_F(FramefitMdi, ClosingTheAreaTakesEverythingDownCleanly) {
     QPointer<controlFramefit> watch(control);
     area.reset();
