@@ -695,7 +695,7 @@ void MDIMain::fillWindowMenu() {
         a->setCheckable(true);
         a->setChecked(s == mdiArea_->activeSubWindow());
         QPointer<QMdiSubWindow> target = s;
-        connect(a, &QAction::triggered, this, [this, target] {
+        connect(a, &QAction::triggered, this, [target] {
             if (target) BringToFront(target);
         });
     }
