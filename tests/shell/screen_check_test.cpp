@@ -40,6 +40,7 @@
 
 #include "deck/radiotables.h"
 #include "shell_fixture.h"
+#include "windowclock.h"
 #include "windowbase/textfit.h"
 
 namespace tgx::test {
@@ -527,6 +528,8 @@ class Inspector {
 
 class ScreenCheck : public ShellTest {
   protected:
+    // Keys and places only: no window's own run ends by itself between the test's steps.
+    HeldTimers windowClocks{ToolWindowTimer};
     void SetUp() override {
         ShellTest::SetUp();
         InitRadioTables();
