@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -167,6 +168,11 @@ HeldTimers::~HeldTimers() = default;
 
 void HeldTimers::release() {
     filter_.reset();
+}
+
+bool ToolWindowTimer(const QObject* timer) {
+    const auto* window = qobject_cast<const QWidget*>(timer->parent());
+    return window && qobject_cast<const QMdiSubWindow*>(window->parentWidget());
 }
 
 TimerTicks::TimerTicks(std::function<bool(const QObject* timer)> which)

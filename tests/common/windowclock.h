@@ -50,4 +50,11 @@ bool ResponseTimerOf(const QObject* timer) {
     return form && timer == form->timerResponse;
 }
 
+// Picks every timer a tool window made for itself (its response, poll, tick and start timers), for
+// HeldTimers. A test of keys or arrangement holds them: on a starved process a window's own run (the
+// settings fetch a diagnostics window starts as it opens, giving up and handing the front back to the
+// window that asked for it) would otherwise end between the test's steps and move the front and the
+// keyboard. Qt's own timers inside a window are left to run.
+bool ToolWindowTimer(const QObject* timer);
+
 }  // namespace tgx::test

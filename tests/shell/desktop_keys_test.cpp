@@ -25,6 +25,7 @@
 
 #include "deck/radiotables.h"
 #include "shell_fixture.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 namespace {
@@ -43,6 +44,8 @@ std::string Named(const QWidget* w) {
 
 class DesktopKeys : public ShellTest {
   protected:
+    // Keys and places only: no window's own run ends by itself between the test's steps.
+    HeldTimers windowClocks{ToolWindowTimer};
     void SetUp() override {
         ShellTest::SetUp();
         InitRadioTables();

@@ -15,6 +15,7 @@
 
 #include "deck/radiotables.h"
 #include "shell_fixture.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 namespace {
@@ -53,6 +54,8 @@ struct ArrangeCase {
 
 class ManyWindows : public ShellTest, public ::testing::WithParamInterface<ArrangeCase> {
   protected:
+    // Keys and places only: no window's own run ends by itself between the test's steps.
+    HeldTimers windowClocks{ToolWindowTimer};
     void SetUp() override {
         ShellTest::SetUp();
         InitRadioTables();

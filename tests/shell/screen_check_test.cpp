@@ -40,6 +40,7 @@
 
 #include "deck/radiotables.h"
 #include "shell_fixture.h"
+#include "windowclock.h"
 #include "windowbase/textfit.h"
 
 namespace tgx::test {
@@ -527,6 +528,8 @@ class Inspector {
 
 class ScreenCheck : public ShellTest {
   protected:
+    // Keys and places only: no window's own run ends by itself between the test's steps.
+    HeldTimers windowClocks{ToolWindowTimer};
     void SetUp() override {
         ShellTest::SetUp();
         InitRadioTables();
@@ -640,39 +643,45 @@ void Report(const std::map<std::string, std::vector<std::string>>& faultsByOpene
     }
 }
 
-TEST_F(ScreenCheck, EveryWindowTheMenusReachShowsAllOfItsTextInsideTheClientArea) {
+// A row for each mode: the three modes in one test took a minute alone on a busy machine.
+class ScreenCheckEveryWindow : public ScreenCheck, public ::testing::WithParamInterface<Mode> {};
+
+TEST_P(ScreenCheckEveryWindow, EveryWindowTheMenusReachShowsAllOfItsTextInsideTheClientArea) {
     std::map<std::string, std::vector<std::string>> faultsByOpener;
-    for (Mode mode : {Mode::Field, Mode::Engineering, Mode::Production}) {
-        startIn(mode);
-        // Drawn only for the pictures asked for (see the arrangement's check below).
-        main->setUpdatesEnabled(std::getenv("SCREEN_CHECK_SHOTS") != nullptr);
-        const std::string modeName = ModeName(mode);
-        std::set<int> reached;
-        auto lookAtWhatOpens = [&](const std::string& name, const std::function<void()>& open) {
-            const std::set<QWidget*> before = openWindows();
-            open();
-            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-            keepPicture(modeName + "-" + name);
-            for (int i = 0; i < kWindowCount; ++i)
-                if (main->windows().loaded(static_cast<WindowId>(i))) reached.insert(i);
-            for (QWidget* w : openWindows()) {
-                if (before.count(w)) continue;
-                // A window of its own is not in the main window's picture: it gets one beside it.
-                if (w->isWindow()) keepPicture(modeName + "-" + name + "-own", w);
-                for (const std::string& f : look(w))
-                    faultsByOpener[name].push_back(modeName + ", " + Str(w->windowTitle()) + ": " + f);
-            }
-            closeAll();
-        };
-        // Each window the menus open, then each window only another window opens, on its own.
-        for (const auto& [name, open] : openers()) lookAtWhatOpens(name, open);
-        for (const auto& entry : ToolWindowTable())
-            if (!reached.count(static_cast<int>(entry.id)) && main->windows().get(entry.id))
-                lookAtWhatOpens(entry.name, [this, id = entry.id] { main->showOrFocus(id, {}); });
-        EXPECT_GT(reached.size(), 10u) << modeName;
-    }
+    const Mode mode = GetParam();
+    startIn(mode);
+    // Drawn only for the pictures asked for (see the arrangement's check below).
+    main->setUpdatesEnabled(std::getenv("SCREEN_CHECK_SHOTS") != nullptr);
+    const std::string modeName = ModeName(mode);
+    std::set<int> reached;
+    auto lookAtWhatOpens = [&](const std::string& name, const std::function<void()>& open) {
+        const std::set<QWidget*> before = openWindows();
+        open();
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        keepPicture(modeName + "-" + name);
+        for (int i = 0; i < kWindowCount; ++i)
+            if (main->windows().loaded(static_cast<WindowId>(i))) reached.insert(i);
+        for (QWidget* w : openWindows()) {
+            if (before.count(w)) continue;
+            // A window of its own is not in the main window's picture: it gets one beside it.
+            if (w->isWindow()) keepPicture(modeName + "-" + name + "-own", w);
+            for (const std::string& f : look(w))
+                faultsByOpener[name].push_back(modeName + ", " + Str(w->windowTitle()) + ": " + f);
+        }
+        closeAll();
+    };
+    // Each window the menus open, then each window only another window opens, on its own.
+    for (const auto& [name, open] : openers()) lookAtWhatOpens(name, open);
+    for (const auto& entry : ToolWindowTable())
+        if (!reached.count(static_cast<int>(entry.id)) && main->windows().get(entry.id))
+            lookAtWhatOpens(entry.name, [this, id = entry.id] { main->showOrFocus(id, {}); });
+    EXPECT_GT(reached.size(), 10u) << modeName;
     Report(faultsByOpener);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ScreenCheckEveryWindow,
+                         ::testing::Values(Mode::Field, Mode::Engineering, Mode::Production),
+                         [](const auto& info) { return std::string(ModeName(info.param)); });
 
 // Window > Cascade, Tile Horizontally and Tile Vertically arrange the open windows inside the client
 // area. Tiled, the windows share the client area (up to three none over another, on a 1024 x 768

@@ -32,6 +32,7 @@
 #include "deck/radiotables.h"
 #include "link/formsocketdialog.h"
 #include "shell_fixture.h"
+#include "windowclock.h"
 #include "windowbase/editops.h"
 
 namespace tgx::test {
@@ -137,6 +138,8 @@ std::vector<WindowId> EveryWindow() {
 
 class WindowKeys : public ShellTest, public ::testing::WithParamInterface<WindowId> {
   protected:
+    // Keys and places only: no window's own run ends by itself between the test's steps.
+    HeldTimers windowClocks{ToolWindowTimer};
     void SetUp() override {
         ShellTest::SetUp();
         InitRadioTables();
@@ -450,7 +453,11 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowKeys, ::testing::ValuesIn(EveryWindow())
 
 // The bench windows are built from shared panels whose controls are made in another order than they
 // stand: Tab must still go down the window as a person reads it, not from Send to Close and back up.
-class BenchTabOrder : public ShellTest, public ::testing::WithParamInterface<WindowId> {};
+class BenchTabOrder : public ShellTest, public ::testing::WithParamInterface<WindowId> {
+  protected:
+    // Keys and places only: no window's own run ends by itself between the test's steps.
+    HeldTimers windowClocks{ToolWindowTimer};
+};
 
 TEST_P(BenchTabOrder, TabGoesDownTheWindowAndAlongEachRow) {
     engineeringFlag = productionFlag = true;
@@ -525,6 +532,8 @@ constexpr AccessKey kAccessKeys[] = {
 
 class AccessKeys : public ShellTest, public ::testing::WithParamInterface<AccessKey> {
   protected:
+    // Keys and places only: no window's own run ends by itself between the test's steps.
+    HeldTimers windowClocks{ToolWindowTimer};
     // The window in front with the keyboard where the window puts it as it opens, every menu of the bar
     // shown (the modes' among them).
     QWidget* open() {
@@ -708,6 +717,8 @@ std::string Named(const QWidget* w) {
 
 class KeyboardAfterMoves : public ShellTest, public ::testing::WithParamInterface<KeyboardCase> {
   protected:
+    // Keys and places only: no window's own run ends by itself between the test's steps.
+    HeldTimers windowClocks{ToolWindowTimer};
     void SetUp() override {
         ShellTest::SetUp();
         InitRadioTables();
