@@ -5,6 +5,7 @@
 // bytes there. File names are neither: they are the system's own text.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <string>
 #include <string_view>
@@ -38,6 +39,17 @@ inline QString PathText(std::string_view path) {
 
 inline std::string PathBytes(const QString& text) {
     return text.toLocal8Bit().toStdString();
+}
+
+// A file's name in capitals, for a text that shows it so: each letter of the name takes its own
+// capital whatever the locale (a letter without a capital of its own, as ß, stays as it is), and the
+// result is the system's text again. Taken byte by byte, a name's letters outside ASCII would stay
+// small, or under a single-byte locale come apart.
+inline std::string PathInCapitals(std::string_view path) {
+    QList<uint> letters = PathText(path).toUcs4();
+    for (uint& c : letters) c = QChar::toUpper(static_cast<char32_t>(c));
+    return PathBytes(
+        QString::fromUcs4(reinterpret_cast<const char32_t*>(letters.constData()), letters.size()));
 }
 
 }  // namespace tgx

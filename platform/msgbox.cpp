@@ -153,6 +153,7 @@ void SetMessageBoxHandler(MsgBoxHandler handler) {
 ScriptedMessageBoxes::ScriptedMessageBoxes() {
     SetMessageBoxHandler([this](const MsgBoxRequest& request) {
         shown_.push_back(request);
+        if (onShow) onShow(request);
         if (answers_.empty()) return DefaultAnswer(request);
         MsgResult answer = answers_.front();
         answers_.pop_front();

@@ -68,6 +68,8 @@ class ScriptedMessageBoxes {
         shown_.clear();
         answers_.clear();
     }
+    // Called with each box as it opens, before it is answered: what the windows show under the box.
+    std::function<void(const MsgBoxRequest&)> onShow;
 
   private:
     std::deque<MsgResult> answers_;

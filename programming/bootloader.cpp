@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "util/text.h"
+
 namespace tgx {
 
 namespace {
@@ -153,7 +155,7 @@ std::string BootVersionLine(const BootBanner& banner) {
         std::snprintf(digits, sizeof digits, "%02d", banner.revision);
         line += std::string(".") + digits;
     }
-    return line + banner.versionSuffix + " " + banner.bannerText;
+    return Latin1AsUtf8(line + banner.versionSuffix + " " + banner.bannerText);
 }
 
 uint32_t FlashBlockCrc(std::string_view bytes, uint32_t start) {

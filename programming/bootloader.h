@@ -59,7 +59,8 @@ std::string ParseBootBanner(BootBanner& banner, const std::string& text, bool re
 // reply: the statistics line, the banner line and the prompt; otherwise returns `text`.
 std::string ParseFlashStats(FlashStats& stats, BankStatsList& banks, const std::string& text);
 
-// "Bootloader V1.05.02 Jan 2003": what the window shows of a banner.
+// "Bootloader V1.05.02 Jan 2003": what the window shows of a banner, as the system's text that the
+// window's labels are, each of the loader's bytes as its character.
 std::string BootVersionLine(const BootBanner& banner);
 
 // The CRC register over the bytes: reflected 0xEDB88320, preset all ones, not inverted at the end.

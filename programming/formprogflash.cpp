@@ -248,11 +248,11 @@ void formProgFlash::startSettleDelay(int ms) {
 }
 
 void formProgFlash::setLabelProgram(const std::string& text) {
-    labelProgram->setText(Latin1Text(text));
+    labelProgram->setText(PathText(text));
 }
 
 void formProgFlash::setLabelBootInfo(const std::string& text) {
-    labelBootInfo->setText(Latin1Text(text));
+    labelBootInfo->setText(PathText(text));
 }
 
 void formProgFlash::setPercent(int percent) {

@@ -99,6 +99,8 @@ class FlashHost : public RequestHost {
     // The window.
     virtual bool isActiveChild() const = 0;
     virtual void startSettleDelay(int ms) = 0;  // calls onSettled once
+    // The labels' texts are the system's text (UTF-8), as they name the image files as the status bar
+    // does; the loader's bytes they quote (its banner) go in through Latin1AsUtf8 (util/text.h).
     virtual void setLabelProgram(const std::string& text) = 0;
     virtual void setLabelBootInfo(const std::string& text) = 0;
     virtual void setPercent(int percent) = 0;

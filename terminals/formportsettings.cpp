@@ -223,7 +223,7 @@ formPortSettings::Side formPortSettings::buildSide(const char* prefix, const cha
 void formPortSettings::showDevice(Side& side) {
     const int32_t n = comboValue(side.comboPortNum, 0);
     const std::string device = platform::DeviceForComPort(n, GetIniFileName());
-    side.labelDevice->setText(Latin1Text(device));
+    side.labelDevice->setText(PathText(device));
 }
 
 void formPortSettings::remotePortChanged(Side& side) {

@@ -131,7 +131,7 @@ void formParmsRdWr::timerAutoStart_Timer() {
 }
 
 void formParmsRdWr::setStatus(const std::string& text) {
-    labelRdWr->setText(Latin1Text(text.empty() ? idleCaption_ : text));
+    labelRdWr->setText(PathText(text.empty() ? idleCaption_ : text));
     // A status of more lines than the window was opened with would squeeze the fields under it: the
     // layout takes the new text at once, and the window grows to what it needs.
     if (layout()) layout()->activate();

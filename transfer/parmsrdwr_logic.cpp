@@ -1,7 +1,6 @@
 #include "transfer/parmsrdwr_logic.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/applyparms.h"
 #include "core/caltable.h"
@@ -21,6 +20,7 @@
 #include "link/commandsenders.h"
 #include "link/dmpframe.h"
 #include "platform/help.h"
+#include "platform/latin1.h"
 #include "platform/msgbox.h"
 
 namespace tgx {
@@ -112,11 +112,6 @@ bool hasControlCharacter(const std::string& text) {
         const auto u = static_cast<unsigned char>(c);
         return u < 0x20 || u == 0x7F;
     });
-}
-
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 }  // namespace
@@ -399,7 +394,7 @@ void ParmsRdWrLogic::StartProgramming() {
         return;
     }
     const RadioParms modem = t;
-    const std::string dataName = upper(GetFileNamePart(dataFileName));
+    const std::string dataName = PathInCapitals(GetFileNamePart(dataFileName));
     const bool production = productionFlag;
     auto cancelled = [this] {
         stopAndClose();
@@ -429,7 +424,7 @@ void ParmsRdWrLogic::StartProgramming() {
             break;
         }
         case Mode::CopyProduction:
-            host_.setStatus("Copying " + upper(GetFileNamePart(testFileName)) +
+            host_.setStatus("Copying " + PathInCapitals(GetFileNamePart(testFileName)) +
                             " to\nProduction Parameters...");
             if (!sourceCheck(ApplyLoadedParmsAll(t, workingParms), production)) return cancelled();
             break;

@@ -26,6 +26,8 @@ using HeldDeckImage = std::array<int16_t, kHeldDeckBlockBytes*(1 + kChannelCount
 class TransferHost : public RequestHost {
   public:
     virtual void setPercent(int percent) = 0;
+    // The status is the system's text (UTF-8), as it names the data or test file as the status bar
+    // does; bytes it might quote go in through Latin1AsUtf8 (util/text.h).
     virtual void setStatus(const std::string& /*text*/) {}
     virtual bool isActiveChild() const = 0;
     // The main window's status-bar counter of resends: cleared (false) or advanced (true).

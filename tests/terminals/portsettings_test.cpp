@@ -383,12 +383,16 @@ TEST_F(PortSettingsTest, OkReopensOnlyThePortsInUseOnTheirNewSettings) {
 }
 
 TEST_F(PortSettingsTest, TheDeviceOfEachComNumberIsShownBesideIt) {
-    writeFile(ini(), "[Serial Devices]\r\nCOM5=/dev/ttyXR7\r\n");
+    // A device named with letters outside ASCII shows as the status bar shows a file's name.
+    const std::string named = "/dev/serial/by-id/usb-Übertragung-ß-日本";
+    writeFile(ini(), "[Serial Devices]\r\nCOM5=/dev/ttyXR7\r\nCOM6=" + named + "\r\n");
     formPortSettings* w = open();
     EXPECT_EQ(w->primary.labelDevice->text().toStdString(), "/dev/ttyS0");
     EXPECT_EQ(w->secondary.labelDevice->text().toStdString(), "/dev/ttyS1");
     pick(w->primary.comboPortNum, 5);
     EXPECT_EQ(w->primary.labelDevice->text().toStdString(), "/dev/ttyXR7");
+    pick(w->primary.comboPortNum, 6);
+    EXPECT_EQ(w->primary.labelDevice->text(), QString::fromUtf8(named));
     pick(w->primary.comboPortNum, 10);
     EXPECT_EQ(w->primary.labelDevice->text().toStdString(), "/dev/ttyACM1");
 }
