@@ -172,13 +172,9 @@ void formProgFlash::sendToLoader(const std::string& bytes) {
 bool formProgFlash::runWorksThrough(const QObject* who) const {
     // Asked of the window itself, not of its port callbacks: the step window sets its line while it
     // loads, before it counts as loaded.
-    const auto* widget = who && who->isWidgetType() ? static_cast<const QWidget*>(who) : nullptr;
-    if (!widget) return false;
-    for (WindowId id : {WindowId::formParmsGetCurrent, WindowId::formParmsRdWr}) {
-        const ToolWindow* w = shell_.toolWindow(id);
-        if (w && logic.worksThrough(id) && w->holdsWidget(widget)) return true;
-    }
-    return false;
+    const WindowId id =
+        ToolWindowAmong(shell_, who, {WindowId::formParmsGetCurrent, WindowId::formParmsRdWr});
+    return id != WindowId::None && logic.worksThrough(id);
 }
 
 bool formProgFlash::dsr() const {

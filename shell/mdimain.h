@@ -154,8 +154,8 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     void frontToRun(ToolWindow* holder);
     // A window's run holds the line of `port` for itself: `id` (None: a window opened by the user's
     // command) is refused unless it works on the line for that run. The run's window is named in a
-    // box and comes to the front.
-    bool heldLineRefuses(const classComm& port, WindowId id);
+    // box and comes to the front. The refusal is told through the port, which keeps whom it told.
+    bool heldLineRefuses(classComm& port, WindowId id);
     void openFlash(const FlashJob& job);
     void programFirmware();
     void programBootCode();

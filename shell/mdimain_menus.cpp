@@ -524,7 +524,7 @@ void MDIMain::frontToRun(ToolWindow* holder) {
     target->focus();
 }
 
-bool MDIMain::heldLineRefuses(const classComm& port, WindowId id) {
+bool MDIMain::heldLineRefuses(classComm& port, WindowId id) {
     // A run that holds the line for itself from its start (a flash) refuses a window's opening; any
     // other run refuses only what an open window would send or set.
     ToolWindow* holder = windowOf(port.LineOwner());
@@ -543,11 +543,9 @@ bool MDIMain::heldLineRefuses(const classComm& port, WindowId id) {
     bool shown = false;
     for (QMdiSubWindow* sub : mdiArea_->subWindowList())
         if (opening && sub->widget() && opening->holdsWidget(sub->widget())) shown = sub->isVisible();
-    // The port's record of whom it told changes; what the line carries does not.
-    auto& told = const_cast<classComm&>(port);
     std::optional<classComm::UserSend> person;
-    if (!shown) person.emplace(told);
-    return told.RefusedForRun(who);
+    if (!shown) person.emplace(port);
+    return port.RefusedForRun(who);
 }
 
 bool MDIMain::refusedForHeldLine(const ToolWindow& window) {
@@ -556,7 +554,7 @@ bool MDIMain::refusedForHeldLine(const ToolWindow& window) {
     WindowId id = WindowId::None;
     for (const auto& entry : ToolWindowTable())
         if (book_.get(entry.id) == &window) id = entry.id;
-    for (const classComm* port : {&portPrimary(), &portSecondary()})
+    for (classComm* port : {&portPrimary(), &portSecondary()})
         if (port->RegisteredOnLine(callbacks) && heldLineRefuses(*port, id)) return true;
     return false;
 }

@@ -11,6 +11,7 @@
 #include "testmode/testmodeprotocol.h"
 #include "transfer/formparmsgetcurrent.h"
 #include "windowbase/modemform.h"
+#include "windowbase/shellhost.h"
 
 namespace tgx {
 
@@ -94,13 +95,7 @@ class TestModeForm : public ModemForm<Host>, public ParmsReceiver {
         return isWindow(who, {WindowId::formParmsGetCurrent, WindowId::formParmsRdWr});
     }
     bool isWindow(const QObject* who, std::initializer_list<WindowId> ids) const {
-        const auto* widget = who && who->isWidgetType() ? static_cast<const QWidget*>(who) : nullptr;
-        if (!widget) return false;
-        for (WindowId id : ids) {
-            const ToolWindow* w = Base::shell_.toolWindow(id);
-            if (w && w->holdsWidget(widget)) return true;
-        }
-        return false;
+        return ToolWindowAmong(Base::shell_, who, ids) != WindowId::None;
     }
 
     virtual void activated() = 0;

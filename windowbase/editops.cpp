@@ -154,8 +154,7 @@ void SetFirstFocus(QWidget* window, QWidget* control) {
 void ChangeControlsKeepingKeyboard(QWidget* window, QWidget* next, const std::function<void()>& change) {
     QWidget* focus = QApplication::focusWidget();
     const bool keyboardHere = focus && window->isAncestorOf(focus);
-    QMdiSubWindow* sub = nullptr;
-    for (QWidget* w = window; w && !sub; w = w->parentWidget()) sub = qobject_cast<QMdiSubWindow*>(w);
+    QMdiSubWindow* sub = ChildWindowHolding(window);
     // The control the window gives the keyboard back to as it comes to the front.
     const QPointer<QWidget> had = keyboardHere ? focus : KeyboardComingBack(sub);
     change();

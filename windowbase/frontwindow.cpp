@@ -55,9 +55,8 @@ class KeptKeyboard : public QObject {
 
 // The child window of the area that holds `w`.
 QMdiSubWindow* ChildWindowOf(const QMdiArea* mdi, QWidget* w) {
-    for (; w; w = w->parentWidget())
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return sub->mdiArea() == mdi ? sub : nullptr;
-    return nullptr;
+    QMdiSubWindow* sub = ChildWindowHolding(w);
+    return sub && sub->mdiArea() == mdi ? sub : nullptr;
 }
 
 // Watches the area's child windows: the toolkit would hand the front of a window that leaves it to the
@@ -146,6 +145,12 @@ void BringWorkingWindowToFront(QMdiArea* mdi) {
     if (!mdi) return;
     if (QMdiSubWindow* front = mdi->currentSubWindow(); front && ShownAndNotMinimised(mdi, front)) return;
     if (QMdiSubWindow* next = WindowBeneath(mdi, nullptr)) mdi->setActiveSubWindow(next);
+}
+
+QMdiSubWindow* ChildWindowHolding(QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return sub;
+    return nullptr;
 }
 
 QWidget* KeyboardComingBack(const QMdiSubWindow* sub) {

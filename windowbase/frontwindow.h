@@ -10,6 +10,9 @@ class QWidget;
 
 namespace tgx {
 
+// The child window (of whichever area) that is `w` or holds it; null where none does.
+QMdiSubWindow* ChildWindowHolding(QWidget* w);
+
 // The window activated most recently before `leaving` that is visible and not minimised; null where
 // there is none.
 QMdiSubWindow* WindowBeneath(const QMdiArea* mdi, const QMdiSubWindow* leaving);

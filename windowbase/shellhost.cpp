@@ -35,6 +35,16 @@ void ShowLoadedWindow(ShellHost& shell, const ToolWindow& window, QMdiSubWindow*
     shell.mdiArea()->setActiveSubWindow(sub);
 }
 
+WindowId ToolWindowAmong(const ShellHost& shell, const QObject* who, std::initializer_list<WindowId> among) {
+    const auto* widget = who && who->isWidgetType() ? static_cast<const QWidget*>(who) : nullptr;
+    if (!widget) return WindowId::None;
+    for (WindowId id : among) {
+        const ToolWindow* w = shell.toolWindow(id);
+        if (w && w->holdsWidget(widget)) return id;
+    }
+    return WindowId::None;
+}
+
 bool ShowAfresh(ShellHost& shell, WindowId id, const WindowOptions& options) {
     ToolWindow* window = shell.toolWindow(id);
     if (!window) return false;

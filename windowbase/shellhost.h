@@ -6,12 +6,14 @@
 #include <QMetaObject>
 #include <Qt>
 #include <functional>
+#include <initializer_list>
 
 #include "core/radioparms.h"
 #include "windowbase/toolwindow.h"
 
 class QMdiArea;
 class QMdiSubWindow;
+class QObject;
 class QWidget;
 
 namespace tgx {
@@ -74,6 +76,11 @@ QMdiSubWindow* AddChildWindow(ShellHost& shell, const ToolWindow& window, QWidge
 // (`unload`); any other shows, fitted inside the client area (its load may have grown it), in front.
 void ShowLoadedWindow(ShellHost& shell, const ToolWindow& window, QMdiSubWindow* sub,
                       const std::function<void()>& unload);
+
+// Which of the tool windows `among` `who` (the window a port asks about) is, by each window's widget
+// (`ToolWindow::holdsWidget`), the first in that order; None where it is none of them or no widget.
+// The runs that let the windows they work through act on their line ask it.
+WindowId ToolWindowAmong(const ShellHost& shell, const QObject* who, std::initializer_list<WindowId> among);
 
 // Shows a window afresh with `options`: one that is open is closed first, as an open window would
 // only come to the front with the options it has. False when it is not registered or stays open.
