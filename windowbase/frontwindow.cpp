@@ -136,9 +136,24 @@ QMdiSubWindow* WindowBeneath(const QMdiArea* mdi, const QMdiSubWindow* leaving) 
     return nullptr;
 }
 
+namespace {
+
+// Activates the window, the keyboard going back to `had`, the control that had it as the window last
+// left the front: the toolkit's own memory of that control does not survive the control's move onto a
+// page that scrolls, and would put the keyboard on the first control of the page.
+void ActivateWithKeyboard(QMdiSubWindow* sub, const QPointer<QWidget>& had) {
+    QMdiArea* mdi = sub->mdiArea();
+    mdi->setActiveSubWindow(sub);
+    if (had && had->isEnabled() && had->isVisible() && mdi->activeSubWindow() == sub)
+        had->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace
+
 void HandFrontOn(QMdiArea* mdi, QMdiSubWindow* leaving) {
     if (!mdi || !leaving || !InFront(mdi, leaving)) return;
-    if (QMdiSubWindow* next = WindowBeneath(mdi, leaving)) mdi->setActiveSubWindow(next);
+    if (QMdiSubWindow* next = WindowBeneath(mdi, leaving))
+        ActivateWithKeyboard(next, KeyboardComingBack(next));
 }
 
 void BringWorkingWindowToFront(QMdiArea* mdi) {
@@ -161,11 +176,11 @@ QWidget* KeyboardComingBack(const QMdiSubWindow* sub) {
 void BringToFront(QMdiSubWindow* sub) {
     if (!sub || !sub->mdiArea()) return;
     const bool icon = sub->isMinimized();
-    const QPointer<QWidget> had = icon ? KeyboardComingBack(sub) : nullptr;
+    // A window already in front keeps the keyboard where it is.
+    const bool comingBack = icon || sub->mdiArea()->activeSubWindow() != sub;
+    const QPointer<QWidget> had = comingBack ? KeyboardComingBack(sub) : nullptr;
     if (icon) sub->showNormal();
-    sub->mdiArea()->setActiveSubWindow(sub);
-    if (had && had->isEnabled() && had->isVisible() && sub->mdiArea()->activeSubWindow() == sub)
-        had->setFocus(Qt::OtherFocusReason);
+    ActivateWithKeyboard(sub, had);
 }
 
 void KeepFrontByActivationHistory(QMdiArea* mdi) {

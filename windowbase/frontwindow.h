@@ -17,7 +17,8 @@ QMdiSubWindow* ChildWindowHolding(QWidget* w);
 // there is none.
 QMdiSubWindow* WindowBeneath(const QMdiArea* mdi, const QMdiSubWindow* leaving);
 
-// Where `leaving` is the window in front, the window beneath it comes to the front.
+// Where `leaving` is the window in front, the window beneath it comes to the front, with the keyboard
+// on the control that had it there.
 void HandFrontOn(QMdiArea* mdi, QMdiSubWindow* leaving);
 
 // A window in front that is minimised (or none in front) while windows a person can work in stand:
@@ -30,7 +31,8 @@ QWidget* KeyboardComingBack(const QMdiSubWindow* sub);
 
 // Brings a child window to the front as a person choosing it from a menu means it: a minimised one
 // is restored first, to work in with the keyboard, not activated as an icon that hands the front
-// straight back to the window it came from.
+// straight back to the window it came from. A window coming back has the keyboard on the control that
+// had it there.
 void BringToFront(QMdiSubWindow* sub);
 
 // Has every child window of the area, those open and those still to come, hand the front on by

@@ -2,8 +2,9 @@
 // handling and shortcuts): Ctrl+PgUp/PgDn and a tab's access key turn the Setup window's tabs with
 // the keyboard on a control of the page and no value changed; Arrange Icons lines the minimised
 // windows up; Ctrl+F4 closes the window in front as Ctrl+W does; the keyboard is back in the window
-// in front after a menu shut with Escape and an arrangement; and the Window list gives no two windows
-// one access key.
+// in front after a menu shut with Escape and an arrangement, and in a window brought back after its
+// controls went onto a scrolling page, where it left it; and the Window list gives no two windows one
+// access key.
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QtTest/QTest>
@@ -256,6 +258,42 @@ TEST_F(DesktopKeys, AnArrangementAfterAMenuShutWithEscapeLeavesTheKeyboardInTheW
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_EQ(mdi()->activeSubWindow(), front);
     EXPECT_TRUE(KeyboardIn(front)) << Named(QApplication::focusWidget());
+}
+
+// Tiled in a client area too small for them, the terminals' controls go onto pages that scroll. Each
+// terminal brought back afterwards, chosen from the Window list or come to the front as the one above
+// it closes, takes the keyboard on the line it was typing in, not on the first control of its page.
+TEST_F(DesktopKeys, AWindowBroughtBackAfterATilingHasTheKeyboardOnTheControlThatHadIt) {
+    main->resize(640, 480);
+    Settle();
+    std::vector<std::pair<QMdiSubWindow*, QPointer<QWidget>>> windows;
+    for (const char* item : {"menuUtilsHexPrimary", "menuUtilsTextPrimary"}) {
+        QMdiSubWindow* sub = open(item);
+        ASSERT_NE(sub, nullptr) << item;
+        ASSERT_TRUE(KeyboardIn(sub)) << item << ": " << Named(QApplication::focusWidget());
+        windows.emplace_back(sub, QApplication::focusWidget());
+    }
+    press(Qt::Key_W, Qt::AltModifier);
+    press(Qt::Key_T);
+    for (const auto& [sub, had] : windows)
+        ASSERT_FALSE(sub->widget()->findChildren<QScrollArea*>().isEmpty())
+            << sub->windowTitle().toStdString() << " had room enough: its controls went onto no page";
+    auto expectKeyboardBack = [](QMdiSubWindow* sub, const QPointer<QWidget>& had) {
+        ASSERT_TRUE(had);
+        EXPECT_EQ(QApplication::focusWidget(), had.data())
+            << sub->windowTitle().toStdString() << ": the keyboard is on "
+            << Named(QApplication::focusWidget());
+    };
+    for (const Qt::Key number : {Qt::Key_1, Qt::Key_2, Qt::Key_1, Qt::Key_2}) {
+        press(Qt::Key_W, Qt::AltModifier);
+        press(number);
+        const auto& [sub, had] = windows[number - Qt::Key_1];
+        ASSERT_EQ(mdi()->activeSubWindow(), sub);
+        expectKeyboardBack(sub, had);
+    }
+    press(Qt::Key_F4, Qt::ControlModifier);
+    ASSERT_EQ(mdi()->activeSubWindow(), windows[0].first);
+    expectKeyboardBack(windows[0].first, windows[0].second);
 }
 
 // ---- the Window list
