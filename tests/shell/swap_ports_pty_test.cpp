@@ -390,6 +390,32 @@ TEST_F(SwapPtyTest, ShowingTheTuningWindowLeavesItsStepsToTheDacValuesWindow) {
         << testing::PrintToString(one.commands);
 }
 
+// A keyed power calibration fetches the modem's settings (F9) through the current-settings window:
+// that window works for the calibration, so its reads reach the modem on the line the keyed
+// transmitter holds, unrefused and before anything unkeys it (the settings taken, the calibration
+// then starts its point afresh).
+TEST_F(SwapPtyTest, AKeyedCalibrationsSettingsFetchStillReachesItsLine) {
+    ASSERT_NO_FATAL_FAILURE(StartPowerCalibration(*this));
+    formProgPwr* w = Power(*this);
+    ToolWindow* fetch = main->windows().get(WindowId::formParmsGetCurrent);
+    boxes.clear();
+    const size_t heard = one.commands.size();
+    ASSERT_TRUE(w->Form_KeyDown(Qt::Key_F9, {}));
+    ASSERT_TRUE(waitFor([&] { return fetch->loaded() || !boxTexts().empty(); })) << boxTexts();
+    ASSERT_TRUE(waitFor([&] {
+        return !boxTexts().empty() ||
+               (!fetch->loaded() && w->logic.protocol.idle() && one.pendingReplies() == 0);
+    }));
+    EXPECT_EQ(boxTexts(), "");
+    const auto since = one.commands.begin() + static_cast<std::ptrdiff_t>(heard);
+    const auto read = std::find(since, one.commands.end(), "DEV00NOVPARD");
+    const auto unkeyed = std::find(since, one.commands.end(), "TXOFF");
+    const std::string after = testing::PrintToString(std::vector<std::string>(since, one.commands.end()));
+    EXPECT_NE(read, one.commands.end()) << "the fetch read the modem: " << after;
+    EXPECT_LT(read - since, unkeyed - since) << "read while the transmitter was keyed: " << after;
+    ASSERT_NO_FATAL_FAILURE(EndPowerCalibration(*this));
+}
+
 // A keyed power calibration, then the flash window brought in over it: the flash's opening and
 // activation leave the calibration's line at its rate and handshake (its polls and its TXOFF are read
 // at that rate), OK is refused naming the calibration, and the calibration's Cancel still unkeys.
