@@ -161,16 +161,76 @@ void Cycle(const std::vector<Claim>& claims, QWidget* focus) {
 
 // Whether a menu of the main window's bar has the key; a menu the modes hide keeps its key, which then
 // makes the key ambiguous and does nothing at all.
-bool MenuHasKey(QMdiArea* area, const QKeySequence& key) {
-    auto* main = qobject_cast<QMainWindow*>(area->window());
-    auto* bar = main ? qobject_cast<QMenuBar*>(main->menuWidget()) : nullptr;
+bool MenuHasKey(QMenuBar* bar, const QKeySequence& key) {
     if (!bar) return false;
     for (QAction* a : bar->actions())
         if (Matches(a->text(), key)) return true;
     return false;
 }
 
+QMenuBar* MenuBarOf(QMdiArea* area) {
+    auto* main = qobject_cast<QMainWindow*>(area->window());
+    return main ? qobject_cast<QMenuBar*>(main->menuWidget()) : nullptr;
+}
+
+// The menu bar takes the keyboard as Alt alone gives it on the desktop the tool's windows come from:
+// its first menu marked, a menu's letter or the arrows open a menu, Escape leaves. Qt keeps that mode
+// for an Alt that the platform reports with its own modifier, which X11 does not; failing the mode,
+// the first menu opens.
+void EnterMenuBar(QMenuBar* bar) {
+    QKeyEvent altOverride(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(bar->window(), &altOverride);
+    QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(bar->window(), &altDown);
+    QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar->window(), &altUp);
+    if (bar->activeAction()) return;
+    for (QAction* a : bar->actions())
+        if (a->isVisible() && a->isEnabled()) {
+            bar->setActiveAction(a);
+            return;
+        }
+}
+
 }  // namespace
+
+bool ChildAccessKeys::menuBarKey(QObject* watched, QEvent* event) {
+    if (enteringBar_) return false;
+    if (event->type() == QEvent::MouseButtonPress) altAlone_ = false;
+    // A key taken as a shortcut (Alt and a letter) comes as its override alone, with no key press.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() != Qt::Key_Alt)
+        altAlone_ = false;
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    QMenuBar* bar = MenuBarOf(area_);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // Keys of the main window itself, not of a box or a menu open over it.
+    const bool mainWindowKey = bar && widget && widget->window() == bar->window() &&
+                               bar->window()->isActiveWindow() && !QApplication::activePopupWidget() &&
+                               !QApplication::activeModalWidget();
+    const bool altOnly = key->key() == Qt::Key_Alt && !(key->modifiers() & ~Qt::AltModifier);
+    if (event->type() == QEvent::KeyPress) {
+        if (key->isAutoRepeat()) return false;
+        altAlone_ = altOnly && mainWindowKey;
+        if (altAlone_) barWasOn_ = bar->activeAction() != nullptr;
+        if (key->keyCombination() != QKeyCombination(Qt::NoModifier, Qt::Key_F10) || !mainWindowKey)
+            return false;
+        if (!bar->activeAction()) {
+            enteringBar_ = true;
+            EnterMenuBar(bar);
+            enteringBar_ = false;
+        }
+        return true;
+    }
+    if (!altOnly || !altAlone_ || key->isAutoRepeat()) return false;
+    altAlone_ = false;
+    // Where the toolkit itself handed the bar the keyboard, or Alt let go of it, it stays so.
+    if (!mainWindowKey || barWasOn_ || bar->activeAction()) return false;
+    enteringBar_ = true;
+    EnterMenuBar(bar);
+    enteringBar_ = false;
+    return false;
+}
 
 ChildAccessKeys::ChildAccessKeys(QMdiArea* area) : QObject(area), area_(area) {
     qApp->installEventFilter(this);
@@ -181,6 +241,7 @@ ChildAccessKeys::~ChildAccessKeys() {
 }
 
 bool ChildAccessKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (menuBarKey(watched, event)) return true;
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
@@ -213,7 +274,7 @@ bool ChildAccessKeys::eventFilter(QObject* watched, QEvent* event) {
     // window shares with a menu of the bar acts in the window. Accepting the override keeps the key
     // from the shortcuts, and the key press that follows acts.
     const bool tabAlone = claims.size() == 1 && claims.front().tab >= 0;
-    if (!tabAlone && !MenuHasKey(area_, pressed)) return QObject::eventFilter(watched, event);
+    if (!tabAlone && !MenuHasKey(MenuBarOf(area_), pressed)) return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
         if (claims.size() == 1)
             Act(claims.front());

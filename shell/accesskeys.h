@@ -22,7 +22,12 @@ class ChildAccessKeys : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // F10, or Alt pressed and let go alone, in the main window: the menu bar takes the keyboard.
+    bool menuBarKey(QObject* watched, QEvent* event);
     QMdiArea* area_;
+    bool altAlone_ = false;  // Alt is down and nothing else was pressed since
+    bool barWasOn_ = false;  // the menu bar had the keyboard as Alt went down
+    bool enteringBar_ = false;
 };
 
 }  // namespace tgx

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -595,6 +596,55 @@ INSTANTIATE_TEST_SUITE_P(Windows, AccessKeys, ::testing::ValuesIn(kAccessKeys), 
     return ToolWindowInfo(info.param.id).name + std::string("_") +
            QKeySequence(info.param.key).toString().toStdString();
 });
+
+// Where the window in front takes a menu's letter (Alt+P is "&Power:" of the DAC values), the menus
+// are still reached from the keyboard: F10, or Alt pressed and let go alone (as X11 reports it, with
+// no modifier of its own), gives the menu bar the keyboard, and the letter then opens that menu.
+struct MenuBarKey {
+    const char* name;
+    bool altAlone;  // else F10
+};
+
+class MenuBarKeys : public ShellTest, public ::testing::WithParamInterface<MenuBarKey> {
+  protected:
+    HeldTimers windowClocks{ToolWindowTimer};
+};
+
+TEST_P(MenuBarKeys, TheMenuBarTakesTheKeyboardAndAMenusLetterOpensIt) {
+    start();
+    engineeringFlag = productionFlag = true;
+    main->ApplyMenuGating();
+    showPastSplash();
+    QWidget* form = OpenInFront(*main, WindowId::formDacVals);
+    ASSERT_NE(form, nullptr);
+    QCoreApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && form->isAncestorOf(focus));
+    if (GetParam().altAlone) {
+        // As X11 reports Alt: no modifier on its own press (the toolkit's test keys would add one).
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier);
+        QApplication::sendEvent(focus, &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QApplication::sendEvent(focus, &up);
+    } else {
+        QTest::keyClick(focus, Qt::Key_F10);
+    }
+    QCoreApplication::processEvents();
+    QMenuBar* bar = main->menuBar();
+    ASSERT_NE(bar->activeAction(), nullptr) << "the menu bar did not take the keyboard";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened before its letter";
+    QWidget* keys = QWidget::keyboardGrabber() ? QWidget::keyboardGrabber() : QApplication::focusWidget();
+    QTest::keyClick(keys, Qt::Key_P);
+    QCoreApplication::processEvents();
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr) << "P opened no menu";
+    EXPECT_EQ(popup->title().toStdString(), "&Production Test");
+    popup->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MenuBarKeys,
+                         ::testing::Values(MenuBarKey{"F10", false}, MenuBarKey{"AltAlone", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Captions of one window that share a letter with a menu and with each other: each press takes the
 // keyboard to the next of them, round to the first, and the menu stays shut.
