@@ -98,7 +98,7 @@ formTstArray::formTstArray(ShellHost& shell, TstArrayMemory& memory) : LoadedFor
     addRow("Packets Tx'ed:", labelPacketsTxed);
     layout->addLayout(grid);
 
-    frameComPort = new QGroupBox("Com Po&rt:", this);
+    frameComPort = new QGroupBox("Co&m Port:", this);
     auto* ports = new QHBoxLayout(frameComPort);
     optionPrimaryCom = new QRadioButton("Primary", frameComPort);
     optionSecondaryCom = new QRadioButton("Secondary", frameComPort);

@@ -82,7 +82,7 @@ formUserTest::formUserTest(ShellHost& shell, UserTestMemory& memory) : ModemForm
     layout->addWidget(new QLabel("F5: Tx on Tx Freq", this));
     layout->addWidget(new QLabel("F6: Rx on Rx Freq", this));
     auto* buttons = new QHBoxLayout;
-    buttonProgSelectedChan = new QPushButton("P&rogram Selected Chan", this);
+    buttonProgSelectedChan = new QPushButton("&Program Selected Chan", this);
     buttonClose = new QPushButton("&Close", this);
     AddDefaultButtons(this, nullptr, buttonClose);
     buttons->addWidget(buttonProgSelectedChan);

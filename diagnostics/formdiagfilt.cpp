@@ -44,13 +44,13 @@ struct LimitField {
 
 const std::array<LimitField, 8> kLimitFields{{
     {"&Low RSSI:", numfield::SignedUserDecimal, "0", -140, -30, 4, 1, 10, &DiagAlarmLimits::lowRssi},
-    {"Hi&gh RSSI:", numfield::SignedUserDecimal, "0", -140, -30, 4, 1, 10, &DiagAlarmLimits::highRssi},
+    {"&High RSSI:", numfield::SignedUserDecimal, "0", -140, -30, 4, 1, 10, &DiagAlarmLimits::highRssi},
     {"&Low Temp:", numfield::SignedUserDecimal, "0", -80, 180, 3, 1, 10, &DiagAlarmLimits::lowTemperature},
-    {"Hi&gh Temp:", numfield::SignedUserDecimal, "0", -80, 180, 3, 1, 10, &DiagAlarmLimits::highTemperature},
+    {"&High Temp:", numfield::SignedUserDecimal, "0", -80, 180, 3, 1, 10, &DiagAlarmLimits::highTemperature},
     {"&Low Batt:", numfield::UserFloat, "0.0", 3, 24, 4, 0.1, 1, &DiagAlarmLimits::lowBattery},
-    {"Hi&gh Batt:", numfield::UserFloat, "0.0", 3, 24, 4, 0.1, 1, &DiagAlarmLimits::highBattery},
+    {"&High Batt:", numfield::UserFloat, "0.0", 3, 24, 4, 0.1, 1, &DiagAlarmLimits::highBattery},
     {"&Low Fwd Pwr:", numfield::UserFloat, "0.0", 0, 8, 3, 0.1, 1, &DiagAlarmLimits::lowFwdPower},
-    {"Hi&gh Fwd Pwr:", numfield::UserFloat, "0.0", 0, 8, 3, 0.1, 1, &DiagAlarmLimits::highFwdPower},
+    {"&High Fwd Pwr:", numfield::UserFloat, "0.0", 0, 8, 3, 0.1, 1, &DiagAlarmLimits::highFwdPower},
 }};
 
 bool FileExists(const std::string& path) {
@@ -121,7 +121,7 @@ formDiagFilt::formDiagFilt(ShellHost& shell, DiagFiltWindow& entry) : shell_(she
     optionDefault->setAutoExclusive(false);
     auto* labelId = new QLabel("ID En&try:", frameIds);
     labelId->setBuddy(textFilterID->textDigits());
-    auto* labelIpAddr = new QLabel("IP Add&ress:", frameIds);
+    auto* labelIpAddr = new QLabel("I&P Address:", frameIds);
     labelIpAddr->setBuddy(textNvxAddr->textDigits());
     auto* labelList = new QLabel("&ID List:", frameIds);
     labelList->setBuddy(comboFilterIDs);
@@ -140,8 +140,7 @@ formDiagFilt::formDiagFilt(ShellHost& shell, DiagFiltWindow& entry) : shell_(she
     ids->addWidget(buttonDelete, 2, 2);
     grid->addWidget(frameIds, 1, 0, 1, 2);
 
-    // Every letter of "Open" is a main menu's or OK's: the button is reached by Tab.
-    buttonOpen = new QPushButton("Open", this);
+    buttonOpen = new QPushButton("O&pen", this);
     buttonOpen->setToolTip("Open a File Containing Diagnostic Info");
     buttonSave = new QPushButton("&Save", this);
     buttonSave->setToolTip("Save a File Containing Diagnostic Info");

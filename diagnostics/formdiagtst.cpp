@@ -94,7 +94,7 @@ formDiagTst::formDiagTst(ShellHost& shell, DiagTstSettings& kept) : LoadedForm(s
     setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    auto* frameComPort = new QGroupBox("Com Po&rt:", this);
+    auto* frameComPort = new QGroupBox("Co&m Port:", this);
     auto* portBox = new QVBoxLayout(frameComPort);
     optionPrimaryComm = new QRadioButton("Primary", frameComPort);
     optionSecondaryComm = new QRadioButton("Secondary", frameComPort);

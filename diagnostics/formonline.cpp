@@ -129,7 +129,7 @@ formOnLine::formOnLine(ShellHost& shell, OnlineWindow& entry) : ModemForm(shell)
     outer->addLayout(grid);
 
     checkPause = new QCheckBox("P&ause", this);
-    checkDmpMode = new QCheckBox("&DMP Mode", this);
+    checkDmpMode = new QCheckBox("DMP &Mode", this);
     checkDmpMode->setVisible(false);
     buttonStartOnlineNVX = new QPushButton("Start", this);
     buttonStopOnlineNVX = new QPushButton("Stop", this);

@@ -17,9 +17,9 @@ namespace tgx {
 namespace {
 
 constexpr std::array<const char*, kDacRowCount> kRowCaptions{
-    "Powe&r:", "Modulat&ion:", "Front-En&d:", "Rx FC &8:", "Rx FC &5:", "Tx FC &8:", "Tx FC &5:"};
+    "&Power:", "&Modulation:", "Front-En&d:", "Rx FC &8:", "Rx FC &5:", "Tx FC &8:", "Tx FC &5:"};
 constexpr std::array<const char*, 5> kSingleCaptions{
-    "Rx &Gain Adj:", "&Tx Deviation Adj:", "RSSI C&al Adj:", "Power Cal Ad&j:", "Fre&q Warp Adj:"};
+    "&Rx Gain Adj:", "&Tx Deviation Adj:", "RSSI C&al Adj:", "Power Cal Ad&j:", "Fre&q Warp Adj:"};
 
 }  // namespace
 

@@ -96,11 +96,11 @@ QWidget* ProdFreqsView::buildFrequenciesTab() {
     auto* page = new QWidget;
     QGroupBox* frame = makeFrame(PfFrame::FrequencySettings, "Frequency Settings:");
     auto* g = new QGridLayout(frame);
-    g->addWidget(BuddyCaption("&Radio:", list(PfList::RadioType)), 0, 0);
+    g->addWidget(BuddyCaption("Ra&dio:", list(PfList::RadioType)), 0, 0);
     g->addWidget(list(PfList::RadioType), 0, 1);
     g->addWidget(BuddyCaption("R&ange:", list(PfList::RadioRange)), 1, 0);
     g->addWidget(list(PfList::RadioRange), 1, 1);
-    g->addWidget(BuddyCaption("R&x Offset:", list(PfList::RxOffset)), 0, 2);
+    g->addWidget(BuddyCaption("&Rx Offset:", list(PfList::RxOffset)), 0, 2);
     g->addWidget(list(PfList::RxOffset), 0, 3);
     g->addWidget(BuddyCaption("&Tx Offset:", list(PfList::TxOffset)), 1, 2);
     g->addWidget(list(PfList::TxOffset), 1, 3);
@@ -119,7 +119,7 @@ QWidget* ProdFreqsView::buildFrequenciesTab() {
     freqs->addWidget(Plain("Chan"), 1, 0);
     freqs->addWidget(Plain("Rx Frequency"), 1, 1);
     freqs->addWidget(Plain("Tx Frequency:"), 1, 2);
-    const std::array<const char*, kTunePointCount> rows{"&Low:", "Mi&d:", "Hi&gh:"};
+    const std::array<const char*, kTunePointCount> rows{"&Low:", "&Mid:", "&High:"};
     for (int p = 0; p < kTunePointCount; ++p) {
         freqs->addWidget(BuddyCaption(rows[static_cast<std::size_t>(p)], field(RxFreqField(p))), p + 2, 0);
         freqs->addWidget(field(RxFreqField(p)), p + 2, 1);
@@ -183,7 +183,7 @@ QWidget* ProdFreqsView::buildRssiTab() {
     labelRssiTempCompDbmValue = new QLabel;
     tg->addWidget(BuddyCaption("&Temp Point:", list(PfList::RssiTempPoint)), 0, 0);
     tg->addWidget(list(PfList::RssiTempPoint), 0, 1);
-    tg->addWidget(BuddyCaption("Tempe&rature (C):", field(PfField::RssiTemp)), 1, 0);
+    tg->addWidget(BuddyCaption("Te&mperature (C):", field(PfField::RssiTemp)), 1, 0);
     tg->addWidget(field(PfField::RssiTemp), 1, 1);
     tg->addWidget(Plain("C"), 1, 2);
     tg->addWidget(BuddyCaption("R&SSI Point:", list(PfList::RssiTempCompPoint)), 2, 0);
@@ -204,7 +204,7 @@ QWidget* ProdFreqsView::buildRssiTab() {
     labelRssiCalDbmValue = new QLabel;
     cg->addWidget(BuddyCaption("R&SSI Point:", list(PfList::RssiCalPoint)), 0, 0);
     cg->addWidget(list(PfList::RssiCalPoint), 0, 1);
-    cg->addWidget(BuddyCaption("RSSI (d&Bm):", slider(PfSlider::RssiDbmValue)), 1, 0);
+    cg->addWidget(BuddyCaption("RSSI (dB&m):", slider(PfSlider::RssiDbmValue)), 1, 0);
     cg->addWidget(slider(PfSlider::RssiDbmValue), 1, 1);
     cg->addWidget(labelRssiCalDbmValue, 1, 2);
     cg->addWidget(BuddyCaption("RSSI &A/D Value:", field(PfField::RssiCalA2D)), 2, 0);

@@ -154,9 +154,7 @@ void RadioParmsView::build() {
     auto* top = new QVBoxLayout(this);
     tabModemRadioParms = new QTabWidget;
     // A page taller than the client area scrolls rather than squeeze its rows.
-    // "Modem" has only main menus' letters and OK's and the page's IDs': Ctrl+PgUp and Ctrl+PgDn turn
-    // to it.
-    tabModemRadioParms->addTab(ScrollingFrame(buildModemTab()), "Modem");
+    tabModemRadioParms->addTab(ScrollingFrame(buildModemTab()), "&Modem");
     tabModemRadioParms->addTab(ScrollingFrame(buildComTab()), "COM/Analo&g");
     tabModemRadioParms->addTab(ScrollingFrame(buildRadioTab()), "Rad&io");
     tabModemRadioParms->addTab(ScrollingFrame(buildFreqTab()), "Fre&quencies");

@@ -51,7 +51,8 @@ bool Open(const std::string& anchor) {
     // the user can open it by hand. Each request is told, as each one was asked for.
     MsgBoxNamingFiles("The help file " + s.file +
                           " could not be opened: no program to show it was found.\r\n"
-                          "Open the file in a web browser.",
+                          "Open the file in a web browser, or install xdg-open (the xdg-utils package) "
+                          "and a web browser for Help to open it.",
                       MsgButtons::Ok, MsgIcon::Exclamation);
     return false;
 }

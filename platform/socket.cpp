@@ -130,8 +130,15 @@ int mapError(QAbstractSocket::SocketError e, bool connecting) {
 // Why a local port could not be taken, as the user reads it, with the way out where there is one.
 std::string bindFailure(int32_t port, const QString& why, QAbstractSocket::SocketError e) {
     std::string text = "Local port " + std::to_string(port) + " could not be bound: " + Latin1Bytes(why);
-    if (e == QAbstractSocket::SocketAccessError && port > 0 && port < 1024)
-        text += " (local ports below 1024 need the bind privilege, see the README)";
+    if (e == QAbstractSocket::SocketAccessError && port > 0 && port < 1024) {
+        const QString program =
+            QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString("talvoragx");
+        text +=
+            "\r\nOnly a program with the bind privilege may take a local port below 1024: choose a local "
+            "port of 1024 or more, or grant the privilege once with \"sudo setcap "
+            "cap_net_bind_service=+ep " +
+            Latin1Bytes(program) + "\" (again after each new build or install of the program).";
+    }
     return text;
 }
 

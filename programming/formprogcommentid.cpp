@@ -56,7 +56,7 @@ formProgCommentID::formProgCommentID(ShellHost& shell, IdentityMemory& memory) :
     commentLabel->setBuddy(textComment);
     grid->addWidget(commentLabel, 3, 0);
     grid->addWidget(textComment, 3, 1);
-    buttonProgCommentStr = new QPushButton("Program C&omment", this);
+    buttonProgCommentStr = new QPushButton("Program Co&mment", this);
     grid->addWidget(buttonProgCommentStr, 4, 1);
     layout->addLayout(grid);
 

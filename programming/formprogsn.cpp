@@ -50,7 +50,7 @@ formProgSN::formProgSN(ShellHost& shell, IdentityMemory& memory) : IdentityForm(
     textShortID->setNumIncPageUpDn(10);
     textShortID->setText("1");
     const std::pair<const char*, Spinval*> rows[] = {
-        {"&DMP Alpha S/N:", textDmpAlphaID}, {"Decim&al S/N:", textDecimalID}, {"&Short ID:", textShortID}};
+        {"&DMP Alpha S/N:", textDmpAlphaID}, {"Deci&mal S/N:", textDecimalID}, {"&Short ID:", textShortID}};
     int row = 0;
     for (const auto& [caption, field] : rows) {
         auto* label = new QLabel(caption, this);

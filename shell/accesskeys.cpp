@@ -1,12 +1,15 @@
 #include "shell/accesskeys.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <vector>
@@ -19,6 +22,12 @@ namespace {
 // A tab's access key is the tab bar's own shortcut, which turns the page and leaves the keyboard where
 // it was, on the page turned away from; taken before the shortcut map sees it, it puts the keyboard on
 // the page turned to.
+//
+// Qt gives the menu bar and the child window's controls the same window-wide Alt shortcuts, and hands
+// an ambiguous one to each of its owners in turn, starting with whichever registered first: mostly the
+// menu bar, though it registers its keys afresh whenever its menus change. Taking a key the window in
+// front shares with a menu before the shortcut map sees it, and doing what the control does when its
+// key is its own, puts the window first every time, as on the desktop the tool's windows come from.
 
 // A control of the window in front whose access key is the key pressed; a tab bar's tab by index.
 struct Claim {
@@ -98,7 +107,130 @@ void TurnTo(const Claim& c) {
     if (QTabWidget* tabs = TabWidgetOf(bar)) FocusFirstOnPage(tabs);
 }
 
+void Focus(QWidget* w) {
+    if (!w || w->focusPolicy() == Qt::NoFocus) return;
+    w->setFocus(Qt::ShortcutFocusReason);
+    w->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+// Where the keyboard goes for a claim: a caption's field, a group's first control, the control.
+QWidget* FocusTarget(const Claim& c) {
+    if (auto* label = qobject_cast<QLabel*>(c.control)) return label->buddy();
+    if (auto* group = qobject_cast<QGroupBox*>(c.control); group && !group->isCheckable()) {
+        for (QWidget* w = group->nextInFocusChain(); w && w != group; w = w->nextInFocusChain())
+            if (group->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && Usable(w)) return w;
+        return nullptr;
+    }
+    return c.control;
+}
+
+// What the control does with a key that is its own alone: a button, or a caption's button, is pressed
+// as its own key presses it; a checkable group is ticked; a group's first control only takes the
+// keyboard, as a caption's field does.
+void Act(const Claim& c) {
+    if (c.tab >= 0) {
+        TurnTo(c);
+        return;
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(c.control); group && group->isCheckable()) {
+        group->setChecked(!group->isChecked());
+        Focus(group);
+        return;
+    }
+    QWidget* target = FocusTarget(c);
+    auto* button = qobject_cast<QAbstractButton*>(target);
+    const bool press = button && (target == c.control || qobject_cast<QLabel*>(c.control));
+    if (target != c.control) Focus(target);
+    if (press) button->animateClick();
+}
+
+// Several controls of the window sharing the key: each press takes the keyboard to the next of them
+// and presses none.
+void Cycle(const std::vector<Claim>& claims, QWidget* focus) {
+    size_t next = 0;
+    for (size_t i = 0; i < claims.size(); ++i) {
+        QWidget* t = FocusTarget(claims[i]);
+        if (t && (t == focus || t->isAncestorOf(focus))) next = i + 1;
+    }
+    const Claim& c = claims[next % claims.size()];
+    if (c.tab >= 0)
+        TurnTo(c);
+    else
+        Focus(FocusTarget(c));
+}
+
+// Whether a menu of the main window's bar has the key; a menu the modes hide keeps its key, which then
+// makes the key ambiguous and does nothing at all.
+bool MenuHasKey(QMenuBar* bar, const QKeySequence& key) {
+    if (!bar) return false;
+    for (QAction* a : bar->actions())
+        if (Matches(a->text(), key)) return true;
+    return false;
+}
+
+QMenuBar* MenuBarOf(QMdiArea* area) {
+    auto* main = qobject_cast<QMainWindow*>(area->window());
+    return main ? qobject_cast<QMenuBar*>(main->menuWidget()) : nullptr;
+}
+
+// The menu bar takes the keyboard as Alt alone gives it on the desktop the tool's windows come from:
+// its first menu marked, a menu's letter or the arrows open a menu, Escape leaves. Qt keeps that mode
+// for an Alt that the platform reports with its own modifier, which X11 does not; failing the mode,
+// the first menu opens.
+void EnterMenuBar(QMenuBar* bar) {
+    QKeyEvent altOverride(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(bar->window(), &altOverride);
+    QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(bar->window(), &altDown);
+    QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar->window(), &altUp);
+    if (bar->activeAction()) return;
+    for (QAction* a : bar->actions())
+        if (a->isVisible() && a->isEnabled()) {
+            bar->setActiveAction(a);
+            return;
+        }
+}
+
 }  // namespace
+
+bool ChildAccessKeys::menuBarKey(QObject* watched, QEvent* event) {
+    if (enteringBar_) return false;
+    if (event->type() == QEvent::MouseButtonPress) altAlone_ = false;
+    // A key taken as a shortcut (Alt and a letter) comes as its override alone, with no key press.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() != Qt::Key_Alt)
+        altAlone_ = false;
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    QMenuBar* bar = MenuBarOf(area_);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // Keys of the main window itself, not of a box or a menu open over it.
+    const bool mainWindowKey = bar && widget && widget->window() == bar->window() &&
+                               bar->window()->isActiveWindow() && !QApplication::activePopupWidget() &&
+                               !QApplication::activeModalWidget();
+    const bool altOnly = key->key() == Qt::Key_Alt && !(key->modifiers() & ~Qt::AltModifier);
+    if (event->type() == QEvent::KeyPress) {
+        if (key->isAutoRepeat()) return false;
+        altAlone_ = altOnly && mainWindowKey;
+        if (altAlone_) barWasOn_ = bar->activeAction() != nullptr;
+        if (key->keyCombination() != QKeyCombination(Qt::NoModifier, Qt::Key_F10) || !mainWindowKey)
+            return false;
+        if (!bar->activeAction()) {
+            enteringBar_ = true;
+            EnterMenuBar(bar);
+            enteringBar_ = false;
+        }
+        return true;
+    }
+    if (!altOnly || !altAlone_ || key->isAutoRepeat()) return false;
+    altAlone_ = false;
+    // Where the toolkit itself handed the bar the keyboard, or Alt let go of it, it stays so.
+    if (!mainWindowKey || barWasOn_ || bar->activeAction()) return false;
+    enteringBar_ = true;
+    EnterMenuBar(bar);
+    enteringBar_ = false;
+    return false;
+}
 
 ChildAccessKeys::ChildAccessKeys(QMdiArea* area) : QObject(area), area_(area) {
     qApp->installEventFilter(this);
@@ -109,6 +241,7 @@ ChildAccessKeys::~ChildAccessKeys() {
 }
 
 bool ChildAccessKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (menuBarKey(watched, event)) return true;
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
@@ -134,11 +267,20 @@ bool ChildAccessKeys::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (key->modifiers() != Qt::AltModifier) return QObject::eventFilter(watched, event);
-    const std::vector<Claim> claims = Claims(sub->widget(), QKeySequence(key->keyCombination()));
-    // A tab's own key turns to its page and puts the keyboard on the page's first control; accepting
-    // the override keeps the key from the shortcuts, and the key press that follows acts.
-    if (claims.size() != 1 || claims.front().tab < 0) return QObject::eventFilter(watched, event);
-    if (event->type() == QEvent::KeyPress) TurnTo(claims.front());
+    const QKeySequence pressed(key->keyCombination());
+    const std::vector<Claim> claims = Claims(sub->widget(), pressed);
+    if (claims.empty()) return QObject::eventFilter(watched, event);
+    // A tab's own key turns to its page and puts the keyboard on the page's first control; a key the
+    // window shares with a menu of the bar acts in the window. Accepting the override keeps the key
+    // from the shortcuts, and the key press that follows acts.
+    const bool tabAlone = claims.size() == 1 && claims.front().tab >= 0;
+    if (!tabAlone && !MenuHasKey(MenuBarOf(area_), pressed)) return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        if (claims.size() == 1)
+            Act(claims.front());
+        else
+            Cycle(claims, focus);
+    }
     key->accept();
     return true;
 }

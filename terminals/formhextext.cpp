@@ -119,9 +119,7 @@ formHexText::formHexText(ShellHost& shell, int formType, TerminalFields& fields)
     checkDdeEnable->setVisible(false);
     checkDdeEnable->setEnabled(false);
     modes->addWidget(checkDdeEnable);
-    // No access key: the box that lets another program send on a line that may key a radio is ticked
-    // on purpose, by Tab and Space or the mouse, never by a stray Alt and a letter.
-    checkRemoteControl = new QCheckBox("Remote Control", this);
+    checkRemoteControl = new QCheckBox("Re&mote Control", this);
     checkRemoteControl->setToolTip("Let other programs of this user send lines through this window");
     modes->addWidget(checkRemoteControl);
     modes->addStretch();
@@ -140,7 +138,7 @@ formHexText::formHexText(ShellHost& shell, int formType, TerminalFields& fields)
     buttonSend->setDefault(true);
     buttonClearRx = new QPushButton("Clear &Rx", this);
     buttonClearRx->setToolTip("Clear the Rx Data");
-    buttonClearTx = new QPushButton("Clear T&x", this);
+    buttonClearTx = new QPushButton("Clear &Tx", this);
     buttonClearTx->setToolTip("Clear the Tx Data");
     buttonClose = new QPushButton("&Close", this);
     buttonClose->setToolTip("Close the Window");
@@ -176,7 +174,7 @@ formHexText::formHexText(ShellHost& shell, int formType, TerminalFields& fields)
                                             textLocalPort,
                                             labelled("Remote &Address:", textRemoteHost),
                                             textRemoteHost,
-                                            labelled("Remote Por&t:", textRemotePort),
+                                            labelled("Remote &Port:", textRemotePort),
                                             textRemotePort,
                                             buttonTcpUdp};
     column->addWidget(buttonTcpUdp);

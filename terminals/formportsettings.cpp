@@ -85,9 +85,7 @@ formPortSettings::formPortSettings(ShellHost& shell, const WindowOptions&) : Loa
                   "this App.");
     secondary = buildSide(
         "Secondary", "The Secondary Port (Remote Port) is used only for those tools that require two Ports.");
-    // Each letter of "Primary" is a main menu's or a control's of the page: the tab is turned by
-    // Ctrl+PgUp and Ctrl+PgDn.
-    tabPortSettings->addTab(primary.frame->parentWidget(), "Primary");
+    tabPortSettings->addTab(primary.frame->parentWidget(), "&Primary");
     tabPortSettings->addTab(secondary.frame->parentWidget(), "&Secondary");
 
     auto* advancedPage = new QWidget;
@@ -111,7 +109,7 @@ formPortSettings::formPortSettings(ShellHost& shell, const WindowOptions&) : Loa
     const std::pair<const char*, QWidget*> rows[] = {
         {"&DCD   Timeout (S):", textDcdTimeout},           {"S&YNC Character (in Hex):", textSyncChar},
         {"ESC   Character (in He&x):", textEscChar},       {"&CTS   Timeout (S):", textCtsTimeout},
-        {"&TCP/IP Response (S):", textIpResponseInterval}, {"DMP  &Baud Rate:", comboDmpBaudrate}};
+        {"&TCP/IP Response (S):", textIpResponseInterval}, {"D&MP  Baud Rate:", comboDmpBaudrate}};
     int row = 1;
     for (const auto& [caption, control] : rows) {
         auto* label = new QLabel(caption, frameAdvancedSettings);
@@ -125,9 +123,7 @@ formPortSettings::formPortSettings(ShellHost& shell, const WindowOptions&) : Loa
     tabPortSettings->addTab(advancedPage, "&Advanced");
 
     auto* buttons = new QHBoxLayout;
-    // The port's own field has the button's letter: the swap, which moves every window's line, is
-    // pressed on purpose.
-    buttonSwap = new QPushButton("Swap COM Ports", this);
+    buttonSwap = new QPushButton("Swap COM Po&rts", this);
     buttonOk = new QPushButton("&OK", this);
     buttonOk->setDefault(true);
     buttonCancel = new QPushButton("&Cancel", this);
@@ -178,7 +174,7 @@ formPortSettings::Side formPortSettings::buildSide(const char* prefix, const cha
     s.textTcpRemoteHost->setEnabled(false);
     s.textTcpRemotePort->setEnabled(false);
     const std::pair<const char*, QWidget*> rows[] = {
-        {"COM Po&rt:", s.comboPortNum},      {"&Baud Rate:", s.comboBaudRate},
+        {"CO&M Port:", s.comboPortNum},      {"&Baud Rate:", s.comboBaudRate},
         {"Da&ta Bits:", s.comboDataBits},    {"Parit&y:", s.comboParity},
         {"Stop B&its:", s.comboStopBits},    {"DTR Enab&le:", s.comboDtrEnable},
         {"Mo&de:", s.comboTxMode},           {"IP A&ddress:", s.textTcpRemoteHost},

@@ -148,7 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TabKey{"CtrlPgDnOnDteBaudRate", 1, Qt::Key_PageDown, Qt::ControlModifier, 2},
                       TabKey{"CtrlPgUpOnDteBaudRate", 1, Qt::Key_PageUp, Qt::ControlModifier, 0},
                       TabKey{"AltI", 0, Qt::Key_I, Qt::AltModifier, 2},
-                      TabKey{"AltQ", 0, Qt::Key_Q, Qt::AltModifier, 3}),
+                      TabKey{"AltQ", 0, Qt::Key_Q, Qt::AltModifier, 3},
+                      // A main menu's letter too (Program Code's): the window's tab comes first.
+                      TabKey{"AltM", 1, Qt::Key_M, Qt::AltModifier, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- minimised windows

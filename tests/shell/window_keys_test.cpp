@@ -4,10 +4,12 @@
 // presses the window's main action; Escape presses its "&Close" or "&Cancel" button, or closes it.
 // Tab goes through each window's controls to every button, that one among them, and on.
 // No two captions a window shows at once, nor two items of a menu, share an access key unless the
-// design gives it to both.
+// design gives it to both. A window's own access key comes before a main menu's letter, and every
+// caption is the design's, with its access key.
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -32,8 +34,8 @@
 #include "deck/radiotables.h"
 #include "link/formsocketdialog.h"
 #include "shell_fixture.h"
-#include "windowclock.h"
 #include "windowbase/editops.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 namespace {
@@ -352,10 +354,12 @@ const std::vector<DesignSharedKey>& DesignSharedKeys() {
             {"formOffLine", {"&Vpp", "Sa&ve"}},
             {"formOffLine", {"Get &Diags", "Tx Mo&de:"}},
             {"formDiagFilt", {"&Low RSSI:", "&Low Temp:", "&Low Batt:", "&Low Fwd Pwr:"}},
-            {"formDiagFilt", {"Hi&gh RSSI:", "Hi&gh Temp:", "Hi&gh Batt:", "Hi&gh Fwd Pwr:"}},
+            {"formDiagFilt", {"&High RSSI:", "&High Temp:", "&High Batt:", "&High Fwd Pwr:"}},
+            {"formDiagFilt", {"I&P Address:", "O&pen"}},
             {"formProdTest", {"Ad&justments:", "Rx CN Ad&j:"}},
             {"formProdTest", {"Carr&ier:", "D&irect Adjust:"}},
             {"formProdFreqs", {"Power Po&int:", "RSS&I Info"}},
+            {"formProdFreqs", {"RSSI (dB&m):", "Te&mperature (C):"}},
             {"formTune", {"&DDE En:", "Ra&dio:"}},
             {"formTune", {"Ch&annel:", "R&ange:"}},
             {"formTune", {"Power Cal &Verify", "Pre&v Test", "RSSI Cal &Verify"}},
@@ -427,27 +431,6 @@ TEST_P(WindowKeys, NoTwoControlsSeenAtOnceShareAnAccessKey) {
     for (const std::string& f : faults) ADD_FAILURE() << f;
 }
 
-// Alt and a main menu's letter opens that menu whichever window is in front: no caption of a window
-// takes the letter of any menu of the bar, those the modes show among them (a caption that did would
-// act in place of the menu, or share the key with it and leave Alt and the letter walking between
-// the two).
-TEST_P(WindowKeys, NoCaptionTakesTheLetterOfAMainMenu) {
-    QWidget* form = open();
-    ASSERT_NE(form, nullptr);
-    std::map<int, std::string> menus;
-    for (QAction* a : main->menuBar()->actions())
-        if (const QKeySequence key = QKeySequence::mnemonic(a->text()); !key.isEmpty())
-            menus[key[0].key()] = a->text().toStdString();
-    ASSERT_GE(menus.size(), 8u) << "the bar's eight menus";
-    std::set<std::string> faults;
-    for (const auto& view : CaptionViews(form))
-        for (const auto& [key, captions] : view)
-            if (auto menu = menus.find(key); menu != menus.end())
-                for (const std::string& c : captions)
-                    faults.insert("\"" + c + "\" takes the key of \"" + menu->second + "\"");
-    for (const std::string& f : faults) ADD_FAILURE() << f;
-}
-
 INSTANTIATE_TEST_SUITE_P(Windows, WindowKeys, ::testing::ValuesIn(EveryWindow()),
                          [](const auto& info) { return ToolWindowInfo(info.param).name; });
 
@@ -503,31 +486,37 @@ INSTANTIATE_TEST_SUITE_P(Windows, BenchTabOrder,
                          ::testing::Values(WindowId::formProdTest, WindowId::formEngTest),
                          [](const auto& info) { return ToolWindowInfo(info.param).name; });
 
-// Alt and a letter in the window in front: the window's own caption or button acts, and a main menu's
-// letter opens that menu whichever window is in front (Alt+M in a terminal opens Program Code, never
-// ticks a box of the terminal's).
+// Alt and a letter in the window in front: the window's own caption, button, group or tab acts before
+// a menu of the bar that has the letter too, as on the desktop the design was written for; a letter
+// the window does not use opens its menu.
 struct AccessKey {
     WindowId id;
     Qt::Key key;
-    const char* control;  // the caption or button the key belongs to; nullptr: a menu's key
-    const char* menu;     // the menu that opens
+    const char* control;  // the caption, button, group or tab the key belongs to; nullptr: a menu's key
+    const char* menu;     // the menu that opens when the window does not use the key
 };
 
 constexpr AccessKey kAccessKeys[] = {
-    {WindowId::terminalTextPrimary, Qt::Key_M, nullptr, "Progra&m Code"},
-    {WindowId::terminalTextPrimary, Qt::Key_X, "Clear T&x", nullptr},
-    {WindowId::formPortSettings, Qt::Key_R, "COM Po&rt:", nullptr},
-    {WindowId::formPortSettings, Qt::Key_M, nullptr, "Progra&m Code"},
-    {WindowId::formPortSettings, Qt::Key_P, nullptr, "&Production Test"},
+    // Letters of Progra&m Code, &Production Test, &Help and &Utilities, each a caption's of the window.
+    {WindowId::formPortSettings, Qt::Key_M, "CO&M Port:", nullptr},
+    {WindowId::formDacVals, Qt::Key_M, "&Modulation:", nullptr},
+    {WindowId::formDacVals, Qt::Key_P, "&Power:", nullptr},
+    {WindowId::formProgCommentID, Qt::Key_M, "Program Co&mment", nullptr},
+    {WindowId::formProgSN, Qt::Key_M, "Deci&mal S/N:", nullptr},
+    {WindowId::formTstArray, Qt::Key_M, "Co&m Port:", nullptr},
+    {WindowId::formOnLine, Qt::Key_M, "DMP &Mode", nullptr},
+    {WindowId::terminalHexPrimary, Qt::Key_M, "Re&mote Control", nullptr},
+    {WindowId::terminalTextUdp, Qt::Key_P, "Remote &Port:", nullptr},
+    {WindowId::formProdFreqs, Qt::Key_M, "&Mid:", nullptr},
+    {WindowId::formProdFreqs, Qt::Key_H, "&High:", nullptr},
+    // A letter no menu has: the toolkit's own access key.
+    {WindowId::formPortSettings, Qt::Key_R, "Swap COM Po&rts", nullptr},
+    // Letters the window does not use.
+    {WindowId::formPortSettings, Qt::Key_F, nullptr, "&File"},
     {WindowId::formPortSettings, Qt::Key_W, nullptr, "&Window"},
-    {WindowId::formDacVals, Qt::Key_I, "Modulat&ion:", nullptr},
-    {WindowId::formDacVals, Qt::Key_R, "Powe&r:", nullptr},
     {WindowId::formDacVals, Qt::Key_H, nullptr, "&Help"},
-    {WindowId::formProgCommentID, Qt::Key_O, "Program C&omment", nullptr},
-    {WindowId::formProgCommentID, Qt::Key_M, nullptr, "Progra&m Code"},
-    {WindowId::formProgSN, Qt::Key_A, "Decim&al S/N:", nullptr},
     {WindowId::formProgSN, Qt::Key_U, nullptr, "&Utilities"},
-    {WindowId::formDiagFilt, Qt::Key_H, nullptr, "&Help"},
+    {WindowId::terminalTextPrimary, Qt::Key_N, nullptr, "E&ngineer"},
 };
 
 class AccessKeys : public ShellTest, public ::testing::WithParamInterface<AccessKey> {
@@ -551,27 +540,29 @@ class AccessKeys : public ShellTest, public ::testing::WithParamInterface<Access
     }
 };
 
-// A visible control of the form with the given caption.
+// A visible control of the form with the given caption: a label, a button or a group.
 QWidget* Captioned(QWidget* form, const char* caption) {
     for (QWidget* w : form->findChildren<QWidget*>()) {
         if (!w->isVisible()) continue;
         if (auto* l = qobject_cast<QLabel*>(w); l && l->text() == caption) return w;
         if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->text() == caption) return w;
+        if (auto* g = qobject_cast<QGroupBox*>(w); g && g->title() == caption) return w;
     }
     return nullptr;
 }
 
-TEST_P(AccessKeys, TheWindowsOwnKeyActsAndAMainMenusLetterOpensTheMenu) {
+TEST_P(AccessKeys, TheWindowsOwnKeyActsBeforeAMenusAndAKeyItDoesNotUseOpensTheMenu) {
     const AccessKey k = GetParam();
     QWidget* form = open();
     ASSERT_NE(form, nullptr);
     QWidget* control = k.control ? Captioned(form, k.control) : nullptr;
+    ASSERT_TRUE(control || !k.control) << "the window shows no \"" << k.control << "\"";
+    // A caption's key takes the keyboard to its field, a group's into the group; a button's presses it.
     auto* label = qobject_cast<QLabel*>(control);
-    // The keyboard elsewhere in the window, so that only the key can take it to the caption's field.
-    const auto inField = [&](QWidget* w) {
-        return w && (w == label->buddy() || label->buddy()->isAncestorOf(w));
-    };
-    if (label && inField(QApplication::focusWidget()))
+    QWidget* field = label ? label->buddy() : qobject_cast<QGroupBox*>(control);
+    const auto inField = [&](QWidget* w) { return w && field && (w == field || field->isAncestorOf(w)); };
+    // The keyboard elsewhere in the window, so that only the key can take it to the field.
+    if (inField(QApplication::focusWidget()))
         for (QWidget* w : form->findChildren<QWidget*>())
             if (!inField(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
                 w->setFocus();
@@ -579,7 +570,7 @@ TEST_P(AccessKeys, TheWindowsOwnKeyActsAndAMainMenusLetterOpensTheMenu) {
             }
     QWidget* before = QApplication::focusWidget();
     ASSERT_TRUE(before && form->isAncestorOf(before));
-    ASSERT_TRUE(!label || !inField(before));
+    ASSERT_FALSE(inField(before));
     pressAlt(k.key);
     auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (k.menu) {
@@ -588,11 +579,11 @@ TEST_P(AccessKeys, TheWindowsOwnKeyActsAndAMainMenusLetterOpensTheMenu) {
         popup->close();
         return;
     }
-    EXPECT_EQ(popup, nullptr) << popup->title().toStdString();
-    ASSERT_NE(control, nullptr);
-    if (label) {
+    EXPECT_EQ(popup, nullptr) << "the key opened " << popup->title().toStdString();
+    if (field) {
         QWidget* focus = QApplication::focusWidget();
-        EXPECT_TRUE(inField(focus)) << (focus ? focus->metaObject()->className() : "none");
+        EXPECT_TRUE(inField(focus)) << "the keyboard is on "
+                                    << (focus ? focus->metaObject()->className() : "none");
     } else {
         // A button's key presses it as a click does: down at once, let go (and clicked) a moment later.
         auto* button = qobject_cast<QAbstractButton*>(control);
@@ -606,8 +597,57 @@ INSTANTIATE_TEST_SUITE_P(Windows, AccessKeys, ::testing::ValuesIn(kAccessKeys), 
            QKeySequence(info.param.key).toString().toStdString();
 });
 
-// Captions of one window that share a letter with each other: each press takes the keyboard to the
-// next of them, round to the first, and opens no menu.
+// Where the window in front takes a menu's letter (Alt+P is "&Power:" of the DAC values), the menus
+// are still reached from the keyboard: F10, or Alt pressed and let go alone (as X11 reports it, with
+// no modifier of its own), gives the menu bar the keyboard, and the letter then opens that menu.
+struct MenuBarKey {
+    const char* name;
+    bool altAlone;  // else F10
+};
+
+class MenuBarKeys : public ShellTest, public ::testing::WithParamInterface<MenuBarKey> {
+  protected:
+    HeldTimers windowClocks{ToolWindowTimer};
+};
+
+TEST_P(MenuBarKeys, TheMenuBarTakesTheKeyboardAndAMenusLetterOpensIt) {
+    start();
+    engineeringFlag = productionFlag = true;
+    main->ApplyMenuGating();
+    showPastSplash();
+    QWidget* form = OpenInFront(*main, WindowId::formDacVals);
+    ASSERT_NE(form, nullptr);
+    QCoreApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && form->isAncestorOf(focus));
+    if (GetParam().altAlone) {
+        // As X11 reports Alt: no modifier on its own press (the toolkit's test keys would add one).
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier);
+        QApplication::sendEvent(focus, &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QApplication::sendEvent(focus, &up);
+    } else {
+        QTest::keyClick(focus, Qt::Key_F10);
+    }
+    QCoreApplication::processEvents();
+    QMenuBar* bar = main->menuBar();
+    ASSERT_NE(bar->activeAction(), nullptr) << "the menu bar did not take the keyboard";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened before its letter";
+    QWidget* keys = QWidget::keyboardGrabber() ? QWidget::keyboardGrabber() : QApplication::focusWidget();
+    QTest::keyClick(keys, Qt::Key_P);
+    QCoreApplication::processEvents();
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr) << "P opened no menu";
+    EXPECT_EQ(popup->title().toStdString(), "&Production Test");
+    popup->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MenuBarKeys,
+                         ::testing::Values(MenuBarKey{"F10", false}, MenuBarKey{"AltAlone", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Captions of one window that share a letter with a menu and with each other: each press takes the
+// keyboard to the next of them, round to the first, and the menu stays shut.
 TEST_F(ShellTest, AnAccessKeySharedInTheWindowWalksItsCaptionsAndOpensNoMenu) {
     engineeringFlag = productionFlag = true;
     start();
@@ -617,12 +657,12 @@ TEST_F(ShellTest, AnAccessKeySharedInTheWindowWalksItsCaptionsAndOpensNoMenu) {
     QCoreApplication::processEvents();
     std::vector<QWidget*> fields;
     for (QLabel* l : form->findChildren<QLabel*>())
-        if (l->isVisible() && l->buddy() && l->text().startsWith("Hi&gh")) fields.push_back(l->buddy());
+        if (l->isVisible() && l->buddy() && l->text().startsWith("&High")) fields.push_back(l->buddy());
     ASSERT_GE(fields.size(), 2u);
     std::set<QWidget*> reached;
     QWidget* first = nullptr;
     for (size_t i = 0; i <= fields.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::AltModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::AltModifier);
         QCoreApplication::processEvents();
         ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
         QWidget* focus = QApplication::focusWidget();
@@ -868,6 +908,172 @@ TEST_F(ShellTest, NoTwoItemsOfAMenuShareAnAccessKey) {
         for (const auto& [key, items] : byKey)
             if (std::string f = SharedKeyFault(menu, items); !f.empty()) ADD_FAILURE() << f;
 }
+
+// ---- captions
+
+// The captions of the windows' controls, each with the access key the design gives it: a caption is
+// kept as it stands, also where its letter is a main menu's (the window's key comes first).
+struct WindowCaptions {
+    WindowId id;
+    std::vector<const char*> captions;
+};
+
+const std::vector<WindowCaptions>& DesignCaptions() {
+    static const std::vector<WindowCaptions> table = [] {
+        const std::vector<const char*> terminal{"&Close", "&DDE", "&Send", "Clear &Rx", "Clear &Tx", "P&ause",
+                                                // The box that hands the terminal to another program.
+                                                "Re&mote Control"};
+        std::vector<const char*> socketTerminal = terminal;
+        socketTerminal.insert(socketTerminal.end(), {"&Local Port:", "Remote &Address:", "Remote &Port:"});
+        return std::vector<WindowCaptions>{
+            {WindowId::formUserTest,
+             {"&Close", "&Program Selected Chan", "&Vpp", "Power in d&Bm",
+              "Se&lected Channel:", "Tx Mo&de:"}},
+            {WindowId::formTstArray,
+             {"# of P&ackets:", "&Close", "&Start", "&Type of Data:", "Co&m Port:", "P&ause",
+              "Packet &Delay (s):", "St&op"}},
+            {WindowId::formDiagFilt,
+             {"&Add ID", "&Cancel", "&Delete ID", "&High Batt:", "&High Fwd Pwr:", "&High RSSI:",
+              "&High Temp:", "&ID List:", "&Low Batt:", "&Low Fwd Pwr:", "&Low RSSI:", "&Low Temp:", "&OK",
+              "&Save", "I&P Address:", "ID En&try:", "O&pen", "Sa&ve As"}},
+            {WindowId::formOnLine,
+             {"&Close", "C&lear", "DMP &Mode",
+              "Displa&y:", "F&ilter:", "Filter ID Li&st:", "L&ocal ID:", "P&ause", "Sa&ve"}},
+            {WindowId::formDiagTst,
+             {"&Close", "&Start", "&Test:", "C&lear", "Co&m Port:", "Diag &Delay (s):", "End Rem I&D:",
+              "Master I&D:", "P&ause", "Pac&kets to Send:", "St&op", "Start Rem I&D:"}},
+            {WindowId::formDacVals,
+             {"&Cancel", "&Modulation:", "&OK", "&Power:", "&Rx Gain Adj:", "&Tx Deviation Adj:", "Defau&lt",
+              "Fre&q Warp Adj:", "Front-En&d:", "Power Cal Ad&j:", "RSSI C&al Adj:", "Rx FC &5:", "Rx FC &8:",
+              "Tx FC &5:", "Tx FC &8:"}},
+            {WindowId::formProdFreqs,
+             {"&Cancel",
+              "&High:",
+              "&Low:",
+              "&Mid:",
+              "&OK",
+              "&Rx Gain Adj:",
+              "&Rx Offset:",
+              "&Tx Deviation Adj:",
+              "&Tx Offset:",
+              "Ad&vanced",
+              "Fre&quencies",
+              "Freq Warp A&dj:",
+              "Power Ca&l Adj:",
+              "R&SSI Cal Adj:",
+              "R&ange:",
+              "R&x Gain Vpp:",
+              "RSS&I Info",
+              "Ra&dio:",
+              "Synthesi&zer",
+              "&Temp Point:",
+              "Power &A/D Value:",
+              "Power Po&int:",
+              "R&SSI Point:",
+              "RSSI &A/D Value:",
+              "RSSI (&dBm):",
+              "RSSI (dB&m):",
+              "Te&mperature (C):"}},
+            {WindowId::formRadioParms,
+             {"&Cancel", "&Modem", "&OK", "COM/Analo&g", "Rad&io", "Fre&quencies", "Default Fre&q",
+              "Commen&t:", "Compatibi&lity:", "Data De&livery:", "Short I&D:", "Station I&D (CWID):",
+              "Unit T&ype:", "Networ&k Speed:", "DTE Baud &Rate:", "Ra&dio:", "R&ange:", "Channel &BW:"}},
+            {WindowId::formProgCommentID,
+             {"&Close", "Commen&t:", "Program Co&mment", "Program Short &ID", "Short I&D:"}},
+            {WindowId::formProgSN,
+             {"&Close", "&DMP Alpha S/N:", "&Init Talvora", "&Short ID:", "Deci&mal S/N:"}},
+            {WindowId::terminalTextPrimary, terminal},
+            {WindowId::terminalHexSecondary, terminal},
+            {WindowId::terminalTextTcp, socketTerminal},
+            {WindowId::terminalHexUdp, socketTerminal},
+            {WindowId::formPortSettings,
+             {"&Advanced",
+              "&Baud Rate:",
+              "&CTS   Timeout (S):",
+              "&Cancel",
+              "&DCD   Timeout (S):",
+              "&Ignore DCD Before Tx'ing:",
+              "&OK",
+              "&Primary",
+              "&Secondary",
+              "&TCP/IP Response (S):",
+              "CO&M Port:",
+              "D&MP  Baud Rate:",
+              "DTR Enab&le:",
+              "Da&ta Bits:",
+              "ESC   Character (in He&x):",
+              "IP A&ddress:",
+              "IP Por&t #:",
+              "Mo&de:",
+              "Parit&y:",
+              "Port Se&lect:",
+              "S&YNC Character (in Hex):",
+              "Stop B&its:",
+              "Swap COM Po&rts"}},
+        };
+    }();
+    return table;
+}
+
+// A caption as a person reads it: without the mark of its access key.
+QString Plain(const QString& caption) {
+    QString plain;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+        plain += caption[i];
+    }
+    return plain;
+}
+
+// Every caption of the window's controls, shown or not: labels, buttons, groups and tabs.
+std::vector<QString> AllCaptions(QWidget* form) {
+    std::vector<QString> all;
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (auto* l = qobject_cast<QLabel*>(w))
+            all.push_back(l->text());
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            all.push_back(b->text());
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            all.push_back(g->title());
+        else if (auto* t = qobject_cast<QTabBar*>(w))
+            for (int i = 0; i < t->count(); ++i) all.push_back(t->tabText(i));
+    }
+    return all;
+}
+
+class Captions : public ShellTest, public ::testing::WithParamInterface<WindowCaptions> {
+  protected:
+    // Captions only: no window's own run ends by itself while the test looks.
+    HeldTimers windowClocks{ToolWindowTimer};
+    void SetUp() override {
+        ShellTest::SetUp();
+        InitRadioTables();
+    }
+};
+
+// Each caption is there as the design words it, with its key; a caption of the same words with
+// another key, or none, is a caption changed.
+TEST_P(Captions, EveryCaptionHasTheDesignsWordsAndAccessKey) {
+    engineeringFlag = productionFlag = true;
+    start();
+    showPastSplash();
+    QWidget* form = OpenInFront(*main, GetParam().id);
+    ASSERT_NE(form, nullptr);
+    const std::vector<QString> shown = AllCaptions(form);
+    std::map<QString, std::set<std::string>> designByPlain;
+    for (const char* c : GetParam().captions) designByPlain[Plain(c)].insert(c);
+    for (const char* c : GetParam().captions)
+        EXPECT_NE(std::find(shown.begin(), shown.end(), QString(c)), shown.end()) << "no \"" << c << "\"";
+    for (const QString& caption : shown) {
+        auto d = designByPlain.find(Plain(caption));
+        if (d == designByPlain.end()) continue;
+        EXPECT_TRUE(d->second.count(caption.toStdString()))
+            << "\"" << caption.toStdString() << "\" in place of \"" << *d->second.begin() << "\"";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, Captions, ::testing::ValuesIn(DesignCaptions()),
+                         [](const auto& info) { return ToolWindowInfo(info.param.id).name; });
 
 }  // namespace
 }  // namespace tgx::test
