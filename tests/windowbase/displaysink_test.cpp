@@ -366,7 +366,7 @@ TEST(DisplaySink, TheScrollBarReachesEveryLineThePaneHolds) {
         SCOPED_TRACE(testing::Message() << c.lines << " lines, " << c.height << " pixels high");
         ReceivePane box;
         UseTerminalFont(box);
-        box.resize(900, c.height);
+        box.resize(400, c.height);  // a line takes two rows
         box.show();
         TerminalDisplaySink sink(&box);
         QString received;
@@ -385,7 +385,8 @@ TEST(DisplaySink, TheScrollBarReachesEveryLineThePaneHolds) {
         QScrollBar* bar = box.verticalScrollBar();
         DragThumbTo(bar, bar->minimum());
         EXPECT_EQ(box.positionAt(QPoint(4, 4)), 0);
-        EXPECT_EQ(TopLine(box), held.section('\n', 0, 0));
+        const QString top = TopLine(box);  // the first row of the line shown first
+        EXPECT_TRUE(!top.isEmpty() && held.section('\n', 0, 0).startsWith(top)) << top.toStdString();
         DragThumbTo(bar, bar->maximum());
         EXPECT_TRUE(
             box.viewport()->rect().contains(box.positionRect(static_cast<int>(box.length())).center()));
