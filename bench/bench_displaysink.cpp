@@ -1,14 +1,14 @@
 // A receive box fed a continuous serial stream through its display sink, in real time, on a shown
-// widget (offscreen): the longest turn of the UI thread while it runs, the figure that decides
-// whether typing and the other windows stay smooth. Each row holds it to one frame (16 ms of the
-// thread's own work) and fails when a turn takes longer. Also the cost of many small appends one by
-// one against the same through the sink.
+// widget (offscreen), from below its limit to well beyond it: the longest turn of the UI thread
+// while it runs, the figure that decides whether typing and the other windows stay smooth. Each row
+// holds it to one frame (16 ms of the thread's own work) and fails when a turn takes longer, or when
+// the stream never took the pane to its limit. Also the cost of many small appends one by one
+// against the same through the sink.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QPlainTextEdit>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "benchapp.h"
+#include "util/bytes.h"
 #include "windowbase/displaysink.h"
 #include "windowbase/editops.h"
 
@@ -23,19 +24,30 @@ namespace {
 
 using namespace tgx;
 
-constexpr int kStreamMs = 4000;  // of stream per run
-constexpr int kFeedMs = 5;       // how often received bytes reach the window
-constexpr double kFrameMs = 16;  // the longest turn of the UI the stream may cause
+constexpr int kLeastStreamMs = 4000;  // of stream per run at the least
+constexpr int kMostStreamMs = 30000;  // and at the most, for a slow line into a large pane
+constexpr int kFeedMs = 5;            // how often received bytes reach the window
+constexpr double kFrameMs = 16;       // the longest turn of the UI the stream may cause
+// How far the stream goes past the pane's limit, in limits: the text a full pane drops from its
+// front piles up before it costs anything, so a short stream past the limit would miss the cost.
+constexpr double kBeyondLimits = 2;
+constexpr int kFillingMs = 500;  // of stream the pane takes in before it is at its limit
 
-// What a terminal shows: readable lines with CR LF, or (lines = false) a stream without line ends.
-std::string Pattern(bool lines) {
+enum Shown { kNoLineEnds, kLines, kHex };
+
+// What a terminal shows: readable lines with CR LF, a stream without line ends, or the hex
+// terminal's rows (three characters a byte, no line ends).
+std::string Pattern(Shown shown) {
     std::string p;
+    if (shown == kHex) {
+        for (int i = 0; i < 1031; ++i) p += static_cast<char>((i * 7) & 0xFF);
+        return StringToHexText(p);
+    }
     for (int i = 0; i < 64; ++i) {
-        if (lines)
-            p += "Unit 0017 RSSI -87 dBm  Fwd 4.9 W  Rev 0.1 W  Temp 31 C  Batt 13.6 V";
+        if (shown == kLines)
+            p += "Unit 0017 RSSI -87 dBm  Fwd 4.9 W  Rev 0.1 W  Temp 31 C  Batt 13.6 V\r\n";
         else
             p += "0123456789ABCDEF";
-        if (lines) p += "\r\n";
     }
     return p;
 }
@@ -54,15 +66,23 @@ struct Scrollback {
 };
 
 // Args: baud rate, scrollback (0 a terminal pane without MaxLength, 1 a 32000-character box with
-// trimming, 2 the same without trimming), 1 for lines with CR LF or 0 for none, and the millions
-// of characters the pane already shows when the stream starts (more than a terminal pane keeps: it
-// comes down to its limit while the stream runs).
+// trimming, 2 the same without trimming), what is shown (0 no line ends, 1 lines with CR LF, 2 hex
+// rows), and the millions of characters the pane already shows when the stream starts (more than a
+// terminal pane keeps: it comes down to its limit while the stream runs).
+//
+// A pane that starts below its limit is first filled to half a second of stream below it, outside
+// the measurement, so that the stream takes it to its limit; the stream then goes on until it has
+// carried kBeyondLimits times the limit past that point.
 //
 // Counters: the longest turn, as the thread's own processor time (max_busy_ms, the figure held to
 // the frame, which other processes on the machine do not inflate) and as wall time (max_stall_ms);
+// the turns that took a frame or more of the thread's own time (turns_over_frame: a pane whose
+// cost grows with what it holds shows them again and again; under a hypervisor whose processors are
+// all taken, the guest may now and then charge a thread for time it spent descheduled);
 // the share of the stream the UI thread was busy (ui_load: at 1 or more it no longer keeps up with
-// the line); the time is the stream's, so bytes_per_second is the rate the pane took the bytes in,
-// the line's rate when it keeps up.
+// the line); the characters the stream carried once the pane was full (past_limit); the time is the
+// stream's, so bytes_per_second is the rate the pane took the bytes in, the line's rate when it
+// keeps up.
 void BM_DisplaySinkStream(benchmark::State& state) {
     bench::EnsureApplication();
     const int baud = static_cast<int>(state.range(0));
@@ -70,36 +90,68 @@ void BM_DisplaySinkStream(benchmark::State& state) {
                                       {"32000 trim", {32000, true, false}},
                                       {"32000", {32000, false, false}}};
     const Scrollback& scrollback = scrollbacks[state.range(1)];
-    const std::string pattern = Pattern(state.range(2) != 0);
-    const double bytesPerMs = baud / 10.0 / 1000.0;  // 8N1: ten bits a byte
+    const auto shownAs = static_cast<Shown>(state.range(2));
+    const std::string pattern = Pattern(shownAs);
+    // 8N1: ten bits a byte; a hex row shows each byte as three characters.
+    const double charsPerMs = baud / 10.0 / 1000.0 * (shownAs == kHex ? 3 : 1);
+    const std::size_t limit = scrollback.rules.maxLength > 0
+                                  ? static_cast<std::size_t>(scrollback.rules.maxLength)
+                                  : kDefaultScrollback;
+    // A box that trims drops a chunk from its front once it holds four fifths of its limit: there
+    // it is full.
+    const bool trims = scrollback.rules.trim && scrollback.rules.maxLength > 0;
+    const std::size_t full = trims ? limit * 7 / 10 : limit;
+    const auto fillBelow = static_cast<std::size_t>(kFillingMs * charsPerMs);
+    const double streamMsWanted =
+        std::clamp((fillBelow + kBeyondLimits * static_cast<double>(limit)) / charsPerMs,
+                   static_cast<double>(kLeastStreamMs), static_cast<double>(kMostStreamMs));
+    // What the stream carries past the limit at the least (a slow line into a large pane stops
+    // short of kBeyondLimits).
+    const double leastPast =
+        0.9 * std::min(kBeyondLimits * static_cast<double>(limit), streamMsWanted * charsPerMs - fillBelow);
 
-    double worstStall = 0, worstBusy = 0, load = 0;
-    int updates = 0;
+    double worstStall = 0, worstBusy = 0, load = 0, pastLimit = 0;
+    int updates = 0, slowTurns = 0;
     std::size_t shown = 0;
     for (auto _ : state) {
         ReceivePane box;
-        box.setReadOnly(true);
         box.resize(600, 400);
         if (const auto millions = state.range(3)) {
             QString before;
-            const QString line = QString::fromLatin1(Pattern(true).substr(0, 70)) + '\n';
+            const QString line = QString::fromLatin1(Pattern(kLines).substr(0, 70)) + '\n';
             while (before.size() < millions * 1000000) before += line;
             box.setPlainText(before);
         }
         box.show();
-        // The pane shows its end, as one that follows a stream does; its first layout and paint
-        // are its opening, not the stream's.
-        ScrollReceiveBoxToEnd(&box);
         QCoreApplication::processEvents();
         TerminalDisplaySink sink(&box, scrollback.rules);
+        // The stream as it would have come so far: the pane fills to just below its limit.
+        std::size_t offset = 0;
+        auto feed = [&](std::size_t n) {
+            while (n > 0) {
+                const std::size_t piece = std::min(n, pattern.size() - offset);
+                sink.append(std::string_view(pattern).substr(offset, piece));
+                n -= piece;
+                offset = (offset + piece) % pattern.size();
+            }
+        };
+        while (box.length() + fillBelow < full) {
+            feed(std::min<std::size_t>(full - fillBelow - box.length(), 64 * 1024));
+            sink.flush();
+        }
+        // The pane shows its end, as one that follows a stream does; its layout and paint so far
+        // are its opening, not the stream's.
+        box.scrollToEnd();
+        QCoreApplication::processEvents();
+
         QElapsedTimer clock;
         clock.start();
         const double startCpu = ThreadCpuMs();
-
         // The UI thread's heartbeat: the longest gap between its ticks is the longest stall, and
         // the processor time the thread spent within that gap the part that was its own work.
         qint64 lastBeat = 0;
         double lastCpu = 0, stall = 0, busy = 0;
+        int overFrame = 0;
         QTimer heartbeat;
         heartbeat.setTimerType(Qt::PreciseTimer);
         heartbeat.setInterval(1);
@@ -109,32 +161,35 @@ void BM_DisplaySinkStream(benchmark::State& state) {
             if (lastBeat != 0) {
                 stall = std::max(stall, (now - lastBeat) / 1e6);
                 busy = std::max(busy, cpu - lastCpu);
+                if (cpu - lastCpu >= kFrameMs) ++overFrame;
             }
             lastBeat = now;
             lastCpu = cpu;
         });
 
         // The port: what the line has carried since the start, in pieces every few milliseconds.
-        std::size_t delivered = 0, offset = 0;
-        QTimer feed;
-        feed.setTimerType(Qt::PreciseTimer);
-        feed.setInterval(kFeedMs);
-        QObject::connect(&feed, &QTimer::timeout, [&] {
-            const auto due = static_cast<std::size_t>(clock.nsecsElapsed() / 1e6 * bytesPerMs);
-            while (delivered < due) {
-                const std::size_t n = std::min(due - delivered, pattern.size() - offset);
-                sink.append(std::string_view(pattern).substr(offset, n));
-                delivered += n;
-                offset = (offset + n) % pattern.size();
+        // The characters carried since the pane first held its limit count as past it.
+        std::size_t delivered = 0, deliveredAtLimit = 0;
+        bool atLimit = box.length() >= full;
+        QTimer port;
+        port.setTimerType(Qt::PreciseTimer);
+        port.setInterval(kFeedMs);
+        QObject::connect(&port, &QTimer::timeout, [&] {
+            const auto due = static_cast<std::size_t>(clock.nsecsElapsed() / 1e6 * charsPerMs);
+            if (!atLimit && box.length() >= full) {
+                atLimit = true;
+                deliveredAtLimit = delivered;
             }
+            feed(due - std::min(due, delivered));
+            delivered = std::max(delivered, due);
         });
 
         QEventLoop loop;
-        QTimer::singleShot(kStreamMs, &loop, &QEventLoop::quit);
+        QTimer::singleShot(static_cast<int>(streamMsWanted), &loop, &QEventLoop::quit);
         heartbeat.start();
-        feed.start();
+        port.start();
         loop.exec();
-        feed.stop();
+        port.stop();
         heartbeat.stop();
         const double streamMs = clock.nsecsElapsed() / 1e6;
         load = std::max(load, (ThreadCpuMs() - startCpu) / streamMs);
@@ -143,32 +198,41 @@ void BM_DisplaySinkStream(benchmark::State& state) {
 
         worstStall = std::max(worstStall, stall);
         worstBusy = std::max(worstBusy, busy);
+        slowTurns = std::max(slowTurns, overFrame);
+        pastLimit = atLimit ? static_cast<double>(delivered - deliveredAtLimit) : 0;
         updates = sink.updates();
-        shown = static_cast<std::size_t>(box.document()->characterCount() - 1);
+        shown = box.length();
         state.SetBytesProcessed(state.bytes_processed() + static_cast<int64_t>(delivered));
     }
     state.counters["max_stall_ms"] = worstStall;
     state.counters["max_busy_ms"] = worstBusy;
     state.counters["updates"] = updates;
     state.counters["chars_shown"] = static_cast<double>(shown);
+    state.counters["past_limit"] = pastLimit;
+    state.counters["turns_over_frame"] = slowTurns;
     state.counters["ui_load"] = load;
+    const char* const shownNames[] = {", no line ends", "", ", hex"};
     const std::string held = state.range(3) ? ", " + std::to_string(state.range(3)) + " M held" : "";
-    state.SetLabel(scrollback.name + held);
-    if (worstBusy >= kFrameMs || load >= 1) {
-        char failure[200];
-        std::snprintf(
-            failure, sizeof failure,
-            "%s%s: a turn of the UI took %.1f ms of its own work, the frame is %.0f ms; UI load %.2f",
-            scrollback.name, held.c_str(), worstBusy, kFrameMs, load);
-        state.SkipWithError(failure);
-    }
+    const std::string label = scrollback.name + std::string(shownNames[shownAs]) + held;
+    state.SetLabel(label);
+    char failure[240] = "";
+    if (worstBusy >= kFrameMs || load >= 1)
+        std::snprintf(failure, sizeof failure,
+                      "%s: a turn of the UI took %.1f ms of its own work, the frame is %.0f ms; UI load %.2f",
+                      label.c_str(), worstBusy, kFrameMs, load);
+    else if (pastLimit < leastPast)
+        std::snprintf(failure, sizeof failure,
+                      "%s: the stream carried only %.0f characters past the limit of %zu", label.c_str(),
+                      pastLimit, limit);
+    if (failure[0]) state.SkipWithError(failure);
 }
 
 BENCHMARK(BM_DisplaySinkStream)
-    ->ArgsProduct({{115200, 921600}, {0, 1, 2}, {1}, {0}})
-    ->Args({921600, 0, 0, 0})
-    ->Args({921600, 0, 1, 1})
-    ->Args({921600, 0, 1, 4})
+    ->ArgsProduct({{115200, 921600}, {0, 1, 2}, {kLines}, {0}})
+    ->Args({921600, 0, kNoLineEnds, 0})
+    ->Args({921600, 0, kHex, 0})
+    ->Args({921600, 0, kLines, 1})
+    ->Args({921600, 0, kLines, 4})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();

@@ -15,9 +15,7 @@
 #include <QEventLoop>
 #include <QMainWindow>
 #include <QMdiArea>
-#include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -100,12 +98,10 @@ std::string Pattern(bool ascii) {
 
 // The view of a user who has not scrolled: the scroll bar at its end and the last character of the
 // pane inside its viewport.
-bool ShowsTheEnd(QPlainTextEdit* pane) {
+bool ShowsTheEnd(ReceivePane* pane) {
     const QScrollBar* bar = pane->verticalScrollBar();
-    QTextCursor end(pane->document());
-    end.movePosition(QTextCursor::End);
     return bar->value() == bar->maximum() &&
-           pane->viewport()->rect().contains(pane->cursorRect(end).center());
+           pane->viewport()->rect().contains(pane->positionRect(static_cast<int>(pane->length())).center());
 }
 
 std::string WithoutLineEnds(std::string text) {
@@ -206,7 +202,7 @@ void BM_TerminalPtyStream(benchmark::State& state) {
             ::close(master);
             break;
         }
-        QPlainTextEdit* pane = terminal.window()->textRxedData;
+        ReceivePane* pane = terminal.window()->textRxedData;
         QEventLoop loop;
         // The window's first layout and paint (and the fonts' first lookup) are the opening's cost,
         // not the stream's: they are over before the measurement starts.

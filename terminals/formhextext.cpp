@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -86,12 +85,10 @@ class WindowKeys : public QObject {
 
 ReceivePane* pane(QWidget* parent, const char* tip) {
     auto* p = new ReceivePane(parent);
-    p->setReadOnly(true);
     p->setToolTip(tip);
     QFont font("Fixedsys", 9);
     font.setStyleHint(QFont::TypeWriter);
     p->setFont(font);
-    p->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     return p;
 }
 

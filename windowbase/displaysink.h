@@ -6,14 +6,14 @@
 #pragma once
 
 #include <QObject>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
 #include <cstddef>
 #include <string_view>
 #include <vector>
 
-class QTextCursor;
+#include "windowbase/receivepane.h"
+
 class QTimer;
 
 namespace tgx {
@@ -40,47 +40,24 @@ enum class AppendView {
     ShowEnd,     // the selection stays; the view shows the newest text
 };
 
-// Appends `text` to the box in one edit: the front is trimmed by the rules, then cut as far as the
-// limit needs. Returns the characters dropped. `lengthForTrim` stands in for the text's length in
-// the nearly-full test when given (the length of a text before its line ends were normalised).
-std::size_t AppendToReceiveBox(QPlainTextEdit* box, const QString& text, const ReceiveRules& rules,
-                               AppendView view, std::ptrdiff_t lengthForTrim = -1);
-
-// Scrolls the box to its last row. The box lays rows out only when they come into view, and a row
-// that turns out to wrap lengthens the scroll range again, so one move to the end is not enough.
-void ScrollReceiveBoxToEnd(QPlainTextEdit* box);
-
-// The state of a block whose end is a break the box only shows (a stream without line ends shown in
-// lines): no character received, so nothing that reads the box back takes it for a line end.
-inline constexpr int kShownBreakState = 1;
-
-// What the selection holds as it was received: each line end received as one "\n", the breaks the
-// box only shows left out.
-QString ReceivedText(const QTextCursor& selection);
-// The whole box so.
-QString ReceivedText(const QPlainTextEdit* box);
-
-// A receive box: its Copy (the keys, its menu, a drag, Edit > Copy) gives what was received.
-class ReceivePane : public QPlainTextEdit {
-  public:
-    using QPlainTextEdit::QPlainTextEdit;
-    QString selectedReceivedText() const;
-
-  protected:
-    QMimeData* createMimeDataFromSelection() const override;
-};
+// Appends `text` to the box: the front is trimmed by the rules, then cut as far as the limit needs.
+// Returns the characters dropped. `lengthForTrim` stands in for the text's length in the
+// nearly-full test when given (the length of a text before its line ends were normalised). The
+// LFs at `shownBreaks` (ascending indexes into `text`) are breaks the box only shows.
+std::size_t AppendToReceiveBox(ReceivePane* box, QStringView text, const ReceiveRules& rules, AppendView view,
+                               std::ptrdiff_t lengthForTrim = -1,
+                               const std::vector<qsizetype>& shownBreaks = {});
 
 class TerminalDisplaySink : public QObject {
   public:
     static constexpr int kDefaultIntervalMs = 50;
-    // A stream without line ends is shown in lines of at most this many characters: the box lays out
-    // a whole line again at every change, so one endless line would make each tick slower than the
-    // last. The break goes after the line's last blank when it has one, so that a hex byte ("D4 ")
-    // is never split; it is only shown, no received character (kShownBreakState).
+    // A stream without line ends is shown in lines of at most this many characters: the box lays a
+    // line's rows out again when its front is cut, so one endless line would make each tick cost
+    // all the box holds. The break goes after the line's last blank when it has one, so that a hex
+    // byte ("D4 ") is never split; it is only shown, no received character.
     static constexpr int kLongestLine = 1024;
 
-    // The sink works on the box while both exist; the box's undo history is turned off, since a
-    // receive box is never edited back.
+    // The sink works on the box while both exist.
     explicit TerminalDisplaySink(ReceivePane* box, ReceiveRules rules = {},
                                  int intervalMs = kDefaultIntervalMs);
     ~TerminalDisplaySink() override;
@@ -115,7 +92,6 @@ class TerminalDisplaySink : public QObject {
     std::size_t limit() const;
     // The text to show, and where in it the breaks it only shows are.
     QString withLongLinesBroken(QStringView text, std::vector<qsizetype>& shownBreaks) const;
-    void showEnd();
 
     QPointer<ReceivePane> box_;
     ReceiveRules rules_;
@@ -125,9 +101,8 @@ class TerminalDisplaySink : public QObject {
     int updates_ = 0;
     // The view shows the newest text: from the start, until the user moves it off the end.
     bool following_ = true;
-    bool moving_ = false;     // the sink itself edits the box or moves its view
-    bool endQueued_ = false;  // a move to the end waits for the event loop
-    bool crShown_ = false;    // the box's text ends with a received CR: an LF next completes its line end
+    bool moving_ = false;   // the sink itself edits the box or moves its view
+    bool crShown_ = false;  // the box's text ends with a received CR: an LF next completes its line end
 };
 
 }  // namespace tgx

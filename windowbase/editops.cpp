@@ -91,13 +91,12 @@ void EditPaste(QWidget* window) {
     replaceSelection(control, QApplication::clipboard()->text());
 }
 
-void AppendReceivedText(QPlainTextEdit* box, int maxLength, std::string_view text, bool trim) {
+void AppendReceivedText(ReceivePane* box, int maxLength, std::string_view text, bool trim) {
     const QString qtext = Latin1Text(text);
     AppendToReceiveBox(box, qtext, {maxLength, trim, false}, AppendView::CaretToEnd);
 }
 
-void AppendReceivedLines(QPlainTextEdit* box, int maxLength, std::string_view text, bool normalise,
-                         bool trim) {
+void AppendReceivedLines(ReceivePane* box, int maxLength, std::string_view text, bool normalise, bool trim) {
     const std::string shown = normalise ? NormalizeLineEnds(text) : std::string(text);
     const QString qtext = Latin1Text(shown);
     AppendToReceiveBox(box, qtext, {maxLength, trim, true}, AppendView::CaretToEnd,

@@ -13,10 +13,11 @@ class QEvent;
 class QGridLayout;
 class QKeyEvent;
 class QObject;
-class QPlainTextEdit;
 class QWidget;
 
 namespace tgx {
+
+class ReceivePane;
 
 // Controls tagged "RichTextBox" (the dynamic property "Tag") are left alone, as are locked ones
 // for Cut and Paste.
@@ -27,9 +28,8 @@ void EditPaste(QWidget* window);
 // Appends Latin-1 text at the end of the box at once, first dropping text from the front when it is
 // nearly full (with `trim`); the box never holds more than `maxLength` characters (0: the default
 // scrollback). A window that shows a stream appends through a TerminalDisplaySink (displaysink.h).
-void AppendReceivedText(QPlainTextEdit* box, int maxLength, std::string_view text, bool trim);
-void AppendReceivedLines(QPlainTextEdit* box, int maxLength, std::string_view text, bool normalise,
-                         bool trim);
+void AppendReceivedText(ReceivePane* box, int maxLength, std::string_view text, bool trim);
+void AppendReceivedLines(ReceivePane* box, int maxLength, std::string_view text, bool normalise, bool trim);
 
 // Where a window of size w x h goes to be centred on the reference; a child of the main window
 // is placed in the reference's client area and a little above the middle.

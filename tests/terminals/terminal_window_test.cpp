@@ -4,19 +4,15 @@
 // terminal), the placement kept in the settings section, and the receive pane's view under a
 // continuous stream (following the newest text, staying where the user scrolled, hex rows that
 // never split a byte).
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <random>
 
 #include "controls/framesizer/framefit.h"
@@ -91,15 +87,14 @@ class TerminalTest : public PortToolTest {
         }
     }
     // What the user sees: the scroll bar at its end and the last character received inside the pane.
-    static bool showsTheEnd(QPlainTextEdit* pane) {
+    static bool showsTheEnd(ReceivePane* pane) {
         QScrollBar* bar = pane->verticalScrollBar();
-        QTextCursor end(pane->document());
-        end.movePosition(QTextCursor::End);
         return bar->value() == bar->maximum() &&
-               pane->viewport()->rect().contains(pane->cursorRect(end).center());
+               pane->viewport()->rect().contains(
+                   pane->positionRect(static_cast<int>(pane->length())).center());
     }
     // The first character in view.
-    static int topPosition(QPlainTextEdit* pane) { return pane->cursorForPosition(QPoint(2, 2)).position(); }
+    static int topPosition(ReceivePane* pane) { return pane->positionAt(QPoint(2, 2)); }
 
   private:
     std::size_t offset_ = 0;
@@ -336,7 +331,7 @@ TEST_F(TerminalTest, EditCopyGivesTheReceivedLinesWithTheirLineEnds) {
     ASSERT_TRUE(runEventsUntil(
         [&] {
             w->rxSink()->flush();
-            return ReceivedText(w->textRxedData).size() >= expected.size();
+            return w->textRxedData->receivedText().size() >= expected.size();
         },
         3000));
     w->textRxedData->setFocus();
@@ -385,7 +380,7 @@ TEST_F(TerminalTest, ReceivePaneFollowsTheStreamUntilTheUserScrollsAway) {
         formHexText* w = open(id);
         ASSERT_NE(w, nullptr);
         SCOPED_TRACE(w->windowTitle().toStdString());
-        QPlainTextEdit* pane = w->textRxedData;
+        ReceivePane* pane = w->textRxedData;
         QScrollBar* bar = pane->verticalScrollBar();
         const std::string pattern = StreamPattern(w->kind().ascii);
         stream(w, pattern, 60);
@@ -415,26 +410,21 @@ TEST_F(TerminalTest, ReceivePaneFollowsTheStreamUntilTheUserScrollsAway) {
 TEST_F(TerminalTest, HexRowsNeverSplitAByte) {
     formHexText* w = open(WindowId::terminalHexPrimary);
     ASSERT_NE(w, nullptr);
-    QPlainTextEdit* pane = w->textRxedData;
+    ReceivePane* pane = w->textRxedData;
     for (int i = 0; i < 4; ++i) serialPrimary->receive(StreamPattern(false));
     w->rxSink()->flush();
-    ASSERT_GT(pane->document()->blockCount(), 3);
+    ASSERT_GT(pane->lineCount(), 3);
     const QRegularExpression wholeBytes("^([0-9A-F]{2} )*([0-9A-F]{2} ?)?$");
     for (int width : {120, 257, 400, 613, 1000}) {
         SCOPED_TRACE(width);
         pane->setFixedWidth(width);
         QCoreApplication::processEvents();
-        int rows = 0;
-        for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next()) {
-            pane->document()->documentLayout()->blockBoundingRect(b);  // lays the block out at this width
-            for (int i = 0; i < b.layout()->lineCount(); ++i, ++rows) {
-                const QTextLine row = b.layout()->lineAt(i);
-                const QString text = b.text().mid(row.textStart(), row.textLength());
-                ASSERT_TRUE(wholeBytes.match(text).hasMatch())
-                    << "block " << b.blockNumber() << " row " << i << ": " << text.toStdString();
-            }
+        const int rows = pane->rowCount();
+        for (int i = 0; i < rows; ++i) {
+            const QString text = pane->rowText(i);
+            ASSERT_TRUE(wholeBytes.match(text).hasMatch()) << "row " << i << ": " << text.toStdString();
         }
-        EXPECT_GT(rows, pane->document()->blockCount());  // the width wrapped the rows
+        EXPECT_GT(rows, pane->lineCount());  // the width wrapped the rows
     }
 }
 
@@ -466,7 +456,7 @@ TEST_F(TerminalTest, AFloodWithoutLineEndsKeepsWhatIsHeldBounded) {
     shown();
     for (formHexText* w : {ascii, hex}) {
         SCOPED_TRACE(w->windowTitle().toStdString());
-        EXPECT_LE(w->textRxedData->document()->characterCount() - 1, static_cast<int>(kDefaultScrollback));
+        EXPECT_LE(w->textRxedData->length(), kDefaultScrollback);
         EXPECT_EQ(w->rxSink()->pendingLength(), 0u);
     }
     const double heldMb = static_cast<double>(tgx::test::HeapBytesInUse() - before) / 1048576;

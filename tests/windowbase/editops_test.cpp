@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "windowbase/receivepane.h"
 #include "windowbase/textfit.h"
 
 using namespace tgx;
@@ -60,7 +61,7 @@ TEST(EditOps, CopyCutPasteRespectLockAndTag) {
 TEST(EditOps, CopyKeepsTheLineEndsOfTheSelection) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    auto* plain = new QPlainTextEdit;
+    auto* plain = new ReceivePane;
     auto* rich = new QTextEdit;
     layout->addWidget(plain);
     layout->addWidget(rich);
@@ -134,7 +135,7 @@ TEST(EditOps, TakeKeyboardFocusPassesOverTheScrollingFrame) {
 }
 
 TEST(EditOps, AppendTrimsFromTheFrontWhenNearlyFull) {
-    QPlainTextEdit box;
+    ReceivePane box;
     box.resize(60, 100);  // 900 twips: 5 characters a line, cut to 4, so 4 x 64 characters go
     box.setPlainText(QString(300, 'a'));
     AppendReceivedText(&box, 350, "xyz", true);
