@@ -127,7 +127,7 @@ struct BenchHost : FlashHost {
     void openParmsRdWr(ParmsRdWrMode) override {
         QTimer::singleShot(0, [this] { logic->programmingComplete(true); });
     }
-    void saveFileAs() override {}
+    bool saveFileAs() override { return true; }
     void displayFilenames() override {}
 };
 

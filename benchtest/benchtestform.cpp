@@ -44,7 +44,7 @@ void BenchTestForm::unloading() {
 
 // Closing from the window's close box ends the test first; the engine closes the window when the
 // reset is done.
-bool BenchTestForm::closeBoxEndsWorkFirst() {
+bool BenchTestForm::closeBoxAsksOrEndsWorkFirst() {
     activate();
     engine.sendStationReset();
     return true;

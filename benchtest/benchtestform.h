@@ -77,7 +77,7 @@ class BenchTestForm : public TestModeForm<BenchHost>, public BenchPanel {
     void parmsArrived(bool found) override { engine.updateParms(found); }
     void unloading() override;
     void endWorkOnQuit() override { engine.protocol.leaveOnQuit(); }
-    bool closeBoxEndsWorkFirst() override;
+    bool closeBoxAsksOrEndsWorkFirst() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

@@ -194,7 +194,7 @@ void formUserTest::showDiagValues(const DiagValues& v) {
     labelPreambleTotal->setText(QString::number(v.totalCount));
 }
 
-bool formUserTest::closeBoxEndsWorkFirst() {
+bool formUserTest::closeBoxAsksOrEndsWorkFirst() {
     activate();
     logic.endTest();
     return true;

@@ -438,8 +438,8 @@ FileLoadResult LoadDataFile(RadioParms& parms, const std::string& fileName) {
     in.keys(kVersionSection, kVersionKeys, v);
     v.modemTypeCode = ModemTypeCodeOf(v.modemType);
     v.firmwareVersion = FirmwareVersionOf(v);
-    // The serial a file names was never read from a modem: an earlier read's word for it must not
-    // let the file pass for the modem on the line.
+    // The serial a file names was not read from a modem in this run; it names the modem the file
+    // was read from all the same.
     v.serialNumberFound = false;
     in.keys("List Parameters", kListKeys, parms.ListInfo);
     in.keys("CWID Parameters", kCwidKeys, parms.CwidInfo);

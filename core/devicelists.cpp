@@ -368,17 +368,20 @@ std::vector<FieldFit> portFits(const RadioParms& r, PortDevice device, int16_t r
 
 }  // namespace
 
-std::optional<RegisterMisfit> FindRegisterMisfit(const RadioParms& record, int device, const ParmList& list) {
+std::vector<RegisterMisfit> FindRegisterMisfits(const RadioParms& record, int device, const ParmList& list) {
+    std::vector<RegisterMisfit> misfits;
     for (const ParmPair& pair : list) {
         const std::vector<FieldFit> fits =
             device == 0
                 ? dev0Fits(record, pair.parmNumber)
                 : portFits(record, device == 1 ? PortDevice::Dev1 : PortDevice::Dev2, pair.parmNumber);
         for (const FieldFit& f : fits)
-            if (f.value < f.lowest || f.value > f.highest)
-                return RegisterMisfit{device, f.key, f.value, f.lowest, f.highest};
+            if ((f.value < f.lowest || f.value > f.highest) &&
+                std::none_of(misfits.begin(), misfits.end(),
+                             [&](const RegisterMisfit& m) { return m.field == f.key; }))
+                misfits.push_back({device, f.key, f.value, f.lowest, f.highest});
     }
-    return std::nullopt;
+    return misfits;
 }
 
 int16_t Dev0RegisterValue(const RadioParms& r, int16_t reg) {

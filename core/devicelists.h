@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/parmlists.h"
 #include "core/radioparms.h"
@@ -41,9 +42,10 @@ struct RegisterMisfit {
 
 // The lists carry a field as it stands, so a value its register cannot hold (a byte, the bits the
 // register gives it, or the field's own range) would reach the modem as another number. This checks
-// the number fields of every register of a device's list, in list order, and names the first that
-// does not fit; nothing when all do. Boolean bits fit whatever they hold.
-std::optional<RegisterMisfit> FindRegisterMisfit(const RadioParms& record, int device, const ParmList& list);
+// the number fields of every register of a device's list and names each that does not fit once (a
+// field two registers carry, once), in list order; none when all do. Boolean bits fit whatever they
+// hold.
+std::vector<RegisterMisfit> FindRegisterMisfits(const RadioParms& record, int device, const ParmList& list);
 
 int16_t GetTxTurnOn(const RadioParms& record);
 int16_t GetTxTurnOff(const RadioParms& record);

@@ -26,8 +26,8 @@ struct VersionInfo {
     double firmwareVersion = 0.0;  // derived: major x 100 + minor + revision / 100
     std::string firmwareVersionString;
     double serialNumber = 0.0;  // unsigned 32-bit
-    // The serial number is one a modem's banner gave: no file stores this, so a record loaded from
-    // one never passes for the modem it was read from.
+    // The serial number is one a modem's banner gave in a read: no file stores this. A file's
+    // serial number still names the modem it was read from (RecordSerialNumber).
     bool serialNumberFound = false;
     std::string comment;
     int16_t boardRev = 0;

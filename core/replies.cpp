@@ -253,6 +253,29 @@ std::optional<double> BannerSerialNumber(const VersionInfo& version) {
     return version.serialNumber;
 }
 
+std::optional<double> RecordSerialNumber(const VersionInfo& version) {
+    if (version.serialNumber == kFactorySerialNumber) return std::nullopt;
+    return version.serialNumber;
+}
+
+bool ShowsNoModem(const VersionInfo& shown) {
+    return shown.modemType.empty() && !shown.serialNumberFound && shown.serialNumber == 0;
+}
+
+bool ShowsModem(const VersionInfo& shown, const VersionInfo& onLine) {
+    if (const auto serial = BannerSerialNumber(onLine)) return RecordSerialNumber(shown) == serial;
+    return !RecordSerialNumber(shown) && shown.modemType == onLine.modemType &&
+           shown.firmwareMajorVersion == onLine.firmwareMajorVersion &&
+           shown.firmwareMinorVersion == onLine.firmwareMinorVersion &&
+           shown.firmwareRevision == onLine.firmwareRevision &&
+           shown.firmwareVersionString == onLine.firmwareVersionString;
+}
+
+bool NamesAnotherModem(const VersionInfo& record, const VersionInfo& onLine) {
+    const std::optional<double> named = RecordSerialNumber(record);
+    return named && named != BannerSerialNumber(onLine);
+}
+
 std::string ParseKeyedValueReply(VersionInfo& version, std::string_view reply) {
     // A whole line that is no revision of this unit (another unit's line, a repeated earlier reply,
     // an error text) is passed over: the revision comes from the first line that is one, and until

@@ -27,6 +27,20 @@ inline constexpr double kFactorySerialNumber = 0;
 // into the record; none for a banner without one (all of those read as 0), for the factory's
 // placeholder, or for a record no banner filled.
 std::optional<double> BannerSerialNumber(const VersionInfo& version);
+// The modem a record names by its serial number, whether a banner gave it or a data file kept it;
+// none for the factory's placeholder (or a record that holds no number).
+std::optional<double> RecordSerialNumber(const VersionInfo& version);
+// Whether a record is the modem whose banner was just read: a record naming the serial number that
+// banner gives of the modem's own (its read, or its own data file); where the banner gives none, or
+// the factory's, a record naming none, of the same model and firmware, as nothing else tells such
+// modems apart. A record that shows no modem (ShowsNoModem) is none of them.
+bool ShowsModem(const VersionInfo& shown, const VersionInfo& onLine);
+// A record no modem filled and no file named: nothing read yet.
+bool ShowsNoModem(const VersionInfo& shown);
+// Whether writing a record meant for one modem would write another: the record names a modem by its
+// serial number and the banner just read is not that modem's. A record that names none (a template,
+// a modem fresh from the factory) is written to whichever modem is on the line.
+bool NamesAnotherModem(const VersionInfo& record, const VersionInfo& onLine);
 // The board revision; a reply for another unit than version.shortId is not taken.
 std::string ParseKeyedValueReply(VersionInfo& version, std::string_view reply);
 std::string ParseListInfoReply(ListInfo& list, std::string_view reply);

@@ -393,7 +393,7 @@ void formOffLine::buttonSave_Click() {
     }
 }
 
-bool formOffLine::closeBoxEndsWorkFirst() {
+bool formOffLine::closeBoxAsksOrEndsWorkFirst() {
     syncInputs();
     logic.endTestAndClose();  // closes the window itself, at once or once the reset is done
     return loaded();

@@ -84,7 +84,7 @@ class formOffLine : public ModemForm<OfflineHost>, public ParmsReceiver {
     void selectRemote(int index) override;
 
   protected:
-    bool closeBoxEndsWorkFirst() override;
+    bool closeBoxAsksOrEndsWorkFirst() override;
 
   private:
     void unloading() override;

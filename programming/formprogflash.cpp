@@ -84,9 +84,8 @@ void formProgFlash::activate() {
     if (sub_) shell_.mdiArea()->setActiveSubWindow(sub_);
 }
 
-void formProgFlash::quitting(bool documentOffered) {
+void formProgFlash::quitting() {
     leaveLoaderAlone();
-    logic.programQuitting(documentOffered);
 }
 
 void formProgFlash::leaveLoaderAlone() {

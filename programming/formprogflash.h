@@ -35,9 +35,8 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
 
     void Form_Load(QMdiSubWindow* sub);
     void Form_Activate();
-    // The program quits under the run: asks once what the close box would (unless the quit offered
-    // the document already), and leaves a modem in its boot loader alone from now on.
-    void quitting(bool documentOffered);
+    // The program quits under the run: a modem in its boot loader is left alone from now on.
+    void quitting();
     void buttonOk_Click();
     void buttonCancel_Click();
     void timerResponse_Timer();
@@ -76,7 +75,7 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
     void setOkEnabled(bool enabled) override;
     void readCurrentParameters(CurrentParmsSet parmSet) override;
     void openParmsRdWr(ParmsRdWrMode mode) override;
-    void saveFileAs() override { shell_.SaveFileAs(); }
+    bool saveFileAs() override { return shell_.SaveFileAs(); }
     void displayFilenames() override { shell_.DisplayFilenames(); }
     void showRadioIdentity(const RadioParms& parms, bool tablesRead) override {
         shell_.ShowRadioIdentity(parms.VersionInfo, parms.TableParms, tablesRead);
@@ -88,7 +87,7 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
 
   protected:
     // The close box in the middle of writing asks first, and the run goes on unless the user stops it.
-    bool closeBoxEndsWorkFirst() override { return !logic.stopMidWriteConfirmed(); }
+    bool closeBoxAsksOrEndsWorkFirst() override { return !logic.askToStopMidWrite(); }
 
   private:
     // Whether `who` is a window the run reads or programs the modem through now.
@@ -110,13 +109,16 @@ class ProgFlashWindow : public FormEntry<formProgFlash> {
     ~ProgFlashWindow() override;
     void show(const WindowOptions& options) override;
     bool busy() const override { return window_ && window_->loaded() && window_->logic.writing(); }
-    void quitting(bool documentOffered) override {
-        if (window_ && window_->loaded()) window_->quitting(documentOffered);
+    void quitting(bool) override {
+        if (window_ && window_->loaded()) window_->quitting();
     }
-    bool quitDeclined() override {
-        if (!(window_ && window_->loaded() && window_->logic.writing())) return false;
-        focus();
-        return !window_->logic.stopMidWriteConfirmed();
+    // The window comes to the front where its run asks what stopping it leaves: the user sees the
+    // run the question is about. The offer to save the parameters leaves the front where it is: the
+    // window the run programs them back through goes on there.
+    bool askWhetherToQuit(bool documentOffered) override {
+        if (!(window_ && window_->loaded())) return true;
+        if (WhatStopLeaves(window_->logic.flashState()) != StopLeaves::Nothing) focus();
+        return window_->logic.askWhetherToQuit(documentOffered);
     }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;

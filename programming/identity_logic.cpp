@@ -17,19 +17,6 @@ int16_t ShortIdLimit(const VersionInfo& version) {
     return SupportsExtendedShortId(version) ? 1023 : 254;
 }
 
-bool ShowsNoModem(const VersionInfo& shown) {
-    return shown.modemType.empty() && !shown.serialNumberFound && shown.serialNumber == 0;
-}
-
-bool ShowsModem(const VersionInfo& shown, const VersionInfo& onLine) {
-    if (const auto serial = BannerSerialNumber(onLine)) return BannerSerialNumber(shown) == serial;
-    return !BannerSerialNumber(shown) && shown.modemType == onLine.modemType &&
-           shown.firmwareMajorVersion == onLine.firmwareMajorVersion &&
-           shown.firmwareMinorVersion == onLine.firmwareMinorVersion &&
-           shown.firmwareRevision == onLine.firmwareRevision &&
-           shown.firmwareVersionString == onLine.firmwareVersionString;
-}
-
 namespace {
 
 // The model and firmware of the modem as its banner gave them, into the record that shows it.

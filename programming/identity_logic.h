@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/radioparms.h"
+#include "core/replies.h"
 #include "link/classcomm.h"
 #include "link/messagestores.h"
 #include "link/requestengine.h"
@@ -54,14 +55,6 @@ class IdentityHost : public RequestHost {
 
 // The highest short ID the modem whose banner this is takes.
 int16_t ShortIdLimit(const VersionInfo& version);
-// Whether the record a window shows is the modem whose banner was just read: a banner's record with
-// the same serial number where the banner gives one of the modem's own (a data file's record never
-// passes for the modem it was read from); where it gives none, or the factory's, a record without
-// one, of the same model and firmware, as nothing else tells such modems apart. A record that shows
-// no modem (a window opened while the line was away) is none of them.
-bool ShowsModem(const VersionInfo& shown, const VersionInfo& onLine);
-// A record no modem filled: the window's fetch has not read one yet.
-bool ShowsNoModem(const VersionInfo& shown);
 
 class IdentityLogic {
   public:
@@ -147,8 +140,8 @@ class IdentityLogic {
     int16_t& lastPortNumber_;
     // What the writes under way owe the modem until their save (OwedSave bits).
     int owedSaves_ = 0;
-    // The banner read before the writes, the serial number it gave (none: the modem owes nothing
-    // across runs), and the write that follows it.
+    // The banner read before the writes, the serial number it gave (none: what it owes, every modem
+    // without one owes), and the write that follows it.
     VersionInfo banner_;
     std::optional<double> modemSerial_;
     IdState writeState_ = IdState::Idle;

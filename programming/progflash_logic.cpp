@@ -175,13 +175,24 @@ bool ProgFlashLogic::cancel() {
     return true;
 }
 
-bool ProgFlashLogic::stopMidWriteConfirmed() const {
-    if (!writing()) return true;
+bool ProgFlashLogic::askToStopMidWrite() {
+    std::string holds;
+    switch (WhatStopLeaves(flashState_)) {
+        case StopLeaves::Nothing:
+            return true;
+        case StopLeaves::HalfWritten:
+            holds =
+                "The Flash is being Programmed. Stopping now leaves the Modem in its Boot Loader with its "
+                "Firmware Half-Written:\r\nit will not run until its Flash is Programmed again.";
+            break;
+        case StopLeaves::ResetPending:
+            holds =
+                "The Flash is Programmed, but the Modem has not been Reset yet. Stopping now leaves it in "
+                "its Boot Loader until its Power is Switched Off and On.";
+            break;
+    }
     MsgBoxRequest r;
-    r.text =
-        "The Flash is being Programmed. Stopping now leaves the Modem in its Boot Loader with its Firmware "
-        "Half-Written:\r\nit will not run until its Flash is Programmed again.\r\n\r\nDo you want to "
-        "Stop Programming anyway?";
+    r.text = holds + "\r\n\r\nDo you want to Stop Programming anyway?";
     r.title = "Program Flash";
     r.icon = MsgIcon::Exclamation;
     r.buttons = MsgButtons::YesNo;
@@ -193,11 +204,12 @@ void ProgFlashLogic::windowClosing() {
     offerToSaveParms(false);
 }
 
-// Asked now, while the windows are all still there; the quit goes on whatever the answer. The save
-// it offers is the document's (which holds the kept parameters): a user who just answered the
-// quit's own "Save Data" question, either way, is not asked the same again.
-void ProgFlashLogic::programQuitting(bool documentOffered) {
-    if (parmsCleared_ && !documentOffered) askToSaveParms();
+// Asked before anything of the quit, while the windows are all still there. The save it offers is
+// the document's (which holds the kept parameters): a quit that asks its own "Save Data" question
+// does not ask the same here.
+bool ProgFlashLogic::askWhetherToQuit(bool documentOffered) {
+    if (!askToStopMidWrite()) return false;
+    return !(parmsCleared_ && !documentOffered && askToSaveParms(true) == MsgResult::Cancel);
 }
 
 void ProgFlashLogic::onTimer() {
@@ -699,14 +711,22 @@ void ProgFlashLogic::offerToSaveParms(bool parametersAtRisk) {
     askToSaveParms();
 }
 
-void ProgFlashLogic::askToSaveParms() {
-    if (saveAsked_) return;
+MsgResult ProgFlashLogic::askToSaveParms(bool offerCancel) {
+    if (saveAsked_) return MsgResult::No;
+    // Set while the box is open: a failure of the run under it, which offers the same save, asks
+    // nothing more.
     saveAsked_ = true;
-    if (MsgBox(
-            "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for "
-            "a later attempt?",
-            MsgButtons::YesNo, MsgIcon::None, "Error") == MsgResult::Yes)
-        host_.saveFileAs();
+    const MsgResult answer = MsgBox(
+        "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for "
+        "a later attempt?",
+        offerCancel ? MsgButtons::YesNoCancel : MsgButtons::YesNo, MsgIcon::None, "Error");
+    // A save given up in its dialog is as good as Cancel where Cancel is offered: the parameters are
+    // not lost on the way out. A quit cancelled asks again at the next.
+    if (answer == MsgResult::Cancel || (answer == MsgResult::Yes && !host_.saveFileAs() && offerCancel)) {
+        saveAsked_ = false;
+        return MsgResult::Cancel;
+    }
+    return answer;
 }
 
 void ProgFlashLogic::reportFlashError(const std::string& message, bool parametersAtRisk) {

@@ -59,6 +59,18 @@ enum class FlashState : int32_t {
 constexpr bool IsWriting(FlashState s) {
     return s >= FlashState::FormatDue && s <= FlashState::ResetSent;
 }
+// What a run stopped now leaves the modem holding: once the loader's reset has gone out the image is
+// whole, whatever the run has still to do.
+enum class StopLeaves {
+    Nothing,       // no image under way, or one written whole and the modem reset
+    HalfWritten,   // blocks being written: the image is incomplete and the modem in its boot loader
+    ResetPending,  // the image written whole, the modem still in its boot loader awaiting its reset
+};
+constexpr StopLeaves WhatStopLeaves(FlashState s) {
+    if (s >= FlashState::FormatDue && s <= FlashState::FinalStatsAwaited) return StopLeaves::HalfWritten;
+    if (s == FlashState::ResetDue) return StopLeaves::ResetPending;
+    return StopLeaves::Nothing;
+}
 // Cancel does nothing from the first block until the kept parameters are read back: the modem
 // would be left half written or without its parameters.
 constexpr bool CancelRefused(FlashState s) {
@@ -110,7 +122,8 @@ class FlashHost : public RequestHost {
     virtual void incrementTestNumber(bool advance) = 0;
     virtual void readCurrentParameters(CurrentParmsSet parmSet) = 0;
     virtual void openParmsRdWr(ParmsRdWrMode mode) = 0;
-    virtual void saveFileAs() = 0;
+    // The document saved under a name the user picks; false when nothing was saved.
+    virtual bool saveFileAs() = 0;
     virtual void displayFilenames() = 0;
     // The toolbar's identity of the modem just read, as after any read of its parameters.
     virtual void showRadioIdentity(const RadioParms& /*parms*/, bool /*tablesRead*/) {}
@@ -134,14 +147,16 @@ class ProgFlashLogic {
     void activate();
     bool cancel();         // false: Cancel does nothing in this state
     void windowClosing();  // the run is given up whatever its state
-    // Before the program or the close box stops a run that is writing the flash: says that the modem
-    // is left half-written in its boot loader, and true when the user stops it all the same. The run
-    // goes on while the question is open.
-    bool stopMidWriteConfirmed() const;
-    // The program quits under the run: asks what windowClosing would, and the window then closes
-    // without asking again. Where the quit offered the document already, nothing is asked: the
-    // document is what the question would save.
-    void programQuitting(bool documentOffered);
+    // Before the close box stops a run that is writing the flash: asks the user in a box, telling
+    // what the modem would be left holding (WhatStopLeaves), and true when the user stops it all the
+    // same or nothing is at stake. The run goes on while the question is open.
+    bool askToStopMidWrite();
+    // The program is about to quit under the run: asks what stopping the run now would leave (as
+    // askToStopMidWrite) and, while the modem's parameters are cleared, whether to save them, unless
+    // the quit offered the document already (the document is what that question would save). Each
+    // question can be cancelled; false keeps the program and the run going. The window then closes
+    // without asking again.
+    bool askWhetherToQuit(bool documentOffered);
     void onTimer();
     void onSettled();
     void rxRawData(const std::string& text);
@@ -194,7 +209,9 @@ class ProgFlashLogic {
     void finishFlashProgramming();
     // Asks to save the document (the kept parameters) where the modem may have lost its own.
     void offerToSaveParms(bool parametersAtRisk);
-    void askToSaveParms();
+    // Asks whether to save the parameters the modem may have lost (once a run); `offerCancel` adds
+    // Cancel, which the answer returns.
+    MsgResult askToSaveParms(bool offerCancel = false);
     void reportFlashError(const std::string& message, bool parametersAtRisk);
     void resetAndClose();
     void continueIfActive();

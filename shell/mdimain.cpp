@@ -227,9 +227,11 @@ MDIMain::~MDIMain() {
     if (splash_) splash_->disconnect(this);
     SetSwapPortsHooks({});
     SetLineRunHooks({});
-    // The port objects hold the controls by pointer; they go first.
-    if (!unloaded_ && portsBound_) ReleaseCommPorts();
+    // The windows go before the ports they use: a window unloading hands the front to the one
+    // beneath, whose activation still reaches its port object. The port objects hold the controls
+    // by pointer; they go before the controls.
     book_.clear();
+    if (!unloaded_ && portsBound_) ReleaseCommPorts();
 }
 
 // ---- start-up
@@ -496,7 +498,7 @@ void MDIMain::closeEvent(QCloseEvent* event) {
     // offer to save that same document.
     const bool documentOffered = dataChanged;
     for (const auto& entry : ToolWindowTable())
-        if (ToolWindow* w = book_.get(entry.id); w && w->loaded() && w->quitDeclined()) {
+        if (ToolWindow* w = book_.get(entry.id); w && w->loaded() && !w->askWhetherToQuit(documentOffered)) {
             event->ignore();
             return;
         }

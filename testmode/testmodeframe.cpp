@@ -31,6 +31,14 @@ void TestModeFrame::activate() {
         // The modem on another port is another modem.
         if (options_.checkDsr) parmsValid = false;
     }
+    // The activation looks at a closed line and tries nothing: its failure was told in the port's
+    // box where it failed (the loss, the open as the window loaded, a press's try), and a second try
+    // would only tell it again. The window stays for its buttons to try the line; the first
+    // activation that finds it open again fetches.
+    if (!port.DsrLine() && !port.GetCommPortOpen()) {
+        if (!protocol_.requestInFlight()) parmsValid = false;
+        return;
+    }
     if (options_.checkDsr && !port.GetDSR()) {
         protocol_.stop();
         if (!port.RetryFailureTold()) MsgBox(kTestNoDsrText);

@@ -116,12 +116,14 @@ bool hasControlCharacter(const std::string& text) {
 
 }  // namespace
 
+// Modems without a serial number of their own are kept under the factory's, which no modem that
+// has its own gives.
 int OwedSavesOf(const classComm& port, std::optional<double> serial) {
-    return serial ? port.OwedSaves(*serial) : 0;
+    return port.OwedSaves(serial.value_or(kFactorySerialNumber));
 }
 
 void FileOwedSaves(classComm& port, std::optional<double> serial, int saves) {
-    if (serial) port.SetOwedSaves(*serial, saves);
+    port.SetOwedSaves(serial.value_or(kFactorySerialNumber), saves);
 }
 
 bool CommentTextSendable(const std::string& text) {
@@ -393,6 +395,17 @@ void ParmsRdWrLogic::StartProgramming() {
         stopAndClose();
         return;
     }
+    // The production writes take a modem's own record whole (its Short ID, comment, deck and tables):
+    // read from one modem, it is written to that modem only.
+    const RadioParms* ownRecord =
+        parmMode == Mode::CopyProduction                                                      ? &workingParms
+        : parmMode == Mode::CopyCurrentProduction || parmMode == Mode::WriteCurrentProduction ? &currentParms
+                                                                                              : nullptr;
+    if (ownRecord && NamesAnotherModem(ownRecord->VersionInfo, t.VersionInfo)) {
+        MsgBox(kAnotherModemText, MsgButtons::Ok, MsgIcon::Exclamation, "Programming Alert!");
+        stopAndClose();
+        return;
+    }
     const RadioParms modem = t;
     const std::string dataName = PathInCapitals(GetFileNamePart(dataFileName));
     const bool production = productionFlag;
@@ -518,6 +531,10 @@ void ParmsRdWrLogic::StartProgramming() {
     // A run to a modem that an earlier run left half-written sends the saves it owes even when
     // nothing differs: the modem's working values already hold the writes, unsaved.
     owedSaves_ = OwedSavesOf(port(), modemSerial_);
+    // Nothing tells a modem without a serial number of its own from the one a write was cut short on:
+    // it may be that modem, and is sent the saves that one owes.
+    if (owedSaves_ != 0 && !modemSerial_ && parmMode != Mode::CopyAllUnattended)
+        MsgBox(kSavesOfAModemWithoutIdentityText, MsgButtons::Ok, MsgIcon::Information, "Programming Alert!");
     const bool anything = writeComment_ || writeCwid_ || dev0ChangeCount_ || dev1ChangeCount_ ||
                           dev2ChangeCount_ || tuneChangeCount_ || includeTables_ || owedSaves_ != 0;
     if (!anything) {
@@ -551,39 +568,45 @@ void ParmsRdWrLogic::planDeck(const RadioParms& modem) {
         deckBlockHeld_[block] = builtDeckBlock(t, block - 1) == builtDeckBlock(modemPrepared, block - 1);
 }
 
-// Checked before anything is sent, so that a refused text or deck leaves the modem untouched.
+// Checked before anything is sent, so that a refused text or deck leaves the modem untouched. The
+// box names every value the modem cannot take, so that one correction of the file is the last.
 bool ParmsRdWrLogic::refuseUnsendable() {
     const RadioParms& t = transferParms_;
-    std::string refusal;
+    std::vector<std::string> refusals;
     if (writeComment_ && !CommentTextSendable(t.VersionInfo.comment))
-        refusal = "The Comment must not contain control characters.";
-    else if (writeCwid_ && !CwidTextSendable(t.CwidInfo.string))
-        refusal = "The CWID must not contain control characters or double quotes.";
-    else if (writeCwid_ && (t.CwidInfo.interval < 0 || t.CwidInfo.interval > kCwidIntervalMax))
-        refusal = "The CWID \"Interval\" is " + std::to_string(t.CwidInfo.interval) +
-                  "; the modem holds 0 to " + std::to_string(kCwidIntervalMax) +
-                  " there.\nNothing was programmed.";
-    else if (tuneChangeCount_ && !DeckImageBuildable(t.RadioInfo.radioType, t.RadioInfo.radioRange))
-        refusal = "The Radio Type and Range have no frequency plan; the deck cannot be programmed.";
-    else if (const auto misfit = registerMisfit())
-        refusal = "Device " + std::to_string(misfit->device) + " \"" + misfit->field + "\" is " +
-                  std::to_string(misfit->value) + "; the modem holds " + std::to_string(misfit->lowest) +
-                  " to " + std::to_string(misfit->highest) + " there.\nNothing was programmed.";
-    if (refusal.empty()) return false;
-    MsgBox(refusal, MsgButtons::Ok, MsgIcon::Exclamation, "Programming Alert!");
+        refusals.emplace_back("The Comment must not contain control characters.");
+    if (writeCwid_ && !CwidTextSendable(t.CwidInfo.string))
+        refusals.emplace_back("The CWID must not contain control characters or double quotes.");
+    if (writeCwid_ && (t.CwidInfo.interval < 0 || t.CwidInfo.interval > kCwidIntervalMax))
+        refusals.push_back("The CWID \"Interval\" is " + std::to_string(t.CwidInfo.interval) +
+                           "; the modem holds 0 to " + std::to_string(kCwidIntervalMax) + " there.");
+    if (tuneChangeCount_ && !DeckImageBuildable(t.RadioInfo.radioType, t.RadioInfo.radioRange))
+        refusals.emplace_back(
+            "The Radio Type and Range have no frequency plan; the deck cannot be programmed.");
+    for (const RegisterMisfit& misfit : registerMisfits())
+        refusals.push_back("Device " + std::to_string(misfit.device) + " \"" + misfit.field + "\" is " +
+                           std::to_string(misfit.value) + "; the modem holds " +
+                           std::to_string(misfit.lowest) + " to " + std::to_string(misfit.highest) +
+                           " there.");
+    if (refusals.empty()) return false;
+    std::string text;
+    for (const std::string& refusal : refusals) text += refusal + "\n";
+    MsgBox(text + "Nothing was programmed.", MsgButtons::Ok, MsgIcon::Exclamation, "Programming Alert!");
     stopSequence();
     if (parmMode != Mode::Program) host_.closeWindow();
     return true;
 }
 
 // The lists hold only the registers that change: only what would be sent is checked.
-std::optional<RegisterMisfit> ParmsRdWrLogic::registerMisfit() const {
+std::vector<RegisterMisfit> ParmsRdWrLogic::registerMisfits() const {
     const ParmList* lists[] = {&dev0List_, &dev1List_, &dev2List_};
     const int counts[] = {dev0ChangeCount_, dev1ChangeCount_, dev2ChangeCount_};
+    std::vector<RegisterMisfit> misfits;
     for (int device = 0; device < 3; ++device)
         if (counts[device])
-            if (auto misfit = FindRegisterMisfit(transferParms_, device, *lists[device])) return misfit;
-    return std::nullopt;
+            for (RegisterMisfit& misfit : FindRegisterMisfits(transferParms_, device, *lists[device]))
+                misfits.push_back(std::move(misfit));
+    return misfits;
 }
 
 void ParmsRdWrLogic::setState(TransferState state) {

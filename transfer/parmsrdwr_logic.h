@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/devicelists.h"
 #include "core/parmlists.h"
@@ -57,10 +58,18 @@ enum OwedSave : int {
 };
 
 // The saves owed to the modem whose banner gave `serial` in this run, and filing them under it. A
-// modem whose banner gave none is told apart from no other: it owes nothing from one run to the next
-// (the run cut short told the user to program it again).
+// modem whose banner gave none (or the factory's placeholder) is told apart from no other such modem:
+// what a run cut short left one of them owing, every one of them owes, until a run saves one.
 int OwedSavesOf(const classComm& port, std::optional<double> serial);
 void FileOwedSaves(classComm& port, std::optional<double> serial, int saves);
+// Told before the saves go out to a modem without a serial number of its own.
+inline constexpr char kSavesOfAModemWithoutIdentityText[] =
+    "This modem gives no serial number of its own, and a write to a modem without one was cut short "
+    "before it was saved.\nThis modem may be that one: it is sent the saves as well.";
+// The production writes, where the modem on the line is not the one their record was read from.
+inline constexpr char kAnotherModemText[] =
+    "The modem on the line is not the one these Production Parameters were read from.\nNothing was "
+    "written to it.";
 
 // What the Read/Write sequences need of their window beyond the common host.
 class RdWrHost : public TransferHost {
@@ -127,7 +136,7 @@ class ParmsRdWrLogic {
     void StartProgramming();
     bool sourceCheck(const std::string& misfits, bool offerCancel);
     bool refuseUnsendable();
-    std::optional<RegisterMisfit> registerMisfit() const;
+    std::vector<RegisterMisfit> registerMisfits() const;
     void planDeck(const RadioParms& modem);
     void nextGroupFrom(int group);
     bool sendWrite(classComm& port, TransferState state);

@@ -225,7 +225,7 @@ void formTune::unloading() {
     TestModeForm::unloading();
 }
 
-bool formTune::closeBoxEndsWorkFirst() {
+bool formTune::closeBoxAsksOrEndsWorkFirst() {
     // The modem leaves test mode first; the window closes once the reset is over.
     activate();
     logic.close();

@@ -133,7 +133,7 @@ class formTune : public TestModeForm<TuneHost>, public ProgCompleteReceiver {
     void parmsArrived(bool found) override { logic.updateParms(found); }
     void unloading() override;
     void endWorkOnQuit() override { logic.protocol.leaveOnQuit(); }
-    bool closeBoxEndsWorkFirst() override;
+    bool closeBoxAsksOrEndsWorkFirst() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

@@ -59,7 +59,7 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
 
     QTimer* timerResponse = nullptr;
 
-    // The port object; the port objects end before the windows at shut-down.
+    // The port object, held weakly: a window never reaches a port object that has ended.
     classComm& port() const { return *port_; }
     bool worksOnPort(const classComm& port) const { return port_.data() == &port; }
     bool loaded() const override { return loaded_; }
@@ -163,18 +163,19 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
     // Unload: before the window leaves the port, and after.
     virtual void unloading() {}
     virtual void unloaded() {}
-    // A close from the window's close box that first ends its work with the modem; true when the
-    // window closes itself once that is done. The program's own closing never asks. A window that
+    // A close from the window's close box that first asks the user in a box, or ends its work with
+    // the modem; true when the close waits: the user chose to go on, or the window closes itself
+    // once its work is done. The program's own closing never comes here. A window that ends work
     // does so comes to the front first (`activate`), as a click on its Close button brings it: the
     // time-outs of that work count only there, and behind another window it would wait for an
     // answer that never comes.
-    virtual bool closeBoxEndsWorkFirst() { return false; }
+    virtual bool closeBoxAsksOrEndsWorkFirst() { return false; }
     // The program quits under the window, which closes at once: whatever it leaves running in the
     // modem (a keyed transmitter, test mode) is ended now, before the ports close, with nothing
     // waited for.
     virtual void endWorkOnQuit() {}
     void closeEvent(QCloseEvent* event) override {
-        if (loaded_ && !shell_.closingDown() && closeBoxEndsWorkFirst()) {
+        if (loaded_ && !shell_.closingDown() && closeBoxAsksOrEndsWorkFirst()) {
             event->ignore();
             return;
         }

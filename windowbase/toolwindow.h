@@ -129,9 +129,11 @@ class ToolWindow {
     // itself then asks nothing. `documentOffered`: the quit asked whether to save the document, and
     // the user answered; a window asks nothing more about saving it.
     virtual void quitting(bool /*documentOffered*/) {}
-    // Asked before anything else when the program is about to quit: a window whose run would leave
-    // its modem half-done says in what state, and true keeps the program (and the run) going.
-    virtual bool quitDeclined() { return false; }
+    // Asked before anything else when the program is about to quit: a window whose run the quit
+    // would cut short asks the user in a box, telling what its modem would be left holding; every
+    // such question can be cancelled, and false (cancelled) keeps the program and the run going.
+    // `documentOffered` as for quitting.
+    virtual bool askWhetherToQuit(bool /*documentOffered*/) { return true; }
     // True while the window's run works with a modem on a port (a transfer, a test the modem is
     // held in, a request awaiting its answer, a poll between two of its requests; not a window that
     // only listens): a change of the ports would cut the rest of it off or move it to the other modem

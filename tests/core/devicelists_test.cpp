@@ -248,8 +248,8 @@ TEST(DeviceLists, TurnOnAndTurnOff) {
 }
 
 // A value its register cannot hold would reach the modem as another number: -5 as 251, a speed code
-// of 133 as 5 with the wide-band bit. Every number field of a listed register is checked and the
-// first misfit named; Boolean bits and registers the list does not carry are not.
+// of 133 as 5 with the wide-band bit. Every number field of a listed register is checked and each
+// misfit named once, in list order; Boolean bits and registers the list does not carry are not.
 TEST(DeviceLists, FieldsTheirRegistersCannotHoldAreNamed) {
     struct Case {
         const char* field;
@@ -277,7 +277,7 @@ TEST(DeviceLists, FieldsTheirRegistersCannotHoldAreNamed) {
     for (int device = 0; device < 3; ++device) {
         ParmList list;
         (device == 0 ? BuildDev0List : device == 1 ? BuildDev1List : BuildDev2List)(list, good);
-        EXPECT_FALSE(FindRegisterMisfit(good, device, list)) << device;
+        EXPECT_TRUE(FindRegisterMisfits(good, device, list).empty()) << device;
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
@@ -285,8 +285,9 @@ TEST(DeviceLists, FieldsTheirRegistersCannotHoldAreNamed) {
         c.set(r);
         ParmList list;
         (c.device == 0 ? BuildDev0List : c.device == 1 ? BuildDev1List : BuildDev2List)(list, r);
-        const auto misfit = FindRegisterMisfit(r, c.device, list);
-        ASSERT_TRUE(misfit);
+        const auto misfits = FindRegisterMisfits(r, c.device, list);
+        ASSERT_EQ(misfits.size(), 1u);
+        const RegisterMisfit* misfit = &misfits[0];
         EXPECT_EQ(misfit->device, c.device);
         EXPECT_EQ(misfit->field, c.field);
         EXPECT_EQ(misfit->value, c.value);
@@ -294,14 +295,26 @@ TEST(DeviceLists, FieldsTheirRegistersCannotHoldAreNamed) {
         EXPECT_EQ(misfit->highest, c.highest);
     }
 
+    // Several misfits of one device are all named.
+    RadioParms several = good;
+    several.Device0Parms.txTimeout = 400;
+    several.Device0Parms.maxTxRetries = -1;
+    several.Device0Parms.activityTimeout = 999;
+    ParmList severalList;
+    BuildDev0List(severalList, several);
+    std::vector<std::string> named;
+    for (const RegisterMisfit& m : FindRegisterMisfits(several, 0, severalList)) named.push_back(m.field);
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, (std::vector<std::string>{"Activity Timeout", "Max Tx Retries", "Tx Timeout"}));
+
     // A Short ID above the limit is cut on purpose (the source check warns of it).
     RadioParms r = good;
     r.Device0Parms.originAddress = 1500;
     ParmList list;
     BuildDev0List(list, r);
-    EXPECT_FALSE(FindRegisterMisfit(r, 0, list));
+    EXPECT_TRUE(FindRegisterMisfits(r, 0, list).empty());
     // Only what the list carries counts: a change list without register 31.
     r.Device0Parms.txTimeout = -5;
     list = {{19, 17}, {255, 0}};
-    EXPECT_FALSE(FindRegisterMisfit(r, 0, list));
+    EXPECT_TRUE(FindRegisterMisfits(r, 0, list).empty());
 }

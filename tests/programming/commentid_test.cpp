@@ -190,7 +190,7 @@ TEST_F(CommentIdTest, EachStepGivesUpAfterFourSends) {
 
 // A write cut short leaves the modem it went to owing its save, under the serial number that modem's
 // banner gave as the press began. A modem whose banner gives no serial, or the factory's placeholder,
-// owes nothing from one run to the next: nothing tells it from the next such modem.
+// is told apart from no other such modem: every one of them owes it, under the placeholder.
 TEST_F(CommentIdTest, ACutWriteIsOwedByTheModemItWentTo) {
     const double read = logic.idParms.VersionInfo.serialNumber;
     ASSERT_EQ(read, modem.live.serialNumber);
@@ -206,7 +206,7 @@ TEST_F(CommentIdTest, ACutWriteIsOwedByTheModemItWentTo) {
              logic.idParms.VersionInfo.serialNumber = 0;  // as its read gave it
              logic.idParms.VersionInfo.serialNumberFound = false;
          },
-         std::nullopt},
+         kFactorySerialNumber},
         {"the modem has the factory's serial",
          [&] {
              modem.bannerSerial = true;
@@ -214,7 +214,7 @@ TEST_F(CommentIdTest, ACutWriteIsOwedByTheModemItWentTo) {
              logic.idParms.VersionInfo.serialNumber = 0;
              logic.idParms.VersionInfo.serialNumberFound = true;
          },
-         std::nullopt},
+         kFactorySerialNumber},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

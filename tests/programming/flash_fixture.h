@@ -150,7 +150,10 @@ struct FakeFlashHost : FlashHost {
     void incrementTestNumber(bool advance) override { testNumber = advance ? testNumber + 1 : 0; }
     void readCurrentParameters(CurrentParmsSet set) override { reads.push_back(set); }
     void openParmsRdWr(ParmsRdWrMode mode) override { rdwrs.push_back(mode); }
-    void saveFileAs() override { ++saves; }
+    bool saveFileAs() override {
+        ++saves;
+        return true;
+    }
     void displayFilenames() override {}
 };
 

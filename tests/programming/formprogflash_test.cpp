@@ -332,6 +332,75 @@ TEST_F(FlashWindowTest, QuittingWhileTheRestoreWritesAsksToSaveOnce) {
     EXPECT_TRUE(main->unloaded());
 }
 
+// File > Exit says what the modem holds at that moment, and every question it asks can be cancelled,
+// which keeps the program and the run going. In the middle of the blocks the firmware is
+// half-written; once the loader's reset has gone out the image is whole and only the parameters the
+// run cleared are at stake.
+TEST_F(FlashWindowTest, ExitSaysWhatTheModemHoldsAndEachQuestionCanBeCancelled) {
+    const std::string saveQuestion =
+        "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for a "
+        "later attempt?";
+    loader.restarts = false;  // the run waits for the restart once the reset went out
+    std::vector<MsgBoxRequest> shown;
+    std::function<MsgResult(const MsgBoxRequest&)> answer;
+    SetMessageBoxHandler([&](const MsgBoxRequest& request) {
+        shown.push_back(request);
+        return answer(request);
+    });
+    const auto texts = [&] {
+        std::vector<std::string> all;
+        for (const MsgBoxRequest& r : shown) all.push_back(r.text);
+        return ::testing::PrintToString(all);
+    };
+    ASSERT_TRUE(runToMidTransfer());
+
+    // Mid-transfer: No to stopping, or Yes to it and Cancel to the save, and nothing stops.
+    const struct {
+        MsgResult stop, save;
+        size_t asked;
+    } midTransfer[] = {{MsgResult::No, MsgResult::No, 1}, {MsgResult::Yes, MsgResult::Cancel, 2}};
+    for (const auto& c : midTransfer) {
+        shown.clear();
+        answer = [&](const MsgBoxRequest& r) { return StopsMidWrite(r) ? c.stop : c.save; };
+        const int blocks = loader.blocksWritten;
+        EXPECT_FALSE(main->close());
+        ASSERT_EQ(shown.size(), c.asked) << texts();
+        EXPECT_TRUE(StopsMidWrite(shown[0]));
+        if (c.asked == 2) {
+            EXPECT_EQ(shown[1].text, saveQuestion);
+            EXPECT_EQ(shown[1].buttons, MsgButtons::YesNoCancel);
+        }
+        EXPECT_FALSE(main->unloaded());
+        ASSERT_TRUE(flash() && flash()->loaded());
+        EXPECT_TRUE(runEventsUntil([&] { return loader.blocksWritten > blocks; }, 10000))
+            << "the run goes on";
+    }
+
+    // After the last block and the reset: nothing of a half-written image; Cancel to the save keeps
+    // the program and the run; No quits.
+    answer = [](const MsgBoxRequest&) { return MsgResult::Cancel; };
+    ASSERT_TRUE(runPowering(
+        [&] { return flash()->logic.flashState() == FlashState::RestartAwaited && loader.resets >= 1; },
+        60000))
+        << texts();
+    shown.clear();
+    EXPECT_FALSE(main->close());
+    ASSERT_EQ(shown.size(), 1u) << texts();
+    EXPECT_EQ(shown[0].text, saveQuestion);
+    EXPECT_EQ(shown[0].buttons, MsgButtons::YesNoCancel);
+    EXPECT_FALSE(main->unloaded());
+    ASSERT_TRUE(flash() && flash()->loaded());
+    EXPECT_EQ(flash()->logic.flashState(), FlashState::RestartAwaited);
+
+    shown.clear();
+    answer = [](const MsgBoxRequest&) { return MsgResult::No; };
+    EXPECT_TRUE(main->close());
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+    ASSERT_EQ(shown.size(), 1u) << texts();
+    EXPECT_EQ(shown[0].text, saveQuestion);
+    EXPECT_TRUE(main->unloaded());
+}
+
 // Cancel is enabled where it stops the run and disabled while it would be ignored: from the first
 // block until the kept parameters are read back.
 TEST_F(FlashWindowTest, CancelIsEnabledOnlyWhereItStopsTheRun) {

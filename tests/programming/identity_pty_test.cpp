@@ -153,7 +153,7 @@ class IdentityLineModemTest : public IdentityPtyTest {
             case Shown::DataFile:
                 return "another modem's data file";
             case Shown::OwnDataFile:
-                return "this modem's data file, which never passes for it";
+                return "this modem's own data file, on older firmware than its read says";
             case Shown::EarlierRead:
                 return "an earlier read of another modem";
             case Shown::Empty:
@@ -195,9 +195,10 @@ TEST_F(IdentityLineModemTest, CommentIdWritesOnlyTheModemItShowsWithThatModemsLi
         const bool fieldsTaken = logic.ReadFields(300, "New name");
         if (fieldsTaken) logic.ProgramShortId();
         EXPECT_EQ(runPty(logic), 0) << boxTexts();
-        if (shown == Shown::OwnReadNewerFirmware) {
-            // The same modem: its own limit refuses the ID before anything is written, and the
-            // window offers that limit from now on.
+        if (shown == Shown::OwnReadNewerFirmware || shown == Shown::OwnDataFile) {
+            // The same modem (a read of it, or its own data file, naming its serial number): no
+            // alert; its own limit refuses the ID before anything is written, and the window offers
+            // that limit from now on.
             EXPECT_EQ(boxTexts(), "An ID of 300 is too Large of a Short ID!|");
             EXPECT_EQ(ptyModem.commands, std::vector<std::string>{""});
             boxes.clear();
@@ -344,18 +345,17 @@ TEST_F(IdentityLineModemTest, ARefusalIsToldAsTheModemsWithItsWords) {
     }
 }
 
-// Two modems fresh from the factory give the same placeholder serial: a write cut short on the first
-// leaves the second owing nothing, so a copy to it that changes nothing sends nothing.
-TEST_F(IdentityLineModemTest, FactoryFreshModemsOweEachOtherNothing) {
+// Modems fresh from the factory all give the same placeholder serial, and nothing tells one from
+// another: a write cut short on one leaves every such modem owing its save. The modem back on the
+// line, read and copied back unchanged, is sent the saves with a word of why; its comment then
+// outlives its power.
+TEST_F(IdentityLineModemTest, AWriteCutShortOnAFactoryFreshModemIsSavedByTheNextCopy) {
     RadioParms fresh = ModemRecord();
     fresh.VersionInfo.serialNumber = kFactorySerialNumber;
     fresh.VersionInfo.serialNumberFound = true;  // "P", as its banner gives it
-    const auto putFreshOnLine = [&] {
-        ptyModem.loadRecord(fresh);
-        ptyModem.refused.clear();
-        ptyModem.live.serialNumber = ptyModem.saved.serialNumber = 0;
-    };
-    putFreshOnLine();
+    ptyModem.loadRecord(fresh);
+    ptyModem.refused.clear();
+    ptyModem.live.serialNumber = ptyModem.saved.serialNumber = 0;
     ProgCommentIdLogic logic{host, portPrimary(), lastPortNumber};
     currentParms = fresh;
     open(logic);
@@ -365,10 +365,11 @@ TEST_F(IdentityLineModemTest, FactoryFreshModemsOweEachOtherNothing) {
     logic.ProgramComment();
     EXPECT_EQ(runPty(logic), 4);
     EXPECT_EQ(boxTexts(), "Unit not responding to Save Comment!\n" + std::string(kHalfWrittenText) + "|");
+    ASSERT_EQ(ptyModem.live.comment, "First");
+    ASSERT_NE(ptyModem.saved.comment, "First");
     boxes.clear();
 
-    // The second one, read and copied back unchanged.
-    putFreshOnLine();
+    // Back on the line, its working values as the cut left them.
     ptyModem.faultFromCommand.clear();
     ptyModem.fault = ptyModem.faultFrom = SimModem::Fault::None;
     FakeHost rdwrHost;
@@ -382,15 +383,14 @@ TEST_F(IdentityLineModemTest, FactoryFreshModemsOweEachOtherNothing) {
         rdwr.ok();
         ptyModem.run([&] { return rdwr.running(); }, [&] { return rdwrHost.timerRunning; },
                      [&] { rdwr.onResponseTimeout(); });
-        EXPECT_EQ(boxTexts(), "");
     }
-    ASSERT_FALSE(ptyModem.commands.empty());
-    EXPECT_EQ(ptyModem.commands.front(), "") << "the copy reads the modem first";
-    for (const std::string& command : ptyModem.commands)
-        for (const char* write : {"DEV00SAVE", "NOVSAVE", "COMMENT:", "STATIONRESET", "XSTATIONRESET"})
-            EXPECT_NE(command.rfind(write, 0), 0u)
-                << command << " in " << testing::PrintToString(ptyModem.commands);
-    EXPECT_EQ(ptyModem.saved, ptyModem.live);
+    EXPECT_EQ(boxTexts(), std::string(kSavesOfAModemWithoutIdentityText) + "|");
+    ASSERT_GE(ptyModem.commands.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(ptyModem.commands.begin() + 8, ptyModem.commands.end()),
+              (std::vector<std::string>{"DEV00SAVE", "NOVSAVE", "XSTATIONRESET 00"}))
+        << "the copy reads the modem first, then only its saves and the reset";
+    EXPECT_EQ(ptyModem.saved.comment, "First");
+    EXPECT_EQ(portPrimary().OwedSaves(kFactorySerialNumber), 0);
 }
 
 }  // namespace tgx::test

@@ -121,7 +121,9 @@ TEST_F(WriteCutShortTest, TheLostLineIsAFailedWriteAndTheNextRunLeavesNothingUns
         {"Write Production Parameters",
          [&] {
              productionFlag = true;
+             // The production record is the modem's own: read from it, it names its serial number.
              workingParms = record;
+             workingParms.VersionInfo.serialNumber = modem->saved.serialNumber;
              workingParms.Device1Parms.port.dataForwardTimer =
                  static_cast<int16_t>(record.Device1Parms.port.dataForwardTimer + 3);
              main->RunCommand("menuTestWriteParms");

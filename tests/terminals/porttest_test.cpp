@@ -115,6 +115,16 @@ TEST_F(PortTestTest, ContinuousTogglingRunsFromATimerPerLineAndStopsWithTheLineO
     EXPECT_FALSE(portPrimary().GetDTR());
 }
 
+// The main window ends with the Port Test beneath another window: the windows unload before the
+// ports they use, so the Port Test, handed the front as the window above it goes, still finds its
+// port objects (the sanitizer build stops at a port object reached after its end).
+TEST_F(PortTestTest, TheMainWindowEndsWithThePortTestBeneathAnother) {
+    ASSERT_TRUE(open());
+    main->RunCommand("menuUtilsTextPrimary");
+    ASSERT_TRUE(main->windows().loaded(WindowId::terminalTextPrimary));
+    main.reset();
+}
+
 TEST_F(PortTestTest, LineBoxesSetTheLinesAndFlowControlLeavesRtsAlone) {
     formPortTest* w = open();
     box(w, TestLine::PrimaryDtr)->click();

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "core/datafile.h"
+#include "core/replies.h"
 #include "ptylink.h"
 #include "testsupport.h"
 #include "transfer_fixture.h"
@@ -89,19 +90,31 @@ std::string withValue(const std::string& text, const std::string& section, const
 }  // namespace
 
 // Values of a data file that the modem cannot take are refused before the first write, whichever
-// field holds them.
+// field holds them; one box names every one of them, so that one correction of the file is the last.
 TEST_F(PtyTransferTest, ValuesTheModemCannotTakeAreRefusedBeforeTheFirstWrite) {
-    const struct {
+    struct Value {
         const char* section;
         const char* key;
         const char* value;
-        const char* refusal;
+    };
+    const struct {
+        std::vector<Value> values;
+        std::vector<std::string> refusals;
     } cases[] = {
-        {"CWID Parameters", "Interval", "300",
-         "The CWID \"Interval\" is 300; the modem holds 0 to 255 there."},
-        {"CWID Parameters", "Interval", "-1", "The CWID \"Interval\" is -1; the modem holds 0 to 255 there."},
-        {"Device 0 Parameters", "Tx Timeout", "999",
-         "Device 0 \"Tx Timeout\" is 999; the modem holds 0 to 255 there."},
+        {{{"CWID Parameters", "Interval", "300"}},
+         {"The CWID \"Interval\" is 300; the modem holds 0 to 255 there."}},
+        {{{"CWID Parameters", "Interval", "-1"}},
+         {"The CWID \"Interval\" is -1; the modem holds 0 to 255 there."}},
+        {{{"Device 0 Parameters", "Tx Timeout", "999"}},
+         {"Device 0 \"Tx Timeout\" is 999; the modem holds 0 to 255 there."}},
+        {{{"CWID Parameters", "Interval", "-1"},
+          {"Device 0 Parameters", "Tx Timeout", "400"},
+          {"Device 0 Parameters", "Activity Timeout", "999"},
+          {"Device 1 Parameters", "Data Forward Timer", "300"}},
+         {"The CWID \"Interval\" is -1; the modem holds 0 to 255 there.",
+          "Device 0 \"Tx Timeout\" is 400; the modem holds 0 to 255 there.",
+          "Device 0 \"Activity Timeout\" is 999; the modem holds 0 to 255 there.",
+          "Device 1 \"Data Forward Timer\" is 300; the modem holds 0 to 255 there."}},
     };
     ASSERT_EQ(runPty(ParmsRdWrMode::Read), 0);
     ASSERT_TRUE(rdwr.readSucceeded) << boxTexts();
@@ -110,18 +123,128 @@ TEST_F(PtyTransferTest, ValuesTheModemCannotTakeAreRefusedBeforeTheFirstWrite) {
     ASSERT_TRUE(SaveDataFile(file, workingParms));
     const std::string asRead = readFile(file);
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
-        writeFile(file, withValue(asRead, c.section, c.key, c.value));
+        std::string text = asRead, named;
+        for (const Value& v : c.values) {
+            text = withValue(text, v.section, v.key, v.value);
+            named += std::string(v.key) + "=" + v.value + " ";
+        }
+        SCOPED_TRACE(named);
+        writeFile(file, text);
         ASSERT_TRUE(LoadDataFile(workingParms, file));
         const SimModem::Memory before = ptyModem.saved;
         boxes.clear();
         ptyModem.commands.clear();
         EXPECT_EQ(runPty(ParmsRdWrMode::Copy), 0);
-        EXPECT_EQ(boxTexts(), std::string(c.refusal) + "\nNothing was programmed.|");
+        ASSERT_EQ(boxes.shown().size(), 1u) << boxTexts();
+        // Each refusal on a line of its own, in the order the writes would go out.
+        std::string refusal;
+        for (const std::string& line : c.refusals) refusal += line + "\n";
+        EXPECT_EQ(boxes.shown()[0].text, refusal + "Nothing was programmed.");
         EXPECT_EQ(ptyModem.commands.size(), 8u) << "only the read went out";
         EXPECT_EQ(ptyModem.live, before);
         EXPECT_EQ(ptyModem.saved, before);
         EXPECT_FALSE(rdwr.programmingDone);
+    }
+}
+
+// A modem fresh from the factory gives the placeholder serial, which tells it from no other: a
+// Program cut short before its save leaves it owing that save, and Program again with the same
+// values (nothing to change on the modem) sends it, says why, and moves the Short ID on; the value
+// then outlives the modem's power.
+TEST_F(PtyTransferTest, AFactoryFreshModemCutMidWriteIsSavedByTheNextProgram) {
+    RadioParms fresh = ModemRecord();
+    fresh.VersionInfo.serialNumber = kFactorySerialNumber;
+    ptyModem.loadRecord(fresh);
+    ptyModem.live.serialNumber = ptyModem.saved.serialNumber = 0;  // "P"
+    ASSERT_EQ(runPty(ParmsRdWrMode::Read), 0);
+    ASSERT_TRUE(rdwr.readSucceeded) << boxTexts();
+    ASSERT_FALSE(BannerSerialNumber(workingParms.VersionInfo));
+    const int16_t txTimeout = 45;
+    ASSERT_NE(workingParms.Device0Parms.txTimeout, txTimeout);
+    workingParms.Device0Parms.txTimeout = txTimeout;
+    host.shortId = workingParms.Device0Parms.originAddress;
+    host.comment = workingParms.VersionInfo.comment;
+    host.master = workingParms.Device0Parms.masterMode;
+
+    boxes.clear();
+    ptyModem.commands.clear();
+    ptyModem.faultFromCommand = "NOVSAVE";
+    ptyModem.faultFrom = SimModem::Fault::Silent;
+    runPty(ParmsRdWrMode::Program);
+    EXPECT_EQ(boxTexts(), "Unit not responding to Parameter Save!\n" + std::string(kHalfWrittenText) + "|");
+    ASSERT_EQ(ptyModem.live.registers[0].at(31), txTimeout) << "the write went in";
+    ASSERT_NE(ptyModem.saved.registers[0].at(31), txTimeout) << "unsaved";
+    EXPECT_EQ(host.shortId, workingParms.Device0Parms.originAddress) << "the Short ID stays";
+
+    boxes.clear();
+    ptyModem.commands.clear();
+    ptyModem.faultFromCommand.clear();
+    ptyModem.fault = ptyModem.faultFrom = SimModem::Fault::None;
+    EXPECT_EQ(runPty(ParmsRdWrMode::Program), 0);
+    EXPECT_EQ(boxTexts(), std::string(kSavesOfAModemWithoutIdentityText) + "|");
+    ASSERT_GE(ptyModem.commands.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(ptyModem.commands.begin() + 8, ptyModem.commands.end()),
+              (std::vector<std::string>{"NOVSAVE", "XSTATIONRESET 00"}));
+    EXPECT_EQ(ptyModem.saved.registers[0].at(31), txTimeout);
+    EXPECT_EQ(host.shortId, workingParms.Device0Parms.originAddress + 1) << "on to the next modem";
+}
+
+// The production writes take a modem's own record whole (its Short ID, comment, deck and tables): a
+// record that names another modem by its serial number writes nothing to the modem on the line, and
+// says so; the modem's own record (read, or from its own data file) and one that names no modem (a
+// template, a read of a modem fresh from the factory) are written.
+TEST_F(PtyTransferTest, ProductionWritesGoOnlyToTheModemTheirRecordWasReadFrom) {
+    enum class Named { Another, AnotherRead, Own, OwnFile, None };
+    const struct {
+        const char* what;
+        ParmsRdWrMode mode;
+        Named named;
+    } cases[] = {
+        {"Write Production Parameters, another modem's data file", ParmsRdWrMode::CopyProduction,
+         Named::Another},
+        {"Write Production Parameters, a read of another modem", ParmsRdWrMode::CopyProduction,
+         Named::AnotherRead},
+        {"Write Production Parameters, the modem's own read", ParmsRdWrMode::CopyProduction, Named::Own},
+        {"Write Production Parameters, the modem's own data file", ParmsRdWrMode::CopyProduction,
+         Named::OwnFile},
+        {"Write Production Parameters, a record naming no modem", ParmsRdWrMode::CopyProduction, Named::None},
+        {"the production test's write, a read of another modem", ParmsRdWrMode::CopyCurrentProduction,
+         Named::AnotherRead},
+        {"the production test's write, the modem's own read", ParmsRdWrMode::CopyCurrentProduction,
+         Named::Own},
+    };
+    const double onLine = ModemRecord().VersionInfo.serialNumber;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ptyModem.loadRecord(ModemRecord());
+        RadioParms record = ModemRecord();
+        record.VersionInfo.serialNumber = c.named == Named::Another || c.named == Named::AnotherRead ? 0x7171
+                                          : c.named == Named::None ? kFactorySerialNumber
+                                                                   : onLine;
+        record.VersionInfo.serialNumberFound = c.named == Named::AnotherRead || c.named == Named::Own;
+        record.VersionInfo.comment = "Written";
+        record.Device0Parms.originAddress = 61;
+        (c.mode == ParmsRdWrMode::CopyProduction ? workingParms : currentParms) = record;
+        const SimModem::Memory before = ptyModem.saved;
+        boxes.clear();
+        ptyModem.commands.clear();
+        EXPECT_EQ(runPty(c.mode), 0);
+        EXPECT_TRUE(host.closed);
+        if (c.named == Named::Another || c.named == Named::AnotherRead) {
+            EXPECT_EQ(boxTexts(), std::string(kAnotherModemText) + "|");
+            EXPECT_EQ(ptyModem.live, before);
+            EXPECT_EQ(ptyModem.saved, before);
+            for (const std::string& command : ptyModem.commands)
+                for (const char* write :
+                     {"COMMENT:", "DEV00SAVE", "NOVSET", "NOVSAVE", "TABLESET", "STATIONRESET"})
+                    EXPECT_EQ(command.find(write), std::string::npos) << command;
+            EXPECT_FALSE(rdwr.programmingDone);
+        } else {
+            EXPECT_EQ(boxTexts(), "");
+            EXPECT_EQ(ptyModem.saved.comment, "Written");
+            EXPECT_EQ(ptyModem.unitId, 61);
+            EXPECT_TRUE(rdwr.programmingDone);
+        }
     }
 }
 

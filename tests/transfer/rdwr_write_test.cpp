@@ -7,6 +7,7 @@
 #include "core/datafile.h"
 #include "core/features.h"
 #include "core/modes.h"
+#include "core/replies.h"
 #include "core/writeplans.h"
 #include "deck/caltables.h"
 #include "testsupport.h"
@@ -185,9 +186,14 @@ TEST_F(TransferTest, TextsWithControlCharactersAreRefusedBeforeAnythingIsWritten
         const char* message;
     };
     const Case cases[] = {
-        {"Pump\r4", "KX1ABC", "The Comment must not contain control characters.|"},
-        {"Pump 4", "KX\"1", "The CWID must not contain control characters or double quotes.|"},
-        {"Pump 4", "KX\x07", "The CWID must not contain control characters or double quotes.|"},
+        {"Pump\r4", "KX1ABC", "The Comment must not contain control characters.\nNothing was programmed.|"},
+        {"Pump 4", "KX\"1",
+         "The CWID must not contain control characters or double quotes.\nNothing was programmed.|"},
+        {"Pump 4", "KX\x07",
+         "The CWID must not contain control characters or double quotes.\nNothing was programmed.|"},
+        {"Pump\r4", "KX\"1",
+         "The Comment must not contain control characters.\nThe CWID must not contain control characters or "
+         "double quotes.\nNothing was programmed.|"},
     };
     for (const Case& c : cases) {
         readModem(ParmsRdWrMode::Read);
@@ -268,20 +274,13 @@ TEST_F(TransferTest, SavesAModemStillOwesGoOutWhenNothingDiffers) {
     EXPECT_EQ(modem.commands.size(), 8u);
 }
 
-// Modems whose banner gives no serial number cannot be told apart: none owes what another left
-// unsaved, and a run cut short on one files nothing for the next such modem's run to send.
-TEST_F(TransferTest, AModemWithoutASerialNumberOwesNothingAcrossRuns) {
+// Modems whose banner gives no serial number cannot be told apart: what a write cut short on one of
+// them left unsaved, every such modem owes. The next copy to one sends those saves though nothing
+// differs, and says why; then nothing is owed, and the next unchanged copy sends nothing again.
+TEST_F(TransferTest, AModemWithoutASerialNumberOwesWhatAWriteCutShortOnAnyLeft) {
     modem.bannerSerial = false;
     readModem(ParmsRdWrMode::Read);
     ASSERT_TRUE(rdwr.readSucceeded);
-    portPrimary().SetOwedSaves(0, kOwesCommentSave | kOwesParmSave);
-    modem.commands.clear();
-    startRdWr(ParmsRdWrMode::Copy);
-    runRdWr();
-    EXPECT_EQ(boxTexts(), "");
-    EXPECT_EQ(modem.commands.size(), 8u) << "only the read went out";
-
-    portPrimary().SetOwedSaves(0, 0);
     workingParms.Device1Parms.port.dataForwardTimer =
         static_cast<int16_t>(workingParms.Device1Parms.port.dataForwardTimer + 1);
     modem.faultFromCommand = "NOVSAVE";
@@ -289,7 +288,28 @@ TEST_F(TransferTest, AModemWithoutASerialNumberOwesNothingAcrossRuns) {
     startRdWr(ParmsRdWrMode::Copy);
     runRdWr();
     EXPECT_EQ(boxTexts(), "Unit not responding to Parameter Save!\n" + std::string(kHalfWrittenText) + "|");
-    EXPECT_EQ(portPrimary().OwedSaves(0), 0);
+    EXPECT_EQ(portPrimary().OwedSaves(kFactorySerialNumber), kOwesParmSave);
+    ASSERT_NE(modem.saved, modem.live) << "the write went in, unsaved";
+
+    modem.fault = modem.faultFrom = SimModem::Fault::None;
+    modem.faultFromCommand.clear();
+    boxes.clear();
+    modem.commands.clear();
+    startRdWr(ParmsRdWrMode::Copy);
+    runRdWr();
+    EXPECT_EQ(boxTexts(), std::string(kSavesOfAModemWithoutIdentityText) + "|");
+    const std::vector<std::string> written(modem.commands.begin() + 8, modem.commands.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"NOVSAVE", "XSTATIONRESET 00"}));
+    EXPECT_EQ(modem.saved, modem.live);
+    EXPECT_TRUE(rdwr.programmingDone);
+    EXPECT_EQ(portPrimary().OwedSaves(kFactorySerialNumber), 0);
+
+    boxes.clear();
+    modem.commands.clear();
+    startRdWr(ParmsRdWrMode::Copy);
+    runRdWr();
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(modem.commands.size(), 8u) << "only the read went out";
 }
 
 TEST_F(TransferTest, ModeOneResetEndsSilentlyWithoutProgrammingDone) {
@@ -387,7 +407,7 @@ TEST_F(TransferTest, FailedWriteReportsTheStepAfterFourSends) {
 
 // A data file whose device values the modem cannot hold (every number key of the three device
 // sections set to -5) loads as it stands; programming it is refused before anything is sent, naming
-// the first field, so that no register is left holding a value nobody chose.
+// every such field in one box, so that no register is left holding a value nobody chose.
 TEST_F(TransferTest, DeviceValuesTheModemCannotHoldAreRefusedBeforeAnythingIsSent) {
     readModem(ParmsRdWrMode::Read);
     ScratchDir dir;
@@ -412,9 +432,15 @@ TEST_F(TransferTest, DeviceValuesTheModemCannotHoldAreRefusedBeforeAnythingIsSen
     modem.commands.clear();
     startRdWr(ParmsRdWrMode::Copy);
     runRdWr();
-    EXPECT_EQ(
-        boxTexts(),
-        "Device 0 \"Extended Tx Turn-On\" is -5; the modem holds 0 to 245 there.\nNothing was programmed.|");
+    ASSERT_EQ(boxes.shown().size(), 1u) << boxTexts();
+    const std::string& told = boxes.shown()[0].text;
+    EXPECT_EQ(told.rfind("Device 0 \"Extended Tx Turn-On\" is -5; the modem holds 0 to 245 there.\n", 0), 0u)
+        << told;
+    for (const char* line : {"Device 0 \"Tx Timeout\" is -5; the modem holds 0 to 255 there.\n",
+                             "Device 1 \"Data Forward Timer\" is -5; the modem holds 0 to 255 there.\n",
+                             "Device 1 \"Data Bits\" is -5; the modem holds 0 to 3 there.\n"})
+        EXPECT_NE(told.find(line), std::string::npos) << line;
+    EXPECT_TRUE(told.ends_with("\nNothing was programmed.")) << told;
     EXPECT_EQ(modem.commands.size(), 8u) << "only the read went out";
     EXPECT_EQ(modem.saved, before);
     EXPECT_EQ(modem.live, before);
@@ -456,7 +482,8 @@ TEST_F(TransferTest, DeckWithoutAPlanIsRefusedBeforeAnythingIsWritten) {
     ASSERT_EQ(boxes.shown().size(), 2u) << boxTexts();
     EXPECT_NE(boxes.shown()[0].text.find("Radio Type Settings are NOT Compatible."), std::string::npos);
     EXPECT_EQ(boxes.shown()[1].text,
-              "The Radio Type and Range have no frequency plan; the deck cannot be programmed.");
+              "The Radio Type and Range have no frequency plan; the deck cannot be programmed.\nNothing was "
+              "programmed.");
     EXPECT_EQ(modem.commands.size(), 8u) << "only the read went out";
     EXPECT_EQ(modem.saved, before);
     EXPECT_TRUE(host.closed);

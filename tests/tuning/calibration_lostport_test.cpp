@@ -83,6 +83,30 @@ TEST_P(CalibrationLostPortTest, OkOnALostLineSaysWhyAndWorksOnceTheDeviceIsBack)
     EXPECT_EQ(boxes.shown().size(), 2u) << boxTexts();
 }
 
+// Opened while its line is lost, the window's settings fetch tries the line and says why it stays
+// closed; the window's own activation, which follows, adds no second box for that one failure.
+TEST_P(CalibrationLostPortTest, OpenedOnALostLineSaysWhyOnce) {
+    // A terminal holds the line open; then the cable is pulled.
+    main->RunCommand("menuUtilsTextPrimary");
+    ASSERT_TRUE(portPrimary().GetCommPortOpen());
+    serialPrimary->failOpen = true;
+    serialPrimary->hangUp();
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }));
+    EXPECT_EQ(boxTexts(), "Lost Com Port 1\r\ndevice disconnected|");
+    boxes.clear();
+
+    main->showOrFocus(GetParam().id, WindowOptions{});
+    const auto fetchGone = [&] {
+        ToolWindow* fetch = tool(WindowId::formParmsGetCurrent);
+        return !fetch || !fetch->loaded();
+    };
+    ASSERT_TRUE(runEventsUntil([&] { return fetchGone() && !boxes.shown().empty(); }));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxTexts(), "Could Not Open Com Port 1\r\nPort not available|");
+    EXPECT_FALSE(portPrimary().GetCommPortOpen());
+}
+
 INSTANTIATE_TEST_SUITE_P(, CalibrationLostPortTest, ::testing::ValuesIn(kWindows),
                          [](const ::testing::TestParamInfo<CalibrationWindow>& info) {
                              return info.param.name;
