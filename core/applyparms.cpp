@@ -49,15 +49,10 @@ void copyChannelSettings(RadioParms& target, const RadioParms& loaded, int count
     }
 }
 
-// A CWID text the document empties is sent as a blank, the form a modem's text is cleared with. A
-// modem whose text is empty already keeps it: the document read from it then programs back no CWID.
+// An empty CWID text is sent as a blank, the form a modem's text is cleared with.
 void copyCwid(RadioParms& target, const RadioParms& loaded) {
     target.CwidInfo.interval = loaded.CwidInfo.interval;
-    const std::string& text = loaded.CwidInfo.string;
-    if (!text.empty())
-        target.CwidInfo.string = text;
-    else if (!target.CwidInfo.string.empty())
-        target.CwidInfo.string = " ";
+    target.CwidInfo.string = loaded.CwidInfo.string.empty() ? " " : loaded.CwidInfo.string;
 }
 
 void copyDevice0(Device0Parms& t, const Device0Parms& l, bool identity) {

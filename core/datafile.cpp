@@ -339,12 +339,9 @@ class BusyCursor {
     bool shown_;
 };
 
+// Only valid tables are written; a file's tables stay where the record has none to write.
 void writeTables(const std::string& f, const TableParms& t) {
-    if (!t.tablesValid) {
-        // A record without valid tables must not pick up an earlier save's tables on the next load.
-        for (const char* section : kTableSections) DeleteBatchedSection(f, section);
-        return;
-    }
+    if (!t.tablesValid) return;
     WriteBatchedValue(f, "Tables", "Number of Tables", t.NumTablesPresent);
     tableSections(Writing{f}, t);
 }

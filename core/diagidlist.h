@@ -19,7 +19,7 @@ struct DiagIdEntry {
 struct DiagIdList {
     std::array<DiagIdEntry, kDiagIdEntries> entries{};
     int16_t diagDefaultIndex = 0;
-    double diagIdZeroAddress = 0;  // the address of ID 0, when one is set; 0 means none
+    double diagIdZeroAddress = -1;  // the address of ID 0 (the default entry's); -1: none
     int16_t diagIdCount = 0;
 };
 

@@ -125,23 +125,31 @@ void WriteRadioTypesLegend(const std::string& file) {
     for (int t = 0; t < kDeckTypeCount; ++t) WriteBatchedValue(file, "Radio Types", kDeckNames[t], t);
 }
 
+namespace {
+
+// The deck type and range files hold are reduced to the codes there are (type 7 is type 2, range 12
+// is range 2), as files written by earlier versions rely on. A negative value still names no deck
+// and is not taken.
+void readReduced(const std::string& file, std::string_view section, std::string_view key, int32_t& field,
+                 int32_t codes) {
+    int32_t value = field;
+    ReadIniField(file, section, key, value);
+    value %= codes;
+    if (value >= 0)
+        field = value;
+    else
+        NoteUnreadValue(file, section, key, std::to_string(field));
+}
+
+}  // namespace
+
 void ReadDeckType(const std::string& file, std::string_view section, std::string_view key,
                   int32_t& deckType) {
-    int32_t value = deckType;
-    ReadIniField(file, section, key, value);
-    if (IsDeckType(value))
-        deckType = value;
-    else
-        NoteUnreadValue(file, section, key, std::to_string(deckType));
+    readReduced(file, section, key, deckType, kDeckTypeCount);
 }
 
 void ReadRange(const std::string& file, std::string_view section, std::string_view key, int32_t& range) {
-    int32_t value = range;
-    ReadIniField(file, section, key, value);
-    if (IsRange(value))
-        range = value;
-    else
-        NoteUnreadValue(file, section, key, std::to_string(range));
+    readReduced(file, section, key, range, kRangeCount);
 }
 
 void ReadRssiThreshold(const std::string& file, std::string_view section, std::string_view key,

@@ -277,9 +277,9 @@ bool NamesAnotherModem(const VersionInfo& record, const VersionInfo& onLine) {
 }
 
 std::string ParseKeyedValueReply(VersionInfo& version, std::string_view reply) {
-    // A whole line that is no revision of this unit (another unit's line, a repeated earlier reply,
-    // an error text) is passed over: the revision comes from the first line that is one, and until
-    // it has come the text is kept.
+    // Another unit's line, and a repeat of the banner that came before the request, are passed
+    // over: the revision comes from the first whole line of this unit, and until it has come the text
+    // is kept. That line's value is the revision, or -1 when it is no number (a modem without one).
     std::string pending;
     for (size_t from = 0; from < reply.size();) {
         const std::string_view rest = reply.substr(from);
@@ -301,11 +301,10 @@ std::string ParseKeyedValueReply(VersionInfo& version, std::string_view reply) {
         const auto unit = WireDecimal<int32_t>(std::string_view(section).substr(0, colon));
         std::string_view value = std::string_view(section).substr(valueStart, lineEnd - valueStart);
         value = value.substr(0, value.find_first_of("\r\n"));
-        if (unit && *unit == version.shortId) {
-            if (const auto revision = WireDecimal<int16_t>(value)) {
-                version.boardRev = *revision;
-                return {};
-            }
+        if (unit && *unit == version.shortId &&
+            std::string_view(section).substr(0, lineEnd).find(kBannerWord) == npos) {
+            version.boardRev = WireDecimal<int16_t>(value).value_or(-1);
+            return {};
         }
         from += sectionAt + lineEnd + 1;
     }

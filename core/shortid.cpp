@@ -60,8 +60,8 @@ bool RemoveIdFromCombo(IdComboList& idCombo, int16_t id) {
 }
 
 double FindIpAddressForId(const DiagIdList& idList, int32_t id) {
-    // ID 0 has its own address; unset (0) it is as unlisted as any other ID.
-    if (id == 0) return idList.diagIdZeroAddress != 0 ? idList.diagIdZeroAddress : -1;
+    // ID 0 has its own address, whatever it is (0 too); -1 where none is set.
+    if (id == 0) return idList.diagIdZeroAddress;
     for (const DiagIdEntry& entry : idList.entries)
         if (static_cast<int16_t>(entry.id) == id) return entry.ipAddress;
     return -1;

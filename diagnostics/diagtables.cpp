@@ -8,10 +8,10 @@ namespace tgx {
 void setDefaultEntry(DiagIdList& table, int16_t index) {
     if (index < 0) index = 0;
     table.diagDefaultIndex = index;
-    if (index >= kDiagIdEntries) return;
-    // The list keeps only the default entry's address, as the address of ID 0, where 0 is none.
-    const double address = table.entries[static_cast<size_t>(index)].ipAddress;
-    table.diagIdZeroAddress = address > 0 ? address : 0;
+    // The list keeps only the default entry's address, as the address of ID 0: -1 where that entry
+    // has none, or where the index names no entry.
+    const double address = index < kDiagIdEntries ? table.entries[static_cast<size_t>(index)].ipAddress : -1;
+    table.diagIdZeroAddress = address >= 0 ? address : -1;
 }
 
 void sortIdTable(DiagIdList& table) {

@@ -188,10 +188,11 @@ ReplyVerdict OfflineLogic::diagReply(const DmpMessage& m, std::string& collected
     return ReplyVerdict::Partial;
 }
 
-// Counted like a resend after a time-out, so that a unit that never knows DIAG is let go.
+// Sent again at once without showing in the test counter; bounded like a resend after a time-out,
+// so that a unit that never knows DIAG is let go.
 void OfflineLogic::diagRefused() {
     if (engine_.retryCount() < kOfflineResends && !stopPending_) {
-        resendBy(Resend::Counted, [this] { sendDiag(); });
+        resendBy(Resend::Quiet, [this] { sendDiag(); });
         return;
     }
     engine_.cancel();

@@ -655,6 +655,13 @@ class classComm : public QObject {
     int32_t sendFailures_ = 0;
     double addressedUnit_ = -1;
     int32_t lineLosses_ = 0;
+    // The settings file's values the reader could not use, each with what its variable kept instead
+    // (as the file would hold it): a save leaves such a value in the file while the variable still
+    // holds what it kept.
+    struct KeptSetting {
+        std::string file, section, key, kept;
+    };
+    std::vector<KeptSetting> settingsNotTaken_;
     int failureScopes_ = 0;
     // Inside a UserSend, until its send has been told.
     bool userSend_ = false;

@@ -3,6 +3,7 @@
 // character. The values are as wide as the line's data bits.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -57,8 +58,6 @@ struct SyncEscFrame {
     int sum = 0;
     int expected = 0;  // length (or header) values still expected
     int32_t count = 0;
-    bool oversized = false;
-    uint32_t frameChars = 0;  // characters of the frame so far, escapes included
 
     void start(bool extendedLength) {
         state = Length;
@@ -66,8 +65,6 @@ struct SyncEscFrame {
         sum = 0;
         count = 0;
         expected = extendedLength ? 2 : 1;
-        oversized = false;
-        frameChars = 1;
     }
 
     // Takes one received character. Returns true when it is a value for the frame's state machine
@@ -81,7 +78,6 @@ struct SyncEscFrame {
                 ++dribble;
             return false;
         }
-        ++frameChars;
         if (!escapePending) {
             if (v == chars.esc) {
                 escapePending = true;
@@ -106,8 +102,8 @@ struct SyncEscFrame {
     // Takes a length value; `headerValues` are the values it counts beyond the opcode, the data and
     // the checksum (the addresses of an RS-485 frame). Once the length is whole the frame goes on to its
     // opcode with the slot's data count set, or, too short to hold an opcode and checksum, ends as dribble. A
-    // frame longer than a slot holds is still followed to its checksum, so the decoder stays in step with the
-    // line, and then dropped whole.
+    // frame longer than a slot holds keeps its first kMaxDecodedData values, and its count says no more
+    // than it keeps.
     void takeLength(int v, const SyncEscChars& chars, int headerValues, int& dataCount, uint32_t& dribble) {
         if (--expected > 0) {
             count += chars.range * v;
@@ -119,24 +115,19 @@ struct SyncEscFrame {
             state = Idle;
             return;
         }
-        oversized = count - 2 > kMaxDecodedData;
-        dataCount = oversized ? 0 : count - 2;
+        dataCount = std::min(count - 2, kMaxDecodedData);
         --count;
         state = Opcode;
     }
 
     // Takes a payload value, or the checksum that ends the frame. True when a whole, good frame
-    // has just ended; an oversized one is dropped here with all its characters as dribble.
-    bool takePayload(int v, std::vector<int16_t>& data, uint32_t& dribble) {
+    // has just ended.
+    bool takePayload(int v, std::vector<int16_t>& data) {
         if (--count > 0) {
-            if (!oversized) data.push_back(static_cast<int16_t>(v));
+            if (data.size() < static_cast<size_t>(kMaxDecodedData)) data.push_back(static_cast<int16_t>(v));
             return false;
         }
         state = Idle;
-        if (oversized) {
-            dribble += frameChars;
-            return false;
-        }
         return sum == 0;
     }
 };
@@ -169,7 +160,7 @@ DecodeResult FeedSyncEsc(std::string_view chunk, const SyncEscSettings& settings
                 takeHeader(v, slot, headerValues - frame.expected - 1);
                 break;
             default:
-                if (frame.takePayload(v, slot.data, result.dribble)) {
+                if (frame.takePayload(v, slot.data)) {
                     ring.advance();
                     if (++result.count == kMaxMessagesPerChunk) return result;
                 }

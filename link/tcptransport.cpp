@@ -130,7 +130,9 @@ bool TcpTransport::connect(const std::string& host, int32_t remotePort, int32_t 
         waiting_ = false;
     }
     if (failed || !connected()) {
+        // The reset also ends a listen the socket's error event started meanwhile.
         resetSocket();
+        listening_ = false;
         // One failure, one box: the socket's error and the opener's verdict go together.
         const std::string error = errorKept_ ? std::to_string(keptCode_) + " - " + keptText_ : std::string();
         const bool told = errorKept_ && toldHost_ == workingHost_ && toldPort_ == workingRemotePort_;
@@ -274,11 +276,13 @@ void TcpTransport::errorEvent(int errCode, std::string errStr) {
     QPointer<classComm> self(&port_);
     port_.dispatch(classComm::TcpData, [&](CommCallbacks& w) { w.TcpLastError(errCode, errStr); });
     if (!self) return;
-    // The socket stays closed: listening again on whatever target it held would take connections
-    // nobody asked for. The next open or send sets it up afresh.
+    // The socket listens again at once, on whatever target it holds, so that a listening channel
+    // stays open after a connection that failed; only its host is let in (acceptEvent).
     connected_ = false;
-    listening_ = false;
-    resetSocket();
+    listening_ = ctrl_ && ctrl_->listen() == 0;
+    if (listening_) return;
+    const std::string why = ctrl_ ? ctrl_->lastError() : std::string();
+    port_.socketBox(std::string(kCouldNotListen) + "\r\n" + why, MsgIcon::Exclamation, kSocketError);
 }
 
 void TcpTransport::readEvent() {

@@ -140,7 +140,8 @@ void formLinkTst::Form_Activate() {
         return;
     }
     if (!port_->GetDSR()) {
-        if (!port_->RetryFailureTold()) MsgBox(kModemMissing);
+        // Shown after the port's own box, when it had one to show of the line it tried again.
+        MsgBox(kModemMissing);
         logic_.testState = LinkState::Idle;
         Unload();
         return;

@@ -134,6 +134,7 @@ bool TempCompGrid::capture(int16_t average) {
     const auto i = static_cast<size_t>(level);
     const auto j = static_cast<size_t>(temp);
     ad[i][j] = i >= 1 ? RisingPoint(average, ad[i - 1][j]) : average;
+    ++captured;
     return advance();
 }
 
@@ -169,13 +170,20 @@ void CopyTempTableToParms(const TransceiverParms& testRecord, TableParms& tables
     tables.RssiTempTableID = testRecord.tempComp.tableId;
 }
 
-bool TempCompSaveAfterLastSkip(const AskYesNo& ask, const TempCompData& window, int32_t today,
+bool TempCompSaveAfterLastSkip(const AskYesNo& ask, const TempCompGrid& grid, int32_t today,
                                TableParms& tables, TransceiverParms& testRecord) {
     if (!ask(kSaveTempCompQuestion)) {
         return false;
     }
-    // Built as finishing builds it: points in order and deltas from them, never stale ones.
-    BuildTempCompFromPoints(window, today, tables, testRecord);
+    // Points captured now have no deltas of their own yet: built as finishing builds them. A grid
+    // that was only skipped through is the test file's, deltas and all.
+    if (grid.captured > 0) {
+        BuildTempCompFromPoints(grid.data, today, tables, testRecord);
+        return true;
+    }
+    testRecord.tempComp = grid.data;
+    testRecord.tempComp.tableId = today;
+    BuildRssiTempTable(tables, testRecord);
     return true;
 }
 

@@ -99,6 +99,7 @@ class TempCompGrid {
     TempCompData data{};
     int level = 0;
     int temp = 0;
+    int captured = 0;  // points stored since the grid was taken
 
     bool atStart() const { return level == 0 && temp == 0; }
     // Stores the point (risen above the previous level at the same temperature) and advances;
@@ -146,8 +147,10 @@ inline constexpr const char* kBuildFromFileQuestion =
 inline constexpr const char* kProgramTempCompQuestion =
     "Do you want to Program the RSSI Temperature Compensation Table?";
 
-// Skip past the last point: the save question; Yes builds as finishing does. True when saved.
-bool TempCompSaveAfterLastSkip(const AskYesNo& ask, const TempCompData& window, int32_t today,
+// Skip past the last point: the save question. Yes stamps the grid with today's number, copies it
+// into the record and builds the 16 x 16 table; the deltas are rebuilt (as finishing does) only
+// where points were captured, else the record's own are used. True when saved.
+bool TempCompSaveAfterLastSkip(const AskYesNo& ask, const TempCompGrid& grid, int32_t today,
                                TableParms& tables, TransceiverParms& testRecord);
 
 // The finishing questions. Returns true when the table is to be programmed; the table has then

@@ -71,8 +71,7 @@ void TempCompLogic::advanced(bool passedEnd, bool skipped) {
         return;
     }
     if (skipped) {
-        TempCompSaveAfterLastSkip(AskYesNoBox, grid.data, today(), protocol.windowParms.TableParms,
-                                  testParms);
+        TempCompSaveAfterLastSkip(AskYesNoBox, grid, today(), protocol.windowParms.TableParms, testParms);
         close();
         return;
     }

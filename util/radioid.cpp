@@ -39,31 +39,35 @@ std::string FormatIpAddress(uint32_t value, int octetCount, bool pad) {
     return out;
 }
 
-int64_t ParseIpAddress(std::string_view text, int octetCount) {
-    if (octetCount < 1 || octetCount > 4) return -1;
+uint32_t ParseIpAddress(std::string_view text, int octetCount) {
     const char localSep = decimalSeparator.size() == 1 ? decimalSeparator[0] : '.';
     auto isSep = [&](char c) { return c == '.' || c == localSep; };
-    // Blanks around the whole text are forgiven; inside it they are not.
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     uint32_t value = 0;
-    int octets = 0;
     size_t pos = 0;
-    while (true) {
-        size_t digits = 0;
+    // The fields fill the lowest `octetCount` octets from the left; a field beyond the fourth from
+    // the right is read past, and the text ends the fields where no separator closes one.
+    for (int position = 4 - octetCount; position <= 3; ++position) {
+        size_t end = pos;
+        while (end < text.size() && !isSep(text[end])) ++end;
+        const std::string_view field = text.substr(pos, end - pos);
+        // The field's leading number: blanks before it skipped, what follows it ignored, none 0;
+        // taken modulo 256 as it is read, so that any length of digits reduces as AND 255 does.
+        size_t i = 0;
+        while (i < field.size() && field[i] == ' ') ++i;
+        const bool negative = i < field.size() && field[i] == '-';
+        if (negative || (i < field.size() && field[i] == '+')) ++i;
         unsigned octet = 0;
-        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-            octet = octet * 10 + static_cast<unsigned>(text[pos] - '0');
-            if (++digits > 3) return -1;
-            ++pos;
+        for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
+            octet = (octet * 10 + static_cast<unsigned>(field[i] - '0')) & 255u;
+        if (negative) octet = (256u - octet) & 255u;
+        if (position >= 0) value |= octet << (8 * (3 - position));
+        pos = end + 1;
+        if (end >= text.size()) {
+            // The separator the text is closed with ends the last field; nothing follows it.
+            break;
         }
-        if (digits == 0 || octet > 255) return -1;
-        value = (value << 8) | octet;
-        if (++octets == octetCount) break;
-        if (pos >= text.size() || !isSep(text[pos])) return -1;
-        ++pos;
     }
-    return pos == text.size() ? static_cast<int64_t>(value) : -1;
+    return value;
 }
 
 }  // namespace tgx

@@ -15,8 +15,9 @@ uint32_t AlphaToId(std::string_view text);
 // Octets in decimal, most significant first, always joined by "." (octet count 1..4, lowest octets).
 std::string FormatIpAddress(uint32_t value, int octetCount = 4, bool pad = false);
 
-// Exactly `octetCount` octets of 0..255 separated by "." (or by the user's decimal separator, so
-// files written under a comma locale stay readable). Anything else is no address: -1.
-int64_t ParseIpAddress(std::string_view text, int octetCount = 4);
+// Fields separated by "." (or by the user's decimal separator, so that files written under a comma
+// locale stay readable) fill the lowest `octetCount` octets (1..4), most significant first: each is
+// its leading decimal number AND 255 (none 0), and a missing field leaves its octet 0.
+uint32_t ParseIpAddress(std::string_view text, int octetCount = 4);
 
 }  // namespace tgx

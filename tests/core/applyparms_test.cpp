@@ -151,15 +151,14 @@ TEST_F(ApplyLoaded, PlainCopyKeepsTheHardware) {
     EXPECT_EQ(target.RadioInfo.channels[1].userPowerSet, 255);
 }
 
-// An empty CWID text in the document clears the modem's with a blank; a modem whose text is empty
-// already keeps it, so that a document read from the modem differs from it in nothing.
-TEST_F(ApplyLoaded, AnEmptyCwidClearsTheModemsWithABlankOnlyWhereItHoldsOne) {
+// An empty CWID text in the document is stored as a blank, whatever the modem held.
+TEST_F(ApplyLoaded, AnEmptyCwidIsStoredAsABlank) {
     const struct {
         const char* modem;
         const char* document;
         const char* target;
     } cases[] = {
-        {"", "", ""}, {"KX1ABC", "", " "}, {" ", "", " "}, {"", "KX1", "KX1"}, {"KX1ABC", "KX2", "KX2"}};
+        {"", "", " "}, {"KX1ABC", "", " "}, {" ", "", " "}, {"", "KX1", "KX1"}, {"KX1ABC", "KX2", "KX2"}};
     using Apply = std::string (*)(RadioParms&, const RadioParms&);
     const Apply variants[] = {
         ApplyLoadedParms, ApplyLoadedParmsKeepId, ApplyLoadedParmsAll,

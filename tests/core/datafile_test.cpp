@@ -504,29 +504,33 @@ TEST_F(DataFile, SavingOverTheSingleChannelLayoutDropsItsKeys) {
     EXPECT_EQ(text.find("Power Set=99"), std::string::npos);
 }
 
-TEST_F(DataFile, SavingRecordWithoutValidTablesDropsAnEarlierSavesTables) {
-    SaveDataFile(file, fullRecord());
+// The writer removes no section: a record without valid tables saved over a file that holds some
+// leaves them, and the next read takes the tables and their IDs from them.
+TEST_F(DataFile, SavingRecordWithoutValidTablesKeepsTheFilesTables) {
+    const RadioParms withTables = fullRecord();
+    SaveDataFile(file, withTables);
+    const std::string tables = readFile(file).substr(readFile(file).find("[Tables]"));
     RadioParms noTables = fullRecord();
     noTables.TableParms = TableParms{};
     SaveDataFile(file, noTables);
     const std::string text = readFile(file);
-    EXPECT_EQ(text.find("Table"), std::string::npos);
+    EXPECT_NE(text.find(tables), std::string::npos);
     RadioParms back;
     ASSERT_TRUE(LoadDataFile(back, file));
-    EXPECT_FALSE(back.TableParms.tablesValid);
-    EXPECT_EQ(back.TableParms.PwrTable, TableParms{}.PwrTable);
-    EXPECT_EQ(back.TableParms.NumTablesPresent, 3);
-    SaveDataFile(file, back);
-    EXPECT_EQ(readFile(file), text);
+    EXPECT_TRUE(back.TableParms.tablesValid);
+    EXPECT_EQ(back.TableParms.PwrTableID, withTables.TableParms.PwrTableID);
+    EXPECT_EQ(back.TableParms.RssiTempTable, withTables.TableParms.RssiTempTable);
 }
 
-TEST_F(DataFile, DeckTypeAndRangeOutsideThePlanLeaveTheFields) {
+// A deck type and range beyond the codes are reduced to them, as earlier versions' files have it; a
+// negative one names no deck and leaves the field.
+TEST_F(DataFile, DeckTypeAndRangeAreReducedToTheirCodes) {
     struct Case {
         const char* type;
         const char* range;
         int32_t deckType, rangeIndex;
-    } cases[] = {
-        {"7", "12", 1, 6}, {"-1", "-7", 1, 6}, {"4", "9", 4, 9}, {"0", "0", 0, 0}, {"2.6", "x", 3, 6}};
+    } cases[] = {{"7", "12", 2, 2}, {"13", "29", 3, 9}, {"-1", "-7", 1, 6},
+                 {"4", "9", 4, 9},  {"0", "0", 0, 0},   {"2.6", "x", 3, 6}};
     for (const Case& c : cases) {
         writeFile(file, std::string("[Radio Parameters]\r\nRadio Type=") + c.type +
                             "\r\nRadio Range=" + c.range + "\r\n");
@@ -554,7 +558,7 @@ TEST_F(DataFile, ValuesThatCannotBeReadKeepTheirFieldsAndAreNamed) {
         };
         return "[Version Parameters]\r\nComment=read\r\n" + bad("Short ID=12x") + "[Radio Parameters]\r\n" +
                (unreadable ? "Channel Bandwidth=wide\r\n" : "Channel Bandwidth=" + bandwidth + "\r\n") +
-               bad("High Band=maybe") + bad("Radio Type=7") + "[Channel 01]\r\n" + bad("Rx Frequency=abc") +
+               bad("High Band=maybe") + bad("Radio Type=-7") + "[Channel 01]\r\n" + bad("Rx Frequency=abc") +
                "Tx Frequency=451.5\r\n[Device 0 Parameters]\r\n" + bad("Activity Timeout=xyz") +
                bad("Tx Turn-On=abc") +
                (unreadable ? "External IO=all\r\n" : "External IO=" + externalIo + "\r\n") +
@@ -574,7 +578,7 @@ TEST_F(DataFile, ValuesThatCannotBeReadKeepTheirFieldsAndAreNamed) {
         {"Version Parameters", "Short ID", "12x", std::to_string(was.VersionInfo.shortId)},
         {"Radio Parameters", "Channel Bandwidth", "wide", std::to_string(was.RadioInfo.channelBandwidth)},
         {"Radio Parameters", "High Band", "maybe", was.RadioInfo.highBand ? "True" : "False"},
-        {"Radio Parameters", "Radio Type", "7", "3"},
+        {"Radio Parameters", "Radio Type", "-7", "3"},
         {"Channel 01", "Rx Frequency", "abc", FormatFreqHz(was.RadioInfo.channels[0].rxFrequency)},
         {"Device 0 Parameters", "Tx Turn-On", "abc", std::to_string(was.Device0Parms.txTurnOn)},
         {"Device 0 Parameters", "Activity Timeout", "xyz", std::to_string(was.Device0Parms.activityTimeout)},

@@ -203,11 +203,17 @@ TEST(ParseKeyedValueReply, BoardRevisionOfTheAddressedUnit) {
     EXPECT_EQ(v.boardRev, 3);
     EXPECT_EQ(ParseKeyedValueReply(v, "001:\r\n12\r"), "");
     EXPECT_EQ(v.boardRev, 12);
-    // A line that holds no number is no revision: passed over, never read as -1.
-    EXPECT_EQ(ParseKeyedValueReply(v, "001:x\r"), "001:x\r");
-    EXPECT_EQ(v.boardRev, 12);
+    // A repeat of the banner, another unit's line: passed over for the revision line after them.
     EXPECT_EQ(ParseKeyedValueReply(v, "001:VANTORELL v2.21 Talvora-GX\r\n002:4\r001:5\r"), "");
     EXPECT_EQ(v.boardRev, 5);
+    EXPECT_EQ(ParseKeyedValueReply(v, "001:7\r\n001:VANTORELL v2.21 Talvora-GX\r\n"), "");
+    EXPECT_EQ(v.boardRev, 7);
+    // This unit's line without a number is a modem without a revision: the read goes on with -1.
+    for (const char* none : {"001:N/A\r\n", "001:x\r", "001: \r"}) {
+        v.boardRev = 12;
+        EXPECT_EQ(ParseKeyedValueReply(v, none), "") << none;
+        EXPECT_EQ(v.boardRev, -1) << none;
+    }
 }
 
 TEST(ParseListInfoReply, FullReply) {

@@ -127,6 +127,8 @@ TEST(ShortId, IpAddressLookUp) {
     EXPECT_EQ(FindIpAddressForId(list, 12), 167772161.0);
     list.diagIdZeroAddress = 3232235777.0;
     EXPECT_EQ(FindIpAddressForId(list, 0), 3232235777.0);
+    list.diagIdZeroAddress = 0;  // an address like any other: ID 0 is not unlisted
+    EXPECT_EQ(FindIpAddressForId(list, 0), 0);
 }
 
 TEST(ShortId, LayoutVersions) {

@@ -164,13 +164,14 @@ TEST_F(TestFile, WideBandKeysOnlyCountForWideBandDecks) {
     EXPECT_EQ(r.altDevSet, 41);
 }
 
-TEST_F(TestFile, DeckTypeAndRangeOutsideThePlanLeaveTheFields) {
+// Beyond the codes a deck type and range are reduced to them; a negative one names no deck.
+TEST_F(TestFile, DeckTypeAndRangeAreReducedToTheirCodes) {
     TransceiverParms r;
+    load("[Transceiver Parameters]\r\nRadio Type=7\r\nRadio Range=13\r\n", r);
+    EXPECT_EQ(r.radioType, 2);
+    EXPECT_EQ(r.radioRange, 3);
     r.radioType = 1;
     r.radioRange = 6;
-    load("[Transceiver Parameters]\r\nRadio Type=7\r\nRadio Range=13\r\n", r);
-    EXPECT_EQ(r.radioType, 1);
-    EXPECT_EQ(r.radioRange, 6);
     load("[Transceiver Parameters]\r\nRadio Type=-1\r\nRadio Range=-3\r\n", r);
     EXPECT_EQ(r.radioType, 1);
     EXPECT_EQ(r.radioRange, 6);
@@ -213,7 +214,7 @@ TEST_F(TestFile, ValuesThatCannotBeReadKeepTheirFieldsAndAreNamed) {
         {"Tune Adjusts", "Rx Gain", "40000", "120"},
         {"Tune Adjusts", "Rx Gain Vpp", "x", "2.35"},
         {"Power Tuning", "Power Point 4", "1e99", "6.3"},
-        {"Transceiver Parameters", "Radio Type", "9", "3"},
+        {"Transceiver Parameters", "Radio Type", "-9", "3"},
         {"Transceiver Parameters", "Radio Range", "ten", "5"},
         {"Transceiver Parameters", "SA7026 Synthesizer", "yes", "True"},
         {"Q657 Range 5", "Mid  Tx Frequency", "4S0",

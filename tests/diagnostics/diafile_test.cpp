@@ -302,6 +302,12 @@ TEST(DiagIdTable, DefaultEntryIsACopyTakenWhenSet) {
     EXPECT_EQ(FindIpAddressForId(t, 0), 10);
     setDefaultEntry(t, 0);
     EXPECT_EQ(FindIpAddressForId(t, 0), 20);
+    t.entries[0].ipAddress = 0;
+    setDefaultEntry(t, 0);
+    EXPECT_EQ(FindIpAddressForId(t, 0), 0);
+    t.entries[0].ipAddress = -1;
+    setDefaultEntry(t, 0);
+    EXPECT_EQ(FindIpAddressForId(t, 0), -1);
 }
 
 TEST(DiagIdTable, SortKeepsEachIdWithItsAddressAndTheDefaultOnItsEntry) {

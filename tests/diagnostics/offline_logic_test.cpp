@@ -133,7 +133,7 @@ TEST_F(OfflineTest, RemoteDeviceDumpStaysOutOfTheLocalSettings) {
     EXPECT_EQ(logic.records()[0].ioConfig, 48);
 }
 
-TEST_F(OfflineTest, InvalidCommandIsResentAsARetryAndThenGivenUp) {
+TEST_F(OfflineTest, InvalidCommandIsResentUncountedAndThenGivenUp) {
     start();
     logic.startDiagsPoll(true);  // unit information of 7 first
     selectRemote(0);
@@ -145,7 +145,7 @@ TEST_F(OfflineTest, InvalidCommandIsResentAsARetryAndThenGivenUp) {
     run(10);
     EXPECT_EQ(logic.requestState(), kOffIdle);
     EXPECT_EQ(commandsOf("DIAG").size(), 4u);
-    EXPECT_EQ(host.testNumber, 3);
+    EXPECT_EQ(host.testNumber, 0) << "resent without counting";
     EXPECT_EQ(logic.records()[1].diag.fwdPower, 0);
 }
 

@@ -290,19 +290,45 @@ TEST_F(TcpFakeTest, SendWithoutConnectionConnectsOnDemandOrSendsNothing) {
     EXPECT_EQ(tcp.writes, std::vector<std::string>{"X"});
 }
 
-TEST_F(TcpFakeTest, ErrorEventShowsFirstTellsWindowsAndLeavesTheSocketIdle) {
-    connectAsPort();
-    port->RegisterForTcpData(&window, false, false);
-    window.onCall = [&](const std::string&) { EXPECT_EQ(boxes.shown().size(), 1u); };
-    tcp.calls.clear();
-    tcp.playError(platform::kSocketErrorReset, "Connection reset by peer");
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text, "24054 - Connection reset by peer");
-    EXPECT_EQ(boxes.shown()[0].title, "TalvoraGX");
-    EXPECT_EQ(window.log, std::vector<std::string>{"TcpError:24054"});
-    EXPECT_FALSE(port->GetCommPortOpen());
-    EXPECT_EQ(count("listen"), 0);
+// A socket error is shown before the windows hear of it; the socket then listens again at once,
+// or says why it cannot.
+TEST_F(TcpFakeTest, ErrorEventShowsFirstTellsWindowsAndListensAgain) {
+    for (const bool listens : {true, false}) {
+        SCOPED_TRACE(listens);
+        boxes.clear();
+        window.log.clear();
+        connectAsPort();
+        port->RegisterForTcpData(&window, false, false);
+        window.onCall = [&](const std::string&) { EXPECT_EQ(boxes.shown().size(), 1u); };
+        tcp.calls.clear();
+        tcp.listenResult = listens ? 0 : 1;
+        tcp.playError(platform::kSocketErrorReset, "Connection reset by peer");
+        ASSERT_EQ(boxes.shown().size(), listens ? 1u : 2u);
+        EXPECT_EQ(boxes.shown()[0].text, "24054 - Connection reset by peer");
+        EXPECT_EQ(boxes.shown()[0].title, "TalvoraGX");
+        EXPECT_EQ(window.log, std::vector<std::string>{"TcpError:24054"});
+        EXPECT_FALSE(port->GetCommPortOpen());
+        EXPECT_EQ(count("listen"), 1);
+        EXPECT_EQ(port->GetTcpListening(), listens);
+        if (!listens) {
+            EXPECT_EQ(boxes.shown()[1].text,
+                      "Could Not Open Socket for Listening!\r\nlisten refused by the fake");
+            EXPECT_EQ(boxes.shown()[1].title, "Socket Error");
+        }
+        window.onCall = nullptr;
+        port->DeRegisterForAllTcp(&window, false);
+    }
+}
+
+// A connect that fails with an error ends the listen its error event started with its reset.
+TEST_F(TcpFakeTest, FailedConnectLeavesNothingListening) {
+    tcp.connectAnswer = platform::FakeSocket::ConnectAnswer::Error;
+    EXPECT_FALSE(port->ConnectTcp("127.0.0.1", 4001, 0, true, false));
+    EXPECT_EQ(count("listen"), 1);
     EXPECT_FALSE(port->GetTcpListening());
+    // So a listening open on that target listens afresh rather than taking the closed socket as open.
+    EXPECT_TRUE(port->OpenTcp("127.0.0.1", 4001, 0, true));
+    EXPECT_EQ(count("listen"), 2);
 }
 
 TEST_F(TcpFakeTest, SameTargetNeedsNoNewConnectButAListenResetsFirst) {

@@ -246,6 +246,25 @@ TEST_F(SettingsTest, ValuesOutOfRangeKeepTheirDefaults) {
     EXPECT_EQ(port->tcpRemotePort, 23) << "not wrapped onto another port";
     EXPECT_EQ(port->ipResponseInterval, 1500);
 
+    // What the reader could not use stays in the file as the user wrote it; a setting changed since
+    // is written.
+    port->SaveClassParameters(ini, "Primary Port Settings");
+    std::string after = readFile(ini);
+    for (const char* line :
+         {"Comm Port=0\r\n", "Baud Rate=-9600\r\n", "Data Bits=9\r\n", "Stop Bits=3\r\n", "Parity=x\r\n",
+          "Mode Value=13\r\n", "DCD Timeout=1E+30\r\n", "CTS Timeout=-1\r\n", "Sync Char=256\r\n",
+          "Esc Char=-1\r\n", "DMP Baud Rate=0\r\n", "Remote Port=112537\r\n",
+          "IP Response Interval=99999999\r\n"})
+        EXPECT_NE(after.find(line), std::string::npos) << line;
+    EXPECT_NE(after.find("Use NVX Port=False\r\n"), std::string::npos) << "a key the file lacked is added";
+    port->portNumber = 4;
+    port->parityStr = "e";
+    port->SaveClassParameters(ini, "Primary Port Settings");
+    after = readFile(ini);
+    EXPECT_NE(after.find("Comm Port=4\r\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("Parity=e\r\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("Mode Value=13\r\n"), std::string::npos) << after;
+
     writeFile(ini,
               "[Primary Port Settings]\r\nComm Port=32\r\nData Bits=5\r\nStop Bits=2\r\nParity=M\r\n"
               "Mode Value=12\r\nDCD Timeout=0\r\nRemote Port=65535\r\n");

@@ -123,18 +123,24 @@ TEST(SyncEscRS485Decoder, StopsAfterThirtyTwoMessagesInAChunk) {
     EXPECT_EQ(decoder.feed(Bytes("BA 07 10 01 02 FF FE 33 B6"), kPlain).count, 1);
 }
 
-TEST(SyncEscRS485Decoder, FrameLongerThanASlotIsDroppedAsDribble) {
+// A frame announcing more data than a slot holds keeps the first values a slot holds and is
+// committed, its count no more than it keeps.
+TEST(SyncEscRS485Decoder, FrameLongerThanASlotKeepsWhatASlotHolds) {
     const SyncEscSettings extended{8, 186, 218, true};
     const std::string tooLong =
         OpcodeAndDataMessage(0x10, std::vector<int16_t>(kMaxDecodedData + 1, 218), 1, extended);
     const std::string fits =
         OpcodeAndDataMessage(0x11, std::vector<int16_t>(kMaxDecodedData, 7), 1, extended);
     const Decoded d = DecodeChunks({tooLong + fits}, extended);
-    EXPECT_EQ(d.dribble, tooLong.size());
-    ASSERT_EQ(d.messages.size(), 1u);
-    EXPECT_EQ(d.messages[0].opCode, 0x11);
+    EXPECT_EQ(d.dribble, 0u);
+    ASSERT_EQ(d.messages.size(), 2u);
+    EXPECT_EQ(d.messages[0].opCode, 0x10);
+    EXPECT_EQ(d.messages[0].dstAddr, 1);
     EXPECT_EQ(d.messages[0].dataCount, kMaxDecodedData);
-    EXPECT_EQ(d.messages[0].data.size(), static_cast<size_t>(kMaxDecodedData));
+    EXPECT_EQ(d.messages[0].data, std::vector<int16_t>(kMaxDecodedData, 218));
+    EXPECT_EQ(d.messages[1].opCode, 0x11);
+    EXPECT_EQ(d.messages[1].dataCount, kMaxDecodedData);
+    EXPECT_EQ(d.messages[1].data.size(), static_cast<size_t>(kMaxDecodedData));
 }
 
 }  // namespace

@@ -180,18 +180,21 @@ TEST(SyncEscDecoder, StopsAfterThirtyTwoMessagesInAChunk) {
     EXPECT_EQ(decoder.feed(Bytes("BA 04 10 01 02 E9"), kPlain).count, 1);
 }
 
-// A frame announcing more data than a slot holds is followed to its end and dropped, and its
-// characters are counted as dribble; a consumer never sees a count beyond the data it gets.
-TEST(SyncEscDecoder, FrameLongerThanASlotIsDroppedAsDribble) {
-    const std::string fits = MessSyncEsc(std::vector<int16_t>(kMaxDecodedData + 1, 5), kExtended);
-    const std::string tooLong = MessSyncEsc(std::vector<int16_t>(kMaxDecodedData + 2, 186), kExtended);
+// A frame announcing more data than a slot holds keeps the first values a slot holds and is
+// committed; its count says no more than it keeps, and the decoder stays in step with the line.
+TEST(SyncEscDecoder, FrameLongerThanASlotKeepsWhatASlotHolds) {
+    std::vector<int16_t> payload(12001);  // the largest frame the program's own encoder builds
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<int16_t>(i % 256);
+    const std::string tooLong = MessSyncEsc(payload, kExtended);
     const std::string next = Bytes("BA 00 04 10 01 02 E9");
 
-    const Decoded d = DecodeChunks({tooLong + fits + next}, kExtended);
-    EXPECT_EQ(d.dribble, tooLong.size());
+    const Decoded d = DecodeChunks({tooLong + next}, kExtended);
+    EXPECT_EQ(d.dribble, 0u);
     ASSERT_EQ(d.messages.size(), 2u);
+    EXPECT_EQ(d.messages[0].opCode, 0);
     EXPECT_EQ(d.messages[0].dataCount, kMaxDecodedData);
-    EXPECT_EQ(d.messages[0].data.size(), static_cast<size_t>(kMaxDecodedData));
+    EXPECT_EQ(d.messages[0].data,
+              std::vector<int16_t>(payload.begin() + 1, payload.begin() + 1 + kMaxDecodedData));
     EXPECT_EQ(d.messages[1].data, (std::vector<int16_t>{1, 2}));
 }
 

@@ -146,6 +146,19 @@ TEST_F(ProtocolTest, EachStateGivesUpAfterTheFourthSend) {
     }
 }
 
+// A deck image the tune record cannot give (a deck type without a plan) is refused by its sender:
+// the retune ends at once with the refusal's message, waiting out no time-out for a reply that
+// cannot come, and the request behind it follows.
+TEST_F(ProtocolTest, AnUnbuildableDeckEndsTheRetuneAtOnceWithItsMessage) {
+    protocol.tuneRecord.RadioType = 7;
+    protocol.retuneChannel();
+    protocol.requestReading(Reading::Diag);
+    EXPECT_EQ(runProtocol(), 0);
+    EXPECT_EQ(boxTexts(), "The command could not be built from the parameters; nothing was sent.|");
+    for (const std::string& word : commandWords()) EXPECT_EQ(word.find("TJDECK00SET"), std::string::npos);
+    EXPECT_EQ(modem.commands.back(), "DIAG") << testing::PrintToString(commandWords());
+}
+
 // A reply without ":Ok" is no answer: the command goes again at the time-out.
 TEST_F(ProtocolTest, AReplyWithoutOkIsResent) {
     testMode().refusedCommand = "TXOFF";

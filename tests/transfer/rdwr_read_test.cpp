@@ -141,8 +141,8 @@ TEST_F(TransferTest, BaudSearchFindsModemAtAnotherRate) {
     EXPECT_EQ(portPrimary().dmpBaudRate, 19200);
 }
 
-// The board revision is taken only from a reply that holds one: a repeated banner arriving while
-// "GETRev" is awaited is passed over, and an answer that is no number is resent, then reported.
+// The board revision is taken only from a revision reply: a repeated banner arriving while "GETRev"
+// is awaited is passed over, and a firmware without a revision (its answer no number) reads as -1.
 TEST_F(TransferTest, BoardRevisionComesOnlyFromARevisionReply) {
     readModem(ParmsRdWrMode::Read);
     const RadioParms clean = workingParms;
@@ -160,10 +160,13 @@ TEST_F(TransferTest, BoardRevisionComesOnlyFromARevisionReply) {
     modem.commands.clear();
     workingParms = currentParms = RadioParms{};
     readModem(ParmsRdWrMode::Read);
-    EXPECT_FALSE(rdwr.readSucceeded);
-    EXPECT_EQ(boxTexts(), "Unit not responding with Board Revision!|");
-    EXPECT_EQ(commandsStartingWith("GETRev").size(), 4u);
-    EXPECT_EQ(workingParms, RadioParms{});
+    EXPECT_TRUE(rdwr.readSucceeded) << boxTexts();
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(commandsStartingWith("GETRev").size(), 1u);
+    EXPECT_EQ(workingParms.VersionInfo.boardRev, -1);
+    RadioParms withoutRevision = clean;
+    withoutRevision.VersionInfo.boardRev = -1;
+    EXPECT_EQ(workingParms, withoutRevision);
 }
 
 }  // namespace tgx::test

@@ -220,13 +220,12 @@ TEST_F(TransferTest, UnchangedDocumentWritesNothingAndSkipsTheReset) {
     EXPECT_TRUE(rdwr.programmingDone);
 }
 
-// A modem whose CWID text is empty reads as empty, and the document read from it programs back
-// without a CWID command in either mode: nothing differs. A text the document empties clears the
-// modem's with a blank.
-TEST_F(TransferTest, AnEmptyCwidReadGoesBackAsTheModemHasIt) {
-    modem.live.cwidText = modem.saved.cwidText = "";
+// An empty CWID text goes to the modem as a blank: a modem whose text is empty gets the blank from
+// the document read from it, in either mode, and a text the document empties is cleared with one.
+TEST_F(TransferTest, AnEmptyCwidGoesToTheModemAsABlank) {
     for (const ParmsRdWrMode mode : {ParmsRdWrMode::Copy, ParmsRdWrMode::Program}) {
         SCOPED_TRACE(static_cast<int>(mode));
+        modem.live.cwidText = modem.saved.cwidText = "";
         readModem(ParmsRdWrMode::Read);
         ASSERT_EQ(workingParms.CwidInfo, (CwidInfo{5, ""}));
         host.shortId = workingParms.Device0Parms.originAddress;
@@ -236,8 +235,8 @@ TEST_F(TransferTest, AnEmptyCwidReadGoesBackAsTheModemHasIt) {
         startRdWr(mode);
         runRdWr();
         EXPECT_EQ(boxTexts(), "");
-        EXPECT_EQ(modem.commands.size(), 8u) << "only the read went out";
-        EXPECT_EQ(modem.saved.cwidText, "");
+        EXPECT_EQ(commandsStartingWith("CWID "), (std::vector<std::string>{"CWID 5,\" \""}));
+        EXPECT_EQ(modem.saved.cwidText, " ");
     }
 
     modem.live.cwidText = modem.saved.cwidText = "KX1ABC";

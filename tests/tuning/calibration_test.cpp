@@ -191,35 +191,43 @@ TransceiverParms unsortedRecord() {
 }
 }  // namespace
 
-TEST(Calibration, SkipPastTheLastPointBuildsAsFinishingDoes) {
-    const TransceiverParms file = unsortedRecord();
-    TempCompGrid grid;
-    grid.data = file.tempComp;
-    while (!grid.advance()) {
+// Skip past the last point, Yes: a grid with points captured now is built as finishing builds it
+// (points in order, deltas from them); one only skipped through keeps the test file's deltas.
+TEST(Calibration, SkipPastTheLastPointRebuildsDeltasOnlyForCapturedPoints) {
+    for (const bool capture : {true, false}) {
+        SCOPED_TRACE(capture);
+        const TransceiverParms file = unsortedRecord();
+        TempCompGrid grid;
+        grid.data = file.tempComp;
+        if (capture) grid.capture(grid.data.adPoints[0][0]);
+        while (!grid.advance()) {
+        }
+
+        TransceiverParms expected = file;
+        TableParms expectedTables;
+        if (capture) {
+            SortTempCompPoints(expectedTables, expected);
+            ASSERT_NE(expected.tempComp.deltaPoints, file.tempComp.deltaPoints);
+        }
+        expected.tempComp.tableId = 9000;
+        BuildRssiTempTable(expectedTables, expected);
+
+        TransceiverParms record = file;
+        TableParms tables;
+        Answers yes{{true}, {}};
+        EXPECT_TRUE(TempCompSaveAfterLastSkip(yes.fn(), grid, 9000, tables, record));
+        EXPECT_EQ(yes.asked, std::vector<std::string>{kSaveTempCompQuestion});
+        EXPECT_EQ(record.tempComp, expected.tempComp);
+        EXPECT_EQ(tables.RssiTempTable, expectedTables.RssiTempTable);
+        EXPECT_EQ(record.tempComp.deltaPoints == file.tempComp.deltaPoints, !capture);
+
+        TransceiverParms untouched = file;
+        TableParms noTables;
+        Answers no{{false}, {}};
+        EXPECT_FALSE(TempCompSaveAfterLastSkip(no.fn(), grid, 9000, noTables, untouched));
+        EXPECT_EQ(untouched, file);
+        EXPECT_EQ(noTables, TableParms{});
     }
-
-    // What finishing with the captured points gives.
-    TransceiverParms expected = file;
-    TableParms expectedTables;
-    SortTempCompPoints(expectedTables, expected);
-    ASSERT_NE(expected.tempComp.deltaPoints, file.tempComp.deltaPoints);
-    expected.tempComp.tableId = 9000;
-    BuildRssiTempTable(expectedTables, expected);
-
-    TransceiverParms record = file;
-    TableParms tables;
-    Answers yes{{true}, {}};
-    EXPECT_TRUE(TempCompSaveAfterLastSkip(yes.fn(), grid.data, 9000, tables, record));
-    EXPECT_EQ(yes.asked, std::vector<std::string>{kSaveTempCompQuestion});
-    EXPECT_EQ(record.tempComp, expected.tempComp);
-    EXPECT_EQ(tables.RssiTempTable, expectedTables.RssiTempTable);
-
-    TransceiverParms untouched = file;
-    TableParms noTables;
-    Answers no{{false}, {}};
-    EXPECT_FALSE(TempCompSaveAfterLastSkip(no.fn(), grid.data, 9000, noTables, untouched));
-    EXPECT_EQ(untouched, file);
-    EXPECT_EQ(noTables, TableParms{});
 }
 
 TEST(Calibration, FinishingQuestionPaths) {

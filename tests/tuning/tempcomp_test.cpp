@@ -78,15 +78,13 @@ TEST_F(TempCompTest, CapturedGridIsBuiltAndProgrammed) {
     EXPECT_TRUE(host.closed);
 }
 
-TEST_F(TempCompTest, SkippingEveryPointAndSavingRebuildsFromSortedPoints) {
+// Nothing captured: the test file's grid is saved with its own deltas.
+TEST_F(TempCompTest, SkippingEveryPointAndSavingKeepsTheFilesDeltas) {
     boxes.queueAnswer(MsgResult::Yes);
     for (int k = 0; k < 36; ++k) logic.buttonSkip();
     EXPECT_EQ(boxTexts(), std::string(kSaveTempCompQuestion) + "|");
-    TransceiverParms expected;
-    expected.tempComp = fileGrid();
-    TableParms tables = SimModem::DefaultRecord().TableParms;
-    SortTempCompPoints(tables, expected);
-    EXPECT_EQ(testParms.tempComp.deltaPoints, expected.tempComp.deltaPoints);
+    EXPECT_EQ(testParms.tempComp.deltaPoints, fileGrid().deltaPoints);
+    EXPECT_EQ(testParms.tempComp.tableId, platform::DaysSince2000({2026, 12, 14}));
     EXPECT_EQ(host.programs, 0);
     EXPECT_TRUE(host.closed);
 }

@@ -189,12 +189,19 @@ TEST(RadioId, IpAddressText) {
     EXPECT_EQ(FormatIpAddress(addr, 2), "2.3");
     EXPECT_EQ(FormatIpAddress(addr, 4, true), "010.001.002.003");
     EXPECT_EQ(ParseIpAddress("10.1.2.3"), addr);
-    EXPECT_EQ(ParseIpAddress("0.0.0.0"), 0);
-    EXPECT_EQ(ParseIpAddress("255.255.255.255"), 4294967295);
-    // Refused, never wrapped into another host.
-    for (const char* bad :
-         {"10.1", "300.1.2.3", "1.-1.2.3", "1.x.2.3", "", "1.2.3.4.5", "1.2.3.4x", "1..2.3"})
-        EXPECT_EQ(ParseIpAddress(bad), -1) << bad;
+    EXPECT_EQ(ParseIpAddress("0.0.0.0"), 0u);
+    EXPECT_EQ(ParseIpAddress("255.255.255.255"), 4294967295u);
+    // Missing fields are 0, each field is its leading number AND 255 (none 0), the lowest octets fill.
+    struct Case {
+        const char* text;
+        int octets;
+        uint32_t value;
+    };
+    for (const Case& c :
+         {Case{"10.1", 4, 167837696u}, Case{"", 4, 0u}, Case{"300.-1.x.7", 4, 754909191u},
+          Case{"10.1.2.3", 2, 2561u}, Case{" 10x.1 .2.3.4", 4, addr}, Case{"9.10.1.2.3", 5, addr},
+          Case{"10.1.2.3", 0, 0u}, Case{"1..2.3", 4, (1u << 24) | (2u << 8) | 3u}})
+        EXPECT_EQ(ParseIpAddress(c.text, c.octets), c.value) << c.text << " " << c.octets;
 }
 
 TEST(RadioId, IpTextUnderACommaLocaleStaysDotted) {
