@@ -269,7 +269,12 @@ void CascadeWindows(QMdiArea* mdi) {
     // windows above over the titles of those beneath.
     auto placeOf = [&](QMdiSubWindow* s, QPoint at, const QRect& room) {
         QRect place(at, room.bottomRight());
-        place.setHeight(std::max(place.height(), FitWindowNeed(s, place.size()).least.height()));
+        const QSize least = FitWindowNeed(s, place.size()).least;
+        place.setHeight(std::max(place.height(), least.height()));
+        // A window wider than what the stack leaves it steps back left, inside the room, rather than
+        // run on past the area's right edge (under the bar, where the stack scrolls down).
+        if (least.width() > place.width())
+            place.moveLeft(std::max(room.left(), room.right() + 1 - least.width()));
         return place;
     };
     // A stack that runs past the bottom has the area scroll down, and the bar for that takes its room

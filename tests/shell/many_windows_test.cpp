@@ -115,6 +115,16 @@ TEST_P(ManyWindows, NoWindowLiesOverAnotherNorHidesItsTitle) {
     QMdiArea* mdi = main->mdiArea();
     main->RunCommand(c.command);
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    // The area scrolls one way at most, and no window runs under its scroll bar.
+    auto expectScrollingOneWay = [&](const char* when) {
+        const QScrollBar* across = mdi->horizontalScrollBar();
+        const QScrollBar* down = mdi->verticalScrollBar();
+        EXPECT_FALSE(across->maximum() > across->minimum() && down->maximum() > down->minimum())
+            << c.how << " " << when << " past the client area " << Rect(mdi->viewport()->rect())
+            << " both ways, to " << Rect(ScrollReach(mdi));
+        ExpectBarsShowWhatIsShown(mdi, when);
+    };
+    expectScrollingOneWay("at first");
     // Arranged again after the area scrolled to the window furthest from its start and that window grew
     // by itself (the area measures where the windows reach afresh then): the second arrangement starts
     // from a view that is not the area's start.
@@ -127,16 +137,12 @@ TEST_P(ManyWindows, NoWindowLiesOverAnotherNorHidesItsTitle) {
     furthest->resize(furthest->width(), furthest->height() + 1);
     main->RunCommand(c.command);
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    const QScrollBar* across = mdi->horizontalScrollBar();
-    const QScrollBar* down = mdi->verticalScrollBar();
     const QRect client = mdi->viewport()->rect();
     const QRect reach = ScrollReach(mdi);
     for (QMdiSubWindow* sub : open)
         EXPECT_TRUE(reach.contains(sub->geometry()))
             << Title(sub) << " " << Rect(sub->geometry()) << " outside " << Rect(reach);
-    ExpectBarsShowWhatIsShown(mdi, "arranged");
-    EXPECT_FALSE(across->maximum() > across->minimum() && down->maximum() > down->minimum())
-        << c.how << " past the client area " << Rect(client) << " both ways, to " << Rect(reach);
+    expectScrollingOneWay("again");
     if (std::string(c.how) != "cascaded") {
         for (qsizetype i = 0; i < open.size(); ++i)
             for (qsizetype j = i + 1; j < open.size(); ++j)
