@@ -142,7 +142,9 @@ std::vector<QRect> TilePlaces(const QRect& area, const std::vector<WindowNeed>& 
     for (const WindowNeed& need : needs) {
         least.push_back(need.least);
         whole.push_back(need.whole.boundedTo(area.size()).expandedTo(need.least));
-        wholeWidth.push_back({whole.back().width(), need.least.height()});
+        // Cut short, its page scrolls up and down, and the bar for that takes its room across.
+        const int bar = whole.back().height() > need.least.height() ? scrollBar : 0;
+        wholeWidth.push_back({std::min(whole.back().width() + bar, area.width()), need.least.height()});
     }
     // The lines tried: as many as the square holds, then fewer of more windows each, then more of
     // fewer each, down to a window a line.
@@ -188,39 +190,45 @@ std::vector<QRect> TilePlaces(const QRect& area, const std::vector<WindowNeed>& 
             }
     // No tiling holds every least size: each line takes its windows' least size along it, the lines
     // running on past the area's end (to the right side by side, down one above the other) where the
-    // area scrolls to them, and the scroll bar that then shows takes its room across the lines. Of
-    // the lines and orders tried, those that scroll one way only, the way asked for before the other,
-    // and the least far.
+    // area scrolls to them, and the scroll bar that then shows takes its room across the lines. Each
+    // window is as wide as it is whole where it can be: the area scrolls already, and a window cut
+    // across as well would scroll sideways inside it, its fields away from their captions. Of the
+    // lines and orders tried, those that scroll one way only, with the windows whole across, the way
+    // asked for before the other, and the least far.
     struct Past {
         bool across;      // past the area across the lines as well, which then scrolls both ways
+        bool cut;         // the windows cut across to their least widths
         bool otherWay;    // in lines the other way than asked for
         long long along;  // how far past the area's end the lines run
         bool operator<(const Past& o) const {
-            return std::tie(across, otherWay, along) < std::tie(o.across, o.otherWay, o.along);
+            return std::tie(across, cut, otherWay, along) < std::tie(o.across, o.cut, o.otherWay, o.along);
         }
     };
     std::optional<Past> best;
     std::vector<QRect> bestPlaces;
-    for (Tiling way : {tiling, other}) {
-        const bool columns = way == Tiling::SideBySide;
-        const QRect room = columns ? area.adjusted(0, 0, 0, -scrollBar) : area.adjusted(0, 0, -scrollBar, 0);
-        for (int count : lineCounts)
-            eachOrder(
-                least, whole, [&](const auto& leastInOrder, const auto& wholeInOrder, const auto& order) {
-                    const std::vector<QRect> places =
-                        PlacesInLines(room, leastInOrder, wholeInOrder, way, count).first;
-                    QRect reach;
-                    for (const QRect& p : places) reach |= p;
-                    const Past past{columns ? reach.bottom() > room.bottom() : reach.right() > room.right(),
-                                    way != tiling,
-                                    columns ? reach.right() - room.right() : reach.bottom() - room.bottom()};
-                    if (!best || past < *best) {
-                        best = past;
-                        bestPlaces = byWindow(places, order);
-                    }
-                    return false;
-                });
-    }
+    for (const std::vector<QSize>* held : {&wholeWidth, &least})
+        for (Tiling way : {tiling, other}) {
+            const bool columns = way == Tiling::SideBySide;
+            const QRect room =
+                columns ? area.adjusted(0, 0, 0, -scrollBar) : area.adjusted(0, 0, -scrollBar, 0);
+            for (int count : lineCounts)
+                eachOrder(*held, whole,
+                          [&](const auto& heldInOrder, const auto& wholeInOrder, const auto& order) {
+                              const std::vector<QRect> places =
+                                  PlacesInLines(room, heldInOrder, wholeInOrder, way, count).first;
+                              QRect reach;
+                              for (const QRect& p : places) reach |= p;
+                              const Past past{
+                                  columns ? reach.bottom() > room.bottom() : reach.right() > room.right(),
+                                  held == &least, way != tiling,
+                                  columns ? reach.right() - room.right() : reach.bottom() - room.bottom()};
+                              if (!best || past < *best) {
+                                  best = past;
+                                  bestPlaces = byWindow(places, order);
+                              }
+                              return false;
+                          });
+        }
     return bestPlaces;
 }
 
@@ -248,6 +256,8 @@ void CascadeWindows(QMdiArea* mdi) {
     const QList<QMdiSubWindow*> shown = Arranged(mdi, QMdiArea::StackingOrder);
     if (shown.isEmpty()) return;
     ScrollToTheStart(mdi);
+    for (QMdiSubWindow* s : shown)
+        if (s->isMaximized()) s->showNormal();
     const QRect area = RoomAbove(mdi);
     QStyleOptionTitleBar opt;
     opt.initFrom(shown.front());
@@ -257,33 +267,36 @@ void CascadeWindows(QMdiArea* mdi) {
     // stays in view. A window with less than its least height left below its place runs on past the
     // area's bottom, where the area scrolls to it: a stack started again at the top would lay the
     // windows above over the titles of those beneath.
+    auto placeOf = [&](QMdiSubWindow* s, QPoint at, const QRect& room) {
+        QRect place(at, room.bottomRight());
+        const QSize least = FitWindowNeed(s, place.size()).least;
+        place.setHeight(std::max(place.height(), least.height()));
+        // A window wider than what the stack leaves it steps back left, inside the room, rather than
+        // run on past the area's right edge (under the bar, where the stack scrolls down).
+        if (least.width() > place.width())
+            place.moveLeft(std::max(room.left(), room.right() + 1 - least.width()));
+        return place;
+    };
+    // A stack that runs past the bottom has the area scroll down, and the bar for that takes its room
+    // at the right: the windows stay left of it, rather than run under it and have the area scroll
+    // sideways as well.
+    QRect room = area;
     QPoint at = area.topLeft();
     for (QMdiSubWindow* s : shown) {
-        if (s->isMaximized()) s->showNormal();
-        QRect place(at, area.bottomRight());
-        place.setHeight(std::max(place.height(), FitWindowNeed(s, place.size()).least.height()));
-        FitWindowTo(s, place, PlaceFill::AsNeeded);
+        if (placeOf(s, at, area).bottom() > area.bottom()) {
+            room.setRight(area.right() - mdi->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, mdi));
+            break;
+        }
+        at += QPoint(step, step);
+    }
+    at = room.topLeft();
+    for (QMdiSubWindow* s : shown) {
+        FitWindowTo(s, placeOf(s, at, room), PlaceFill::AsNeeded);
         s->raise();
         at += QPoint(step, step);
     }
     BringWorkingWindowToFront(mdi);
     ScrollToActiveWindow(mdi);
-}
-
-void ScrollToActiveWindow(QMdiArea* mdi) {
-    QMdiSubWindow* sub = mdi->activeSubWindow();
-    if (!sub || !sub->isVisible() || sub->isMinimized() || sub->isMaximized()) return;
-    const QRect view = mdi->viewport()->rect();
-    // How far to scroll so that the window's start, and as much after it as the view holds, shows.
-    auto by = [](int start, int end, int viewStart, int viewEnd) {
-        if (start < viewStart) return start - viewStart;
-        return end > viewEnd ? std::min(end - viewEnd, start - viewStart) : 0;
-    };
-    const QRect frame = sub->geometry();
-    QScrollBar* across = mdi->horizontalScrollBar();
-    QScrollBar* down = mdi->verticalScrollBar();
-    across->setValue(across->value() + by(frame.left(), frame.right(), view.left(), view.right()));
-    down->setValue(down->value() + by(frame.top(), frame.bottom(), view.top(), view.bottom()));
 }
 
 void ArrangeIcons(QMdiArea* mdi) {

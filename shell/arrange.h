@@ -41,11 +41,6 @@ void TileWindows(QMdiArea* mdi, Tiling tiling);
 // the area scrolls to it, so that no title is hidden.
 void CascadeWindows(QMdiArea* mdi);
 
-// The client area scrolled so that the active window shows, its top left corner (its title) first and
-// as much of the rest as the area holds: a window arranged past the area's end, or brought to the
-// front there, has the keyboard in view.
-void ScrollToActiveWindow(QMdiArea* mdi);
-
 // Window > Arrange Icons: the minimised windows in rows along the bottom of the client area, left to
 // right in the order they opened, a row filled before the next starts above it.
 void ArrangeIcons(QMdiArea* mdi);

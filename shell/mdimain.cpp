@@ -19,6 +19,7 @@
 #include <QWindow>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 #include "controls/framesizer/framefit.h"
 #include "core/datafile.h"
@@ -182,10 +183,24 @@ MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
     // where it scrolls to them.
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    connect(mdiArea_, &QMdiArea::subWindowActivated, mdiArea_,
-            [mdi = mdiArea_] { ScrollToActiveWindow(mdi); });
     setCentralWidget(mdiArea_);
     KeepFrontByActivationHistory(mdiArea_);
+    // Ctrl+Tab and Ctrl+F6 go on to the next child window a person can work in, with Shift back to the
+    // one before, each coming back with the keyboard where it was. Taken as shortcuts, ahead of the
+    // area's own Ctrl+Tab, which goes back to the window activated before even where that is an icon
+    // (which hands the front straight back).
+    const std::pair<QList<QKeySequence>, int> nextKeys[] = {
+        {{QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_F6)}, 1},
+        {{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6)},
+         -1}};
+    for (const auto& [keys, step] : nextKeys) {
+        auto* next = new QAction(this);
+        next->setShortcuts(keys);
+        connect(next, &QAction::triggered, this,
+                [mdi = mdiArea_, step] { BringToFront(NextWorkingWindow(mdi, step)); });
+        addAction(next);
+    }
     // A window that opens or comes to the front takes the keyboard, once its own activation (which
     // may enable or lock its controls) has run. One that comes to the front while this window is not
     // active (a box has just closed, and the window system gives the activation back later) takes it

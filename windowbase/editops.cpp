@@ -193,6 +193,12 @@ void TakeKeyboardFocus(QWidget* frame) {
     if (!FocusFirstTypingControl(window, Qt::OtherFocusReason)) window->setFocus(Qt::OtherFocusReason);
 }
 
+bool TookKeyboard(const QWidget* frame) {
+    const QWidget* window = frame;
+    if (auto* sub = qobject_cast<const QMdiSubWindow*>(frame); sub && sub->widget()) window = sub->widget();
+    return window && window->property(kKeyboardTaken).toBool();
+}
+
 QWidget* FocusFirstTypingControl(QWidget* within, Qt::FocusReason reason) {
     // The bar of a window's tabs comes first in its tab order, and a field may only show its value: the
     // keyboard goes to the first control that takes typing on the page in front, to one of those only

@@ -45,6 +45,9 @@ void CenterForm(QWidget* reference, QWidget* window);
 // the window itself. While the
 // program's window is not active the control is the one it gives the keyboard to when it is again.
 void TakeKeyboardFocus(QWidget* frame);
+// Whether the window has taken the keyboard as it first came to the front (TakeKeyboardFocus): until it
+// has, where the keyboard stood in it was none of a person's doing.
+bool TookKeyboard(const QWidget* frame);
 // Gives the keyboard to the first enabled control in `within`'s tab order that takes typing, else to
 // the first that only shows (the bar of its tabs, a read-only field); the control, or null for none.
 QWidget* FocusFirstTypingControl(QWidget* within, Qt::FocusReason reason);

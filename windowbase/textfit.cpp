@@ -187,9 +187,27 @@ class KeyboardIntoView : public QObject {
             for (QWidget* p = control->parentWidget(); p; p = p->parentWidget())
                 if (auto* frame = dynamic_cast<FittingScrollArea*>(p);
                     frame && frame->widget() && frame->widget()->isAncestorOf(control))
-                    frame->ensureWidgetVisible(control);
+                    showWithCaption(frame, control);
         });
         return false;
+    }
+
+  private:
+    // The control in view, and the caption a person reads it by (to its left in its row) with it: on
+    // a page that scrolls sideways, the control alone would come into view at the view's right edge
+    // and leave its caption cut off to the left of it.
+    static void showWithCaption(QScrollArea* frame, QWidget* control) {
+        frame->ensureWidgetVisible(control);
+        const QLabel* caption = nullptr;
+        for (const QLabel* label : frame->widget()->findChildren<QLabel*>())
+            if (label->isVisible() && (label->buddy() == control || ControlBeside(label) == control)) {
+                caption = label;
+                break;
+            }
+        if (!caption) return;
+        const QPoint start = caption->mapTo(frame->widget(), QPoint(0, 0));
+        const QPoint middle = control->mapTo(frame->widget(), QPoint(0, control->height() / 2));
+        if (start.x() < middle.x()) frame->ensureVisible(start.x(), middle.y(), 0, 0);
     }
 };
 

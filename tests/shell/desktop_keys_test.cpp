@@ -298,6 +298,242 @@ TEST_F(DesktopKeys, AWindowBroughtBackAfterATilingHasTheKeyboardOnTheControlThat
     expectKeyboardBack(windows[0].first, windows[0].second);
 }
 
+// ---- the roads between windows
+
+// A field a person types into or chooses in, as it takes the keyboard by Tab.
+bool TakesTyping(const QWidget* w) {
+    auto* edit = qobject_cast<const QLineEdit*>(w);
+    return (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && !w->focusProxy() &&
+           ((edit && !edit->isReadOnly()) || qobject_cast<const QAbstractSpinBox*>(w) ||
+            qobject_cast<const QComboBox*>(w));
+}
+
+// The last control of the window a person types into, deep on its page.
+QWidget* LastTypingField(QWidget* form) {
+    QWidget* last = nullptr;
+    for (QWidget* w : form->findChildren<QWidget*>())
+        if (TakesTyping(w)) last = w;
+    return last;
+}
+
+// The page that scrolls the control, where one does.
+QScrollArea* PageOf(const QWidget* control) {
+    for (QWidget* p = control->parentWidget(); p; p = p->parentWidget())
+        if (auto* page = qobject_cast<QScrollArea*>(p);
+            page && page->widget() && page->widget()->isAncestorOf(control))
+            return page;
+    return nullptr;
+}
+
+// Whether the whole control shows: in the view of its page and in the client area.
+bool Shown(const QMdiArea* mdi, const QWidget* control) {
+    const QRect at(control->mapTo(mdi->viewport(), QPoint()), control->size());
+    if (const QScrollArea* page = PageOf(control);
+        page && !page->viewport()->rect().contains(
+                    QRect(control->mapTo(page->viewport(), QPoint()), control->size())))
+        return false;
+    return mdi->viewport()->rect().contains(at);
+}
+
+// How a person goes back to a window behind the one in front.
+enum class Road { CtrlTab, CtrlF6, WindowList, AboveCloses, ClickOnTitle };
+
+struct BackCase {
+    const char* window;  // the window's menu item
+    const char* title;
+    Road road;
+};
+
+std::string RoadName(Road road) {
+    switch (road) {
+        case Road::CtrlTab:
+            return "CtrlTab";
+        case Road::CtrlF6:
+            return "CtrlF6";
+        case Road::WindowList:
+            return "WindowList";
+        case Road::AboveCloses:
+            return "AboveCloses";
+        case Road::ClickOnTitle:
+            return "ClickOnTitle";
+    }
+    return {};
+}
+
+class KeyboardBack : public DesktopKeys, public ::testing::WithParamInterface<BackCase> {
+  protected:
+    // The window tiled beside Port Statistics in a client area too small for it, its controls on a
+    // page that scrolls, the keyboard left on its last field (the page scrolled to it), and Port
+    // Statistics then in front.
+    void SetUp() override {
+        DesktopKeys::SetUp();
+        if (scrolled) main->resize(640, 480);
+        Settle();
+        open(GetParam().window);
+        // The window itself, not one it opens in front of it for the modem's settings.
+        for (QMdiSubWindow* s : mdi()->subWindowList())
+            if (s->windowTitle().startsWith(GetParam().title)) sub = s;
+        ASSERT_NE(sub, nullptr) << GetParam().title;
+        other = open("menuUtilsPortStats");
+        ASSERT_TRUE(other && other != sub);
+        main->RunCommand("menuWindowArrange2");
+        Settle();
+        mdi()->setActiveSubWindow(sub);
+        Settle();
+        field = LastTypingField(sub->widget());
+        ASSERT_NE(field, nullptr) << sub->windowTitle().toStdString() << " has no field";
+        field->setFocus(Qt::TabFocusReason);
+        Settle();
+        ASSERT_EQ(QApplication::focusWidget(), field.data());
+        if (scrolled) {
+            QScrollArea* page = PageOf(field);
+            ASSERT_NE(page, nullptr) << "the window's controls went onto no page";
+            ASSERT_GT(page->verticalScrollBar()->value() + page->horizontalScrollBar()->value(), 0)
+                << "the page needed no scrolling to show the field";
+        }
+        ASSERT_TRUE(Shown(mdi(), field));
+        mdi()->setActiveSubWindow(other);
+        Settle();
+        ASSERT_TRUE(KeyboardIn(other)) << Named(QApplication::focusWidget());
+    }
+    bool scrolled = true;
+    QMdiSubWindow* sub = nullptr;
+    QPointer<QMdiSubWindow> other;
+    QPointer<QWidget> field;
+};
+
+TEST_P(KeyboardBack, TheWindowComesBackWithTheKeyboardOnItsFieldInView) {
+    switch (GetParam().road) {
+        case Road::CtrlTab:
+            press(Qt::Key_Tab, Qt::ControlModifier);
+            break;
+        case Road::CtrlF6:
+            press(Qt::Key_F6, Qt::ControlModifier);
+            break;
+        case Road::WindowList:
+            press(Qt::Key_W, Qt::AltModifier);
+            press(static_cast<Qt::Key>(Qt::Key_1 + mdi()->subWindowList().indexOf(sub)));
+            break;
+        case Road::AboveCloses:
+            press(Qt::Key_F4, Qt::ControlModifier);
+            for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            Settle();
+            ASSERT_TRUE(!other || !other->isVisible());
+            break;
+        case Road::ClickOnTitle:
+            QTest::mouseClick(sub, Qt::LeftButton, {}, QPoint(sub->width() / 2, sub->widget()->y() / 2));
+            Settle();
+            break;
+    }
+    ASSERT_EQ(mdi()->activeSubWindow(), sub);
+    EXPECT_EQ(QApplication::focusWidget(), field.data())
+        << "the keyboard is on " << Named(QApplication::focusWidget()) << ", not on " << Named(field);
+    EXPECT_TRUE(Shown(mdi(), field)) << "the field with the keyboard is out of view";
+}
+
+// A click on a control of the window behind (tiled beside it, the client area large enough to show
+// both) brings the window to the front with the keyboard on that control.
+class ClickBack : public KeyboardBack {
+  protected:
+    void SetUp() override {
+        scrolled = false;
+        KeyboardBack::SetUp();
+    }
+};
+
+TEST_P(ClickBack, AClickOnAControlPutsTheKeyboardThere) {
+    QWidget* clicked = nullptr;
+    for (QWidget* w : sub->widget()->findChildren<QWidget*>())
+        if (TakesTyping(w) && !qobject_cast<QComboBox*>(w) && w != field && Shown(mdi(), w)) {
+            clicked = w;
+            break;
+        }
+    ASSERT_NE(clicked, nullptr) << "no field in view to click in " << sub->windowTitle().toStdString();
+    QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(clicked->width() / 2, clicked->height() / 2));
+    Settle();
+    ASSERT_EQ(mdi()->activeSubWindow(), sub);
+    EXPECT_EQ(QApplication::focusWidget(), clicked)
+        << "the keyboard is on " << Named(QApplication::focusWidget());
+}
+
+const std::pair<const char*, const char*> kScrollingWindows[] = {
+    {"menuUtilsPort", "Port Settings"}, {"menuEditSetup", "Setup Modem/Radio Parameters"}};
+
+std::vector<BackCase> BackCases() {
+    std::vector<BackCase> cases;
+    for (const auto& [window, title] : kScrollingWindows)
+        for (Road road :
+             {Road::CtrlTab, Road::CtrlF6, Road::WindowList, Road::AboveCloses, Road::ClickOnTitle})
+            cases.push_back({window, title, road});
+    return cases;
+}
+
+auto BackCaseName = [](const auto& info) {
+    return std::string(info.param.window) + "_" + RoadName(info.param.road);
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, KeyboardBack, ::testing::ValuesIn(BackCases()), BackCaseName);
+
+// Setup has fields to click (not only lists, which open their choices) in view beside the one that had
+// the keyboard.
+INSTANTIATE_TEST_SUITE_P(Windows, ClickBack,
+                         ::testing::Values(BackCase{"menuEditSetup", "Setup Modem/Radio Parameters",
+                                                    Road::ClickOnTitle}),
+                         BackCaseName);
+
+// Ctrl+Tab and Ctrl+F6 go on to the next window a person can work in, in the order the windows opened
+// (with Shift the other way), past icons, round past the ends, each with the keyboard in it. The window
+// activated before the one in front is an icon: a single press still moves the front.
+struct CycleKey {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::vector<int> fronts;  // the windows in front after each press, by the order they opened
+};
+
+class CycleKeys : public DesktopKeys, public ::testing::WithParamInterface<CycleKey> {};
+
+TEST_P(CycleKeys, MoveBetweenTheWindowsPastIcons) {
+    std::vector<QMdiSubWindow*> subs;
+    for (const char* item : {"menuEditVersion", "menuUtilsTextPrimary", "menuUtilsDiagFilter",
+                             "menuUtilsPortStats", "menuUtilsPort"}) {
+        subs.push_back(open(item));
+        ASSERT_NE(subs.back(), nullptr) << item;
+    }
+    ASSERT_EQ(mdi()->subWindowList(), QList<QMdiSubWindow*>(subs.begin(), subs.end()));
+    main->RunCommand("menuWindowArrange0");
+    Settle();
+    // The second and third become icons, the second activated just before the last.
+    mdi()->setActiveSubWindow(subs[2]);
+    Settle();
+    subs[2]->showMinimized();
+    Settle();
+    mdi()->setActiveSubWindow(subs[1]);
+    Settle();
+    subs[1]->showMinimized();
+    Settle();
+    mdi()->setActiveSubWindow(subs[4]);
+    Settle();
+    ASSERT_EQ(mdi()->subWindowList(QMdiArea::ActivationHistoryOrder).value(3), subs[1]);
+    for (int expected : GetParam().fronts) {
+        press(GetParam().key, GetParam().modifiers);
+        ASSERT_EQ(mdi()->activeSubWindow(), subs[expected])
+            << (mdi()->activeSubWindow() ? mdi()->activeSubWindow()->windowTitle().toStdString() : "none")
+            << " in front";
+        EXPECT_TRUE(subs[1]->isMinimized() && subs[2]->isMinimized()) << "an icon came back";
+        EXPECT_TRUE(KeyboardIn(subs[expected])) << Named(QApplication::focusWidget());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CycleKeys,
+    ::testing::Values(
+        CycleKey{"CtrlTab", Qt::Key_Tab, Qt::ControlModifier, {0, 3, 4, 0}},
+        CycleKey{"CtrlShiftTab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, {3, 0, 4, 3}},
+        CycleKey{"CtrlF6", Qt::Key_F6, Qt::ControlModifier, {0, 3, 4}},
+        CycleKey{"CtrlShiftF6", Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier, {3, 0, 4}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- the Window list
 
 TEST(WindowList, TheFirstNineHaveTheirNumberForAnAccessKeyAndLaterOnesNone) {

@@ -7,14 +7,17 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "deck/radiotables.h"
 #include "shell_fixture.h"
+#include "windowbase/frontwindow.h"
 #include "windowclock.h"
 
 namespace tgx::test {
@@ -94,24 +97,53 @@ std::string Title(const QMdiSubWindow* sub) {
     return sub->windowTitle().toStdString();
 }
 
+// The scroll bars say where the view is: they reach from the windows' start to their end (or the client
+// area's, where the windows lie inside it), their thumbs where the windows shown are.
+void ExpectBarsShowWhatIsShown(const QMdiArea* mdi, const char* when) {
+    QRect windows = mdi->viewport()->rect();
+    for (const QMdiSubWindow* sub : mdi->subWindowList())
+        if (sub->isVisible()) windows |= sub->geometry();
+    EXPECT_EQ(ScrollReach(mdi), windows)
+        << when << ": the bars reach " << Rect(ScrollReach(mdi)) << ", the windows " << Rect(windows);
+}
+
 TEST_P(ManyWindows, NoWindowLiesOverAnotherNorHidesItsTitle) {
     const ArrangeCase& c = GetParam();
     const QList<QMdiSubWindow*> open = openSet(*c.set);
     // A window that reads the modem's settings as it opens puts that window beside it.
     ASSERT_GE(open.size(), static_cast<qsizetype>(c.set->menuItems.size())) << "windows that opened";
+    QMdiArea* mdi = main->mdiArea();
     main->RunCommand(c.command);
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    const QMdiArea* mdi = main->mdiArea();
-    const QScrollBar* across = mdi->horizontalScrollBar();
-    const QScrollBar* down = mdi->verticalScrollBar();
+    // The area scrolls one way at most, and no window runs under its scroll bar.
+    auto expectScrollingOneWay = [&](const char* when) {
+        const QScrollBar* across = mdi->horizontalScrollBar();
+        const QScrollBar* down = mdi->verticalScrollBar();
+        EXPECT_FALSE(across->maximum() > across->minimum() && down->maximum() > down->minimum())
+            << c.how << " " << when << " past the client area " << Rect(mdi->viewport()->rect())
+            << " both ways, to " << Rect(ScrollReach(mdi));
+        ExpectBarsShowWhatIsShown(mdi, when);
+    };
+    expectScrollingOneWay("at first");
+    // Arranged again after the area scrolled to the window furthest from its start and that window grew
+    // by itself (the area measures where the windows reach afresh then): the second arrangement starts
+    // from a view that is not the area's start.
+    auto distance = [](const QMdiSubWindow* sub) { return sub->x() + sub->y(); };
+    auto byDistance = [&](const QMdiSubWindow* a, const QMdiSubWindow* b) {
+        return distance(a) < distance(b);
+    };
+    QMdiSubWindow* furthest = *std::max_element(open.begin(), open.end(), byDistance);
+    BringToFront(furthest);
+    furthest->resize(furthest->width(), furthest->height() + 1);
+    main->RunCommand(c.command);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     const QRect client = mdi->viewport()->rect();
     const QRect reach = ScrollReach(mdi);
     for (QMdiSubWindow* sub : open)
         EXPECT_TRUE(reach.contains(sub->geometry()))
             << Title(sub) << " " << Rect(sub->geometry()) << " outside " << Rect(reach);
+    expectScrollingOneWay("again");
     if (std::string(c.how) != "cascaded") {
-        EXPECT_FALSE(across->maximum() > across->minimum() && down->maximum() > down->minimum())
-            << "tiled past the client area " << Rect(client) << " both ways, to " << Rect(reach);
         for (qsizetype i = 0; i < open.size(); ++i)
             for (qsizetype j = i + 1; j < open.size(); ++j)
                 EXPECT_FALSE(open[i]->geometry().intersects(open[j]->geometry()))
@@ -126,8 +158,48 @@ TEST_P(ManyWindows, NoWindowLiesOverAnotherNorHidesItsTitle) {
             EXPECT_TRUE(client.contains(sub->geometry().topLeft()))
                 << Title(sub) << " in front at " << Rect(sub->geometry()) << " out of view";
         }
+        // Where the area scrolls, the window in front chosen again (from the Window list, its menu
+        // item) with the area scrolled away from it comes into view; maximised and restored, it goes
+        // back to its place among the others.
+        if (reach == client) return;
+        // The area scrolls already: no window is cut across to scroll sideways inside it as well,
+        // its fields away from their captions, unless it is wider than the whole client area.
+        for (QMdiSubWindow* sub : open)
+            for (const QScrollArea* page : sub->widget()->findChildren<QScrollArea*>())
+                EXPECT_TRUE(!page->isVisible() || page->horizontalScrollBar()->maximum() == 0 ||
+                            sub->width() >= client.width())
+                    << Title(sub) << " " << Rect(sub->geometry()) << " scrolls sideways inside, by "
+                    << page->horizontalScrollBar()->maximum();
+        QMdiSubWindow* start = *std::min_element(open.begin(), open.end(), byDistance);
+        QMdiSubWindow* last = *std::max_element(open.begin(), open.end(), byDistance);
+        main->mdiArea()->setActiveSubWindow(start);
+        for (QScrollBar* bar : {mdi->horizontalScrollBar(), mdi->verticalScrollBar()})
+            bar->setValue(bar->maximum());
+        ASSERT_FALSE(client.contains(start->geometry().topLeft())) << Title(start) << " still in view";
+        BringToFront(start);
+        EXPECT_TRUE(client.contains(start->geometry().topLeft()))
+            << Title(start) << " in front at " << Rect(start->geometry()) << " chosen again out of view";
+        BringToFront(last);
+        const QPoint beside = last->pos() - start->pos();
+        last->showMaximized();
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        ASSERT_TRUE(last->isMaximized());
+        last->showNormal();
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(last->pos() - start->pos(), beside) << Title(last) << " restored away from its place";
+        for (QMdiSubWindow* sub : open)
+            EXPECT_TRUE(sub == last || !sub->geometry().intersects(last->geometry()))
+                << Title(last) << " restored " << Rect(last->geometry()) << " lies over " << Title(sub) << " "
+                << Rect(sub->geometry());
+        EXPECT_TRUE(client.contains(last->geometry().topLeft()))
+            << Title(last) << " restored at " << Rect(last->geometry()) << " out of view";
+        ExpectBarsShowWhatIsShown(mdi, "restored");
         return;
     }
+    // Cascaded, no window runs under the scroll bar that the stack past the bottom brings.
+    for (QMdiSubWindow* sub : open)
+        EXPECT_LE(sub->geometry().right(), client.right())
+            << Title(sub) << " " << Rect(sub->geometry()) << " runs past " << Rect(client);
     // Cascaded: the title bar of each window shows, no window above it in the stack lying over it.
     const QList<QMdiSubWindow*> stack = main->mdiArea()->subWindowList(QMdiArea::StackingOrder);
     for (qsizetype i = 0; i < stack.size(); ++i) {

@@ -275,6 +275,32 @@ TEST_F(KeyboardOnPageTest, TabRoundThePageBringsEachFieldIntoView) {
     EXPECT_TRUE(InView(page, fields.back()));
 }
 
+// On a page cut across, a field reached by Tab comes into view with its caption, not at the view's
+// right edge with the caption scrolled off to the left of it.
+TEST_F(KeyboardOnPageTest, AFieldReachedByTabComesIntoViewWithItsCaption) {
+    QLabel* caption = nullptr;
+    for (QLabel* l : form->findChildren<QLabel*>())
+        if (l->text() == "Field of row 12:") caption = l;
+    ASSERT_NE(caption, nullptr);
+    // Room for the caption and the start of its field, not for the whole row, nor for the field's value
+    // (Tab leaves the cursor at its end).
+    fields[12]->setMinimumWidth(3 * caption->width());
+    fields[12]->setText(QString(40, '8'));
+    FitWindowTo(sub, QRect(0, 0, 2 * caption->width(), 250), PlaceFill::Whole);
+    settle();
+    auto* page = form->findChild<QScrollArea*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_GT(page->horizontalScrollBar()->maximum(), 0) << "the page does not scroll sideways";
+    fields[11]->setFocus(Qt::OtherFocusReason);
+    settle();
+    QTest::keyClick(fields[11], Qt::Key_Tab);
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), fields[12]);
+    EXPECT_TRUE(InView(page, caption))
+        << "the caption is scrolled out of view, by " << page->horizontalScrollBar()->value();
+    EXPECT_FALSE(fields[12]->visibleRegion().isEmpty());
+}
+
 // A tiled window takes the place it is given, smaller than its sizer's least size and than its
 // controls need: they scroll.
 TEST(FitWindowTo, TakesAPlaceSmallerThanTheSizerAllowsAndScrolls) {
