@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -255,6 +257,24 @@ QString ReceivePane::rowText(int index) const {
 
 int ReceivePane::rowOf(int position) const {
     return static_cast<int>(rowOfPosition(clamped(begin() + position)) - firstRow());
+}
+
+QSize ReceivePane::minimumSizeHint() const {
+    // The thumb never gets shorter than the style's least length, however much the pane holds. In a
+    // track not much longer than that, the thumb fills most of it and barely moves, and where the
+    // thumb is drawn lighter than the track (Fusion) the bare rest of the track looks like the thumb:
+    // a person drags that and only pages. The track holds the thumb three times over, so the thumb
+    // is always the smaller part and sits where the view is.
+    const QScrollBar* bar = verticalScrollBar();
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    const int thumb = bar->style()->pixelMetric(QStyle::PM_ScrollBarSliderMin, &option, bar);
+    // The bar's own least height holds its buttons and one thumb.
+    const int barHeight = bar->sizeHint().height() + 2 * thumb;
+    QSize least = QAbstractScrollArea::minimumSizeHint();
+    least.setHeight(std::max(least.height(), barHeight + 2 * frameWidth()));
+    return least;
 }
 
 void ReceivePane::scrollToEnd() {

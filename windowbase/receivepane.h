@@ -2,6 +2,7 @@
 // only the rows in view: adding text at the end and cutting text from the front cost what is added
 // or cut, never what the pane holds, and the scroll bar spans every row the pane holds from the
 // start. Lines wrap at the pane's width after their last blank, as a hex row of "D4 " bytes needs.
+// However a window squeezes it, the pane keeps the height its scroll bar needs to be usable.
 // The user selects with the mouse and the keys; Copy (the keys, its menu, a drag, Edit > Copy)
 // gives the selection as received: each line end as "\n", the breaks the pane only shows left out.
 #pragma once
@@ -60,6 +61,8 @@ class ReceivePane : public QAbstractScrollArea {
     int positionAt(QPoint point) const;
     QRect positionRect(int position) const;
     void scrollToEnd();
+    // Tall enough for a scroll bar a person can use (see the definition).
+    QSize minimumSizeHint() const override;
 
   public slots:
     void selectAll();

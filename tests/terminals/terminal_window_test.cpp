@@ -1,18 +1,21 @@
 // The terminal windows through the main window: the serial ASCII and hex kinds on the fake serial
 // control (receive display, text and hex lines, hex entry typed key by key), the test modes and
 // leaving them, the TCP and UDP kinds on fake sockets (activation, the destination of a UDP
-// terminal), the placement kept in the settings section, and the receive pane's view under a
+// terminal), the placement kept in the settings section, the receive pane's view under a
 // continuous stream (following the newest text, staying where the user scrolled, hex rows that
-// never split a byte).
+// never split a byte) and its scroll bar however the windows stand.
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <random>
 
 #include "controls/framesizer/framefit.h"
@@ -402,6 +405,105 @@ TEST_F(TerminalTest, ReceivePaneFollowsTheStreamUntilTheUserScrollsAway) {
         EXPECT_TRUE(runEventsUntil([&] { return showsTheEnd(pane); }, 500))
             << bar->value() << " of " << bar->maximum();
         w->Unload();
+    }
+}
+
+// The thumb and the track of a pane's scroll bar, as its style draws them.
+struct BarParts {
+    QRect thumb, track;
+};
+BarParts PartsOf(const QScrollBar* bar) {
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    option.subControls = QStyle::SC_All;
+    auto part = [&](QStyle::SubControl sc) {
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, sc, bar);
+    };
+    return {part(QStyle::SC_ScrollBarSlider), part(QStyle::SC_ScrollBarGroove)};
+}
+
+// The left button pressed on the scroll bar at one point, moved to another and let go there.
+void DragOnBar(QScrollBar* bar, QPoint from, QPoint to) {
+    auto send = [bar](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, bar->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(bar, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+// However the two terminals of a port stand, on the smallest screen at the largest font and on a
+// laptop's at large text (tiled either way, cascaded, each at its least size), each pane's scroll
+// bar is one a person can use: its thumb, even at its least length, is at most a third of the
+// track, so it is the smaller part and visibly moves (the style draws it lighter than the track), and
+// the thumb dragged past either end of the bar shows the first or the last character the pane holds,
+// the thumb at that end of the track.
+TEST_F(TerminalTest, EachPanesScrollBarHasRoomAndReachesBothEndsHoweverTheTerminalsStand) {
+    struct Screen {
+        QSize client;  // the main window's size: the screen's in pixels at its font
+        const char* name;
+    };
+    struct Arrangement {
+        const char* command;  // none: each window at its least size
+        const char* name;
+    };
+    std::string lines;
+    for (int i = 1; i <= 200; ++i) lines += "Line " + std::to_string(i) + " of the feed\r\n";
+    const std::string shown = QString::fromLatin1(lines).replace("\r\n", "\n").toStdString();
+    for (const Screen& screen :
+         {Screen{{683, 512}, "1024 x 768 at 144 dpi"}, Screen{{1093, 614}, "1366 x 768 at 120 dpi"}}) {
+        for (const Arrangement& a :
+             {Arrangement{"menuWindowArrange2", "tiled vertically"},
+              Arrangement{"menuWindowArrange1", "tiled horizontally"},
+              Arrangement{"menuWindowArrange0", "cascaded"}, Arrangement{nullptr, "at the least size"}}) {
+            SCOPED_TRACE(std::string(screen.name) + ", " + a.name);
+            main->resize(screen.client);
+            formHexText* ascii = open(WindowId::terminalTextPrimary);
+            formHexText* hex = open(WindowId::terminalHexPrimary);
+            ASSERT_TRUE(ascii && hex);
+            if (a.command) main->RunCommand(a.command);
+            for (formHexText* w : {ascii, hex}) {
+                if (!a.command) qobject_cast<QMdiSubWindow*>(w->parentWidget())->resize(1, 1);
+                w->txSink()->append(lines);
+            }
+            serialPrimary->receive(lines);
+            ASSERT_TRUE(runEventsUntil([&] { return rx(ascii) == shown; }, 5000)) << rx(ascii);
+            for (formHexText* w : {ascii, hex}) {
+                w->rxSink()->flush();
+                w->txSink()->flush();
+            }
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();  // the layouts settle
+            for (formHexText* w : {ascii, hex})
+                for (ReceivePane* pane : {w->textRxedData, w->textTxedData}) {
+                    SCOPED_TRACE(w->windowTitle().toStdString() + (pane == w->textRxedData ? " Rx" : " Tx") +
+                                 ", pane " + std::to_string(pane->height()) + " pixels high");
+                    QScrollBar* bar = pane->verticalScrollBar();
+                    ASSERT_GT(bar->maximum(), 0);
+                    const BarParts parts = PartsOf(bar);
+                    EXPECT_LE(3 * parts.thumb.height(), parts.track.height())
+                        << "thumb " << parts.thumb.height() << " of a track of " << parts.track.height();
+                    const QPoint grip = parts.thumb.center();
+                    DragOnBar(bar, grip, QPoint(grip.x(), -bar->height()));
+                    EXPECT_EQ(pane->positionAt(QPoint(5, 5)), 0) << "row " << bar->value() << " at the top";
+                    EXPECT_EQ(PartsOf(bar).thumb.top(), parts.track.top());
+                    const QPoint top = PartsOf(bar).thumb.center();
+                    DragOnBar(bar, top, QPoint(top.x(), 2 * bar->height()));
+                    EXPECT_TRUE(pane->viewport()->rect().contains(
+                        pane->positionRect(static_cast<int>(pane->length())).center()))
+                        << "row " << bar->value() << " of " << bar->maximum() << " after the drag down";
+                    EXPECT_EQ(PartsOf(bar).thumb.bottom(), parts.track.bottom());
+                }
+            unloadAllWindows();
+        }
     }
 }
 
