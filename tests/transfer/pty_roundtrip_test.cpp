@@ -125,4 +125,27 @@ TEST_F(PtyTransferTest, ValuesTheModemCannotTakeAreRefusedBeforeTheFirstWrite) {
     }
 }
 
+// A modem that listens at 1200 baud, programmed from the window: its setup port is programmed to
+// 9600 baud, and the port moves there behind the reset, but only once the reset has crossed the
+// line at 1200, where the modem still reads it. A strict modem drops whatever arrives at another
+// rate than its own.
+TEST_F(PtyTransferTest, ProgramAt1200ResetsTheModemAt1200) {
+    ptyModem.baud = 1200;
+    ptyModem.checkPtyBaud = true;
+    portPrimary().dmpBaudRate = 1200;
+    portPrimary().OverrideDmpSettings();
+    ASSERT_EQ(runPty(ParmsRdWrMode::Read), 0);
+    ASSERT_TRUE(rdwr.readSucceeded) << boxTexts();
+    host.comment = "Pump 5";
+    ptyModem.commands.clear();
+    EXPECT_EQ(runPty(ParmsRdWrMode::Program), 0);
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(host.shortId, 6) << "the run ended as a success: the field moved on";
+    EXPECT_EQ(ptyModem.resets, 1);
+    EXPECT_EQ(ptyModem.saved.comment, "Pump 5");
+    EXPECT_EQ(ptyModem.garbledBytes, 0u) << ::testing::PrintToString(ptyModem.commands);
+    EXPECT_EQ(ptyModem.baud, 9600) << "the modem restarted at the rate programmed";
+    EXPECT_EQ(portPrimary().dmpBaudRate, 9600);
+}
+
 }  // namespace tgx::test

@@ -301,7 +301,10 @@ bool SimModem::loadDataFile(const std::string& fileName) {
 void SimModem::attach(platform::FakeSerialPort& port) {
     port_ = &port;
     port.responder = [this](std::string_view written) {
-        if (!checkBaud || port_->settings().baud == baud) receiveFromHost(written);
+        if (!checkBaud || port_->settings().baud == baud)
+            receiveFromHost(written);
+        else
+            garbledBytes += written.size();
         return std::string();
     };
 }
@@ -355,7 +358,10 @@ bool SimModem::openPty() {
         for (;;) {
             const ssize_t n = ::read(masterFd_, buffer, sizeof buffer);
             if (n > 0) {
-                receiveFromHost(std::string_view(buffer, static_cast<size_t>(n)));
+                if (checkPtyBaud && lineBaud() != baud)
+                    garbledBytes += static_cast<uint64_t>(n);
+                else
+                    receiveFromHost(std::string_view(buffer, static_cast<size_t>(n)));
                 continue;
             }
             // While nothing holds the terminal's other end (between two runs of the program) the line
