@@ -117,6 +117,8 @@ class SimModem : public QObject {
     bool checkPtyBaud = false;
     // Bytes a rate check dropped, on either link.
     uint64_t garbledBytes = 0;
+    // Bytes the program wrote to the pseudo-terminal that the modem has not read yet.
+    size_t unreadOnPty() const;
     // On an NVX text link requests are plain lines and the reset answer is "250 OK".
     bool nvx = false;
     int16_t unitId = 1;  // the modem's own short ID: the number in front of each reply

@@ -1,6 +1,7 @@
 // The simulated modem's core: request decoding, the command table, reply framing, line ends,
 // acknowledgements, faults, and a line that can be paced at a baud rate.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -307,6 +308,12 @@ void SimModem::attach(platform::FakeSerialPort& port) {
             garbledBytes += written.size();
         return std::string();
     };
+}
+
+size_t SimModem::unreadOnPty() const {
+    int count = 0;
+    if (masterFd_ < 0 || ::ioctl(masterFd_, FIONREAD, &count) != 0) return 0;
+    return static_cast<size_t>(std::max(count, 0));
 }
 
 int SimModem::lineBaud() const {
