@@ -143,6 +143,8 @@ class classComm : public QObject {
     // The most bytes a device-management frame now arriving can still take before it is whole; 0
     // when none is under way (nor can be: the NVX text link's lines are whole messages).
     size_t DmpFrameStillToCome() const;
+    // When bytes last arrived on the link the port works on (monotonic seconds; 0 before any).
+    double LastReceivedAt() const { return lastReceivedAt_; }
     // How long `bytes` take to arrive over the link the port works on: at the serial line's rate;
     // no time on a TCP/IP, NVX or UDP link, whose network carries them as a whole.
     int MsToArrive(size_t bytes) const;
@@ -579,6 +581,11 @@ class classComm : public QObject {
     void watchOutput();
     void releaseRtsAfterSettle(bool thenComplete, bool handshakingOff);
     void stopOutputWatch();
+    // Ends the watch of a transmission that will not complete, and drops RTS where it was keyed.
+    void stopKeying();
+    // Output held on the serial line was given up: what the control holds and what the port held
+    // back for it is dropped, counted as a failed send and never completed.
+    void dropHeldOutput();
 
     // The serial line is closed because its device went away or failed to open (not because no
     // window wants it).
@@ -654,6 +661,7 @@ class classComm : public QObject {
     bool workingTcpUseIpPort_ = false, workingTcpUseNvxPort_ = false, workingUdpUseIpPort_ = false;
     int32_t sendFailures_ = 0;
     double addressedUnit_ = -1;
+    double lastReceivedAt_ = 0;
     int32_t lineLosses_ = 0;
     // The settings file's values the reader could not use, each with what its variable kept instead
     // (as the file would hold it): a save leaves such a value in the file while the variable still

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,16 @@ inline const char* const kAppTitle = "TalvoraGX";
 inline const char* const kUnableToConnect = "Unable to Connect to the Remote Host!";
 inline const char* const kCouldNotListen = "Could Not Open Socket for Listening!";
 inline const char* const kCouldNotSend = "Could Not Send Data to the Remote Host!";
+// A send the serial line could not make, with the port number after it.
+inline const char* const kCouldNotSendData = "Could Not Send Data For Com Port ";
+// Slack on top of the line time of output still queued before a drain that makes no progress
+// counts as stalled.
+inline constexpr double kDrainSlackSeconds = 1.0;
+
+// A timer's interval to `when` from `now` (monotonic seconds), in whole milliseconds, at least 1.
+inline int MsUntil(double when, double now) {
+    return std::max(1, static_cast<int>(std::ceil((when - now) * 1000.0 - 1e-6)));
+}
 
 inline double bytesPerSecondOf(int32_t baud, int16_t data, int16_t stop, const std::string& parity) {
     const bool noParity = parity.size() == 1 && std::tolower(static_cast<unsigned char>(parity[0])) == 'n';

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "link/classcomm_internal.h"
+#include "platform/clock.h"
 
 namespace tgx {
 
@@ -192,7 +193,9 @@ bool feedAll(const std::string& chunk, Decode&& decode, Deliver&& deliver) {
 }  // namespace
 
 void classComm::ProcessRx(std::string& rxStr) {
-    if (rxStr.empty() || !dmpDecoder_) return;
+    if (rxStr.empty()) return;
+    lastReceivedAt_ = platform::MonotonicSeconds();
+    if (!dmpDecoder_) return;
     QPointer<classComm> self(this);
     auto& stores = receivedMessageStores();
     const SyncEscSettings sync = syncEscSettings();

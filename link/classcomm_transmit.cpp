@@ -21,8 +21,6 @@ using namespace detail;
 namespace {
 
 constexpr int kOutputBufferSize = 16384;
-// Slack on top of the line time of the bytes still queued before a drain counts as stalled.
-constexpr double kDrainSlackSeconds = 1.0;
 
 }  // namespace
 
@@ -144,7 +142,7 @@ int32_t classComm::transmitNow(const std::string& text) {
     addCounter(txBytes_, static_cast<uint32_t>(count));
     if (serial_.writeFailed()) {
         ++sendFailures_;
-        reportControlError("Could Not Send Data For Com Port ");
+        reportControlError(kCouldNotSendData);
         return count;
     }
     if (count > 0 || !txQueue_.empty()) {
@@ -161,6 +159,23 @@ int32_t classComm::transmitNow(const std::string& text) {
 void classComm::stopOutputWatch() {
     outputWatch_.stop();
     txInFlight_ = false;
+}
+
+void classComm::stopKeying() {
+    stopOutputWatch();
+    if (txKeyed_) {
+        txKeyed_ = false;
+        commCtrl()->setRts(false);
+        rtsState_ = commCtrl()->rts();
+        commCtrl()->setHandshaking(0);
+    }
+}
+
+void classComm::dropHeldOutput() {
+    ++sendFailures_;
+    clearTxQueue();
+    commCtrl()->discardOutput();
+    stopKeying();
 }
 
 // Stands in for the control's "output low" event: moves the rest of a long text into the output
@@ -187,13 +202,7 @@ void classComm::watchOutput() {
         if (now <= drainDeadline_) return;
         // The output made no progress for longer than its bytes take on the line: stop keying
         // rather than hold RTS up for ever. The windows get no TxComplete for data that never left.
-        stopOutputWatch();
-        if (txKeyed_) {
-            txKeyed_ = false;
-            commCtrl()->setRts(false);
-            rtsState_ = commCtrl()->rts();
-            commCtrl()->setHandshaking(0);
-        }
+        stopKeying();
         return;
     }
     stopOutputWatch();
@@ -328,6 +337,12 @@ void classComm::timerCtrl_Timer() {
     if (!GetCommPortOpen() || !commCtrl()) {
         retryLostLine();
         return;
+    }
+    {
+        // A change of the line's settings waiting for the line looks again; giving it up says so.
+        QPointer<classComm> alive(this);
+        serial_.tick();
+        if (!alive || !GetCommPortOpen() || !commCtrl()) return;
     }
     if (!readLineStillOpen(&platform::SerialPort::cts, ctsState_, CtsChange, &CommCallbacks::RxCtsChange) ||
         !readLineStillOpen(&platform::SerialPort::cd, dcdState_, DcdChange, &CommCallbacks::RxDcdChange) ||

@@ -83,8 +83,7 @@ size_t DmpDecoder::mostStillToCome() const {
         default:
             // In the head: the rest of the address, ".", the sub-address, the opcode, DLE and STX,
             // then the most data there can be, every character escaped.
-            return kMaxDmpAddressLetters - std::min(letters_.size(), kMaxDmpAddressLetters) + 5 +
-                   2 * kMaxDmpData + kTail;
+            return kMostDmpFrameBytes - 1 - std::min(letters_.size(), kMaxDmpAddressLetters);
     }
 }
 

@@ -23,6 +23,9 @@ inline constexpr char kNak = 21;
 // Limits of a received frame: a longer address or more data drops the frame.
 inline constexpr size_t kMaxDmpAddressLetters = 8;
 inline constexpr size_t kMaxDmpData = 1025;
+// The most bytes one frame can take on the line: SOH, the longest address, ".", the sub-address,
+// the opcode, DLE and STX, every data character escaped, then DLE, EOT and the check character.
+inline constexpr size_t kMostDmpFrameBytes = 1 + kMaxDmpAddressLetters + 5 + 2 * kMaxDmpData + 3;
 
 // The frame for `srcStr` to unit `srcID` with opcode character `srcFunc` and sub-address `srcPort`
 // (0..9; any other value means none). In NVX mode the port carries plain lines: the text and CR LF.

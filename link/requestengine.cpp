@@ -1,11 +1,14 @@
 #include "link/requestengine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <utility>
 
 #include "link/classcomm.h"
+#include "link/classcomm_internal.h"
 #include "link/dmpframe.h"
+#include "platform/clock.h"
 #include "platform/msgbox.h"
 
 namespace tgx {
@@ -185,7 +188,6 @@ RequestEvent RequestEngine::start(Request request, bool sendNow) {
         }))
         return RequestEvent::Failed;
     begin(std::move(request), 0);
-    waitedOnArrival_ = false;
     if (!sendNow) {
         arm();
         return RequestEvent::Waiting;
@@ -197,7 +199,6 @@ RequestEvent RequestEngine::continueWith(Request request) {
     const int kept = retryCount_;
     cancel();
     begin(std::move(request), kept);
-    waitedOnArrival_ = false;
     return sendAndArm(RequestEvent::Waiting);
 }
 
@@ -218,12 +219,19 @@ RequestEvent RequestEngine::onMessage(const DmpMessage& message) {
     // no progress of the reply: on a line where others never fall quiet they would hold the
     // request up for ever.
     if (verdict == ReplyVerdict::Partial && !fromAwaitedUnit(message)) verdict = ReplyVerdict::Collecting;
+    if (verdict == ReplyVerdict::Partial && awaitedUnit_ <= 0) {
+        // The modem on the line answers from its own address, which the request does not know:
+        // its piece cannot be told from another unit's words, and restarts the interval only
+        // within the attempt's bound.
+        receivedAtWait_ = port_ ? port_->GetRxBytes() : 0;
+        armWithinAttempt(intervalMs());
+        return RequestEvent::None;
+    }
     return take(verdict);
 }
 
 bool RequestEngine::fromAwaitedUnit(const DmpMessage& message) const {
-    // The modem on the line answers from its own address, which the request does not know; a
-    // one-character answer carries none.
+    // A one-character answer carries no address.
     return awaitedUnit_ <= 0 || message.unitAddress < 0 || message.unitAddress == awaitedUnit_;
 }
 
@@ -238,7 +246,7 @@ RequestEvent RequestEngine::take(ReplyVerdict verdict) {
         case ReplyVerdict::Collecting:
             return RequestEvent::None;
         case ReplyVerdict::Partial:
-            waitedOnArrival_ = false;
+            // A piece of the unit addressed: its reply is under way, and its wait starts afresh.
             arm();
             return RequestEvent::None;
         case ReplyVerdict::Refused:
@@ -288,24 +296,43 @@ RequestEvent RequestEngine::onTimeout() {
 
 void RequestEngine::arm() {
     receivedAtWait_ = port_ ? port_->GetRxBytes() : 0;
+    attemptEndsAt_ = platform::MonotonicSeconds() + (intervalMs() + frameAllowanceMs()) / 1000.0;
     host_.startResponseTimer(intervalMs());
+}
+
+void RequestEngine::armWithinAttempt(int ms) {
+    host_.startResponseTimer(std::min(ms, detail::MsUntil(attemptEndsAt_, platform::MonotonicSeconds())));
+}
+
+// A network hands a frame up whole: what is under way there has no line time, only the network's
+// delays, which one interval covers.
+int RequestEngine::frameAllowanceMs() const {
+    const int lineMs = port_ ? port_->MsToArrive(kMostDmpFrameBytes) : 0;
+    return lineMs > 0 ? lineMs + kArrivalSlackMs : intervalMs();
+}
+
+int RequestEngine::gapAllowanceMs() const {
+    const int lineMs = port_ ? port_->MsToArrive(kArrivalGapBytes) : 0;
+    return lineMs > 0 ? lineMs + kArrivalSlackMs : intervalMs();
 }
 
 // Only a frame can be the reply: the raw text of a boot loader is handed up as it arrives, and
 // bytes that completed a message were the window's to take or pass over.
 bool RequestEngine::waitOnArrivingReply() {
-    if (!busy() || !port_ || !request_.reply || waitedOnArrival_) return false;
+    if (!busy() || !port_ || !request_.reply) return false;
+    const double now = platform::MonotonicSeconds();
+    if (now >= attemptEndsAt_) return false;
     // Only a rise is something arriving: the count falls back to nothing when the port closes or
     // its statistics are cleared.
     const double received = port_->GetRxBytes();
-    if (received <= receivedAtWait_) return false;
-    const size_t rest = port_->DmpFrameStillToCome();
-    if (rest == 0) return false;
-    waitedOnArrival_ = true;
-    receivedAtWait_ = received;
-    // A network hands a frame up whole: what is under way there has no line time to wait for.
-    const int lineMs = port_->MsToArrive(rest);
-    host_.startResponseTimer(lineMs > 0 ? lineMs + kArrivalSlackMs : intervalMs());
+    if (received <= receivedAtWait_ || port_->DmpFrameStillToCome() == 0) return false;
+    // More than a frame holds is a stream, not the rest of one reply.
+    if (received - receivedAtWait_ > static_cast<double>(kMostDmpFrameBytes)) return false;
+    const double gap = gapAllowanceMs() / 1000.0;
+    const double last = port_->LastReceivedAt();
+    if (now - last > gap) return false;
+    // Look again once the gap would have gone on too long, never past the attempt's bound.
+    host_.startResponseTimer(detail::MsUntil(std::min(last + gap, attemptEndsAt_), now));
     return true;
 }
 

@@ -26,6 +26,9 @@ inline constexpr int kMaxResends = 3;
 // Added to the line time of a frame still arriving (milliseconds): a USB adapter hands received
 // bytes up on its latency timer (16 ms by default), and the port reads them on the next turn.
 inline constexpr int kArrivalSlackMs = 50;
+// A frame whose bytes stop for longer than this many byte times (and kArrivalSlackMs) has stopped:
+// a UART hands received bytes up in batches of up to 16, after four byte times of quiet.
+inline constexpr size_t kArrivalGapBytes = 20;
 // Added to the failure message of a run cut short between its first write and its save: the modem
 // holds some of the run's writes in its working values and keeps none of them over a power cycle.
 inline constexpr char kHalfWrittenText[] = "The Modem may be Left Half-Written.\nProgram it Again.";
@@ -52,7 +55,8 @@ using ReplyTest = std::function<ReplyVerdict(const DmpMessage& message, std::str
 // A text reply (opcode "s" or "t") read by a parser of the pending-reply kind: the parser takes the
 // collected text and returns what is still to be completed, empty once the reply was taken. Each
 // piece of the awaited unit's restarts the time-out; another unit's words the parser passes over
-// leave it running with the time it has left.
+// leave it running with the time it has left. A request to the modem on the line (unit 0) cannot
+// tell its words from another unit's: a piece restarts its interval only within the attempt's bound.
 ReplyTest ParsedTextReply(std::function<std::string(const std::string& collected)> parser);
 // A write confirmed when the collected text replies hold `token`; other text waits for the rest with
 // the time left.
@@ -181,14 +185,15 @@ class RequestEngine {
     RequestEvent onTimeout();
     // A time-out that finds a frame under way, begun or carried on since the wait began, may be
     // finding a long reply at a slow rate: a resend now would cross it and every later reply would
-    // answer the request before its own. The wait starts again (true) for as long as the rest of
-    // that frame can take at the link's rate (one interval on a network). A request waits on so
-    // once, over all its resends; only a piece of its reply taken (of the unit it was addressed to)
-    // lets the next frame have a wait of its own. Bytes that end no frame (noise), messages the
-    // window passes over and other units' words the reply test keeps never hold a request up: on a
-    // line that never falls quiet the request is resent and fails as on a silent one.
-    // onTimeout and resendAs ask this themselves; a window that resends by running its operation
-    // again asks it first.
+    // answer the request before its own. The wait goes on (true) while that frame's bytes keep
+    // coming: a gap of more than kArrivalGapBytes byte times (and kArrivalSlackMs; one interval on
+    // a network), or more bytes since the wait began than a frame holds, ends it. Every attempt is
+    // bounded whatever arrives: it waits at most its interval and what the longest frame takes at
+    // the link's rate (one more interval on a network), so that on a line that never falls quiet
+    // (other units talking, a stream of frames) the request is resent and fails at its last
+    // time-out as on a silent one. Bytes that end no frame (noise) and messages the window passes
+    // over hold no request up. onTimeout and resendAs ask this themselves; a window that resends by
+    // running its operation again asks it first.
     bool waitOnArrivingReply();
     // Drops the request in flight; its time-out stops.
     void cancel();
@@ -238,8 +243,14 @@ class RequestEngine {
     RequestEvent take(ReplyVerdict verdict);
     // The message comes from the unit the request was addressed to, or may (the modem on the line).
     bool fromAwaitedUnit(const DmpMessage& message) const;
-    // Starts the wait for the reply: one full interval.
+    // Starts an attempt's wait for the reply: one full interval, within the attempt's bound.
     void arm();
+    // Starts the response timer for `ms`, or for what is left of the attempt where that is less.
+    void armWithinAttempt(int ms);
+    // What one attempt may wait beyond its interval for a frame under way, and the longest gap in a
+    // frame's bytes (milliseconds): at the serial line's rate; one interval on a network.
+    int frameAllowanceMs() const;
+    int gapAllowanceMs() const;
 
     RequestHost& host_;
     QPointer<classComm> port_;
@@ -253,10 +264,11 @@ class RequestEngine {
     bool unsavedWrites_ = false;
     bool writeSent_ = false;  // the write in flight went out
     int32_t lineLossesAtBegin_ = 0;
-    // The port's received-byte count when the wait began: a frame under way at the time-out is
-    // something arriving only when bytes came since.
+    // The port's received-byte count when the wait began (or the last piece of the reply was
+    // taken): a frame under way at the time-out is something arriving only when bytes came since.
     double receivedAtWait_ = 0;
-    bool waitedOnArrival_ = false;  // the request (or the piece of its reply) had its longer wait
+    // When the attempt in flight stops waiting, whatever arrives (monotonic seconds).
+    double attemptEndsAt_ = 0;
     std::function<void()> poll_;
     // Every begin and end of a request moves it on: a send that returns to another generation finds
     // its request ended or replaced underneath it.

@@ -2,7 +2,9 @@
 // number with the port's working line settings, and written as far as its output buffer takes.
 // The keyed transmission around it (RTS, CTS and DCD waits, the drain watch) is the port object's
 // transmit path, as it depends on the port's transmit mode. A change of the line's settings waits
-// until what was written before it has left the port.
+// until what was written before it has crossed the line, on the port's clock: an empty output queue
+// is no empty wire (a UART's FIFO and a USB adapter still hold bytes, a pseudo-terminal's queue
+// always reads empty). A wait that cannot end (output held by handshaking) is bounded.
 #pragma once
 
 #include <QTimer>
@@ -33,10 +35,12 @@ class SerialTransport : public PortTransport {
     void setLineSettings(const platform::LineSettings& settings) { settings_ = settings; }
     bool apply();
     // Changes the open line's settings once the bytes written before (those in the control's
-    // output, and the first `queuedAhead` the port still holds back for it) have left at the
-    // settings they were written at: the modem reads each byte at the rate it was sent. Bytes
-    // transmitted meanwhile stay with the port until then. False when the control refused settings
-    // it could take at once; a later refusal is told with `failurePhrase`.
+    // output, and the first `queuedAhead` the port still holds back for it) have crossed the line
+    // at the settings they were written at: the modem reads each byte at the rate it was sent.
+    // Bytes transmitted meanwhile stay with the port until then. Output that makes no progress for
+    // longer than its line time and a slack is given up: it is dropped, told as a failed send, and
+    // the change goes through. False when the control refused settings it could take at once; a
+    // later refusal is told with `failurePhrase`.
     bool changeSettings(const platform::LineSettings& settings, size_t queuedAhead,
                         std::string failurePhrase);
     // A change waits for the output that was written before it.
@@ -60,21 +64,37 @@ class SerialTransport : public PortTransport {
     bool isOpen() const override;
     int32_t transmit(std::string& bytes) override;
     bool isSerialLine() const override { return true; }
+    // The port's tick: a change waiting for the line looks again, as the port's clock moves on.
+    void tick() override { watchChanges(); }
 
   private:
     struct Change {
         platform::LineSettings settings;
         size_t bytesAhead;  // the port's held-back bytes still to go before it, after earlier changes
         std::string failurePhrase;
+        // While output is still to go ahead of it: what was outstanding at the last look, and when
+        // the wait is given up unless some of it leaves (monotonic seconds; below 0 before the
+        // first look).
+        size_t outstanding = 0;
+        double stallDeadline = -1;
     };
     void watchChanges();
     void forgetChanges();
+    // The front change's output never drained: dropped and told, and the change goes through.
+    void giveUpFront(double now);
+    // How long `bytes` take on the line at the settings the control works at now.
+    double lineSeconds(double bytes) const;
+    // Nothing written at the control's present settings is still on its way.
+    bool lineClear(double now) const;
 
     classComm& port_;
     platform::SerialPort* ctrl_ = nullptr;
     platform::LineSettings settings_;
     int32_t capacity_ = 8750;
     bool writeFailed_ = false;
+    // When the last byte handed to the control will have crossed the line at the settings it was
+    // written at (monotonic seconds).
+    double lineFreeAt_ = 0;
     std::deque<Change> changes_;
     QTimer changeTimer_;
 };

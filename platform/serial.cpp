@@ -392,6 +392,12 @@ void TermiosSerialPort::onWritable() {
     if (had && pending_.empty()) raise(CommEvent::OutputLow);
 }
 
+void TermiosSerialPort::discardOutput() {
+    pending_.clear();
+    if (writeNotifier_) writeNotifier_->setEnabled(false);
+    if (fd_ >= 0) ::tcflush(fd_, TCOFLUSH);
+}
+
 int TermiosSerialPort::outputCount() const {
     int queued = 0;
     if (fd_ >= 0 && ::ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;
@@ -573,6 +579,12 @@ bool FakeSerialPort::write(std::string_view bytes) {
     else
         send(bytes);
     return true;
+}
+
+void FakeSerialPort::discardOutput() {
+    queued_.clear();
+    stalledBytes = 0;
+    lineEvents.push_back("DISCARD");
 }
 
 void FakeSerialPort::drainOutput() {

@@ -85,7 +85,12 @@ class SerialPort {
     // Queues bytes for sending in order; false when the port cannot take them or the write failed.
     virtual bool write(std::string_view bytes) = 0;
     virtual int outputCount() const = 0;  // bytes not yet on the wire
-    virtual std::string readAll() = 0;    // everything received so far
+    // Drops what was written and has not left yet (a send given up).
+    virtual void discardOutput() = 0;
+    // Whether written bytes take their line time to cross once they have left the output queue (a
+    // UART's FIFO, a USB adapter, a pseudo-terminal's reader): a change of rate waits for them.
+    virtual bool bytesTakeLineTime() const { return true; }
+    virtual std::string readAll() = 0;  // everything received so far
 
     // The lines as read now. A read that fails is no reading: the lines keep what they last read.
     // One that finds the device gone closes the port and raises DeviceLost, as a failed write does.
@@ -137,6 +142,7 @@ class TermiosSerialPort : public SerialPort {
     void setBreak(bool on) override;
     bool write(std::string_view bytes) override;
     int outputCount() const override;
+    void discardOutput() override;
     std::string readAll() override;
     bool cts() override;
     bool dsr() override;
@@ -181,6 +187,9 @@ class FakeSerialPort : public SerialPort {
     void setBreak(bool on) override { breakOn = on; }
     bool write(std::string_view bytes) override;
     int outputCount() const override { return stalledBytes + static_cast<int>(queued_.size()); }
+    // Drops the held output and the stalled count; noted as "DISCARD" in lineEvents.
+    void discardOutput() override;
+    bool bytesTakeLineTime() const override { return lineTakesTime; }
     std::string readAll() override;
     bool cts() override { return readLine(ctsLine); }
     bool dsr() override { return readLine(dsrLine); }
@@ -205,6 +214,8 @@ class FakeSerialPort : public SerialPort {
     // as the real port's close does.
     bool holdOutput = false;
     void drainOutput();
+    // Off: what leaves the output is on the far end at once, as the responder hears it.
+    bool lineTakesTime = false;
 
     bool failOpen = false;
     bool failWrites = false;
@@ -220,7 +231,7 @@ class FakeSerialPort : public SerialPort {
         int baud;
     };
     std::vector<Sent> sent;               // what left on the line, in order, at which rate
-    std::vector<std::string> lineEvents;  // "RTS=1", "DTR=0", "OPEN", "CLOSE", "HANGUP"
+    std::vector<std::string> lineEvents;  // "RTS=1", "DTR=0", "OPEN", "CLOSE", "HANGUP", "DISCARD"
     std::vector<LineSettings> settingsApplied;
 
   private:

@@ -6,6 +6,7 @@
 #include "core/modes.h"
 #include "diagnostics/diagconv.h"
 #include "offline_fixture.h"
+#include "platform/clock.h"
 #include "testsupport.h"
 
 namespace tgx::test {
@@ -225,8 +226,13 @@ TEST_F(OfflineTest, LocalModemWithoutAnAnswerIsAskedAgainThreeTimes) {
 }
 
 // A poll whose reply is still arriving when its time-out comes is waited for, not started over: a
-// poll of the list stays on its unit.
+// poll of the list stays on its unit. The waits run on the test's clock.
 TEST_F(OfflineTest, APollWhoseReplyIsStillArrivingIsNotStartedOver) {
+    double now = 100.0;
+    platform::SetMonotonicSource([&] { return now; });
+    struct RealClockAfter {
+        ~RealClockAfter() { platform::SetMonotonicSource({}); }
+    } realClockAfter;
     start();
     modem.fault = SimModem::Fault::Silent;
     for (const bool list : {false, true}) {
@@ -247,6 +253,7 @@ TEST_F(OfflineTest, APollWhoseReplyIsStillArrivingIsNotStartedOver) {
         EXPECT_EQ(logic.requestState(), kOffDiagAck);
         EXPECT_EQ(host.progresses, progresses);
         EXPECT_TRUE(host.timerRunning);
+        now += 1.0;  // nothing more of the frame comes
         logic.responseTimeout();
         settle(modem);
         EXPECT_EQ(modem.commands, std::vector<std::string>(2, "DIAG")) << "a quiet wait starts it over";

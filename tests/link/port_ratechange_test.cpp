@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/portswap.h"
+#include "platform/clock.h"
 #include "port_fixture.h"
 #include "testsupport.h"
 
@@ -121,6 +122,53 @@ TEST_F(PortTest, BytesBetweenTwoChangesGoAtTheRateBetweenThem) {
     for (const auto& s : fake.sent) order += s.bytes + "@" + std::to_string(s.baud) + " ";
     EXPECT_EQ(order, "A@9600 B@1200 C@9600 ");
     port->DeRegisterForAll(&window);
+}
+
+// Output that never drains (handshaking holding it, an adapter that takes no more) holds a change
+// of rate up only for the bytes' line time and a second of slack, on the port's clock: then the
+// change is told as a failed send, what was held for the line is dropped (nothing of it goes out
+// at the new rate), and the line takes the rate asked for.
+TEST_F(PortTest, ARateChangeBehindOutputThatNeverDrainsIsToldAsAFailedSend) {
+    double now = 100.0;
+    platform::SetMonotonicSource([&] { return now; });
+    RecordingWindow window;
+    port->RegisterForDmpData(&window);
+    fake.holdOutput = true;
+    ASSERT_EQ(port->SendString("LAST\r", PortTxMode::Dmp), 5);
+    port->OverrideSettings(38400, false, 8, 1, "n");
+    for (int i = 0; i < 5; ++i) port->SendString("NEXT" + std::to_string(i) + "\r", PortTxMode::Dmp);
+    const int32_t failures = port->GetSendFailures();
+    const double bound = 1.0 + 5.0 / 960.0;  // the slack and the five bytes at 9600 baud
+
+    now += bound - 0.001;
+    ticks(1);
+    EXPECT_EQ(fake.settings().baud, 9600);
+    EXPECT_EQ(port->GetSendFailures(), failures);
+    EXPECT_EQ(shownTexts(), "");
+
+    now += 0.002;
+    ticks(1);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(boxes.shown()[0].text.starts_with("Could Not Send Data For Com Port 1\r\n"))
+        << boxes.shown()[0].text;
+    EXPECT_EQ(boxes.shown()[0].title, "Com Port Error");
+    EXPECT_EQ(port->GetSendFailures(), failures + 1);
+    EXPECT_EQ(fake.settings().baud, 38400);
+    EXPECT_EQ(fake.outputCount(), 0);
+    EXPECT_EQ(fake.lineEvents.back(), "DISCARD");
+    EXPECT_EQ(allWrites(), "LAST\r") << "the sends held behind the change were dropped";
+
+    // The line works at the new rate from then on, and the wait is over.
+    fake.holdOutput = false;
+    port->SendString("AGAIN\r", PortTxMode::Dmp);
+    ASSERT_FALSE(fake.sent.empty());
+    EXPECT_EQ(fake.sent.back().bytes, "AGAIN\r");
+    EXPECT_EQ(fake.sent.back().baud, 38400);
+    now += 60.0;
+    ticks(1);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    port->DeRegisterForAll(&window);
+    platform::SetMonotonicSource({});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -15,6 +16,7 @@
 #include "link/commandsenders.h"
 #include "link/dmpframe.h"
 #include "link/messagestores.h"
+#include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "platform/serial.h"
 
@@ -27,10 +29,13 @@ struct RecordingHost : RequestHost {
     int intervalMs = 0;
     int resent = 0;
     int tickMs = 0;
+    const double* clock = nullptr;
+    double startedAt = 0;  // on the clock, when the timer last started
     void startResponseTimer(int ms) override {
         timerRunning = true;
         ++timerStarts;
         intervalMs = ms;
+        if (clock) startedAt = *clock;
     }
     void stopResponseTimer() override { timerRunning = false; }
     void requestResent() override { ++resent; }
@@ -50,12 +55,24 @@ DmpMessage text(const std::string& data, int opCode = kTextOpcode) {
 class RequestEngineTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The engine's waits run on the test's clock, which stands still unless a test moves it.
+        platform::SetMonotonicSource([this] { return now; });
+        host.clock = &now;
         port->InitCommCtrl(&fake, 0, 1, nullptr);
         port->dmpBaudRate = 9600;
         // A registration opens the port and sets up its cycle of DMP baud rates.
         port->RegisterForDmpData(&listener, false);
     }
-    void TearDown() override { port->DeRegisterForAll(&listener); }
+    void TearDown() override {
+        port->DeRegisterForAll(&listener);
+        platform::SetMonotonicSource({});
+    }
+    // The clock moves on to the end of the response timer's interval.
+    void toTimeOut() { now = std::max(now, host.startedAt + host.intervalMs / 1000.0); }
+    // What one attempt may wait at the port's rate: its interval and the longest frame's line time.
+    double attemptBound() const {
+        return (kResponseTimeoutMs + port->MsToArrive(kMostDmpFrameBytes) + kArrivalSlackMs) / 1000.0;
+    }
 
     // A request that counts its sends and notes the DMP rate each went out at.
     Request counted(const std::string& failure = "Unit not responding!") {
@@ -69,6 +86,7 @@ class RequestEngineTest : public ::testing::Test {
         r.failureText = failure;
         return r;
     }
+    double now = 500.0;  // seconds
     ScriptedMessageBoxes boxes;
     platform::FakeSerialPort fake;
     std::unique_ptr<classComm> port = std::make_unique<classComm>();
@@ -529,12 +547,11 @@ TEST_F(RequestEngineTest, TimeOutOfTheRequestOrOfTheLink) {
     port->SetWorkingTcpUseNvxPort(false);
 }
 
-// A time-out that finds a frame under way, begun or carried on since the wait began, waits on once
-// per request, for as long as the rest of that frame can take at the line's rate: on a line that never
-// falls quiet the request fails after its four sends and that one wait, and a resend (by the engine or
-// as another request) gives it no second one. The same holds for a time-out whose resend is another
-// request.
-TEST_F(RequestEngineTest, AFrameStillArrivingIsWaitedForOncePerRequest) {
+// A time-out that finds a frame under way, begun or carried on since the wait began, waits on while
+// bytes keep coming, but no attempt beyond its interval and the longest frame's line time: on a line
+// that never falls quiet the request fails after its four sends, each attempt ended by its bound,
+// whether the engine resends or the window resends as another request.
+TEST_F(RequestEngineTest, AStreamThatNeverEndsHoldsEachAttemptOnlyToItsBound) {
     // A message for another unit, and the first letter of the next frame's address.
     const std::string traffic = MessDmp("002:Ok\r", 2, kTextOpcode, 0) +
                                 "\x01"
@@ -544,26 +561,28 @@ TEST_F(RequestEngineTest, AFrameStillArrivingIsWaitedForOncePerRequest) {
         sends = 0;
         const auto timeout = [&] { return asAnother ? engine.resendAs(counted()) : engine.onTimeout(); };
         ASSERT_EQ(engine.start(counted()), RequestEvent::Waiting);
-        std::vector<RequestEvent> events;
-        std::vector<int> waits;
-        for (int t = 0; t < 10 && engine.busy(); ++t) {
+        double attemptFrom = now;
+        int waits = 0;
+        std::vector<RequestEvent> ends;
+        for (int t = 0; t < 1000 && engine.busy(); ++t) {
+            toTimeOut();
             fake.receive(traffic);  // the next of a stream of frames, under way at each time-out
-            const int rest = port->MsToArrive(port->DmpFrameStillToCome());
-            events.push_back(timeout());
-            if (events.back() == RequestEvent::Waiting) {
-                EXPECT_EQ(host.intervalMs, rest + kArrivalSlackMs);
-                waits.push_back(host.intervalMs);
-            } else if (engine.busy()) {
-                EXPECT_EQ(host.intervalMs, kResponseTimeoutMs);
+            const RequestEvent event = timeout();
+            if (event == RequestEvent::Waiting) {
+                ++waits;
+                EXPECT_LE(host.intervalMs, port->MsToArrive(kArrivalGapBytes) + kArrivalSlackMs);
+                continue;
             }
+            ends.push_back(event);
+            EXPECT_LE(now - attemptFrom, attemptBound() + 0.002);
+            EXPECT_GT(now - attemptFrom, attemptBound() - 0.1) << "the stream held the attempt to its bound";
+            attemptFrom = now;
         }
-        const std::vector<RequestEvent> expected = {RequestEvent::Waiting, RequestEvent::Resent,
-                                                    RequestEvent::Resent, RequestEvent::Resent,
-                                                    RequestEvent::Failed};
-        EXPECT_EQ(events, expected);
+        const std::vector<RequestEvent> expected = {RequestEvent::Resent, RequestEvent::Resent,
+                                                    RequestEvent::Resent, RequestEvent::Failed};
+        EXPECT_EQ(ends, expected);
         EXPECT_EQ(sends, 4);
-        ASSERT_EQ(waits.size(), 1u);
-        EXPECT_GT(waits[0], kResponseTimeoutMs) << "most of a frame at 9600 baud outlasts one interval";
+        EXPECT_GT(waits, 4);
         EXPECT_EQ(boxes.shown().size(), 1u);
         boxes.clear();
         fake.receive("\x04");  // the stream ends
@@ -571,9 +590,8 @@ TEST_F(RequestEngineTest, AFrameStillArrivingIsWaitedForOncePerRequest) {
 }
 
 // What holds a time-out up is only a frame that can still be the reply: not bytes that end no frame,
-// not a message the window passed over, not a frame that stopped before the wait began. On a
-// network the wait is one interval; a piece of the reply taken lets its next frame have a wait of
-// its own.
+// not a message the window passed over, not a frame that stopped before the wait began. A piece of
+// the reply taken lets its next frame have a wait of its own.
 TEST_F(RequestEngineTest, OnlyAFrameUnderWaySinceTheWaitBeganHoldsATimeOutUp) {
     const std::string other = MessDmp("002:Ok\r", 2, kTextOpcode, 0);
     const std::string head = other.substr(0, 6);
@@ -623,30 +641,42 @@ TEST_F(RequestEngineTest, OnlyAFrameUnderWaySinceTheWaitBeganHoldsATimeOutUp) {
     }
     fake.receive(head);
     EXPECT_EQ(engine.onTimeout(), RequestEvent::Waiting);
-    fake.receive("x");
-    EXPECT_EQ(engine.onTimeout(), RequestEvent::Resent) << "no piece came during its wait";
+    now += 1.0;
+    EXPECT_EQ(engine.onTimeout(), RequestEvent::Resent) << "the frame stopped coming";
     EXPECT_EQ(sends, 2);
     engine.cancel();
 }
 
-// A frame under way is waited for as long as its rest needs at the line's rate, not a whole
-// interval: the longest frame's data at 9600 baud take less than one.
-TEST_F(RequestEngineTest, TheWaitForAFrameUnderWayIsWhatItsRestNeeds) {
-    const std::string frame = MessDmp("002:Ok\r", 2, kTextOpcode, 0);
+// A frame under way is looked at again after a few byte times and the slack at the line's rate (an
+// interval on a network): its bytes still coming hold the wait, a gap longer than that ends it.
+TEST_F(RequestEngineTest, AGapInAFrameUnderWayEndsTheWait) {
+    const std::string frame = MessDmp("002:" + std::string(200, 'x') + "\r", 2, kTextOpcode, 0);
     for (const int32_t rate : {9600, 1200}) {
         SCOPED_TRACE(rate);
         port->SetDmpBaudRate(rate);
+        const int gapMs = port->MsToArrive(kArrivalGapBytes) + kArrivalSlackMs;
+        sends = 0;
         ASSERT_EQ(engine.start(counted()), RequestEvent::Waiting);
-        fake.receive(frame.substr(0, frame.size() - 2));  // the data in, its end still to come
-        const size_t rest = port->DmpFrameStillToCome();
-        ASSERT_GT(rest, 0u);
+        size_t at = 0;
+        const auto more = [&](size_t n) {
+            fake.receive(frame.substr(at, n));
+            at += n;
+        };
+        now += 1.5;
+        more(10);  // the frame begins as the interval ends
         EXPECT_EQ(engine.onTimeout(), RequestEvent::Waiting);
-        EXPECT_EQ(host.intervalMs, port->MsToArrive(rest) + kArrivalSlackMs);
-        if (rate == 9600) {
-            EXPECT_LT(host.intervalMs, kResponseTimeoutMs);
+        EXPECT_EQ(host.intervalMs, gapMs);
+        for (int i = 0; i < 5; ++i) {
+            now += (gapMs - 1) / 1000.0;
+            more(1);  // a byte within each gap's time
+            now += (gapMs - 1) / 1000.0;
+            EXPECT_EQ(engine.onTimeout(), RequestEvent::Waiting) << i;
         }
+        now += 2 * gapMs / 1000.0;
+        EXPECT_EQ(engine.onTimeout(), RequestEvent::Resent) << "the bytes stopped for longer than a gap";
+        EXPECT_EQ(sends, 2);
         engine.cancel();
-        fake.receive(frame.substr(frame.size() - 2));
+        fake.receive(frame.substr(at));
     }
     port->SetDmpBaudRate(9600);
 }
@@ -683,9 +713,7 @@ TEST_F(RequestEngineTest, OtherUnitsWordsNeverHoldARequestUp) {
     using E = RequestEvent;
     const Case cases[] = {
         {"whole frames", unit2, {E::Resent, E::Resent, E::Resent, E::Failed}},
-        {"a frame under way",
-         unit2 + unit2.substr(0, 6),
-         {E::Waiting, E::Resent, E::Resent, E::Resent, E::Failed}},
+        {"a frame under way", unit2 + unit2.substr(0, 6), {E::Resent, E::Resent, E::Resent, E::Failed}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -697,7 +725,13 @@ TEST_F(RequestEngineTest, OtherUnitsWordsNeverHoldARequestUp) {
             const int starts = host.timerStarts;
             fake.receive(c.beforeTimeOut);
             EXPECT_EQ(host.timerStarts, starts) << "another unit's words leave the time-out running";
-            events.push_back(engine.onTimeout());
+            // A frame left under way stops: the wait for it ends at its gap.
+            RequestEvent event = E::Waiting;
+            for (int look = 0; look < 100 && event == E::Waiting; ++look) {
+                toTimeOut();
+                event = engine.onTimeout();
+            }
+            events.push_back(event);
             fake.receive(std::string("\x04\x00", 2));  // ends a frame left under way
         }
         EXPECT_EQ(events, c.events);

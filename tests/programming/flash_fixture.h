@@ -183,6 +183,7 @@ class PowerDsrPort : public platform::SerialPort {
         return taken;
     }
     int outputCount() const override { return inner.outputCount(); }
+    void discardOutput() override { inner.discardOutput(); }
     std::string readAll() override { return inner.readAll(); }
     bool cts() override { return inner.cts(); }
     bool dsr() override { return power; }

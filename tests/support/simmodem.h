@@ -111,6 +111,14 @@ class SimModem : public QObject {
     // what arrives at another rate. A reset moves it to the rate the programmed registers name.
     int baud = 9600;
     bool checkBaud = true;
+    // A strict modem on a pseudo-terminal too: what it reads while the program's end of the line is
+    // at another rate than `baud` is garbled, and dropped. Off by default: the terminal carries a
+    // byte in no time, and a modem reads it at whatever rate the line has when it gets there.
+    bool checkPtyBaud = false;
+    // Bytes a rate check dropped, on either link.
+    uint64_t garbledBytes = 0;
+    // Bytes the program wrote to the pseudo-terminal that the modem has not read yet.
+    size_t unreadOnPty() const;
     // On an NVX text link requests are plain lines and the reset answer is "250 OK".
     bool nvx = false;
     int16_t unitId = 1;  // the modem's own short ID: the number in front of each reply

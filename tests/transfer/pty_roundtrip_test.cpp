@@ -1,9 +1,12 @@
 // Read, edit, program and read again through the termios layer, on a real pseudo-terminal pair
 // with the simulated modem on its master side.
+#include <algorithm>
+#include <chrono>
 #include <sstream>
 
 #include "core/datafile.h"
 #include "core/replies.h"
+#include "platform/clock.h"
 #include "ptylink.h"
 #include "testsupport.h"
 #include "transfer_fixture.h"
@@ -246,6 +249,41 @@ TEST_F(PtyTransferTest, ProductionWritesGoOnlyToTheModemTheirRecordWasReadFrom) 
             EXPECT_TRUE(rdwr.programmingDone);
         }
     }
+}
+
+// A modem that listens at 1200 baud, programmed from the window: its setup port is programmed to
+// 9600 baud, and the port moves there behind the reset, but only once the reset has crossed the
+// line at 1200, where the modem still reads it. A strict modem drops whatever arrives at another
+// rate than its own. The port's clock stands for the wire: it stands still while the modem has
+// bytes on the terminal it has not read, however long a busy machine keeps it from them.
+TEST_F(PtyTransferTest, ProgramAt1200ResetsTheModemAt1200) {
+    const auto steady = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    double clock = steady();
+    platform::SetMonotonicSource([&] {
+        if (ptyModem.unreadOnPty() == 0) clock = std::max(clock, steady());
+        return clock;
+    });
+    struct RealClockAfter {
+        ~RealClockAfter() { platform::SetMonotonicSource({}); }
+    } realClockAfter;
+    ptyModem.baud = 1200;
+    ptyModem.checkPtyBaud = true;
+    portPrimary().dmpBaudRate = 1200;
+    portPrimary().OverrideDmpSettings();
+    ASSERT_EQ(runPty(ParmsRdWrMode::Read), 0);
+    ASSERT_TRUE(rdwr.readSucceeded) << boxTexts();
+    host.comment = "Pump 5";
+    ptyModem.commands.clear();
+    EXPECT_EQ(runPty(ParmsRdWrMode::Program), 0);
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(host.shortId, 6) << "the run ended as a success: the field moved on";
+    EXPECT_EQ(ptyModem.resets, 1);
+    EXPECT_EQ(ptyModem.saved.comment, "Pump 5");
+    EXPECT_EQ(ptyModem.garbledBytes, 0u) << ::testing::PrintToString(ptyModem.commands);
+    EXPECT_EQ(ptyModem.baud, 9600) << "the modem restarted at the rate programmed";
+    EXPECT_EQ(portPrimary().dmpBaudRate, 9600);
 }
 
 }  // namespace tgx::test

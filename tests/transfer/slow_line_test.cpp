@@ -14,8 +14,8 @@ namespace tgx::test {
 class SlowLineTest : public TransferTest {
   protected:
     void SetUp() override {
-        platform::SetMonotonicSource([this] { return now; });
         TransferTest::SetUp();
+        platform::SetMonotonicSource([this] { return now; });
         modem.paceBaud = modem.baud = 1200;
         portPrimary().dmpBaudRate = 1200;
         portPrimary().OverrideDmpSettings();

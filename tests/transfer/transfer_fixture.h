@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "link/classcomm.h"
 #include "link/commandsenders.h"
 #include "link/messagestores.h"
+#include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "platform/serial.h"
 #include "portforwarder.h"
@@ -91,6 +93,12 @@ inline RadioParms ModemRecord() {
 class TransferTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The waits run on the real clock, moved on by each response time-out the test hands over
+        // by itself, as if its interval had passed.
+        platform::SetMonotonicSource([this] {
+            const auto since = std::chrono::steady_clock::now().time_since_epoch();
+            return std::chrono::duration<double>(since).count() + skippedSeconds;
+        });
         // The tables' check is real: the start procedure's CRC table, built as the program does.
         BuildCrc32Table(kCrc32Polynomial);
         InitRadioTables();
@@ -106,6 +114,7 @@ class TransferTest : public ::testing::Test {
         portPrimary().DeRegisterForAll(&forwarder);
         ReleaseCommPorts();
         workingParms = currentParms = RadioParms{};
+        platform::SetMonotonicSource({});
     }
 
     // Runs the event loop until the sequence ends; a quiet modem lets the response timer fire.
@@ -121,6 +130,7 @@ class TransferTest : public ::testing::Test {
             if (modem.pendingReplies() > 0 || !running()) continue;
             if (host.timerRunning) {
                 if (++timeouts > maxTimeouts) break;
+                skippedSeconds += host.intervalMs / 1000.0;
                 timeout();
             }
         }
@@ -154,6 +164,8 @@ class TransferTest : public ::testing::Test {
         return all;
     }
 
+    // The response intervals handed over as time-outs so far.
+    double skippedSeconds = 0;
     ScriptedMessageBoxes boxes;
     platform::FakeSerialPort fake;
     SimModem modem;

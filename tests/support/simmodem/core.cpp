@@ -1,6 +1,7 @@
 // The simulated modem's core: request decoding, the command table, reply framing, line ends,
 // acknowledgements, faults, and a line that can be paced at a baud rate.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -301,9 +302,18 @@ bool SimModem::loadDataFile(const std::string& fileName) {
 void SimModem::attach(platform::FakeSerialPort& port) {
     port_ = &port;
     port.responder = [this](std::string_view written) {
-        if (!checkBaud || port_->settings().baud == baud) receiveFromHost(written);
+        if (!checkBaud || port_->settings().baud == baud)
+            receiveFromHost(written);
+        else
+            garbledBytes += written.size();
         return std::string();
     };
+}
+
+size_t SimModem::unreadOnPty() const {
+    int count = 0;
+    if (masterFd_ < 0 || ::ioctl(masterFd_, FIONREAD, &count) != 0) return 0;
+    return static_cast<size_t>(std::max(count, 0));
 }
 
 int SimModem::lineBaud() const {
@@ -355,7 +365,10 @@ bool SimModem::openPty() {
         for (;;) {
             const ssize_t n = ::read(masterFd_, buffer, sizeof buffer);
             if (n > 0) {
-                receiveFromHost(std::string_view(buffer, static_cast<size_t>(n)));
+                if (checkPtyBaud && lineBaud() != baud)
+                    garbledBytes += static_cast<uint64_t>(n);
+                else
+                    receiveFromHost(std::string_view(buffer, static_cast<size_t>(n)));
                 continue;
             }
             // While nothing holds the terminal's other end (between two runs of the program) the line
