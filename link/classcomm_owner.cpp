@@ -177,22 +177,25 @@ const char* const kOpenedForRun = "tgxOpenedForRun";
 
 }  // namespace
 
+// A window keeps the whole line of runs it was opened for, its opener's and theirs: a copy the
+// production test's calibration opened works for the production test's run even once that
+// calibration has closed.
 void MarkOpenedForRun(QObject* window, const QObject* run) {
     if (!window) return;
-    window->setProperty(kOpenedForRun, QVariant::fromValue(QPointer<QObject>(const_cast<QObject*>(run))));
+    QVariantList openers;
+    if (run) {
+        openers.append(QVariant::fromValue(QPointer<QObject>(const_cast<QObject*>(run))));
+        openers.append(run->property(kOpenedForRun).toList());
+    }
+    window->setProperty(kOpenedForRun, openers);
 }
 
 bool OpenedForRun(const QObject* who, const QObject* run) {
     if (!who || !run) return false;
-    // A chain of windows each opened for the one before; bounded, as a window cannot be opened for
-    // itself twice over but a mark is no proof of it.
-    for (int depth = 0; who && depth < 8; ++depth) {
-        const QObject* opener = who->property(kOpenedForRun).value<QPointer<QObject>>().data();
-        if (!opener) return false;
-        if (opener == run) return true;
-        who = opener;
-    }
-    return false;
+    const QVariantList openers = who->property(kOpenedForRun).toList();
+    return std::any_of(openers.begin(), openers.end(), [run](const QVariant& opener) {
+        return opener.value<QPointer<QObject>>().data() == run;
+    });
 }
 
 }  // namespace tgx
