@@ -33,12 +33,6 @@ class BenchTestForm : public TestModeForm<BenchHost>, public BenchPanel {
         return engine.protocol.testUnderWay() || TestModeForm::portRunUnderWay();
     }
     const TestModeProtocol& testProtocol() const override { return engine.protocol; }
-    // The DAC values and the calibrations are steps of the bench test, opened from its keys.
-    bool worksThroughWhileKeyed(const QObject* who) const override {
-        return TestModeForm::worksThroughWhileKeyed(who) ||
-               isWindow(who, {WindowId::formDacVals, WindowId::formProgPwr, WindowId::formRxGain,
-                              WindowId::formProgRssi});
-    }
     void optionSa7025Synth_Click();
     void optionSa7026Synth_Click();
     void comboTransmitMode_Click();

@@ -136,18 +136,22 @@ bool formProdTest::Form_KeyDown(int keyCode, int shift) {
     switch (keyCode) {
         case kKeyF2: {
             dacDefaults = DacDefaultsFromTune(engine.tuneRecord());
-            shell_.showOrFocus(WindowId::formDacVals);
+            WindowOptions dac;
+            dac.forRun = this;
+            shell_.showOrFocus(WindowId::formDacVals, dac);
             return true;
         }
         case kKeyF8:
-            ShowAfresh(shell_, WindowId::formProgPwr, CalibrationOptions(rxOffsetHz, txOffsetHz));
+            ShowAfresh(shell_, WindowId::formProgPwr,
+                       ForRun(CalibrationOptions(rxOffsetHz, txOffsetHz), this));
             return true;
         case kKeyF4:
             ShowAfresh(shell_, WindowId::formRxGain,
-                       CalibrationOptions(rxOffsetHz, txOffsetHz, testParms.rxGainVpp));
+                       ForRun(CalibrationOptions(rxOffsetHz, txOffsetHz, testParms.rxGainVpp), this));
             return true;
         case kKeyF7:
-            ShowAfresh(shell_, WindowId::formProgRssi, CalibrationOptions(rxOffsetHz, txOffsetHz));
+            ShowAfresh(shell_, WindowId::formProgRssi,
+                       ForRun(CalibrationOptions(rxOffsetHz, txOffsetHz), this));
             return true;
         case kKeyF5:
             engine.sendTxOn();
@@ -250,8 +254,9 @@ void formProdTest::saveTuneSettings() {
     TuneToParms(engine.protocol.windowParms, t);
     currentParms = engine.protocol.windowParms;
     shell_.showOrFocus(WindowId::formParmsRdWr,
-                       UnattendedTransferOptions(ParmsRdWrMode::CopyCurrentProduction,
-                                                 workingParms.Device0Parms.originAddress));
+                       ForRun(UnattendedTransferOptions(ParmsRdWrMode::CopyCurrentProduction,
+                                                        workingParms.Device0Parms.originAddress),
+                              this));
 }
 
 void formProdTest::fillTuneRecord(TuneParms& tune, bool) {

@@ -91,11 +91,12 @@ formUserTest::formUserTest(ShellHost& shell, UserTestMemory& memory) : ModemForm
 
     timerDiagnostics = new QTimer(this);
     timerDiagnostics->setInterval(1000);
+    // A keyed transmitter holds the line: its readings and time-outs go on wherever the window stands.
     connect(timerDiagnostics, &QTimer::timeout, this, [this] {
-        if (isActiveChild()) logic.poll();
+        if (timeRuns()) logic.poll();
     });
     connect(timerResponse, &QTimer::timeout, this, [this] {
-        if (isActiveChild()) logic.onResponseTimeout();
+        if (timeRuns()) logic.onResponseTimeout();
     });
     connect(comboSelectedChan, &QComboBox::activated, this, [this](int index) {
         if (!logic.sixteenChannels || filling_) return;
@@ -125,7 +126,8 @@ formUserTest::formUserTest(ShellHost& shell, UserTestMemory& memory) : ModemForm
 
 void formUserTest::Form_Load(QMdiSubWindow* sub) {
     loadBase(sub);
-    // A keyed transmitter is this window's run on the line: what others would send or set is refused.
+    // A keyed transmitter is this window's run on the line: what others would send or set is refused;
+    // its own settings fetch (after the modem restarted) acts on the line with it.
     port().HoldLineWhile(this, [this] { return logic.txKeyed; });
     port().RegisterForDsrChange(this, false);
     comboTransmitMode->setCurrentIndex(0);

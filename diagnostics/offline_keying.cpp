@@ -37,6 +37,7 @@ void OfflineLogic::keyTransmitter() {
     int32_t seconds = record.txTimeout;
     const bool autoUnkey = record.autoUnkey;
     txOnPending_ = false;
+    unansweredKeying_.reset();
     if (recordIndex_ != 0) {
         const std::string id = std::to_string(unitAddress_);
         if (!record.configKnown) {
@@ -75,19 +76,32 @@ void OfflineLogic::unkeyTransmitter() {
     sendToUnit("TXOFF", kOffTxOffAck, kOffTxOffReply);
 }
 
+// The keying's run has ended unanswered: it holds the line no longer. Its TXON went out, though, and
+// a modem that was busy may take it late and key: the status says so, and F6 (or closing the window)
+// still sends TXOFF to that unit.
 void OfflineLogic::keyingFailed(bool keying, OfflineState state) {
-    if (keying && state != kOffRawPower) showTxFailed();
+    if (keying && state != kOffRawPower) showTxFailed(true);
     runPendingRequests();
 }
 
-// The transmitter never said it keyed: the display says so rather than "Tx'ing".
-void OfflineLogic::showTxFailed() {
+// The transmitter never said it keyed: the display says so rather than "Tx'ing", and the keying
+// holds the line no more. `mayBeKeyed`: the TXON went out and may yet be taken.
+void OfflineLogic::showTxFailed(bool mayBeKeyed) {
     host_.stopTxDisplayTimer();
     if (txDisplayOn_) {
         txDisplayOn_ = false;
         host_.resetLevelDisplay(false);
     }
-    host_.setXcvrStatus("Tx Failed");
+    if (mayBeKeyed && keyedUnit_) unansweredKeying_ = keyedUnit_;
+    keyedUnit_.reset();
+    host_.setXcvrStatus(mayBeKeyed ? kTxMayBeKeyedText : "Tx Failed");
+}
+
+// The unit said it unkeyed (F6 answered): whatever the status said before, it receives now.
+void OfflineLogic::unkeyed() {
+    keyedUnit_.reset();
+    unansweredKeying_.reset();
+    host_.setXcvrStatus("Rx'ing");
 }
 
 void OfflineLogic::txDisplayTick() {

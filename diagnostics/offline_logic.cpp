@@ -254,7 +254,8 @@ void OfflineLogic::unsent(OfflineState state) {
     sendRefused_ = false;
     txOnPending_ = txOffPending_ = false;
     abandonPoll();
-    if (state == kOffTxOnAck || state == kOffTxOnReply) showTxFailed();
+    // Acknowledged, the keying was taken; refused at its TXON, it never went out.
+    if (state == kOffTxOnAck || state == kOffTxOnReply) showTxFailed(state == kOffTxOnReply);
     if (std::exchange(closePending_, false) || state == kOffResetSent || state == kOffResetAcked ||
         state == kOffRestarted)
         host_.closeWindow();
@@ -566,9 +567,11 @@ void OfflineLogic::unloading() {
     engine_.cancel();
     host_.stopResponseTimer();
     host_.stopTxDisplayTimer();
-    // A keyed transmitter is not left keyed behind a closed window.
-    if (keyedUnit_ && port()) send(*port(), "TXOFF", nvxLink() ? nvxUnitAddress_ : *keyedUnit_);
+    // A keyed transmitter is not left keyed behind a closed window, nor one that may have keyed late.
+    if (const std::optional<int32_t> unit = keyedUnit_ ? keyedUnit_ : unansweredKeying_; unit && port())
+        send(*port(), "TXOFF", nvxLink() ? nvxUnitAddress_ : *unit);
     keyedUnit_.reset();
+    unansweredKeying_.reset();
     requestState_ = kOffIdle;
 }
 
@@ -613,7 +616,7 @@ void OfflineLogic::answered(OfflineState state) {
         // A remote unit's acknowledgement ends its keying: the reply is the local modem's alone.
         case kOffTxOffAck:
             if (recordIndex_ != 0) {
-                keyedUnit_.reset();
+                unkeyed();
                 runPendingRequests();
             } else {
                 waitForReply(kOffTxOffReply);
@@ -636,7 +639,7 @@ void OfflineLogic::answered(OfflineState state) {
             waitForReply(kOffExt2Reply);
             return;
         case kOffTxOffReply:
-            keyedUnit_.reset();
+            unkeyed();
             runPendingRequests();
             return;
         case kOffTxOnReply:

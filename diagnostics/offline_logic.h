@@ -84,6 +84,8 @@ inline constexpr int kEnquiryWaitTicks = 4;
 // unkeys by itself with its time-out disabled is taken to do so after the second value.
 inline constexpr int32_t kTxDisplaySplitSeconds = 60;
 inline constexpr int32_t kAutoUnkeySeconds = 30;
+// The transceiver's status after a keying that went out unanswered: the unit may take it late.
+inline constexpr const char* kTxMayBeKeyedText = "Tx Failed: May Be Keyed (F6 Unkeys)";
 
 // The engine's response timer runs at the interval the logic chose at its activation.
 class OfflineHost : public RequestHost {
@@ -217,7 +219,8 @@ class OfflineLogic {
     ReplyVerdict levelReply(const DmpMessage& message, std::string& collected);
     ReplyVerdict diagReply(const DmpMessage& message, std::string& collected);
     void keyingFailed(bool keying, OfflineState state);
-    void showTxFailed();
+    void unkeyed();
+    void showTxFailed(bool mayBeKeyed);
     void sendReset();
 
     OfflineHost& host_;
@@ -257,6 +260,8 @@ class OfflineLogic {
     std::vector<int16_t> remoteIds_;
     std::vector<OfflineUnitRecord> records_{1};
     std::optional<int32_t> keyedUnit_;
+    // The unit whose keying went unanswered: it may have keyed late, and is sent TXOFF as it closes.
+    std::optional<int32_t> unansweredKeying_;
 };
 
 // What the unit panel of the window shows for a record; `dbm` shows powers in dBm.

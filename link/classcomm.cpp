@@ -320,7 +320,7 @@ void classComm::applyTxMode(PortTxMode mode) {
 
 void classComm::OverrideSettings(int32_t newBaudRate, bool extendedLength, int16_t newDataBits,
                                  int16_t newStopBits, const std::string& newParityStr) {
-    if (settingsRefusedForRun()) return;
+    if (actorRefused(LineAct::Set)) return;
     if (!onSerial()) {
         extendedLengthMode_ = extendedLength;
         return;
@@ -333,7 +333,7 @@ void classComm::OverrideSettings(int32_t newBaudRate, bool extendedLength, int16
 }
 
 void classComm::RestoreSettings(bool extendedLength) {
-    if (settingsRefusedForRun()) return;
+    if (actorRefused(LineAct::Set)) return;
     RestoreTcpUseIpPort();
     RestoreTcpUseNvxPort();
     RestoreUdpUseIpPort();
@@ -349,7 +349,7 @@ void classComm::RestoreSettings(bool extendedLength) {
 }
 
 void classComm::OverrideHandshaking(PortTxMode newTxMode, bool simulateDmp, int16_t simulatedOpcode) {
-    if (settingsRefusedForRun()) return;
+    if (actorRefused(LineAct::Set)) return;
     if (onSerial() && GetCommPortOpen() && newTxMode != workingTxMode_) {
         workingTxMode_ = newTxMode;
         applyTxMode(newTxMode);
@@ -359,7 +359,7 @@ void classComm::OverrideHandshaking(PortTxMode newTxMode, bool simulateDmp, int1
 }
 
 void classComm::RestoreHandshaking() {
-    if (settingsRefusedForRun()) return;
+    if (actorRefused(LineAct::Set)) return;
     if (!onSerial()) {
         workingTxMode_ = txModeValue;
         return;

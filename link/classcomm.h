@@ -22,6 +22,7 @@
 #include "link/callbacks.h"
 #include "link/datagramtransport.h"
 #include "link/framing.h"
+#include "link/portswap.h"
 #include "link/serialtransport.h"
 #include "link/tcptransport.h"
 #include "link/txmodes.h"
@@ -175,33 +176,58 @@ class classComm : public QObject {
     void HoldForBootLoader();
     void ReleaseBootLoaderHold() { bootLoaderHeld_ = false; }
     bool BootLoaderHeld() const { return bootLoaderHeld_; }
-    // Whose run the line is in. A run (a flash, a keyed transmitter, a calibration) takes its line by
-    // the identity of the window that runs it, never by a caption; `worksThrough` names the windows
-    // the run works through for itself (a flash's parameter read), whose requests go out as its own.
-    // While a run holds the line every send and every change of its settings (rate, handshake) is
-    // asked here, whatever road it came from (an opening, an activation, a late registration, a
-    // press, a timer): what another window would send or set does not reach the line, and that window
-    // is told once, in one box naming the run (`SetLineRunHooks`). A window that only listens hears
-    // what passes. While the modem may be in its boot loader (exclusive) nothing goes out but what
-    // the run sends inside a RunSend: the loader takes any byte for one of its commands, and a stray
-    // "R" or "I" restarts it halfway through a bank. A run whose window is freed holds nothing.
+    // Whose run the line is in, and the one question every send and every change of the line asks
+    // (`Refuses`), whatever road it came by (an opening, an activation, a late registration, a
+    // press, a timer). A run (a flash, a request sequence, a keyed transmitter, a calibration in
+    // test mode, a sweep) holds its line by the identity of the window that runs it, never by a
+    // caption or a window's kind, and admits only itself and the windows it opened for itself
+    // (`OpenedForRun`: a calibration's settings fetch, the flash's step windows), never a window of
+    // the same kind the user opened; `worksThrough` narrows those further (the flash's step windows
+    // act only at their step). What any other window would send or set does not reach the line, and
+    // the user is told in one place (`SetLineRunHooks`), in one box naming the run that holds the
+    // line, which comes forward. A window that only listens hears what passes. While the modem may
+    // be in its boot loader (exclusive) nothing goes out but what the run sends inside a RunSend:
+    // the loader takes any byte for one of its commands, and a stray "R" or "I" restarts it halfway
+    // through a bank. A run holds nothing once its window is freed, and ends its hold as it ends.
+    // A run that took its line for itself (a flash, from its OK to its end); it also refuses the
+    // opening of another window on the line.
     void TakeLineForRun(const QObject* owner, std::function<bool(const QObject*)> worksThrough = {});
     void SetRunHoldExclusive(bool exclusive);
-    // A run that holds the line while `holding` says so (a transmitter keyed by the window's test),
-    // asked afresh at each check; for as long as the window lives, or until ReleaseLineForRun.
-    // `worksThrough` names the windows the keyed run works through for itself.
+    // A run that holds the line while `holding` says so (a keyed transmitter, a test mode), asked
+    // afresh at each question; for as long as the window lives, or until ReleaseLineForRun. Of two
+    // runs holding at once, the one opened for the other's run holds the line over it (a calibration
+    // keyed under the production test's keyed transmitter): the later keying is the one on the air.
     void HoldLineWhile(const QObject* owner, std::function<bool()> holding,
                        std::function<bool(const QObject*)> worksThrough = {});
     void ReleaseLineForRun(const QObject* owner);
     // The window whose run holds the line; null while none does.
     const QObject* LineOwner() const;
-    // Whether the run holding the line refuses what `who` would send or set on it.
-    bool LineRefuses(const QObject* who) const;
-    // As LineRefuses, and a refusal is told to `who` as a send's would be (once per run).
-    bool RefusedForRun(const QObject* who);
-    // A window's request sequence starts while no other run holds the line, and then holds it itself
-    // while `underWay` says so (asked afresh each time): the replies of two sequences would cross.
-    // False, with the window told once, while another run holds the line.
+    // What a window would do on the line, as the question is asked of it.
+    enum class LineAct {
+        Send,    // bytes out (a send, a break, a TCP or UDP send); told once for each run, a person each time
+        Start,   // a request sequence's start: as a send, but its own sends are asked as they go out
+        Set,     // a change of the line (rate, handshake, RTS, DTR, the UDP target); told by no box
+        Open,    // a window's opening on the line: refused only by a run that took the line for itself
+        Change,  // a close and reopen of the port: any run on its line refuses it, told each time
+        Swap,    // an exchange of both ports: any run of the ports' refuses it, also one on no modem's
+                 // line (a ping, whose channel closes with the port), told each time
+    };
+    // The answer: the run whose line it is (null: none), and whether it refuses what `who` would do.
+    struct LineAnswer {
+        const QObject* holder = nullptr;
+        bool refused = false;
+        // Refused only as the modem may be in its boot loader: the run's own bytes go out in a RunSend.
+        bool loaderOnly = false;
+        // The run holds the line and `who` acts for it: its time goes on wherever its window stands.
+        bool actsForHolder() const { return holder && !refused; }
+    };
+    LineAnswer AskLine(const QObject* who, LineAct act) const;
+    // The one question: true when the run holding the line refuses what `who` would do; the refusal
+    // is told here (`SetLineRunHooks`). `front` says where the front goes after a refused change.
+    bool Refuses(const QObject* who, LineAct act, RefusalFront front = RefusalFront::RunningWindow);
+    // A window's request sequence starts while no other run holds the line (LineAct::Start), and then
+    // holds it itself while `underWay` says so (asked afresh each time): the replies of two sequences
+    // would cross. False, with the window told once, while another run holds the line.
     bool SequenceMayStart(const QObject* who, std::function<bool()> underWay);
     // The window acting on the port: the one in a ActingFor, the window a callback of the port is
     // delivered to, or else the window in front (a press, an activation, a timer of a window in
@@ -560,13 +586,11 @@ class classComm : public QObject {
     bool reportError(const std::string& text);
     bool reportControlError(const std::string& phrase);
     void pulseLine(bool rts, double seconds);
-    // A send the run holding the line does not make: nothing goes out, and the window that would
-    // have sent it is told once. True when the send is refused.
-    bool refusedForRunHold();
-    // A change of the line's settings that the run holding it does not make. True when refused.
-    bool settingsRefusedForRun();
-    // Tells `who` once per run that `owner`'s run holds the line; a person's Send each time.
-    void tellRefusal(const QObject* owner, const QObject* who);
+    // The one question of what the window acting now would do (a person's Send that no window
+    // answers for is no run's).
+    bool actorRefused(LineAct act);
+    // Tells `who` that `owner`'s run holds the line, the one place a refusal is told.
+    void tellRefusal(const QObject* owner, const QObject* who, LineAct act, RefusalFront front);
     // Bytes still waiting for CTS or for DCD to drop would reach the loader later.
     void dropQueuedBytes();
     static int ticksFor(double seconds);
@@ -740,11 +764,21 @@ class classComm : public QObject {
 struct LineRunHooks {
     // The window in front, as the port knows windows (what it registers); null where none is.
     std::function<const QObject*()> windowInFront;
-    // `who` would send or set on a line `owner`'s run holds: the front goes to the window that can act
-    // on the run, and with `tell` the run is named in a box (once for each window and run).
-    std::function<void(const QObject* owner, const QObject* who, bool tell)> refused;
+    // `who` would act on a line `owner`'s run holds: with `tell` the run is named in a box, and with
+    // `forward` the front goes to the window that can act on the run.
+    std::function<void(const QObject* owner, const QObject* who, bool tell, bool forward)> refused;
+    // The window whose run works on `port`'s line without holding it (a test the modem is held in, a
+    // transfer, a pulse of the port test), the one last in front: a change of the port would cut it
+    // off. With no port, a run of either port's on any channel (a ping). Null where none does.
+    std::function<const QObject*(const classComm* port)> runOnLine;
 };
 void SetLineRunHooks(LineRunHooks hooks);
+
+// A run names the windows it opens for itself: `window` was opened for `run`'s run (null: for no
+// run, as the user opens one). Whether `who` was opened for `run`'s run, directly or through a
+// window that was (a settings fetch of a calibration the production test opened).
+void MarkOpenedForRun(QObject* window, const QObject* run);
+bool OpenedForRun(const QObject* who, const QObject* run);
 
 // The two port objects of the run, created on first use.
 classComm& portPrimary();

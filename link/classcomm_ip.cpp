@@ -199,6 +199,7 @@ void classComm::DeRegisterForAllTcp(CommCallbacks* frm, bool disconnectTcpIfZero
 }
 
 int32_t classComm::SendStrTcp(std::string& text, int32_t length) {
+    if (actorRefused(LineAct::Send)) return 0;
     return tcp_.send(text, length);
 }
 
@@ -292,6 +293,7 @@ void classComm::ResetUdpWorkingHostAndPorts() {
 
 void classComm::OverrideUdpUseIpPort(const std::string& newRemoteHost, int32_t newRemotePort,
                                      int32_t newLocalPort, bool newUdpUseIpPort, bool) {
+    if (actorRefused(LineAct::Set)) return;
     QPointer<classComm> self(this);
     // In the use-UDP mode the socket is opened twice; a failure is told once.
     SocketFailuresOnce once(*this);
@@ -332,6 +334,7 @@ void classComm::DeRegisterForAllUdp(CommCallbacks* frm, bool disconnectTcpIfZero
     DeRegisterForUdpData(frm, disconnectTcpIfZeroRegistered);
 }
 void classComm::SendStrUdp(const std::string& text, int32_t length) {
+    if (actorRefused(LineAct::Send)) return;
     udp_.send(text, length);
 }
 void classComm::SendBufUdp(const std::vector<int16_t>& values, int32_t length) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include <QPointer>
+#include <QVariant>
+
 #include "link/classcomm.h"
 #include "link/portswap.h"
 
@@ -71,32 +74,79 @@ void classComm::ReleaseLineForRun(const QObject* owner) {
 
 const QObject* classComm::LineOwner() const {
     if (lineOwner_) return lineOwner_.data();
+    const QObject* owner = nullptr;
     for (const HoldWhile& h : holdsWhile_)
-        if (h.owner && h.holding && h.holding()) return h.owner.data();
+        if (h.owner && h.holding && h.holding() && (!owner || OpenedForRun(h.owner, owner)))
+            owner = h.owner.data();
+    if (owner) return owner;
     // A window's request sequence under way holds the line until it ends: what another window sends
     // meanwhile would cross its replies.
     if (sequenceOwner_ && sequenceUnderWay_ && sequenceUnderWay_()) return sequenceOwner_.data();
     return nullptr;
 }
 
-bool classComm::LineRefuses(const QObject* who) const {
-    const QObject* owner = LineOwner();
-    if (!owner || who == owner) return false;
-    if (!who) return true;
-    if (owner == lineOwner_.data()) return !(runWorksThrough_ && runWorksThrough_(who));
-    for (const HoldWhile& h : holdsWhile_)
-        if (h.owner == owner && h.worksThrough && h.worksThrough(who)) return false;
+classComm::LineAnswer classComm::AskLine(const QObject* who, LineAct act) const {
+    LineAnswer answer;
+    answer.holder = act == LineAct::Open ? lineOwner_.data() : LineOwner();
+    if (!answer.holder && (act == LineAct::Change || act == LineAct::Swap) && runHooks().runOnLine)
+        answer.holder = runHooks().runOnLine(act == LineAct::Change ? this : nullptr);
+    if (!answer.holder) return answer;
+    if (who == answer.holder) {
+        answer.refused = false;
+    } else if (!who || !OpenedForRun(who, answer.holder)) {
+        // Only the run and the windows it opened for itself act on its line, never a window of the
+        // same kind the user opened.
+        answer.refused = true;
+    } else if (answer.holder == lineOwner_.data()) {
+        answer.refused = runWorksThrough_ && !runWorksThrough_(who);
+    } else {
+        for (const HoldWhile& h : holdsWhile_)
+            if (h.owner == answer.holder && h.worksThrough && !h.worksThrough(who)) answer.refused = true;
+    }
+    // While the modem may be in its loader only the run's own bytes go out.
+    if (!answer.refused && act == LineAct::Send && runExclusive_ && !runSending_)
+        answer.refused = answer.loaderOnly = true;
+    return answer;
+}
+
+bool classComm::Refuses(const QObject* who, LineAct act, RefusalFront front) {
+    const LineAnswer answer = AskLine(who, act);
+    if (!answer.refused) return false;
+    // The loader's hold refuses what the run's own windows send outside a RunSend: no one to tell.
+    if (!answer.loaderOnly) tellRefusal(answer.holder, who, act, front);
     return true;
 }
 
+bool classComm::actorRefused(LineAct act) {
+    if (!LineOwner()) return false;
+    // A person's Send that no window answers for is no run's: the window in front may be the run's
+    // while the Send was pressed in another.
+    const QObject* who = act == LineAct::Send && userSend_ && !actingFor_ ? nullptr : Actor();
+    return Refuses(who, act);
+}
+
 bool classComm::SequenceMayStart(const QObject* who, std::function<bool()> underWay) {
-    if (RefusedForRun(who)) return false;
+    if (Refuses(who, LineAct::Start)) return false;
     sequenceOwner_ = const_cast<QObject*>(who);
     sequenceUnderWay_ = std::move(underWay);
     return true;
 }
 
-void classComm::tellRefusal(const QObject* owner, const QObject* who) {
+// The one place a refusal is told.
+void classComm::tellRefusal(const QObject* owner, const QObject* who, LineAct act, RefusalFront front) {
+    const auto& refused = runHooks().refused;
+    // A change of the line's settings is told by no box: a window's activation sets its line as it
+    // comes to the front, and one that only listens may come forward; what it would send next is told.
+    if (act == LineAct::Set) return;
+    // A change of the ports is a person's command, told each time; the window that asked may keep the
+    // front for the user to go on in.
+    if (act == LineAct::Change || act == LineAct::Swap) {
+        if (refused)
+            refused(owner, who, true, front == RefusalFront::RunningWindow);
+        else
+            MsgBox(RunRefusalText("another window's run"), MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
     const bool person = std::exchange(userSend_, false);
     ++sendFailures_;
     // Each run (each sequence) is told afresh.
@@ -106,44 +156,46 @@ void classComm::tellRefusal(const QObject* owner, const QObject* who) {
     }
     // One box for each run: a window refused may set others going (the current-settings window a
     // diagnostics window reads through), and a refused window coming forward again says nothing new.
-    // A window behind the others that acts by itself (on a line change, a reply) stays paused
-    // without a word; one in front is told.
-    const auto& front = runHooks().windowInFront;
-    if (!person && front && front() != who) return;
+    // A window behind the others that acts by itself (on a line change, a reply) is refused without
+    // a word; one in front is told.
+    const auto& inFront = runHooks().windowInFront;
+    if (!person && inFront && inFront() != who) return;
     const bool tell = person || toldOfRun_.empty();
     if (std::find(toldOfRun_.begin(), toldOfRun_.end(), who) == toldOfRun_.end())
         toldOfRun_.emplace_back(who);
-    // Told or not, the run is given the front again: a window that came forward and was refused
-    // would otherwise keep it, and the run's own time-outs count only in front.
-    if (const auto& refused = runHooks().refused)
-        refused(owner, who, tell);
+    // Told or not, the run that holds the line comes forward: the window refused would otherwise
+    // keep the front, and the user looks for what holds the line there.
+    if (refused)
+        refused(owner, who, tell, true);
     else if (tell)
         MsgBox(RunRefusalText("another window's run"), MsgButtons::Ok, MsgIcon::Critical);
 }
 
-bool classComm::refusedForRunHold() {
-    if (!LineOwner()) return false;
-    // A person's Send that no window answers for is no run's: the window in front may be the run's
-    // while the Send was pressed in another.
-    const QObject* who = userSend_ && !actingFor_ ? nullptr : Actor();
-    if (LineRefuses(who)) {
-        tellRefusal(LineOwner(), who);
-        return true;
+namespace {
+
+const char* const kOpenedForRun = "tgxOpenedForRun";
+
+}  // namespace
+
+// A window keeps the whole line of runs it was opened for, its opener's and theirs: a copy the
+// production test's calibration opened works for the production test's run even once that
+// calibration has closed.
+void MarkOpenedForRun(QObject* window, const QObject* run) {
+    if (!window) return;
+    QVariantList openers;
+    if (run) {
+        openers.append(QVariant::fromValue(QPointer<QObject>(const_cast<QObject*>(run))));
+        openers.append(run->property(kOpenedForRun).toList());
     }
-    // While the modem may be in its loader only the run's own bytes go out.
-    return runExclusive_ && !runSending_;
+    window->setProperty(kOpenedForRun, openers);
 }
 
-// Told by no box of its own: a window's activation sets its line as it comes to the front, and one
-// that only listens may come forward. What it would send next is told.
-bool classComm::settingsRefusedForRun() {
-    return LineOwner() && LineRefuses(Actor());
-}
-
-bool classComm::RefusedForRun(const QObject* who) {
-    if (!LineRefuses(who)) return false;
-    tellRefusal(LineOwner(), who);
-    return true;
+bool OpenedForRun(const QObject* who, const QObject* run) {
+    if (!who || !run) return false;
+    const QVariantList openers = who->property(kOpenedForRun).toList();
+    return std::any_of(openers.begin(), openers.end(), [run](const QVariant& opener) {
+        return opener.value<QPointer<QObject>>().data() == run;
+    });
 }
 
 }  // namespace tgx

@@ -45,7 +45,7 @@ bool classComm::flushTxQueue() {
 }
 
 int32_t classComm::SendString(const std::string& text, PortTxMode txMode) {
-    if (refusedForRunHold()) return 0;
+    if (actorRefused(LineAct::Send)) return 0;
     if (!onSerial()) return transmitNow(text);
     if (bootLoaderHeld_) return 0;
     if (!GetCommPortOpen()) {
@@ -93,7 +93,7 @@ void classComm::SendCharacter(int16_t dataChar, PortTxMode txMode) {
 }
 
 void classComm::SendBreak(bool action) {
-    if (action && refusedForRunHold()) return;
+    if (action && actorRefused(LineAct::Send)) return;
     if (serialOpen()) commCtrl()->setBreak(action);
 }
 
@@ -464,19 +464,19 @@ void classComm::OnComm(platform::CommEvent event) {
 // ---- modem-control lines and timing ---------------------------------------------------------
 
 void classComm::SetRtsSignal(bool on) {
-    if (!onSerial() || !commCtrl()) return;
+    if (!onSerial() || !commCtrl() || actorRefused(LineAct::Set)) return;
     commCtrl()->setRts(on);
     rtsState_ = commCtrl()->rts();
 }
 
 void classComm::SetDtrSignal(bool on) {
-    if (!onSerial() || !commCtrl()) return;
+    if (!onSerial() || !commCtrl() || actorRefused(LineAct::Set)) return;
     commCtrl()->setDtr(on);
     dtrState_ = commCtrl()->dtr();
 }
 
 void classComm::pulseLine(bool rts, double seconds) {
-    if (!onSerial() || !commCtrl()) return;
+    if (!onSerial() || !commCtrl() || actorRefused(LineAct::Set)) return;
     const bool level = !(rts ? commCtrl()->rts() : commCtrl()->dtr());
     rts ? SetRtsSignal(level) : SetDtrSignal(level);
     // The pulse lets events run, as a person watching the port test expects the window to stay live.

@@ -73,10 +73,10 @@ bool PortInUse(classComm& port) {
            ((port.tcpUseIpPort || port.tcpUseNvxPort) && port.GetTcpWasConnected());
 }
 
-bool PortChangeRefused(RefusalFront front, const classComm* port) {
-    if (const auto& on = hooks().refusedForRunOn; port && on) return on(front, *port);
-    const auto& refused = hooks().refusedForRun;
-    return refused && refused(front);
+bool PortChangeRefused(RefusalFront front, classComm& primary, classComm& secondary) {
+    // A person's command: no window acts for it.
+    return primary.Refuses(nullptr, classComm::LineAct::Swap, front) ||
+           secondary.Refuses(nullptr, classComm::LineAct::Swap, front);
 }
 
 std::string RunRefusalText(const std::string& caption) {
@@ -85,7 +85,7 @@ std::string RunRefusalText(const std::string& caption) {
 
 bool ChangePorts(classComm& primary, classComm& secondary, const std::function<void()>& change,
                  RefusalFront front, const std::function<void()>& refresh) {
-    if (PortChangeRefused(front)) return false;
+    if (PortChangeRefused(front, primary, secondary)) return false;
     const bool primaryInUse = PortInUse(primary);
     const bool secondaryInUse = PortInUse(secondary);
     const int16_t primaryLine = primary.portNumber;

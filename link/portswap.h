@@ -1,7 +1,7 @@
 // The port swap, and the one road every change of the ports' settings takes: the ports in use
 // close, take their new settings and open again. Refused while a window's run works with a port
-// (the shell answers for its windows): closed or moved halfway, the rest of the run would be lost
-// or go to the other modem. The boot loader's hold belongs to the line (the COM number) and goes
+// (each port's one question, classComm::Refuses): closed or moved halfway, the rest of the run would
+// be lost or go to the other modem. The boot loader's hold belongs to the line (the COM number) and goes
 // with it to whichever port object now works on that line.
 #pragma once
 
@@ -24,21 +24,17 @@ struct SwapPortsHooks {
     std::function<void()> updatePortSettings;   // it reloads its controls from both ports
     std::function<void()> displayComPorts;      // the status bar shows the ports
     std::function<void()> activateActiveChild;  // the active child window refreshes itself
-    // A window's run works with a port: it is named in a box ("Must close …") and, as `front` says,
-    // brought to the front. True when so: the change is refused and the ports stay as they are.
-    std::function<bool(RefusalFront front)> refusedForRun;
-    // As refusedForRun, of the runs on `port`'s line alone (a change of that one port).
-    std::function<bool(RefusalFront front, const classComm& port)> refusedForRunOn;
 };
 void SetSwapPortsHooks(SwapPortsHooks hooks);
 
 // A port counts as in use when a window holds it, it is open, or its TCP connection had been made.
 bool PortInUse(classComm& port);
 
-// The check every change of the ports asks first, a flash run's own reopen of its line too: true
-// when a window's run refuses it (the window is named in a box). With `port`, only a run on that
-// port's line refuses: one on the other port, or on no modem's line (a ping), goes on untouched.
-bool PortChangeRefused(RefusalFront front, const classComm* port = nullptr);
+// The check every change of both ports asks first: each port's one question of a change
+// (classComm::Refuses); true when a window's run on either port refuses it (the run is named in a
+// box), a ping's too, whose channel closes with its port. A change of one port (the flash's reopen of
+// its line) asks that port alone, and a run on no modem's line does not refuse it.
+bool PortChangeRefused(RefusalFront front, classComm& primary, classComm& secondary);
 
 // The box that refuses an action for the run of the window captioned `caption`.
 std::string RunRefusalText(const std::string& caption);

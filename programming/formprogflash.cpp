@@ -135,7 +135,8 @@ void formProgFlash::buttonCancel_Click() {
 }
 
 // A box open anywhere (one shown from inside this window's own send above all) holds the run's
-// time-outs back, as it does every modem window's.
+// time-outs back until it is answered, as it does every modem window's; where the window stands
+// does not.
 void formProgFlash::timerResponse_Timer() {
     if (gateOpen()) step([this] { logic.onTimer(); });
 }
@@ -169,8 +170,9 @@ void formProgFlash::sendToLoader(const std::string& bytes) {
 }
 
 bool formProgFlash::runWorksThrough(const QObject* who) const {
-    // Asked of the window itself, not of its port callbacks: the step window sets its line while it
-    // loads, before it counts as loaded.
+    // The port admits only the step windows this run opened; each acts at its own step. Asked of the
+    // window itself, not of its port callbacks: the step window sets its line while it loads, before
+    // it counts as loaded.
     const WindowId id =
         ToolWindowAmong(shell_, who, {WindowId::formParmsGetCurrent, WindowId::formParmsRdWr});
     return id != WindowId::None && logic.worksThrough(id);
@@ -184,7 +186,7 @@ bool formProgFlash::openPortForRun() {
     if (!port_) return false;
     // Closing and reopening the port is a change of the ports as any other: while the run of another
     // window on the modem (a transmitter keyed, a transfer) goes on it is refused, naming that run.
-    if (port_->RefusedForRun(this) || PortChangeRefused(RefusalFront::RunningWindow, port_)) return false;
+    if (port_->Refuses(this, classComm::LineAct::Change)) return false;
     // The run talks to the loader itself, from the power cycle on.
     port_->ReleaseBootLoaderHold();
     port_->CloseCommPort();
@@ -236,6 +238,12 @@ void formProgFlash::deRegisterAll() {
     if (port_) port_->DeRegisterForAll(this);
 }
 
+void formProgFlash::continueSoon() {
+    QTimer::singleShot(0, this, [this] {
+        if (loaded_) step([this] { logic.continueAfterStep(); });
+    });
+}
+
 void formProgFlash::startSettleDelay(int ms) {
     QTimer::singleShot(ms, Qt::PreciseTimer, this, [this] {
         if (loaded_) step([this] { logic.onSettled(); });
@@ -265,6 +273,7 @@ void formProgFlash::readCurrentParameters(CurrentParmsSet parmSet) {
     WindowOptions o;
     o.currentParmsSet = parmSet;
     o.dstID = 0;
+    o.forRun = this;
     w->RegisterForParms(this);
     shell_.showOrFocus(WindowId::formParmsGetCurrent, o);
 }
@@ -273,8 +282,9 @@ void formProgFlash::openParmsRdWr(ParmsRdWrMode mode) {
     ToolWindow* w = shell_.toolWindow(WindowId::formParmsRdWr);
     if (!w) return;
     if (w->loaded()) w->unload();
-    shell_.showOrFocus(WindowId::formParmsRdWr,
-                       UnattendedTransferOptions(mode, workingParms.Device0Parms.originAddress));
+    shell_.showOrFocus(
+        WindowId::formParmsRdWr,
+        ForRun(UnattendedTransferOptions(mode, workingParms.Device0Parms.originAddress), this));
     if (auto* entry = dynamic_cast<ParmsRdWrWindow*>(w); entry && entry->window())
         entry->window()->RegisterForProgComplete(this);
 }

@@ -68,6 +68,8 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
     void listenToModem() override;
     void deRegisterAll() override;
     bool isActiveChild() const override { return loaded_ && ModemForm::isActiveChild(); }
+    bool runGoesOn() const override { return loaded_ && timeRuns(); }
+    void continueSoon() override;
     void startSettleDelay(int ms) override;
     void setLabelProgram(const std::string& text) override;
     void setLabelBootInfo(const std::string& text) override;

@@ -102,6 +102,15 @@ void ProgFlashLogic::ok() {
 }
 
 void ProgFlashLogic::activate() {
+    // A step that asks a question (the extended preamble before the restore) runs an event loop: the
+    // window's activation or the continuation after a step window may come meanwhile, and finds the
+    // step already under way.
+    if (activating_) return;
+    activating_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{activating_};
     if (flashState_ == FlashState::RestartAwaited)
         host_.setDmpLine();
     else
@@ -213,7 +222,7 @@ bool ProgFlashLogic::askWhetherToQuit(bool documentOffered) {
 }
 
 void ProgFlashLogic::onTimer() {
-    if (!host_.isActiveChild() || settlePending_) return;
+    if (!host_.runGoesOn() || settlePending_) return;
     host_.stopResponseTimer();
     switch (flashState_) {
         case FlashState::WakeUpDue:
@@ -339,7 +348,7 @@ void ProgFlashLogic::blockAcknowledged() {
     while (sendSector_ <= lastSendSector_ && !sectorRecords_[static_cast<size_t>(sendSector_)].send)
         ++sendSector_;
     if (sendSector_ <= lastSendSector_) {
-        if (host_.isActiveChild()) sendBlock();
+        if (host_.runGoesOn()) sendBlock();
         return;
     }
     flashState_ = FlashState::FinalStatsAwaited;
@@ -578,7 +587,7 @@ void ProgFlashLogic::sendBlock() {
 }
 
 void ProgFlashLogic::sendReset() {
-    if (!host_.isActiveChild()) {
+    if (!host_.runGoesOn()) {
         flashState_ = FlashState::ResetDue;
         return;
     }
@@ -615,7 +624,7 @@ void ProgFlashLogic::sendReset() {
 void ProgFlashLogic::sendErase() {
     // Sent afresh on activation: the erase in flight is dropped.
     engine_.cancel();
-    if (!host_.isActiveChild()) {
+    if (!host_.runGoesOn()) {
         flashState_ = FlashState::EraseDue;
         host_.startResponseTimer(intervalMs_);
         return;
@@ -768,7 +777,27 @@ void ProgFlashLogic::resetAndClose() {
 }
 
 void ProgFlashLogic::continueIfActive() {
-    if (host_.isActiveChild()) activate();
+    if (host_.isActiveChild()) {
+        activate();
+    } else if (host_.runGoesOn()) {
+        // The step window is still closing: the next step (which may open the same window afresh)
+        // follows once it has gone, whichever window then has the front.
+        host_.continueSoon();
+    }
+}
+
+void ProgFlashLogic::continueAfterStep() {
+    switch (flashState_) {
+        case FlashState::ParmsKept:
+        case FlashState::DefaultsDone:
+        case FlashState::ParmsRestored:
+        case FlashState::ParmsCompared:
+            activate();
+            break;
+        default:
+            // The window came to the front meanwhile and its activation went on already.
+            break;
+    }
 }
 
 // ---- the parameters kept across the run

@@ -110,6 +110,11 @@ class FlashHost : public RequestHost {
     virtual void deRegisterAll() = 0;
     // The window.
     virtual bool isActiveChild() const = 0;
+    // The run goes on by itself: it holds its line (from OK to its end), or its window is in front.
+    // Where its window stands never holds the run up: the modem may be waiting in its boot loader.
+    virtual bool runGoesOn() const = 0;
+    // Calls continueAfterStep once the event under way has run its course (a step window closing).
+    virtual void continueSoon() = 0;
     virtual void startSettleDelay(int ms) = 0;  // calls onSettled once
     // The labels' texts are the system's text (UTF-8), as they name the image files as the status bar
     // does; the loader's bytes they quote (its banner) go in through Latin1AsUtf8 (util/text.h).
@@ -215,6 +220,13 @@ class ProgFlashLogic {
     void reportFlashError(const std::string& message, bool parametersAtRisk);
     void resetAndClose();
     void continueIfActive();
+
+  public:
+    // A step window closed with the run holding the line: the run goes on to its next step, wherever
+    // its window stands.
+    void continueAfterStep();
+
+  private:
     void startFactoryDefaults();
     void startParameterRestore();
     FlashOperation chosenOperation(bool withVersionRead) const;
@@ -231,6 +243,7 @@ class ProgFlashLogic {
     FlashOperation flashOperation_ = FlashOperation::None;
     int intervalMs_ = kFlashResponseMs;  // the wait of each request and of each step's delay
     bool settlePending_ = false;
+    bool activating_ = false;
     int16_t errorCount_ = 0;
     int16_t powerPromptCount_ = 0;
     int32_t fileModemType_ = 0;

@@ -357,8 +357,6 @@ void MDIMain::bindPorts(const std::string& settingsFile, int32_t dmpBaud) {
         [this] {
             if (QMdiSubWindow* sub = mdiArea_->activeSubWindow()) book_.runActivationOf(sub->widget());
         },
-        [this](RefusalFront front) { return refusedForRun(front, nullptr); },
-        [this](RefusalFront front, const classComm& port) { return refusedForRun(front, &port); },
     });
     // Whose run a port's line is in is the port's to ask; the windows are the shell's to name.
     SetLineRunHooks({
@@ -366,7 +364,13 @@ void MDIMain::bindPorts(const std::string& settingsFile, int32_t dmpBaud) {
             const QMdiSubWindow* sub = mdiArea_->currentSubWindow();
             return sub ? sub->widget() : nullptr;
         },
-        [this](const QObject* owner, const QObject*, bool tell) { refuseForRunOf(owner, tell); },
+        [this](const QObject* owner, const QObject*, bool tell, bool forward) {
+            refuseForRunOf(owner, tell, forward);
+        },
+        [this](const classComm* port) -> const QObject* {
+            const ToolWindow* w = windowOfRun(port);
+            return w ? dynamic_cast<const QObject*>(w->portCallbacks()) : nullptr;
+        },
     });
 }
 

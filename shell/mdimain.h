@@ -74,7 +74,7 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     void DisplayFilenames() override;
     void ShowRadioIdentity(const VersionInfo& version, const TableParms& tables, bool showTables) override;
     bool closingDown() const override { return closingDown_; }
-    bool refusedForHeldLine(const ToolWindow& window) override;
+    bool openingRefused(const ToolWindow& window) override;
 
     void DisplayComPorts() override;
     bool SaveFileAs() override;
@@ -135,27 +135,19 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     bool commitEditor();
     // Program Code commands.
     bool flashBusyToFront();
-    // Every change of the ports (Swap COM Ports, the port settings' OK, a flash run's reopen) asks
-    // this first: a window whose run works with a port (`port`: with that one; null: with either) is
-    // named in a box and, as `front` says, brought to the front, and true refuses.
-    bool refusedForRun(RefusalFront front, const classComm* port);
-    // The window whose run a refusal names: of the windows whose run works with a port (`port`, or
-    // either), the one last in front (a calibration the production test opened, rather than the
-    // production test).
+    // The window whose run works on `port`'s line (null: with either port, on any channel), the one a
+    // refused change names: of those windows, the one last in front (a calibration the production
+    // test opened, rather than the production test).
     ToolWindow* windowOfRun(const classComm* port) const;
     // The loaded window the port knows as `identity` (what it registers); null where none is.
     ToolWindow* windowOf(const QObject* identity) const;
-    // What a window would send or set on a line `owner`'s run holds was refused: the window that can
-    // act on the run comes to the front, and with `tell` the run is named in a box.
-    void refuseForRunOf(const QObject* owner, bool tell);
+    // What a window would do on a line `owner`'s run holds was refused: with `tell` the run is named
+    // in a box, and with `forward` the window that can act on the run comes to the front.
+    void refuseForRunOf(const QObject* owner, bool tell, bool forward);
     // The front goes to the window the run of `holder` can act in: the window it works through for a
     // step now, else its own. A minimised one is left so: bringing it back would hand the front on
-    // again, refused again.
+    // again, refused again; its run goes on where it is.
     void frontToRun(ToolWindow* holder);
-    // A window's run holds the line of `port` for itself: `id` (None: a window opened by the user's
-    // command) is refused unless it works on the line for that run. The run's window is named in a
-    // box and comes to the front. The refusal is told through the port, which keeps whom it told.
-    bool heldLineRefuses(classComm& port, WindowId id);
     void openFlash(const FlashJob& job);
     void programFirmware();
     void programBootCode();

@@ -186,7 +186,7 @@ void MDIMain::buildMenus() {
         {"Read",
          [this] { dataChanged = OpenParmsWindow(ParmsRdWrMode::Read, true, true, true) || dataChanged; }},
         {"Program", [this] { RunCommand("menuEditProgram"); }},
-        // Refused while a window's run works with a port (refusedForRun, asked by the port layer).
+        // Refused while a window's run works with a port (each port's one question of a change).
         {"menuUtilsSwapPorts", [] { SwapPorts(); }},
         {"menuUtilsToolBar", [this] { setToolBarEnabled(action("menuUtilsToolBar")->isChecked()); }},
         {"menuUtilsPort", show(W::formPortSettings)},
@@ -311,8 +311,12 @@ void MDIMain::RunCommand(const std::string& name) {
 bool MDIMain::OpenParmsWindow(ParmsRdWrMode mode, bool autoStart, bool autoReset, bool copyWorkingParms) {
     ToolWindow* w = book_.get(WindowId::formParmsRdWr);
     if (!w) return false;
-    // The transfer would go into a modem a flash run has taken into its boot loader.
-    if (heldLineRefuses(portPrimary(), WindowId::None)) return false;
+    // The user's transfer is no run's: while any run holds the line (a flash with the modem in its
+    // boot loader, a keyed calibration) it would go into that run's modem. Told each time, a command.
+    {
+        const classComm::UserSend person(portPrimary());
+        if (portPrimary().Refuses(nullptr, classComm::LineAct::Send)) return false;
+    }
     if (w->loaded()) {
         if (w->parmMode() != mode)
             MsgBox(RunRefusalText(w->caption()), MsgButtons::Ok, MsgIcon::Critical, kProgramTitle);
@@ -443,22 +447,8 @@ void MDIMain::writeTestFile(const std::string& name) {
 
 // ---- ports
 
-// A run goes on with the port object it started on: closed, reopened or swapped halfway, its rest
-// would be lost or go to the other modem. Every change of the ports asks this first (through the
-// port layer, link/portswap.h), and is refused as Read is while another transfer is open.
-bool MDIMain::refusedForRun(RefusalFront front, const classComm* port) {
-    ToolWindow* w = windowOfRun(port);
-    if (!w) return false;
-    MsgBox(RunRefusalText(w->caption()), MsgButtons::Ok, MsgIcon::Critical, kProgramTitle);
-    if (front == RefusalFront::RunningWindow) {
-        // Shown to be closed, not run again: its activation would start its work over (a test mode
-        // entered afresh, a keyed transmitter switched off and the deck reloaded).
-        const QuietFront quiet;
-        w->focus();
-    }
-    return true;
-}
-
+// The runs are the ports' to ask about (classComm::Refuses, the one question); the windows are the
+// shell's to name and bring forward.
 ToolWindow* MDIMain::windowOfRun(const classComm* port) const {
     // A window on no port's line (a ping over the network) or on the other port's is no run of this
     // one's; one whose run holds the line by itself is, registered or not.
@@ -495,12 +485,12 @@ ToolWindow* MDIMain::windowOf(const QObject* identity) const {
     return nullptr;
 }
 
-void MDIMain::refuseForRunOf(const QObject* owner, bool tell) {
+void MDIMain::refuseForRunOf(const QObject* owner, bool tell, bool forward) {
     ToolWindow* holder = windowOf(owner);
     if (tell)
         MsgBox(RunRefusalText(holder ? holder->caption() : std::string("another window's run")),
                MsgButtons::Ok, MsgIcon::Critical, kProgramTitle);
-    frontToRun(holder);
+    if (forward) frontToRun(holder);
 }
 
 void MDIMain::frontToRun(ToolWindow* holder) {
@@ -510,12 +500,13 @@ void MDIMain::frontToRun(ToolWindow* holder) {
         if (ToolWindow* step = book_.get(entry.id);
             step && step->loaded() && holder->runWorksThrough(entry.id))
             target = step;
+    // A minimised run goes on where it is: bringing it back would hand the front on again.
     for (QMdiSubWindow* sub : mdiArea_->subWindowList())
         if (sub->widget() && target->holdsWidget(sub->widget()) && sub->isMinimized()) return;
-    // A run that holds its line by itself (a flash) goes on in front with what it paused, and a step's
-    // own start waits for its window to be in front: their activations run. Any other run is shown,
-    // not run again: its activation would start its work over (a test mode entered afresh, a keyed
-    // transmitter switched off).
+    // A run that holds its line by itself (a flash) goes on in front with its step windows, and a
+    // step's own start waits for its window to be in front: their activations run. Any other run is
+    // shown, not run again: its activation would start its work over (a test mode entered afresh, a
+    // keyed transmitter switched off).
     if (target != holder || holder->runHoldsLine(portPrimary()) || holder->runHoldsLine(portSecondary())) {
         target->focus();
         return;
@@ -524,38 +515,21 @@ void MDIMain::frontToRun(ToolWindow* holder) {
     target->focus();
 }
 
-bool MDIMain::heldLineRefuses(classComm& port, WindowId id) {
-    // A run that holds the line for itself from its start (a flash) refuses a window's opening; any
-    // other run refuses only what an open window would send or set.
-    ToolWindow* holder = windowOf(port.LineOwner());
-    if (!(holder && holder->runHoldsLine(port))) return false;
-    const auto ownId = [this](const ToolWindow* w) {
-        for (const auto& entry : ToolWindowTable())
-            if (book_.get(entry.id) == w) return entry.id;
-        return WindowId::None;
-    };
-    if (ownId(holder) == id || (id != WindowId::None && holder->runWorksThrough(id))) return false;
-    // Told as the port tells a refused send (once for the run), and the run goes on in front.
-    ToolWindow* opening = id == WindowId::None ? nullptr : book_.get(id);
-    const QObject* who = opening ? dynamic_cast<const QObject*>(opening->portCallbacks()) : nullptr;
-    // A command, or a window opening, is the user's own road: told as a person's Send is, each time. A
-    // window brought forward again (by the user or as the front is handed on) is told once for the run.
-    bool shown = false;
-    for (QMdiSubWindow* sub : mdiArea_->subWindowList())
-        if (opening && sub->widget() && opening->holdsWidget(sub->widget())) shown = sub->isVisible();
-    std::optional<classComm::UserSend> person;
-    if (!shown) person.emplace(port);
-    return port.RefusedForRun(who);
-}
-
-bool MDIMain::refusedForHeldLine(const ToolWindow& window) {
+bool MDIMain::openingRefused(const ToolWindow& window) {
     const CommCallbacks* callbacks = window.portCallbacks();
     if (!callbacks) return false;
-    WindowId id = WindowId::None;
-    for (const auto& entry : ToolWindowTable())
-        if (book_.get(entry.id) == &window) id = entry.id;
-    for (classComm* port : {&portPrimary(), &portSecondary()})
-        if (port->RegisteredOnLine(callbacks) && heldLineRefuses(*port, id)) return true;
+    const auto* who = dynamic_cast<const QObject*>(callbacks);
+    // A window opening is the user's own road: told as a person's Send is, each time. One brought
+    // forward again (by the user or as the front is handed on) is told once for the run.
+    bool shown = false;
+    for (QMdiSubWindow* sub : mdiArea_->subWindowList())
+        if (sub->widget() && window.holdsWidget(sub->widget())) shown = sub->isVisible();
+    for (classComm* port : {&portPrimary(), &portSecondary()}) {
+        if (!port->RegisteredOnLine(callbacks)) continue;
+        std::optional<classComm::UserSend> person;
+        if (!shown) person.emplace(*port);
+        if (port->Refuses(who, classComm::LineAct::Open)) return true;
+    }
     return false;
 }
 

@@ -87,10 +87,12 @@ void WindowBook::runActivationOf(const QWidget* widget) {
 bool WindowBook::showOrFocus(WindowId id, const WindowOptions& options) {
     ToolWindow* w = id == WindowId::None ? nullptr : get(id);
     if (!w) return false;
-    if (w->loaded())
+    if (w->loaded()) {
         w->focus();
-    else
+    } else {
+        const OpeningForRun opening(options.forRun);
         w->show(options);
+    }
     return true;
 }
 
@@ -109,6 +111,7 @@ bool WindowBook::openAfresh(WindowId id, const WindowOptions& options) {
             return false;
         }
     }
+    const OpeningForRun opening(options.forRun);
     w->show(options);
     return true;
 }

@@ -183,10 +183,21 @@ LineTestPort formPortTest::portChoice(QComboBox* combo, TestLine dtr, TestLine r
     return p;
 }
 
+// What the window sets on either line is its own doing, whatever window is in front (at its opening
+// the one before it still is): each port asks its one question of the port test, and a run holding
+// that line keeps its RTS and DTR.
+void formPortTest::asSelf(const std::function<void()>& set) {
+    const classComm::ActingFor onPrimary(portPrimary(), this);
+    const classComm::ActingFor onSecondary(portSecondary(), this);
+    set();
+}
+
 void formPortTest::ApplyLineSettings(bool forceRts) {
-    logic_.ApplyLineSettings(
-        forceRts, portChoice(comboPrimaryTxMode, TestLine::PrimaryDtr, TestLine::PrimaryRts),
-        portChoice(comboSecondaryTxMode, TestLine::SecondaryDtr, TestLine::SecondaryRts));
+    asSelf([&] {
+        logic_.ApplyLineSettings(
+            forceRts, portChoice(comboPrimaryTxMode, TestLine::PrimaryDtr, TestLine::PrimaryRts),
+            portChoice(comboSecondaryTxMode, TestLine::SecondaryDtr, TestLine::SecondaryRts));
+    });
 }
 
 void formPortTest::buttonToggle_Click(TestLine line) {
@@ -215,7 +226,7 @@ bool formPortTest::portRunUnderWay() const {
 void formPortTest::stopToggling(TestLine line) {
     checkLine[at(line)]->setChecked(false);
     timerToggle[at(line)]->stop();
-    logic_.setLine(line, false);
+    asSelf([&] { logic_.setLine(line, false); });
 }
 
 void formPortTest::checkLine_Click(TestLine line) {
@@ -237,7 +248,9 @@ void formPortTest::checkContinuousToggling_Click() {
 }
 
 void formPortTest::timerToggle_Timer(TestLine line) {
-    panelTest->setValue(logic_.tick(line));
+    int progress = 0;
+    asSelf([&] { progress = logic_.tick(line); });
+    panelTest->setValue(progress);
 }
 
 void formPortTest::buttonTest_Click() {

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <array>
+#include <functional>
 
 #include "link/callbacks.h"
 #include "terminals/porttest_logic.h"
@@ -60,6 +61,7 @@ class formPortTest : public LoadedForm, public CommCallbacks {
 
     void Form_Activate() override;
     void ApplyLineSettings(bool forceRts);
+    void asSelf(const std::function<void()>& set);
     void buttonToggle_Click(TestLine line);
     void checkLine_Click(TestLine line);
     void checkContinuousToggling_Click();

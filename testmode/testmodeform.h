@@ -1,11 +1,11 @@
 // The window base of the windows that work in the modem's test mode: a modem window on the primary
-// port whose response and poll ticks act only while it is the main window's active child (and, for
-// some, while no connection is being waited for), which fetches the modem's parameters through the
+// port whose test holds the line while the modem is in test mode or keyed, whose response and poll
+// ticks act while it holds the line or is the main window's active child (and, for some, while no
+// connection is being waited for), which fetches the modem's parameters through the
 // current-settings window and hands its logic the replies, the DSR line and the parameters.
 #pragma once
 
 #include <QTimer>
-#include <initializer_list>
 
 #include "testmode/testmodeframe.h"
 #include "testmode/testmodeprotocol.h"
@@ -41,7 +41,7 @@ class TestModeForm : public ModemForm<Host>, public ParmsReceiver {
         responseTimeout();
     }
     void timerDiagnostics_Timer() {
-        if (!Base::isActiveChild()) return;
+        if (!Base::timeRuns()) return;
         diagnosticsTick();
     }
 
@@ -71,12 +71,14 @@ class TestModeForm : public ModemForm<Host>, public ParmsReceiver {
     // Registers for the replies (and the DSR line) and starts the poll.
     void loadTest(QMdiSubWindow* sub, bool dsrEvents) {
         Base::loadBase(sub);
-        // A keyed transmitter is this window's run on the line: another window's activation would
-        // move the line's rate under it, and the TXOFF that ends it would then go unread.
+        // A test the modem is held in, keyed or not, is this window's run on the line: another
+        // window's activation would move the line's rate under it, its program would reset the modem
+        // halfway through a calibration, and the TXOFF that ends a keying would go unread. Only the
+        // windows the run opened for itself (its settings fetch, the programming of a result, the
+        // calibrations and DAC values of a bench test) act on the line with it.
         if (Base::port_)
             Base::port_->HoldLineWhile(
-                this, [this] { return testProtocol().txOn(); },
-                [this](const QObject* who) { return worksThroughWhileKeyed(who); });
+                this, [this] { return testProtocol().txOn() || testProtocol().testUnderWay(); });
         if (dsrEvents && Base::port_) Base::port_->RegisterForDsrChange(this, false);
         Base::timerResponse->stop();
         timerDiagnostics->setInterval(kFirstPollIntervalMs);
@@ -84,19 +86,11 @@ class TestModeForm : public ModemForm<Host>, public ParmsReceiver {
     }
     // Time-outs also wait while a connection is being made (the calibration windows that say so).
     bool waitForConnect = false;
-    bool timeGateOpen() const { return waitForConnect ? Base::gateOpen() : Base::isActiveChild(); }
+    bool timeGateOpen() const { return waitForConnect ? Base::gateOpen() : Base::timeRuns(); }
     void unloading() override { timerDiagnostics->stop(); }
 
     // The protocol the window's logic keys the transmitter through.
     virtual const TestModeProtocol& testProtocol() const = 0;
-    // The windows a keyed run works through for itself: the settings fetch and the programming of
-    // a result.
-    virtual bool worksThroughWhileKeyed(const QObject* who) const {
-        return isWindow(who, {WindowId::formParmsGetCurrent, WindowId::formParmsRdWr});
-    }
-    bool isWindow(const QObject* who, std::initializer_list<WindowId> ids) const {
-        return ToolWindowAmong(Base::shell_, who, ids) != WindowId::None;
-    }
 
     virtual void activated() = 0;
     virtual void responseTimeout() = 0;

@@ -16,9 +16,10 @@ void formListRequest::Form_Load(QMdiSubWindow* sub) {
     logic.reset();
 }
 
-// Unlike the other query windows, this timer does not wait for the connect-wait dialog.
+// Unlike the other query windows, this timer does not wait for the connect-wait dialog. Its request
+// holds the line: it counts wherever the window stands, so that a silent modem ends it.
 void formListRequest::timerResponse_Timer() {
-    if (!isActiveChild()) return;
+    if (!timeRuns()) return;
     logic.onResponseTimeout();
 }
 

@@ -83,7 +83,10 @@ void FetchCurrentSettings(ShellHost& shell, ParmsReceiver* receiver, CurrentParm
         WindowOptions options;
         options.currentParmsSet = parmSet;
         options.dstID = dstID;
+        // The fetch is the receiver's: a run's own, which acts on the line its run holds.
+        options.forRun = dynamic_cast<const QObject*>(receiver);
         fetch->RegisterForParms(receiver);
+        const OpeningForRun opening(options.forRun);
         fetch->show(options);
     });
 }

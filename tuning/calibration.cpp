@@ -211,10 +211,12 @@ bool TransmitterOffOnLeave(TestModeProtocol& protocol, bool keyed) {
     return true;
 }
 
-bool ProgramThroughParmsRdWr(ShellHost& shell, const RadioParms& parms, ParmsRdWrMode mode) {
+bool ProgramThroughParmsRdWr(ShellHost& shell, const RadioParms& parms, ParmsRdWrMode mode,
+                             const QObject* run) {
     currentParms = parms;
-    return ShowAfresh(shell, WindowId::formParmsRdWr,
-                      UnattendedTransferOptions(mode, workingParms.Device0Parms.originAddress));
+    WindowOptions options = UnattendedTransferOptions(mode, workingParms.Device0Parms.originAddress);
+    options.forRun = run;
+    return ShowAfresh(shell, WindowId::formParmsRdWr, options);
 }
 
 bool AskYesNoBox(const std::string& question) {

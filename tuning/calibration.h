@@ -168,8 +168,9 @@ bool TransmitterOffOnLeave(TestModeProtocol& protocol, bool keyed);
 
 // currentParms = `parms`, then the Parms Read/Write window (closed first when open) programs it
 // unattended (UnattendedTransferOptions) under the origin address of workingParms. Every setting is
-// given, so none that the window's previous user left is used. False when the window could not be
-// started afresh.
-bool ProgramThroughParmsRdWr(ShellHost& shell, const RadioParms& parms, ParmsRdWrMode mode);
+// given, so none that the window's previous user left is used. The window is opened for `run`'s run,
+// whose held line it programs. False when the window could not be started afresh.
+bool ProgramThroughParmsRdWr(ShellHost& shell, const RadioParms& parms, ParmsRdWrMode mode,
+                             const QObject* run);
 
 }  // namespace tgx

@@ -70,7 +70,7 @@ class CalibrationForm : public TestModeForm<Host> {
         if (enabled) buttonOk->setFocus();
     }
     bool programParms(const RadioParms& parms) override {
-        return ProgramThroughParmsRdWr(this->shell_, parms, setup_.programMode);
+        return ProgramThroughParmsRdWr(this->shell_, parms, setup_.programMode, this);
     }
     // The modem is held in test mode for the calibration.
     bool portRunUnderWay() const override { return logic.protocol.testUnderWay() || Base::portRunUnderWay(); }

@@ -446,11 +446,11 @@ void formTune::message(const std::string& text) {
 }
 
 void formTune::showDacValues() {
-    shell_.showOrFocus(WindowId::formDacVals, {});
+    shell_.showOrFocus(WindowId::formDacVals, ForRun(WindowOptions{}, this));
 }
 
 void formTune::showPacketTest() {
-    shell_.showOrFocus(WindowId::formPacketTst, {});
+    shell_.showOrFocus(WindowId::formPacketTst, ForRun(WindowOptions{}, this));
 }
 
 bool formTune::programParms(const RadioParms& parms, ParmsRdWrMode mode, int32_t nvxShortId) {
@@ -459,7 +459,8 @@ bool formTune::programParms(const RadioParms& parms, ParmsRdWrMode mode, int32_t
     if (!window) return false;
     if (window->loaded()) window->unload();
     if (window->loaded()) return false;
-    if (!shell_.showOrFocus(WindowId::formParmsRdWr, UnattendedTransferOptions(mode, nvxShortId)))
+    if (!shell_.showOrFocus(WindowId::formParmsRdWr,
+                            ForRun(UnattendedTransferOptions(mode, nvxShortId), this)))
         return false;
     auto* entry = dynamic_cast<ParmsRdWrWindow*>(window);
     return entry && entry->window() && entry->window()->RegisterForProgComplete(this);

@@ -84,11 +84,6 @@ class formTune : public TestModeForm<TuneHost>, public ProgCompleteReceiver {
         return logic.protocol.testUnderWay() || TestModeForm::portRunUnderWay();
     }
     const TestModeProtocol& testProtocol() const override { return logic.protocol; }
-    // The DAC values and the packet test are steps of the tuning, opened from its keys.
-    bool worksThroughWhileKeyed(const QObject* who) const override {
-        return TestModeForm::worksThroughWhileKeyed(who) ||
-               isWindow(who, {WindowId::formDacVals, WindowId::formPacketTst});
-    }
     void comboRadioType_Click();
     void comboRadioRange_Click();
     void optionSynth_Click();

@@ -1,7 +1,7 @@
 // The base every modem window builds on: the window that talks to a modem on one port object, owns
 // the response and poll timers of its request engine and the gate that lets them act only while the
-// window is in front; and the tool-window entry that puts a window into the main window's client area
-// while it is loaded.
+// window is in front or its run holds the line; and the tool-window entry that puts a window into the main
+// window's client area while it is loaded.
 #pragma once
 
 #include <QCloseEvent>
@@ -34,9 +34,9 @@ namespace tgx {
 // A copy of a received message: a handler may show a box while the port stores the next message in
 // the same slot.
 std::optional<DmpMessage> StoredDmpMessage(int rxDmpIndex);
-// Timers and the connect-wait dialog: a window's timers act only while it is at the front, no
-// connection is being waited for and no box is open (a box shown from inside a send must not let
-// the request's own time-out end it underneath the send).
+// Timers and the connect-wait dialog: a window's timers act only while it is at the front (or its run
+// holds the line), no connection is being waited for and no box is open (a box shown from inside a
+// send must not let the request's own time-out end it underneath the send).
 bool ConnectWaitOpen();
 // Whether `sub` is the main window's active child, the window in front; every window asks this one.
 bool IsActiveChild(const ShellHost& shell, const QMdiSubWindow* sub);
@@ -127,9 +127,10 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
     bool isActiveChild() const override { return IsActiveChild(shell_, sub_); }
     // The window's run works with the modem: at the least, while a request awaits its answer.
     virtual bool portRunUnderWay() const { return timerResponse->isActive(); }
-    // A poll that acts only while its window is in front is under way only then: behind another
-    // window it waits, and its next tick finds whatever line the port works on by then.
-    bool pollUnderWay(bool pollOn) const { return pollOn && isActiveChild(); }
+    // A poll that acts only while its window is in front (or its run holds the line) is under way only
+    // then: behind another window it waits, and its next tick finds whatever line the port works on by
+    // then.
+    bool pollUnderWay(bool pollOn) const { return pollOn && timeRuns(); }
 
   protected:
     // Registers with the port; the derived Load runs after it.
@@ -157,7 +158,19 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
     virtual void registerWithPort() {
         if (port_) port_->RegisterForDmpData(this, false);
     }
-    bool gateOpen() const { return isActiveChild() && !ConnectWaitOpen() && !ModalLoopOpen(); }
+    // The window's time: its timers act while it is in front, unless its run holds the line (or it
+    // acts for the run that does: a step window the run opened). A run that holds the line goes on
+    // wherever its window stands (behind another, minimised), so that it ends by itself and frees
+    // the line; a window that holds nothing waits for the front. A box waits for its answer, and no
+    // time-out counts under it nor while a connection is being made.
+    bool gateOpen() const { return timeRuns() && !ConnectWaitOpen() && !ModalLoopOpen(); }
+    bool timeRuns() const { return isActiveChild() || holdsLine(); }
+    // The window's run holds its line, or the window acts on it for the run that does.
+    bool holdsLine() const {
+        if (!port_ || !loaded_) return false;
+        const classComm::LineAnswer answer = port_->AskLine(this, classComm::LineAct::Set);
+        return answer.actsForHolder();
+    }
     // A tick of the poll timer: a polling window hands it to its engine (after its gate).
     virtual void timerTick_Timer() {}
     // Unload: before the window leaves the port, and after.

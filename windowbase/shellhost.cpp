@@ -3,17 +3,36 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "link/classcomm.h"
 #include "windowbase/textfit.h"
 
 namespace tgx {
 
+namespace {
+
+const QObject*& openingRun() {
+    static const QObject* run = nullptr;
+    return run;
+}
+
+}  // namespace
+
+OpeningForRun::OpeningForRun(const QObject* run) : before_(openingRun()) {
+    openingRun() = run;
+}
+
+OpeningForRun::~OpeningForRun() {
+    openingRun() = before_;
+}
+
 bool ActivationRuns(ShellHost& shell, const ToolWindow& window, Qt::WindowStates now) {
-    return (now & Qt::WindowActive) && !FrontIsQuiet() && !shell.refusedForHeldLine(window);
+    return (now & Qt::WindowActive) && !FrontIsQuiet() && !shell.openingRefused(window);
 }
 
 QMdiSubWindow* AddChildWindow(ShellHost& shell, const ToolWindow& window, QWidget* form,
                               QMetaObject::Connection& activation, std::function<void()> activate) {
     QMdiSubWindow* sub = shell.mdiArea()->addSubWindow(form);
+    MarkOpenedForRun(form, openingRun());
     sub->setAttribute(Qt::WA_DeleteOnClose);
     QObject::disconnect(activation);
     activation = QObject::connect(

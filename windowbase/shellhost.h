@@ -50,11 +50,11 @@ class ShellHost {
     virtual void ShowRadioIdentity(const VersionInfo& version, const TableParms& tables, bool showTables) = 0;
     // The main window is closing and closes its tool windows: they ask nothing then.
     virtual bool closingDown() const { return false; }
-    // Asked as `window` opens (once loaded): true when a run of another window holds the line it works
-    // on, which is then named in a box and shown; the window does not open. Once open, what it would
-    // send or set on that line is asked by the port itself (classComm::LineRefuses), whatever road
-    // it comes by.
-    virtual bool refusedForHeldLine(const ToolWindow& /*window*/) { return false; }
+    // Asked as `window` opens (once loaded), of the port it works on (classComm::Refuses, the one
+    // question): true when a run that took that line for itself (a flash) does not admit it; the run
+    // is named in a box and shown, and the window does not open. Once open, what it would send or set
+    // on the line is asked by the port itself, whatever road it comes by.
+    virtual bool openingRefused(const ToolWindow& /*window*/) { return false; }
 };
 
 // A window's sub-window changed its state to `now`: whether the window's activation runs. It does when
@@ -65,7 +65,7 @@ bool ActivationRuns(ShellHost& shell, const ToolWindow& window, Qt::WindowStates
 // Right after a window's load: false when it must not open for another window's run on its line (it
 // unloads again).
 inline bool OpeningGoesAhead(ShellHost& shell, const ToolWindow& window) {
-    return !shell.refusedForHeldLine(window);
+    return !shell.openingRefused(window);
 }
 // Puts `form` into the client area in a sub-window of its own, freed as it closes, whose every coming
 // to the front runs `activate` where the shell lets the activation run (`ActivationRuns`).
@@ -81,6 +81,26 @@ void ShowLoadedWindow(ShellHost& shell, const ToolWindow& window, QMdiSubWindow*
 // (`ToolWindow::holdsWidget`), the first in that order; None where it is none of them or no widget.
 // The runs that let the windows they work through act on their line ask it.
 WindowId ToolWindowAmong(const ShellHost& shell, const QObject* who, std::initializer_list<WindowId> among);
+
+// While one lives, a window that opens is opened for `run`'s run (`WindowOptions::forRun`; null: for
+// none, as the user opens one), and the ports know it so (MarkOpenedForRun): only the windows a run
+// opened for itself act on its line with it.
+class OpeningForRun {
+  public:
+    explicit OpeningForRun(const QObject* run);
+    ~OpeningForRun();
+    OpeningForRun(const OpeningForRun&) = delete;
+    OpeningForRun& operator=(const OpeningForRun&) = delete;
+
+  private:
+    const QObject* before_;
+};
+
+// `options` for a window opened for `run`'s run.
+inline WindowOptions ForRun(WindowOptions options, const QObject* run) {
+    options.forRun = run;
+    return options;
+}
 
 // Shows a window afresh with `options`: one that is open is closed first, as an open window would
 // only come to the front with the options it has. False when it is not registered or stays open.

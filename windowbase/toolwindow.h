@@ -11,6 +11,7 @@
 
 #include "windowbase/parmmodes.h"
 
+class QObject;
 class QWidget;
 
 namespace tgx {
@@ -93,6 +94,9 @@ struct WindowOptions {
     int32_t rxFreqOffset = 0;
     int32_t txFreqOffset = 0;
     float autoRxGainVpp = 0.0f;
+    // The run the window is opened for (its opener's window, as the ports know it): only the windows
+    // a run opens for itself act on its line with it. Null: opened by the user.
+    const QObject* forRun = nullptr;
 };
 
 // The options with which the production test window opens the power, RSSI and receive-gain windows

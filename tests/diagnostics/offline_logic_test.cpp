@@ -375,13 +375,16 @@ TEST_F(OfflineTest, UnkeyedTransmitterIsNotUnkeyedAgainAtClose) {
     EXPECT_TRUE(modem.commands.empty());
 }
 
+// The keying given up went out four times: the modem may yet take one and key, and the status says
+// so; the keying's run has ended all the same, and holds the line no more.
 TEST_F(OfflineTest, KeyingGivenUpIsShownAsFailed) {
     start();
     diag().keyingSilent = true;
     logic.keyTransmitter();
     run();
     EXPECT_EQ(commandsOf("TXON 1").size(), 4u);
-    EXPECT_EQ(host.xcvr, "Tx Failed");
+    EXPECT_EQ(host.xcvr, kTxMayBeKeyedText);
+    EXPECT_FALSE(logic.keyedUnit().has_value());
     EXPECT_FALSE(logic.txDisplayOn());
     EXPECT_EQ(host.txDisplayMs, 0);
 }

@@ -182,19 +182,24 @@ TEST_F(SwapTest, TheBootLoaderHoldGoesWithItsLine) {
     EXPECT_TRUE(boxes.shown().empty());
 }
 
-// Every change of the ports asks the shell first; refused, it touches nothing.
+// Every change of both ports asks each port's one question first: a run of either port's refuses it
+// (here one on no modem's line, as a ping's), which is told, and the ports are left untouched.
 TEST_F(SwapTest, ARefusedChangeLeavesThePortsAsTheyWere) {
     RecordingWindow window;
     primary.RegisterForRawData(&window);
     const int opens = a.serial.openCount;
     bool changed = false;
-    SwapPortsHooks h;
+    QObject run;
     int asked = 0;
-    h.refusedForRun = [&](RefusalFront) { return ++asked > 0; };
-    SetSwapPortsHooks(h);
+    SetLineRunHooks({nullptr, nullptr, [&](const classComm* port) -> const QObject* {
+                         ++asked;
+                         return port ? nullptr : &run;
+                     }});
     EXPECT_FALSE(SwapPorts(primary, secondary));
     EXPECT_FALSE(ChangePorts(primary, secondary, [&] { changed = true; }));
-    EXPECT_EQ(asked, 2);
+    SetLineRunHooks({});
+    EXPECT_EQ(asked, 2) << "the first port refuses: the second is not asked";
+    EXPECT_EQ(boxes.shown().size(), 2u);
     EXPECT_FALSE(changed);
     EXPECT_EQ(primary.portNumber, 1);
     EXPECT_EQ(secondary.portNumber, 2);

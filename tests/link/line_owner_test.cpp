@@ -37,10 +37,12 @@ class LineOwnerPortTest : public PortTest {
         other->InitCommCtrl(&otherFake, 1, 2, nullptr);
         for (classComm* p : {port.get(), other.get()})
             p->ForceCommPortOpen(PortTxMode::BufferedNoHandshake, 9600, 8, 1, "n");
-        SetLineRunHooks({nullptr, [this](const QObject* owner, const QObject*, bool tell) {
+        SetLineRunHooks({nullptr,
+                         [this](const QObject* owner, const QObject*, bool tell, bool) {
                              if (!tell) return;
                              MsgBox(owner == &run ? "run" : "sequence", MsgButtons::Ok, MsgIcon::Critical);
-                         }});
+                         },
+                         nullptr});
     }
     void TearDown() override { SetLineRunHooks({}); }
     std::string writesOn(platform::FakeSerialPort& f) const {
@@ -101,6 +103,65 @@ TEST_F(LineOwnerPortTest, ASequenceDoesNotStartUnderAnothersAndGoesOnceItEnded) 
     EXPECT_EQ(secondEngine.start(Ask("LIST")), RequestEvent::Waiting);
     EXPECT_EQ(writesOn(fake), "GETRevLIST");
     EXPECT_EQ(shownTexts(), "sequence|");
+}
+
+// Two runs hold the line at once (a calibration keyed under the production test's keyed transmitter,
+// opened for its run): the one opened for the other's run holds it, whichever registered first, and a
+// refusal names it. Only the windows a run opened for itself act on its line, never a window of the
+// same kind the user opened; and every road asks the same question: a send, RTS and DTR, a UDP send
+// and a change of the UDP target.
+TEST_F(LineOwnerPortTest, TheRunOpenedForAnothersHoldsTheLineAndAdmitsOnlyWhatItOpened) {
+    platform::FakeSocket udp;
+    port->InitUdpCtrl(&udp);
+    ASSERT_TRUE(port->OpenUdp("127.0.0.1", 5000, 5001));
+    QObject prodTest, calibration, calibrationFetch, userFetch;
+    MarkOpenedForRun(&calibration, &prodTest);
+    MarkOpenedForRun(&calibrationFetch, &calibration);
+    bool prodKeyed = true, calKeyed = false;
+    port->HoldLineWhile(&calibration, [&] { return calKeyed; });
+    port->HoldLineWhile(&prodTest, [&] { return prodKeyed; });
+    std::vector<const QObject*> named;
+    SetLineRunHooks({nullptr,
+                     [&](const QObject* owner, const QObject*, bool, bool) { named.push_back(owner); },
+                     nullptr});
+    EXPECT_EQ(port->LineOwner(), &prodTest);
+    calKeyed = true;
+    ASSERT_EQ(port->LineOwner(), &calibration);
+    EXPECT_TRUE(OpenedForRun(&calibrationFetch, &prodTest)) << "through the calibration it opened";
+    EXPECT_FALSE(OpenedForRun(&userFetch, &calibration));
+
+    fake.writes.clear();
+    const bool rts = fake.rts(), dtr = fake.dtr();
+    const size_t datagrams = udp.writes.size();
+    const std::string udpHost = port->GetWorkingUdpRemoteHost();
+    for (const QObject* who : {&userFetch, &prodTest, &calibrationFetch, &calibration}) {
+        const classComm::ActingFor acting(*port, who);
+        port->SendString(who == &calibrationFetch ? "DEV00NOVPARD"
+                         : who == &calibration    ? "GETFWPOWER"
+                                                  : "X",
+                         PortTxMode::BufferedNoHandshake);
+        if (who == &userFetch || who == &prodTest) {
+            port->SetRtsSignal(!rts);
+            port->SetDtrSignal(!dtr);
+            port->SendStrUdp("U", 1);
+            port->OverrideUdpUseIpPort("127.0.0.2", 6000, 6001, true, true);
+        }
+    }
+    EXPECT_EQ(writesOn(fake), "DEV00NOVPARDGETFWPOWER") << "only the calibration and its own fetch";
+    EXPECT_EQ(fake.rts(), rts);
+    EXPECT_EQ(fake.dtr(), dtr);
+    EXPECT_EQ(udp.writes.size(), datagrams);
+    EXPECT_EQ(port->GetWorkingUdpRemoteHost(), udpHost);
+    ASSERT_FALSE(named.empty());
+    for (const QObject* owner : named)
+        EXPECT_EQ(owner, &calibration) << "the refusal names the keyed calibration";
+
+    // The calibration unkeyed, the production test's keying holds the line again.
+    calKeyed = false;
+    EXPECT_EQ(port->LineOwner(), &prodTest);
+    EXPECT_FALSE(port->AskLine(&calibrationFetch, classComm::LineAct::Send).refused);
+    EXPECT_TRUE(port->AskLine(&userFetch, classComm::LineAct::Send).refused);
+    port.reset();  // before the socket control it holds
 }
 
 }  // namespace tgx::test

@@ -148,11 +148,13 @@ TEST_F(TransmitTest, ALineHeldForARunCarriesNothingButTheRunsBytesWhileItsLoader
     open();
     QObject run, other;
     std::vector<const QObject*> refusedFor;
-    SetLineRunHooks({nullptr, [&](const QObject* owner, const QObject*, bool tell) {
+    SetLineRunHooks({nullptr,
+                     [&](const QObject* owner, const QObject*, bool tell, bool) {
                          if (!tell) return;
                          refusedFor.push_back(owner);
                          MsgBox("refused", MsgButtons::Ok, MsgIcon::Critical);
-                     }});
+                     },
+                     nullptr});
     const auto send = [&](const std::string& text, const QObject* who, bool person, bool runSend) {
         fake.writes.clear();
         std::optional<classComm::UserSend> user;

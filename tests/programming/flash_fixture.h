@@ -91,6 +91,7 @@ struct FakeFlashHost : FlashHost {
     classComm* port = nullptr;
     CommCallbacks* callbacks = nullptr;
     bool active = true;
+    int continuesDue = 0;
     bool timerRunning = false;
     int intervalMs = 0;
     double timerStarted = 0;
@@ -132,6 +133,9 @@ struct FakeFlashHost : FlashHost {
     }
     void deRegisterAll() override { port->DeRegisterForAll(callbacks); }
     bool isActiveChild() const override { return active; }
+    // The logic's own tests drive the front by hand: the run goes on as its window is in front.
+    bool runGoesOn() const override { return active; }
+    void continueSoon() override { ++continuesDue; }
     void startResponseTimer(int ms) override {
         timerRunning = true;
         intervalMs = ms;

@@ -1,11 +1,13 @@
 // A line has one owner at a time, and the port asks who it is: while a run holds the primary line
 // (a flash between two blocks, a copy's request sequence awaiting its reply, a keyed transmitter),
 // another window comes at the line by every road (its opening, its activation, its late joining of
-// the port's lists, a press, its timer, or being what is left in front when the owner is minimised).
-// Each time at most one box is shown, nothing that window writes or sets reaches the line, and the
-// owner's run ends as it should without a click. End to end through the termios layer, with the
-// simulated modem and its boot loader on the master side of a pseudo-terminal; every write and every
-// setting the program makes on the line is recorded with the window the port knew as its sender.
+// the port's lists, a press, its timer, being what is left in front when the owner is minimised, the
+// user's Edit > Program, the Port Test's RTS and DTR). Each time at most one box is shown, nothing
+// that window writes or sets reaches the line, and the owner's run ends as it should without a
+// click. A run that holds the line goes on wherever its window stands, and ends by itself. End to end through
+// the termios layer, with the simulated modem and its boot loader on the master side of a pseudo-terminal;
+// every write and every setting the program makes on the line is recorded with the window the port knew as
+// its sender.
 #include <QLineEdit>
 
 #include "benchtest/formtstarray.h"
@@ -15,8 +17,11 @@
 #include "simmodem/benchwindows.h"
 #include "simmodem/diagnostics.h"
 #include "terminals/formhextext.h"
+#include "terminals/formportsettings.h"
+#include "terminals/formporttest.h"
 #include "transfer/formlistrequest.h"
 #include "transfer/formparmsrdwr.h"
+#include "transfer/formverreqst.h"
 
 namespace tgx::test {
 
@@ -39,13 +44,25 @@ class WatchedPort : public PowerDsrPort {
         setters.push_back(portPrimary().Actor());
         PowerDsrPort::setHandshaking(mode);
     }
+    // RTS and DTR as a window sets them (the port's keyed transmissions set RTS for the run's own
+    // bytes, and their sender is the run).
+    void setRts(bool on) override {
+        setters.push_back(portPrimary().Actor());
+        PowerDsrPort::setRts(on);
+    }
+    void setDtr(bool on) override {
+        setters.push_back(portPrimary().Actor());
+        ++dtrSets;
+        PowerDsrPort::setDtr(on);
+    }
     bool failOpen = false;
+    int dtrSets = 0;
     std::vector<const QObject*> senders;
     std::vector<const QObject*> setters;
 };
 
 enum class Owner { Flash, Sequence, Keyed };
-enum class Road { Opening, Activation, LateRegistration, Press, Timer, MinimiseOwner };
+enum class Road { Opening, Activation, LateRegistration, Press, Timer, MinimiseOwner, EditProgram, PortTest };
 
 struct Case {
     Owner owner;
@@ -78,6 +95,10 @@ const char* Name(Road r) {
             return "Timer";
         case Road::MinimiseOwner:
             return "MinimiseOwner";
+        case Road::EditProgram:
+            return "EditProgram";
+        case Road::PortTest:
+            return "PortTest";
     }
     return "";
 }
@@ -91,7 +112,7 @@ constexpr int kHeldBlock = 280 + 75;
 
 }  // namespace
 
-class LineOwnerTest : public FlashShellTest, public ::testing::WithParamInterface<Case> {
+class LineOwnerFixture : public FlashShellTest {
   public:
     std::unique_ptr<platform::SerialPort> primaryControl() override {
         auto control = std::make_unique<WatchedPort>();
@@ -161,6 +182,11 @@ class LineOwnerTest : public FlashShellTest, public ::testing::WithParamInterfac
                 modem.prefer("diagnostics");
             } break;
             case Road::Opening:
+            case Road::EditProgram:
+                break;
+            case Road::PortTest:
+                engineeringFlag = true;
+                main->ApplyMenuGating();
                 break;
         }
     }
@@ -267,6 +293,18 @@ class LineOwnerTest : public FlashShellTest, public ::testing::WithParamInterfac
             case Road::MinimiseOwner:
                 subOf(ownerWidget)->showMinimized();
                 break;
+            case Road::EditProgram:
+                main->RunCommand("menuEditProgram");
+                break;
+            case Road::PortTest:
+                // Its opening sets both ports' lines; a line ticked afterwards sets it again. Neither
+                // is told: what a window would set is refused without a box.
+                main->RunCommand("menuEngPortTest");
+                if (auto* w = window<PortTestWindow>(WindowId::formPortTest)) {
+                    w->checkLine[static_cast<size_t>(TestLine::PrimaryDtr)]->click();
+                    w->checkLine[static_cast<size_t>(TestLine::PrimaryRts)]->click();
+                }
+                return;
         }
         ASSERT_TRUE(waitFor(refused)) << "the window never came at the line";
         if (road == Road::MinimiseOwner) {
@@ -279,6 +317,8 @@ class LineOwnerTest : public FlashShellTest, public ::testing::WithParamInterfac
     QWidget* ownerWidget = nullptr;
 };
 
+class LineOwnerTest : public LineOwnerFixture, public ::testing::WithParamInterface<Case> {};
+
 TEST_P(LineOwnerTest, AnotherWindowIsToldOnceAndNothingOfItsReachesTheLine) {
     const Case c = GetParam();
     modem.prefer("diagnostics");
@@ -289,6 +329,7 @@ TEST_P(LineOwnerTest, AnotherWindowIsToldOnceAndNothingOfItsReachesTheLine) {
     boxes.clear();
     watched->senders.clear();
     watched->setters.clear();
+    watched->dtrSets = 0;
     const QObject* owner = ownerWidget;
 
     ASSERT_NO_FATAL_FAILURE(takeRoad(c.road));
@@ -300,11 +341,16 @@ TEST_P(LineOwnerTest, AnotherWindowIsToldOnceAndNothingOfItsReachesTheLine) {
     for (const QObject* sender : watched->senders)
         EXPECT_EQ(sender, owner) << "another window's bytes reached the line";
     for (const QObject* setter : watched->setters) EXPECT_EQ(setter, owner) << "another window set the line";
+    if (c.road == Road::PortTest) {
+        EXPECT_EQ(watched->dtrSets, 0) << "the port test set DTR under the run";
+    }
     if (c.owner == Owner::Flash) {
         for (const std::string& request : loader.heardWhileHeld)
             EXPECT_EQ(request, "W" + std::to_string(kHeldBlock));
     }
 
+    // The port test leaves the lines as they were when it closes; closed here, before the owner's end.
+    if (loaded(WindowId::formPortTest)) tool(WindowId::formPortTest)->unload();
     boxes.clear();
     ASSERT_NO_FATAL_FAILURE(endOwner(c.owner));
 }
@@ -318,6 +364,8 @@ std::vector<Case> AllCases() {
                        Road::MinimiseOwner})
             // The keyed user test is itself the window whose timer comes at the line in the other rows.
             if (!(o == Owner::Keyed && r == Road::Timer)) cases.push_back({o, r});
+    for (Owner o : {Owner::Flash, Owner::Sequence, Owner::Keyed})
+        for (Road r : {Road::EditProgram, Road::PortTest}) cases.push_back({o, r});
     return cases;
 }
 
@@ -326,6 +374,159 @@ std::vector<Case> AllCases() {
 INSTANTIATE_TEST_SUITE_P(Roads, LineOwnerTest, ::testing::ValuesIn(AllCases()), [](const auto& info) {
     return std::string(Name(info.param.owner)) + "_" + Name(info.param.road);
 });
+
+// The flash's run holds its line from OK to its end and goes on wherever its window stands: with the
+// front taken away in the middle of the blocks (a window refused and left in front with the user,
+// a window of the secondary port clicked, the flash minimised) it writes the rest, restores the
+// parameters through its step windows and ends with the image equal, without a click.
+enum class Away { RefusedWindowInFront, SecondaryWindow, FlashMinimised };
+
+class FrontAwayTest : public LineOwnerFixture, public ::testing::WithParamInterface<Away> {};
+
+TEST_P(FrontAwayTest, TheFlashGoesOnWithoutAClickAndEndsEqual) {
+    modem.prefer("diagnostics");
+    // The window that takes the front from the minimised flash: a terminal that only listens.
+    if (GetParam() == Away::FlashMinimised) {
+        main->RunCommand("menuUtilsTextPrimary");
+        ASSERT_TRUE(terminal());
+    }
+    ASSERT_NO_FATAL_FAILURE(startOwner(Owner::Flash));
+    const std::string caption = subOf(flash())->windowTitle().toStdString();
+    boxes.clear();
+    switch (GetParam()) {
+        case Away::RefusedWindowInFront: {
+            main->RunCommand("menuUtilsPort");
+            formPortSettings* w = window<PortSettingsWindow>(WindowId::formPortSettings);
+            ASSERT_TRUE(w);
+            w->primary.comboBaudRate->setCurrentIndex(w->primary.comboBaudRate->findData(19200));
+            w->buttonOk->click();
+            EXPECT_EQ(BoxTexts(boxes), "Must close " + caption + " before performing this operation.|");
+            ASSERT_TRUE(loaded(WindowId::formPortSettings));
+            EXPECT_EQ(front(), subOf(w)->windowTitle().toStdString());
+            break;
+        }
+        case Away::SecondaryWindow:
+            main->RunCommand("menuUtilsTextSecondary");
+            ASSERT_TRUE(loaded(WindowId::terminalTextSecondary));
+            break;
+        case Away::FlashMinimised:
+            subOf(flash())->showMinimized();
+            main->mdiArea()->setActiveSubWindow(subOf(terminal()));
+            break;
+    }
+    ASSERT_FALSE(flash()->isActiveChild()) << "in front: " << front();
+    boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(endOwner(Owner::Flash));
+    EXPECT_EQ(portPrimary().LineOwner(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Front, FrontAwayTest,
+                         ::testing::Values(Away::RefusedWindowInFront, Away::SecondaryWindow,
+                                           Away::FlashMinimised),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case Away::RefusedWindowInFront:
+                                     return std::string("RefusedWindowInFront");
+                                 case Away::SecondaryWindow:
+                                     return std::string("SecondaryWindow");
+                                 case Away::FlashMinimised:
+                                     return std::string("FlashMinimised");
+                             }
+                             return std::string();
+                         });
+
+// A request sequence holds the line while its request awaits the answer. Minimised with the modem
+// silent, it goes on counting its time-outs where it stands: it fails in its time, says so, and frees
+// the line for the next window.
+class UnansweredOwnerTest : public LineOwnerFixture, public ::testing::WithParamInterface<WindowId> {};
+
+TEST_P(UnansweredOwnerTest, AMinimisedOwnerFailsInTimeAndFreesTheLine) {
+    const WindowId id = GetParam();
+    modem.prefer("diagnostics");
+    // The window left in front once the owner is minimised.
+    main->RunCommand("menuUtilsTextPrimary");
+    ASSERT_TRUE(terminal());
+    main->RunCommand(id == WindowId::formListRequest ? "menuEditListInfo" : "menuEditVersion");
+    ReadoutForm* owner = id == WindowId::formListRequest ? static_cast<ReadoutForm*>(listInfo())
+                                                         : window<VerReqstWindow>(WindowId::formVerReqst);
+    ASSERT_TRUE(owner);
+    modem.fault = SimModem::Fault::Silent;
+    boxes.clear();
+    owner->buttonOk->click();
+    ASSERT_TRUE(waitFor([&] { return !modem.commands.empty(); }));
+    ASSERT_EQ(portPrimary().LineOwner(), owner);
+    subOf(owner)->showMinimized();
+    main->mdiArea()->setActiveSubWindow(subOf(terminal()));
+    ASSERT_FALSE(owner->isActiveChild()) << "in front: " << front();
+
+    ASSERT_TRUE(waitFor([&] { return portPrimary().LineOwner() == nullptr; }, 60000))
+        << "the run never ended: " << BoxTexts(boxes);
+    EXPECT_NE(BoxTexts(boxes), "") << "the failure was told";
+    EXPECT_NE(BoxTexts(boxes).find("not responding"), std::string::npos) << BoxTexts(boxes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, UnansweredOwnerTest,
+                         ::testing::Values(WindowId::formListRequest, WindowId::formVerReqst),
+                         [](const auto& info) {
+                             return std::string(info.param == WindowId::formListRequest ? "ListInformation"
+                                                                                        : "VersionRequest");
+                         });
+
+// Offline Diagnostics keys a unit (F5) whose modem is busy: its TXON goes unanswered and the keying
+// fails. The modem may yet take it and key, and the status says so; but the run has ended, and its
+// hold on the line with it. F6 later unkeys the modem and the status says it receives.
+TEST_F(LineOwnerFixture, KeyingNeverAnsweredEndsItsHoldAndSaysTheModemMayBeKeyed) {
+    modem.prefer("diagnostics");
+    modem.group<SimDiagnostics>()->on = true;
+    ASSERT_NO_FATAL_FAILURE(openRoadWindow(Road::Activation));
+    formOffLine* w = offline();
+    modem.holdWhen = [](const std::string& command) { return command.rfind("TXON", 0) == 0; };
+    boxes.clear();
+    w->keyF5();
+    ASSERT_TRUE(waitFor([&] { return !modem.heldBytes().empty() || !boxes.shown().empty(); }));
+    EXPECT_EQ(portPrimary().LineOwner(), w) << "the keying holds the line while it awaits its answer";
+    ASSERT_TRUE(waitFor([&] { return w->logic.requestState() == kOffIdle && !w->timerResponse->isActive(); }))
+        << BoxTexts(boxes);
+    EXPECT_EQ(w->labelXcvrStatus->text().toStdString(), kTxMayBeKeyedText);
+    EXPECT_EQ(portPrimary().LineOwner(), nullptr) << "the keying's run ended, and its hold with it";
+
+    // The modem took the keying after all; F6 unkeys it.
+    const auto lastKeying = [&] {
+        const std::vector<std::string>& k = modem.group<SimDiagnostics>()->keyings;
+        return k.empty() ? std::string() : k.back();
+    };
+    EXPECT_NE(lastKeying().find("TXON"), std::string::npos) << lastKeying();
+    modem.holdWhen = nullptr;
+    modem.releaseHeld();
+    boxes.clear();
+    w->keyF6();
+    ASSERT_TRUE(waitFor([&] {
+        return lastKeying().find("TXOFF") != std::string::npos && w->logic.requestState() == kOffIdle &&
+               !w->timerResponse->isActive();
+    })) << BoxTexts(boxes);
+    EXPECT_EQ(w->labelXcvrStatus->text().toStdString(), "Rx'ing");
+}
+
+// A keyed User Test whose modem restarts fetches the modem's settings again: the fetch is its own
+// and acts on the line its keying holds, never refused by that hold.
+TEST_F(LineOwnerFixture, AKeyedRunsOwnFetchAfterARestartIsNotRefusedByItsHold) {
+    modem.prefer("diagnostics");
+    ASSERT_NO_FATAL_FAILURE(startOwner(Owner::Keyed));
+    boxes.clear();
+    const size_t heard = modem.commands.size();
+    ASSERT_TRUE(userTest()->isActiveChild());
+    modem.restartFromSaved();
+    modem.sendFrame('r', "");
+    ASSERT_TRUE(waitFor([&] { return loaded(WindowId::formParmsGetCurrent) || !boxes.shown().empty(); }))
+        << BoxTexts(boxes);
+    ASSERT_TRUE(waitFor([&] { return !loaded(WindowId::formParmsGetCurrent) || !boxes.shown().empty(); }))
+        << BoxTexts(boxes);
+    EXPECT_EQ(BoxTexts(boxes), "");
+    EXPECT_NE(std::find(modem.commands.begin() + static_cast<std::ptrdiff_t>(heard), modem.commands.end(),
+                        "DEV00NOVPARD"),
+              modem.commands.end())
+        << "the fetch read the modem";
+}
 
 // Quitting the program, or the flash window's close box, in the middle of the block transfer says that
 // the modem is left half-written in its boot loader, and No keeps everything going: the run writes the

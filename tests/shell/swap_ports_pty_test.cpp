@@ -19,6 +19,7 @@
 #include "benchtest/formtstarray.h"
 #include "controls/numfield/spinval.h"
 #include "core/modes.h"
+#include "diagnostics/formoffline.h"
 #include "linktests/formlinktst.h"
 #include "programming/flash_fixture.h"
 #include "programming/formprogflash.h"
@@ -182,10 +183,8 @@ void CloseEngTest(SwapPtyTest& t) {
     EXPECT_FALSE(t.keyed());
 }
 
-void StartPowerCalibration(SwapPtyTest& t) {
-    productionFlag = true;
-    t.main->ApplyMenuGating();
-    ASSERT_TRUE(ShowAfresh(*t.main, WindowId::formProgPwr, CalibrationOptions(0, 0)));
+// The power calibration just opened reads the modem, and its first point keys the transmitter.
+void KeyPowerCalibration(SwapPtyTest& t) {
     formProgPwr* w = Power(t);
     ASSERT_TRUE(w && w->loaded());
     ASSERT_TRUE(t.waitFor([&] {
@@ -195,6 +194,13 @@ void StartPowerCalibration(SwapPtyTest& t) {
     w->logic.buttonOk();  // keys the transmitter for the first point
     ASSERT_TRUE(
         t.waitFor([&] { return t.keyed() && w->logic.protocol.idle() && t.one.pendingReplies() == 0; }));
+}
+
+void StartPowerCalibration(SwapPtyTest& t) {
+    productionFlag = true;
+    t.main->ApplyMenuGating();
+    ASSERT_TRUE(ShowAfresh(*t.main, WindowId::formProgPwr, CalibrationOptions(0, 0)));
+    ASSERT_NO_FATAL_FAILURE(KeyPowerCalibration(t));
 }
 
 void EndPowerCalibration(SwapPtyTest& t) {
@@ -249,7 +255,8 @@ const RunCase kRuns[] = {
              return t.one.group<TestModeCommands>()->testMode && w->engine.protocol.idle() &&
                     t.one.pendingReplies() == 0;
          }));
-         ASSERT_NO_FATAL_FAILURE(StartPowerCalibration(t));
+         w->Form_KeyDown(kKeyF8, 0);
+         ASSERT_NO_FATAL_FAILURE(KeyPowerCalibration(t));
      },
      [](SwapPtyTest& t) {
          ASSERT_NO_FATAL_FAILURE(EndPowerCalibration(t));
@@ -442,6 +449,76 @@ TEST_F(SwapPtyTest, AFlashOpenedOverAKeyedCalibrationLeavesItsLine) {
     flash->buttonCancel->click();
     ASSERT_TRUE(waitFor([&] { return !main->windows().get(WindowId::formProgFlash)->loaded(); }));
     ASSERT_NO_FATAL_FAILURE(EndPowerCalibration(*this));
+    firmwareFileName = firmwareBefore;
+}
+
+// A power calibration keyed holds the line: the user's Edit > Program is refused naming it (the modem
+// hears no COMMENT, no save, no reset), and Offline Diagnostics opened over it is no window of the
+// calibration's, so its settings fetch reaches nothing. The transmitter stays keyed throughout.
+TEST_F(SwapPtyTest, UnderAKeyedCalibrationAnotherWindowsFetchAndEditProgramReachNothing) {
+    ASSERT_NO_FATAL_FAILURE(StartPowerCalibration(*this));
+    boxes.clear();
+    const size_t heard = one.commands.size();
+    main->RunCommand("menuEditProgram");
+    EXPECT_EQ(boxTexts(), "Must close Calibrate Power Table before performing this operation.|");
+    EXPECT_FALSE(main->windows().get(WindowId::formParmsRdWr)->loaded());
+
+    boxes.clear();
+    ToolWindow* fetch = main->windows().get(WindowId::formParmsGetCurrent);
+    main->RunCommand("menuUtilsOffLineDiags");
+    formOffLine* offline = form<OfflineWindow>(WindowId::formOffLine);
+    ASSERT_TRUE(offline && offline->loaded()) << boxTexts();
+    // Its settings fetch has come and gone: the window no longer waits for the settings.
+    ASSERT_TRUE(waitFor([&] {
+        return offline->logic.parmsRequested() && offline->logic.requestState() != kOffReadingSettings &&
+               !fetch->loaded();
+    })) << boxTexts();
+    const std::string after = testing::PrintToString(std::vector<std::string>(
+        one.commands.begin() + static_cast<std::ptrdiff_t>(heard), one.commands.end()));
+    for (const char* word :
+         {"COMMENT", "DEV00SAVE", "NOVSAVE", "XSTATIONRESET", "STATIONRESET", "DEV00NOVPARD", "TXOFF"})
+        EXPECT_FALSE(heardSince(heard, word)) << word << " reached the modem: " << after;
+    EXPECT_TRUE(keyed());
+    main->windows().get(WindowId::formOffLine)->unload();
+    ASSERT_NO_FATAL_FAILURE(EndPowerCalibration(*this));
+}
+
+// Two keyed runs: the production test keyed (F5), then the power calibration its F8 opens, keyed over
+// it. The calibration holds the transmitter: Flash OK is refused naming it, and it comes forward.
+TEST_F(SwapPtyTest, TheRefusalNamesTheRunHoldingTheTransmitter) {
+    const std::string firmwareBefore = firmwareFileName;
+    firmwareFileName = WriteScratch(dir, "two_keyed_fw.bin", FirmwareFile());
+    productionFlag = true;
+    main->ApplyMenuGating();
+    main->RunCommand("menuTestSelect");
+    formProdTest* prod = form<ProdTestWindow>(WindowId::formProdTest);
+    ASSERT_NE(prod, nullptr);
+    const auto idle = [&](const TestModeProtocol& p) { return p.idle() && one.pendingReplies() == 0; };
+    ASSERT_TRUE(
+        waitFor([&] { return one.group<TestModeCommands>()->testMode && idle(prod->engine.protocol); }));
+    prod->Form_KeyDown(kKeyF5, 0);
+    ASSERT_TRUE(waitFor([&] { return keyed() && idle(prod->engine.protocol); }));
+    ASSERT_EQ(portPrimary().LineOwner(), prod);
+    prod->Form_KeyDown(kKeyF8, 0);
+    ASSERT_NO_FATAL_FAILURE(KeyPowerCalibration(*this));
+    formProgPwr* power = Power(*this);
+    EXPECT_EQ(portPrimary().LineOwner(), power) << "the calibration keyed over the production test";
+
+    boxes.clear();
+    main->RunCommand("menuProgramFirmware");
+    auto* flash = form<ProgFlashWindow>(WindowId::formProgFlash);
+    ASSERT_TRUE(flash && flash->loaded()) << boxTexts();
+    flash->buttonOk->click();
+    EXPECT_EQ(boxTexts(), "Must close Calibrate Power Table before performing this operation.|");
+    EXPECT_EQ(flash->logic.flashState(), FlashState::Idle);
+    const QMdiSubWindow* front = main->mdiArea()->activeSubWindow();
+    EXPECT_TRUE(front && front->widget() == power) << "the calibration came forward";
+
+    flash->buttonCancel->click();
+    ASSERT_TRUE(waitFor([&] { return !main->windows().get(WindowId::formProgFlash)->loaded(); }));
+    ASSERT_NO_FATAL_FAILURE(EndPowerCalibration(*this));
+    prod->buttonClose_Click();
+    ASSERT_TRUE(waitFor([&] { return !main->windows().get(WindowId::formProdTest)->loaded(); }));
     firmwareFileName = firmwareBefore;
 }
 

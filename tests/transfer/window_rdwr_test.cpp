@@ -176,8 +176,10 @@ TEST_F(RdWrWindowTest, MenuReadWaitsForOk) {
     EXPECT_EQ(workingParms.VersionInfo.comment, "Pump 4");
 }
 
-// The auto-start and the response time-out only act while the window is the active child.
-TEST_F(RdWrWindowTest, TimersWaitWhileAnotherChildIsActive) {
+// A window that holds nothing waits for the front: its automatic start waits while another child is
+// active. Its read, once started, holds the line and counts its time-outs wherever the window
+// stands: behind another window it resends as in front.
+TEST_F(RdWrWindowTest, TheStartWaitsForTheFrontAndTheReadGoesOnBehind) {
     main->RunCommand("Read");
     ASSERT_TRUE(windowOpen());
     activateOther();
@@ -193,14 +195,10 @@ TEST_F(RdWrWindowTest, TimersWaitWhileAnotherChildIsActive) {
     EXPECT_TRUE(window()->timerResponse->isActive());
 
     activateOther();
-    for (int i = 0; i < 6; ++i) window()->timerResponse_Timer();
-    EXPECT_EQ(modem.commands.size(), 1u) << "no resend while inactive";
-    EXPECT_EQ(boxTexts(), "");
-
-    activateTransfer();
     window()->timerResponse_Timer();
-    EXPECT_EQ(modem.commands.size(), 2u);
+    EXPECT_EQ(modem.commands.size(), 2u) << "the read resent behind the other window";
     EXPECT_EQ(main->statusPanel(1), "1");
+    EXPECT_EQ(boxTexts(), "");
 }
 
 TEST_F(RdWrWindowTest, CancelPutsBackTheRateTheSearchLeft) {

@@ -321,7 +321,7 @@ TEST(Calibration, ProgrammingSetsEveryOptionOfTheReadWriteWindow) {
     result.TableParms.PwrTableID = 42;
     FakeShell shell;
     shell.rdwr.open = true;  // left open by another window with its own settings
-    ASSERT_TRUE(ProgramThroughParmsRdWr(shell, result, ParmsRdWrMode::WriteCurrentProduction));
+    ASSERT_TRUE(ProgramThroughParmsRdWr(shell, result, ParmsRdWrMode::WriteCurrentProduction, nullptr));
     EXPECT_EQ(shell.rdwr.unloads, 1);
     EXPECT_EQ(currentParms, result);
     ASSERT_EQ(shell.shown.size(), 1u);
@@ -340,7 +340,7 @@ TEST(Calibration, ProgrammingSetsEveryOptionOfTheReadWriteWindow) {
     FakeShell stuck;
     stuck.rdwr.open = true;
     stuck.rdwr.refuseUnload = true;
-    EXPECT_FALSE(ProgramThroughParmsRdWr(stuck, result, ParmsRdWrMode::WriteCurrentProduction));
+    EXPECT_FALSE(ProgramThroughParmsRdWr(stuck, result, ParmsRdWrMode::WriteCurrentProduction, nullptr));
     EXPECT_TRUE(stuck.shown.empty());
     workingParms = currentParms = RadioParms{};
 }
