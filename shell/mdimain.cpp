@@ -194,11 +194,12 @@ MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
         {{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6)},
          -1}};
-    for (const auto& [keys, step] : nextKeys) {
+    for (const auto& keysAndStep : nextKeys) {
         auto* next = new QAction(this);
-        next->setShortcuts(keys);
-        connect(next, &QAction::triggered, this,
-                [mdi = mdiArea_, step] { BringToFront(NextWorkingWindow(mdi, step)); });
+        next->setShortcuts(keysAndStep.first);
+        connect(next, &QAction::triggered, this, [mdi = mdiArea_, step = keysAndStep.second] {
+            BringToFront(NextWorkingWindow(mdi, step));
+        });
         addAction(next);
     }
     // A window that opens or comes to the front takes the keyboard, once its own activation (which
