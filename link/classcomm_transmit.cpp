@@ -144,6 +144,12 @@ int32_t classComm::transmitNow(const std::string& text) {
     addCounter(txBytes_, static_cast<uint32_t>(count));
     if (serial_.writeFailed()) {
         ++sendFailures_;
+        // A write that found the device gone closed the control: that is the line lost, told once,
+        // not a send that failed on a line still there.
+        if (!commCtrl()->isOpen()) {
+            deviceWentAway();
+            return 0;
+        }
         reportControlError("Could Not Send Data For Com Port ");
         return count;
     }
