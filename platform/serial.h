@@ -138,6 +138,8 @@ class TermiosSerialPort : public SerialPort {
     bool write(std::string_view bytes) override;
     int outputCount() const override;
     std::string readAll() override;
+    // Received bytes the owner has not taken yet.
+    std::size_t inputCount() const { return input_.size(); }
     bool cts() override;
     bool dsr() override;
     bool cd() override;
