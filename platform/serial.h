@@ -144,6 +144,8 @@ class TermiosSerialPort : public SerialPort {
     int outputCount() const override;
     void discardOutput() override;
     std::string readAll() override;
+    // Received bytes the owner has not taken yet.
+    std::size_t inputCount() const { return input_.size(); }
     bool cts() override;
     bool dsr() override;
     bool cd() override;

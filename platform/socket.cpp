@@ -613,6 +613,10 @@ std::string NetSocket::read(int maxLength) {
     return {};
 }
 
+int64_t NetSocket::inputCount() const {
+    return d->tcp ? d->tcp->bytesAvailable() : 0;
+}
+
 int NetSocket::write(std::string_view bytes) {
     if (socketType_ == kSocketTypeRaw) return d->writeIcmp(bytes);
     if (socketType_ == kSocketTypeDatagram) {

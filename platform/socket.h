@@ -150,6 +150,8 @@ class NetSocket : public Socket {
     int listen() override;
     int openDatagram() override;
     std::string read(int maxLength) override;
+    // Received bytes of a TCP connection the owner has not read yet.
+    int64_t inputCount() const;
     [[nodiscard]] int write(std::string_view bytes) override;
     void abort() override;
     void release() override;

@@ -4,7 +4,10 @@
 // no output queue, and its kept settings.
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <memory>
 
 #include "benchtest/formtestleds.h"
 #include "benchtest/formtstarray.h"
@@ -187,12 +190,21 @@ TEST_F(BenchWindowTest, ArrayRunKeepsToTheLineRateWhereThePortReportsNoQueue) {
         return bytes / 256;
     };
     serialPrimary->writes.clear();
+    // The count shown as the third array is handed to the port, before its line time has passed.
+    auto countedAsTheThirdLeft = std::make_shared<QString>();
+    serialPrimary->responder = [modem = serialPrimary->responder,
+                                label = QPointer<QLabel>(w->labelPacketsTxed), countedAsTheThirdLeft,
+                                handed = size_t{0}](std::string_view bytes) mutable {
+        if (label && handed <= 512 && handed + bytes.size() > 512) *countedAsTheThirdLeft = label->text();
+        handed += bytes.size();
+        return modem ? modem(bytes) : std::string();
+    };
     QElapsedTimer clock;
     clock.start();
     w->buttonStart->click();
     ASSERT_TRUE(runEventsUntil([&] { return arraysWritten() >= 3; }, 5000));
-    EXPECT_GE(clock.elapsed(), 2 * arrayMs - 5);   // two arrays had to leave before the third
-    EXPECT_EQ(w->labelPacketsTxed->text(), "32");  // the third is still on the line
+    EXPECT_GE(clock.elapsed(), 2 * arrayMs - 5);  // two arrays had to leave before the third
+    EXPECT_EQ(*countedAsTheThirdLeft, "32");      // the two before it, not the third, still on the line
 
     w->buttonStop->click();
     EXPECT_TRUE(runEventsUntil([&] { return w->labelPacketsTxed->text() == "48"; }, 3000));

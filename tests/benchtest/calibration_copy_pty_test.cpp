@@ -14,6 +14,7 @@
 #include "tuning/formprogpwr.h"
 #include "tuning/formprogrssi.h"
 #include "tuning/formrxgain.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -50,10 +51,14 @@ class CalibrationCopyPtyTest : public ShellPtyTest, public ::testing::WithParamI
     bool quiet(const TestModeProtocol& protocol) { return protocol.idle() && modem.pendingReplies() == 0; }
     // Until `done` or the window's end, with the window's poll ticking as soon as the last reading is
     // in: the simulated bench needs no second between readings. The tick is the window's own, gate
-    // and all.
+    // and all; its timer is held meanwhile, so that no tick of its own comes beside the test's.
     template <typename Form>
     bool pollUntil(Form* w, const std::function<bool()>& done) {
         const QPointer<Form> form = w;
+        const HeldTimers heldPoll{[](const QObject* timer) {
+            const auto* owner = dynamic_cast<const Form*>(timer->parent());
+            return owner && timer == owner->timerDiagnostics;
+        }};
         return waitFor([&] {
             if (!form || !form->loaded() || done()) return true;
             if (quiet(form->logic.protocol)) form->timerDiagnostics_Timer();

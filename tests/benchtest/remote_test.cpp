@@ -60,7 +60,9 @@ class RemoteLinkTest : public QueryTest {
     void SetUp() override {
         QueryTest::SetUp();
         platform::SetDdeFolderForTests(scratch.path("dde"));
-        platform::SetDdeTimeoutForTests(4000);
+        // No time-out of the service is under test here: it fires only where the other end is
+        // gone, never because a busy machine kept this process waiting.
+        platform::SetDdeTimeoutForTests(kEventLimitMs);
         engineeringFlag = true;
         modem.prefer("testmode");
         peerSource.setItem("cmd", "");
@@ -173,7 +175,7 @@ TEST_F(RemoteLinkTest, CommandsCountOnlyWhileTheLinkBackExists) {
     modem.commands.clear();
     ASSERT_TRUE(answers.linkAutomatic(platform::kDdeApplicationName, kEngTestTopic, kRemoteSourceItem));
     answers.execute("TXON 1");
-    runEventsFor(300);
+    ASSERT_TRUE(runEventsUntil([&] { return window()->link.destinationText == "TXON 1"; }));
     settle();
     EXPECT_TRUE(modem.commands.empty());
     EXPECT_FALSE(window()->engine.txOn());

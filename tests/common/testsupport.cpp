@@ -212,22 +212,6 @@ void runEventsFor(int ms) {
     while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-bool runEventsUntilStill(const std::function<uint64_t()>& count, int stillMs, int timeoutMs) {
-    QElapsedTimer timer, still;
-    timer.start();
-    still.start();
-    uint64_t last = count();
-    while (still.elapsed() < stillMs) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (const uint64_t now = count(); now != last) {
-            last = now;
-            still.restart();
-        }
-    }
-    return true;
-}
-
 bool settle(const SimModem& modem) {
     const bool arrived = runEventsUntil([&] { return modem.pendingReplies() == 0; }, kSettleLimitMs);
     QCoreApplication::processEvents();

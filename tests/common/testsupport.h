@@ -124,9 +124,6 @@ void runEventsFor(int ms);
 // How long a test waits for a port number the protocol fixes while another test holds it: test
 // programs run side by side, and each holds such a port only for a moment.
 inline constexpr int kFixedPortWaitMs = 30000;
-// Runs the event loop until `count` has stayed the same for `stillMs`, or `timeoutMs` passes;
-// returns whether it came to rest. For a flow that only a limit of the program's own can stop.
-bool runEventsUntilStill(const std::function<uint64_t()>& count, int stillMs, int timeoutMs);
 
 // The longest a test lets the simulated modem's replies on their way arrive: far more than any
 // reply of a test on the fake control takes.

@@ -43,7 +43,7 @@ class EmulatorLinkTest : public ::testing::Test {
     void TearDown() override { ReleaseCommPorts(); }
 
     // The reader on the primary port, the emulator (master ID 1) on the secondary one.
-    void readThrough(int stillMs, const std::function<uint64_t()>& moved) {
+    void readThrough() {
         EmulatorStation station(portSecondary());
         station.emu.masterId = 1;
         station.emu.emuUnit = ReadableUnit();
@@ -63,10 +63,9 @@ class EmulatorLinkTest : public ::testing::Test {
 
         ASSERT_EQ(reader.start(RadioParms{}, false, 0), ReadEvent::Advanced);
         const int timeouts = RunUntilQuiet({.running = [&] { return reader.step() != ReadStep::Idle; },
-                                            .moved = [&] { return moved() + station.traffic; },
+                                            .atRest = [&] { return station.atRest(portPrimary()); },
                                             .waiting = [&] { return host.timerRunning; },
-                                            .timeout = [&] { reader.onTimeout(); },
-                                            .stillMs = stillMs});
+                                            .timeout = [&] { reader.onTimeout(); }});
 
         EXPECT_EQ(station.heard, kReadCommands);
         EXPECT_EQ(timeouts, 4);  // three resends of DEV02NOVPARD and the failure
@@ -98,7 +97,7 @@ TEST_F(EmulatorLinkTest, ProgramReadsTheEmulatorOverAFakeNullModem) {
     FakeNullModem cable;
     portPrimary().InitCommCtrl(&cable.a, 0, 1, nullptr);
     portSecondary().InitCommCtrl(&cable.b, 1, 2, nullptr);
-    readThrough(30, [&] { return cable.moved; });
+    readThrough();
     ReleaseCommPorts();
 }
 
@@ -110,7 +109,7 @@ TEST_F(EmulatorLinkTest, ProgramReadsTheEmulatorOverJoinedPseudoTerminals) {
     secondary.setDeviceOverride(cable.slave(1));
     portPrimary().InitCommCtrl(&primary, 0, 1, nullptr);
     portSecondary().InitCommCtrl(&secondary, 1, 2, nullptr);
-    readThrough(300, [&] { return cable.moved(); });
+    readThrough();
     ReleaseCommPorts();
 }
 

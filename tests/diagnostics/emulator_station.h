@@ -25,7 +25,8 @@ struct EmulatorStation : CommCallbacks, EmulatorLink {
     std::vector<DmpMessage> commands;  // the same messages whole
     bool box[3] = {false, false, false};
     bool pause = false;
-    uint64_t traffic = 0;  // messages heard and transmissions completed
+    uint64_t traffic = 0;       // messages heard and transmissions completed
+    double sentAtComplete = 0;  // the port's count of bytes sent at its last completed transmission
 
     explicit EmulatorStation(classComm& p) : port(p) {
         port.RegisterForTxComplete(this, false);
@@ -45,7 +46,17 @@ struct EmulatorStation : CommCallbacks, EmulatorLink {
     }
     void TxComplete() override {
         ++traffic;
+        sentAtComplete = port.GetTxBytes();  // what the emulator sends from here on completes later
         emu.TxComplete();
+    }
+    // Every byte the station's port and `master` sent each other has been taken at the other end,
+    // and the emulator has nothing left to send: its port's last transmission has completed and it
+    // owes no follow-up. Nothing more arrives until the master sends again. Both ports' counts start
+    // with the test's port objects.
+    bool atRest(const classComm& master) const {
+        return master.GetTxBytes() == port.GetRxBytes() && port.GetTxBytes() == master.GetRxBytes() &&
+               port.GetTxBytes() == sentAtComplete && emu.pendingBlankReplies() == 0 &&
+               emu.pendingDeckReplies() == 0;
     }
     classComm* emulatorPort() override { return &port; }
     bool onSecondaryPort() const override { return &port == &portSecondary(); }

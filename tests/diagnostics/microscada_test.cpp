@@ -129,12 +129,10 @@ class MicroScadaTest : public ::testing::TestWithParam<Cable> {
         ASSERT_EQ(logic.requestState, 0);
     }
     int run() {
-        return RunUntilQuiet(
-            {.running = [this] { return logic.requestState != 0; },
-             .moved = [this] { return fakeCable.moved + ptyCable.moved() + station->traffic; },
-             .waiting = [this] { return host.timerRunning; },
-             .timeout = [this] { logic.responseTimeout(); },
-             .stillMs = GetParam() == Cable::Pty ? 300 : 30});
+        return RunUntilQuiet({.running = [this] { return logic.requestState != 0; },
+                              .atRest = [this] { return station->atRest(portPrimary()); },
+                              .waiting = [this] { return host.timerRunning; },
+                              .timeout = [this] { logic.responseTimeout(); }});
     }
 
     ScriptedMessageBoxes boxes;
@@ -322,7 +320,8 @@ TEST_P(MicroScadaFakeTest, NotAnOutputShowsTheLineAsAnInputFromThenOn) {
     // The emulator accepts every output command: a script stands in for a unit that refuses one.
     station.reset();
     std::vector<std::string> heard;
-    fakeCable.a.responder = [&heard](std::string_view written) {
+    size_t answered = 0;  // bytes of the script's answers
+    fakeCable.a.responder = [&heard, &answered](std::string_view written) {
         std::string out;
         if (written.find("EXT2S") != std::string_view::npos) {
             heard.push_back("EXT2S");
@@ -335,15 +334,17 @@ TEST_P(MicroScadaFakeTest, NotAnOutputShowsTheLineAsAnInputFromThenOn) {
                       "PEAK=01.2,EXT1=00.4,EXT2=12.0,Good=000,Total=000",
                       1, 's', 0);
         }
+        answered += out.size();
         return out;
     };
     host.checked[2] = true;
+    const double takenBefore = portPrimary().GetRxBytes();
     logic.outputClicked(2);
-    RunUntilQuiet({.running = [this] { return logic.requestState != 0; },
-                   .moved = [] { return uint64_t{0}; },
-                   .waiting = [this] { return host.timerRunning; },
-                   .timeout = [this] { logic.responseTimeout(); },
-                   .stillMs = 30});
+    RunUntilQuiet(
+        {.running = [this] { return logic.requestState != 0; },
+         .atRest = [&] { return portPrimary().GetRxBytes() - takenBefore == static_cast<double>(answered); },
+         .waiting = [this] { return host.timerRunning; },
+         .timeout = [this] { logic.responseTimeout(); }});
     EXPECT_EQ(heard, (std::vector<std::string>{"EXT2S", "DIAG"}));
     EXPECT_EQ(logic.unitRecords[0].ioConfig, kExt1OutputFlag);
     EXPECT_EQ(host.ext[1], "ON (Grounded)");

@@ -156,8 +156,9 @@ TEST(PortFlood, WhatWaitsUnreadStaysBounded) {
     tcp.setRemotePort(platform::ToControlPort(modem.port()));
     tcp.connect();
     ASSERT_TRUE(runEventsUntil([&] { return connected; }, 5000));
-    // The peer never stops: only the socket's limit ends the reads.
-    EXPECT_TRUE(runEventsUntilStill([&] { return events; }, 300, 5000));
+    // The peer never stops: only the socket's limit ends the reads, which go up to it.
+    ASSERT_TRUE(runEventsUntil([&] { return tcp.inputCount() >= platform::NetSocket::kReceiveLimit; }))
+        << tcp.inputCount();
     EXPECT_GT(events, 0u);
     const std::string waiting = tcp.read(4 << 20);
     EXPECT_GT(waiting.size(), 0u);

@@ -341,12 +341,17 @@ TEST_F(PtyTest, AFloodingLineLeavesTheEventLoopItsTurns) {
         largestTurn = std::max(largestTurn, n);
     };
     std::atomic<bool> stop{false}, flooding{true};
+    std::atomic<int> refused{0};  // writes the full terminal turned away
     std::thread writer([&] {
         const std::string block(65536, 'x');
         // It floods until the test has seen what it looks for (the limit only ends a test that hangs).
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!stop && std::chrono::steady_clock::now() < until)
-            if (::write(master, block.data(), block.size()) <= 0) std::this_thread::yield();
+        while (!stop && std::chrono::steady_clock::now() < until) {
+            if (::write(master, block.data(), block.size()) <= 0) {
+                ++refused;
+                std::this_thread::yield();
+            }
+        }
         flooding = false;
     });
     ASSERT_TRUE(tgx::test::runEventsUntil([&] { return taken > 0; }, 5000)) << "the flood never came";
@@ -364,7 +369,16 @@ TEST_F(PtyTest, AFloodingLineLeavesTheEventLoopItsTurns) {
     // Untaken input stops at the limit (the flood goes on: only the limit stops the receptions);
     // taking it lets reading go on.
     taking = false;
-    EXPECT_TRUE(tgx::test::runEventsUntilStill([&] { return receptions; }, 300, 5000));
+    ASSERT_TRUE(tgx::test::runEventsUntil([&] {
+        return port.inputCount() > TermiosSerialPort::kReceiveLimit - TermiosSerialPort::kReadChunk;
+    })) << port.inputCount();
+    // Another read could pass the limit: the port reads no more, though the flood has filled the
+    // terminal behind it and the loop has had a turn since.
+    const uint64_t receptionsAtTheLimit = receptions;
+    refused = 0;
+    ASSERT_TRUE(tgx::test::runEventsUntil([&] { return refused > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(receptions, receptionsAtTheLimit);
     const size_t untaken = port.readAll().size();
     EXPECT_GT(untaken, TermiosSerialPort::kReceiveLimit - TermiosSerialPort::kReadChunk);
     EXPECT_LE(untaken, TermiosSerialPort::kReceiveLimit);

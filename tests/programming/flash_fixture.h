@@ -23,6 +23,7 @@
 #include "programming/bootloader.h"
 #include "programming/flashimage.h"
 #include "programming/progflash_logic.h"
+#include "ptylink.h"
 #include "simmodem.h"
 #include "simmodem/bootloader.h"
 #include "testsupport.h"
@@ -288,10 +289,8 @@ class FlashTest : public ::testing::Test {
     // timer fire. Returns the ticks given.
     int run(int maxTimeouts = 200, double seconds = 60) {
         int timeouts = 0;
-        QElapsedTimer guard, still;
+        QElapsedTimer guard;
         guard.start();
-        still.start();
-        uint64_t moved = 0;
         while (!host.closed && guard.elapsed() < seconds * 1000 && logic.flashState() != stopAt) {
             if (host.settle) {
                 host.settle = false;
@@ -305,17 +304,8 @@ class FlashTest : public ::testing::Test {
             if (modem.pendingReplies() > 0 || restartComing()) continue;
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             if (modem.pendingReplies() > 0 || restartComing()) continue;
-            if (onPty()) {
-                // Bytes cross the kernel: the line is quiet only once nothing has moved for a while.
-                const uint64_t now = modem.bytesIn + modem.bytesOut;
-                if (now != moved) {
-                    moved = now;
-                    still.restart();
-                    continue;
-                }
-                if (still.elapsed() < 300) continue;
-                still.restart();
-            }
+            // Bytes cross the kernel: the line is quiet once each end has taken all the other sent.
+            if (onPty() && !LineAtRest(portPrimary(), modem)) continue;
             if (logic.flashState() == FlashState::PowerOffAwaited && loader.powered()) {
                 loader.powerOff();
                 continue;

@@ -13,6 +13,7 @@
 #include "transfer/query_fixture.h"
 #include "util/radioid.h"
 #include "windowbase/textfit.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -167,6 +168,8 @@ TEST_F(IdentityWindowTest, SerialNumberEditDuringARequestKeepsItsTimeout) {
 TEST_F(IdentityWindowTest, DsrLostAndBack) {
     formProgCommentID* w = openAndFetch("menuEditProgCommentID", &IdentityWindowTest::commentWindow);
     ASSERT_NE(w, nullptr);
+    // The test counts the quiet intervals itself: the window's own timer adds none beside them.
+    HeldTimers heldTimer{ResponseTimerOf<formProgCommentID>};
     modem.fault = SimModem::Fault::Silent;
     w->buttonProgCommentStr->click();
     serialPrimary->dsrLine = false;

@@ -20,23 +20,31 @@ namespace tgx::test {
 
 int RunUntilQuiet(const QuietRun& run) {
     int timeouts = 0;
-    uint64_t last = run.moved();
-    QElapsedTimer still, guard;
-    still.start();
+    QElapsedTimer guard;
     guard.start();
     while (run.running() && guard.elapsed() < run.limitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        const uint64_t now = run.moved();
-        if (now != last || run.onItsWay()) {
-            last = now;
-            still.restart();
-        } else if (run.waiting() && still.elapsed() > run.stillMs) {
+        if (!run.running() || !run.waiting() || !run.atRest()) continue;
+        // What the last arrival posted runs first; it may send again or stop the timer.
+        QCoreApplication::processEvents();
+        if (run.running() && run.waiting() && run.atRest()) {
             ++timeouts;
             run.timeout();
-            still.restart();
         }
     }
     return timeouts;
+}
+
+LineCounts CountsOf(const classComm& port, const SimModem& modem) {
+    return {port.GetTxBytes(), port.GetRxBytes(), modem.bytesIn, modem.bytesOut};
+}
+
+bool LineAtRest(const classComm& port, const SimModem& modem, const LineCounts& from) {
+    if (modem.pendingReplies() > 0) return false;
+    if (!port.GetCommPortOpen()) return true;
+    const LineCounts now = CountsOf(port, modem);
+    return now.portSent - from.portSent == static_cast<double>(now.modemTaken - from.modemTaken) &&
+           now.modemSent - from.modemSent == static_cast<uint64_t>(now.portTaken - from.portTaken);
 }
 
 PtyModem::PtyModem() = default;
@@ -54,6 +62,7 @@ PtyModem::~PtyModem() = default;
     port.InitCommCtrl(termios_.get(), 0, static_cast<int16_t>(comPort), nullptr);
     port.RegisterForDmpData(&receiver, false);
     port.OverrideDmpSettings();
+    connected_ = CountsOf(port, *this);
     if (port.GetCommPortOpen()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the line did not open: " << termios_->lastError();
 }
@@ -68,8 +77,7 @@ void PtyModem::disconnect(platform::SerialPort& control) {
 int PtyModem::run(const std::function<bool()>& running, const std::function<bool()>& waiting,
                   const std::function<void()>& timeout) {
     return RunUntilQuiet({.running = running,
-                          .moved = [this] { return bytesIn + bytesOut; },
-                          .onItsWay = [this] { return pendingReplies() > 0; },
+                          .atRest = [this] { return !port_ || LineAtRest(*port_, *this, connected_); },
                           .waiting = waiting,
                           .timeout = timeout});
 }

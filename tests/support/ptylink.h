@@ -1,8 +1,9 @@
 // The serial links of the end-to-end tests, through the termios layer on real pseudo-terminals: a
 // bare terminal whose master side the test reads and writes, the simulated modem on a terminal's
 // master side with a port object on its slave, and two terminals joined master to master as a
-// null-modem cable. Bytes cross the kernel and arrive when they arrive, so a time-out is due only
-// once the line has been still for a while.
+// null-modem cable. Bytes cross the kernel and arrive when they arrive, so a time-out is handed
+// over only once every byte either end sent has been taken at the other and the far end has nothing
+// left to send: a count of bytes, never a time the line looked still.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,10 +27,6 @@ class CommCallbacks;
 
 namespace tgx::test {
 
-// How long the line must have been still before the program's response time-out is handed over.
-// Far longer than any gap between a request and its reply on a loaded machine; the end-to-end tests
-// take no time-out where all goes well, so the wait costs nothing then.
-inline constexpr int kStillLineMs = 3000;
 // The longest an end-to-end sequence may run before the test gives up on it.
 inline constexpr int kEndToEndLimitMs = 60000;
 
@@ -59,17 +56,27 @@ class PtyPair {
 };
 
 struct QuietRun {
-    std::function<bool()> running;                          // the sequence is under way
-    std::function<uint64_t()> moved;                        // bytes that crossed so far, either way
-    std::function<bool()> onItsWay = [] { return false; };  // bytes queued to cross
-    std::function<bool()> waiting;                          // the program waits on its response timer
-    std::function<void()> timeout;                          // stands in for that timer
-    int stillMs = kStillLineMs;
+    std::function<bool()> running;  // the sequence is under way
+    // Nothing is on its way in either direction and the far end has nothing left to send: nothing
+    // more arrives until the program sends again.
+    std::function<bool()> atRest;
+    std::function<bool()> waiting;  // the program waits on its response timer
+    std::function<void()> timeout;  // stands in for that timer
     int limitMs = kEndToEndLimitMs;
 };
-// Runs the event loop while `running` holds; once nothing has moved for `stillMs` while the program
-// waits on its response timer, `timeout` stands in for the timer. The number of time-outs taken.
+// Runs the event loop while `running` holds; whenever the program waits on its response timer with
+// the line at rest, `timeout` stands in for the timer. The number of time-outs taken.
 int RunUntilQuiet(const QuietRun& run);
+
+// What a port object and the simulated modem at the far end of its line have sent and taken.
+struct LineCounts {
+    double portSent = 0, portTaken = 0;
+    uint64_t modemTaken = 0, modemSent = 0;
+};
+LineCounts CountsOf(const classComm& port, const SimModem& modem);
+// Whether each of them has taken all the other sent since `from` (counted when nothing was on its
+// way) and the modem has nothing queued. A closed line carries nothing, so it is at rest.
+bool LineAtRest(const classComm& port, const SimModem& modem, const LineCounts& from = {});
 
 // The simulated modem on the master side of a pseudo-terminal, and the termios control on its slave
 // through which a port object reaches it.
@@ -89,8 +96,8 @@ class PtyModem : public SimModem {
     platform::TermiosSerialPort& termios() { return *termios_; }
 
     // Runs the event loop while `running` holds, handing the program its time-out (`timeout`) only
-    // once the line has been still for kStillLineMs while `waiting` says its timer runs. The number
-    // of time-outs taken.
+    // while `waiting` says its timer runs and the line is at rest (LineAtRest). The number of
+    // time-outs taken.
     int run(const std::function<bool()>& running, const std::function<bool()>& waiting,
             const std::function<void()>& timeout);
 
@@ -98,6 +105,7 @@ class PtyModem : public SimModem {
     std::unique_ptr<platform::TermiosSerialPort> termios_;
     classComm* port_ = nullptr;
     CommCallbacks* receiver_ = nullptr;
+    LineCounts connected_;  // as the line opened
 };
 
 // A simulated modem behind a symbolic link, as a device that is unplugged and plugged in again: the

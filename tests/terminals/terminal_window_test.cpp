@@ -530,16 +530,18 @@ TEST_F(TerminalTest, HexRowsNeverSplitAByte) {
     }
 }
 
-// A flood of bytes without line ends into the primary port, both terminals and the offline
-// diagnostics open, as a line that never stops: what the panes and the receive path keep stays
-// bounded in bytes however long it goes on, not only a count of lines the stream never ends.
-TEST_F(TerminalTest, AFloodWithoutLineEndsKeepsWhatIsHeldBounded) {
-    formHexText* ascii = open(WindowId::terminalTextPrimary);
-    formHexText* hex = open(WindowId::terminalHexPrimary);
+// A flood of bytes without line ends into the primary port, a terminal and the offline diagnostics
+// open, as a line that never stops: what the pane and the receive path keep stays bounded in bytes
+// however long it goes on, not only a count of lines the stream never ends. A row for each kind of
+// terminal, so that each row's flood stays a share of its test program's run.
+class TerminalFloodTest : public TerminalTest, public ::testing::WithParamInterface<WindowId> {};
+
+TEST_P(TerminalFloodTest, AFloodWithoutLineEndsKeepsWhatIsHeldBounded) {
+    formHexText* w = open(GetParam());
     main->RunCommand("menuUtilsOffLineDiags");
-    ASSERT_TRUE(ascii && hex);
+    ASSERT_TRUE(w);
     auto shown = [&] {
-        for (formHexText* w : {ascii, hex}) w->rxSink()->flush();
+        w->rxSink()->flush();
         QCoreApplication::processEvents();
     };
     shown();
@@ -556,14 +558,18 @@ TEST_F(TerminalTest, AFloodWithoutLineEndsKeepsWhatIsHeldBounded) {
         if (i % 16 == 15) shown();
     }
     shown();
-    for (formHexText* w : {ascii, hex}) {
-        SCOPED_TRACE(w->windowTitle().toStdString());
-        EXPECT_LE(w->textRxedData->length(), kDefaultScrollback);
-        EXPECT_EQ(w->rxSink()->pendingLength(), 0u);
-    }
+    EXPECT_LE(w->textRxedData->length(), kDefaultScrollback);
+    EXPECT_EQ(w->rxSink()->pendingLength(), 0u);
     const double heldMb = static_cast<double>(tgx::test::HeapBytesInUse() - before) / 1048576;
-    EXPECT_LT(heldMb, 24) << "megabytes held after the flood";
+    // Half of what both terminals together were allowed when they shared one flood.
+    EXPECT_LT(heldMb, 12) << "megabytes held after the flood";
 }
+
+INSTANTIATE_TEST_SUITE_P(, TerminalFloodTest,
+                         ::testing::Values(WindowId::terminalTextPrimary, WindowId::terminalHexPrimary),
+                         [](const ::testing::TestParamInfo<WindowId>& info) {
+                             return info.param == WindowId::terminalTextPrimary ? "Ascii" : "Hex";
+                         });
 
 // A hex line framed with sync and escape characters is framed for the line as it runs, not as it
 // is set: a 7-bit override changes the sync character the frame starts with.

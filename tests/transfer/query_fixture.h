@@ -1,6 +1,7 @@
 // The query windows opened through the main window's commands, with the simulated modem either on
 // the primary port's fake serial control or behind its fake TCP socket as an NVX text link.
-// Time-outs are called by hand once the modem has nothing more on its way, so they cost no waiting.
+// The windows' own timers run: a test that calls a window's time-out by hand holds that window's
+// timers (HeldTimers, windowclock.h) while it does, so that a starved process adds none beside it.
 #pragma once
 
 #include <QCoreApplication>

@@ -17,23 +17,30 @@ namespace tgx::test {
 
 namespace {
 
+// What the test needs of a calibration window.
+struct CalibrationView {
+    TestModeProtocol* protocol = nullptr;
+    QPushButton* ok = nullptr;
+};
+
 template <typename Entry>
-QPushButton* OkOf(ToolWindow* tool) {
+CalibrationView ViewOf(ToolWindow* tool) {
     auto* entry = static_cast<Entry*>(tool);
-    return entry && entry->window() ? entry->window()->buttonOk : nullptr;
+    if (!entry || !entry->window()) return {};
+    return {&entry->window()->logic.protocol, entry->window()->buttonOk};
 }
 
 struct CalibrationWindow {
     const char* name;
     WindowId id;
-    QPushButton* (*ok)(ToolWindow*);
+    CalibrationView (*view)(ToolWindow*);
 };
 
 const CalibrationWindow kWindows[] = {
-    {"Power", WindowId::formProgPwr, &OkOf<ProgPwrWindow>},
-    {"Rssi", WindowId::formProgRssi, &OkOf<ProgRssiWindow>},
-    {"RxGain", WindowId::formRxGain, &OkOf<RxGainWindow>},
-    {"TempComp", WindowId::formTempComp, &OkOf<TempCompWindow>},
+    {"Power", WindowId::formProgPwr, &ViewOf<ProgPwrWindow>},
+    {"Rssi", WindowId::formProgRssi, &ViewOf<ProgRssiWindow>},
+    {"RxGain", WindowId::formRxGain, &ViewOf<RxGainWindow>},
+    {"TempComp", WindowId::formTempComp, &ViewOf<TempCompWindow>},
 };
 
 }  // namespace
@@ -54,15 +61,16 @@ class CalibrationLostPortTest : public QueryTest, public ::testing::WithParamInt
 
 TEST_P(CalibrationLostPortTest, OkOnALostLineSaysWhyAndWorksOnceTheDeviceIsBack) {
     ASSERT_TRUE(main->showOrFocus(GetParam().id, WindowOptions{}));
-    // The window reads the modem's settings first; then the cable is pulled.
-    ASSERT_TRUE(runEventsUntil(
-        [&] {
-            ToolWindow* fetch = tool(WindowId::formParmsGetCurrent);
-            return (!fetch || !fetch->loaded()) && modem.pendingReplies() == 0;
-        },
-        5000));
-    QPushButton* ok = GetParam().ok(tool(GetParam().id));
-    ASSERT_TRUE(ok);
+    const CalibrationView view = GetParam().view(tool(GetParam().id));
+    ASSERT_TRUE(view.protocol && view.ok);
+    QPushButton* ok = view.ok;
+    // The window has taken the modem's settings (the fetch starts a turn after the window opens,
+    // so its window being absent says nothing yet), and nothing is on its way; then the cable is
+    // pulled.
+    ASSERT_TRUE(runEventsUntil([&] {
+        ToolWindow* fetch = tool(WindowId::formParmsGetCurrent);
+        return view.protocol->parmsArrived && (!fetch || !fetch->loaded()) && modem.pendingReplies() == 0;
+    })) << boxTexts();
     ASSERT_TRUE(ok->isEnabled());
     boxes.clear();
     // Still away when the port tries it again by itself.

@@ -34,27 +34,15 @@ class CalibrationPtyTest : public ::testing::Test {
         currentParms = RadioParms{};
     }
 
-    // Bytes cross the kernel, so the logic's time-out is due only once the line has been still for a
-    // good while; the guard is generous for a loaded machine. The number of time-outs taken.
+    // The logic's time-out is handed over only while the line is at rest (every byte taken at the
+    // other end, nothing on its way). The number of time-outs taken.
     template <typename Logic, typename Host>
     int runPty(Logic& logic, Host& host) {
-        int timeouts = 0;
-        uint64_t moved = 0;
-        QElapsedTimer still, guard;
-        still.start();
-        guard.start();
-        while (logic.protocol.requestInFlight() && guard.elapsed() < kEventLimitMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            const uint64_t now = modem.bytesIn + modem.bytesOut;
-            if (now != moved || modem.pendingReplies() > 0) {
-                moved = now;
-                still.restart();
-            } else if (host.timerRunning && still.elapsed() > kStillLineMs) {
-                ++timeouts;
-                logic.onTimeout();
-                still.restart();
-            }
-        }
+        const int timeouts = RunUntilQuiet({.running = [&] { return logic.protocol.requestInFlight(); },
+                                            .atRest = [this] { return LineAtRest(portPrimary(), modem); },
+                                            .waiting = [&] { return host.timerRunning; },
+                                            .timeout = [&] { logic.onTimeout(); },
+                                            .limitMs = kEventLimitMs});
         EXPECT_FALSE(logic.protocol.requestInFlight()) << "the modem never finished answering";
         return timeouts;
     }

@@ -52,30 +52,16 @@ class TunePtyTest : public ::testing::Test {
         dacDefaults = DacDefaults{};
     }
 
-    // Until nothing is awaited. Bytes cross the kernel, so the logic's time-out is due only once the
-    // line has been still for a good while; the guards are generous for a loaded machine, and a
-    // time-out costs waiting only when one is really taken. The number of time-outs taken.
+    // Until nothing is awaited; the logic's time-out is handed over only while the line is at rest
+    // (every byte taken at the other end, nothing on its way). The number of time-outs taken.
     int settle() {
-        int timeouts = 0;
-        uint64_t moved = 0;
-        QElapsedTimer still, guard;
-        still.start();
-        guard.start();
         const auto busy = [this] {
             return logic.protocol.requestInFlight() || logic.protocol.resetInProgress();
         };
-        while (busy() && guard.elapsed() < kEndToEndLimitMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            const uint64_t now = modem.bytesIn + modem.bytesOut;
-            if (now != moved || modem.pendingReplies() > 0) {
-                moved = now;
-                still.restart();
-            } else if (host.timerRunning && still.elapsed() > kStillLineMs) {
-                ++timeouts;
-                logic.onTimeout();
-                still.restart();
-            }
-        }
+        const int timeouts = RunUntilQuiet({.running = busy,
+                                            .atRest = [this] { return LineAtRest(portPrimary(), modem); },
+                                            .waiting = [this] { return host.timerRunning; },
+                                            .timeout = [this] { logic.onTimeout(); }});
         EXPECT_FALSE(busy()) << "the modem never finished answering; last: "
                              << (modem.commands.empty() ? "" : modem.commands.back());
         return timeouts;

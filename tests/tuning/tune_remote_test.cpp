@@ -59,7 +59,9 @@ class TuneRemoteTest : public QueryTest {
     void SetUp() override {
         QueryTest::SetUp();
         platform::SetDdeFolderForTests(scratch.path("dde"));
-        platform::SetDdeTimeoutForTests(4000);
+        // No time-out of the service is under test here: it fires only where the other end is
+        // gone, never because a busy machine kept this process waiting.
+        platform::SetDdeTimeoutForTests(kEventLimitMs);
         modem.prefer("testmode");
         peerSource.setItem("cmd", "");
         ASSERT_TRUE(peerSource.offer()) << peerSource.error();

@@ -49,21 +49,22 @@ TEST(PtyNullModem, BytesTheFarPortCannotTakeYetWaitInsteadOfBeingLost) {
         if (n > 0) written += static_cast<size_t>(n);
         return n > 0;
     };
-    QElapsedTimer limit, still;
+    // Until the near terminal refuses a write while the cable holds bytes for the far one: the
+    // cable has stopped reading the near side.
+    QElapsedTimer limit;
     limit.start();
-    still.start();
-    bool held = false;
-    while (written < sent.size() && still.elapsed() < 300 && limit.elapsed() < 10000) {
-        if (writeMore()) still.restart();
+    bool heldUp = false;
+    while (written < sent.size() && !heldUp && limit.elapsed() < kEventLimitMs) {
+        heldUp = !writeMore() && cable.onItsWay();
         QCoreApplication::processEvents();
-        held = held || cable.onItsWay();
     }
-    EXPECT_TRUE(held) << "the far terminal never filled";
-    EXPECT_LT(written, sent.size()) << "the near port was never held up";
+    EXPECT_TRUE(heldUp) << "the near port was never held up";
+    EXPECT_LT(written, sent.size()) << "the far terminal took everything unread";
 
     std::string received;
     char buffer[4096];
-    while (received.size() < sent.size() && limit.elapsed() < 20000) {
+    limit.restart();
+    while (received.size() < sent.size() && limit.elapsed() < kEventLimitMs) {
         writeMore();
         QCoreApplication::processEvents();
         const ssize_t n = ::read(far, buffer, sizeof buffer);

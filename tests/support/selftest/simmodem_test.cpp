@@ -48,41 +48,23 @@ std::string request(const std::string& text, const std::string& letters = "P") {
     return f + check;
 }
 
-// Whether the bytes end inside a frame: its EOT or its check character is still to come.
-bool endsInsideAFrame(const std::string& bytes) {
-    const size_t soh = bytes.rfind(kSoh);
-    if (soh == std::string::npos) return false;
-    const size_t eot = bytes.find(kEot, soh);
-    return eot == std::string::npos || eot + 1 >= bytes.size();
+// What came back, as the program's own decoder takes it: one-character answers (unit address -1,
+// the character as the opcode) and frames, transparent ones included.
+std::vector<DmpMessage> decodedFrames(std::string_view bytes) {
+    static MessageStore<DmpMessage> store;
+    DmpDecoder decoder(store, kPrimarySlotBase);
+    std::vector<DmpMessage> frames;
+    while (!bytes.empty()) {
+        const DecodeResult r = decoder.feed(bytes);
+        for (int k = 0; k < r.count; ++k) frames.push_back(decoder.ring().at(r.ringIndex(k)));
+        if (r.consumed == 0) break;
+        bytes.remove_prefix(r.consumed);
+    }
+    return frames;
 }
 
-// What came back, split into one-character answers and frames (opcode and data).
-struct Piece {
-    char opcode;  // 0 for a lone character
-    std::string letters, data;
-    char lone = 0;
-};
-
-std::vector<Piece> split(const std::string& bytes) {
-    std::vector<Piece> pieces;
-    for (size_t i = 0; i < bytes.size();) {
-        if (bytes[i] != kSoh) {
-            pieces.push_back({0, "", "", bytes[i++]});
-            continue;
-        }
-        const size_t dot = bytes.find('.', i);
-        const size_t stx = bytes.find(kStx, i);
-        const size_t eot = bytes.find(kEot, stx);
-        EXPECT_NE(eot, std::string::npos);
-        if (eot == std::string::npos) break;
-        char check = 0;
-        for (size_t k = i; k <= eot + 1 && k < bytes.size(); ++k) check ^= bytes[k];
-        EXPECT_EQ(check, 0) << "frame check";
-        pieces.push_back(
-            {bytes[dot + 2], bytes.substr(i + 1, dot - i - 1), bytes.substr(stx + 1, eot - stx - 1)});
-        i = eot + 2;
-    }
-    return pieces;
+bool isLone(const DmpMessage& m, char c) {
+    return m.unitAddress == -1 && m.opCode == c;
 }
 
 class SimModemTest : public ::testing::Test {
@@ -97,15 +79,15 @@ class SimModemTest : public ::testing::Test {
         modem.attach(port);
     }
     // Sends one request and collects everything the modem says until it falls quiet.
-    std::vector<Piece> ask(const std::string& text, const std::string& letters = "P") {
+    std::vector<DmpMessage> ask(const std::string& text, const std::string& letters = "P") {
         port.write(request(text, letters));
         runEventsUntil([this] { return modem.pendingReplies() == 0; });
-        return split(port.readAll());
+        return decodedFrames(port.readAll());
     }
-    static std::string frameData(const std::vector<Piece>& pieces) {
+    static std::string frameData(const std::vector<DmpMessage>& pieces) {
         std::string data;
-        for (const Piece& p : pieces)
-            if (p.opcode) data += p.data;
+        for (const DmpMessage& p : pieces)
+            if (p.unitAddress != -1) data += p.data;
         return data;
     }
 
@@ -163,9 +145,9 @@ TEST_F(SimModemTest, ReplyFormsAckAndLineEnds) {
         modem.lineEnd = c.lineEnd;
         const auto list = ask("LIST");
         ASSERT_FALSE(list.empty());
-        EXPECT_EQ(list.front().lone == kAck, c.ack == SimModem::Ack::EveryRequest);
-        EXPECT_EQ(list.back().opcode, 's');
-        EXPECT_EQ(list.back().letters, "A");
+        EXPECT_EQ(isLone(list.front(), kAck), c.ack == SimModem::Ack::EveryRequest);
+        EXPECT_EQ(list.back().opCode, 's');
+        EXPECT_EQ(list.back().unitAddress, 1);
         EXPECT_EQ(list.back().data.rfind("001: V2.21 P=", 0), 0u) << list.back().data;
         EXPECT_TRUE(list.back().data.ends_with(std::string("BF=0000/0000") + c.end)) << list.back().data;
 
@@ -177,7 +159,7 @@ TEST_F(SimModemTest, ReplyFormsAckAndLineEnds) {
         modem.memoryBytes[0x1A2B] = 0xC3;
         const auto mem = ask("MEM 1A2B");
         ASSERT_EQ(mem.size(), 2u);
-        EXPECT_EQ(mem[0].lone, kAck);
+        EXPECT_TRUE(isLone(mem[0], kAck));
         EXPECT_EQ(mem[1].data, std::string("001:1A2B C3 ") + c.end);
     }
 }
@@ -187,8 +169,8 @@ TEST_F(SimModemTest, ReplyFormsAckAndLineEnds) {
 TEST_F(SimModemTest, DeckDumpFramesByBlockOrBySize) {
     const auto byBlock = ask("DECK00NOVPARD");
     std::vector<std::string> frames;
-    for (const Piece& p : byBlock)
-        if (p.opcode) frames.push_back(p.data);
+    for (const DmpMessage& p : byBlock)
+        if (p.unitAddress != -1) frames.push_back(p.data);
     ASSERT_EQ(frames.size(), 17u);
     EXPECT_EQ(frames[0].rfind("001:Radio Deck  0\r000:", 0), 0u);
     EXPECT_EQ(frames[0].size(), 18 + 4 + 80 + 1u);
@@ -199,8 +181,8 @@ TEST_F(SimModemTest, DeckDumpFramesByBlockOrBySize) {
     modem.maxFrameData = 64;
     const auto bySize = ask("DECK00NOVPARD");
     EXPECT_EQ(frameData(bySize), frameData(byBlock));
-    for (const Piece& p : bySize) {
-        if (p.opcode) {
+    for (const DmpMessage& p : bySize) {
+        if (p.unitAddress != -1) {
             EXPECT_LE(p.data.size(), 64u);
         }
     }
@@ -215,10 +197,10 @@ TEST_F(SimModemTest, ResetRestartsAsTheProgrammedUnit) {
 
     const auto reset = ask("STATIONRESET");
     ASSERT_EQ(reset.size(), 3u);
-    EXPECT_EQ(reset[0].lone, kAck);
-    EXPECT_EQ(reset[1].opcode, 'r');
-    EXPECT_EQ(reset[1].letters, "G");
-    EXPECT_EQ(reset[2].lone, kEnq);
+    EXPECT_TRUE(isLone(reset[0], kAck));
+    EXPECT_EQ(reset[1].opCode, 'r');
+    EXPECT_EQ(reset[1].unitAddress, 7);
+    EXPECT_TRUE(isLone(reset[2], kEnq));
     EXPECT_EQ(modem.unitId, 7);
 
     EXPECT_EQ(frameData(ask("")).substr(0, 18), "007:VANTORELL v2.2");
@@ -328,34 +310,27 @@ TEST_F(SimModemTest, CommandGroupsPlugInByRegistration) {
 
 namespace {
 
-// Each piece as one line of text: "<06>" for a lone character, "[sA] data" for a frame.
-std::string described(const std::vector<Piece>& pieces) {
+// Each message as one line of text: "<06>" for a one-character answer, "[s1]data" for a frame (its
+// opcode and its unit).
+std::string described(const std::vector<DmpMessage>& messages) {
     std::string out;
-    for (const Piece& p : pieces) {
-        if (!p.opcode) {
+    for (const DmpMessage& m : messages) {
+        if (m.unitAddress == -1) {
             char lone[8];
-            std::snprintf(lone, sizeof lone, "<%02X>", static_cast<unsigned char>(p.lone));
+            std::snprintf(lone, sizeof lone, "<%02X>", static_cast<unsigned char>(m.opCode));
             out += lone;
         } else {
-            out += std::string("[") + p.opcode + p.letters + "]" + p.data;
+            out += "[" + std::string(1, static_cast<char>(m.opCode)) +
+                   std::to_string(static_cast<int>(m.unitAddress)) + "]" + m.data;
         }
         out += "\n";
     }
     return out;
 }
 
-// The frames of a stream as the program's own decoder takes them, transparent ones included.
-std::vector<DmpMessage> decodedFrames(std::string_view bytes) {
-    static MessageStore<DmpMessage> store;
-    DmpDecoder decoder(store, kPrimarySlotBase);
-    std::vector<DmpMessage> frames;
-    while (!bytes.empty()) {
-        const DecodeResult r = decoder.feed(bytes);
-        for (int k = 0; k < r.count; ++k) frames.push_back(decoder.ring().at(r.ringIndex(k)));
-        if (r.consumed == 0) break;
-        bytes.remove_prefix(r.consumed);
-    }
-    return frames;
+// Whether a message is the answer to LIST from unit 1.
+bool isListAnswer(const DmpMessage& m) {
+    return m.opCode == 's' && m.unitAddress == 1 && m.data.starts_with("001: V");
 }
 
 }  // namespace
@@ -404,36 +379,30 @@ class SimModemProgram : public ShellTest {
         port.setPortNumber(1);
         return port.open();
     }
-    // Everything that arrives until the line has been still for a while; a frame cut off is still
-    // arriving, however long the line was still.
-    std::string collect(int stillMs = 400) {
+    // Everything that arrives until `enough` holds of it.
+    std::string collectUntil(const std::function<bool(const std::string& received)>& enough) {
         std::string received;
-        QElapsedTimer still;
-        still.start();
-        runEventsUntil([&] {
-            const std::string more = port.readAll();
-            if (!more.empty()) still.restart();
-            received += more;
-            return still.elapsed() > stillMs && !endsInsideAFrame(received);
-        });
+        EXPECT_TRUE(runEventsUntil([&] {
+            received += port.readAll();
+            return enough(received);
+        })) << received.size()
+            << " bytes";
         return received;
     }
-    // Everything that arrives in that time.
-    std::string collectFor(int ms) {
-        std::string received;
-        QElapsedTimer clock;
-        clock.start();
-        runEventsUntil(
-            [&] {
-                received += port.readAll();
-                return clock.elapsed() > ms;
-            },
-            ms + 1000);
-        return received;
+    // The request's answer. LIST to unit 1 follows it as a marker: the modem answers in the order it
+    // is asked, so what arrives before the marker's answer (its acknowledgement and its frame) is
+    // the whole answer to the request, however long either program is kept from running.
+    std::vector<DmpMessage> answerTo(const std::string& text, const std::string& letters) {
+        port.write(request(text, letters) + request("LIST", "A"));
+        std::vector<DmpMessage> messages = decodedFrames(collectUntil([](const std::string& received) {
+            return std::ranges::any_of(decodedFrames(received), isListAnswer);
+        }));
+        messages.erase(std::ranges::find_if(messages, isListAnswer), messages.end());
+        if (!messages.empty() && isLone(messages.back(), kAck)) messages.pop_back();
+        return messages;
     }
     std::string ask(const std::string& text, const std::string& letters) {
-        port.write(request(text, letters));
-        return described(split(collect()));
+        return described(answerTo(text, letters));
     }
 
     platform::TermiosSerialPort port{ini()};
@@ -450,13 +419,13 @@ TEST_F(SimModemProgram, DefaultsAnswerTheDiagnosticsTestModeAndLinkTest) {
         const char* starts;   // how the answer starts
     };
     for (const Case& c : {
-             Case{"DIAG", "A", "<06>\n[sA]001:Unit ID=001,FPWR=04.5,RPWR=00.2,RSSI=-085,Remote RSSI=-090,"},
-             {"DIAG", "B", "<06>\n[sA]002:Unit ID=002,FPWR="},
+             Case{"DIAG", "A", "<06>\n[s1]001:Unit ID=001,FPWR=04.5,RPWR=00.2,RSSI=-085,Remote RSSI=-090,"},
+             {"DIAG", "B", "<06>\n[s1]002:Unit ID=002,FPWR="},
              {"DIAG", "D", ""},  // unit 4 is out of reach
-             {"ONTP", "A", "<06>\n[sA]001:Ok\r\n"},
-             {"GETRawRSSI", "A", "<06>\n[sA]001:Raw_RSSI: 5A\r\n"},
-             {"TXON 1", "A", "<06>\n[sA]001:Ok\r\n"},
-             {"LISTX ABCDEF", "C", "<06>\n[gC]"},
+             {"ONTP", "A", "<06>\n[s1]001:Ok\r\n"},
+             {"GETRawRSSI", "A", "<06>\n[s1]001:Raw_RSSI: 5A\r\n"},
+             {"TXON 1", "A", "<06>\n[s1]001:Ok\r\n"},
+             {"LISTX ABCDEF", "C", "<06>\n[g3]"},
          }) {
         const std::string answer = ask(c.text, c.letters);
         EXPECT_EQ(answer.substr(0, std::strlen(c.starts)), c.starts) << c.text << " to " << c.letters;
@@ -471,11 +440,35 @@ TEST_F(SimModemProgram, DefaultsAnswerTheDiagnosticsTestModeAndLinkTest) {
 TEST_F(SimModemProgram, OptionsChooseUnitsAnswersAndOnlineReports) {
     ASSERT_TRUE(start({"--remote-units", "4", "--prefer", "testmode", "--online-every", "1"}))
         << port.lastError();
-    EXPECT_EQ(ask("DIAG", "B"), "");
-    EXPECT_EQ(ask("DIAG", "A").substr(0, 25), "<06>\n[sA]001::UNIT ID=1,F");
+    // The online reports arrive whenever they are due, among the answers.
+    const auto answerOnly = [&](const std::string& text, const std::string& letters) {
+        std::vector<DmpMessage> answer = answerTo(text, letters);
+        std::erase_if(answer, [](const DmpMessage& m) { return m.opCode == 'g'; });
+        return described(answer);
+    };
+    EXPECT_EQ(answerOnly("DIAG", "B"), "");
+    EXPECT_EQ(answerOnly("DIAG", "A").substr(0, 25), "<06>\n[s1]001::UNIT ID=1,F");
+
+    // Each round of reports goes out own unit first, then the remote ones in order: a report of the
+    // last unit after one of the first ends a whole round.
+    const auto roundEnded = [](const std::vector<int>& units, int first, int last) {
+        const auto firstAt = std::ranges::find(units, first);
+        return firstAt != units.end() && std::find(firstAt, units.end(), last) != units.end();
+    };
+    const auto reportsIn = [](const std::string& received) {
+        std::vector<DmpMessage> reports = decodedFrames(received);
+        std::erase_if(reports, [](const DmpMessage& m) { return m.opCode != 'g'; });
+        return reports;
+    };
+    const auto senders = [](const std::vector<DmpMessage>& reports) {
+        std::vector<int> units;
+        for (const DmpMessage& m : reports) units.push_back(static_cast<int>(m.unitAddress));
+        return units;
+    };
+    const std::vector<DmpMessage> reports = reportsIn(collectUntil(
+        [&](const std::string& received) { return roundEnded(senders(reportsIn(received)), 1, 4); }));
     std::set<int> units;
-    for (const DmpMessage& m : decodedFrames(collectFor(2500))) {
-        if (m.opCode != 'g') continue;
+    for (const DmpMessage& m : reports) {
         OnlineDiagRecord r;
         ASSERT_TRUE(DecodeDiagPacket(r, m.data)) << m.data.size();
         EXPECT_EQ(r.unitId, m.unitAddress) << "sent from its own address";
@@ -488,11 +481,27 @@ TEST_F(SimModemProgram, OptionsChooseUnitsAnswersAndOnlineReports) {
     stop();
 
     ASSERT_TRUE(start({"--online-every", "1", "--online-lines"})) << port.lastError();
-    const std::string text = collectFor(2500);
+    // The whole lines received and the units they came from.
+    const auto linesIn = [](const std::string& text) {
+        std::vector<std::string> lines;
+        for (size_t from = 0, end; (end = text.find("\r\n", from)) != std::string::npos; from = end + 2)
+            lines.push_back(text.substr(from, end - from));
+        return lines;
+    };
+    const auto lineSenders = [&](const std::string& text) {
+        std::vector<int> units;
+        for (const std::string& line : linesIn(text)) {
+            OnlineDiagRecord r;
+            units.push_back(DecodeDiagLine(r, line) ? r.unitId : -1);
+        }
+        return units;
+    };
+    const std::string text =
+        collectUntil([&](const std::string& received) { return roundEnded(lineSenders(received), 1, 3); });
     units.clear();
-    for (size_t from = 0, end; (end = text.find("\r\n", from)) != std::string::npos; from = end + 2) {
+    for (const std::string& line : linesIn(text)) {
         OnlineDiagRecord r;
-        ASSERT_TRUE(DecodeDiagLine(r, text.substr(from, end - from))) << text.substr(from, end - from);
+        ASSERT_TRUE(DecodeDiagLine(r, line)) << line;
         EXPECT_EQ(r.localRssi, -85);
         EXPECT_EQ(r.remoteRssi, -90);
         units.insert(r.unitId);
