@@ -142,17 +142,13 @@ int32_t classComm::transmitNow(const std::string& text) {
     addCounter(txBytes_, static_cast<uint32_t>(count));
     if (serial_.writeFailed()) {
         ++sendFailures_;
-<<<<<<< HEAD
-        reportControlError(kCouldNotSendData);
-=======
         // A write that found the device gone closed the control: that is the line lost, told once,
         // not a send that failed on a line still there.
         if (!commCtrl()->isOpen()) {
             deviceWentAway();
             return 0;
         }
-        reportControlError("Could Not Send Data For Com Port ");
->>>>>>> steady
+        reportControlError(kCouldNotSendData);
         return count;
     }
     if (count > 0 || !txQueue_.empty()) {
