@@ -158,7 +158,6 @@ bool classComm::changeLineSettings(int32_t baud, int16_t dataBits, int16_t stopB
     workingStopBits_ = stopBits;
     workingParityStr_ = parity;
     const bool ok = serial_.changeSettings(workingLineSettings(), txQueue_.size(), failurePhrase);
-    bytesPerSecond_ = GetBytesPerSecond();
     if (!ok) return reportControlError(failurePhrase);
     outputCapacity_ = calcOutputCapacity();
     serial_.setOutputCapacity(outputCapacity_);
@@ -214,9 +213,6 @@ bool classComm::openSerialLine(bool reportFailure) {
         rtsState_ = commCtrl()->rts();
         dtrState_ = commCtrl()->dtr();
     }
-    // From the settings just loaded, whether or not the port was open before.
-    bytesPerSecond_ =
-        bytesPerSecondOf(workingBaudRate_, workingDataBits_, workingStopBits_, workingParityStr_);
     if (failed) {
         comPortOpen = false;
         openFailed_ = true;

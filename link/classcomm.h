@@ -671,7 +671,6 @@ class classComm : public QObject {
     std::string workingParityStr_ = "n";
     PortTxMode workingTxMode_ = PortTxMode::BufferedNoHandshake;
     bool workingIgnoreDCD_ = true;
-    double bytesPerSecond_ = 960;
     int dmpBaudIndex_ = 0;
     std::array<int32_t, 3> dmpBaudList_{9600, 19200, 38400};
     int32_t dcdWaitTicks_ = 0, ctsOnWaitTicks_ = 0, ctsOffWaitTicks_ = 0;

@@ -154,9 +154,8 @@ int32_t classComm::transmitNow(const std::string& text) {
     if (count > 0 || !txQueue_.empty()) {
         txInFlight_ = true;
         lastOutputCount_ = commCtrl()->outputCount();
-        const double outstanding = lastOutputCount_ + static_cast<double>(txQueue_.size());
         drainDeadline_ = platform::MonotonicSeconds() + kDrainSlackSeconds +
-                         (bytesPerSecond_ > 0 ? outstanding / bytesPerSecond_ : 0.0);
+                         serial_.outputSeconds(lastOutputCount_, txQueue_.size());
         if (!outputWatch_.isActive()) outputWatch_.start();
     }
     return count;
@@ -194,11 +193,9 @@ void classComm::watchOutput() {
     const int queued = commCtrl()->outputCount();
     const double now = platform::MonotonicSeconds();
     const bool waiting = dcdWaitTicks_ != 0 || ctsOnWaitTicks_ != 0 || ctsOffWaitTicks_ != 0;
-    if (queued < lastOutputCount_) {
-        const double outstanding = queued + static_cast<double>(txQueue_.size());
-        drainDeadline_ =
-            now + kDrainSlackSeconds + (bytesPerSecond_ > 0 ? outstanding / bytesPerSecond_ : 0.0);
-    }
+    // Bytes written before a change of rate still leave at the rate they were written at.
+    if (queued < lastOutputCount_)
+        drainDeadline_ = now + kDrainSlackSeconds + serial_.outputSeconds(queued, txQueue_.size());
     lastOutputCount_ = queued;
     if (!txQueue_.empty() && !waiting && queued < outputCapacity_) {
         flushTxQueue();

@@ -214,7 +214,10 @@ RequestEvent RequestEngine::resendAs(Request request) {
 
 RequestEvent RequestEngine::onMessage(const DmpMessage& message) {
     if (!busy() || !request_.reply) return RequestEvent::None;
+    if (IsTextReply(message) && !fromAnsweringUnit(message)) return RequestEvent::None;
     ReplyVerdict verdict = request_.reply(message, collected_);
+    if (verdict == ReplyVerdict::Complete && IsTextReply(message) && message.unitAddress >= 0)
+        answeredFrom_ = message.unitAddress;
     // Another unit's words the test kept (a parser passes them over as it looks for the reply) are
     // no progress of the reply: on a line where others never fall quiet they would hold the
     // request up for ever.
@@ -233,6 +236,12 @@ RequestEvent RequestEngine::onMessage(const DmpMessage& message) {
 bool RequestEngine::fromAwaitedUnit(const DmpMessage& message) const {
     // A one-character answer carries no address.
     return awaitedUnit_ <= 0 || message.unitAddress < 0 || message.unitAddress == awaitedUnit_;
+}
+
+bool RequestEngine::fromAnsweringUnit(const DmpMessage& message) const {
+    const std::vector<double>& units = request_.answeringUnits;
+    return awaitedUnit_ != 0 || units.empty() || message.unitAddress < 0 ||
+           std::find(units.begin(), units.end(), message.unitAddress) != units.end();
 }
 
 RequestEvent RequestEngine::onRawText(const std::string& text) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "link/classcomm.h"
 #include "link/commandsenders.h"
@@ -103,6 +104,10 @@ struct Request {
     std::function<void()> beforeResend;
     // Whether a resend advances the main window's resend counter.
     bool countResends = true;
+    // A request to the modem on the line (unit 0): the units whose text answers it, as the run knows
+    // that modem (the unit its answers came from, a short ID the run gave it). Another unit's text
+    // is no answer of it, and leaves its time-out running. Empty: whichever unit answers.
+    std::vector<double> answeringUnits;
     // The request writes into the modem's working values, which only a later save keeps: once it
     // has gone out, the modem is half-written until the window says its writes were saved.
     bool writes = false;
@@ -209,6 +214,8 @@ class RequestEngine {
     void forgetWrites() { unsavedWrites_ = writeSent_ = false; }
 
     bool busy() const { return phase_ != Phase::Idle; }
+    // The unit whose text frame completed the last request answered; -1 before any.
+    double answeredFrom() const { return answeredFrom_; }
     int retryCount() const { return retryCount_; }
     // Whether the next time-out of the request in flight still resends it (or waits on) rather than
     // ending it: a caller whose resend runs its operation's start again, with what that shows, asks
@@ -243,6 +250,8 @@ class RequestEngine {
     RequestEvent take(ReplyVerdict verdict);
     // The message comes from the unit the request was addressed to, or may (the modem on the line).
     bool fromAwaitedUnit(const DmpMessage& message) const;
+    // A text message to a request for the modem on the line comes from a unit that answers it.
+    bool fromAnsweringUnit(const DmpMessage& message) const;
     // Starts an attempt's wait for the reply: one full interval, within the attempt's bound.
     void arm();
     // Starts the response timer for `ms`, or for what is left of the attempt where that is less.
@@ -261,6 +270,7 @@ class RequestEngine {
     // The unit the request in flight was addressed to, as its send noted on the port; -1 or 0 when
     // any unit's reply may be its answer.
     double awaitedUnit_ = -1;
+    double answeredFrom_ = -1;
     bool unsavedWrites_ = false;
     bool writeSent_ = false;  // the write in flight went out
     int32_t lineLossesAtBegin_ = 0;

@@ -65,11 +65,27 @@ bool SerialTransport::changeSettings(const platform::LineSettings& settings, siz
     return true;
 }
 
-double SerialTransport::lineSeconds(double bytes) const {
-    const platform::LineSettings& s = ctrl_->settings();
+double SerialTransport::lineSeconds(const platform::LineSettings& s, double bytes) {
     const double rate = detail::bytesPerSecondOf(s.baud, static_cast<int16_t>(s.dataBits),
                                                  static_cast<int16_t>(s.stopBits), std::string(1, s.parity));
     return rate > 0 ? bytes / rate : 0.0;
+}
+
+double SerialTransport::lineSeconds(double bytes) const {
+    return lineSeconds(ctrl_->settings(), bytes);
+}
+
+double SerialTransport::outputSeconds(int queued, size_t held) const {
+    if (!ctrl_) return 0.0;
+    double seconds = lineSeconds(static_cast<double>(std::max(queued, 0)));
+    const platform::LineSettings* at = &ctrl_->settings();
+    for (const Change& change : changes_) {
+        const size_t part = std::min(held, change.bytesAhead);
+        seconds += lineSeconds(*at, static_cast<double>(part));
+        held -= part;
+        at = &change.settings;
+    }
+    return seconds + lineSeconds(*at, static_cast<double>(held));
 }
 
 bool SerialTransport::lineClear(double now) const {

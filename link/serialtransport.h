@@ -56,6 +56,10 @@ class SerialTransport : public PortTransport {
     int outputCount() const { return ctrl_ ? ctrl_->outputCount() : 0; }
     // The most bytes the port keeps queued in the control's output.
     void setOutputCapacity(int32_t capacity) { capacity_ = capacity; }
+    // How long the output takes on the line: `queued` bytes in the control and the first `held` the
+    // port holds back for it, each at the settings it goes out at (those the control works at, then
+    // those of each change waiting, in turn), not at the settings last asked for.
+    double outputSeconds(int queued, size_t held) const;
 
     // PortTransport: opens the device (unless the port holds it open already), applies the line
     // settings and drops the lines; false when any step failed (the device is then closed).
@@ -84,6 +88,7 @@ class SerialTransport : public PortTransport {
     void giveUpFront(double now);
     // How long `bytes` take on the line at the settings the control works at now.
     double lineSeconds(double bytes) const;
+    static double lineSeconds(const platform::LineSettings& settings, double bytes);
     // Nothing written at the control's present settings is still on its way.
     bool lineClear(double now) const;
 

@@ -213,6 +213,7 @@ void ParmsRdWrLogic::ok() {
     runLineLosses_ = port().GetLineLosses();
     engine_.forgetWrites();
     modemSerial_.reset();
+    modemUnit_ = -1;
     owedSaves_ = 0;
     modemSaved_ = false;
     const char* reading = nullptr;
@@ -387,6 +388,7 @@ bool ParmsRdWrLogic::sourceCheck(const std::string& misfits, bool offerCancel) {
 
 void ParmsRdWrLogic::StartProgramming() {
     host_.setPercent(0);
+    modemUnit_ = engine_.answeredFrom();
     engine_.cancel();
     RadioParms& t = transferParms_;
     if (!IsParmsVerSupported(t.VersionInfo, t.ListInfo) || !IsRadioVerSupported(t.VersionInfo, t.ListInfo)) {
@@ -690,20 +692,10 @@ bool ParmsRdWrLogic::sendWrite(classComm& port, TransferState state) {
             const bool extended =
                 SupportsXStationReset(t.VersionInfo, IsNvxLink(port)) && parmMode != Mode::TalvoraReset;
             retryLimit_ = extended ? kXResetRestartLimit : kResetRestartLimit;
-            const bool sent =
-                SendDmpCommand(port, extended ? "XSTATIONRESET 00" : "STATIONRESET", dstID, kTextOpcode);
-            // The setup port takes the rate just programmed; the port holds the change until the
-            // reset command has left at the rate the modem still listens at.
-            const bool movesPort = (parmMode >= Mode::Copy && parmMode <= Mode::Program) ||
-                                   (parmMode >= Mode::CopyCurrentProduction && parmMode <= Mode::Last);
-            if (movesPort) {
-                const int32_t rate = t.Device2Parms.port.dteBaudRate == kDteCode19200 ? 19200 : 9600;
-                if (port.dmpBaudRate != rate) {
-                    port.dmpBaudRate = rate;
-                    port.OverrideDmpSettings();
-                }
-            }
-            return sent;
+            // At the rate the modem listens at: it moves to the rate just programmed only once it
+            // has taken the reset (followProgrammedRate), so a send it did not acknowledge goes
+            // again where it still listens.
+            return SendDmpCommand(port, extended ? "XSTATIONRESET 00" : "STATIONRESET", dstID, kTextOpcode);
         }
         default:
             return true;
@@ -719,6 +711,7 @@ Request ParmsRdWrLogic::writeRequest(TransferState state) {
     if (state >= S::Reset) r.failureText += savedIdNote();
     r.refusalText = "The modem refused " + step + ":";
     r.writes = state >= S::Comment && state <= S::ParmSave;
+    if (modemUnit_ >= 0) r.answeringUnits = {modemUnit_, static_cast<double>(heldShortId())};
     switch (state) {
         case S::CwidSet:
             // The modem answers with its CWID readout, which must hold what was sent.
@@ -849,6 +842,7 @@ void ParmsRdWrLogic::confirmed() {
             AskForReset(false);
             break;
         case S::Reset:
+            followProgrammedRate();
             // On NVX "250 OK" ends it; no restart messages are awaited there.
             if (IsNvxLink(port()))
                 completion();
@@ -901,6 +895,20 @@ void ParmsRdWrLogic::ResetModem() {
         return;
     }
     setState(S::Reset);
+}
+
+// The modem acknowledged the reset, at the rate it listened at, and restarts at the setup-port rate
+// just programmed: the port follows it there before its restart message comes. The port holds the
+// change until what it wrote at the old rate has crossed the line.
+void ParmsRdWrLogic::followProgrammedRate() {
+    const bool movesPort = (parmMode >= Mode::Copy && parmMode <= Mode::Program) ||
+                           (parmMode >= Mode::CopyCurrentProduction && parmMode <= Mode::Last);
+    if (!movesPort) return;
+    classComm& p = port();
+    const int32_t rate = transferParms_.Device2Parms.port.dteBaudRate == kDteCode19200 ? 19200 : 9600;
+    if (p.dmpBaudRate == rate) return;
+    p.dmpBaudRate = rate;
+    p.OverrideDmpSettings();
 }
 
 void ParmsRdWrLogic::completion() {

@@ -146,6 +146,7 @@ class ParmsRdWrLogic {
     void SendFactoryDefaults();
     void AskForReset(bool skipPrompt);
     void ResetModem();
+    void followProgrammedRate();
     void completion();
     void FinishTransfer();
     void invalidMode();
@@ -184,6 +185,9 @@ class ParmsRdWrLogic {
     // it (with those an earlier run cut short left it owing), and whether it now keeps what this run
     // programmed.
     std::optional<double> modemSerial_;
+    // The unit the modem on the line answered this run's read from (-1: not read): its writes are
+    // confirmed by that unit, or by the short ID the run gives it, never by another unit's words.
+    double modemUnit_ = -1;
     int owedSaves_ = 0;
     bool modemSaved_ = false;
     // The port's line losses when the run began: a loss since then leaves no reset to send.

@@ -124,6 +124,46 @@ TEST_F(PortTest, BytesBetweenTwoChangesGoAtTheRateBetweenThem) {
     port->DeRegisterForAll(&window);
 }
 
+// A keyed transmission at 1200 baud whose output drains slowly, with a change to 9600 behind it: the
+// bytes still queued leave at 1200, so the wait for their progress is bounded by their line time at
+// 1200, not at the rate asked for. RTS stays up while they may still be leaving, and the
+// transmission completes once they have.
+TEST_F(PortTest, OutputWrittenBeforeARateChangeIsGivenItsLineTimeAtItsOwnRate) {
+    double now = 100.0;
+    platform::SetMonotonicSource([&] { return now; });
+    RecordingWindow window;
+    fake.ctsLine = false;
+    port->RegisterForTxComplete(&window);
+    port->OverrideSettings(1200, false, 8, 1, "n");
+    fake.ctsLine = true;
+    fake.stalledBytes = 240;  // two seconds at 1200 baud
+    port->SendString("LAST\r", PortTxMode::SyncEscRtsCts);
+    ASSERT_EQ(allWrites(), "LAST\r");
+    port->OverrideSettings(9600, false, 8, 1, "n");
+    ASSERT_TRUE(fake.rts());
+
+    now += 1.0;
+    fake.stalledBytes = 120;  // a second's worth left at 1200 baud
+    fake.raiseEvent(platform::CommEvent::OutputLow);
+    ticks(1);
+    // Past a second of slack and 120 bytes at 9600 baud, short of them at 1200.
+    now += 1.5;
+    fake.raiseEvent(platform::CommEvent::OutputLow);
+    ticks(1);
+    ASSERT_TRUE(fake.rts()) << "the transmission was given up while its bytes could still be leaving";
+    EXPECT_EQ(fake.settings().baud, 1200);
+
+    fake.stalledBytes = 0;
+    now += 2.0;
+    ticks(1);
+    EXPECT_TRUE(runEventsUntil([&] { return !window.log.empty() && window.log.back() == "TxComplete"; }));
+    EXPECT_FALSE(fake.rts());
+    EXPECT_EQ(fake.settings().baud, 9600);
+    EXPECT_EQ(shownTexts(), "");
+    port->DeRegisterForAll(&window);
+    platform::SetMonotonicSource({});
+}
+
 // Output that never drains (handshaking holding it, an adapter that takes no more) holds a change
 // of rate up only for the bytes' line time and a second of slack, on the port's clock: then the
 // change is told as a failed send, what was held for the line is dropped (nothing of it goes out

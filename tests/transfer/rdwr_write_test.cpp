@@ -10,6 +10,7 @@
 #include "core/replies.h"
 #include "core/writeplans.h"
 #include "deck/caltables.h"
+#include "link/dmpframe.h"
 #include "testsupport.h"
 
 namespace tgx::test {
@@ -309,6 +310,76 @@ TEST_F(TransferTest, AModemWithoutASerialNumberOwesWhatAWriteCutShortOnAnyLeft) 
     runRdWr();
     EXPECT_EQ(boxTexts(), "");
     EXPECT_EQ(modem.commands.size(), 8u) << "only the read went out";
+}
+
+// Another unit's words on the line while a write to the modem on the line (unit 0) waits: its
+// "002:Ok" is not the modem's confirmation. The modem, deaf to the save, is asked for it four times
+// and the run fails as a half-written one; the modem's own confirmations, from its own unit, carried
+// every write before it.
+TEST_F(TransferTest, AnotherUnitsOkConfirmsNoWriteToTheModemOnTheLine) {
+    readModem(ParmsRdWrMode::Read);
+    ASSERT_TRUE(rdwr.readSucceeded) << boxTexts();
+    ASSERT_EQ(modem.unitId, 1);
+    workingParms.Device0Parms.txTimeout = static_cast<int16_t>(workingParms.Device0Parms.txTimeout + 1);
+    const auto modemHears = fake.responder;
+    const std::string otherUnitsOk = MessDmp("002:Ok\r", 2, kTextOpcode, 0);
+    int saves = 0;
+    fake.responder = [&, modemHears](std::string_view written) {
+        if (written.find("\x02NOVSAVE") == std::string_view::npos) return modemHears(written);
+        ++saves;
+        return otherUnitsOk;
+    };
+    modem.commands.clear();
+    startRdWr(ParmsRdWrMode::Copy);
+    runRdWr();
+    EXPECT_EQ(boxTexts(), "Unit not responding to Parameter Save!\n" + std::string(kHalfWrittenText) + "|");
+    EXPECT_FALSE(rdwr.programmingDone);
+    EXPECT_EQ(saves, 4);
+    EXPECT_EQ(modem.resets, 0);
+    EXPECT_EQ(commandsStartingWith("DEV00NOVSET ").size(), 2u) << "the modem confirmed its own writes";
+}
+
+// A modem at 1200 baud whose record programs its setup port to 9600: every send of the reset goes at
+// 1200, where the modem listens until it has taken the reset, and the port follows it to 9600 on
+// its acknowledgement. A first reset lost on the line goes again at 1200, not at the rate the modem
+// has yet to move to.
+TEST_F(TransferTest, TheResetGoesAtTheRateTheModemListensAtUntilItIsTaken) {
+    int resetsToLose = 0;
+    const auto modemHears = fake.responder;
+    fake.responder = [&, modemHears](std::string_view written) {
+        if (resetsToLose > 0 && written.find("XSTATIONRESET") != std::string_view::npos) {
+            --resetsToLose;
+            return std::string();
+        }
+        return modemHears(written);
+    };
+    for (const int lost : {0, 1}) {
+        SCOPED_TRACE(std::to_string(lost) + " reset lost on the line");
+        modem.baud = 1200;
+        portPrimary().dmpBaudRate = 1200;
+        portPrimary().OverrideDmpSettings();
+        modem.resets = 0;
+        boxes.clear();
+        readModem(ParmsRdWrMode::Read);
+        ASSERT_TRUE(rdwr.readSucceeded) << boxTexts();
+        ASSERT_NE(workingParms.Device2Parms.port.dteBaudRate, 15) << "the record programs 9600 baud";
+        workingParms.Device0Parms.txTimeout = static_cast<int16_t>(workingParms.Device0Parms.txTimeout + 1);
+        fake.sent.clear();
+        resetsToLose = lost;
+        startRdWr(ParmsRdWrMode::Copy);
+        runRdWr();
+        EXPECT_EQ(boxTexts(), "");
+        EXPECT_TRUE(rdwr.programmingDone);
+        std::vector<int> resetRates;
+        for (const auto& s : fake.sent)
+            if (s.bytes.find("XSTATIONRESET") != std::string::npos) resetRates.push_back(s.baud);
+        EXPECT_EQ(resetRates, std::vector<int>(lost + 1, 1200));
+        EXPECT_EQ(modem.resets, 1);
+        EXPECT_EQ(modem.garbledBytes, 0u);
+        EXPECT_EQ(modem.baud, 9600) << "the modem restarted at the rate programmed";
+        EXPECT_EQ(portPrimary().dmpBaudRate, 9600);
+        EXPECT_EQ(fake.settings().baud, 9600);
+    }
 }
 
 TEST_F(TransferTest, ModeOneResetEndsSilentlyWithoutProgrammingDone) {
