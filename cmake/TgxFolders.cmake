@@ -103,9 +103,12 @@ function(tgx_sharded_test name program)
   if(NOT arg_ENVIRONMENT)
     set(arg_ENVIRONMENT "${TGX_TEST_ENVIRONMENT}")
   endif()
+  # The time-out only ends a test that hangs: on a builder five times as busy as its cores a share
+  # of the window tests runs for several minutes.
+  set(timeout 900)
   if(NOT arg_SHARDS OR arg_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${program} ${arg_ARGS})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}" TIMEOUT 300)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}" TIMEOUT ${timeout})
     return()
   endif()
   math(EXPR last "${arg_SHARDS} - 1")
@@ -115,6 +118,6 @@ function(tgx_sharded_test name program)
     add_test(NAME ${entry} COMMAND ${program} ${arg_ARGS})
     set_tests_properties(${entry} PROPERTIES
         ENVIRONMENT "${arg_ENVIRONMENT};GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${index}"
-        TIMEOUT 300)
+        TIMEOUT ${timeout})
   endforeach()
 endfunction()

@@ -571,7 +571,15 @@ TEST_P(AccessKeys, TheWindowsOwnKeyActsBeforeAMenusAndAKeyItDoesNotUseOpensTheMe
     QWidget* before = QApplication::focusWidget();
     ASSERT_TRUE(before && form->isAncestorOf(before));
     ASSERT_FALSE(inField(before));
+    // Whether a button went down is taken as it happens: a starved process may let it go again (the
+    // click's moment passing) before the key's events are through.
+    auto* button = field ? nullptr : qobject_cast<QAbstractButton*>(control);
+    bool pressed = false;
+    QMetaObject::Connection watch;
+    if (button)
+        watch = QObject::connect(button, &QAbstractButton::pressed, button, [&pressed] { pressed = true; });
     pressAlt(k.key);
+    QObject::disconnect(watch);
     auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (k.menu) {
         ASSERT_NE(popup, nullptr);
@@ -586,9 +594,8 @@ TEST_P(AccessKeys, TheWindowsOwnKeyActsBeforeAMenusAndAKeyItDoesNotUseOpensTheMe
                                     << (focus ? focus->metaObject()->className() : "none");
     } else {
         // A button's key presses it as a click does: down at once, let go (and clicked) a moment later.
-        auto* button = qobject_cast<QAbstractButton*>(control);
         ASSERT_NE(button, nullptr);
-        EXPECT_TRUE(button->isDown());
+        EXPECT_TRUE(pressed);
     }
 }
 
