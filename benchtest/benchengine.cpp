@@ -62,7 +62,7 @@ void BenchTestEngine::sendTxOn() {
 }
 
 void BenchTestEngine::onPoll() {
-    if (!host_.isActiveChild() || !host_.diagEnabled() || !protocol.idle()) return;
+    if (!host_.runGoesOn() || !host_.diagEnabled() || !protocol.idle()) return;
     if (enterAgainAfterRestart()) return;
     Reading reading = Reading::Diag;
     if (diagToggle) {

@@ -74,9 +74,7 @@ formTestLEDs::formTestLEDs(ShellHost& shell, LedTestMemory& memory)
     timerTestLed = new QTimer(this);
     timerTestLed->setInterval(100);
     connect(timerTestLed, &QTimer::timeout, this, [this] { timerTestLed_Timer(); });
-    connect(timerResponse, &QTimer::timeout, this, [this] {
-        if (gateOpen()) logic.onResponseTimeout();
-    });
+    connect(timerResponse, &QTimer::timeout, this, [this] { onTime([this] { logic.onResponseTimeout(); }); });
     connect(buttonLedStart, &QPushButton::clicked, this, [this] {
         logic.sweeping = true;
         timerTestLed->start();
@@ -91,6 +89,9 @@ formTestLEDs::formTestLEDs(ShellHost& shell, LedTestMemory& memory)
 
 void formTestLEDs::Form_Load(QMdiSubWindow* sub) {
     loadBase(sub);
+    // A sweep is this window's run on the line: it goes on wherever the window stands, and what
+    // another window would send between its steps is refused.
+    port().HoldLineWhile(this, [this] { return logic.sweeping; });
 }
 
 void formTestLEDs::RxDmpData(int rxDmpIndex) {
@@ -98,7 +99,7 @@ void formTestLEDs::RxDmpData(int rxDmpIndex) {
 }
 
 void formTestLEDs::timerTestLed_Timer() {
-    if (gateOpen()) logic.sweepTick();
+    onTime([this] { logic.sweepTick(); });
 }
 
 QRadioButton* formTestLEDs::allOption(int colour) const {

@@ -38,8 +38,8 @@ class formTestLEDs : public ModemForm<LedTestHost> {
     void RxDmpData(int rxDmpIndex) override;
     void showColours() override;
     void stopSweep() override { timerTestLed->stop(); }
-    // A sweep sets the modem's lights step after step, between two requests too, while the window is
-    // in front.
+    // A sweep sets the modem's lights step after step, between two requests too, wherever the window
+    // stands: it holds the line.
     bool portRunUnderWay() const override {
         return pollUnderWay(logic.sweeping) || ModemForm::portRunUnderWay();
     }

@@ -92,12 +92,9 @@ formUserTest::formUserTest(ShellHost& shell, UserTestMemory& memory) : ModemForm
     timerDiagnostics = new QTimer(this);
     timerDiagnostics->setInterval(1000);
     // A keyed transmitter holds the line: its readings and time-outs go on wherever the window stands.
-    connect(timerDiagnostics, &QTimer::timeout, this, [this] {
-        if (timeRuns()) logic.poll();
-    });
-    connect(timerResponse, &QTimer::timeout, this, [this] {
-        if (timeRuns()) logic.onResponseTimeout();
-    });
+    connect(timerDiagnostics, &QTimer::timeout, this, [this] { onTime([this] { logic.poll(); }, false); });
+    connect(timerResponse, &QTimer::timeout, this,
+            [this] { onTime([this] { logic.onResponseTimeout(); }, false); });
     connect(comboSelectedChan, &QComboBox::activated, this, [this](int index) {
         if (!logic.sixteenChannels || filling_) return;
         showFrequencies(index);

@@ -99,10 +99,13 @@ void LedTestLogic::sendLedByte() {
     r.failureText = "Unit not responding to LED Command!";
     // A line that refused the command (and said why) would refuse every step after it: the sweep
     // stops rather than try it again ten times a second.
-    if (engine_.start(std::move(r)) == RequestEvent::Failed && sweeping) {
-        sweeping = false;
-        host_.stopSweep();
-    }
+    endSweepOn(engine_.start(std::move(r)));
+}
+
+void LedTestLogic::endSweepOn(RequestEvent event) {
+    if (event != RequestEvent::Failed || !sweeping) return;
+    sweeping = false;
+    host_.stopSweep();
 }
 
 void LedTestLogic::RxDmpData(const DmpMessage& message) {
@@ -110,7 +113,9 @@ void LedTestLogic::RxDmpData(const DmpMessage& message) {
 }
 
 void LedTestLogic::onResponseTimeout() {
-    engine_.onTimeout();
+    // A step the modem never answered ends the sweep, as a refused one does: the sweep holds the
+    // line, and would hold it for ever against a silent modem.
+    endSweepOn(engine_.onTimeout());
 }
 
 }  // namespace tgx

@@ -37,7 +37,7 @@ class LedTestHost : public RequestHost {
     virtual void closeWindow() = 0;
     // The pairs' option buttons and indicators, and the all-pairs choice, show the logic's state.
     virtual void showColours() = 0;
-    // The sweep clock stops (the line refused a step).
+    // The sweep clock stops (the line refused a step, or the modem never answered one).
     virtual void stopSweep() = 0;
 };
 
@@ -71,6 +71,8 @@ class LedTestLogic {
   private:
     void showByte(uint8_t byte);
     void sendLedByte();
+    // A step that failed ends the sweep.
+    void endSweepOn(RequestEvent event);
 
     LedTestHost& host_;
     RequestEngine engine_;

@@ -142,9 +142,10 @@ formOffLine::formOffLine(ShellHost& shell, OfflineWindow& entry) : ModemForm(she
 
     connect(timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });
     connect(timerDiagnostics, &QTimer::timeout, this, [this] {
-        if (!gateOpen()) return;
-        syncInputs();
-        logic.diagnosticsTick();
+        onTime([this] {
+            syncInputs();
+            logic.diagnosticsTick();
+        });
     });
     connect(timerTxDisplay, &QTimer::timeout, this, [this] { logic.txDisplayTick(); });
     connect(optionLocal, &QRadioButton::clicked, this, [this] { optionsChanged(); });
@@ -258,9 +259,10 @@ void formOffLine::Form_Deactivate() {
 }
 
 void formOffLine::timerResponse_Timer() {
-    if (!gateOpen()) return;
-    syncInputs();
-    logic.responseTimeout();
+    onTime([this] {
+        syncInputs();
+        logic.responseTimeout();
+    });
 }
 
 void formOffLine::RxDmpData(int rxDmpIndex) {

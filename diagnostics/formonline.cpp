@@ -253,8 +253,7 @@ void formOnLine::Form_Activate() {
 }
 
 void formOnLine::timerResponse_Timer() {
-    if (!gateOpen()) return;
-    logic.responseTimeout();
+    onTime([this] { logic.responseTimeout(); });
 }
 
 void formOnLine::buttonClear_Click() {

@@ -233,6 +233,10 @@ class classComm : public QObject {
     // delivered to, or else the window in front (a press, an activation, a timer of a window in
     // front); null where none is known.
     const QObject* Actor() const;
+    // The window whose own call on the port is under way now: the one in an ActingFor (a send of
+    // its engine, a callback the port hands it), or the run holding the line inside a RunSend. Never
+    // the window in front by default: null where no window's call is known.
+    const QObject* CallUnderWay() const;
     // While one lives, what reaches the port is `who`'s doing (a window's request engine).
     class ActingFor {
       public:

@@ -30,6 +30,11 @@ const QObject* classComm::Actor() const {
     return front ? front() : nullptr;
 }
 
+const QObject* classComm::CallUnderWay() const {
+    if (actingFor_) return actingFor_;
+    return runSending_ ? LineOwner() : nullptr;
+}
+
 classComm::ActingFor::ActingFor(classComm& port, const QObject* who)
     : port_(&port), before_(port.actingFor_) {
     port.actingFor_ = who;

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QObject>
 #include <QPointer>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -21,10 +22,22 @@ std::vector<QPointer<QObject>>& waiting() {
     return objects;
 }
 
+std::function<std::vector<const QObject*>()>& openersProbe() {
+    static std::function<std::vector<const QObject*>()> probe;
+    return probe;
+}
+
+// For each box open, innermost last: the windows whose own call it opened inside.
+std::vector<std::vector<const QObject*>>& openers() {
+    static std::vector<std::vector<const QObject*>> open;
+    return open;
+}
+
 }  // namespace
 
 ModalScope::ModalScope() {
     ++depth();
+    openers().push_back(openersProbe() ? openersProbe()() : std::vector<const QObject*>{});
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     // A box that closed just before may still count as the active window, hidden as it is.
     QWidget* active = QApplication::activeWindow();
@@ -36,6 +49,7 @@ ModalScope::~ModalScope() {
     const QWidget* active = activeBefore_ ? QApplication::activeWindow() : nullptr;
     if (activeBefore_ && activeBefore_->isVisible() && (!active || !active->isVisible()))
         activeBefore_->activateWindow();
+    openers().pop_back();
     if (--depth() > 0) return;
     auto objects = std::exchange(waiting(), {});
     for (const QPointer<QObject>& object : objects)
@@ -44,6 +58,17 @@ ModalScope::~ModalScope() {
 
 bool ModalLoopOpen() {
     return depth() > 0;
+}
+
+void SetModalOpenersProbe(std::function<std::vector<const QObject*>()> probe) {
+    openersProbe() = std::move(probe);
+}
+
+bool ModalOpenInsideCallOf(const QObject* who) {
+    if (!who) return false;
+    return std::any_of(openers().begin(), openers().end(), [who](const std::vector<const QObject*>& callers) {
+        return std::find(callers.begin(), callers.end(), who) != callers.end();
+    });
 }
 
 void DeleteLaterOutsideModals(QObject* object) {

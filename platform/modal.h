@@ -6,6 +6,8 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <vector>
 
 namespace tgx {
 
@@ -25,6 +27,14 @@ class ModalScope {
 
 // True while a message box, file dialog or the connect-wait dialog is open.
 bool ModalLoopOpen();
+
+// Whose own call a box opens inside: the layers above tell, as each box opens, which windows have a
+// call of their own still running under it (a step, a send, a reply being handled). Only those
+// must not be entered again from the box's loop; a box that another window opened holds back no
+// one else's time.
+void SetModalOpenersProbe(std::function<std::vector<const QObject*>()> probe);
+// True while a box is open that was opened inside a call of `who`'s.
+bool ModalOpenInsideCallOf(const QObject* who);
 
 // deleteLater, but never from inside a modal loop: Qt would delete the object as soon as that loop
 // turns again, while the call that opened the box may still be running on it. Inside one, the

@@ -38,9 +38,8 @@ class IdentityForm : public ModemForm<IdentityHost>, public ParmsReceiver {
 
   public:
     IdentityForm(ShellHost& shell, IdentityMemory& memory) : ModemForm(shell), memory_(memory) {
-        connect(timerResponse, &QTimer::timeout, this, [this] {
-            if (gateOpen()) logic.onResponseTimeout();
-        });
+        connect(timerResponse, &QTimer::timeout, this,
+                [this] { onTime([this] { logic.onResponseTimeout(); }); });
         auto* f9 = new QShortcut(QKeySequence(Qt::Key_F9), this);
         f9->setContext(Qt::WidgetWithChildrenShortcut);
         connect(f9, &QShortcut::activated, this, [this] { logic.FetchCurrentParms(); });

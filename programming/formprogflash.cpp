@@ -119,7 +119,10 @@ void formProgFlash::unloaded() {
 // shows it, rather than taking clicks it ignores.
 void formProgFlash::step(const std::function<void()>& event) {
     const QPointer<formProgFlash> self(this);
-    event();
+    {
+        const OwnCall own(this);
+        event();
+    }
     if (!self) return;
     buttonCancel->setEnabled(!CancelRefused(logic.flashState()));
     // A run that has ended holds the line no longer.
@@ -134,9 +137,9 @@ void formProgFlash::buttonCancel_Click() {
     logic.cancel();
 }
 
-// A box open anywhere (one shown from inside this window's own send above all) holds the run's
-// time-outs back until it is answered, as it does every modem window's; where the window stands
-// does not.
+// A box shown from inside this window's own step or send holds the run's time-outs back until it is
+// answered, as it does every modem window's; a box another window opened does not, nor does where
+// the window stands.
 void formProgFlash::timerResponse_Timer() {
     if (gateOpen()) step([this] { logic.onTimer(); });
 }

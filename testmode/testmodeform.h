@@ -37,12 +37,10 @@ class TestModeForm : public ModemForm<Host>, public ParmsReceiver {
         activated();
     }
     void timerResponse_Timer() {
-        if (!timeGateOpen()) return;
-        responseTimeout();
+        Base::onTime([this] { responseTimeout(); }, waitForConnect);
     }
     void timerDiagnostics_Timer() {
-        if (!Base::timeRuns()) return;
-        diagnosticsTick();
+        Base::onTime([this] { diagnosticsTick(); }, false);
     }
 
     // CommCallbacks
@@ -56,6 +54,7 @@ class TestModeForm : public ModemForm<Host>, public ParmsReceiver {
     }
 
     // TestModeHost
+    bool runGoesOn() const override { return Base::timeRuns(); }
     void fetchCurrentParms(CurrentParmsSet parmSet) override {
         FetchCurrentSettings(Base::shell_, this, parmSet, 0);
     }
@@ -86,7 +85,6 @@ class TestModeForm : public ModemForm<Host>, public ParmsReceiver {
     }
     // Time-outs also wait while a connection is being made (the calibration windows that say so).
     bool waitForConnect = false;
-    bool timeGateOpen() const { return waitForConnect ? Base::gateOpen() : Base::timeRuns(); }
     void unloading() override { timerDiagnostics->stop(); }
 
     // The protocol the window's logic keys the transmitter through.

@@ -240,7 +240,7 @@ void TestModeProtocol::requestReading(Reading reading, bool resend) {
         setPending(Pending::Reading);
         return;
     }
-    if (!host_.isActiveChild()) return;
+    if (!host_.runGoesOn()) return;
     setPending(Pending::Reading, false);
     reading_ = reading;
     readingResent_ = resend;

@@ -24,6 +24,9 @@ namespace tgx {
 class TestModeHost : public RequestHost {
   public:
     virtual bool isActiveChild() const = 0;
+    // The window's run goes on: its readings are asked for while it is in front, or wherever it
+    // stands while its run holds the line.
+    virtual bool runGoesOn() const { return isActiveChild(); }
     // The main window's status-bar counter of resends.
     virtual void incrementTestNumber(bool advance) = 0;
     void requestResent() override { incrementTestNumber(true); }
@@ -147,7 +150,7 @@ class TestModeProtocol {
     void runPendingCommands();
 
     void onMessage(const DmpMessage& message);
-    // A tick of the response timer that counts (the window is in front).
+    // A tick of the response timer that counts (the window's run goes on).
     void onTimeout();
     // Drops the request in flight and the pending requests (the window unloads).
     void stop();

@@ -19,8 +19,7 @@ void formListRequest::Form_Load(QMdiSubWindow* sub) {
 // Unlike the other query windows, this timer does not wait for the connect-wait dialog. Its request
 // holds the line: it counts wherever the window stands, so that a silent modem ends it.
 void formListRequest::timerResponse_Timer() {
-    if (!timeRuns()) return;
-    logic.onResponseTimeout();
+    onTime([this] { logic.onResponseTimeout(); }, false);
 }
 
 void formListRequest::RxDmpData(int rxDmpIndex) {

@@ -92,7 +92,9 @@ void formMemRead::buttonRead_Click() {
 }
 
 void formMemRead::timerResponse_Timer() {
-    logic.onResponseTimeout();
+    // The read holds the line while it awaits its answer: its time-out counts wherever the window
+    // stands, and does not wait for the connection.
+    onTime([this] { logic.onResponseTimeout(); }, false);
 }
 
 void formMemRead::textAddress_KeyDown(int keyCode) {

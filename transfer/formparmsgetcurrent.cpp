@@ -34,9 +34,10 @@ void formParmsGetCurrent::Form_Load(QMdiSubWindow* sub) {
 }
 
 void formParmsGetCurrent::timerAutoStart_Timer() {
-    if (!gateOpen()) return;
-    timerAutoStart->stop();
-    logic.autoStart();
+    onTime([this] {
+        timerAutoStart->stop();
+        logic.autoStart();
+    });
 }
 
 void formParmsGetCurrent::unloading() {

@@ -125,9 +125,10 @@ void formParmsRdWr::buttonOk_Click() {
 }
 
 void formParmsRdWr::timerAutoStart_Timer() {
-    if (!gateOpen()) return;
-    timerAutoStart->stop();
-    if (!logic.running()) logic.ok();
+    onTime([this] {
+        timerAutoStart->stop();
+        if (!logic.running()) logic.ok();
+    });
 }
 
 void formParmsRdWr::setStatus(const std::string& text) {

@@ -32,14 +32,14 @@ void formVerReqst::Form_Load(QMdiSubWindow* sub) {
 }
 
 void formVerReqst::timerAutoStart_Timer() {
-    if (!gateOpen()) return;
-    timerAutoStart->stop();
-    if (logic.requestState() == 0) logic.ok();
+    onTime([this] {
+        timerAutoStart->stop();
+        if (logic.requestState() == 0) logic.ok();
+    });
 }
 
 void formVerReqst::timerResponse_Timer() {
-    if (!gateOpen()) return;
-    logic.onResponseTimeout();
+    onTime([this] { logic.onResponseTimeout(); });
 }
 
 void formVerReqst::RxDmpData(int rxDmpIndex) {

@@ -40,8 +40,7 @@ class TransferForm : public ModemForm<Host> {
     }
     virtual void timerAutoStart_Timer() = 0;
     void timerResponse_Timer() {
-        if (!this->gateOpen()) return;
-        logic.onResponseTimeout();
+        this->onTime([this] { logic.onResponseTimeout(); });
     }
 
     bool RegisterForParms(ParmsReceiver* frm) { return parmsForms_.add(frm); }

@@ -1,9 +1,9 @@
 // What the four calibration windows' logics share: the host every calibration window is (the three
 // prompt lines, OK and the programming of the result), and the logic over the test-mode protocol and
 // frame that hands them the window's events, reloads the deck as the first request, polls the
-// window's reading while it is in front, gives OK back when a reading goes unanswered and enters
-// test mode again after the modem's restart or a lost line. Each window's logic adds only its own
-// points, readings and finish.
+// window's reading while it is in front or its run holds the line, gives OK back when a reading goes
+// unanswered and enters test mode again after the modem's restart or a lost line. Each window's logic adds
+// only its own points, readings and finish.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +38,7 @@ class CalibrationHost : public TestModeHost {
 struct CalibrationSetup {
     TestModeProtocolOptions protocol;
     TestModeFrameOptions frame;
-    Reading poll = Reading::Diag;  // what the poll asks for while the window is in front
+    Reading poll = Reading::Diag;  // what the poll asks for while the window's run goes on
     bool resendPoll = false;       // that reading is asked again on time-outs
 };
 
@@ -67,7 +67,7 @@ class CalibrationLogic : protected TestModeProtocolEvents, protected TestModeFra
     void onMessage(const DmpMessage& message) { protocol.onMessage(message); }
     void onTimeout() { protocol.onTimeout(); }
     void onPoll() {
-        if (!host_.isActiveChild() || enterAgainAfterRestart()) return;
+        if (!host_.runGoesOn() || enterAgainAfterRestart()) return;
         protocol.requestReading(poll_, resendPoll_);
     }
     // Cancel or any other close.
@@ -95,11 +95,11 @@ class CalibrationLogic : protected TestModeProtocolEvents, protected TestModeFra
     }
 
     // The RSSI windows' poll: the raw temperature is shown and the raw RSSI asked for after it (while
-    // the window is in front); the RSSI is shown and its count returned.
+    // the window's run goes on); the RSSI is shown and its count returned.
     std::optional<int16_t> rssiAfterTemperature(Reading reading, const ReadingValue& value) {
         if (reading == Reading::RawTemp) {
             host_.showTemperature(HeldCount(value.value, 255.0f));
-            if (host_.isActiveChild()) protocol.requestReading(Reading::RawRssi, true);
+            if (host_.runGoesOn()) protocol.requestReading(Reading::RawRssi, true);
             return std::nullopt;
         }
         if (reading != Reading::RawRssi) return std::nullopt;

@@ -816,7 +816,7 @@ void TuneLogic::onTimeout() {
 }
 
 void TuneLogic::onPoll() {
-    if (!host_.isActiveChild() || !readingsEnabled || !protocol.idle() || phase_ != Phase::None) return;
+    if (!host_.runGoesOn() || !readingsEnabled || !protocol.idle() || phase_ != Phase::None) return;
     if (enterAgainAfterRestart()) return;
     Reading reading = Reading::Diag;
     bool sampling = false;

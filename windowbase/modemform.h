@@ -35,9 +35,23 @@ namespace tgx {
 // the same slot.
 std::optional<DmpMessage> StoredDmpMessage(int rxDmpIndex);
 // Timers and the connect-wait dialog: a window's timers act only while it is at the front (or its run
-// holds the line), no connection is being waited for and no box is open (a box shown from inside a
-// send must not let the request's own time-out end it underneath the send).
+// holds the line), no connection is being waited for and no box holds its time back (a box shown from
+// inside a send must not let the request's own time-out end it underneath the send).
 bool ConnectWaitOpen();
+// While one lives, a call of `who`'s own is under way: a box opened inside it holds `who`'s time
+// back (`ModalOpenInsideCallOf`), since its loop would run `who`'s timers underneath the call.
+class OwnCall {
+  public:
+    explicit OwnCall(const QObject* who);
+    ~OwnCall();
+    OwnCall(const OwnCall&) = delete;
+    OwnCall& operator=(const OwnCall&) = delete;
+};
+// The ports the windows work on: a box that opens asks them whose call is under way on them.
+void WindowWorksOn(classComm& port);
+// The one rule of a box over a window's time: a box opened inside a call of `window`'s own holds it
+// back; any other box holds back a window that holds nothing, never a run that holds the line.
+bool BoxHoldsTimeBack(const QObject* window, const std::function<bool()>& holdsLine);
 // Whether `sub` is the main window's active child, the window in front; every window asks this one.
 bool IsActiveChild(const ShellHost& shell, const QMdiSubWindow* sub);
 
@@ -47,6 +61,7 @@ template <typename Host>
 class ModemForm : public QWidget, public CommCallbacks, public Host, public LoadedWindow {
   public:
     explicit ModemForm(ShellHost& shell, classComm& port = portPrimary()) : shell_(shell), port_(&port) {
+        WindowWorksOn(port);
         timerResponse = new QTimer(this);
         // The waits the windows are given are never cut short: Qt's default timer may end up to 5 %
         // early.
@@ -160,11 +175,30 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
     }
     // The window's time: its timers act while it is in front, unless its run holds the line (or it
     // acts for the run that does: a step window the run opened). A run that holds the line goes on
-    // wherever its window stands (behind another, minimised), so that it ends by itself and frees
-    // the line; a window that holds nothing waits for the front. A box waits for its answer, and no
-    // time-out counts under it nor while a connection is being made.
-    bool gateOpen() const { return timeRuns() && !ConnectWaitOpen() && !ModalLoopOpen(); }
+    // wherever its window stands (behind another, minimised, under a box another window opened), so
+    // that it ends by itself and frees the line; a window that holds nothing waits for the front.
+    // No time-out counts while a connection is being made, nor under a box that holds the window's
+    // time back (`boxHoldsTimeBack`).
+    // A window that says so does not wait for the connection.
+    bool gateOpen(bool waitsForConnect = true) const {
+        return timeRuns() && !(waitsForConnect && ConnectWaitOpen()) && !boxHoldsTimeBack();
+    }
     bool timeRuns() const { return isActiveChild() || holdsLine(); }
+    // A box opened inside a call of the window's own (its step, its send, its handling of a reply)
+    // holds its time back until answered: a time-out would enter the window again underneath that
+    // call. Any other box waits for its answer over a window that holds nothing, and is no matter to
+    // a run that holds the line.
+    bool boxHoldsTimeBack() const {
+        return BoxHoldsTimeBack(this, [this] { return holdsLine(); });
+    }
+    // A tick of one of the window's timers: `f` runs when the gate is open, as a call of the
+    // window's own.
+    template <typename F>
+    void onTime(F&& f, bool waitsForConnect = true) {
+        if (!gateOpen(waitsForConnect)) return;
+        const OwnCall own(this);
+        f();
+    }
     // The window's run holds its line, or the window acts on it for the run that does.
     bool holdsLine() const {
         if (!port_ || !loaded_) return false;

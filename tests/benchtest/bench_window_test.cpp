@@ -147,6 +147,50 @@ TEST_F(BenchWindowTest, LedOptionsAndSweepReachTheModem) {
         (std::vector<std::string>{"LED BC", "LED AC", "LED A8"}));  // "Off" chosen last: the green sweep
 }
 
+// A sweep holds the line: behind another window or minimised it goes on setting the lights, and a
+// step the modem never answers ends it by itself, freeing the line.
+enum class LedAway { BehindAnotherWindow, Minimised };
+
+class LedSweepAwayTest : public BenchWindowTest, public ::testing::WithParamInterface<LedAway> {};
+
+TEST_P(LedSweepAwayTest, TheSweepGoesOnWhereverItsWindowStandsAndEndsByItself) {
+    productionFlag = true;
+    main->ApplyMenuGating();
+    // The window that takes the front: a terminal that only listens.
+    main->RunCommand("menuUtilsTextPrimary");
+    auto* terminal = qobject_cast<QMdiSubWindow*>(main->mdiArea()->activeSubWindow());
+    ASSERT_NE(terminal, nullptr);
+    main->RunCommand("menuTestLEDs");
+    formTestLEDs* w = leds();
+    ASSERT_NE(w, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_EQ(main->mdiArea()->activeSubWindow(), sub);
+    w->buttonLedStart->click();
+    ASSERT_TRUE(runEventsUntil([&] { return !modem.commands.empty(); }, 5000));
+    EXPECT_EQ(portPrimary().LineOwner(), w);
+
+    if (GetParam() == LedAway::Minimised) sub->showMinimized();
+    main->mdiArea()->setActiveSubWindow(terminal);
+    ASSERT_NE(main->mdiArea()->activeSubWindow(), sub);
+    const size_t before = modem.commands.size();
+    EXPECT_TRUE(runEventsUntil([&] { return modem.commands.size() >= before + 3; }, 5000))
+        << "the sweep waited for its window to come back to the front";
+
+    // The modem falls silent: the step's resends end in the failure, and the sweep with it.
+    modem.fault = SimModem::Fault::Silent;
+    ASSERT_TRUE(runEventsUntil([&] { return !w->logic.sweeping; }, 20000)) << boxTexts();
+    EXPECT_EQ(boxTexts(), "Unit not responding to LED Command!|");
+    EXPECT_FALSE(w->timerTestLed->isActive());
+    EXPECT_EQ(portPrimary().LineOwner(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Away, LedSweepAwayTest,
+                         ::testing::Values(LedAway::BehindAnotherWindow, LedAway::Minimised),
+                         [](const auto& info) {
+                             return std::string(info.param == LedAway::Minimised ? "Minimised"
+                                                                                 : "BehindAnotherWindow");
+                         });
+
 TEST_F(BenchWindowTest, ArrayRunSendsItsArraysAndStopsAtTheLimit) {
     ASSERT_TRUE(main->action("menuUtilsArrayTest")->isEnabled());
     main->RunCommand("menuUtilsArrayTest");

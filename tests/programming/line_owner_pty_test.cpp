@@ -20,6 +20,7 @@
 #include "terminals/formportsettings.h"
 #include "terminals/formporttest.h"
 #include "transfer/formlistrequest.h"
+#include "transfer/formmemread.h"
 #include "transfer/formparmsrdwr.h"
 #include "transfer/formverreqst.h"
 
@@ -435,42 +436,96 @@ INSTANTIATE_TEST_SUITE_P(Front, FrontAwayTest,
                              return std::string();
                          });
 
-// A request sequence holds the line while its request awaits the answer. Minimised with the modem
-// silent, it goes on counting its time-outs where it stands: it fails in its time, says so, and frees
-// the line for the next window.
-class UnansweredOwnerTest : public LineOwnerFixture, public ::testing::WithParamInterface<WindowId> {};
+// A request sequence holds the line while its request awaits the answer. With the modem silent, its
+// window minimised or left behind Port Settings, whose refused OK shows a box the user leaves open,
+// it goes on counting its time-outs where it stands: it fails in its time, says so, and frees the
+// line for the next window.
+enum class Where { Minimised, UnderAnotherWindowsBox };
 
-TEST_P(UnansweredOwnerTest, AMinimisedOwnerFailsInTimeAndFreesTheLine) {
-    const WindowId id = GetParam();
+struct UnansweredCase {
+    WindowId owner;
+    Where where;
+};
+
+class UnansweredOwnerTest : public LineOwnerFixture, public ::testing::WithParamInterface<UnansweredCase> {};
+
+TEST_P(UnansweredOwnerTest, TheOwnerFailsInTimeAndFreesTheLine) {
+    const auto [id, where] = GetParam();
     modem.prefer("diagnostics");
     // The window left in front once the owner is minimised.
     main->RunCommand("menuUtilsTextPrimary");
     ASSERT_TRUE(terminal());
-    main->RunCommand(id == WindowId::formListRequest ? "menuEditListInfo" : "menuEditVersion");
-    ReadoutForm* owner = id == WindowId::formListRequest ? static_cast<ReadoutForm*>(listInfo())
-                                                         : window<VerReqstWindow>(WindowId::formVerReqst);
+    engineeringFlag = true;
+    main->ApplyMenuGating();
+    QWidget* owner = nullptr;
+    std::function<void()> start;
+    std::string failure = "not responding";
+    switch (id) {
+        case WindowId::formListRequest:
+        case WindowId::formVerReqst: {
+            main->RunCommand(id == WindowId::formListRequest ? "menuEditListInfo" : "menuEditVersion");
+            ReadoutForm* w = id == WindowId::formListRequest ? static_cast<ReadoutForm*>(listInfo())
+                                                             : window<VerReqstWindow>(WindowId::formVerReqst);
+            owner = w;
+            if (w) start = [w] { w->buttonOk->click(); };
+        } break;
+        default: {
+            main->RunCommand("menuEngReadMem");
+            formMemRead* w = window<MemReadWindow>(WindowId::formMemRead);
+            owner = w;
+            if (w) start = [w] { w->buttonRead->click(); };
+            failure = "Unable to Complete Reading of Memory!";
+        } break;
+    }
     ASSERT_TRUE(owner);
     modem.fault = SimModem::Fault::Silent;
     boxes.clear();
-    owner->buttonOk->click();
+    start();
     ASSERT_TRUE(waitFor([&] { return !modem.commands.empty(); }));
     ASSERT_EQ(portPrimary().LineOwner(), owner);
-    subOf(owner)->showMinimized();
-    main->mdiArea()->setActiveSubWindow(subOf(terminal()));
-    ASSERT_FALSE(owner->isActiveChild()) << "in front: " << front();
+
+    bool boxHeld = false, endedUnderBox = false;
+    if (where == Where::Minimised) {
+        subOf(owner)->showMinimized();
+        main->mdiArea()->setActiveSubWindow(subOf(terminal()));
+    } else {
+        // The user leaves the refusal open; the run's time goes on under it.
+        boxes.onShow = [&](const MsgBoxRequest& request) {
+            if (boxHeld || request.text.rfind("Must close", 0) != 0) return;
+            boxHeld = true;
+            endedUnderBox = waitFor([&] { return portPrimary().LineOwner() == nullptr; }, 30000);
+        };
+        main->RunCommand("menuUtilsPort");
+        formPortSettings* w = window<PortSettingsWindow>(WindowId::formPortSettings);
+        ASSERT_TRUE(w);
+        w->primary.comboBaudRate->setCurrentIndex(w->primary.comboBaudRate->findData(19200));
+        w->buttonOk->click();
+        boxes.onShow = nullptr;
+        EXPECT_TRUE(boxHeld) << BoxTexts(boxes);
+        EXPECT_TRUE(endedUnderBox) << "the run waited for the box another window opened";
+    }
+    ASSERT_NE(main->mdiArea()->activeSubWindow(), subOf(owner)) << "in front: " << front();
 
     ASSERT_TRUE(waitFor([&] { return portPrimary().LineOwner() == nullptr; }, 60000))
         << "the run never ended: " << BoxTexts(boxes);
-    EXPECT_NE(BoxTexts(boxes), "") << "the failure was told";
-    EXPECT_NE(BoxTexts(boxes).find("not responding"), std::string::npos) << BoxTexts(boxes);
+    EXPECT_NE(BoxTexts(boxes).find(failure), std::string::npos) << BoxTexts(boxes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Owners, UnansweredOwnerTest,
-                         ::testing::Values(WindowId::formListRequest, WindowId::formVerReqst),
-                         [](const auto& info) {
-                             return std::string(info.param == WindowId::formListRequest ? "ListInformation"
-                                                                                        : "VersionRequest");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Owners, UnansweredOwnerTest,
+    ::testing::Values(UnansweredCase{WindowId::formListRequest, Where::Minimised},
+                      UnansweredCase{WindowId::formVerReqst, Where::Minimised},
+                      UnansweredCase{WindowId::formMemRead, Where::Minimised},
+                      UnansweredCase{WindowId::formListRequest, Where::UnderAnotherWindowsBox},
+                      UnansweredCase{WindowId::formVerReqst, Where::UnderAnotherWindowsBox},
+                      UnansweredCase{WindowId::formMemRead, Where::UnderAnotherWindowsBox}),
+    [](const auto& info) {
+        const WindowId id = info.param.owner;
+        return std::string(id == WindowId::formListRequest ? "ListInformation"
+                           : id == WindowId::formVerReqst  ? "VersionRequest"
+                                                           : "MemoryRead") +
+               (info.param.where == Where::Minimised ? "Minimised" : "UnderAnotherWindowsBox");
+    });
 
 // Offline Diagnostics keys a unit (F5) whose modem is busy: its TXON goes unanswered and the keying
 // fails. The modem may yet take it and key, and the status says so; but the run has ended, and its

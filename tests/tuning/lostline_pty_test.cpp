@@ -1,9 +1,13 @@
 // The tuning and calibration windows when the modem's line goes away and comes back with a modem that
 // restarted, or when the modem restarts by itself and says so: out of test mode and unkeyed. Each
 // window enters test mode again ("ONTP") before its next deck reload, reading or keying, and keeps
-// its run; the port's own box is the only one.
+// its run; the port's own box is the only one. A calibration's readings go on with its window away
+// from the front.
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 
@@ -116,6 +120,79 @@ INSTANTIATE_TEST_SUITE_P(, CalibrationLostLineTest,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     NameOf(std::get<1>(info.param));
+                         });
+
+// A calibration in test mode holds the line: with its window behind another window or minimised, its
+// readings go on being asked for (the RSSI windows' raw RSSI after each temperature too), as they do
+// in front.
+namespace {
+
+enum class Away { BehindAnotherWindow, Minimised };
+
+struct CalibrationReading {
+    const char* name;
+    WindowId id;
+    CalibrationView (*view)(ToolWindow*);
+    const char* reading;  // the command of the reading the window shows last
+};
+
+const CalibrationReading kCalibrationReadings[] = {
+    {"Power", WindowId::formProgPwr, &ViewOf<ProgPwrWindow>, "GETRawFWPOWER"},
+    {"Rssi", WindowId::formProgRssi, &ViewOf<ProgRssiWindow>, "GETRawRSSI"},
+    {"RxGain", WindowId::formRxGain, &ViewOf<RxGainWindow>, "GETPEAK"},
+    {"TempComp", WindowId::formTempComp, &ViewOf<TempCompWindow>, "GETRawRSSI"},
+};
+
+}  // namespace
+
+class CalibrationAwayTest : public TestModeLostLineTest,
+                            public ::testing::WithParamInterface<std::tuple<CalibrationReading, Away>> {
+  protected:
+    void SetUp() override {
+        TestModeLostLineTest::SetUp();
+        engineeringFlag = true;
+    }
+};
+
+TEST_P(CalibrationAwayTest, ItsReadingsGoOnWhereverItsWindowStands) {
+    const auto& [c, away] = GetParam();
+    testMode().testMode = true;  // as the production window left it
+    // The window that takes the front: a terminal that only listens.
+    main->RunCommand("menuUtilsTextPrimary");
+    QMdiSubWindow* terminal = main->mdiArea()->activeSubWindow();
+    ASSERT_TRUE(terminal);
+    ASSERT_TRUE(main->showOrFocus(c.id, WindowOptions{}));
+    QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
+    ASSERT_NE(sub, terminal);
+    const CalibrationView view = c.view(tool(c.id));
+    ASSERT_TRUE(view.protocol);
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            return !testMode().testHeader.empty() && view.protocol->idle() && modem->pendingReplies() == 0;
+        },
+        kEndToEndLimitMs))
+        << boxTexts();
+    ASSERT_TRUE(view.protocol->testUnderWay());
+
+    if (away == Away::Minimised) sub->showMinimized();
+    main->mdiArea()->setActiveSubWindow(terminal);
+    ASSERT_EQ(main->mdiArea()->activeSubWindow(), terminal);
+    modem->commands.clear();
+    const auto readings = [&] {
+        return std::count(modem->commands.begin(), modem->commands.end(), std::string(c.reading));
+    };
+    EXPECT_TRUE(runEventsUntil([&] { return readings() >= 2; }, 20000))
+        << "the readings waited for the window to come back: " << testing::PrintToString(modem->commands);
+    EXPECT_EQ(boxTexts(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, CalibrationAwayTest,
+                         ::testing::Combine(::testing::ValuesIn(kCalibrationReadings),
+                                            ::testing::Values(Away::BehindAnotherWindow, Away::Minimised)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Away::Minimised ? "Minimised"
+                                                                                : "BehindAnotherWindow");
                          });
 
 using TuneLostLineTest = TestModeLostLineTest;
