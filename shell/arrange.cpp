@@ -55,9 +55,10 @@ std::vector<int> Share(int total, const std::vector<int>& least, const std::vect
     return sum > total ? least : ShareAbove(total, least, want);
 }
 
-// The client area less the row of minimised windows along its bottom.
+// The client area, without the scroll bars the windows' places before brought, less the row of
+// minimised windows along its bottom.
 QRect RoomAbove(QMdiArea* mdi) {
-    QRect area = mdi->viewport()->rect();
+    QRect area = ClientAreaWithoutBars(mdi);
     for (QMdiSubWindow* s : mdi->subWindowList())
         if (s->isVisible() && s->isMinimized() && s->y() > area.top())
             area.setBottom(std::min(area.bottom(), s->y() - 1));
@@ -269,12 +270,13 @@ void CascadeWindows(QMdiArea* mdi) {
     // windows above over the titles of those beneath.
     auto placeOf = [&](QMdiSubWindow* s, QPoint at, const QRect& room) {
         QRect place(at, room.bottomRight());
-        const QSize least = FitWindowNeed(s, place.size()).least;
-        place.setHeight(std::max(place.height(), least.height()));
-        // A window wider than what the stack leaves it steps back left, inside the room, rather than
-        // run on past the area's right edge (under the bar, where the stack scrolls down).
-        if (least.width() > place.width())
-            place.moveLeft(std::max(room.left(), room.right() + 1 - least.width()));
+        place.setHeight(std::max(place.height(), FitWindowNeed(s, place.size()).least.height()));
+        // A window narrower in what the stack leaves it than it asks for steps back left, inside the
+        // room, as far as it needs and the room lets it: rather than be cut across, its page or grid
+        // scrolling sideways where the area has room for it, or run on past the area's right edge
+        // (under the bar, where the stack scrolls down).
+        const int wants = FittedSize(s, QSize(room.width(), place.height()), PlaceFill::AsNeeded).width();
+        if (wants > place.width()) place.setLeft(std::max(room.left(), room.right() + 1 - wants));
         return place;
     };
     // A stack that runs past the bottom has the area scroll down, and the bar for that takes its room

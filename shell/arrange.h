@@ -38,7 +38,8 @@ void TileWindows(QMdiArea* mdi, Tiling tiling);
 // Every visible window that is not minimised, in its stacking order, each a title bar further down
 // and to the right than the one below it, as large as it asks for within the client area; a window
 // that would have less than its least height below its place runs on past the area's bottom, where
-// the area scrolls to it, so that no title is hidden.
+// the area scrolls to it, so that no title is hidden, and one that would have less than its whole
+// width right of its place steps back left to have it, as far as the client area is wide.
 void CascadeWindows(QMdiArea* mdi);
 
 // Window > Arrange Icons: the minimised windows in rows along the bottom of the client area, left to

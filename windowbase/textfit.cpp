@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOption>
@@ -610,17 +611,33 @@ bool HasPages(const QMdiSubWindow* sub) {
     return sub->widget() && sub->widget()->findChild<FittingScrollArea*>();
 }
 
+// How many pages that scroll stand one inside another in the window, at most (a form on a page, with
+// tab pages of their own on it): cut short, each shows its bar up and down beside the bar of the page
+// it stands on.
+int PagesDeep(const QMdiSubWindow* sub) {
+    int deepest = 0;
+    if (sub->widget())
+        for (QScrollArea* frame : sub->widget()->findChildren<QScrollArea*>()) {
+            int depth = 0;
+            for (QWidget* w = frame; w && w != sub; w = w->parentWidget())
+                if (dynamic_cast<FittingScrollArea*>(w)) ++depth;
+            deepest = std::max(deepest, depth);
+        }
+    return deepest;
+}
+
 // The size a sub-window takes of `room`, from `size`.
 QSize SizeWithin(QMdiSubWindow* sub, QSize size, QSize room) {
     if (HasPages(sub)) {
         // A page opens whole where the client area has the room. Cut in one direction, it shows that
-        // direction's scroll bar, which takes room from the page across: the window takes that room
-        // too where there is some, rather than scroll the other way as well.
+        // direction's scroll bar (a page on a page beside the other's), which takes room from the
+        // page across: the window takes that room too where there is some, rather than scroll the
+        // other way as well.
         size = size.expandedTo(sub->sizeHint());
-        const int bar = sub->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const int bars = PagesDeep(sub) * sub->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         const bool tall = size.height() > room.height(), wide = size.width() > room.width();
-        if (tall && !wide) size.rwidth() += bar;
-        if (wide && !tall) size.rheight() += bar;
+        if (tall && !wide) size.rwidth() += bars;
+        if (wide && !tall) size.rheight() += bars;
     }
     return size.boundedTo(room);
 }
@@ -770,13 +787,26 @@ WindowNeed FitWindowNeed(QMdiSubWindow* sub, QSize room) {
     return {WholeSize(sub).expandedTo(least), least};
 }
 
-void FitWindowTo(QMdiSubWindow* sub, const QRect& place, PlaceFill fill) {
-    const QSize least = FitInto(sub, place.size());
+QRect ClientAreaWithoutBars(const QMdiArea* mdi) {
+    QSize size = mdi->viewport()->size();
+    // Each bar stands in a strip of its own beside the client area, which takes the strip's room.
+    if (const QWidget* strip = mdi->verticalScrollBar()->parentWidget(); strip && strip->isVisible())
+        size.rwidth() += strip->width();
+    if (const QWidget* strip = mdi->horizontalScrollBar()->parentWidget(); strip && strip->isVisible())
+        size.rheight() += strip->height();
+    return {QPoint(0, 0), size};
+}
+
+QSize FittedSize(QMdiSubWindow* sub, QSize place, PlaceFill fill) {
+    const QSize least = FitInto(sub, place);
     QMdiArea* area = sub->mdiArea();
-    const QSize client = area ? area->viewport()->size() : place.size();
-    const QSize room = place.size().expandedTo(least).boundedTo(client);
-    const QSize size =
-        fill == PlaceFill::Whole ? room : SizeWithin(sub, sub->sizeHint().expandedTo(least), room);
+    const QSize client = area ? ClientAreaWithoutBars(area).size() : place;
+    const QSize room = place.expandedTo(least).boundedTo(client);
+    return fill == PlaceFill::Whole ? room : SizeWithin(sub, sub->sizeHint().expandedTo(least), room);
+}
+
+void FitWindowTo(QMdiSubWindow* sub, const QRect& place, PlaceFill fill) {
+    const QSize size = FittedSize(sub, place.size(), fill);
     YieldSizerMinimum(sub, size);
     sub->setGeometry(QRect(place.topLeft(), size));
     // A window grown past its place comes back inside the client area, or as far as a place past the

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+class QMdiArea;
 class QMdiSubWindow;
 class QWidget;
 
@@ -57,6 +58,10 @@ struct WindowNeed {
 // needs more).
 WindowNeed FitWindowNeed(QMdiSubWindow* sub, QSize room);
 
+// The client area as large as it is without its scroll bars, where an arrangement lays the windows
+// out: bars that the windows' places before brought go as the windows move inside it.
+QRect ClientAreaWithoutBars(const QMdiArea* mdi);
+
 enum class PlaceFill {
     Whole,     // the window takes the whole place
     AsNeeded,  // the window takes what it asks for (a page whole), within the place
@@ -65,6 +70,8 @@ enum class PlaceFill {
 // that scrolls where they need more room than the place has; never smaller than it needs, nor larger
 // than the client area, nor out of it further than the place reaches.
 void FitWindowTo(QMdiSubWindow* sub, const QRect& place, PlaceFill fill);
+// The size FitWindowTo gives the sub-window in a place of `place`'s size, its controls fitted to it.
+QSize FittedSize(QMdiSubWindow* sub, QSize place, PlaceFill fill);
 
 // A page inside `form` that scrolls when the client area is smaller than it: lay the form's
 // controls out on the page. The form asks for the page's whole size; FitSubWindow bounds it.

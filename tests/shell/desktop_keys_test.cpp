@@ -18,15 +18,19 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QtTest/QTest>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "deck/radiotables.h"
 #include "shell_fixture.h"
+#include "windowbase/receivepane.h"
 #include "windowclock.h"
 
 namespace tgx::test {
@@ -162,30 +166,75 @@ struct ChooseRoad {
     std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
 };
 
-class ChooseMinimised : public DesktopKeys, public ::testing::WithParamInterface<ChooseRoad> {};
+// Where the keyboard was in the terminal, and how it became an icon: the keyboard on the entry line
+// it opens with, or on the receive pane a person clicked; the window minimised by the program, or by
+// a click on its title bar's minimise button (a click on the window's frame, which takes the keyboard
+// from the control that had it).
+struct Minimising {
+    const char* name;
+    bool paneClicked;
+    bool titleButton;
+};
+
+class ChooseMinimised : public DesktopKeys,
+                        public ::testing::WithParamInterface<std::tuple<ChooseRoad, Minimising>> {};
+
+// A click on the minimise button of the window's title bar.
+void ClickMinimiseButton(QMdiSubWindow* sub) {
+    QStyleOptionTitleBar opt;
+    opt.initFrom(sub);
+    opt.subControls = QStyle::SC_All;
+    opt.titleBarFlags = sub->windowFlags();
+    opt.titleBarState = sub->windowState();
+    opt.text = sub->windowTitle();
+    opt.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub));
+    const QRect button =
+        sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarMinButton, sub);
+    ASSERT_TRUE(button.isValid()) << "no minimise button on the title bar";
+    // The frame presses the control the pointer moved onto, known once the pointer moves on the
+    // button: the first move there may come from the title bar's part that drags the window.
+    QTest::mouseMove(sub, button.center() - QPoint(1, 0));
+    QTest::mouseMove(sub, button.center());
+    QTest::mouseClick(sub, Qt::LeftButton, {}, button.center());
+    Settle();
+}
 
 TEST_P(ChooseMinimised, TheWindowComesBackRestoredWithTheKeyboardOnTheControlThatHadIt) {
+    const auto& [road, minimising] = GetParam();
     QMdiSubWindow* terminal = open("menuUtilsTextPrimary");  // the Window list's first
     ASSERT_NE(terminal, nullptr);
     ASSERT_EQ(mdi()->subWindowList().indexOf(terminal), 0);
     ASSERT_TRUE(KeyboardIn(terminal)) << Named(QApplication::focusWidget());
-    const QPointer<QWidget> had = QApplication::focusWidget();
     const QSize normal = terminal->size();
+    // The terminal left the front once with the keyboard on its entry line, and came back.
     QMdiSubWindow* other = open("menuUtilsDiagFilter");
-    mdi()->setActiveSubWindow(terminal);
+    for (const auto& [key, modifiers] : road.keys) press(key, modifiers);
+    ASSERT_EQ(mdi()->activeSubWindow(), terminal);
+    ASSERT_TRUE(KeyboardIn(terminal)) << Named(QApplication::focusWidget());
+    if (minimising.paneClicked) {
+        auto* pane = terminal->widget()->findChild<ReceivePane*>();
+        ASSERT_NE(pane, nullptr);
+        QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, pane->viewport()->rect().center());
+        Settle();
+        ASSERT_EQ(QApplication::focusWidget(), pane) << Named(QApplication::focusWidget());
+    }
+    const QPointer<QWidget> had = QApplication::focusWidget();
+    if (minimising.titleButton)
+        ClickMinimiseButton(terminal);
+    else
+        terminal->showMinimized();
     Settle();
-    terminal->showMinimized();
-    Settle();
+    ASSERT_TRUE(terminal->isMinimized());
     ASSERT_EQ(mdi()->activeSubWindow(), other);
     // Minimised, the terminal is an icon, not a window kept at its size under the others.
     EXPECT_LT(terminal->height(), normal.height() / 2);
-    for (const auto& [key, modifiers] : GetParam().keys) press(key, modifiers);
+    for (const auto& [key, modifiers] : road.keys) press(key, modifiers);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_FALSE(terminal->isMinimized());
     EXPECT_EQ(terminal->size(), normal);
     ASSERT_EQ(mdi()->activeSubWindow(), terminal);
     EXPECT_EQ(QApplication::focusWidget(), had.data())
-        << "the keyboard is on " << Named(QApplication::focusWidget());
+        << "the keyboard is on " << Named(QApplication::focusWidget()) << ", not on " << Named(had);
     // The keys typed next are the terminal's, not the window's it came from.
     Settle();
     EXPECT_EQ(mdi()->activeSubWindow(), terminal);
@@ -194,11 +243,18 @@ TEST_P(ChooseMinimised, TheWindowComesBackRestoredWithTheKeyboardOnTheControlTha
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, ChooseMinimised,
-    ::testing::Values(
-        ChooseRoad{"WindowList", {{Qt::Key_W, Qt::AltModifier}, {Qt::Key_1, Qt::NoModifier}}},
-        ChooseRoad{"OwnMenuItem",
-                   {{Qt::Key_U, Qt::AltModifier}, {Qt::Key_A, Qt::NoModifier}, {Qt::Key_P, Qt::NoModifier}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            ChooseRoad{"WindowList", {{Qt::Key_W, Qt::AltModifier}, {Qt::Key_1, Qt::NoModifier}}},
+            ChooseRoad{
+                "OwnMenuItem",
+                {{Qt::Key_U, Qt::AltModifier}, {Qt::Key_A, Qt::NoModifier}, {Qt::Key_P, Qt::NoModifier}}}),
+        ::testing::Values(Minimising{"EntryLine", false, false},
+                          Minimising{"EntryLineTitleButton", false, true},
+                          Minimising{"PaneClickedTitleButton", true, true})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 TEST_F(DesktopKeys, ArrangeIconsLinesTheIconsUpAlongTheBottom) {
     std::vector<QMdiSubWindow*> subs;

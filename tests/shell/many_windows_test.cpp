@@ -143,6 +143,17 @@ TEST_P(ManyWindows, NoWindowLiesOverAnotherNorHidesItsTitle) {
         EXPECT_TRUE(reach.contains(sub->geometry()))
             << Title(sub) << " " << Rect(sub->geometry()) << " outside " << Rect(reach);
     expectScrollingOneWay("again");
+    // No window is cut across to scroll sideways inside, its fields away from their captions, where
+    // the client area has its whole width: unless it is wider than the whole client area.
+    auto expectNoneScrollingSideways = [&](const char* when) {
+        const QRect view = mdi->viewport()->rect();
+        for (QMdiSubWindow* sub : open)
+            for (const QScrollArea* page : sub->widget()->findChildren<QScrollArea*>())
+                EXPECT_TRUE(!page->isVisible() || page->horizontalScrollBar()->maximum() == 0 ||
+                            sub->width() >= view.width())
+                    << c.how << " " << when << ": " << Title(sub) << " " << Rect(sub->geometry())
+                    << " scrolls sideways inside, by " << page->horizontalScrollBar()->maximum();
+    };
     if (std::string(c.how) != "cascaded") {
         for (qsizetype i = 0; i < open.size(); ++i)
             for (qsizetype j = i + 1; j < open.size(); ++j)
@@ -162,14 +173,8 @@ TEST_P(ManyWindows, NoWindowLiesOverAnotherNorHidesItsTitle) {
         // item) with the area scrolled away from it comes into view; maximised and restored, it goes
         // back to its place among the others.
         if (reach == client) return;
-        // The area scrolls already: no window is cut across to scroll sideways inside it as well,
-        // its fields away from their captions, unless it is wider than the whole client area.
-        for (QMdiSubWindow* sub : open)
-            for (const QScrollArea* page : sub->widget()->findChildren<QScrollArea*>())
-                EXPECT_TRUE(!page->isVisible() || page->horizontalScrollBar()->maximum() == 0 ||
-                            sub->width() >= client.width())
-                    << Title(sub) << " " << Rect(sub->geometry()) << " scrolls sideways inside, by "
-                    << page->horizontalScrollBar()->maximum();
+        // The area scrolls already: no window is cut across to scroll sideways inside it as well.
+        expectNoneScrollingSideways("tiled");
         QMdiSubWindow* start = *std::min_element(open.begin(), open.end(), byDistance);
         QMdiSubWindow* last = *std::max_element(open.begin(), open.end(), byDistance);
         main->mdiArea()->setActiveSubWindow(start);
@@ -196,22 +201,36 @@ TEST_P(ManyWindows, NoWindowLiesOverAnotherNorHidesItsTitle) {
         ExpectBarsShowWhatIsShown(mdi, "restored");
         return;
     }
-    // Cascaded, no window runs under the scroll bar that the stack past the bottom brings.
-    for (QMdiSubWindow* sub : open)
-        EXPECT_LE(sub->geometry().right(), client.right())
-            << Title(sub) << " " << Rect(sub->geometry()) << " runs past " << Rect(client);
-    // Cascaded: the title bar of each window shows, no window above it in the stack lying over it.
-    const QList<QMdiSubWindow*> stack = main->mdiArea()->subWindowList(QMdiArea::StackingOrder);
-    for (qsizetype i = 0; i < stack.size(); ++i) {
-        QStyleOptionTitleBar opt;
-        opt.initFrom(stack[i]);
-        const int titleHeight = stack[i]->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, stack[i]);
-        const QRect title(stack[i]->geometry().topLeft(), QSize(stack[i]->width(), titleHeight));
-        for (qsizetype j = i + 1; j < stack.size(); ++j)
-            EXPECT_FALSE(stack[j]->geometry().intersects(title))
-                << Title(stack[j]) << " " << Rect(stack[j]->geometry()) << " hides the title of "
-                << Title(stack[i]) << " " << Rect(title);
-    }
+    // Cascaded: no window runs under the scroll bar that the stack past the bottom brings, nor is cut
+    // across where the area has its whole width, and the title bar of each window shows, no window
+    // above it in the stack lying over it.
+    auto expectCascade = [&](const char* when) {
+        const QRect view = mdi->viewport()->rect();
+        for (QMdiSubWindow* sub : open)
+            EXPECT_LE(sub->geometry().right(), view.right())
+                << when << ": " << Title(sub) << " " << Rect(sub->geometry()) << " runs past " << Rect(view);
+        expectNoneScrollingSideways(when);
+        const QList<QMdiSubWindow*> stack = mdi->subWindowList(QMdiArea::StackingOrder);
+        for (qsizetype i = 0; i < stack.size(); ++i) {
+            QStyleOptionTitleBar opt;
+            opt.initFrom(stack[i]);
+            const int titleHeight = stack[i]->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, stack[i]);
+            const QRect title(stack[i]->geometry().topLeft(), QSize(stack[i]->width(), titleHeight));
+            for (qsizetype j = i + 1; j < stack.size(); ++j)
+                EXPECT_FALSE(stack[j]->geometry().intersects(title))
+                    << when << ": " << Title(stack[j]) << " " << Rect(stack[j]->geometry())
+                    << " hides the title of " << Title(stack[i]) << " " << Rect(title);
+        }
+    };
+    expectCascade("again");
+    // The window opened first, the widest of the set, brought to the front and the windows cascaded
+    // again: it stands deepest in the stack, where the stack leaves it least room to its right.
+    BringToFront(open.front());
+    main->RunCommand(c.command);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(mdi->subWindowList(QMdiArea::StackingOrder).last(), open.front()) << Title(open.front());
+    expectScrollingOneWay("with the first window in front");
+    expectCascade("with the first window in front");
 }
 
 std::vector<ArrangeCase> Cases() {

@@ -40,8 +40,8 @@
 
 #include "deck/radiotables.h"
 #include "shell_fixture.h"
-#include "windowclock.h"
 #include "windowbase/textfit.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 namespace {
@@ -687,7 +687,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, ScreenCheckEveryWindow,
 // area. Tiled, the windows share the client area (up to three none over another, on a 1024 x 768
 // screen or larger), a window whose
 // controls need more room than its share scrolling them; cascaded, each window stands inside the
-// client area from its place on. A
+// client area from its place down, as wide as the client area lets it be. A
 // window that scrolls keeps in view what it kept in view whole: the buttons that end it with their row
 // and the rows below, or with their column. Windows that could stand whole side by side or one above
 // the other, at the sizes they opened at, are tiled so either way: none of their controls scrolls out
@@ -761,7 +761,11 @@ TEST_P(ScreenCheckArranged, ArrangedWindowsShareTheClientArea) {
                         widest = std::max(widest, whole.width());
                         tallest = std::max(tallest, whole.height());
                         const std::string title = Str(sub->windowTitle());
-                        const QSize room = a.tiled ? sub->size() : client - QSize(sub->x(), sub->y());
+                        // Cascaded, a window has the client area's whole width (one the stack leaves
+                        // less steps back left) and the height below its place.
+                        const QSize view = main->mdiArea()->viewport()->size();
+                        const QSize room =
+                            a.tiled ? sub->size() : QSize(view.width(), view.height() - sub->y());
                         for (const std::string& f : look(sub, room)) fault(title + ": " + f);
                         for (const QPointer<QWidget>& w : strip)
                             if (w && w->isVisible() && ScrollingFrameOf(w, sub))
