@@ -165,6 +165,10 @@ class classComm : public QObject {
     // restarted meanwhile, out of any state a window had put it in (test mode, a keyed transmitter):
     // such a window compares this across its work.
     int32_t GetLineLosses() const { return lineLosses_; }
+    // Calls `onLoss` each time the serial line's device goes away, once the port has told the loss in
+    // its box, for as long as `alive` lives: what a run waits for on the line cannot come any more,
+    // and the run ends then rather than at its next time-out.
+    void WatchLineLoss(std::weak_ptr<const void> alive, std::function<void()> onLoss);
     // A serial line tells each send it could not make in a box of its own (a device gone, once when it
     // went); an IP channel may fail a send without a word (a host name that does not resolve).
     bool SendFailuresAreTold() const { return onSerial(); }
@@ -690,6 +694,11 @@ class classComm : public QObject {
     double addressedUnit_ = -1;
     double lastReceivedAt_ = 0;
     int32_t lineLosses_ = 0;
+    struct LineLossWatch {
+        std::weak_ptr<const void> alive;
+        std::function<void()> onLoss;
+    };
+    std::vector<LineLossWatch> lineLossWatches_;
     // The settings file's values the reader could not use, each with what its variable kept instead
     // (as the file would hold it): a save leaves such a value in the file while the variable still
     // holds what it kept.

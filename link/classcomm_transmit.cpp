@@ -417,7 +417,20 @@ void classComm::deviceWentAway() {
     QPointer<classComm> self(this);
     recovering_ = true;
     reportError("Lost Com Port " + std::to_string(portNumber) + "\r\n" + serial_.lastError());
-    if (self) recovering_ = false;
+    if (!self) return;
+    recovering_ = false;
+    // A watcher may show a box, whose events add or drop watches, or end the port.
+    std::erase_if(lineLossWatches_, [](const LineLossWatch& w) { return w.alive.expired(); });
+    const std::vector<LineLossWatch> watches = lineLossWatches_;
+    for (const LineLossWatch& w : watches) {
+        if (!self) return;
+        if (!w.alive.expired()) w.onLoss();
+    }
+}
+
+void classComm::WatchLineLoss(std::weak_ptr<const void> alive, std::function<void()> onLoss) {
+    std::erase_if(lineLossWatches_, [](const LineLossWatch& w) { return w.alive.expired(); });
+    lineLossWatches_.push_back({std::move(alive), std::move(onLoss)});
 }
 
 void classComm::OnComm(platform::CommEvent event) {

@@ -95,6 +95,16 @@ ReplyTest TokenInAnyReply(std::string token) {
     };
 }
 
+RequestEngine::RequestEngine(RequestHost& host, classComm& port) : host_(host), port_(&port) {
+    port.WatchLineLoss(alive_, [this] { lineLost(); });
+}
+
+// Through the window's own time-out, so that the window ends its operation as after any failure, and
+// only where its gate lets time count (no box open, the window in front or its run holding the line).
+void RequestEngine::lineLost() {
+    if (busy() && sending_ == 0) host_.startResponseTimer(kLostLineNoticeMs);
+}
+
 int RequestEngine::intervalMs() const {
     if (request_.timeoutMs > 0) return request_.timeoutMs;
     return port_ ? ResponseIntervalMs(*port_) : kResponseTimeoutMs;
@@ -178,6 +188,10 @@ bool RequestEngine::lineLostMidWrite() const {
 
 bool RequestEngine::lineLostSinceBegin() const {
     return port_ && port_->GetLineLosses() != lineLossesAtBegin_;
+}
+
+bool RequestEngine::lineGoneSinceBegin() const {
+    return lineLostSinceBegin() && !port_->GetCommPortOpen();
 }
 
 RequestEvent RequestEngine::start(Request request, bool sendNow) {
@@ -285,6 +299,11 @@ RequestEvent RequestEngine::onTimeout() {
     // starts the wait afresh once it returns.
     if (!busy() || sending_ > 0) return RequestEvent::None;
     if (lineLostMidWrite()) return fail(request_.failureText);
+    // Nothing more arrives on a line that went away, and a resend would go nowhere: the port's box
+    // has told why the request ends. A wait that sends nothing (a restart awaited) ends as its last
+    // time-out would, with its message.
+    if (lineGoneSinceBegin())
+        return fail(request_.lossIsFailure || !request_.resend ? request_.failureText : std::string());
     if (waitOnArrivingReply()) return RequestEvent::Waiting;
     host_.stopResponseTimer();
     if (retryCount_ < request_.retries) {

@@ -22,6 +22,9 @@ namespace tgx {
 
 // The reply time-out of a request (milliseconds); an IP link may ask for longer.
 inline constexpr int kResponseTimeoutMs = 1500;
+// A request whose serial line went away under it waits no longer than the port's tick (milliseconds)
+// for its window's time-out, which finds the line gone and ends it.
+inline constexpr int kLostLineNoticeMs = 50;
 // Resends of one request after its first send, before it fails.
 inline constexpr int kMaxResends = 3;
 // Added to the line time of a frame still arriving (milliseconds): a USB adapter hands received
@@ -111,9 +114,11 @@ struct Request {
     // The request writes into the modem's working values, which only a later save keeps: once it
     // has gone out, the modem is half-written until the window says its writes were saved.
     bool writes = false;
-    // A line lost while the request waits ends it with its failure message once a resend finds the
-    // line gone: the port's box says only that the line went, not that the run (a read the window
-    // tells the end of) was left undone. Otherwise that send ends it without a word of its own.
+    // A serial line whose device went away while the request waits ends it at once, as the loss
+    // comes (see kLostLineNoticeMs): the port's box has told the loss, and the request adds no word of
+    // its own unless this is set (a reset the loss cut off leaves the modem unreset, which the port's
+    // box does not say), the modem may hold its writes (told as a failed write) or the request only
+    // waits (told as its last time-out would).
     bool lossIsFailure = false;
 };
 
@@ -157,7 +162,7 @@ class RequestHost {
 
 class RequestEngine {
   public:
-    RequestEngine(RequestHost& host, classComm& port) : host_(host), port_(&port) {}
+    RequestEngine(RequestHost& host, classComm& port);
     RequestEngine(const RequestEngine&) = delete;
     RequestEngine& operator=(const RequestEngine&) = delete;
 
@@ -246,6 +251,11 @@ class RequestEngine {
     void endWriteInFlight();
     bool lineLostMidWrite() const;
     bool lineLostSinceBegin() const;
+    // The serial line went away since the request began and is still closed: nothing can answer it.
+    bool lineGoneSinceBegin() const;
+    // The port told the loss of its line: a request waiting on it ends at the window's next time-out,
+    // which comes now.
+    void lineLost();
     RequestEvent resend(bool counted);
     RequestEvent take(ReplyVerdict verdict);
     // The message comes from the unit the request was addressed to, or may (the modem on the line).

@@ -59,6 +59,9 @@ formProgFlash::formProgFlash(ShellHost& shell, const FlashJob& job, classComm& p
         timerAutoStart->stop();
         if (logic.flashState() == FlashState::Idle) buttonOk_Click();
     });
+    port.WatchLineLoss(lineWatch_, [this] {
+        if (loaded_) step([this] { logic.lineLost(); });
+    });
 }
 
 void formProgFlash::Form_Load(QMdiSubWindow* sub) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "link/classcomm.h"
 #include "programming/progflash_logic.h"
@@ -102,6 +103,8 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
     void step(const std::function<void()>& event);
 
     FlashJob job_;
+    // Lives with the window: the port tells the run of a lost line while it does.
+    std::shared_ptr<char> lineWatch_ = std::make_shared<char>();
 };
 
 // The tool-window entry: the window exists while loaded; its position lasts the whole run.

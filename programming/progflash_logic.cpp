@@ -213,6 +213,15 @@ void ProgFlashLogic::windowClosing() {
     offerToSaveParms(false);
 }
 
+// Neither the power cycle on DSR nor the loader's answer can come over a line that has gone, and a
+// run left waiting for them would hold its window for ever. Only what the modem may have lost is
+// asked: the parameters its factory defaults cleared, or those of a modem left in its boot loader.
+void ProgFlashLogic::lineLost() {
+    if (flashState_ == FlashState::Idle) return;
+    offerToSaveParms(WhatStopLeaves(flashState_) != StopLeaves::Nothing);
+    resetAndClose();
+}
+
 // Asked before anything of the quit, while the windows are all still there. The save it offers is
 // the document's (which holds the kept parameters): a quit that asks its own "Save Data" question
 // does not ask the same here.

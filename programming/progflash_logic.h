@@ -152,6 +152,9 @@ class ProgFlashLogic {
     void activate();
     bool cancel();         // false: Cancel does nothing in this state
     void windowClosing();  // the run is given up whatever its state
+    // The run's line went away (its device gone; the port has told it in its box): nothing the run
+    // waits for can come, and it ends here whatever its step, as Cancel ends it.
+    void lineLost();
     // Before the close box stops a run that is writing the flash: asks the user in a box, telling
     // what the modem would be left holding (WhatStopLeaves), and true when the user stops it all the
     // same or nothing is at stake. The run goes on while the question is open.

@@ -122,8 +122,6 @@ Request ParmsReader::request(ReadStep step) {
     r.reply = ParsedTextReply([this, step](const std::string& collected) { return parse(step, collected); });
     r.baudSearch = step == ReadStep::Banner;
     r.failureText = failureText(step);
-    // A read the line went away under did not complete: told as the step's failure after the loss.
-    r.lossIsFailure = true;
     if (step == ReadStep::Dev0 || step == ReadStep::Dev1 || step == ReadStep::Dev2) {
         ParmList& list = step == ReadStep::Dev0 ? dev0List_ : step == ReadStep::Dev1 ? dev1List_ : dev2List_;
         r.beforeResend = [&list] { list.clear(); };

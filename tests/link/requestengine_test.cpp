@@ -348,10 +348,11 @@ TEST_F(RequestEngineTest, AWriteCutShortIsToldAsAFailedWrite) {
     }
 }
 
-// A read the line went away under: a request that tells the loss as its failure ends at the resend
-// the gone line refuses, with its failure message after the port's box; any other ends there without
-// a word of its own. A line gone before the request, or back before the resend, is no loss of it.
-TEST_F(RequestEngineTest, ALineLostUnderARequestThatTellsItEndsWithItsFailure) {
+// A request the line went away under ends as the loss comes: its window's time-out is brought to the
+// port's tick and ends it without a resend; one that tells the loss as its failure (a reset) says so
+// after the port's box, any other adds no word of its own. A line gone before the request fails its
+// send; one back before the time-out is no loss of it.
+TEST_F(RequestEngineTest, ALineLostUnderARequestEndsItAtTheNextTick) {
     const auto read = [this](bool lossIsFailure) {
         Request r = counted("Unit not responding with Device 1!");
         r.send = [this](classComm& p) {
@@ -363,42 +364,49 @@ TEST_F(RequestEngineTest, ALineLostUnderARequestThatTellsItEndsWithItsFailure) {
         return r;
     };
     const auto loseLine = [this] { fake.raiseEvent(platform::CommEvent::DeviceLost); };
+    // The loss, as the port tells it: the window's time-out now comes on the port's tick.
+    const auto loseLineUnderRequest = [&] {
+        loseLine();
+        EXPECT_TRUE(host.timerRunning);
+        EXPECT_EQ(host.intervalMs, kLostLineNoticeMs);
+    };
     struct Case {
         const char* name;
         bool lossIsFailure;
         std::function<RequestEvent()> run;
         RequestEvent last;
         std::string box;  // the engine's box; "" for none
+        int sends;
     };
     const std::vector<Case> cases = {
-        {"lost while it waits", true,
+        {"lost while a request that tells it waits", true,
          [&] {
              EXPECT_EQ(engine.start(read(true)), RequestEvent::Waiting);
-             loseLine();
+             loseLineUnderRequest();
              return engine.onTimeout();
          },
-         RequestEvent::Failed, "Unit not responding with Device 1!"},
+         RequestEvent::Failed, "Unit not responding with Device 1!", 1},
         {"lost while a request that does not tell it waits", false,
          [&] {
              EXPECT_EQ(engine.start(read(false)), RequestEvent::Waiting);
-             loseLine();
+             loseLineUnderRequest();
              return engine.onTimeout();
          },
-         RequestEvent::Failed, ""},
+         RequestEvent::Failed, "", 1},
         {"gone before the request", true,
          [&] {
              loseLine();
              return engine.start(read(true));
          },
-         RequestEvent::Failed, ""},
-        {"lost and back before the resend", true,
+         RequestEvent::Failed, "", 1},
+        {"lost and back before the time-out", true,
          [&] {
              EXPECT_EQ(engine.start(read(true)), RequestEvent::Waiting);
-             loseLine();
+             loseLineUnderRequest();
              EXPECT_TRUE(port->OpenCommPort(true));
              return engine.onTimeout();
          },
-         RequestEvent::Resent, ""},
+         RequestEvent::Resent, "", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,7 +415,11 @@ TEST_F(RequestEngineTest, ALineLostUnderARequestThatTellsItEndsWithItsFailure) {
             ASSERT_TRUE(port->OpenCommPort(true));
         }
         boxes.clear();
+        sends = 0;
+        host.resent = 0;
         EXPECT_EQ(c.run(), c.last);
+        EXPECT_EQ(sends, c.sends);
+        EXPECT_EQ(host.resent, c.sends - 1);
         std::string told;
         for (const auto& b : boxes.shown())
             if (b.text.rfind("Lost Com Port", 0) != 0) told += b.text;

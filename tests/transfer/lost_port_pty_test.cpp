@@ -5,32 +5,14 @@
 #include <QPushButton>
 #include <set>
 
-#include "deck/radiotables.h"
 #include "link/dmpframe.h"
-#include "ptylink.h"
-#include "shell/shell_fixture.h"
+#include "shell/shell_plug_fixture.h"
 #include "transfer/formparmsrdwr.h"
-#include "transfer_fixture.h"
 
 namespace tgx::test {
 
-class LostPortPtyTest : public ShellTest {
+class LostPortPtyTest : public ShellPlugTest {
   protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        InitRadioTables();
-        if (!modem.plugIn([](SimModem& m) { m.loadRecord(ModemRecord()); }))
-            GTEST_SKIP() << "no pseudo-terminal available";
-        startOnCom1(modem.link());
-        workingParms = currentParms = RadioParms{};
-    }
-    void TearDown() override {
-        main.reset();
-        ReleaseCommPorts();
-        modem.pullOut();
-        workingParms = currentParms = RadioParms{};
-        ShellTest::TearDown();
-    }
     formParmsRdWr* window() {
         auto* w = static_cast<ParmsRdWrWindow*>(main->windows().get(WindowId::formParmsRdWr));
         return w && w->window() && w->window()->loaded() ? w->window() : nullptr;
@@ -40,8 +22,6 @@ class LostPortPtyTest : public ShellTest {
         for (const auto& b : boxes.shown()) all += b.text + "|";
         return all;
     }
-
-    PluggableModem modem{dir.path("modem")};
 };
 
 TEST_F(LostPortPtyTest, TheNextReadAfterTheDeviceCameBackWorksAtOnce) {
@@ -70,7 +50,7 @@ TEST_F(LostPortPtyTest, TheNextReadAfterTheDeviceCameBackWorksAtOnce) {
     EXPECT_EQ(window()->logic.state(), TransferState::Idle);
 
     // The device is back: the next OK reads the modem, without waiting out a time-out on the way.
-    ASSERT_TRUE(modem.plugIn([](SimModem& m) { m.loadRecord(ModemRecord()); }));
+    ASSERT_TRUE(plugIn());
     boxes.clear();
     window()->buttonOk->click();
     ASSERT_TRUE(runEventsUntil([&] { return !window(); }, 15000)) << boxTexts();
@@ -82,27 +62,46 @@ TEST_F(LostPortPtyTest, TheNextReadAfterTheDeviceCameBackWorksAtOnce) {
     EXPECT_EQ(distinct.size(), modem->commands.size()) << "a request was sent again after a time-out";
 }
 
-// Program Parameters' read-back cut short by the device going, before anything was written: the
-// loss is told, then the window's own failure of the read step it was at, and nothing is written;
-// the window stays open for the next modem, as after any failed step.
-TEST_F(LostPortPtyTest, AReadBackCutShortByALostLineIsToldAsTheReadsFailure) {
-    ASSERT_TRUE(portPrimary().GetCommPortOpen()) << boxTexts();
-    workingParms = ModemRecord();
-    main->RunCommand("menuEditProgram");
-    ASSERT_TRUE(window());
-    modem->faultFromCommand = "DEV01NOVPARD";
-    modem->faultFrom = SimModem::Fault::Silent;
-    window()->buttonOk->click();
-    ASSERT_TRUE(runEventsUntil([&] { return modem->fault == SimModem::Fault::Silent; }, 10000)) << boxTexts();
-    const std::vector<std::string> heard = modem->commands;
-    modem.pullOut();
-    ASSERT_TRUE(runEventsUntil([&] { return window() && !window()->logic.running(); }, 10000)) << boxTexts();
-    ASSERT_EQ(boxes.shown().size(), 2u) << boxTexts();
-    EXPECT_EQ(boxes.shown()[0].text.rfind("Lost Com Port 1\r\n", 0), 0u) << boxTexts();
-    EXPECT_EQ(boxes.shown()[1].text, "Unit not responding with Device 1!");
-    EXPECT_EQ(boxes.shown()[1].title, "Error");
-    EXPECT_EQ(boxes.shown()[1].icon, MsgIcon::Critical);
-    for (const std::string& command : heard) EXPECT_EQ(command.find("NOVSET"), std::string::npos) << command;
+// A read the device goes away under ends by itself as the loss comes, the port's box its one word:
+// no resend, no step's failure after it, nothing counted in the status bar's resend counter. Read
+// Parameters closes its window; Program Parameters, cut short in its read-back before anything was
+// written, stays open for the next modem, as after any failed step.
+TEST_F(LostPortPtyTest, ALineLostUnderTheReadEndsItWithThePortsBoxAlone) {
+    struct Case {
+        const char* command;
+        const char* stallAt;  // the read's request the modem does not answer
+        bool staysOpen;
+    };
+    bool plugged = true;
+    for (const Case& c :
+         {Case{"menuEditReadParms", "DECK00NOVPARD", false}, Case{"menuEditProgram", "DEV01NOVPARD", true}}) {
+        SCOPED_TRACE(c.command);
+        // A new modem for each; OK opens the line to it again.
+        if (!plugged) {
+            ASSERT_TRUE(plugIn());
+        }
+        boxes.clear();
+        workingParms = ModemRecord();
+        main->RunCommand(c.command);
+        ASSERT_TRUE(window());
+        modem->faultFromCommand = c.stallAt;
+        modem->faultFrom = SimModem::Fault::Silent;
+        window()->buttonOk->click();
+        ASSERT_TRUE(runEventsUntil([&] { return modem->fault == SimModem::Fault::Silent; }, 10000))
+            << boxTexts();
+        const std::vector<std::string> heard = modem->commands;
+        EXPECT_EQ(heard.back(), c.stallAt);
+        modem.pullOut();
+        plugged = false;
+        ASSERT_TRUE(runEventsUntil([&] { return !window() || !window()->logic.running(); }, 10000))
+            << boxTexts();
+        ASSERT_EQ(boxes.shown().size(), 1u) << boxTexts();
+        EXPECT_EQ(boxes.shown()[0].text.rfind("Lost Com Port 1\r\n", 0), 0u) << boxTexts();
+        EXPECT_EQ(main->statusPanel(1), "");
+        EXPECT_EQ(window() != nullptr, c.staysOpen);
+        for (const std::string& command : heard)
+            EXPECT_EQ(command.find("NOVSET"), std::string::npos) << command;
+    }
 }
 
 }  // namespace tgx::test
