@@ -95,11 +95,18 @@ formLinkTst::formLinkTst(ShellHost& shell, LinkMemory& memory)
 }
 
 formLinkTst::~formLinkTst() {
-    if (loaded_ && port_) port_->DeRegisterForAll(this);
+    if (loaded_ && port_) {
+        port_->ReleaseLineForRun(this);
+        port_->DeRegisterForAll(this);
+    }
 }
 
 bool formLinkTst::isActiveChild() const {
     return loaded_ && IsActiveChild(shell_, sub_);
+}
+
+bool formLinkTst::timeRuns() const {
+    return loaded_ && TestTimeRuns(isActiveChild(), port_, this, portRunUnderWay());
 }
 
 int32_t formLinkTst::blockDelayMs() const {
@@ -117,6 +124,9 @@ void formLinkTst::load() {
     if (port_) {
         port_->RegisterForDmpData(this, false);
         port_->RegisterForDsrChange(this, false);
+        // The blocks and the end-of-test reset hold the line: another window's bytes would cross
+        // the remote's answers, and the run goes on wherever the window stands.
+        port_->HoldLineWhile(this, [this] { return portRunUnderWay(); });
     }
     textNbrOfBlocks->setNumVal(settings_.blocks);
     scrollBlockDelay->setValue(std::clamp<int>(settings_.blockDelay, 0, 40));
@@ -146,6 +156,8 @@ void formLinkTst::Form_Activate() {
         Unload();
         return;
     }
+    // A run that went on while the window stood elsewhere goes on: coming forward ends nothing.
+    if (portRunUnderWay()) return;
     if (logic_.settingsFetched) {
         logic_.PrepareTestRegisters();
         enableTestControls(true);
@@ -187,7 +199,10 @@ void formLinkTst::FillRemoteIdList() {
 void formLinkTst::unloaded() {
     timerResponse->stop();
     timerTestTx->stop();
-    if (port_) port_->DeRegisterForAll(this);
+    if (port_) {
+        port_->ReleaseLineForRun(this);
+        port_->DeRegisterForAll(this);
+    }
     settings_.blocks = textNbrOfBlocks->NumVal();
     settings_.blockDelay = static_cast<int16_t>(scrollBlockDelay->value());
 }
@@ -259,7 +274,12 @@ bool formLinkTst::sendCommand(const std::string& command, double unit, int16_t o
     if (!port_) return false;
     QPointer<classComm> port = port_;
     const int32_t before = port->GetSendFailures();
-    const bool handed = SendDmpCommand(*port, command, unit, opcode);
+    // The run's own block, whichever window is in front as its timer fires.
+    bool handed = false;
+    {
+        const classComm::ActingFor acting(*port, this);
+        handed = SendDmpCommand(*port, command, unit, opcode);
+    }
     return handed && port && port->GetSendFailures() == before;
 }
 

@@ -70,7 +70,8 @@ class formLinkTst : public LoadedForm, public CommCallbacks, public LinkHost, pu
     void RxDsrChange(bool& dsrFlag) override;
 
     // LinkHost
-    bool isActiveChild() const override;
+    bool timeRuns() const override;
+    bool isActiveChild() const;
     void startResponseTimer(int intervalMs) override;
     void stopResponseTimer() override;
     void startTxTimer(int intervalMs) override;
@@ -103,7 +104,7 @@ class LinkWindow : public KeptWindow<formLinkTst, LinkMemory>, public LinkHost {
     LinkTestLogic& logic() { return logic_; }
 
     // While the window is closed the logic's host is this entry, which does nothing.
-    bool isActiveChild() const override { return false; }
+    bool timeRuns() const override { return false; }
     void startResponseTimer(int) override {}
     void stopResponseTimer() override {}
     void startTxTimer(int) override {}
@@ -126,7 +127,7 @@ class LinkWindow : public KeptWindow<formLinkTst, LinkMemory>, public LinkHost {
             if (w_.window_ && w_.window_->loaded()) return *w_.window_;
             return w_;
         }
-        bool isActiveChild() const override { return to().isActiveChild(); }
+        bool timeRuns() const override { return to().timeRuns(); }
         void startResponseTimer(int ms) override { to().startResponseTimer(ms); }
         void stopResponseTimer() override { to().stopResponseTimer(); }
         void startTxTimer(int ms) override { to().startTxTimer(ms); }

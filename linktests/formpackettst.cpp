@@ -51,8 +51,8 @@ formPacketTst::formPacketTst(ShellHost& shell, PacketSettings& settings)
       settings_(settings),
       primary_(&portPrimary()),
       secondary_(&portSecondary()),
-      primaryPort_(portPrimary()),
-      secondaryPort_(portSecondary()) {
+      primaryPort_(portPrimary(), this),
+      secondaryPort_(portSecondary(), this) {
     setWindowTitle(kCaption);
     auto* grid = new QGridLayout(this);
     const char* captions[] = {"Host Packets Tx'ed:",
@@ -211,14 +211,23 @@ formPacketTst::formPacketTst(ShellHost& shell, PacketSettings& settings)
 
 formPacketTst::~formPacketTst() {
     engine.close();
-    if (loaded_) {
-        if (primary_) primary_->DeRegisterForAll(this);
-        if (secondary_) secondary_->DeRegisterForAll(this);
-    }
+    if (loaded_) leavePorts();
+}
+
+void formPacketTst::leavePorts() {
+    for (classComm* port : {primary_.data(), secondary_.data()})
+        if (port) {
+            port->ReleaseLineForRun(this);
+            port->DeRegisterForAll(this);
+        }
 }
 
 bool formPacketTst::isActiveChild() const {
     return IsActiveChild(shell_, sub_);
+}
+
+bool formPacketTst::timeRuns() const {
+    return loaded_ && TestTimeRuns(isActiveChild(), primary_, this, portRunUnderWay());
 }
 
 // ---- load, activation, unload
@@ -238,6 +247,15 @@ void formPacketTst::load() {
         primary_->RegisterForCtsChange(this, false);
         primary_->RegisterForCtsTimeout(this, false);
     }
+    // A run holds the lines its packets cross, the secondary one where the remote end works on it:
+    // another window's bytes would be counted as lost packets, and the run goes on wherever the
+    // window stands.
+    if (primary_) primary_->HoldLineWhile(this, [this] { return portRunUnderWay(); });
+    if (secondary_)
+        secondary_->HoldLineWhile(this, [this] {
+            return portRunUnderWay() &&
+                   (engine.config == PacketConfig::TwoPorts || engine.config == PacketConfig::OneWay);
+        });
     textNbrOfPackets->setNumVal(settings_.packets);
     comboRateRatio->setCurrentIndex(std::clamp<int>(settings_.ratioIndex, 0, comboRateRatio->count() - 1));
     const int delay = std::clamp<int>(settings_.packetDelay, 0, 40);
@@ -297,8 +315,7 @@ void formPacketTst::unloaded() {
     // Nothing more goes out once the window closes: every timer stops with it.
     engine.close();
     timerLED->stop();
-    if (primary_) primary_->DeRegisterForAll(this);
-    if (secondary_) secondary_->DeRegisterForAll(this);
+    leavePorts();
     settings_.packets = textNbrOfPackets->NumVal();
     settings_.ratioIndex = static_cast<int16_t>(comboRateRatio->currentIndex());
     settings_.mode = static_cast<int16_t>(selectedConfig());

@@ -82,7 +82,8 @@ class formPacketTst : public LoadedForm, public CommCallbacks, public PacketHost
     void TxCtsTimeout() override;
 
     // PacketHost
-    bool isActiveChild() const override;
+    bool timeRuns() const override;
+    bool isActiveChild() const;
     void startTimer(PacketTimer timer) override;
     void stopTimer(PacketTimer timer) override;
     void showCounts(const PacketStats& stats) override;
@@ -100,6 +101,8 @@ class formPacketTst : public LoadedForm, public CommCallbacks, public PacketHost
     void unloaded() override;
 
   private:
+    // Releases the window's hold on its lines and leaves their lists.
+    void leavePorts();
     QTimer* timerOf(PacketTimer t) const;
     PacketConfig selectedConfig() const;
     void setSettingsEnabled(bool on);

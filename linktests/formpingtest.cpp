@@ -96,6 +96,10 @@ bool formPingTest::isActiveChild() const {
     return IsActiveChild(shell_, sub_);
 }
 
+bool formPingTest::timeRuns() const {
+    return loaded_ && TestTimeRuns(isActiveChild(), nullptr, this, portRunUnderWay());
+}
+
 void formPingTest::load() {
     logic.testState = PingState::Idle;
     logic.startPending = false;
@@ -116,7 +120,10 @@ void formPingTest::load() {
 }
 
 void formPingTest::Form_Activate() {
-    if (port_) timerResponse->setInterval(std::max<int>(port_->ipResponseInterval, 4000));
+    // A wait under way keeps its time: a new interval would start it again (the next block sets its
+    // own interval).
+    if (port_ && !timerResponse->isActive())
+        timerResponse->setInterval(std::max<int>(port_->ipResponseInterval, 4000));
 }
 
 void formPingTest::unloaded() {

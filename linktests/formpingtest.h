@@ -52,7 +52,8 @@ class formPingTest : public LoadedForm, public CommCallbacks, public PingHost {
     void IcmpLastError(int& errCode, std::string& errStr) override;
 
     // PingHost
-    bool isActiveChild() const override;
+    bool timeRuns() const override;
+    bool isActiveChild() const;
     void startResponseTimer(int intervalMs) override;
     void stopResponseTimer() override;
     void startTxTimer(int intervalMs) override;

@@ -153,7 +153,7 @@ void LinkTestLogic::StartLinkTest(const std::string& remoteText, double blocksFi
 
 void LinkTestLogic::SendTestBlock() {
     UpdateLinkQuality();
-    if (host_.isActiveChild()) {
+    if (host_.timeRuns()) {
         if (blocksTxed >= kCeiling || (blocksToSend > 0 && blocksTxed >= blocksToSend)) {
             StopSendingBlocks();
             if (FinishingLastBlock(testState)) host_.startResponseTimer(responseTimeout);
@@ -269,7 +269,9 @@ bool LinkTestLogic::takeReply(const std::string& data) {
 
 void LinkTestLogic::RxDmpData(int opcode, double sender, const std::string& data) {
     if (opcode == kRestart && testState != S::RestartAwaited) {
-        if (host_.isActiveChild())
+        // A restart ends a run wherever its window stands: the settings are read again. A window
+        // that runs nothing reads them at its next activation.
+        if (host_.timeRuns())
             host_.fetchSettings();
         else
             settingsFetched = false;
@@ -359,7 +361,7 @@ void LinkTestLogic::RxDsrChange(bool dsrFlag) {
 }
 
 void LinkTestLogic::onTxTimer() {
-    if (!host_.isActiveChild()) return;
+    if (!host_.timeRuns()) return;
     host_.stopTxTimer();
     if (Sending(testState)) {
         if (replyReceived)
@@ -376,7 +378,7 @@ void LinkTestLogic::failReset() {
 }
 
 void LinkTestLogic::onResponseTimer() {
-    if (!host_.isActiveChild()) return;
+    if (!host_.timeRuns()) return;
     host_.stopResponseTimer();
     switch (testState) {
         case S::BlockDue:

@@ -52,7 +52,7 @@ enum class LinkState : int32_t {
     Idle,
     FetchingSettings,  // the modem's settings are being read (on load, after a restart)
     SettingsFetched,   // continues on activation
-    BlockDue,          // the next block goes once the window is in front
+    BlockDue,          // the next block goes at the next tick of the window's time
     AckAwaited,
     DiagAwaited,
     ReplyAwaited,
@@ -69,7 +69,9 @@ enum class LinkState : int32_t {
 class LinkHost {
   public:
     virtual ~LinkHost() = default;
-    virtual bool isActiveChild() const = 0;
+    // The window's time goes on: it is in front, or its run holds the line (`TestTimeRuns`). Blocks go
+    // out, and time-outs and retries count, only then.
+    virtual bool timeRuns() const = 0;
     virtual void startResponseTimer(int intervalMs) = 0;
     virtual void stopResponseTimer() = 0;
     virtual void startTxTimer(int intervalMs) = 0;

@@ -38,7 +38,10 @@ bool ClassCommPacketPort::sendText(const std::string& text, PortTxMode txMode) {
     if (!port_) return false;
     QPointer<classComm> port = port_;
     const int32_t before = port->GetSendFailures();
-    port->SendString(text, txMode);
+    {
+        const classComm::ActingFor acting(*port, window_);
+        port->SendString(text, txMode);
+    }
     return port && port->GetSendFailures() == before;
 }
 

@@ -10,7 +10,8 @@ namespace tgx {
 
 class ClassCommPacketPort : public PacketPort {
   public:
-    explicit ClassCommPacketPort(classComm& port) : port_(&port) {}
+    // What goes out is `window`'s doing, whichever window is in front as its timer fires.
+    ClassCommPacketPort(classComm& port, const QObject* window) : port_(&port), window_(window) {}
 
     int dataBits() const override;
     int compensatedSyncChar() const override;
@@ -22,6 +23,7 @@ class ClassCommPacketPort : public PacketPort {
   private:
     // The port objects end before the windows at shut-down.
     QPointer<classComm> port_;
+    const QObject* window_;
 };
 
 }  // namespace tgx

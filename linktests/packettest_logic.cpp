@@ -234,7 +234,7 @@ void PacketTestEngine::SendHostPacket() {
         finishRun();
         return;
     }
-    if (host_.isActiveChild()) {
+    if (host_.timeRuns()) {
         if (currentStats.hostTx >= kPacketCountCeiling) {
             StopTest(false);
             return;
@@ -362,7 +362,7 @@ void PacketTestEngine::RemotePacketReceived(int rxLength, const std::vector<int1
         StopTest(false);
         return;
     }
-    if (!host_.isActiveChild()) return;
+    if (!host_.timeRuns()) return;
     const int n =
         std::clamp(rxLength, 0, static_cast<int>(std::min<size_t>(rxData.size(), kPacketBufferSize)));
     std::copy_n(rxData.begin(), n, echoBuffer.begin());
@@ -381,7 +381,7 @@ void PacketTestEngine::SendRemoteAnswer() {
 }
 
 void PacketTestEngine::SendRemotePacket() {
-    if (!host_.isActiveChild()) return;
+    if (!host_.timeRuns()) return;
     if (currentStats.remoteTx >= kPacketCountCeiling) {
         StopTest(false);
         return;

@@ -53,8 +53,9 @@ class PacketPort {
 class PacketHost {
   public:
     virtual ~PacketHost() = default;
-    // Packets and answers go out only while the window is the main window's active child.
-    virtual bool isActiveChild() const = 0;
+    // Packets and answers go out only while the window's time goes on: it is in front, or its run
+    // holds the line (`TestTimeRuns`).
+    virtual bool timeRuns() const = 0;
     // Starting a running timer restarts it, so its next tick is a full tick away.
     virtual void startTimer(PacketTimer timer) = 0;
     virtual void stopTimer(PacketTimer timer) = 0;

@@ -157,7 +157,7 @@ double PingTestLogic::parseAddress(const std::string& text) {
 }
 
 void PingTestLogic::StartPingTest() {
-    if (!host_.isActiveChild() || (testState != PingState::Idle && testState != PingState::Stopping)) {
+    if (!host_.timeRuns() || (testState != PingState::Idle && testState != PingState::Stopping)) {
         startPending = true;
         return;
     }
@@ -185,7 +185,7 @@ void PingTestLogic::SendPingBlock() {
         StopPingTest(true);
         return;
     }
-    if (!host_.isActiveChild()) {
+    if (!host_.timeRuns()) {
         testState = PingState::SendDue;
         host_.startResponseTimer(250);
     } else {
@@ -274,7 +274,7 @@ void PingTestLogic::FinishPingStop() {
 }
 
 void PingTestLogic::onResponseTimer() {
-    if (testState != PingState::Idle && !host_.isActiveChild()) return;
+    if (testState != PingState::Idle && !host_.timeRuns()) return;
     host_.stopResponseTimer();
     if (testState == PingState::Stopping)
         FinishPingStop();
@@ -283,7 +283,7 @@ void PingTestLogic::onResponseTimer() {
 }
 
 void PingTestLogic::onTxTimer() {
-    if (testState != PingState::Idle && !host_.isActiveChild()) return;
+    if (testState != PingState::Idle && !host_.timeRuns()) return;
     host_.stopTxTimer();
     if (testState == PingState::Stopping) {
         FinishPingStop();

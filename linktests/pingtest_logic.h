@@ -71,7 +71,9 @@ void SavePingSettings(const PingSettings& s, const std::string& fileName, const 
 class PingHost {
   public:
     virtual ~PingHost() = default;
-    virtual bool isActiveChild() const = 0;
+    // The window's time goes on: it is in front, or its run is under way (`TestTimeRuns`: the ping's
+    // channel is no modem's line). Blocks go out, and time-outs count, only then.
+    virtual bool timeRuns() const = 0;
     virtual bool loaded() const = 0;
     // intervalMs 0 leaves the transmit timer silent.
     virtual void startResponseTimer(int intervalMs) = 0;
@@ -96,7 +98,7 @@ class PingHost {
 enum class PingState : int32_t {
     Idle,
     Stopping,  // Stop pressed: the test ends with the reply awaited or the next timer tick
-    SendDue,   // the next block goes once the window is in front
+    SendDue,   // the next block goes at the next tick of the window's time
     ReplyAwaited,
 };
 

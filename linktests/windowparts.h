@@ -1,5 +1,6 @@
 // Pieces the link-test windows share: their grid of captions and values, the count field of blocks
-// or packets to send, the timers they restart and the time stamp of their reports.
+// or packets to send, the timers they restart, when their runs' time goes on, and the time stamp of
+// their reports.
 #pragma once
 
 #include <QString>
@@ -11,6 +12,7 @@
 
 class QGridLayout;
 class QLabel;
+class QObject;
 class QScrollBar;
 class QTimer;
 class QWidget;
@@ -18,6 +20,7 @@ class QWidget;
 namespace tgx {
 
 class Spinval;
+class classComm;
 
 // The window's grid of captions and their values or fields, filled a row at a time.
 class FormRows {
@@ -49,6 +52,14 @@ class FormRows {
 Spinval* NewSendCountField(QWidget* form);
 
 void RestartTimer(QTimer& timer, int intervalMs);
+
+// Whether a test window's time goes on (its sends, time-outs and retries): while the window is in
+// front, or while its run holds the line it works on, the port's one answer (`classComm::AskLine`),
+// as for every run that holds a line: such a run goes on behind another window, minimised or under
+// a box, and ends by itself. A run on no modem's line (`line` null: a ping over the network, whose
+// channel no other window uses) owns its channel from its start to its end. A window that runs
+// nothing waits for the front.
+bool TestTimeRuns(bool inFront, const classComm* line, const QObject* window, bool runUnderWay);
 
 // "hh:mm:ss" and "MM/dd/yyyy" of now, and both as a report line shows them.
 std::string ReportTime();

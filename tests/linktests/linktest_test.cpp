@@ -83,7 +83,7 @@ class FakeLinkHost : public LinkHost {
     bool controls = true, closed = false;
     int fetches = 0;
 
-    bool isActiveChild() const override { return active; }
+    bool timeRuns() const override { return active; }
     void startResponseTimer(int ms) override { responseMs = ms; }
     void stopResponseTimer() override { responseMs = -1; }
     void startTxTimer(int ms) override { txMs = ms; }
@@ -478,21 +478,24 @@ TEST_F(LinkWindowTest, AfterASettingsFetchTheKeyboardIsOnStartNotOnTheLocalId) {
     EXPECT_EQ(QApplication::focusWidget(), w->buttonStart) << "the keyboard is on " << KeyboardOn(w);
 }
 
-// A run left behind another window ends as the window comes back to the front: the keyboard, which was
-// on Pause, is on Start.
+// A run left behind another window goes on there and ends by itself; the window brought back to the
+// front has the keyboard, which was on Pause, on Start.
 TEST_F(LinkWindowTest, BroughtBackAfterItsRunTheKeyboardIsOnStart) {
     showPastSplash();
     ASSERT_TRUE(ProgramActive(main.get()))
         << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
     formLinkTst* w = openIdle();
     ASSERT_NE(w, nullptr) << boxTexts();
-    w->textNbrOfBlocks->setNumVal(0);  // no end of its own
+    w->textNbrOfBlocks->setNumVal(4);
     ASSERT_TRUE(KeyboardTo(w->buttonStart));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     ASSERT_TRUE(runEventsUntil([&] { return linkLogic().blocksTxed > 0; }, 5000));
     ASSERT_EQ(QApplication::focusWidget(), w->buttonPause) << KeyboardOn(w);
     main->action("menuUtilsDiagFilter")->trigger();
     ASSERT_TRUE(runEventsUntil([&] { return !w->isActiveChild(); }));
+    ASSERT_TRUE(runEventsUntil([&] { return linkLogic().testState == LinkState::Idle; }, 8000));
+    EXPECT_FALSE(w->isActiveChild());
+    EXPECT_EQ(linkLogic().blocksRxed, 4);
     main->action("menuUtilsLinkTst")->trigger();
     ASSERT_TRUE(
         runEventsUntil([&] { return w->isActiveChild() && linkLogic().testState == LinkState::Idle; }));

@@ -62,7 +62,7 @@ class FakePacketHost : public PacketHost {
     double returnTime = -1;
     std::function<void(int16_t, int16_t)> onStep;
 
-    bool isActiveChild() const override { return active; }
+    bool timeRuns() const override { return active; }
     // Bumped at each (re)start: a timer restarted during a tick has its next tick a full tick later.
     int starts_[3] = {0, 0, 0};
     void startTimer(PacketTimer t) override { ++starts_[static_cast<int>(t)]; }

@@ -126,7 +126,7 @@ class FakePingHost : public PingHost {
     int refuseFrom = -1;  // the send of this index and those after it do not go out
     int attempts = 0;
 
-    bool isActiveChild() const override { return active; }
+    bool timeRuns() const override { return active; }
     bool loaded() const override { return isLoaded; }
     void startResponseTimer(int ms) override { responseMs = ms; }
     void stopResponseTimer() override { responseMs = -1; }
