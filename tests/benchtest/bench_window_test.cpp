@@ -15,6 +15,7 @@
 #include "core/inifile.h"
 #include "core/modes.h"
 #include "transfer/query_fixture.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -60,6 +61,10 @@ class BenchWindowTest : public QueryTest {
 class UserWindowLinkTest : public BenchWindowTest, public ::testing::WithParamInterface<Link> {};
 
 TEST_P(UserWindowLinkTest, ShowsTheChannelKeysAndEndsTheTestWithAReset) {
+    // The test polls by hand and counts what is sent: the window's own poll adds no reading beside
+    // the test's, and its response timer no resend of a request whose answer a starved process has
+    // not taken yet.
+    const HeldTimers heldTimers{ResponseOrPollTimerOf<formUserTest>};
     useLink(GetParam());
     formUserTest* w = openUserTest();
     ASSERT_NE(w, nullptr);
@@ -121,6 +126,10 @@ TEST_F(BenchWindowTest, ClosingTheProgramClosesTheUserTestAtOnce) {
 }
 
 TEST_F(BenchWindowTest, LedOptionsAndSweepReachTheModem) {
+    // Each setting is counted once: the modem answers every one, so the response timer, held, adds
+    // no resend of one whose answer a starved process has not taken yet. The sweep's own step timer
+    // runs.
+    const HeldTimers heldTimer{ResponseTimerOf<formTestLEDs>};
     productionFlag = true;
     main->ApplyMenuGating();
     ASSERT_TRUE(main->action("menuTestLEDs")->isEnabled());

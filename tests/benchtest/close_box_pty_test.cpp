@@ -2,18 +2,22 @@
 // engineering test, the tuning window), closed from their close box while the transmitter is keyed: the close
 // box does what Close does, whether the window is in front or behind another one. The modem is reset (which
 // unkeys it) and the window closes once that is done; a modem that does not answer the reset is
-// given up on its time-outs, which count only while the window is in front. End to end through the
-// termios layer, on a real pseudo-terminal pair with the simulated modem on its master side.
+// given up on its time-outs. End to end through the termios layer, on a real pseudo-terminal pair
+// with the simulated modem on its master side. From the close on, the window's response timer is held
+// and its time-out handed over only once the line is at rest: an answer still crossing the terminal
+// of a starved process is never taken for none.
 #include <QPushButton>
 
 #include "benchtest/formengtest.h"
 #include "benchtest/formusertest.h"
 #include "core/modes.h"
 #include "editors/formdacvals.h"
+#include "ptylink.h"
 #include "shell/shell_pty_fixture.h"
 #include "simmodem/benchwindows.h"
 #include "simmodem/testmode.h"
 #include "tuning/formtune.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -29,6 +33,7 @@ struct BenchWindow {
     // Waits for the opened window to be ready, then keys the transmitter.
     void (*key)(CloseBoxPtyTest&);
     void (*clickClose)(CloseBoxPtyTest&);
+    QTimer* (*responseTimer)(CloseBoxPtyTest&);  // none once the window has gone
 };
 
 struct CloseCase {
@@ -82,6 +87,10 @@ const BenchWindow kUserTest{
         ASSERT_TRUE(t.waitFor([&] { return t.keyed() && idle(); })) << t.seen();
     },
     [](CloseBoxPtyTest& t) { UserTest(t)->buttonClose->click(); },
+    [](CloseBoxPtyTest& t) -> QTimer* {
+        formUserTest* w = UserTest(t);
+        return w ? w->timerResponse : nullptr;
+    },
 };
 
 const BenchWindow kEngTest{
@@ -99,6 +108,10 @@ const BenchWindow kEngTest{
         ASSERT_TRUE(t.waitFor([&] { return t.keyed() && idle(); })) << t.seen();
     },
     [](CloseBoxPtyTest& t) { EngTest(t)->buttonClose_Click(); },
+    [](CloseBoxPtyTest& t) -> QTimer* {
+        formEngTest* w = EngTest(t);
+        return w ? w->timerResponse : nullptr;
+    },
 };
 
 const BenchWindow kTune{
@@ -122,6 +135,10 @@ const BenchWindow kTune{
         ASSERT_TRUE(t.waitFor([&] { return t.keyed() && idle(); })) << t.seen();
     },
     [](CloseBoxPtyTest& t) { t.form<TuneWindow>(WindowId::formTune)->buttonClose->click(); },
+    [](CloseBoxPtyTest& t) -> QTimer* {
+        formTune* w = t.form<TuneWindow>(WindowId::formTune);
+        return w ? w->timerResponse : nullptr;
+    },
 };
 
 const CloseCase kCases[] = {
@@ -152,6 +169,8 @@ TEST_P(CloseBoxPtyTest, TheCloseBoxActsAsCloseWhileKeyed) {
         modem.faultFrom = SimModem::Fault::Silent;
     }
     boxes.clear();
+    const auto responseTimer = [&] { return c.window.responseTimer(*this); };
+    HeldTimers heldTimer{[&](const QObject* timer) { return timer == responseTimer(); }};
     if (c.closeButton) {
         c.window.clickClose(*this);
     } else {
@@ -161,7 +180,11 @@ TEST_P(CloseBoxPtyTest, TheCloseBoxActsAsCloseWhileKeyed) {
         ASSERT_NE(sub, nullptr);
         sub->close();
     }
-    ASSERT_TRUE(waitFor([&] { return !entry->loaded(); }, 30000)) << "in front: " << front() << seen();
+    RunUntilQuiet({.running = [&] { return entry->loaded(); },
+                   .atRest = [&] { return LineAtRest(portPrimary(), modem); },
+                   .waiting = [&] { return responseTimer() && responseTimer()->isActive(); },
+                   .timeout = [&] { heldTimer.fire(responseTimer()); }});
+    ASSERT_FALSE(entry->loaded()) << "in front: " << front() << seen();
     if (c.answersReset) {
         EXPECT_EQ(modem.resets, 1);
         EXPECT_FALSE(keyed());

@@ -10,6 +10,7 @@
 #include "core/modes.h"
 #include "simmodem/testmode.h"
 #include "transfer/query_fixture.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -134,6 +135,9 @@ TEST_F(EngTestWindowTest, ATypedValueIsClampedSentAndWrittenBack) {
 }
 
 TEST_F(EngTestWindowTest, CloseResetsTheModemThenTheWindowGoesAndKeepsItsFrequencies) {
+    // The reset is counted once: the modem answers it, so the response timer, held, resends nothing
+    // whose answer a starved process has not taken yet.
+    const HeldTimers heldTimer{ResponseTimerOf<formEngTest>};
     openAndStart();
     formEngTest* w = window();
     w->textRxFreq->setNumVal(451250000);
@@ -187,6 +191,7 @@ namespace tgx::test {
 // Real key presses: every key reaches the window's handler before the focused control, Enter in the
 // direct DAC field sends it, and Esc is the Close button.
 TEST_F(EngTestWindowTest, KeyPressesOnAnyControlReachTheWindowsKeys) {
+    const HeldTimers heldTimer{ResponseTimerOf<formEngTest>};  // the reset is counted once
     openAndStart();
     formEngTest* w = window();
     w->adjust.optionAdjSelect[5]->setChecked(true);  // RSSI cal

@@ -7,6 +7,7 @@
 #include "core/modes.h"
 #include "simmodem/testmode.h"
 #include "transfer/query_fixture.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -122,6 +123,9 @@ TEST_F(ProdTestWindowTest, SavingIsRefusedWhileParmsReadWriteIsOpen) {
 }
 
 TEST_F(ProdTestWindowTest, CloseResetsTheModemAndTheWindowGoes) {
+    // The reset is counted once: the modem answers it, so the response timer, held, resends nothing
+    // whose answer a starved process has not taken yet.
+    const HeldTimers heldTimer{ResponseTimerOf<formProdTest>};
     openAndStart();
     window()->buttonClose->click();
     EXPECT_TRUE(runEventsUntil([&] { return !open(); }, 5000));

@@ -11,6 +11,7 @@
 #include "simmodem/testmode.h"
 #include "transfer/query_fixture.h"
 #include "tuning/remotetexts.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -183,6 +184,10 @@ TEST_F(RemoteLinkTest, CommandsCountOnlyWhileTheLinkBackExists) {
 
 // A remote reading during a request in flight follows it.
 TEST_F(RemoteLinkTest, ARemoteReadingWaitsForTheRequestInFlight) {
+    // What reaches the modem is counted: the modem answers, late, so the window's response timer,
+    // held, resends nothing whose answer a starved process has not taken yet, and its poll adds no
+    // reading beside the remote one.
+    const HeldTimers heldTimers{ResponseOrPollTimerOf<formEngTest>};
     openWindow();
     handshake();
     modem.commands.clear();

@@ -149,12 +149,14 @@ class TimerFilter : public QObject {
         QCoreApplication::instance()->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Timer || !qobject_cast<QTimer*>(watched) || !which_(watched))
+        if (event->type() != QEvent::Timer || watched == passing || !qobject_cast<QTimer*>(watched) ||
+            !which_(watched))
             return false;
         ++ticks;
         return hold_;
     }
     int ticks = 0;
+    const QObject* passing = nullptr;  // the timer whose tick the test lets through
 
   private:
     std::function<bool(const QObject*)> which_;
@@ -168,6 +170,15 @@ HeldTimers::~HeldTimers() = default;
 
 void HeldTimers::release() {
     filter_.reset();
+}
+
+bool HeldTimers::fire(QTimer* timer) {
+    if (!timer || !timer->isActive()) return false;
+    QTimerEvent tick(timer->timerId());
+    if (filter_) filter_->passing = timer;
+    QCoreApplication::sendEvent(timer, &tick);
+    if (filter_) filter_->passing = nullptr;
+    return true;
 }
 
 bool ToolWindowTimer(const QObject* timer) {

@@ -4,6 +4,8 @@
 
 #include <QObject>
 #include <functional>
+
+class QTimer;
 #include <memory>
 
 namespace tgx::test {
@@ -24,6 +26,10 @@ class HeldTimers {
     HeldTimers& operator=(const HeldTimers&) = delete;
     // The timers fire by themselves again, for a test that goes on with the window's own clock.
     void release();
+    // One time-out of a held timer that runs, as its own tick would come: through the window's own
+    // handler and its gate. For a test that hands a window its time-out once nothing more can arrive
+    // (the line at rest), not when the real clock says so. Whether the timer ran.
+    bool fire(QTimer* timer);
 
   private:
     std::unique_ptr<TimerFilter> filter_;
@@ -48,6 +54,14 @@ template <typename Form>
 bool ResponseTimerOf(const QObject* timer) {
     const auto* form = dynamic_cast<const Form*>(timer->parent());
     return form && timer == form->timerResponse;
+}
+
+// Picks the response and poll timers of every window of type `Form`, for a test that polls by hand
+// and counts what the window sends.
+template <typename Form>
+bool ResponseOrPollTimerOf(const QObject* timer) {
+    const auto* form = dynamic_cast<const Form*>(timer->parent());
+    return form && (timer == form->timerResponse || timer == form->timerDiagnostics);
 }
 
 // Picks every timer a tool window made for itself (its response, poll, tick and start timers), for
