@@ -30,6 +30,8 @@ namespace tgx {
 
 namespace {
 
+constexpr int kOfflineRowSpacing = 2;  // pixels
+
 QLabel* Reading(QWidget* parent, QGridLayout* grid, int row, const char* caption, const char* text) {
     grid->addWidget(new QLabel(caption, parent), row, 0);
     auto* label = new QLabel(text, parent);
@@ -129,6 +131,11 @@ formOffLine::formOffLine(ShellHost& shell, OfflineWindow& entry) : ModemForm(she
     buttonClose = new QPushButton("&Close", this);
     for (QPushButton* b : {buttonDiagsRead, buttonDiagsStop, buttonSave, buttonClose}) buttons->addWidget(b);
     grid->addLayout(buttons, 3, 0, 1, 2);
+    // The rows stand close, as the readings of one list: at the style's spacing the window needs more
+    // height than a 1024 x 768 screen at the largest font leaves it, and its foot (the keying legend,
+    // the output switches) would open scrolled away.
+    for (QGridLayout* rows : {source, diags, level}) rows->setVerticalSpacing(kOfflineRowSpacing);
+    sel->setSpacing(kOfflineRowSpacing);
     grid->addWidget(new QLabel("Progress:", this), 4, 0);
     panelProgress = new QProgressBar(this);
     panelProgress->setRange(0, 100);

@@ -9,6 +9,7 @@
 #include "platform/modal.h"
 #include "util/numtext.h"
 #include "windowbase/frontwindow.h"
+#include "windowbase/shellhost.h"
 #include "windowbase/textfit.h"
 
 namespace tgx {
@@ -72,9 +73,12 @@ void EditorWindow::show(const WindowOptions&) {
     loaded_ = true;
     wasLoaded = true;
     Form_Load();
-    top->show();
-    FitWindow(top);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(top)) shell_->mdiArea()->setActiveSubWindow(sub);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(top)) {
+        ShowNewChild(sub);
+    } else {
+        top->show();
+        FitWindow(top);
+    }
 }
 
 void EditorWindow::focus() {

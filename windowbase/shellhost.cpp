@@ -49,9 +49,29 @@ void ShowLoadedWindow(ShellHost& shell, const ToolWindow& window, QMdiSubWindow*
         unload();
         return;
     }
+    ShowNewChild(sub);
+}
+
+void ShowNewChild(QMdiSubWindow* sub) {
+    QMdiArea* area = sub->mdiArea();
+    if (!area) {
+        sub->show();
+        FitWindow(sub);
+        return;
+    }
+    const QMdiSubWindow* front = area->activeSubWindow();
+    const bool maximised = front && front != sub && front->isMaximized();
+    // Left to the client area, a child shown over a maximised one is maximised from inside its own
+    // show: it ends up under the one it was to cover, its controls never shown, though the area
+    // names it the active one. It shows and is fitted as a normal window (which is the place it is
+    // restored to), and is maximised after.
+    const bool areaMaximises = !area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
     sub->show();
     FitWindow(sub);
-    shell.mdiArea()->setActiveSubWindow(sub);
+    area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, !areaMaximises);
+    if (maximised) sub->showMaximized();
+    area->setActiveSubWindow(sub);
 }
 
 WindowId ToolWindowAmong(const ShellHost& shell, const QObject* who, std::initializer_list<WindowId> among) {

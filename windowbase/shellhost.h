@@ -77,6 +77,11 @@ QMdiSubWindow* AddChildWindow(ShellHost& shell, const ToolWindow& window, QWidge
 void ShowLoadedWindow(ShellHost& shell, const ToolWindow& window, QMdiSubWindow* sub,
                       const std::function<void()>& unload);
 
+// Shows a sub-window just put into the client area, fitted there (its load may have grown it), as the
+// active child; over a maximised child it opens maximised, as a person expects of the client area.
+// Every window's opening shows it so.
+void ShowNewChild(QMdiSubWindow* sub);
+
 // Which of the tool windows `among` `who` (the window a port asks about) is, by each window's widget
 // (`ToolWindow::holdsWidget`), the first in that order; None where it is none of them or no widget.
 // The runs that let the windows they work through act on their line ask it.

@@ -5,6 +5,7 @@
 #include <QUdpSocket>
 
 #include "diagnostics/online_logic.h"
+#include "link/commandsenders.h"
 #include "offline_fixture.h"
 
 namespace tgx::test {
@@ -94,6 +95,31 @@ TEST_F(OnlineLogicTest, LinesAndFramesBecomeRecordsWhileReceiving) {
     diag().sendOnlinePacket(kPacket);
     settle(modem);
     EXPECT_EQ(host.records.size(), 2u);
+}
+
+// Another window polling the modem on the same line (the User Test's "DIAG") gets its replies in
+// frames whose text has the commas of a diagnostics line: they are replies, not reports, and make
+// neither a record (a unit read from the reply's RSSI, -85 AND 1023 = 939) nor a failure.
+TEST_F(OnlineLogicTest, RepliesToAnotherWindowsCommandsAreNoReports) {
+    int replies = 0;
+    forwarder.to = [&](const DmpMessage& m) {
+        if (m.opCode == kTextOpcode && m.data.find("Unit ID=") != std::string::npos) ++replies;
+        logic.rxDmpData(m);
+    };
+    start();
+    ASSERT_EQ(logic.requestState(), kOnReceiving);
+    for (const SimModem::LineEnd end : {SimModem::LineEnd::CrLf, SimModem::LineEnd::Cr}) {
+        modem.lineEnd = end;
+        ASSERT_TRUE(SendDmpCommand(portPrimary(), "DIAG", 0, kTextOpcode));
+        settle(modem);
+    }
+    ASSERT_EQ(replies, 2);
+    EXPECT_TRUE(host.records.empty()) << "unit " << host.records.front().unitId;
+    EXPECT_EQ(host.failures, 0);
+    diag().sendOnlineLine("0005,+025,13.8,-085,-090,04.5,0,012,015");
+    settle(modem);
+    ASSERT_EQ(host.records.size(), 1u);
+    EXPECT_EQ(host.records[0].unitId, 5);
 }
 
 TEST_F(OnlineLogicTest, NothingIsStoredWhileTheSettingsAreRead) {

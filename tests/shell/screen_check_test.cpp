@@ -800,6 +800,35 @@ TEST_P(ScreenCheckArranged, ArrangedWindowsShareTheClientArea) {
     Report(faultsByOpener);
 }
 
+// The Offline Diagnostics window opens with every control whole in view, none on a page that scrolls,
+// on a 1024 x 768 screen at the largest font too: a person about to key a transmitter reads what F5
+// and F6 do in the legend at its foot, and a page that scrolls by a few pixels does not say that
+// there is more below.
+TEST_F(ScreenCheck, OfflineDiagnosticsOpensWithEveryControlInView) {
+    startIn(Mode::Field);
+    main->action("menuUtilsOffLineDiags")->trigger();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    if (ToolWindow* fetch = main->windows().get(WindowId::formParmsGetCurrent); fetch && fetch->loaded()) {
+        fetch->unload();
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+    ToolWindow* offline = main->windows().get(WindowId::formOffLine);
+    ASSERT_TRUE(offline && offline->loaded());
+    QMdiSubWindow* sub = nullptr;
+    for (QMdiSubWindow* w : main->mdiArea()->subWindowList())
+        if (offline->holdsWidget(w->widget())) sub = w;
+    ASSERT_TRUE(sub && sub->isVisible());
+    int legends = 0;
+    for (QWidget* control : sub->widget()->findChildren<QWidget*>()) {
+        if (!control->isVisible() || qobject_cast<QScrollBar*>(control) || !Control(control)) continue;
+        auto* label = qobject_cast<QLabel*>(control);
+        if (label && (label->text().startsWith("F5:") || label->text().startsWith("F6:"))) ++legends;
+        EXPECT_EQ(control->visibleRegion().boundingRect(), control->rect())
+            << Describe(control) << " cut, in a window of " << sub->width() << "x" << sub->height();
+    }
+    EXPECT_EQ(legends, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, ScreenCheckArranged,
                          ::testing::Combine(::testing::Values(Mode::Field, Mode::Engineering,
                                                               Mode::Production),

@@ -122,5 +122,51 @@ INSTANTIATE_TEST_SUITE_P(Windows, FirstFocus,
                                            FirstControl{"menuUtilsLinkTst", "QComboBox", nullptr}),
                          [](const auto& info) { return std::string(info.param.menuItem); });
 
+// A window opened while another is maximised opens as every window does there: maximised, shown and
+// in front with the keyboard, whatever its own opening does (a caption set as it loads, controls
+// moved onto a page that scrolls): the client area's own maximising, from inside the new window's
+// show, left it under the one it was to cover with its controls never shown, though it was named the
+// active one (the main title and the Window menu said so).
+class MaximisedOpening : public ShellTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MaximisedOpening, AWindowOpenedOverAMaximisedOneIsShownMaximisedInFront) {
+    start();
+    showPastSplash();
+    main->activateWindow();
+    QCoreApplication::processEvents();
+    QMdiArea* mdi = main->mdiArea();
+    main->action("menuUtilsHexPrimary")->trigger();
+    QPointer<QMdiSubWindow> first = mdi->activeSubWindow();
+    ASSERT_TRUE(first);
+    first->showMaximized();
+    ASSERT_TRUE(
+        runEventsUntil([&] { return first && first->isMaximized() && first->widget()->isVisible(); }));
+    main->action(GetParam())->trigger();
+    QMdiSubWindow* sub = mdi->activeSubWindow();
+    ASSERT_TRUE(sub && sub != first) << "the opened window is not the active one";
+    // What a person sees once the opening's events have run.
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(mdi->activeSubWindow(), sub);
+    EXPECT_TRUE(sub->isVisible());
+    EXPECT_TRUE(sub->isMaximized());
+    EXPECT_EQ(sub->geometry(), mdi->viewport()->rect());
+    EXPECT_TRUE(sub->widget()->isVisible());
+    EXPECT_EQ(mdi->subWindowList(QMdiArea::StackingOrder).last(), sub) << "not on top";
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && sub->isAncestorOf(focus)) << (focus ? focus->metaObject()->className() : "no focus");
+    // Restored, it takes the place it was fitted to.
+    sub->showNormal();
+    EXPECT_TRUE(mdi->viewport()->rect().contains(sub->geometry()))
+        << sub->geometry().width() << "x" << sub->geometry().height();
+    EXPECT_GE(sub->width(), sub->minimumSizeHint().width());
+    EXPECT_GE(sub->height(), std::min(sub->minimumSizeHint().height(), mdi->viewport()->height()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MaximisedOpening,
+                         ::testing::Values("menuUtilsPingTest", "menuUtilsPacketTest", "menuUtilsTextPrimary",
+                                           "menuUtilsPortStats", "menuUtilsDiagFilter", "menuUtilsArrayTest",
+                                           "menuEditSetup"),
+                         [](const auto& info) { return std::string(info.param); });
+
 }  // namespace
 }  // namespace tgx::test
