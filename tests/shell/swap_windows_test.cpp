@@ -206,15 +206,15 @@ const WindowCase kWindows[] = {
      },
      nullptr},
     {"LedSweepBetweenTwoSteps", "diagnostics", StartLedSweep, "Test LEDs"},
-    // The sweep stops while another window is in front: the port may change under it.
-    {"LedSweepStoppedBehindAnotherWindow", "diagnostics",
+    // The sweep goes on while another window is in front, and holds its port there too.
+    {"LedSweepGoingOnBehindAnotherWindow", "diagnostics",
      [](SwapFixture& t) {
          ASSERT_NO_FATAL_FAILURE(StartLedSweep(t));
          auto* w = FormOf<TestLedsWindow>(t.tool(WindowId::formTestLEDs));
          t.behindPortStatistics([&] { return !w->logic.busy(); });
          ASSERT_TRUE(w->logic.sweeping);
      },
-     nullptr},
+     "Test LEDs"},
     {"MicroScadaReadingTheLines", "diagnostics",
      [](SwapFixture& t) {
          engineeringFlag = true;
