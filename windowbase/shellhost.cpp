@@ -2,6 +2,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <algorithm>
 
 #include "link/classcomm.h"
 #include "windowbase/textfit.h"
@@ -72,6 +73,13 @@ void ShowNewChild(QMdiSubWindow* sub) {
     area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, !areaMaximises);
     if (maximised) sub->showMaximized();
     area->setActiveSubWindow(sub);
+}
+
+bool WindowOpenForRun(const ShellHost& shell, const QObject* run) {
+    const QList<QMdiSubWindow*> subs = shell.mdiArea()->subWindowList();
+    return std::any_of(subs.begin(), subs.end(), [run](const QMdiSubWindow* sub) {
+        return sub->widget() != run && OpenedForRun(sub->widget(), run);
+    });
 }
 
 WindowId ToolWindowAmong(const ShellHost& shell, const QObject* who, std::initializer_list<WindowId> among) {

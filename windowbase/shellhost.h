@@ -101,6 +101,10 @@ class OpeningForRun {
     const QObject* before_;
 };
 
+// Whether a window `run` opened for its run (directly or through one that was) is open: it works on
+// the line for that run.
+bool WindowOpenForRun(const ShellHost& shell, const QObject* run);
+
 // `options` for a window opened for `run`'s run.
 inline WindowOptions ForRun(WindowOptions options, const QObject* run) {
     options.forRun = run;

@@ -127,6 +127,12 @@ TEST_P(CalibrationCopyPtyTest, TheSavedCalibrationIsProgrammedWithoutAClick) {
                modem.commands.back().rfind("TJDECK00SET 01:", 0) == 0;
     })) << seen();
 
+    // The production test's poll sends nothing while its calibration works on the line: a reading
+    // between the calibration's (or its copy's) requests would be taken for their answer.
+    ASSERT_TRUE(prod->engine.protocol.idle());
+    prod->timerDiagnostics_Timer();
+    EXPECT_TRUE(prod->engine.protocol.idle()) << "the production test polled under its calibration";
+
     const size_t mark = modem.commands.size();
     ASSERT_EQ(modem.resets, 0);
     ASSERT_TRUE(programActive());
