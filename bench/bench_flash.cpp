@@ -104,6 +104,10 @@ struct BenchHost : FlashHost {
     }
     void deRegisterAll() override { port->DeRegisterForAll(callbacks); }
     bool isActiveChild() const override { return true; }
+    bool runGoesOn() const override { return true; }
+    void continueSoon() override {
+        QTimer::singleShot(0, [this] { logic->continueAfterStep(); });
+    }
     void startResponseTimer(int ms) override { timer.start(ms); }
     void stopResponseTimer() override { timer.stop(); }
     void requestResent() override {}
