@@ -13,8 +13,7 @@
 #include "link/requestengine.h"
 #include "programming/formprogcommentid.h"
 #include "programming/formprogsn.h"
-#include "ptylink.h"
-#include "shell_fixture.h"
+#include "shell_plug_fixture.h"
 #include "transfer/formparmsrdwr.h"
 #include "transfer/transfer_fixture.h"
 
@@ -34,22 +33,11 @@ bool IsInit(const std::string& command) {
 
 }  // namespace
 
-class WriteCutShortTest : public ShellTest {
+class WriteCutShortTest : public ShellPlugTest {
   protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        InitRadioTables();
         BuildCrc32Table(kCrc32Polynomial);
-        if (!modem.plugIn([](SimModem& m) { m.loadRecord(ModemRecord()); }))
-            GTEST_SKIP() << "no pseudo-terminal available";
-        startOnCom1(modem.link());
-    }
-    void TearDown() override {
-        main.reset();
-        ReleaseCommPorts();
-        modem.pullOut();
-        workingParms = currentParms = RadioParms{};
-        ShellTest::TearDown();
+        ShellPlugTest::SetUp();
     }
     template <typename Entry>
     auto* form(WindowId id) {
@@ -65,8 +53,6 @@ class WriteCutShortTest : public ShellTest {
         for (const auto& b : boxes.shown()) all.push_back(b.text);
         return all;
     }
-
-    PluggableModem modem{dir.path("modem")};
 };
 
 TEST_F(WriteCutShortTest, TheLostLineIsAFailedWriteAndTheNextRunLeavesNothingUnsaved) {
