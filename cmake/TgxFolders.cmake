@@ -94,8 +94,8 @@ endfunction()
 # entries (name-1of-n, ...), each running its share in a process of its own (GoogleTest's sharding,
 # which deals the tests picked by the arguments' filter in turn). At ctest -j8 on a machine that
 # other builds keep busy an entry runs several times as long as it does alone, against a time-out
-# of 300 s: a folder whose tests take long is given more shards, not a longer time-out, so that each
-# share takes a few seconds alone. Sharding cannot cut a single long test: that one is split into
+# that ends only a hang: a folder whose tests take long is given more shards, not a longer
+# time-out, so that each share takes a few seconds alone. Sharding cannot cut a single long test: that one is split into
 # rows of its own. ENVIRONMENT (a list, given unquoted) replaces the usual environment; ARGS are the
 # program's arguments.
 function(tgx_sharded_test name program)

@@ -11,6 +11,7 @@
 #include "core/modes.h"
 #include "shell/shell_pty_fixture.h"
 #include "simmodem/testmode.h"
+#include "transfer/formparmsrdwr.h"
 #include "tuning/formprogpwr.h"
 #include "tuning/formprogrssi.h"
 #include "tuning/formrxgain.h"
@@ -137,6 +138,9 @@ TEST_P(CalibrationCopyPtyTest, TheSavedCalibrationIsProgrammedWithoutAClick) {
     ASSERT_EQ(modem.resets, 0);
     ASSERT_TRUE(programActive());
     ClickedBoxes boxes;
+    // The copy's reset is counted once: its time-out is held, so that a starved process resends
+    // nothing the modem would hear twice.
+    const HeldTimers heldCopy{ResponseTimerOf<formParmsRdWr>};
     ASSERT_NO_FATAL_FAILURE(c.calibrate(*this));
     ToolWindow* copy = tool(WindowId::formParmsRdWr);
     ASSERT_TRUE(waitFor([&] { return copy->loaded(); })) << boxes.texts() << seen();

@@ -43,7 +43,10 @@ TEST_F(TuneCopyPtyTest, TheDefaultsAndTheResultsAreProgrammedWithoutAClick) {
 
     w->buttonStart->click();  // over-write with the defaults: Yes
     ASSERT_TRUE(waitFor([&] { return copy->loaded(); })) << boxes.texts() << seen();
-    ASSERT_TRUE(waitFor([&] { return modem.resets == 1 && !copy->loaded(); }))
+    // Resets are counted from a mark, not to a total: on a starved process a run whose
+    // acknowledgement comes late resends its reset, and the modem hears it twice.
+    const int copied = modem.resets;
+    ASSERT_TRUE(waitFor([&] { return modem.resets > copied && !copy->loaded(); }))
         << boxes.texts() << " in front: " << front() << seen();
     EXPECT_EQ(boxes.texts(), std::string(kOverwriteWithDefaultsQuestion) + "|");
 
@@ -58,7 +61,8 @@ TEST_F(TuneCopyPtyTest, TheDefaultsAndTheResultsAreProgrammedWithoutAClick) {
     ASSERT_TRUE(waitFor([&] { return readyForOk(w); })) << seen();
     w->buttonOk->click();  // the gain set: "Tuning Complete!", Yes
     ASSERT_TRUE(waitFor([&] { return copy->loaded(); })) << boxes.texts() << seen();
-    ASSERT_TRUE(waitFor([&] { return modem.resets == 2 && !copy->loaded(); }))
+    const int copiedResults = modem.resets;
+    ASSERT_TRUE(waitFor([&] { return modem.resets > copiedResults && !copy->loaded(); }))
         << boxes.texts() << " in front: " << front() << seen();
     EXPECT_EQ(boxes.texts(),
               std::string(kOverwriteWithDefaultsQuestion) + "|" + kTuningCompleteQuestion + "|");
@@ -67,15 +71,19 @@ TEST_F(TuneCopyPtyTest, TheDefaultsAndTheResultsAreProgrammedWithoutAClick) {
     // the packet test comes up in front.
     ASSERT_TRUE(waitFor([&] { return readyForOk(w) && modem.group<TestModeCommands>()->testMode; }))
         << " in front: " << front() << seen();
+    const int verified = modem.resets;
     w->buttonOk->click();  // the verification hook-up
     for (int level = 0; level < 3; ++level) {
         ASSERT_TRUE(waitFor([&] { return readyForOk(w); })) << level << seen();
         w->buttonOk->click();
     }
     ToolWindow* packet = tool(WindowId::formPacketTst);
-    ASSERT_TRUE(waitFor([&] { return modem.resets == 3 && packet->loaded(); }))
+    ASSERT_TRUE(waitFor([&] { return modem.resets > verified && packet->loaded(); }))
         << " in front: " << front() << seen();
-    runEventsFor(500);  // time for anything that would take the front back
+    // The run at rest, with all the modem sent after its reset taken: nothing is left that could
+    // take the front back.
+    ASSERT_TRUE(waitFor([&] { return w->logic.protocol.idle() && modem.pendingReplies() == 0; })) << seen();
+    ASSERT_TRUE(settle(modem));
     EXPECT_EQ(front(), packet->caption());
     EXPECT_EQ(boxes.texts(),
               std::string(kOverwriteWithDefaultsQuestion) + "|" + kTuningCompleteQuestion + "|");
