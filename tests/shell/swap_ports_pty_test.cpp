@@ -203,9 +203,17 @@ void StartPowerCalibration(SwapPtyTest& t) {
     ASSERT_NO_FATAL_FAILURE(KeyPowerCalibration(t));
 }
 
-void EndPowerCalibration(SwapPtyTest& t) {
+// The calibration's Cancel: the window closes and turns its transmitter off as it goes.
+void CancelPowerCalibration(SwapPtyTest& t) {
+    const size_t heard = t.one.commands.size();
     Power(t)->buttonCancel->click();
     ASSERT_TRUE(t.waitFor([&] { return !t.main->windows().get(WindowId::formProgPwr)->loaded(); }));
+    ASSERT_TRUE(t.waitFor([&] { return t.heardSince(heard, "TXOFF"); }));
+}
+
+// The same, with no other window keeping the transmitter keyed: it is off.
+void EndPowerCalibration(SwapPtyTest& t) {
+    ASSERT_NO_FATAL_FAILURE(CancelPowerCalibration(t));
     ASSERT_TRUE(t.waitFor([&] { return !t.keyed(); }));
 }
 
@@ -516,9 +524,12 @@ TEST_F(SwapPtyTest, TheRefusalNamesTheRunHoldingTheTransmitter) {
 
     flash->buttonCancel->click();
     ASSERT_TRUE(waitFor([&] { return !main->windows().get(WindowId::formProgFlash)->loaded(); }));
-    ASSERT_NO_FATAL_FAILURE(EndPowerCalibration(*this));
+    // The production test comes back to the front keyed as its F5 left it: only its own close
+    // turns the transmitter off for good.
+    ASSERT_NO_FATAL_FAILURE(CancelPowerCalibration(*this));
     prod->buttonClose_Click();
     ASSERT_TRUE(waitFor([&] { return !main->windows().get(WindowId::formProdTest)->loaded(); }));
+    EXPECT_TRUE(waitFor([&] { return !keyed(); })) << "the production test left the transmitter keyed";
     firmwareFileName = firmwareBefore;
 }
 
