@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "windowbase/editops.h"
+#include "windowbase/frontwindow.h"
 
 namespace tgx {
 namespace {
@@ -232,6 +233,32 @@ bool ChildAccessKeys::menuBarKey(QObject* watched, QEvent* event) {
     return false;
 }
 
+// Ctrl+Tab, with Shift backwards: the platform hands the backward key over in more than one shape
+// (X11 sends Backtab with Ctrl and Shift, which its shortcut matching takes for Ctrl+Backtab or
+// Ctrl+Shift+Tab), and whichever shape the shortcuts missed went on to the client area's own switcher,
+// back to the window activated before, icons and all. Every shape is taken here, before the shortcuts
+// and the client area see it.
+bool ChildAccessKeys::windowCycleKey(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) return false;
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (!(modifiers & Qt::ControlModifier) || (modifiers & ~(Qt::ControlModifier | Qt::ShiftModifier)))
+        return false;
+    // Once, where the key goes: the control with the keyboard in the main window itself.
+    QWidget* main = area_->window();
+    QWidget* focus = QApplication::focusWidget();
+    if (watched != (focus ? focus : main) || !main->isActiveWindow() || (focus && focus->window() != main) ||
+        QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return false;
+    if (event->type() == QEvent::KeyPress) {
+        const bool back = key->key() == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier);
+        BringToFront(NextWorkingWindow(area_, back ? -1 : 1));
+    }
+    key->accept();
+    return true;
+}
+
 ChildAccessKeys::ChildAccessKeys(QMdiArea* area) : QObject(area), area_(area) {
     qApp->installEventFilter(this);
 }
@@ -241,7 +268,7 @@ ChildAccessKeys::~ChildAccessKeys() {
 }
 
 bool ChildAccessKeys::eventFilter(QObject* watched, QEvent* event) {
-    if (menuBarKey(watched, event)) return true;
+    if (menuBarKey(watched, event) || windowCycleKey(watched, event)) return true;
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

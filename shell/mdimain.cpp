@@ -219,20 +219,14 @@ MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
     KeepFrontByActivationHistory(mdiArea_);
-    // Ctrl+Tab and Ctrl+F6 go on to the next child window a person can work in, with Shift back to the
-    // one before, each coming back with the keyboard where it was. Taken as shortcuts, ahead of the
-    // area's own Ctrl+Tab, which goes back to the window activated before even where that is an icon
-    // (which hands the front straight back).
-    const std::pair<QList<QKeySequence>, int> nextKeys[] = {
-        {{QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_F6)}, 1},
-        {{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6)},
-         -1}};
-    for (const auto& keysAndStep : nextKeys) {
+    // Ctrl+F6 goes on to the next child window a person can work in, with Shift back to the one
+    // before, coming back with the keyboard where it was; Ctrl+Tab does the same (ChildAccessKeys).
+    for (const auto& [key, step] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_F6), 1},
+                                    std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6), -1}}) {
         auto* next = new QAction(this);
-        next->setShortcuts(keysAndStep.first);
+        next->setShortcut(key);
         connect(next, &QAction::triggered, this,
-                [mdi = mdiArea_, step = keysAndStep.second] { BringToFront(NextWorkingWindow(mdi, step)); });
+                [mdi = mdiArea_, step] { BringToFront(NextWorkingWindow(mdi, step)); });
         addAction(next);
     }
     // A window that opens or comes to the front takes the keyboard, once its own activation (which
