@@ -10,6 +10,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
 #include <vector>
@@ -193,11 +195,33 @@ void EnterMenuBar(QMenuBar* bar) {
         }
 }
 
+// The style draws a menu's title on the bar as chosen only while its menu is open: a bar that had the
+// keyboard, its first menu marked and not yet open, showed no menu marked. While the bar has the
+// keyboard its marked menu is drawn as chosen.
+class MarkedMenuStyle : public QProxyStyle {
+  public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_MenuBarItem && (option->state & State_Selected) && widget && widget->hasFocus()) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+                QStyleOptionMenuItem marked = *item;
+                marked.state |= State_Sunken;
+                QProxyStyle::drawControl(element, &marked, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
 }  // namespace
 
 bool ChildAccessKeys::menuBarKey(QObject* watched, QEvent* event) {
     if (enteringBar_) return false;
-    if (event->type() == QEvent::MouseButtonPress) altAlone_ = false;
+    // An Alt let go in another window, or after the main window was left and taken again, is no Alt
+    // alone in it.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::WindowDeactivate)
+        altAlone_ = false;
     // A key taken as a shortcut (Alt and a letter) comes as its override alone, with no key press.
     if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() != Qt::Key_Alt)
         altAlone_ = false;
@@ -260,6 +284,11 @@ bool ChildAccessKeys::windowCycleKey(QObject* watched, QEvent* event) {
 }
 
 ChildAccessKeys::ChildAccessKeys(QMdiArea* area) : QObject(area), area_(area) {
+    if (QMenuBar* bar = MenuBarOf(area)) {
+        auto* style = new MarkedMenuStyle;
+        style->setParent(bar);
+        bar->setStyle(style);
+    }
     qApp->installEventFilter(this);
 }
 
