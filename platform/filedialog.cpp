@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QStringList>
 
@@ -31,6 +34,34 @@ QStringList qtFilters(const std::string& filter) {
     return out;
 }
 
+// What a dialog shows of each file it lists (its picture and its type) comes from the file's name and
+// its kind on disk, never from its contents. The toolkit guesses the type of a file whose name says
+// nothing by reading it, on the UI thread: a file that never answers (/proc/kmsg, a file another
+// program holds) would hold the whole program for good.
+class IconsByName : public QFileIconProvider {
+  public:
+    IconsByName() { setOptions(DontUseCustomDirectoryIcons); }
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override {
+        if (info.isRoot()) return icon(Drive);
+        if (info.isDir()) return icon(Folder);
+        if (!info.isFile()) return icon(File);
+        const QMimeType type = mimeType(info);
+        return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), icon(File)));
+    }
+    QString type(const QFileInfo& info) const override {
+        // Folders, drives, links and what is no plain file are told by their kind alone.
+        if (!info.isFile()) return QFileIconProvider::type(info);
+        const QMimeType type = mimeType(info);
+        return type.comment().isEmpty() ? type.name() : type.comment();
+    }
+
+  private:
+    static QMimeType mimeType(const QFileInfo& info) {
+        return QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    }
+};
+
 std::string showQt(const FileDialogRequest& r) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return {};
     const QString title = QString::fromLatin1(r.title);
@@ -38,8 +69,13 @@ std::string showQt(const FileDialogRequest& r) {
     const QStringList filters = qtFilters(r.filter);
     // Qt opens on the filter it is handed here; an index outside the list leaves the first.
     QString selected = filters.value(r.filterIndex - 1);
+    // Outlives the dialog, whichever way the dialog goes.
+    IconsByName icons;
     // Made on the heap: the parent window may close while the dialog is open and take it along.
     QPointer<QFileDialog> dialog = new QFileDialog(DialogParent(), title, start, filters.join(";;"));
+    // The dialog of the desktop's own would judge the files its own way.
+    dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontUseCustomDirectoryIcons);
+    dialog->setIconProvider(&icons);
     dialog->setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(r.save || !r.openExistingOnly ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog->setOption(QFileDialog::DontConfirmOverwrite, r.save && !r.confirmOverwrite);

@@ -10,11 +10,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
 #include <vector>
 
 #include "windowbase/editops.h"
+#include "windowbase/frontwindow.h"
 
 namespace tgx {
 namespace {
@@ -192,11 +195,33 @@ void EnterMenuBar(QMenuBar* bar) {
         }
 }
 
+// The style draws a menu's title on the bar as chosen only while its menu is open: a bar that had the
+// keyboard, its first menu marked and not yet open, showed no menu marked. While the bar has the
+// keyboard its marked menu is drawn as chosen.
+class MarkedMenuStyle : public QProxyStyle {
+  public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_MenuBarItem && (option->state & State_Selected) && widget && widget->hasFocus()) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+                QStyleOptionMenuItem marked = *item;
+                marked.state |= State_Sunken;
+                QProxyStyle::drawControl(element, &marked, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
 }  // namespace
 
 bool ChildAccessKeys::menuBarKey(QObject* watched, QEvent* event) {
     if (enteringBar_) return false;
-    if (event->type() == QEvent::MouseButtonPress) altAlone_ = false;
+    // An Alt let go in another window, or after the main window was left and taken again, is no Alt
+    // alone in it.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::WindowDeactivate)
+        altAlone_ = false;
     // A key taken as a shortcut (Alt and a letter) comes as its override alone, with no key press.
     if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() != Qt::Key_Alt)
         altAlone_ = false;
@@ -232,7 +257,38 @@ bool ChildAccessKeys::menuBarKey(QObject* watched, QEvent* event) {
     return false;
 }
 
+// Ctrl+Tab, with Shift backwards: the platform hands the backward key over in more than one shape
+// (X11 sends Backtab with Ctrl and Shift, which its shortcut matching takes for Ctrl+Backtab or
+// Ctrl+Shift+Tab), and whichever shape the shortcuts missed went on to the client area's own switcher,
+// back to the window activated before, icons and all. Every shape is taken here, before the shortcuts
+// and the client area see it.
+bool ChildAccessKeys::windowCycleKey(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) return false;
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (!(modifiers & Qt::ControlModifier) || (modifiers & ~(Qt::ControlModifier | Qt::ShiftModifier)))
+        return false;
+    // Once, where the key goes: the control with the keyboard in the main window itself.
+    QWidget* main = area_->window();
+    QWidget* focus = QApplication::focusWidget();
+    if (watched != (focus ? focus : main) || !main->isActiveWindow() || (focus && focus->window() != main) ||
+        QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return false;
+    if (event->type() == QEvent::KeyPress) {
+        const bool back = key->key() == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier);
+        BringToFront(NextWorkingWindow(area_, back ? -1 : 1));
+    }
+    key->accept();
+    return true;
+}
+
 ChildAccessKeys::ChildAccessKeys(QMdiArea* area) : QObject(area), area_(area) {
+    if (QMenuBar* bar = MenuBarOf(area)) {
+        auto* style = new MarkedMenuStyle;
+        style->setParent(bar);
+        bar->setStyle(style);
+    }
     qApp->installEventFilter(this);
 }
 
@@ -241,7 +297,7 @@ ChildAccessKeys::~ChildAccessKeys() {
 }
 
 bool ChildAccessKeys::eventFilter(QObject* watched, QEvent* event) {
-    if (menuBarKey(watched, event)) return true;
+    if (menuBarKey(watched, event) || windowCycleKey(watched, event)) return true;
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

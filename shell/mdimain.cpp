@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -141,6 +142,39 @@ class LazyIconEngine : public QIconEngine {
     QIcon icon_;
 };
 
+// While the program asks whether it may close (the offer to save the document, a run's question of
+// what to leave the modem holding), the answer is what ends it. The title bar's close a second time,
+// the program's quit (and the quit the last window's close asks for) and a session's end that come
+// meanwhile would end the program under the question unanswered, the changes unsaved: they are
+// refused until it is answered. The window is already closing, so the toolkit takes a second close of
+// it as done and never asks it again.
+class ClosingQuestion : public QObject {
+  public:
+    ClosingQuestion(QWidget* window, bool& open) : window_(window), open_(open) {
+        open_ = true;
+        qApp->installEventFilter(this);
+    }
+    ~ClosingQuestion() override {
+        qApp->removeEventFilter(this);
+        open_ = false;
+    }
+    ClosingQuestion(const ClosingQuestion&) = delete;
+    ClosingQuestion& operator=(const ClosingQuestion&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool quit = event->type() == QEvent::Quit && watched == qApp;
+        const bool close = event->type() == QEvent::Close && window_ &&
+                           (watched == window_ || watched == window_->windowHandle());
+        if (!quit && !close) return false;
+        event->ignore();
+        return true;
+    }
+
+  private:
+    QPointer<QWidget> window_;
+    bool& open_;
+};
+
 // A picture of the style's own, made when first drawn.
 QIcon StyleIcon(const QWidget* owner, QStyle::StandardPixmap which) {
     return QIcon(new LazyIconEngine([owner = QPointer<const QWidget>(owner), which] {
@@ -185,21 +219,14 @@ MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
     KeepFrontByActivationHistory(mdiArea_);
-    // Ctrl+Tab and Ctrl+F6 go on to the next child window a person can work in, with Shift back to the
-    // one before, each coming back with the keyboard where it was. Taken as shortcuts, ahead of the
-    // area's own Ctrl+Tab, which goes back to the window activated before even where that is an icon
-    // (which hands the front straight back).
-    const std::pair<QList<QKeySequence>, int> nextKeys[] = {
-        {{QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_F6)}, 1},
-        {{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6)},
-         -1}};
-    for (const auto& keysAndStep : nextKeys) {
+    // Ctrl+F6 goes on to the next child window a person can work in, with Shift back to the one
+    // before, coming back with the keyboard where it was; Ctrl+Tab does the same (ChildAccessKeys).
+    for (const auto& [key, step] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_F6), 1},
+                                    std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6), -1}}) {
         auto* next = new QAction(this);
-        next->setShortcuts(keysAndStep.first);
-        connect(next, &QAction::triggered, this, [mdi = mdiArea_, step = keysAndStep.second] {
-            BringToFront(NextWorkingWindow(mdi, step));
-        });
+        next->setShortcut(key);
+        connect(next, &QAction::triggered, this,
+                [mdi = mdiArea_, step] { BringToFront(NextWorkingWindow(mdi, step)); });
         addAction(next);
     }
     // A window that opens or comes to the front takes the keyboard, once its own activation (which
@@ -215,6 +242,11 @@ MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
             if (mdiArea_->activeSubWindow() == sub) TakeKeyboardFocus(sub);
         });
     });
+    // A session that ends while the program asks whether to close is asked to wait for the answer.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& session) {
+            if (closingQuestionOpen_) session.cancel();
+        });
     timerUnload_ = new QTimer(this);
     timerUnload_->setSingleShot(true);
     timerUnload_->setInterval(kUnloadDelayMs);
@@ -514,6 +546,7 @@ void MDIMain::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    const ClosingQuestion question(this, closingQuestionOpen_);
     // The question is asked only for a changed document; answered, it stands for every window's
     // offer to save that same document.
     const bool documentOffered = dataChanged;

@@ -189,6 +189,8 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     // with the modem's values; the name to open at the next start stays the one that exists.
     std::string dataFileOnDisk_;
     bool closingDown_ = false;
+    // From a close's first question to its end: no other close, quit or session end passes it.
+    bool closingQuestionOpen_ = false;
     bool portsBound_ = false;
     int exitStatus_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QDrag>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTimer>
@@ -73,10 +74,20 @@ class SelectOnFocus : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QLineEdit*>(watched);
+        if (!box) return false;
+        // After the focus event, which would place the caret where the mouse pressed; not where the
+        // keyboard has passed on meanwhile (a window opening hands it through its first box).
         if (event->type() == QEvent::FocusIn)
-            if (auto* box = qobject_cast<QLineEdit*>(watched))
-                // After the focus event, which would place the caret where the mouse pressed.
-                QTimer::singleShot(0, box, [box] { box->selectAll(); });
+            QTimer::singleShot(0, box, [box] {
+                if (box->hasFocus()) box->selectAll();
+            });
+        // The selection goes with the keyboard: left behind in a window that is no longer in front
+        // (which the box keeps), it would show as chosen where the keyboard is not. The box's own
+        // context menu keeps it, for Copy.
+        if (event->type() == QEvent::FocusOut &&
+            static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            box->deselect();
         return false;
     }
 };

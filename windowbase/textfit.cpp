@@ -78,6 +78,22 @@ QWidget* ControlBeside(const QLabel* caption) {
     return nullptr;
 }
 
+// The control a caption heads: the next item below it in its column of boxes, or of its grid.
+QWidget* ControlBelow(const QLabel* caption) {
+    int index = -1;
+    QLayout* layout = HoldingLayout(caption, index);
+    QWidget* below = nullptr;
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        if (QLayoutItem* item = grid->itemAtPosition(row + rowSpan, column)) below = item->widget();
+    } else if (auto* box = qobject_cast<QBoxLayout*>(layout);
+               box && box->direction() == QBoxLayout::TopToBottom && index + 1 < box->count()) {
+        below = box->itemAt(index + 1)->widget();
+    }
+    return Takes(below) ? below : nullptr;
+}
+
 // The width the style's frame, indicator and margins take beside the text.
 int ButtonChrome(const QAbstractButton* b) {
     QStyleOptionButton opt;
@@ -194,21 +210,26 @@ class KeyboardIntoView : public QObject {
     }
 
   private:
-    // The control in view, and the caption a person reads it by (to its left in its row) with it: on
-    // a page that scrolls sideways, the control alone would come into view at the view's right edge
-    // and leave its caption cut off to the left of it.
+    // The control in view, and the caption a person reads it by (to its left in its row, or above it)
+    // with it: the control alone would come into view at the view's right edge with its caption cut
+    // off to the left of it, or, taller than the view (a tiled terminal's pane), with its caption cut
+    // off above it.
     static void showWithCaption(QScrollArea* frame, QWidget* control) {
         frame->ensureWidgetVisible(control);
         const QLabel* caption = nullptr;
         for (const QLabel* label : frame->widget()->findChildren<QLabel*>())
-            if (label->isVisible() && (label->buddy() == control || ControlBeside(label) == control)) {
+            if (label->isVisible() && (label->buddy() == control || ControlBeside(label) == control ||
+                                       ControlBelow(label) == control)) {
                 caption = label;
                 break;
             }
         if (!caption) return;
         const QPoint start = caption->mapTo(frame->widget(), QPoint(0, 0));
-        const QPoint middle = control->mapTo(frame->widget(), QPoint(0, control->height() / 2));
-        if (start.x() < middle.x()) frame->ensureVisible(start.x(), middle.y(), 0, 0);
+        const QPoint top = control->mapTo(frame->widget(), QPoint(0, 0));
+        if (start.y() + caption->height() <= top.y())
+            frame->ensureVisible(start.x(), start.y(), 0, 0);
+        else if (start.x() < top.x())
+            frame->ensureVisible(start.x(), top.y() + control->height() / 2, 0, 0);
     }
 };
 

@@ -1,15 +1,22 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -143,6 +150,54 @@ TEST(FileDialogs, QtOpenDialogHandsBackANameItsCallerLooksFor) {
     FileDialogRequest request{false, "Open User Data File", dir.root(), "Data Files (*.dat)|*.dat"};
     request.openExistingOnly = false;
     EXPECT_EQ(ShowFileDialog(request), typed);
+    SetFileDialogHandler([](const FileDialogRequest&) { return std::string(); });
+}
+
+// A dialog judges the files it lists by their names. A pipe nobody writes to and a file that never
+// answers share the folder with a data file: the dialog lists the files, each with its type, and goes
+// on, and opens none of them (the pipe, no file, it leaves out).
+// The file that never answers is held under a lease: opening it waits for its holder to give it up,
+// and the holder is this test, on the very thread the dialog runs on.
+TEST(FileDialogs, QtDialogListsAFolderWithoutReadingItsFiles) {
+    SetFileDialogHandler({});
+    test::ScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.path("pipe").c_str(), 0600), 0) << std::strerror(errno);
+    test::writeFile(dir.path("site1.dat"), "[Parms]\r\n");
+    test::writeFile(dir.path("kmsg"), "never answers\n");
+    // An opening of the file tells the holder by a signal, which would end the test program.
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGIO, &ignore, &before);
+    const int held = open(dir.path("kmsg").c_str(), O_WRONLY);
+    ASSERT_GE(held, 0) << std::strerror(errno);
+    ASSERT_EQ(fcntl(held, F_SETLEASE, F_WRLCK), 0) << std::strerror(errno);
+    QStringList listed;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        if (auto* model = dialog->findChild<QFileSystemModel*>()) {
+            const QModelIndex folder = model->index(QString::fromStdString(dir.root()));
+            // The list as the dialog shows it: the files there, each with its type.
+            auto typed = [&] {
+                listed.clear();
+                for (int row = 0; row < model->rowCount(folder); ++row) {
+                    const QModelIndex file = model->index(row, 0, folder);
+                    if (!model->type(file).isEmpty()) listed << model->fileName(file);
+                }
+                listed.sort();
+                return listed.size() == 2;
+            };
+            test::runEventsUntil(typed);
+        }
+        dialog->reject();
+    });
+    EXPECT_EQ(ShowFileDialog({false, "Open Data File", dir.root(), "All Files|*"}), "");
+    EXPECT_EQ(listed, (QStringList{"kmsg", "site1.dat"}));
+    EXPECT_EQ(fcntl(held, F_GETLEASE), F_WRLCK) << "the dialog opened a file it listed";
+    fcntl(held, F_SETLEASE, F_UNLCK);
+    close(held);
+    sigaction(SIGIO, &before, nullptr);
     SetFileDialogHandler([](const FileDialogRequest&) { return std::string(); });
 }
 

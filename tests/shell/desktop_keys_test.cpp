@@ -585,7 +585,11 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, CycleKeys,
     ::testing::Values(
         CycleKey{"CtrlTab", Qt::Key_Tab, Qt::ControlModifier, {0, 3, 4, 0}},
+        // X11 sends Ctrl+Shift+Tab as Backtab with Ctrl and Shift; its shortcut matching takes that for
+        // Ctrl+Backtab, or Ctrl+Shift+Tab.
         CycleKey{"CtrlShiftTab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, {3, 0, 4, 3}},
+        CycleKey{"CtrlShiftTabMatchedAsCtrlBacktab", Qt::Key_Backtab, Qt::ControlModifier, {3, 0, 4, 3}},
+        CycleKey{"CtrlShiftTabUnshifted", Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, {3, 0, 4, 3}},
         CycleKey{"CtrlF6", Qt::Key_F6, Qt::ControlModifier, {0, 3, 4}},
         CycleKey{"CtrlShiftF6", Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier, {3, 0, 4}}),
     [](const auto& info) { return std::string(info.param.name); });

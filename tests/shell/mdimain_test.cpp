@@ -3,19 +3,24 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <map>
 
 #include <QMdiSubWindow>
 #include "controls/framesizer/framefit.h"
@@ -348,6 +353,116 @@ TEST_F(ShellTest, ClosePromptAnswers) {
     for (const CloseCase& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "answer " << static_cast<int>(c.answer) << ", saved as \"" << c.dialogAnswer << "\"");
+        row(c);
+        main.reset();
+    }
+}
+
+// The close the window system delivers for the title bar's close button.
+void TitleBarClose(QWidget& window) {
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window.windowHandle(), &close);
+}
+
+// Sees each real box as it shows and hands it to `shown`.
+class BoxWatch : public QObject {
+  public:
+    explicit BoxWatch(std::function<void(QMessageBox*)> shown) : shown_(std::move(shown)) {
+        qApp->installEventFilter(this);
+    }
+    ~BoxWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (auto* box = qobject_cast<QMessageBox*>(watched); box && event->type() == QEvent::Show)
+            shown_(box);
+        return false;
+    }
+
+  private:
+    std::function<void(QMessageBox*)> shown_;
+};
+
+struct CloseUnderQuestion {
+    const char* first;     // what asked "Save Data before closing?"
+    const char* intruder;  // what came while it was up
+    MsgResult answer;
+};
+
+// While "Save Data before closing?" is up, whether Exit or the title bar's close asked it, another
+// close, the program's quit and the session's end pass nothing: the program stays until the box is
+// answered, and the answer decides (Yes saves and ends it, Cancel keeps it running with its changes).
+// The box is a real one, run in the program's own loop, which an end passed through would cut short.
+TEST_F(ShellTest, AClosingQuestionHoldsAgainstEveryOtherEnd) {
+    auto* session = qApp->findChild<QSessionManager*>();
+    ASSERT_NE(session, nullptr);
+    const std::map<std::string, std::function<void()>> ends = {
+        {"Exit", [&] { main->action("menuFileExit")->trigger(); }},
+        {"close button", [&] { TitleBarClose(*main); }},
+        {"second close", [&] { TitleBarClose(*main); }},
+        {"quit", [] { QCoreApplication::quit(); }},
+        // The session manager asks the program to keep its data, then ends it as a quit does.
+        {"session end",
+         [session] {
+             emit qApp->commitDataRequest(*session);
+             QEvent die(QEvent::Quit);
+             QCoreApplication::sendEvent(qApp, &die);
+         }},
+    };
+    const CloseUnderQuestion cases[] = {
+        {"Exit", "second close", MsgResult::Yes},         {"Exit", "quit", MsgResult::Yes},
+        {"Exit", "session end", MsgResult::Yes},          {"close button", "second close", MsgResult::Cancel},
+        {"close button", "quit", MsgResult::Cancel},      {"close button", "session end", MsgResult::Cancel},
+        {"close button", "second close", MsgResult::Yes}, {"Exit", "quit", MsgResult::Cancel},
+    };
+    auto row = [&](const CloseUnderQuestion& c) {
+        start();
+        showPastSplash();
+        main->dataChanged = true;
+        const std::string target = dir.path("kept.dat");
+        std::remove(target.c_str());
+        dialogs.queueAnswer(target);
+        SetMessageBoxHandler({});
+        std::vector<std::string> texts;
+        bool answered = false, windowThere = false;
+        BoxWatch watch([&](QMessageBox* shown) {
+            texts.push_back(shown->text().toStdString());
+            QPointer<QMessageBox> box = shown;
+            // The box's loop runs the end that comes, then the answer after whatever that end posted.
+            QTimer::singleShot(0, [&, box] {
+                ends.at(c.intruder)();
+                QTimer::singleShot(0, [&, box] {
+                    if (!box) return;
+                    answered = true;
+                    windowThere = main->isVisible() && main->windowHandle()->isVisible();
+                    box->button(c.answer == MsgResult::Yes ? QMessageBox::Yes : QMessageBox::Cancel)->click();
+                });
+            });
+        });
+        QTimer::singleShot(0, [&] {
+            ends.at(c.first)();
+            QCoreApplication::exit(0);
+        });
+        QApplication::exec();
+        // What the window's end asked of the program's loop is no business of the next row.
+        QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+        EXPECT_EQ(texts, std::vector<std::string>{"Save Data before closing?"});
+        EXPECT_TRUE(answered) << "the program ended under its question";
+        EXPECT_TRUE(windowThere) << "the window went under its question";
+        if (c.answer == MsgResult::Yes) {
+            EXPECT_TRUE(main->unloaded());
+            EXPECT_FALSE(readFile(target).empty()) << "the data were not saved";
+            EXPECT_FALSE(ReadIniValue(ini(), "Filenames", "Code", "").empty())
+                << "the settings were not saved";
+        } else {
+            EXPECT_FALSE(main->unloaded());
+            EXPECT_TRUE(main->isVisible());
+            EXPECT_TRUE(main->dataChanged);
+            EXPECT_TRUE(readFile(target).empty());
+        }
+        SetMessageBoxHandler([](const MsgBoxRequest& r) { return DefaultAnswer(r); });
+    };
+    for (const CloseUnderQuestion& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << "'s box, then " << c.intruder << ", answered "
+                                        << static_cast<int>(c.answer));
         row(c);
         main.reset();
     }

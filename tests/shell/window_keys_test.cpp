@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -612,21 +613,35 @@ struct MenuBarKey {
     bool altAlone;  // else F10
 };
 
-class MenuBarKeys : public ShellTest, public ::testing::WithParamInterface<MenuBarKey> {
+// The DAC values window in front with the keyboard, all menus shown.
+class DacValuesInFront : public ShellTest {
   protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        start();
+        engineeringFlag = productionFlag = true;
+        main->ApplyMenuGating();
+        showPastSplash();
+        form = OpenInFront(*main, WindowId::formDacVals);
+        ASSERT_NE(form, nullptr);
+        QCoreApplication::processEvents();
+        focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && form->isAncestorOf(focus));
+    }
     HeldTimers windowClocks{ToolWindowTimer};
+    QWidget* form = nullptr;
+    QWidget* focus = nullptr;
 };
 
+class MenuBarKeys : public DacValuesInFront, public ::testing::WithParamInterface<MenuBarKey> {};
+
 TEST_P(MenuBarKeys, TheMenuBarTakesTheKeyboardAndAMenusLetterOpensIt) {
-    start();
-    engineeringFlag = productionFlag = true;
-    main->ApplyMenuGating();
-    showPastSplash();
-    QWidget* form = OpenInFront(*main, WindowId::formDacVals);
-    ASSERT_NE(form, nullptr);
-    QCoreApplication::processEvents();
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_TRUE(focus && form->isAncestorOf(focus));
+    QMenuBar* bar = main->menuBar();
+    QAction* first = nullptr;
+    for (QAction* a : bar->actions())
+        if (!first && a->isVisible() && a->isEnabled()) first = a;
+    ASSERT_NE(first, nullptr);
+    const QImage unmarked = bar->grab(bar->actionGeometry(first)).toImage();
     if (GetParam().altAlone) {
         // As X11 reports Alt: no modifier on its own press (the toolkit's test keys would add one).
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier);
@@ -637,9 +652,11 @@ TEST_P(MenuBarKeys, TheMenuBarTakesTheKeyboardAndAMenusLetterOpensIt) {
         QTest::keyClick(focus, Qt::Key_F10);
     }
     QCoreApplication::processEvents();
-    QMenuBar* bar = main->menuBar();
     ASSERT_NE(bar->activeAction(), nullptr) << "the menu bar did not take the keyboard";
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened before its letter";
+    // Its first menu marked, and drawn so.
+    EXPECT_EQ(bar->activeAction(), first);
+    EXPECT_NE(bar->grab(bar->actionGeometry(first)).toImage(), unmarked) << "no menu is shown marked";
     QWidget* keys = QWidget::keyboardGrabber() ? QWidget::keyboardGrabber() : QApplication::focusWidget();
     QTest::keyClick(keys, Qt::Key_P);
     QCoreApplication::processEvents();
@@ -652,6 +669,28 @@ TEST_P(MenuBarKeys, TheMenuBarTakesTheKeyboardAndAMenusLetterOpensIt) {
 INSTANTIATE_TEST_SUITE_P(Keys, MenuBarKeys,
                          ::testing::Values(MenuBarKey{"F10", false}, MenuBarKey{"AltAlone", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Alt pressed in a window, another window of the desktop taken meanwhile and the main window again,
+// then Alt let go: that was no Alt alone in the main window, and the menu bar takes nothing.
+TEST_F(DacValuesInFront, AnAltPressedBeforeTheWindowWasLeftGivesTheMenuBarNothing) {
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier);
+    QApplication::sendEvent(focus, &down);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(runEventsUntil([&] { return other.isActiveWindow(); }));
+    main->activateWindow();
+    ASSERT_TRUE(runEventsUntil([&] { return main->isActiveWindow(); }));
+    focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && form->isAncestorOf(focus));
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QApplication::sendEvent(focus, &up);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main->menuBar()->activeAction(), nullptr) << "the menu bar took the keyboard";
+    QWidget* now = QApplication::focusWidget();
+    EXPECT_TRUE(form->isAncestorOf(now)) << (now ? now->metaObject()->className() : "none") << " "
+                                         << (now ? now->objectName().toStdString() : "");
+}
 
 // Captions of one window that share a letter with a menu and with each other: each press takes the
 // keyboard to the next of them, round to the first, and the menu stays shut.

@@ -267,4 +267,44 @@ TEST_F(FieldDragWindowsTest, TerminalBoxesSelectTheirTextOnTheFocus) {
     }
 }
 
+// The selection goes with the keyboard: an address box the keyboard passed through on its way to
+// another control, or left for another window of the desktop or of the program, shows no selection.
+TEST_F(FieldDragWindowsTest, TerminalAddressBoxesShowNoSelectionWhileTheKeyboardIsElsewhere) {
+    main->RunCommand("menuUtilsTextTcp");
+    formHexText* w = formOf<TerminalWindow>(main->windows().get(WindowId::terminalTextTcp));
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(main.get());
+    for (QLineEdit* box : {w->textLocalAddr, w->textRemoteHost}) {
+        SCOPED_TRACE(box == w->textLocalAddr ? "local" : "remote");
+        box->setText("192.0.2.1");
+        // Passed through: the keyboard is on the port before the box's turn to select comes.
+        box->setFocus();
+        w->textRemotePort->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), w->textRemotePort->textDigits());
+        EXPECT_FALSE(box->hasSelectedText());
+        // Left for another window of the desktop.
+        box->setFocus();
+        ASSERT_TRUE(runEventsUntil([&] { return box->selectedText() == "192.0.2.1"; }));
+        {
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            ASSERT_TRUE(runEventsUntil([&] { return other.isActiveWindow(); }));
+            EXPECT_FALSE(box->hasSelectedText());
+        }
+        main->activateWindow();
+        ASSERT_TRUE(runEventsUntil([&] { return main->isActiveWindow(); }));
+        // Left for another window in front.
+        box->setFocus();
+        ASSERT_TRUE(runEventsUntil([&] { return box->selectedText() == "192.0.2.1"; }));
+        main->RunCommand("menuUtilsPortStats");
+        ASSERT_TRUE(runEventsUntil([&] { return !box->hasFocus(); }));
+        EXPECT_FALSE(box->hasSelectedText());
+        main->windows().get(WindowId::terminalTextTcp)->focus();
+        ASSERT_TRUE(runEventsUntil(
+            [&] { return QApplication::focusWidget() && w->isAncestorOf(QApplication::focusWidget()); }));
+    }
+}
+
 }  // namespace tgx::test

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
+#include <map>
 
 using namespace tgx;
 
@@ -218,6 +220,8 @@ class KeyboardOnPageTest : public ::testing::Test {
         area.setActiveSubWindow(sub);
         settle();
     }
+
+  public:
     static void settle() {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
@@ -226,6 +230,8 @@ class KeyboardOnPageTest : public ::testing::Test {
         return page->viewport()->rect().contains(
             QRect(field->mapTo(page->viewport(), QPoint()), field->size()));
     }
+
+  protected:
     void squeeze() {
         FitWindowTo(sub, QRect(0, 0, 400, 250), PlaceFill::Whole);
         settle();
@@ -300,6 +306,67 @@ TEST_F(KeyboardOnPageTest, AFieldReachedByTabComesIntoViewWithItsCaption) {
         << "the caption is scrolled out of view, by " << page->horizontalScrollBar()->value();
     EXPECT_FALSE(fields[12]->visibleRegion().isEmpty());
 }
+
+// A tiled terminal: panes taller than the view its page has, each under its caption. Tab into the
+// lower pane, or Shift+Tab back into the upper one, brings the pane into view with its caption, not
+// the pane alone with its caption cut off above it.
+struct PaneStep {
+    const char* name;
+    Qt::KeyboardModifiers modifiers;  // Tab, or Shift+Tab
+    const char* caption;              // of the pane the keyboard goes to
+};
+
+class PaneCaptions : public ::testing::TestWithParam<PaneStep> {};
+
+TEST_P(PaneCaptions, APaneReachedByTabComesIntoViewWithTheCaptionAboveIt) {
+    QMdiArea area;
+    area.resize(800, 900);
+    area.show();
+    area.activateWindow();
+    QApplication::setActiveWindow(&area);
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    std::map<std::string, QLabel*> captions;
+    auto addPane = [&](const char* caption) {
+        captions[caption] = new QLabel(caption);
+        column->addWidget(captions[caption]);
+        // A pane that takes the keyboard as a whole, with no cursor of its own to bring into view.
+        auto* pane = new QFrame;
+        pane->setFocusPolicy(Qt::StrongFocus);
+        pane->setMinimumHeight(200);
+        column->addWidget(pane);
+    };
+    addPane("Rx Data:");
+    auto* between = new QCheckBox("P&ause");
+    column->addWidget(between);
+    addPane("Tx Data:");
+    QMdiSubWindow* sub = area.addSubWindow(form);
+    sub->show();
+    FitWindow(sub);
+    FitWindowTo(sub, QRect(0, 0, 400, 220), PlaceFill::Whole);
+    area.setActiveSubWindow(sub);
+    KeyboardOnPageTest::settle();
+    auto* page = form->findChild<QScrollArea*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_LT(page->viewport()->height(), 200) << "the panes fit the view";
+    // The keyboard on the control between the panes, the upper pane's caption scrolled out of view.
+    page->verticalScrollBar()->setValue(between->mapTo(page->widget(), QPoint()).y() - 20);
+    between->setFocus(Qt::OtherFocusReason);
+    KeyboardOnPageTest::settle();
+    ASSERT_FALSE(KeyboardOnPageTest::InView(page, captions["Rx Data:"]));
+    QTest::keyClick(between, Qt::Key_Tab, GetParam().modifiers);
+    KeyboardOnPageTest::settle();
+    auto* pane = qobject_cast<QFrame*>(QApplication::focusWidget());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(KeyboardOnPageTest::InView(page, captions[GetParam().caption]))
+        << "the caption is cut off, the page at " << page->verticalScrollBar()->value();
+    EXPECT_FALSE(pane->visibleRegion().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PaneCaptions,
+                         ::testing::Values(PaneStep{"Tab", Qt::NoModifier, "Tx Data:"},
+                                           PaneStep{"ShiftTab", Qt::ShiftModifier, "Rx Data:"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A tiled window takes the place it is given, smaller than its sizer's least size and than its
 // controls need: they scroll.
