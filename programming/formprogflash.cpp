@@ -112,7 +112,9 @@ void formProgFlash::unloading() {
 }
 
 void formProgFlash::unloaded() {
-    if (port_ && logic.runStarted()) {
+    // A disabled OK marks a run under way: its TCP and NVX ports go back as they were. A completed
+    // version read has enabled OK again and leaves the port on the serial line its OK chose.
+    if (port_ && !buttonOk->isEnabled()) {
         port_->RestoreTcpUseNvxPort();
         port_->RestoreTcpUseIpPort();
     }

@@ -108,7 +108,9 @@ TEST_F(LedTest, AllPairsAtOnceAndTheSweepFollowsItsColour) {
     EXPECT_EQ(cycleStep, 2);
 }
 
-TEST_F(LedTest, SweepWaitsForTheOutstandingReply) {
+// A step the modem never answers holds the sweep: its resends go out, then the step fails and the
+// sweep ends with it, its clock stopped, rather than hold the line against a silent modem for ever.
+TEST_F(LedTest, SweepWaitsForTheOutstandingReplyAndEndsWhenItNeverComes) {
     modem.fault = SimModem::Fault::Silent;
     logic.sweeping = true;
     logic.sweepTick();
@@ -116,6 +118,18 @@ TEST_F(LedTest, SweepWaitsForTheOutstandingReply) {
     settle(modem);
     EXPECT_EQ(modem.commands.size(), 1u);
     EXPECT_EQ(cycleStep, 1);
+    for (int i = 0; i < 3; ++i) {
+        logic.onResponseTimeout();
+        settle(modem);
+        ASSERT_TRUE(logic.sweeping) << "ended at resend " << i + 1;
+    }
+    EXPECT_EQ(modem.commands.size(), 4u);
+    EXPECT_EQ(host.sweepStops, 0);
+    logic.onResponseTimeout();
+    EXPECT_EQ(boxTexts(), "Unit not responding to LED Command!|");
+    EXPECT_FALSE(logic.sweeping);
+    EXPECT_EQ(host.sweepStops, 1);
+    EXPECT_FALSE(logic.busy());
 }
 
 // Four sends, the last carrying the options as they stand then, and the error box.

@@ -109,58 +109,86 @@ TEST_F(LineOwnerPortTest, ASequenceDoesNotStartUnderAnothersAndGoesOnceItEnded) 
 // opened for its run): the one opened for the other's run holds it, whichever registered first, and a
 // refusal names it. Only the windows a run opened for itself act on its line, never a window of the
 // same kind the user opened; and every road asks the same question: a send, RTS and DTR, a UDP send
-// and a change of the UDP target.
+// and a change of the UDP target. Seen where it shows: what reaches the line and whom the box names.
 TEST_F(LineOwnerPortTest, TheRunOpenedForAnothersHoldsTheLineAndAdmitsOnlyWhatItOpened) {
     platform::FakeSocket udp;
     port->InitUdpCtrl(&udp);
     ASSERT_TRUE(port->OpenUdp("127.0.0.1", 5000, 5001));
-    QObject prodTest, calibration, calibrationFetch, userFetch;
-    MarkOpenedForRun(&calibration, &prodTest);
-    MarkOpenedForRun(&calibrationFetch, &calibration);
-    bool prodKeyed = true, calKeyed = false;
-    port->HoldLineWhile(&calibration, [&] { return calKeyed; });
-    port->HoldLineWhile(&prodTest, [&] { return prodKeyed; });
-    std::vector<const QObject*> named;
-    SetLineRunHooks({nullptr,
-                     [&](const QObject* owner, const QObject*, bool, bool) { named.push_back(owner); },
-                     nullptr});
-    EXPECT_EQ(port->LineOwner(), &prodTest);
-    calKeyed = true;
-    ASSERT_EQ(port->LineOwner(), &calibration);
-    EXPECT_TRUE(OpenedForRun(&calibrationFetch, &prodTest)) << "through the calibration it opened";
-    EXPECT_FALSE(OpenedForRun(&userFetch, &calibration));
+    for (const bool calibrationFirst : {true, false}) {
+        SCOPED_TRACE(calibrationFirst ? "the calibration registered first"
+                                      : "the production test registered first");
+        QObject prodTest, calibration, calibrationFetch, userFetch;
+        prodTest.setObjectName("production test");
+        calibration.setObjectName("calibration");
+        MarkOpenedForRun(&calibration, &prodTest);
+        MarkOpenedForRun(&calibrationFetch, &calibration);
+        bool prodKeyed = true, calKeyed = false;
+        // Each run holds the line while its transmitter is keyed.
+        const auto holdWhileKeyed = [&](const QObject& run, const bool& keyed) {
+            port->HoldLineWhile(&run, [&keyed] { return keyed; });
+        };
+        if (calibrationFirst) holdWhileKeyed(calibration, calKeyed);
+        holdWhileKeyed(prodTest, prodKeyed);
+        if (!calibrationFirst) holdWhileKeyed(calibration, calKeyed);
+        // The box names the run that holds the line, for every refusal.
+        std::string named;
+        SetLineRunHooks({nullptr,
+                         [&](const QObject* owner, const QObject*, bool, bool) {
+                             named += (owner ? owner->objectName().toStdString() : "nobody") + "|";
+                         },
+                         nullptr});
+        const auto send = [&](const QObject& who, const char* bytes) {
+            const classComm::ActingFor acting(*port, &who);
+            port->SendString(bytes, PortTxMode::BufferedNoHandshake);
+        };
 
-    fake.writes.clear();
-    const bool rts = fake.rts(), dtr = fake.dtr();
-    const size_t datagrams = udp.writes.size();
-    const std::string udpHost = port->GetWorkingUdpRemoteHost();
-    for (const QObject* who : {&userFetch, &prodTest, &calibrationFetch, &calibration}) {
-        const classComm::ActingFor acting(*port, who);
-        port->SendString(who == &calibrationFetch ? "DEV00NOVPARD"
-                         : who == &calibration    ? "GETFWPOWER"
-                                                  : "X",
-                         PortTxMode::BufferedNoHandshake);
-        if (who == &userFetch || who == &prodTest) {
-            port->SetRtsSignal(!rts);
-            port->SetDtrSignal(!dtr);
-            port->SendStrUdp("U", 1);
-            port->OverrideUdpUseIpPort("127.0.0.2", 6000, 6001, true, true);
+        // The production test keyed alone: its own send goes out, a window the user opened is refused.
+        fake.writes.clear();
+        send(prodTest, "P");
+        send(userFetch, "U");
+        EXPECT_EQ(writesOn(fake), "P");
+        EXPECT_EQ(named, "production test|");
+
+        // The calibration keyed under it holds the line over it.
+        calKeyed = true;
+        named.clear();
+        fake.writes.clear();
+        const bool rts = fake.rts(), dtr = fake.dtr();
+        const size_t lineChanges = fake.lineEvents.size();
+        const size_t datagrams = udp.writes.size();
+        const std::string udpHost = port->GetWorkingUdpRemoteHost();
+        for (const QObject* who : {&userFetch, &prodTest, &calibrationFetch, &calibration}) {
+            send(*who, who == &calibrationFetch ? "DEV00NOVPARD" : who == &calibration ? "GETFWPOWER" : "X");
+            if (who == &userFetch || who == &prodTest) {
+                const classComm::ActingFor acting(*port, who);
+                port->SetRtsSignal(!rts);
+                port->SetDtrSignal(!dtr);
+                port->SendStrUdp("U", 1);
+                port->OverrideUdpUseIpPort("127.0.0.2", 6000, 6001, true, true);
+            }
         }
-    }
-    EXPECT_EQ(writesOn(fake), "DEV00NOVPARDGETFWPOWER") << "only the calibration and its own fetch";
-    EXPECT_EQ(fake.rts(), rts);
-    EXPECT_EQ(fake.dtr(), dtr);
-    EXPECT_EQ(udp.writes.size(), datagrams);
-    EXPECT_EQ(port->GetWorkingUdpRemoteHost(), udpHost);
-    ASSERT_FALSE(named.empty());
-    for (const QObject* owner : named)
-        EXPECT_EQ(owner, &calibration) << "the refusal names the keyed calibration";
+        EXPECT_EQ(writesOn(fake), "DEV00NOVPARDGETFWPOWER") << "only the calibration and its own fetch";
+        EXPECT_EQ(fake.lineEvents.size(), lineChanges) << "RTS or DTR changed";
+        EXPECT_EQ(fake.rts(), rts);
+        EXPECT_EQ(fake.dtr(), dtr);
+        EXPECT_EQ(udp.writes.size(), datagrams);
+        EXPECT_EQ(port->GetWorkingUdpRemoteHost(), udpHost);
+        ASSERT_FALSE(named.empty());
+        EXPECT_EQ(named.find("production test"), std::string::npos)
+            << "every refusal names the keyed calibration: " << named;
 
-    // The calibration unkeyed, the production test's keying holds the line again.
-    calKeyed = false;
-    EXPECT_EQ(port->LineOwner(), &prodTest);
-    EXPECT_FALSE(port->AskLine(&calibrationFetch, classComm::LineAct::Send).refused);
-    EXPECT_TRUE(port->AskLine(&userFetch, classComm::LineAct::Send).refused);
+        // The calibration unkeyed, the production test's keying holds the line again: what the
+        // calibration opened is its run's still, the user's window is not.
+        calKeyed = false;
+        named.clear();
+        fake.writes.clear();
+        send(calibrationFetch, "DEV00NOVPARD");
+        send(userFetch, "U");
+        send(prodTest, "P");
+        EXPECT_EQ(writesOn(fake), "DEV00NOVPARDP");
+        EXPECT_EQ(named, "production test|");
+        SetLineRunHooks({});
+    }
     port.reset();  // before the socket control it holds
 }
 

@@ -8,6 +8,8 @@
 #include "flash_fixture.h"
 #include "programming/formprogflash.h"
 #include "shell/shell_plug_fixture.h"
+#include "transfer/formparmsgetcurrent.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -63,21 +65,25 @@ TEST_P(FlashLostLineTest, TheRunEndsByItselfAndAsksOnlyWhatTheModemLost) {
 
     boxes.queueAnswer(MsgResult::Ok);  // the port's box
     boxes.queueAnswer(MsgResult::No);  // no save
+    // From the pull on the windows' own clocks stand still: no time-out of the run or of its step
+    // windows can end it, only the port's notice of the loss, which its tick (or its read) gives.
+    HeldTimers windowClocks{ToolWindowTimer};
     modem.pullOut();
-    ASSERT_TRUE(runEventsUntil([&] { return !flash(); }, 10000)) << BoxTexts(boxes);
-    ASSERT_FALSE(boxes.shown().empty());
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); })) << "the port never told the loss";
     EXPECT_EQ(boxes.shown()[0].text.rfind("Lost Com Port 1\r\n", 0), 0u) << BoxTexts(boxes);
+    // The run ended with the notice: by the time the port's notice has been handled, its window is gone.
+    EXPECT_FALSE(flash()) << "the run outlived the notice of its loss: " << BoxTexts(boxes);
     std::string after;
     for (size_t i = 1; i < boxes.shown().size(); ++i) after += boxes.shown()[i].text + "|";
     EXPECT_EQ(after, c.asksToSave ? std::string(kSaveQuestion) + "|" : std::string());
-    // Nothing is left to end later: no box comes of a step window or a time-out meanwhile.
+    // Nothing is left to end later: a step window still reading ends on its own notice of the loss,
+    // its next tick, and no box comes of it or of a time-out.
     const size_t told = boxes.shown().size();
-    ASSERT_TRUE(runEventsUntil(
-        [&] {
-            const ToolWindow* fetch = main->windows().get(WindowId::formParmsGetCurrent);
-            return !fetch || !fetch->loaded();
-        },
-        10000));
+    auto* fetch = dynamic_cast<ParmsGetCurrentWindow*>(main->windows().get(WindowId::formParmsGetCurrent));
+    if (fetch && fetch->loaded()) {
+        ASSERT_TRUE(windowClocks.fire(fetch->window()->timerResponse)) << "the fetch waits on nothing";
+        EXPECT_FALSE(fetch->loaded()) << "the fetch outlived the notice of its loss";
+    }
     EXPECT_EQ(boxes.shown().size(), told) << BoxTexts(boxes);
 }
 

@@ -440,6 +440,62 @@ TEST_F(FlashWindowTest, ReadBootCodeVersionShowsItAndStaysOpen) {
     EXPECT_EQ(boxTexts(), "");
 }
 
+// A primary port set for TCP or for the NVX port runs on its serial line from the run's OK. Closing the
+// window gives the port back to TCP or NVX only while a run is under way (OK disabled): a version read
+// that completed has enabled OK again, and its window closes leaving the port on the serial line.
+struct OverrideCase {
+    const char* name;
+    bool versionReadCompleted;
+    bool nvx;
+};
+
+void PrintTo(const OverrideCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FlashPortOverrideTest : public FlashWindowTest, public ::testing::WithParamInterface<OverrideCase> {};
+
+TEST_P(FlashPortOverrideTest, ClosingRestoresTheIpPortOnlyWhileTheRunIsUnderWay) {
+    const OverrideCase& c = GetParam();
+    classComm& port = portPrimary();
+    port.tcpRemoteHost = "127.0.0.1";
+    const auto onIp = [&] { return c.nvx ? port.GetWorkingTcpUseNvxPort() : port.GetWorkingTcpUseIpPort(); };
+    if (c.nvx) {
+        port.tcpUseNvxPort = true;
+        port.RestoreTcpUseNvxPort();
+    } else {
+        port.tcpUseIpPort = true;
+        port.RestoreTcpUseIpPort();
+    }
+    ASSERT_TRUE(onIp());
+    main->RunCommand("menuProgramReadBootCodeVer");
+    ASSERT_TRUE(flash());
+    flash()->buttonOk_Click();
+    ASSERT_FALSE(onIp()) << "the run works on the serial line";
+    if (c.versionReadCompleted) {
+        runToIdle();
+        ASSERT_EQ(flash()->labelProgram->text().toStdString(), "Bootloader V1.05 Jan 2003") << boxTexts();
+        ASSERT_TRUE(flash()->buttonOk->isEnabled());
+    } else {
+        ASSERT_TRUE(runEventsUntil([&] {
+            return flash()->logic.flashState() == FlashState::PowerOffAwaited;
+        })) << boxTexts();
+        ASSERT_FALSE(flash()->buttonOk->isEnabled());
+    }
+    QPointer<formProgFlash> w = flash();
+    ASSERT_TRUE(w->parentWidget()->close());
+    ASSERT_FALSE(w && w->loaded());
+    EXPECT_EQ(onIp(), !c.versionReadCompleted);
+    EXPECT_EQ(boxTexts(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Closings, FlashPortOverrideTest,
+                         ::testing::Values(OverrideCase{"VersionReadCompletedTcp", true, false},
+                                           OverrideCase{"VersionReadCompletedNvx", true, true},
+                                           OverrideCase{"RunAbandonedTcp", false, false},
+                                           OverrideCase{"RunAbandonedNvx", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A box shown from inside a send on the run's port (here the port found closed) runs an event loop
 // of its own while the loader's reply is due: the run's time-out waits until the box is closed,
 // as every modem window's does, instead of resending into the closed port underneath it.

@@ -399,16 +399,22 @@ TEST_F(FlashTest, EraseResendsKeepTheirCountAndEndTheRun) {
 }
 
 TEST_F(FlashTest, ABlockInFlightIsNotSentAgainOnActivation) {
+    // The loader holds back the first block's acknowledgement while the window is activated: the
+    // block is on its way all that time, and the loader hears nothing more of the run.
+    loader.holdAckOf = 280;
     start(Firmware());
-    // Runs up to the first block, then the window is activated while it is on its way.
     stopAt = FlashState::BlockAckAwaited;
     run();
     stopAt.reset();
     ASSERT_EQ(logic.flashState(), FlashState::BlockAckAwaited);
+    ASSERT_TRUE(runEventsUntil([&] { return loader.ackHeld(); }))
+        << "the first block never reached the loader";
     for (int i = 0; i < 5; ++i) {
         logic.activate();
         QCoreApplication::processEvents();
     }
+    EXPECT_TRUE(loader.heardWhileHeld.empty()) << "sent again: " << loader.heardWhileHeld.front();
+    loader.releaseAck();
     run();
     EXPECT_EQ(boxTexts(), "Flash Programming Complete.|");
     EXPECT_TRUE(loader.readBack(280, 232) + loader.readBack(536, 232) == expectedFirmwareSectors());

@@ -167,9 +167,10 @@ struct ChooseRoad {
 };
 
 // Where the keyboard was in the terminal, and how it became an icon: the keyboard on the entry line
-// it opens with, or on the receive pane a person clicked; the window minimised by the program, or by
-// a click on its title bar's minimise button (a click on the window's frame, which takes the keyboard
-// from the control that had it).
+// it opens with, or on the receive pane a person clicked after the entry line was kept as the terminal
+// last left the front (the control kept is the one the icon took the keyboard from, not that older
+// one); the window minimised by the program, or by a click on its title bar's minimise button (a click
+// on the window's frame, which takes the keyboard from the control that had it).
 struct Minimising {
     const char* name;
     bool paneClicked;
@@ -251,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {{Qt::Key_U, Qt::AltModifier}, {Qt::Key_A, Qt::NoModifier}, {Qt::Key_P, Qt::NoModifier}}}),
         ::testing::Values(Minimising{"EntryLine", false, false},
                           Minimising{"EntryLineTitleButton", false, true},
-                          Minimising{"PaneClickedTitleButton", true, true})),
+                          Minimising{"PaneClickedSinceTheEntryLineWasKeptTitleButton", true, true})),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
@@ -398,6 +399,9 @@ struct BackCase {
     const char* window;  // the window's menu item
     const char* title;
     Road road;
+    // The window in front with the keyboard on the control it opened with as the arrangement moved its
+    // controls onto a page: the toolkit's own memory of that control is lost.
+    bool keyboardFromOpening = false;
 };
 
 std::string RoadName(Road road) {
@@ -419,28 +423,41 @@ std::string RoadName(Road road) {
 class KeyboardBack : public DesktopKeys, public ::testing::WithParamInterface<BackCase> {
   protected:
     // The window tiled beside Port Statistics in a client area too small for it, its controls on a
-    // page that scrolls, the keyboard left on its last field (the page scrolled to it), and Port
-    // Statistics then in front.
+    // page that scrolls, the keyboard left on its last field (the page scrolled to it), or, for a window
+    // that keeps the control it opened with, in front with it there as the arrangement moved it onto
+    // the page; and Port Statistics then in front.
     void SetUp() override {
         DesktopKeys::SetUp();
         if (scrolled) main->resize(640, 480);
         Settle();
+        const bool fromOpening = GetParam().keyboardFromOpening;
+        // Port Statistics opens first where the window is in front as it is arranged.
+        if (fromOpening) other = open("menuUtilsPortStats");
         open(GetParam().window);
         // The window itself, not one it opens in front of it for the modem's settings.
         for (QMdiSubWindow* s : mdi()->subWindowList())
             if (s->windowTitle().startsWith(GetParam().title)) sub = s;
         ASSERT_NE(sub, nullptr) << GetParam().title;
-        other = open("menuUtilsPortStats");
+        if (fromOpening) {
+            // The keyboard stays on the control the window opened with.
+            ASSERT_EQ(mdi()->activeSubWindow(), sub);
+            ASSERT_TRUE(KeyboardIn(sub)) << Named(QApplication::focusWidget());
+            field = QApplication::focusWidget();
+        } else {
+            other = open("menuUtilsPortStats");
+        }
         ASSERT_TRUE(other && other != sub);
         main->RunCommand("menuWindowArrange2");
         Settle();
-        mdi()->setActiveSubWindow(sub);
-        Settle();
-        field = LastTypingField(sub->widget());
-        ASSERT_NE(field, nullptr) << sub->windowTitle().toStdString() << " has no field";
-        field->setFocus(Qt::TabFocusReason);
-        Settle();
-        ASSERT_EQ(QApplication::focusWidget(), field.data());
+        if (!fromOpening) {
+            mdi()->setActiveSubWindow(sub);
+            Settle();
+            field = LastTypingField(sub->widget());
+            ASSERT_NE(field, nullptr) << sub->windowTitle().toStdString() << " has no field";
+            field->setFocus(Qt::TabFocusReason);
+            Settle();
+        }
+        ASSERT_EQ(QApplication::focusWidget(), field.data()) << Named(QApplication::focusWidget());
         if (scrolled) {
             QScrollArea* page = PageOf(field);
             ASSERT_NE(page, nullptr) << "the window's controls went onto no page";
@@ -512,15 +529,25 @@ TEST_P(ClickBack, AClickOnAControlPutsTheKeyboardThere) {
         << "the keyboard is on " << Named(QApplication::focusWidget());
 }
 
-const std::pair<const char*, const char*> kScrollingWindows[] = {
-    {"menuUtilsPort", "Port Settings"}, {"menuEditSetup", "Setup Modem/Radio Parameters"}};
+// The windows whose controls go onto a page that scrolls, and whether the window keeps the keyboard on
+// the control it opened with through the arrangement (the terminal's entry line) rather than on its
+// last field, put there afterwards.
+struct ScrollingWindow {
+    const char* window;
+    const char* title;
+    bool keyboardFromOpening;
+};
+
+const ScrollingWindow kScrollingWindows[] = {{"menuUtilsPort", "Port Settings", false},
+                                             {"menuEditSetup", "Setup Modem/Radio Parameters", false},
+                                             {"menuUtilsTextPrimary", "Primary ASCII Terminal", true}};
 
 std::vector<BackCase> BackCases() {
     std::vector<BackCase> cases;
-    for (const auto& [window, title] : kScrollingWindows)
+    for (const auto& [window, title, fromOpening] : kScrollingWindows)
         for (Road road :
              {Road::CtrlTab, Road::CtrlF6, Road::WindowList, Road::AboveCloses, Road::ClickOnTitle})
-            cases.push_back({window, title, road});
+            cases.push_back({window, title, road, fromOpening});
     return cases;
 }
 

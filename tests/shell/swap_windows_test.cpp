@@ -6,9 +6,12 @@
 // primary port's fake serial control.
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "benchtest/formtestleds.h"
 #include "benchtest/formusertest.h"
@@ -22,6 +25,7 @@
 #include "terminals/formportsettings.h"
 #include "terminals/formporttest.h"
 #include "transfer/query_fixture.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -56,6 +60,7 @@ class SwapFixture : public QueryTest {
     using QueryTest::boxTexts;
     using QueryTest::main;
     using QueryTest::modem;
+    using QueryTest::serialPrimary;
     using QueryTest::settle;
     using QueryTest::tool;
     using QueryTest::useTcp;
@@ -253,11 +258,45 @@ const WindowCase kWindows[] = {
     {"PortTestTogglingALine", "diagnostics",
      [](SwapFixture& t) {
          formPortTest* w = t.openPortTest();
+         const size_t mark = t.serialPrimary->lineEvents.size();
+         w->textToggleTime->setNumVal(0.001);
          w->checkContinuousToggling->click();
          w->buttonToggle[0]->click();
          ASSERT_TRUE(w->timerToggle[0]->isActive());
+         // On a line no run holds, its toggles reach the line.
+         ASSERT_TRUE(runEventsUntil([&] {
+             const auto& events = t.serialPrimary->lineEvents;
+             return std::count_if(events.begin() + static_cast<std::ptrdiff_t>(mark), events.end(),
+                                  [](const std::string& e) { return e.rfind("DTR=", 0) == 0; }) >= 2;
+         }));
      },
      "Port Test"},
+    // The port test toggles the line of a run that holds it, with that run's own window in front: each
+    // change of DTR asks the port as the port test's, and none reaches the line; the swap is refused
+    // naming the run that holds the line.
+    {"PortTestTogglingTheLineALedSweepHolds", "diagnostics",
+     [](SwapFixture& t) {
+         ASSERT_NO_FATAL_FAILURE(StartLedSweep(t));
+         auto* leds = FormOf<TestLedsWindow>(t.tool(WindowId::formTestLEDs));
+         formPortTest* w = t.openPortTest();
+         ASSERT_TRUE(w);
+         const size_t mark = t.serialPrimary->lineEvents.size();
+         w->textToggleTime->setNumVal(0.001);
+         w->checkContinuousToggling->click();
+         QTimer* toggle = w->timerToggle[static_cast<int>(TestLine::PrimaryDtr)];
+         w->buttonToggle[static_cast<int>(TestLine::PrimaryDtr)]->click();
+         ASSERT_TRUE(toggle->isActive());
+         t.main->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(leds->parentWidget()));
+         ASSERT_EQ(t.main->mdiArea()->activeSubWindow(), leds->parentWidget())
+             << "the sweep's own window in front";
+         const TimerTicks ticks([toggle](const QObject* timer) { return timer == toggle; });
+         ASSERT_TRUE(runEventsUntil([&] { return ticks.count() >= 4; }));
+         for (size_t i = mark; i < t.serialPrimary->lineEvents.size(); ++i)
+             EXPECT_NE(t.serialPrimary->lineEvents[i].rfind("DTR=", 0), 0u)
+                 << "the port test set the run's DTR";
+         ASSERT_TRUE(leds->logic.sweeping);
+     },
+     "Test LEDs"},
     {"PortTestWithItsLinesStill", "diagnostics",
      [](SwapFixture& t) {
          formPortTest* w = t.openPortTest();

@@ -197,10 +197,10 @@ TEST(RadioId, IpAddressText) {
         int octets;
         uint32_t value;
     };
-    for (const Case& c :
-         {Case{"10.1", 4, 167837696u}, Case{"", 4, 0u}, Case{"300.-1.x.7", 4, 754909191u},
-          Case{"10.1.2.3", 2, 2561u}, Case{" 10x.1 .2.3.4", 4, addr}, Case{"9.10.1.2.3", 5, addr},
-          Case{"10.1.2.3", 0, 0u}, Case{"1..2.3", 4, (1u << 24) | (2u << 8) | 3u}})
+    for (const Case& c : {Case{"10.1", 4, 167837696u}, Case{"", 4, 0u}, Case{"300.-1.x.7", 4, 754909191u},
+                          Case{"10.1.2.3", 2, 2561u}, Case{" 10x.1 .2.3.4", 4, addr},
+                          Case{"9.10.1.2.3", 5, addr}, Case{"10.1.2.3", 0, 0u},
+                          Case{"1..2.3", 4, (1u << 24) | (2u << 8) | 3u}, Case{"2.300.2.3", 4, 36438531u}})
         EXPECT_EQ(ParseIpAddress(c.text, c.octets), c.value) << c.text << " " << c.octets;
 }
 
