@@ -48,6 +48,11 @@ bool ShowHelpContents();
 // the desktop's.
 using HelpOpener = std::function<bool(const std::string& url)>;
 void SetHelpOpenerForTests(HelpOpener opener);
+// The program the help's URL is handed to, watched until it ends: the help is told as not opened
+// when the program cannot start or ends with a failure. xdg-open unless a test names another (an
+// empty name restores it); tests wait for HelpLaunchersRunning to come to 0.
+void SetHelpLauncherForTests(std::string program);
+int HelpLaunchersRunning();
 // Forgets that the missing file was reported (tests).
 void ResetHelpForTests();
 
