@@ -1,6 +1,7 @@
 // Context help and contents. The help is one HTML file installed beside the executable, opened in
 // the desktop's browser at the topic's anchor ("#context-820"); when the file is missing the user
-// is told once per run and the program goes on.
+// is told once per run and the program goes on; when nothing shows it (no launcher, or one that
+// finds no browser) each request is told, naming the file.
 #pragma once
 
 #include <array>
