@@ -3,6 +3,8 @@
 #include "link/classcomm_internal.h"
 #include "link/formsocketdialog.h"
 
+#include <utility>
+
 namespace tgx {
 
 using namespace detail;
@@ -144,6 +146,11 @@ int32_t DatagramTransport::transmit(std::string& bytes) {
     return 0;
 }
 
+void DatagramTransport::tellSendRefused(const std::string& why) {
+    port_.socketBox(why.empty() ? std::string(kCouldNotSend) : kCouldNotSend + ("\r\n" + why),
+                    MsgIcon::Exclamation, kSocketError);
+}
+
 bool DatagramTransport::registerWindow(CommCallbacks* frm, bool closeFirst, bool makeConnection) {
     QPointer<classComm> self(&port_);
     if (closeFirst) close();
@@ -213,11 +220,23 @@ void UdpTransport::openConfigured() {
 }
 
 bool UdpTransport::readyToSend() {
-    if (!opened_) return false;
+    // A channel that closed (its socket failed and could not listen again) sends nothing: a send
+    // then is one that failed, as on a closed serial port, not one that went unseen.
+    if (!opened_) {
+        ++port_.sendFailures_;
+        sendRefused(kSocketNotOpen);
+        return false;
+    }
     if (ctrl_->hostName() != workingHost_) ctrl_->setHostName(workingHost_);
     ctrl_->setRemotePort(platform::ToControlPort(workingRemotePort_));
     ctrl_->setLocalPort(platform::ToControlPort(workingLocalPort_));
     return true;
+}
+
+// A person's Send is answered, once, with the reason; what the port sends for a request over UDP is
+// not: that request fails on its own time-out with its own message.
+void UdpTransport::sendRefused(const std::string& why) {
+    if (std::exchange(port_.userSend_, false)) tellSendRefused(why);
 }
 
 void UdpTransport::deliver(CommCallbacks& w, std::string& data, const std::string& peer, int peerPort) {
@@ -262,8 +281,7 @@ bool IcmpTransport::readyToSend() {
 }
 
 void IcmpTransport::sendRefused(const std::string& why) {
-    port_.socketBox(why.empty() ? std::string(kCouldNotSend) : kCouldNotSend + ("\r\n" + why),
-                    MsgIcon::Exclamation, kSocketError);
+    tellSendRefused(why);
 }
 
 void IcmpTransport::deliver(CommCallbacks& w, std::string& data, const std::string& peer, int peerPort) {

@@ -85,6 +85,8 @@ class DatagramTransport : public PortTransport {
     // A datagram the control refused, with its reason; the port has counted it among its send
     // failures.
     virtual void sendRefused(const std::string& /*why*/) {}
+    // The box of a datagram that did not go, with its reason.
+    void tellSendRefused(const std::string& why);
 
     classComm& port_;
     platform::Socket* ctrl_ = nullptr;
@@ -113,7 +115,9 @@ class UdpTransport : public DatagramTransport {
 
   protected:
     void openConfigured() override;
+    // A send on the closed channel counts among the send failures and is refused.
     bool readyToSend() override;
+    void sendRefused(const std::string& why) override;
     void deliver(CommCallbacks& w, std::string& data, const std::string& peer, int peerPort) override;
     void deliverError(CommCallbacks& w, int& errCode, std::string& errStr) override;
 

@@ -142,6 +142,15 @@ Service* Service::obtain(const std::string& application, std::string* error) {
     return service;
 }
 
+// Why a first message does not open a conversation; null when it does (the topic aside).
+const char* OpeningRefusal(DdeMessage type, std::string_view payload) {
+    if (type != DdeMessage::Initiate) return "The conversation opens with message kind 1 first.";
+    if (payload.empty() || static_cast<uint8_t>(payload[0]) != kDdeProtocolVersion)
+        return "The opening starts with the protocol version, the byte 1, before the topic.";
+    if (!IsDdeName(payload.substr(1))) return "No such topic.";
+    return nullptr;
+}
+
 Peer::Peer(Service* service, QLocalSocket* socket)
     : QObject(service), service_(service), channel_(new FrameChannel(socket)) {
     channel_->onFrame = [this](DdeFrame&& frame) { handle(std::move(frame)); };
@@ -175,19 +184,18 @@ void Peer::fault(DdeError error, const std::string& text) {
 void Peer::handle(DdeFrame&& frame) {
     const auto type = static_cast<DdeMessage>(frame.type);
     if (!source_) {
-        if (type != DdeMessage::Initiate || frame.payload.size() < 2 ||
-            static_cast<uint8_t>(frame.payload[0]) != kDdeProtocolVersion ||
-            !IsDdeName(std::string_view(frame.payload).substr(1))) {
+        // An opening that is no opening is answered with the reason before the connection closes:
+        // a person writing a peer learns what to mend instead of meeting a bare close.
+        const char* refusal = OpeningRefusal(type, frame.payload);
+        DdeSource* source =
+            refusal ? nullptr : service_->sourceFor(std::string_view(frame.payload).substr(1));
+        if (!refusal && !source) refusal = "No such topic.";
+        if (refusal) {
+            reply(false, refusal);
             end();
             return;
         }
         openTimer_.stop();
-        DdeSource* source = service_->sourceFor(std::string_view(frame.payload).substr(1));
-        if (!source) {
-            reply(false, "No such topic.");
-            end();
-            return;
-        }
         source_ = source;
         reply(true, {});
         notify(source->onConversationOpened);

@@ -3,8 +3,12 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QWidget>
+#include <algorithm>
+#include <vector>
 
 #include "platform/latin1.h"
 #include "platform/msgbox.h"
@@ -19,6 +23,11 @@ struct HelpState {
     std::string file;
     bool missingReported = false;
     HelpOpener opener;
+    std::string launcher;  // a test's own; empty: the desktop's
+    // The launchers not ended yet: they are watched, never waited for, and may run as long as the
+    // browser they started (xdg-open waits for a browser it had to start); one still running when the
+    // program ends is left running, with the page it shows.
+    std::vector<QPointer<QProcess>> running;
 };
 
 HelpState& State() {
@@ -30,6 +39,63 @@ std::string Trim(const std::string& text) {
     const auto b = text.find_first_not_of(' ');
     if (b == std::string::npos) return {};
     return text.substr(b, text.find_last_not_of(' ') - b + 1);
+}
+
+constexpr const char* kDesktopLauncher = "xdg-open";
+
+// Without a browser or a launcher nothing opens and nothing else says so: name the file so that the
+// user can open it by hand. Each request is told, as each one was asked for. `why` is what the
+// launcher did, when one ran.
+void TellNotOpened(const std::string& file, const std::string& why) {
+    MsgBoxNamingFiles("The help file " + file + " could not be opened: " +
+                          (why.empty() ? std::string("no program to show it was found.") : why) +
+                          "\r\nOpen the file in a web browser, or install xdg-open (the xdg-utils package) "
+                          "and a web browser for Help to open it.",
+                      MsgButtons::Ok, MsgIcon::Exclamation);
+}
+
+// Starts the launcher on the URL and watches it: it tells whether it found a browser only by how it
+// ends (xdg-open prints "no method available" and ends with status 3), so its start is no success.
+bool Launch(const QUrl& url, const std::string& file) {
+    HelpState& s = State();
+    const std::string name = s.launcher.empty() ? kDesktopLauncher : s.launcher;
+    const QString program = QStandardPaths::findExecutable(PathText(name));
+    // No xdg-open here: Qt's own search for a browser is all there is, and its start is all it says.
+    if (program.isEmpty() && s.launcher.empty()) {
+        if (QDesktopServices::openUrl(url)) return true;
+        TellNotOpened(file, {});
+        return false;
+    }
+    auto* process = new QProcess;
+    process->setProgram(program.isEmpty() ? PathText(name) : program);
+    process->setArguments({url.toString()});
+    // What the launcher says goes where the program's own output goes, as a launcher's did.
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    s.running.emplace_back(process);
+    auto ended = [process] {
+        auto& running = State().running;
+        running.erase(std::remove(running.begin(), running.end(), process), running.end());
+        process->deleteLater();
+    };
+    QObject::connect(
+        process, &QProcess::errorOccurred, process, [process, file, name, ended](QProcess::ProcessError e) {
+            if (e != QProcess::FailedToStart) return;  // a crash also ends it: finished tells that one
+            TellNotOpened(file,
+                          name + " could not be started: " + process->errorString().toStdString() + ".");
+            ended();
+        });
+    QObject::connect(
+        process, &QProcess::finished, process, [file, name, ended](int code, QProcess::ExitStatus status) {
+            if (status != QProcess::NormalExit || code != 0)
+                TellNotOpened(
+                    file, status == QProcess::NormalExit
+                              ? name + " did not show it: it ended with status " + std::to_string(code) + "."
+                              : name + " stopped before it showed it.");
+            ended();
+        });
+    process->start();
+    return true;
 }
 
 bool Open(const std::string& anchor) {
@@ -45,16 +111,12 @@ bool Open(const std::string& anchor) {
     }
     QUrl url = QUrl::fromLocalFile(PathText(s.file));
     if (!anchor.empty()) url.setFragment(QString::fromLatin1(anchor.c_str()));
-    const std::string text = url.toString().toStdString();
-    if (s.opener ? s.opener(text) : QDesktopServices::openUrl(url)) return true;
-    // Without a desktop launcher nothing opens and nothing else says so: name the file so that
-    // the user can open it by hand. Each request is told, as each one was asked for.
-    MsgBoxNamingFiles("The help file " + s.file +
-                          " could not be opened: no program to show it was found.\r\n"
-                          "Open the file in a web browser, or install xdg-open (the xdg-utils package) "
-                          "and a web browser for Help to open it.",
-                      MsgButtons::Ok, MsgIcon::Exclamation);
-    return false;
+    if (s.opener) {
+        if (s.opener(url.toString().toStdString())) return true;
+        TellNotOpened(s.file, {});
+        return false;
+    }
+    return Launch(url, s.file);
 }
 
 }  // namespace
@@ -85,6 +147,16 @@ bool ShowHelpContents() {
 
 void SetHelpOpenerForTests(HelpOpener opener) {
     State().opener = std::move(opener);
+}
+
+void SetHelpLauncherForTests(std::string program) {
+    State().launcher = std::move(program);
+}
+
+int HelpLaunchersRunning() {
+    auto& running = State().running;
+    running.erase(std::remove(running.begin(), running.end(), nullptr), running.end());
+    return static_cast<int>(running.size());
 }
 
 void ResetHelpForTests() {

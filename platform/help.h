@@ -1,6 +1,7 @@
 // Context help and contents. The help is one HTML file installed beside the executable, opened in
 // the desktop's browser at the topic's anchor ("#context-820"); when the file is missing the user
-// is told once per run and the program goes on.
+// is told once per run and the program goes on; when nothing shows it (no launcher, or one that
+// finds no browser) each request is told, naming the file.
 #pragma once
 
 #include <array>
@@ -48,6 +49,11 @@ bool ShowHelpContents();
 // the desktop's.
 using HelpOpener = std::function<bool(const std::string& url)>;
 void SetHelpOpenerForTests(HelpOpener opener);
+// The program the help's URL is handed to, watched until it ends: the help is told as not opened
+// when the program cannot start or ends with a failure. xdg-open unless a test names another (an
+// empty name restores it); tests wait for HelpLaunchersRunning to come to 0.
+void SetHelpLauncherForTests(std::string program);
+int HelpLaunchersRunning();
 // Forgets that the missing file was reported (tests).
 void ResetHelpForTests();
 

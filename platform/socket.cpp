@@ -162,8 +162,9 @@ struct NetSocket::Impl {
     std::map<int, QPointer<QTcpSocket>> pending;
     int nextId = 1;
     bool connecting = false;
-    std::string connectTarget;  // "host:port" of the connect under way
-    int inCall = 0;             // errors raised while a call runs are reported after it returns
+    std::string connectTarget;     // "host:port" of the connect under way
+    int inCall = 0;                // errors raised while a call runs are reported after it returns
+    bool writingDatagram = false;  // a datagram's own refusal is its write's result, not an error event
     int lookupId = -1;
 
     int icmpFd = -1;
@@ -590,7 +591,8 @@ int NetSocket::openDatagram() {
                       [this, s] { return d->udp == s; });
     });
     QObject::connect(s, &QUdpSocket::errorOccurred, &d->context, [this, s](QAbstractSocket::SocketError e) {
-        if (d->udp == s) d->raiseError(mapError(e, false), Latin1Bytes(s->errorString()));
+        if (d->udp == s && !d->writingDatagram)
+            d->raiseError(mapError(e, false), Latin1Bytes(s->errorString()));
     });
     return 0;
 }
@@ -626,9 +628,15 @@ int NetSocket::write(std::string_view bytes) {
         }
         QHostAddress target;
         if (!d->targetAddress(target)) return -1;
-        const qint64 n = d->udp->writeDatagram(bytes.data(), static_cast<qint64>(bytes.size()), target,
-                                               static_cast<quint16>(FromControlPort(remotePort_)));
-        if (n < 0) lastError_ = Latin1Bytes(d->udp->errorString());
+        // A datagram the system refuses is this write's failure, told by its result alone: the
+        // socket's error signal, which Qt raises inside writeDatagram, would have the owner handle
+        // it as a broken channel (and reopen the socket) while the write is still under way.
+        QUdpSocket* s = d->udp;
+        d->writingDatagram = true;
+        const qint64 n = s->writeDatagram(bytes.data(), static_cast<qint64>(bytes.size()), target,
+                                          static_cast<quint16>(FromControlPort(remotePort_)));
+        d->writingDatagram = false;
+        if (n < 0) lastError_ = Latin1Bytes(s->errorString());
         return static_cast<int>(n);
     }
     if (!isConnected()) {

@@ -472,19 +472,26 @@ TEST_F(DdeConversation, HostilePeersAreDroppedWithoutHarmToOthers) {
     SetDdeTimeoutForTests(200);
     Linked good;
     ASSERT_TRUE(link(good));
+    const char* const noOpening = "The conversation opens with message kind 1 first.";
+    const char* const noVersion =
+        "The opening starts with the protocol version, the byte 1, before the topic.";
     const struct {
         const char* what;
         std::string bytes;
-        bool reachesTopic;  // the peer was past the opening, so the window hears of it
+        bool reachesTopic;   // the peer was past the opening, so the window hears of it
+        const char* answer;  // the refusal a peer that never opened is told before the close
     } cases[] = {
-        {"oversized length", initiate("Tune") + std::string("\x7f\xff\xff\xff", 4), true},
-        {"unknown type", initiate("Tune") + EncodeDdeFrame(static_cast<DdeMessage>(0x42), "x"), true},
-        {"answer from a client", initiate("Tune") + EncodeDdeFrame(DdeMessage::Ack, ""), true},
-        {"poke without item", initiate("Tune") + EncodeDdeFrame(DdeMessage::Poke, ""), true},
-        {"request before opening", EncodeDdeFrame(DdeMessage::Request, "labelDdeSrc"), false},
-        {"wrong version", EncodeDdeFrame(DdeMessage::Initiate, "\x09Tune"), false},
-        {"never opens", "", false},
-        {"unfinished frame", initiate("Tune") + std::string("\0\0\0\x10\x02half", 9), true},
+        {"oversized length", initiate("Tune") + std::string("\x7f\xff\xff\xff", 4), true, nullptr},
+        {"unknown type", initiate("Tune") + EncodeDdeFrame(static_cast<DdeMessage>(0x42), "x"), true,
+         nullptr},
+        {"answer from a client", initiate("Tune") + EncodeDdeFrame(DdeMessage::Ack, ""), true, nullptr},
+        {"poke without item", initiate("Tune") + EncodeDdeFrame(DdeMessage::Poke, ""), true, nullptr},
+        {"request before opening", EncodeDdeFrame(DdeMessage::Request, "labelDdeSrc"), false, noOpening},
+        {"wrong version", EncodeDdeFrame(DdeMessage::Initiate, "\x09Tune"), false, noVersion},
+        {"opening without the version byte", EncodeDdeFrame(DdeMessage::Initiate, "Tune"), false, noVersion},
+        {"opening without a topic", EncodeDdeFrame(DdeMessage::Initiate, "\x01"), false, "No such topic."},
+        {"never opens", "", false, nullptr},
+        {"unfinished frame", initiate("Tune") + std::string("\0\0\0\x10\x02half", 9), true, nullptr},
     };
     int expectedErrors = 0;
     for (const auto& c : cases) {
@@ -495,6 +502,10 @@ TEST_F(DdeConversation, HostilePeersAreDroppedWithoutHarmToOthers) {
         ASSERT_TRUE(runEventsUntil([&] { return static_cast<int>(linkErrors.size()) == expectedErrors; }))
             << c.what;
         EXPECT_EQ(closed, expectedErrors) << c.what;
+        if (!c.answer) continue;
+        ASSERT_EQ(raw.frames.size(), 1u) << c.what;
+        EXPECT_EQ(raw.frames[0].type, static_cast<uint8_t>(DdeMessage::Nack)) << c.what;
+        EXPECT_EQ(raw.frames[0].payload, c.answer) << c.what;
     }
     EXPECT_TRUE(executed.empty());
 

@@ -100,6 +100,52 @@ TEST(MessageBoxes, HelpButtonOpensTheTopicAndLeavesTheQuestionOpen) {
     platform::SetProgramFolderForTests("");
 }
 
+// The desktop's launcher says whether it showed the help only by how it ends: one that cannot start
+// or ends with a failure (xdg-open without a browser prints "no method available" and ends with 3) is
+// told in a box naming the file; one that ends well is not.
+TEST(Help, ALauncherThatFailsIsToldNamingTheFile) {
+    test::ScratchDir dir;
+    test::writeFile(dir.path("TalvoraGX.html"), "<html></html>");
+    platform::SetProgramFolderForTests(dir.root());
+    SetHelpOpenerForTests({});
+    const struct {
+        const char* what;
+        std::string script;  // empty: no launcher at that path
+        std::string said;    // the box's reason; empty: no box
+    } cases[] = {
+        {"no method", "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n",
+         " did not show it: it ended with status 3."},
+        {"not there", "", " could not be started: "},
+        {"shown", "exit 0\n", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string launcher = dir.path(std::string("launcher-") + c.what);
+        if (!c.script.empty()) {
+            test::writeFile(launcher, "#!/bin/sh\n" + c.script);
+            ASSERT_EQ(::chmod(launcher.c_str(), 0755), 0);
+        }
+        SetHelpLauncherForTests(launcher);
+        ResetHelpForTests();
+        ScriptedMessageBoxes boxes;
+        EXPECT_TRUE(ShowHelpContext(kHelpRadioParms)) << c.what;  // asked of the launcher
+        ASSERT_TRUE(test::runEventsUntil([] { return HelpLaunchersRunning() == 0; })) << c.what;
+        if (c.said.empty()) {
+            EXPECT_TRUE(boxes.shown().empty()) << c.what << ": " << test::BoxTexts(boxes);
+            continue;
+        }
+        ASSERT_EQ(boxes.shown().size(), 1u) << c.what;
+        const std::string& text = boxes.shown()[0].text;
+        EXPECT_EQ(text.rfind("The help file " + dir.root() +
+                                 "/TalvoraGX.html could not be opened: " + launcher + c.said,
+                             0),
+                  0u)
+            << text;
+    }
+    SetHelpLauncherForTests({});
+    ResetHelpForTests();
+    platform::SetProgramFolderForTests("");
+}
+
 // The Qt dialog itself opens on the filter the request names, counted from 1, for open and save.
 TEST(FileDialogs, QtDialogOpensOnTheRequestedFilter) {
     struct Case {

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include <QHostAddress>
+#include <QNetworkDatagram>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
@@ -203,6 +204,30 @@ TEST(NetSocketUdpLoopback, DatagramBothWaysWithPeer) {
     EXPECT_EQ(got[1], "two");
     EXPECT_EQ(s.peerAddress(), "127.0.0.1");
     EXPECT_EQ(FromControlPort(s.peerPort()), peer.localPort());
+}
+
+// A datagram the system refuses fails its write with the system's reason and raises no error event
+// meanwhile (the owner reopens the socket on one); the socket goes on sending.
+TEST(NetSocketUdpLoopback, ARefusedDatagramFailsItsWriteAloneAndTheSocketGoesOn) {
+    QUdpSocket peer;
+    ASSERT_TRUE(peer.bind(QHostAddress::LocalHost, 0));
+    NetSocket s;
+    s.setSocketType(kSocketTypeDatagram);
+    int errors = 0;
+    s.onError = [&](int, const std::string&) {
+        ++errors;
+        EXPECT_EQ(s.openDatagram(), 0);  // as the port's channel answers an error
+    };
+    ASSERT_EQ(s.openDatagram(), 0) << s.lastError();
+    s.setHostName("127.0.0.1");
+    s.setRemotePort(ToControlPort(peer.localPort()));
+    EXPECT_EQ(s.write(std::string(70000, 'x')), -1);  // above the largest datagram IPv4 carries
+    EXPECT_NE(s.lastError().find("too large"), std::string::npos) << s.lastError();
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(s.write("after"), 5);
+    ASSERT_TRUE(runEventsUntil([&] { return peer.hasPendingDatagrams(); }));
+    EXPECT_EQ(peer.receiveDatagram().data(), QByteArray("after"));
+    EXPECT_EQ(errors, 0);
 }
 
 // Refused both kinds of ICMP socket for want of rights, the open says how to grant one of them; other

@@ -120,6 +120,48 @@ TEST_F(SocketTerminalTest, DisconnectListensAgainOnThePortsTheUserSet) {
     EXPECT_EQ(ReadIniValue(ini(), "TCP Socket Text Window", "Remote Port", ""), "4001");
 }
 
+// A line a UDP terminal could not send, the socket refusing the datagram or the channel closed under
+// it, is told with the reason and not listed as sent; once the channel takes it, it goes and is listed.
+TEST_F(SocketTerminalTest, ALineTheUdpChannelDidNotSendIsToldAndNotListed) {
+    formHexText* w = open(WindowId::terminalTextUdp, "menuUtilsTextUdp");
+    ASSERT_TRUE(w);
+    const struct {
+        const char* what;
+        std::function<void()> fail, mend;
+        const char* why;
+    } cases[] = {
+        {"refused", [&] { udpPrimary->failWrites = true; }, [&] { udpPrimary->failWrites = false; },
+         "write failed in the fake"},
+        {"closed", [&] { udpPrimary->playClose(); }, [&] { w->ReopenIpChannel(); }, "Socket not open"},
+    };
+    w->textRemotePort->setText("5001");
+    w->buttonTcpUdp->click();
+    ASSERT_TRUE(portPrimary().GetUdpOpened());
+    auto listed = [&] {
+        w->txSink()->flush();
+        return w->textTxedData->toPlainText().toStdString();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        w->txSink()->clear();
+        boxes.clear();
+        udpPrimary->writes.clear();
+        w->textTxData->setText(QString("hello ") + c.what);
+        c.fail();
+        w->buttonSend->click();
+        EXPECT_EQ(listed(), "");
+        EXPECT_TRUE(udpPrimary->writes.empty());
+        EXPECT_EQ(test::BoxTexts(boxes),
+                  std::string("Could Not Send Data to the Remote Host!\r\n") + c.why + "|");
+        for (const MsgBoxRequest& box : boxes.shown()) EXPECT_EQ(box.title, "Socket Error");
+
+        c.mend();
+        w->buttonSend->click();
+        EXPECT_EQ(udpPrimary->writes, std::vector<std::string>{std::string("hello ") + c.what + "\r\n"});
+        EXPECT_EQ(listed(), std::string("hello ") + c.what);
+    }
+}
+
 TEST_F(SocketTerminalTest, UdpTerminalSendsToItsHostUnlessToldToFollowTheSender) {
     formHexText* w = open(WindowId::terminalTextUdp, "menuUtilsTextUdp");
     ASSERT_TRUE(w);
