@@ -24,9 +24,13 @@ constexpr std::size_t kExcessStep = 16 * 1024;
 
 }  // namespace
 
-std::size_t AppendToReceiveBox(ReceivePane* box, QStringView text, const ReceiveRules& rules, AppendView view,
-                               std::ptrdiff_t lengthForTrim) {
+std::size_t AppendToReceiveBox(ReceivePane* box, QStringView received, const ReceiveRules& rules,
+                               AppendView view, std::ptrdiff_t lengthForTrim) {
     if (!box) return 0;
+    // The box holds a CR LF as one line end: shown so, the text counts as the box counts it, and
+    // the box fills to its limit.
+    const QString shown = received.toString().replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const QStringView text(shown);
     const std::size_t limit = limitOf(rules);
     const std::size_t current = box->length();
     // Of text longer than the whole scrollback, in characters or in bytes, only its end can ever be

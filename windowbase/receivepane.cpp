@@ -485,8 +485,8 @@ QRect ReceivePane::positionRect(int position) const {
     const Row r = row(absolute);
     // A place past the row's edge (after the blanks that hang there) is shown at the edge, as a
     // terminal keeps its cursor in the last column: the newest text stays in view.
-    const int column =
-        std::min(cellsOf(rowView(r, static_cast<int>(at - lines_[r.line].start - r.from))), columns_);
+    const int in = static_cast<int>(std::min<qint64>(at - lines_[r.line].start - r.from, columns_ + 1));
+    const int column = std::min(cellsOf(rowView(r, in)), columns_);
     const qreal x = std::min(kMargin + column * columnWidth_, viewWidth() - columnWidth_);
     const qreal y =
         kMargin + static_cast<qreal>(absolute - firstRow() - verticalScrollBar()->value()) * rowHeight_;

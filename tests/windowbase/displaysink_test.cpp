@@ -70,18 +70,20 @@ struct LimitCase {
     bool trim;
     int width;             // pixels: 60 gives 4 x 64 characters a trim
     std::size_t expected;  // characters left after 3000 in pieces of 100 into a box of 1000
+    const char* lineEnd;   // the box holds a CR LF as one line end, and fills to its limit
 };
 
 TEST(DisplaySink, ScrollbackLimitHoldsWithAndWithoutTrimming) {
-    for (const LimitCase& c :
-         {LimitCase{true, 60, 696}, LimitCase{false, 60, 1000}, LimitCase{true, 10, 1000}}) {
-        SCOPED_TRACE(testing::Message() << "trim " << c.trim << " width " << c.width);
+    for (const LimitCase& c : {LimitCase{true, 60, 696, "\n"}, LimitCase{false, 60, 1000, "\n"},
+                               LimitCase{true, 10, 1000, "\n"}, LimitCase{false, 60, 1000, "\r\n"}}) {
+        SCOPED_TRACE(testing::Message() << "trim " << c.trim << " width " << c.width << " line end "
+                                        << testing::PrintToString(std::string(c.lineEnd)));
         ReceivePane box;
         box.resize(c.width, 100);
         TerminalDisplaySink sink(&box, {1000, c.trim, false});
         std::string all;
         for (int i = 0; i < 30; ++i) {
-            const std::string piece = std::string(99, static_cast<char>('a' + i % 26)) + "\n";
+            const std::string piece = std::string(99, static_cast<char>('a' + i % 26)) + c.lineEnd;
             all += piece;
             sink.append(piece);
             sink.flush();
@@ -89,7 +91,8 @@ TEST(DisplaySink, ScrollbackLimitHoldsWithAndWithoutTrimming) {
         }
         const QString shown = box.toPlainText();
         EXPECT_EQ(static_cast<std::size_t>(shown.size()), c.expected);
-        EXPECT_EQ(shown, QString::fromLatin1(all.substr(all.size() - c.expected)));
+        EXPECT_EQ(shown,
+                  QString::fromLatin1(all).replace("\r\n", "\n").right(static_cast<qsizetype>(c.expected)));
     }
     // A burst larger than the whole scrollback keeps its end only.
     ReceivePane box;
