@@ -33,7 +33,7 @@ struct ReceiveRules {
 inline constexpr std::size_t kDefaultScrollback = std::size_t{1} << 20;
 // What any box keeps at the most in bytes, whatever its lines: each line costs a little beside its
 // characters, so that a box of short or empty lines reaches this before its count of characters
-// (a full box of lines of 80 stays well below it; a box of bare line ends holds some 90,000).
+// (a full box of lines of 80 stays well below it; a box of bare line ends holds some 100,000).
 inline constexpr std::size_t kScrollbackBytes = std::size_t{6} << 20;
 
 // What an append does with the caret and the view.
