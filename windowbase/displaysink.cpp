@@ -5,7 +5,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 #include "platform/latin1.h"
 #include "util/text.h"
@@ -25,14 +24,20 @@ constexpr std::size_t kExcessStep = 16 * 1024;
 
 }  // namespace
 
-std::size_t AppendToReceiveBox(ReceivePane* box, QStringView text, const ReceiveRules& rules, AppendView view,
-                               std::ptrdiff_t lengthForTrim, const std::vector<qsizetype>& shownBreaks) {
+std::size_t AppendToReceiveBox(ReceivePane* box, QStringView received, const ReceiveRules& rules,
+                               AppendView view, std::ptrdiff_t lengthForTrim) {
     if (!box) return 0;
+    // The box holds a CR LF as one line end: shown so, the text counts as the box counts it, and
+    // the box fills to its limit.
+    const QString shown = received.toString().replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const QStringView text(shown);
     const std::size_t limit = limitOf(rules);
     const std::size_t current = box->length();
-    // Of text longer than the whole scrollback only its end can ever be seen.
-    const qsizetype skipped =
-        static_cast<std::size_t>(text.size()) > limit ? text.size() - static_cast<qsizetype>(limit) : 0;
+    // Of text longer than the whole scrollback, in characters or in bytes, only its end can ever be
+    // seen.
+    const qsizetype skipped = std::max(
+        static_cast<std::size_t>(text.size()) > limit ? text.size() - static_cast<qsizetype>(limit) : 0,
+        ReceivePane::endHolding(text, kScrollbackBytes));
     const QStringView incoming = text.mid(skipped);
     const std::size_t added = static_cast<std::size_t>(incoming.size());
     std::size_t drop = 0;
@@ -47,10 +52,14 @@ std::size_t AppendToReceiveBox(ReceivePane* box, QStringView text, const Receive
     // A bare caret at the end stays at the end.
     const bool caretAtEnd = !box->hasSelection() && static_cast<std::size_t>(box->position()) >= current;
     box->cutFront(drop);
-    std::vector<qsizetype> breaks;
-    for (qsizetype at : shownBreaks)
-        if (at >= skipped) breaks.push_back(at - skipped);
-    box->append(incoming, breaks);
+    box->append(incoming);
+    // Past its bytes the box loses its oldest lines, as many as hold the excess, a bounded step
+    // beyond what arrived at each turn.
+    if (box->heldBytes() > kScrollbackBytes) {
+        const std::size_t cut = box->lengthHolding(box->heldBytes() - kScrollbackBytes, added + kExcessStep);
+        box->cutFront(cut);
+        drop += cut;
+    }
     if (caretAtEnd || view == AppendView::CaretToEnd) box->moveCaretToEnd();
     if (view != AppendView::Keep) box->scrollToEnd();
     return drop;
@@ -81,6 +90,10 @@ std::size_t TerminalDisplaySink::limit() const {
     return limitOf(rules_);
 }
 
+bool TerminalDisplaySink::overLimit() const {
+    return box_->length() > limit() || box_->heldBytes() > kScrollbackBytes;
+}
+
 void TerminalDisplaySink::queue(QString text) {
     pending_ += text;
     // What waits is never more than the box could show.
@@ -100,45 +113,6 @@ void TerminalDisplaySink::appendLines(std::string_view text, bool normalise) {
     append(shown);
 }
 
-QString TerminalDisplaySink::withLongLinesBroken(QStringView text,
-                                                 std::vector<qsizetype>& shownBreaks) const {
-    // The line goes on from the box's last one. Where it reaches the longest line it is broken after
-    // its last blank (the box's own last character counts as one when it is a blank), else there.
-    const QString last = box_->lineText(box_->lineCount() - 1);
-    int run = static_cast<int>(last.size());
-    qsizetype afterBlank = last.endsWith(u' ') ? 0 : -1;  // in text, on the current line
-    QString shown;
-    shown.reserve(text.size() + text.size() / kLongestLine + 1);
-    qsizetype copied = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-            // The box holds a CR LF as one break: shown so, every position after it counts as the
-            // box counts it.
-            shown += text.mid(copied, i - copied);
-            copied = i + 1;
-            continue;
-        }
-        if (c == u'\n' || c == u'\r') {
-            run = 0;
-            afterBlank = -1;
-            continue;
-        }
-        if (++run > kLongestLine) {
-            const qsizetype at = afterBlank >= 0 ? afterBlank : i;
-            shown += text.mid(copied, at - copied);
-            shownBreaks.push_back(shown.size());
-            shown += u'\n';
-            copied = at;
-            run = static_cast<int>(i - at + 1);
-            afterBlank = -1;
-        }
-        if (c == u' ') afterBlank = i + 1;
-    }
-    shown += text.mid(copied);
-    return shown;
-}
-
 void TerminalDisplaySink::flush() {
     timer_->stop();
     if (!box_) {
@@ -153,16 +127,14 @@ void TerminalDisplaySink::flush() {
     if (crShown_ && text.startsWith(u'\n')) text = text.mid(1);
     if (!pending_.isEmpty()) crShown_ = text.endsWith(u'\r');
     if (!text.isEmpty()) {
-        std::vector<qsizetype> shownBreaks;
-        const QString shown = withLongLinesBroken(text, shownBreaks);
-        AppendToReceiveBox(box_, shown, rules_, view, -1, shownBreaks);
+        AppendToReceiveBox(box_, text, rules_, view);
         ++updates_;
-    } else if (box_->length() > limit()) {
+    } else if (overLimit()) {
         AppendToReceiveBox(box_, QString(), rules_, view);
     }
     pending_.clear();
-    // A box that still holds more than its limit comes down to it a step at each tick.
-    if (box_->length() > limit()) timer_->start();
+    // A box that still holds more than its limits comes down to them a step at each tick.
+    if (overLimit()) timer_->start();
 }
 
 void TerminalDisplaySink::clear() {

@@ -10,7 +10,6 @@
 #include <QString>
 #include <cstddef>
 #include <string_view>
-#include <vector>
 
 #include "windowbase/receivepane.h"
 
@@ -32,6 +31,10 @@ struct ReceiveRules {
 // stream has. The earlier program's boxes took up to 16,777,216 characters; a document of that many
 // costs a hundred megabytes and more, and a flood into two terminals kept that after it ended.
 inline constexpr std::size_t kDefaultScrollback = std::size_t{1} << 20;
+// What any box keeps at the most in bytes, whatever its lines: each line costs a little beside its
+// characters, so that a box of short or empty lines reaches this before its count of characters
+// (a full box of lines of 80 stays well below it; a box of bare line ends holds some 100,000).
+inline constexpr std::size_t kScrollbackBytes = std::size_t{6} << 20;
 
 // What an append does with the caret and the view.
 enum class AppendView {
@@ -40,22 +43,16 @@ enum class AppendView {
     ShowEnd,     // the selection stays; the view shows the newest text
 };
 
-// Appends `text` to the box: the front is trimmed by the rules, then cut as far as the limit needs.
-// Returns the characters dropped. `lengthForTrim` stands in for the text's length in the
-// nearly-full test when given (the length of a text before its line ends were normalised). The
-// LFs at `shownBreaks` (ascending indexes into `text`) are breaks the box only shows.
+// Appends `text` to the box: the front is trimmed by the rules, then cut as far as the limits (its
+// characters, kScrollbackBytes) need. Returns the characters dropped. `lengthForTrim` stands in for
+// the text's length in the nearly-full test when given (the length of a text before its line ends
+// were normalised).
 std::size_t AppendToReceiveBox(ReceivePane* box, QStringView text, const ReceiveRules& rules, AppendView view,
-                               std::ptrdiff_t lengthForTrim = -1,
-                               const std::vector<qsizetype>& shownBreaks = {});
+                               std::ptrdiff_t lengthForTrim = -1);
 
 class TerminalDisplaySink : public QObject {
   public:
     static constexpr int kDefaultIntervalMs = 50;
-    // A stream without line ends is shown in lines of at most this many characters: the box lays a
-    // line's rows out again when its front is cut, so one endless line would make each tick cost
-    // all the box holds. The break goes after the line's last blank when it has one, so that a hex
-    // byte ("D4 ") is never split; it is only shown, no received character.
-    static constexpr int kLongestLine = 1024;
 
     // The sink works on the box while both exist.
     explicit TerminalDisplaySink(ReceivePane* box, ReceiveRules rules = {},
@@ -90,8 +87,7 @@ class TerminalDisplaySink : public QObject {
   private:
     void queue(QString text);
     std::size_t limit() const;
-    // The text to show, and where in it the breaks it only shows are.
-    QString withLongLinesBroken(QStringView text, std::vector<qsizetype>& shownBreaks) const;
+    bool overLimit() const;  // the box holds more than its limits
 
     QPointer<ReceivePane> box_;
     ReceiveRules rules_;

@@ -45,7 +45,7 @@ QWidget* activeControl(QWidget* window) {
 // paragraph separators, which no other program reads as line ends.
 QString selectedText(QWidget* control) {
     if (auto* line = qobject_cast<QLineEdit*>(control)) return line->selectedText();
-    if (auto* pane = dynamic_cast<ReceivePane*>(control)) return pane->selectedReceivedText();
+    if (auto* pane = dynamic_cast<ReceivePane*>(control)) return pane->selectedText();
     if (auto* text = qobject_cast<QTextEdit*>(control))
         return QTextDocumentFragment(text->textCursor()).toPlainText();
     if (auto* plain = qobject_cast<QPlainTextEdit*>(control))

@@ -1,5 +1,7 @@
 #include "windowbase/receivepane.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -26,13 +28,45 @@ namespace {
 constexpr int kMargin = 4;         // pixels around the text, as a text box has
 constexpr int kAutoScrollMs = 50;  // a selection dragged past the edge scrolls on at this pace
 constexpr int kHangingBlanks = 1;  // blanks drawn past a row's edge (the rest are never seen)
+constexpr int kTabStop = 8;        // columns from one tab stop to the next
+// What a heap block costs beside what it holds: the allocator's own and Qt's header.
+constexpr std::size_t kBlockCost = 32;
 
-// A character with no glyph of its own (a control character) takes its cell as a blank: the rows
-// stay in columns, and what is copied is the character itself.
-QString drawn(QStringView text) {
-    QString shown = text.toString();
-    for (QChar& c : shown)
-        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) c = u' ';
+// The cells a character takes where it starts at cell `at` of its row: a tab reaches the next stop.
+int cellsAt(QChar c, int at) {
+    return c == u'\t' ? kTabStop - at % kTabStop : 1;
+}
+
+// The cells a row's text takes.
+int cellsOf(QStringView row) {
+    int cells = 0;
+    for (QChar c : row) cells += cellsAt(c, cells);
+    return cells;
+}
+
+// The character of a row nearest `cells` from its start (the row's length past its end).
+int indexAtCells(QStringView row, qreal cells) {
+    int at = 0;
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        const int width = cellsAt(row[i], at);
+        if (cells < at + width / 2.0) return static_cast<int>(i);
+        at += width;
+    }
+    return static_cast<int>(row.size());
+}
+
+// A row as drawn, a character to a cell: a tab as blanks to its stop, and a character with no
+// glyph of its own (a control character) as a blank, so that the rows stay in columns; what is
+// copied is the character itself.
+QString drawn(QStringView row) {
+    QString shown;
+    shown.reserve(row.size());
+    for (QChar c : row) {
+        if (c == u'\t')
+            shown += QString(cellsAt(c, static_cast<int>(shown.size())), u' ');
+        else
+            shown += c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0) ? QChar(u' ') : c;
+    }
     return shown;
 }
 
@@ -40,10 +74,78 @@ bool isBlank(QChar c) {
     return c == u' ' || c == u'\n' || c == u'\t';
 }
 
+// What a screen reader reads of the pane: its text, read only, with the caret and the selection.
+class ReceivePaneAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+  public:
+    explicit ReceivePaneAccessible(ReceivePane* pane) : QAccessibleWidget(pane, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        s.multiLine = true;
+        s.selectableText = true;
+        return s;
+    }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Value ? pane()->toPlainText() : QAccessibleWidget::text(t);
+    }
+
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index != 0 || !pane()->hasSelection()) return;
+        *start = std::min(pane()->anchor(), pane()->position());
+        *end = std::max(pane()->anchor(), pane()->position());
+    }
+    int selectionCount() const override { return pane()->hasSelection() ? 1 : 0; }
+    void addSelection(int start, int end) override { pane()->setSelection(start, end); }
+    void removeSelection(int index) override {
+        if (index == 0) pane()->setSelection(pane()->position(), pane()->position());
+    }
+    void setSelection(int index, int start, int end) override {
+        if (index == 0) pane()->setSelection(start, end);
+    }
+    int cursorPosition() const override { return pane()->position(); }
+    void setCursorPosition(int position) override { pane()->setSelection(position, position); }
+    QString text(int start, int end) const override { return pane()->text(start, end); }
+    int characterCount() const override { return static_cast<int>(pane()->length()); }
+    QRect characterRect(int offset) const override {
+        const QRect cell = pane()->positionRect(offset);
+        return QRect(pane()->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        const QPoint at = pane()->viewport()->mapFromGlobal(point);
+        return pane()->viewport()->rect().contains(at) ? pane()->positionAt(at) : -1;
+    }
+    void scrollToSubstring(int start, int) override { pane()->scrollToPosition(start); }
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
+    }
+
+  private:
+    ReceivePane* pane() const { return static_cast<ReceivePane*>(widget()); }
+};
+
+QAccessibleInterface* accessibleFor(const QString& className, QObject* object) {
+    if (className == QLatin1String(ReceivePane::staticMetaObject.className()))
+        if (auto* pane = qobject_cast<ReceivePane*>(object)) return new ReceivePaneAccessible(pane);
+    return nullptr;
+}
+
 }  // namespace
 
 ReceivePane::ReceivePane(QWidget* parent) : QAbstractScrollArea(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(accessibleFor);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     lines_.emplace_back();
+    bytes_ = costOf(lines_.back());
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -59,45 +161,73 @@ ReceivePane::~ReceivePane() = default;
 
 // ---- The store ----
 
-void ReceivePane::append(QStringView text, const std::vector<qsizetype>& shownBreaks) {
+void ReceivePane::append(QStringView text) {
     if (text.isEmpty()) return;
     fitColumns();
-    auto shown = shownBreaks.begin();
+    const qint64 at = end();
     Line* last = &lines_.back();
     int layOutFrom = last->rows() - 1;  // the last row may grow; the rows before it stay
     for (qsizetype i = 0;;) {
         qsizetype j = i;
         while (j < text.size() && text[j] != u'\r' && text[j] != u'\n') ++j;
-        last->text += text.mid(i, j - i);
-        layOut(*last, layOutFrom);
-        layOutFrom = 0;
+        if (j > i) {
+            bytes_ -= costOf(*last);
+            // A line that arrives whole is held in a block of its own size.
+            if (last->text.isEmpty())
+                last->text = text.mid(i, j - i).toString();
+            else
+                last->text += text.mid(i, j - i);
+            layOut(*last, layOutFrom);
+            bytes_ += costOf(*last);
+        }
         if (j == text.size()) break;
-        while (shown != shownBreaks.end() && *shown < j) ++shown;
-        last->shownBreak = shown != shownBreaks.end() && *shown == j;
+        // A line that grew over several appends gives back the room it grew into once it ends.
+        if (last->text.capacity() > last->text.size() + last->text.size() / 8 + 8) {
+            bytes_ -= costOf(*last);
+            last->text.squeeze();
+            bytes_ += costOf(*last);
+        }
         i = j + (text[j] == u'\r' && j + 1 < text.size() && text[j + 1] == u'\n' ? 2 : 1);
         Line next;
         next.start = last->start + last->text.size() + 1;
         next.firstRow = last->firstRow + last->rows();
         lines_.push_back(std::move(next));
+        bytes_ += costOf(lines_.back());
         last = &lines_.back();
+        layOutFrom = 0;
     }
     updateScrollBar();
     viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleTextInsertEvent inserted(this, static_cast<int>(at - begin()), textOf(at, end()));
+        QAccessible::updateAccessibility(&inserted);
+    }
 }
 
 void ReceivePane::cutFront(std::size_t count) {
     const qint64 to = clamped(begin() + static_cast<qint64>(std::min<std::size_t>(count, length())));
     if (to <= begin()) return;
+    if (QAccessible::isActive()) {
+        QAccessibleTextRemoveEvent removed(this, 0, textOf(begin(), to));
+        QAccessible::updateAccessibility(&removed);
+    }
     fitColumns();
     const qint64 top = firstRow() + verticalScrollBar()->value();
-    while (lines_.size() > 1 && lines_[1].start <= to) lines_.pop_front();
+    while (lines_.size() > 1 && lines_[1].start <= to) {
+        bytes_ -= costOf(lines_.front());
+        lines_.pop_front();
+    }
     Line& first = lines_.front();
     if (const qint64 cut = to - first.start; cut > 0) {
-        const int rows = first.rows();
+        // The rows before the cut go and the row it falls in starts there; the rest stay as they
+        // were laid out, so that however long the line, the cut costs what it cuts.
+        bytes_ -= costOf(first);
         first.text.remove(0, static_cast<qsizetype>(cut));
         first.start = to;
-        layOut(first);
-        first.firstRow += rows - first.rows();
+        const auto gone = std::upper_bound(first.breaks.begin(), first.breaks.end(), to);
+        first.firstRow += gone - first.breaks.begin();
+        first.breaks.erase(first.breaks.begin(), gone);
+        bytes_ += costOf(first);
     }
     updateScrollBar();
     verticalScrollBar()->setValue(static_cast<int>(std::max<qint64>(0, top - firstRow())));
@@ -110,11 +240,50 @@ void ReceivePane::setPlainText(QStringView text) {
 }
 
 void ReceivePane::clear() {
+    const bool held = !isEmpty();
     lines_.clear();
     lines_.emplace_back();
+    bytes_ = costOf(lines_.back());
     anchor_ = position_ = 0;
     updateScrollBar();
     viewport()->update();
+    if (held && QAccessible::isActive()) {
+        QAccessibleEvent reset(this, QAccessible::TextUpdated);
+        QAccessible::updateAccessibility(&reset);
+    }
+}
+
+std::size_t ReceivePane::costOf(const Line& line) {
+    std::size_t bytes = sizeof(Line);
+    if (const auto room = static_cast<std::size_t>(line.text.capacity()); room > 0)
+        bytes += kBlockCost + sizeof(QChar) * (room + 1);
+    if (const std::size_t rows = line.breaks.capacity(); rows > 0)
+        bytes += kBlockCost + sizeof(qint64) * rows;
+    return bytes;
+}
+
+std::size_t ReceivePane::lengthHolding(std::size_t bytes, std::size_t most) const {
+    std::size_t freed = 0;
+    for (std::size_t i = 0; i + 1 < lines_.size(); ++i) {
+        const auto through = static_cast<std::size_t>(lines_[i + 1].start - begin());
+        freed += costOf(lines_[i]);
+        if (freed >= bytes || through >= most) return std::min(through, most);
+    }
+    // The rest is in the last line, a QChar a character.
+    const std::size_t rest = (bytes - freed + sizeof(QChar) - 1) / sizeof(QChar);
+    return std::min({length(), most, static_cast<std::size_t>(lines_.back().start - begin()) + rest});
+}
+
+qsizetype ReceivePane::endHolding(QStringView text, std::size_t bytes) {
+    // A character takes a QChar, a line end a line with a block of its own.
+    constexpr std::size_t kLineEnd = sizeof(Line) + kBlockCost;
+    std::size_t cost = 0;
+    for (qsizetype i = text.size(); i > 0; --i) {
+        const QChar c = text[i - 1];
+        cost += c == u'\n' || c == u'\r' ? kLineEnd : sizeof(QChar);
+        if (cost > bytes) return i;
+    }
+    return 0;
 }
 
 std::size_t ReceivePane::length() const {
@@ -122,11 +291,11 @@ std::size_t ReceivePane::length() const {
 }
 
 QString ReceivePane::toPlainText() const {
-    return text(begin(), end(), false);
+    return textOf(begin(), end());
 }
 
-QString ReceivePane::receivedText() const {
-    return text(begin(), end(), true);
+QString ReceivePane::text(int from, int to) const {
+    return textOf(clamped(begin() + from), clamped(begin() + to));
 }
 
 QString ReceivePane::lineText(int line) const {
@@ -143,7 +312,7 @@ std::size_t ReceivePane::lineOf(qint64 position) const {
     return after == lines_.begin() ? 0 : static_cast<std::size_t>(after - lines_.begin() - 1);
 }
 
-QString ReceivePane::text(qint64 from, qint64 to, bool received) const {
+QString ReceivePane::textOf(qint64 from, qint64 to) const {
     QString out;
     out.reserve(static_cast<qsizetype>(std::max<qint64>(0, to - from)));
     for (std::size_t i = lineOf(from); i < lines_.size() && lines_[i].start <= to; ++i) {
@@ -151,8 +320,7 @@ QString ReceivePane::text(qint64 from, qint64 to, bool received) const {
         const qint64 first = std::max<qint64>(from - line.start, 0);
         const qint64 last = std::min<qint64>(to - line.start, line.text.size());
         if (last > first) out += QStringView(line.text).mid(first, last - first);
-        const bool lineEndIn = line.start + line.text.size() < to && i + 1 < lines_.size();
-        if (lineEndIn && !(received && line.shownBreak)) out += u'\n';
+        if (line.start + line.text.size() < to && i + 1 < lines_.size()) out += u'\n';
     }
     return out;
 }
@@ -176,38 +344,49 @@ void ReceivePane::layOut(Line& line, int fromRow) const {
     line.breaks.resize(static_cast<std::size_t>(fromRow));
     const QString& text = line.text;
     const qsizetype size = text.size();
-    qsizetype start = fromRow > 0 ? line.breaks.back() : 0;
-    while (size - start > columns_) {
-        qsizetype end = start + columns_;
-        if (text[end] == u' ') {
+    qsizetype start = fromRow > 0 ? line.breaks.back() - line.start : 0;
+    for (;;) {
+        // What fits in the row's columns; a row holds one character at the least.
+        qsizetype end = start;
+        for (int cells = 0; end < size; ++end) {
+            cells += cellsAt(text[end], cells);
+            if (cells > columns_ && end > start) break;
+        }
+        if (end == size) break;
+        if (isBlank(text[end])) {
             // Blanks at a row's end stay on it, past its edge.
-            while (end < size && text[end] == u' ') ++end;
+            while (end < size && isBlank(text[end])) ++end;
             if (end == size) break;
         } else {
             // After the row's last blank, so that a word (a hex byte) is never split; anywhere in
             // a row without one.
             qsizetype blank = end;
-            while (blank > start && text[blank - 1] != u' ') --blank;
+            while (blank > start && !isBlank(text[blank - 1])) --blank;
             if (blank > start) end = blank;
         }
-        line.breaks.push_back(static_cast<int>(end));
+        line.breaks.push_back(line.start + end);
         start = end;
     }
 }
 
 void ReceivePane::layOutAll() {
     qint64 row = 0;
+    bytes_ = 0;
     for (Line& line : lines_) {
         layOut(line);
         line.firstRow = row;
         row += line.rows();
+        bytes_ += costOf(line);
     }
 }
 
-void ReceivePane::fitColumns() {
+int ReceivePane::viewWidth() const {
     // A pane not shown yet has no viewport laid out: its frame's inside stands in for it.
-    const int width = isVisible() ? viewport()->width() : contentsRect().width();
-    const int columns = std::max(1, static_cast<int>((width - 2 * kMargin) / columnWidth_));
+    return isVisible() ? viewport()->width() : contentsRect().width();
+}
+
+void ReceivePane::fitColumns() {
+    const int columns = std::max(1, static_cast<int>((viewWidth() - 2 * kMargin) / columnWidth_));
     if (columns == columns_) return;
     columns_ = columns;
     layOutAll();
@@ -233,16 +412,15 @@ ReceivePane::Row ReceivePane::row(qint64 absoluteRow) const {
     const Line& line = lines_[index];
     const auto k =
         static_cast<std::size_t>(std::clamp<qint64>(absoluteRow - line.firstRow, 0, line.rows() - 1));
-    const int from = k == 0 ? 0 : line.breaks[k - 1];
-    const int to = k < line.breaks.size() ? line.breaks[k] : static_cast<int>(line.text.size());
+    const auto from = static_cast<int>(k == 0 ? 0 : line.breaks[k - 1] - line.start);
+    const auto to = static_cast<int>(k < line.breaks.size() ? line.breaks[k] - line.start : line.text.size());
     return {index, from, to};
 }
 
 qint64 ReceivePane::rowOfPosition(qint64 position) const {
     const Line& line = lines_[lineOf(position)];
-    const auto at = static_cast<int>(position - line.start);
     return line.firstRow +
-           (std::upper_bound(line.breaks.begin(), line.breaks.end(), at) - line.breaks.begin());
+           (std::upper_bound(line.breaks.begin(), line.breaks.end(), position) - line.breaks.begin());
 }
 
 int ReceivePane::rowCount() const {
@@ -251,8 +429,12 @@ int ReceivePane::rowCount() const {
 
 QString ReceivePane::rowText(int index) const {
     if (index < 0 || index >= rowCount()) return {};
-    const Row r = row(firstRow() + index);
-    return lines_[r.line].text.mid(r.from, r.to - r.from);
+    return rowView(row(firstRow() + index)).toString();
+}
+
+QStringView ReceivePane::rowView(const Row& r, int most) const {
+    const int size = most >= 0 ? std::min(r.to - r.from, most) : r.to - r.from;
+    return QStringView(lines_[r.line].text).mid(r.from, size);
 }
 
 int ReceivePane::rowOf(int position) const {
@@ -287,8 +469,7 @@ qint64 ReceivePane::positionAtPoint(QPoint point) const {
         std::clamp(firstRow() + verticalScrollBar()->value() + inView, firstRow(), rowEnd() - 1);
     const Row r = row(absolute);
     const Line& line = lines_[r.line];
-    int column =
-        std::clamp(static_cast<int>(std::lround((point.x() - kMargin) / columnWidth_)), 0, r.to - r.from);
+    int column = indexAtCells(rowView(r), std::max<qreal>(0, (point.x() - kMargin) / columnWidth_));
     // The end of a row that wraps is the start of the next: a point past it stays on its row.
     if (column == r.to - r.from && r.to < line.text.size() && column > 0) --column;
     return line.start + r.from + column;
@@ -302,10 +483,14 @@ QRect ReceivePane::positionRect(int position) const {
     const qint64 at = clamped(begin() + position);
     const qint64 absolute = rowOfPosition(at);
     const Row r = row(absolute);
-    const qint64 column = at - lines_[r.line].start - r.from;
+    // A place past the row's edge (after the blanks that hang there) is shown at the edge, as a
+    // terminal keeps its cursor in the last column: the newest text stays in view.
+    const int in = static_cast<int>(std::min<qint64>(at - lines_[r.line].start - r.from, columns_ + 1));
+    const int column = std::min(cellsOf(rowView(r, in)), columns_);
+    const qreal x = std::min(kMargin + column * columnWidth_, viewWidth() - columnWidth_);
     const qreal y =
         kMargin + static_cast<qreal>(absolute - firstRow() - verticalScrollBar()->value()) * rowHeight_;
-    return QRectF(kMargin + column * columnWidth_, y, columnWidth_, rowHeight_).toAlignedRect();
+    return QRectF(std::max<qreal>(0, x), y, columnWidth_, rowHeight_).toAlignedRect();
 }
 
 // ---- The selection ----
@@ -327,9 +512,11 @@ void ReceivePane::setSelection(int anchor, int position) {
 }
 
 void ReceivePane::select(qint64 anchor, qint64 position) {
+    const bool moved = clamped(anchor) != clamped(anchor_) || clamped(position) != clamped(position_);
     anchor_ = clamped(anchor);
     position_ = clamped(position);
     viewport()->update();
+    if (moved) tellSelection();
 }
 
 void ReceivePane::selectAll() {
@@ -341,18 +528,13 @@ void ReceivePane::moveCaretToEnd() {
 }
 
 QString ReceivePane::selectedText() const {
-    return text(std::min(clamped(anchor_), clamped(position_)),
-                std::max(clamped(anchor_), clamped(position_)), false);
-}
-
-QString ReceivePane::selectedReceivedText() const {
-    return text(std::min(clamped(anchor_), clamped(position_)),
-                std::max(clamped(anchor_), clamped(position_)), true);
+    return textOf(std::min(clamped(anchor_), clamped(position_)),
+                  std::max(clamped(anchor_), clamped(position_)));
 }
 
 QMimeData* ReceivePane::selectionData() const {
     auto* data = new QMimeData;
-    data->setText(selectedReceivedText());
+    data->setText(selectedText());
     return data;
 }
 
@@ -360,23 +542,42 @@ void ReceivePane::copy() {
     if (clamped(anchor_) != clamped(position_)) QApplication::clipboard()->setMimeData(selectionData());
 }
 
+// A word never reaches past its line: a line end is a blank.
 qint64 ReceivePane::wordStart(qint64 position) const {
-    while (position > begin() && !isBlank(charAt(position - 1))) --position;
-    return position;
+    const Line& line = lines_[lineOf(position)];
+    auto at = static_cast<qsizetype>(position - line.start);
+    while (at > 0 && !isBlank(line.text[at - 1])) --at;
+    return line.start + at;
 }
 
 qint64 ReceivePane::wordEnd(qint64 position) const {
-    while (position < end() && !isBlank(charAt(position))) ++position;
-    return position;
+    const Line& line = lines_[lineOf(position)];
+    auto at = static_cast<qsizetype>(position - line.start);
+    while (at < line.text.size() && !isBlank(line.text[at])) ++at;
+    return line.start + at;
 }
 
 void ReceivePane::ensureCaretVisible() {
+    scrollToPosition(position());
+}
+
+void ReceivePane::tellSelection() const {
+    if (!QAccessible::isActive()) return;
+    auto* self = const_cast<ReceivePane*>(this);
+    QAccessibleTextCursorEvent caret(self, position());
+    QAccessible::updateAccessibility(&caret);
+    QAccessibleTextSelectionEvent selected(self, std::min(anchor(), position()),
+                                           std::max(anchor(), position()));
+    QAccessible::updateAccessibility(&selected);
+}
+
+void ReceivePane::scrollToPosition(int position) {
     QScrollBar* bar = verticalScrollBar();
-    const auto caretRow = static_cast<int>(rowOfPosition(clamped(position_)) - firstRow());
-    if (caretRow < bar->value())
-        bar->setValue(caretRow);
-    else if (caretRow >= bar->value() + rowsInView())
-        bar->setValue(caretRow - rowsInView() + 1);
+    const int at = rowOf(position);
+    if (at < bar->value())
+        bar->setValue(at);
+    else if (at >= bar->value() + rowsInView())
+        bar->setValue(at - rowsInView() + 1);
 }
 
 // ---- Painting ----
@@ -394,8 +595,8 @@ void ReceivePane::paintEvent(QPaintEvent*) {
         const Row r = row(top + i);
         const Line& line = lines_[r.line];
         const qreal y = kMargin + i * rowHeight_;
-        const QString shown =
-            drawn(QStringView(line.text).mid(r.from, std::min(r.to - r.from, columns_ + kHangingBlanks)));
+        const QStringView seen = rowView(r, columns_ + kHangingBlanks);
+        const QString shown = drawn(seen);
         painter.setPen(colours.color(QPalette::Text));
         painter.drawText(QPointF(kMargin, y + ascent_), shown);
         // The selected part of the row, its line end a cell of its own.
@@ -404,8 +605,12 @@ void ReceivePane::paintEvent(QPaintEvent*) {
         const qint64 from = std::max(selectedFrom, rowStart);
         const qint64 to = std::min(selectedTo, rowStop + (lineEnd ? 1 : 0));
         if (from >= to) continue;
-        const QRectF cells(kMargin + static_cast<qreal>(from - rowStart) * columnWidth_, y,
-                           static_cast<qreal>(to - from) * columnWidth_, rowHeight_);
+        auto cellOf = [&](qint64 at) {
+            const qint64 in = at - rowStart;
+            return in > seen.size() ? shown.size() + 1 : cellsOf(seen.left(static_cast<qsizetype>(in)));
+        };
+        const QRectF cells(kMargin + static_cast<qreal>(cellOf(from)) * columnWidth_, y,
+                           static_cast<qreal>(cellOf(to) - cellOf(from)) * columnWidth_, rowHeight_);
         painter.fillRect(cells, colours.highlight());
         painter.save();
         painter.setClipRect(cells);
@@ -520,7 +725,9 @@ bool ReceivePane::moveByKey(QKeyEvent* event) {
                 const Line& there = lines_[t.line];
                 // On a row that wraps, its end is the next row's start: the caret stays before it.
                 const int last = std::max(0, t.to - t.from - (t.to < there.text.size() ? 1 : 0));
-                to = there.start + t.from + std::min<qint64>(at - line.start - r.from, last);
+                // The caret keeps its column, a tab's cells counted.
+                const int cells = cellsOf(rowView(r, static_cast<int>(at - line.start - r.from)));
+                to = there.start + t.from + std::min(indexAtCells(rowView(t), cells), last);
                 if (m.by == ByPage)
                     verticalScrollBar()->setValue(verticalScrollBar()->value() + m.way * step);
                 break;
@@ -606,7 +813,7 @@ void ReceivePane::mouseReleaseEvent(QMouseEvent* event) {
     autoScroll_->stop();
     // Where the window system has a selection of its own (X11), the pane's selection is it.
     if (hasSelection() && QApplication::clipboard()->supportsSelection())
-        QApplication::clipboard()->setText(selectedReceivedText(), QClipboard::Selection);
+        QApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
 }
 
 void ReceivePane::mouseDoubleClickEvent(QMouseEvent* event) {

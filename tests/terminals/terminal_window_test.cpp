@@ -328,13 +328,13 @@ TEST_F(TerminalTest, EditCopyGivesTheReceivedLinesWithTheirLineEnds) {
     formHexText* w = open(WindowId::terminalTextPrimary);
     serialPrimary->receive("one\r");
     ASSERT_TRUE(runEventsUntil([&] { return rx(w) == "one\n"; }, 3000)) << rx(w);
-    const std::string longLine(3 * TerminalDisplaySink::kLongestLine, 'x');
+    const std::string longLine(3000, 'x');
     serialPrimary->receive("\ntwo\r\n\x80three " + longLine);
     const QString expected = QString::fromUtf8("one\ntwo\n\u20ACthree ") + QString::fromLatin1(longLine);
     ASSERT_TRUE(runEventsUntil(
         [&] {
             w->rxSink()->flush();
-            return w->textRxedData->receivedText().size() >= expected.size();
+            return w->textRxedData->toPlainText().size() >= expected.size();
         },
         3000));
     w->textRxedData->setFocus();
@@ -390,6 +390,24 @@ TEST_F(TerminalTest, ReceivePaneFollowsTheStreamUntilTheUserScrollsAway) {
         ASSERT_GT(bar->maximum(), 50);
         EXPECT_TRUE(runEventsUntil([&] { return showsTheEnd(pane); }, 500))
             << bar->value() << " of " << bar->maximum();
+        // Wherever the stream stops in a row, at widths whose rows end in each way (a hex row's
+        // last blank past its edge among them), its newest text is in view.
+        for (int width : {257, 262, 267, 400}) {
+            pane->setFixedWidth(width);
+            QCoreApplication::processEvents();
+            for (int i = 0; i < 40; ++i) {
+                serialPrimary->receive(pattern.substr(static_cast<std::size_t>(i), 1));
+                w->rxSink()->flush();
+                QCoreApplication::processEvents();
+                ASSERT_TRUE(showsTheEnd(pane))
+                    << width << " pixels wide, stopped " << i << " bytes on: row " << bar->value() << " of "
+                    << bar->maximum() << ", the end at "
+                    << pane->positionRect(static_cast<int>(pane->length())).center().x() << " of "
+                    << pane->viewport()->width();
+            }
+        }
+        pane->setMinimumWidth(0);
+        pane->setMaximumWidth(QWIDGETSIZE_MAX);
 
         for (int i = 0; i < 3; ++i) bar->triggerAction(QAbstractSlider::SliderPageStepSub);
         const int top = topPosition(pane);
@@ -507,15 +525,15 @@ TEST_F(TerminalTest, EachPanesScrollBarHasRoomAndReachesBothEndsHoweverTheTermin
     }
 }
 
-// Each row of the hex pane starts with a whole byte and ends after one, at any width and across
-// the breaks the display puts into an endless run.
+// An endless run of hex bytes is one line, and each of its rows starts with a whole byte and ends
+// after one, at any width.
 TEST_F(TerminalTest, HexRowsNeverSplitAByte) {
     formHexText* w = open(WindowId::terminalHexPrimary);
     ASSERT_NE(w, nullptr);
     ReceivePane* pane = w->textRxedData;
     for (int i = 0; i < 4; ++i) serialPrimary->receive(StreamPattern(false));
     w->rxSink()->flush();
-    ASSERT_GT(pane->lineCount(), 3);
+    ASSERT_EQ(pane->lineCount(), 1);
     const QRegularExpression wholeBytes("^([0-9A-F]{2} )*([0-9A-F]{2} ?)?$");
     for (int width : {120, 257, 400, 613, 1000}) {
         SCOPED_TRACE(width);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -69,18 +70,20 @@ struct LimitCase {
     bool trim;
     int width;             // pixels: 60 gives 4 x 64 characters a trim
     std::size_t expected;  // characters left after 3000 in pieces of 100 into a box of 1000
+    const char* lineEnd;   // the box holds a CR LF as one line end, and fills to its limit
 };
 
 TEST(DisplaySink, ScrollbackLimitHoldsWithAndWithoutTrimming) {
-    for (const LimitCase& c :
-         {LimitCase{true, 60, 696}, LimitCase{false, 60, 1000}, LimitCase{true, 10, 1000}}) {
-        SCOPED_TRACE(testing::Message() << "trim " << c.trim << " width " << c.width);
+    for (const LimitCase& c : {LimitCase{true, 60, 696, "\n"}, LimitCase{false, 60, 1000, "\n"},
+                               LimitCase{true, 10, 1000, "\n"}, LimitCase{false, 60, 1000, "\r\n"}}) {
+        SCOPED_TRACE(testing::Message() << "trim " << c.trim << " width " << c.width << " line end "
+                                        << testing::PrintToString(std::string(c.lineEnd)));
         ReceivePane box;
         box.resize(c.width, 100);
         TerminalDisplaySink sink(&box, {1000, c.trim, false});
         std::string all;
         for (int i = 0; i < 30; ++i) {
-            const std::string piece = std::string(99, static_cast<char>('a' + i % 26)) + "\n";
+            const std::string piece = std::string(99, static_cast<char>('a' + i % 26)) + c.lineEnd;
             all += piece;
             sink.append(piece);
             sink.flush();
@@ -88,7 +91,8 @@ TEST(DisplaySink, ScrollbackLimitHoldsWithAndWithoutTrimming) {
         }
         const QString shown = box.toPlainText();
         EXPECT_EQ(static_cast<std::size_t>(shown.size()), c.expected);
-        EXPECT_EQ(shown, QString::fromLatin1(all.substr(all.size() - c.expected)));
+        EXPECT_EQ(shown,
+                  QString::fromLatin1(all).replace("\r\n", "\n").right(static_cast<qsizetype>(c.expected)));
     }
     // A burst larger than the whole scrollback keeps its end only.
     ReceivePane box;
@@ -172,16 +176,32 @@ TEST(DisplaySink, ScrollStaysUnlessTheViewWasAtTheEnd) {
 
 // A fast stream of large appends into a full box: the box keeps the newest text of the stream,
 // every byte as received (a no-break space too), the user's selection stays on its text, and what
-// the box holds in memory stays bounded, however much went through it.
-TEST(DisplaySink, AFullBoxUnderAFastStreamHoldsBoundedMemory) {
+// the box holds in memory stays bounded, however much went through it and whatever its lines:
+// long ones, short ones, or bare line ends, each of which costs the store a line of its own. A row
+// for each, so that each stays a share of the test program's run.
+struct FullBoxCase {
+    const char* name;
+    int lineLength;      // characters before each line end
+    std::size_t length;  // of the stream at each tick
+    int rounds;
+};
+
+class FullBoxTest : public testing::TestWithParam<FullBoxCase> {};
+
+TEST_P(FullBoxTest, AFullBoxUnderAFastStreamHoldsBoundedMemory) {
+    const FullBoxCase& c = GetParam();
     ReceivePane box;
     TerminalDisplaySink sink(&box);
-    std::string stream;  // nearly a whole scrollback at each tick
-    for (int i = 0; i < 1300; ++i)
-        stream += std::to_string(1000 + i) + "\xA0" + std::string(694, 'a' + i % 26) + "\n";
+    std::string stream;
+    for (int i = 0; stream.size() < c.length; ++i) {
+        if (c.lineLength > 0)
+            stream += std::to_string(1000 + i % 9000) + "\xA0" +
+                      std::string(static_cast<std::size_t>(c.lineLength), static_cast<char>('a' + i % 26));
+        stream += "\n";
+    }
     const size_t before = tgx::test::HeapBytesInUse();
     size_t held = 0;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < c.rounds; ++round) {
         const int end = static_cast<int>(box.length());
         box.setSelection(std::max(0, end - 100), std::max(0, end - 60));
         const QString selected = box.selectedText();
@@ -189,12 +209,19 @@ TEST(DisplaySink, AFullBoxUnderAFastStreamHoldsBoundedMemory) {
         sink.flush();
         held = std::max(held, tgx::test::HeapBytesInUse() - before);
         EXPECT_EQ(box.selectedText(), selected) << round;
+        EXPECT_LE(box.heldBytes(), kScrollbackBytes) << round;
     }
-    EXPECT_LT(static_cast<double>(held) / 1048576, 8)
-        << "megabytes held by a box of " << kDefaultScrollback << " characters";
-    const QString received = QString::fromLatin1(stream + stream);
-    EXPECT_TRUE(box.toPlainText() == received.right(static_cast<qsizetype>(kDefaultScrollback)));
+    EXPECT_LT(static_cast<double>(held) / 1048576, 8) << "megabytes held by the box";
+    const QString received = QString::fromLatin1(stream).repeated(c.rounds);
+    EXPECT_TRUE(box.toPlainText() == received.right(static_cast<qsizetype>(box.length())));
+    EXPECT_GE(box.length(), std::min(kDefaultScrollback, 2 * stream.size())) << "kept too little";
 }
+
+INSTANTIATE_TEST_SUITE_P(DisplaySink, FullBoxTest,
+                         testing::Values(FullBoxCase{"LongLines", 694, kDefaultScrollback - 800, 12},
+                                         FullBoxCase{"ShortLines", 6, 200000, 8},
+                                         FullBoxCase{"BareLineEnds", 0, 40000, 9}),
+                         [](const testing::TestParamInfo<FullBoxCase>& info) { return info.param.name; });
 
 // What a stream means as text: each CR, LF or CR LF one line end.
 QString LinesOf(const std::string& bytes) {
@@ -207,35 +234,45 @@ QString LinesOf(const std::string& bytes) {
     return text;
 }
 
-// A stream without line ends is shown in lines of a bounded length, also across ticks; the box
-// holds all that was received, in order, and gives it back (its text, its Copy) without the breaks
-// it only shows.
-TEST(DisplaySink, EndlessLineIsShownInBoundedLines) {
+// A line that arrived whole is one line however long, also when it arrives over several ticks:
+// its rows are the pane's width wherever they fall (none shorter in the middle, as a cut in the
+// line would leave), also after a resize, and Select All and Copy give it back as it arrived.
+TEST(DisplaySink, ALongLineIsOneLineWrappedAtThePanesWidth) {
     ReceivePane box;
+    box.resize(300, 200);
+    box.show();
     TerminalDisplaySink sink(&box);
-    const int longest = TerminalDisplaySink::kLongestLine;
     std::string received;
-    for (int i = 0; i < 5; ++i) {
-        const std::string piece(700, static_cast<char>('a' + i));
-        received += piece;
-        sink.append(piece);
+    for (int i = 0; i < 3000; ++i) received += static_cast<char>('0' + i % 10);
+    for (std::size_t at = 0; at < received.size(); at += 600) {
+        sink.append(std::string_view(received).substr(at, 600));
         sink.flush();
     }
     sink.append("\r\nshort");
     sink.flush();
-    int longestShown = 0;
-    for (int i = 0; i < box.lineCount(); ++i)
-        longestShown = std::max(longestShown, static_cast<int>(box.lineText(i).size()));
-    EXPECT_EQ(longestShown, longest);
-    EXPECT_EQ(box.lineCount(), 3500 / longest + 1 + 1);
     const QString expected = QString::fromLatin1(received) + "\nshort";
-    EXPECT_EQ(box.receivedText(), expected);
-    box.selectAll();
-    box.copy();
-    EXPECT_EQ(QApplication::clipboard()->text(), expected);
-    // A selection from inside one shown line into the next: the part of each, no line end.
-    box.setSelection(longest - 2, longest + 3);
-    EXPECT_EQ(box.selectedReceivedText(), QString::fromLatin1(received.substr(longest - 2, 4)));
+    for (int width : {300, 517}) {
+        SCOPED_TRACE(width);
+        box.resize(width, 200);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box.lineCount(), 2);
+        const int columns = static_cast<int>(box.rowText(0).size());
+        ASSERT_GT(box.rowCount(), 3000 / columns);
+        QString rows;
+        for (int i = 0; i < box.rowCount() - 1; ++i) {
+            rows += box.rowText(i);
+            if (i + 2 < box.rowCount()) {
+                ASSERT_EQ(box.rowText(i).size(), columns) << "row " << i;
+            }
+        }
+        EXPECT_EQ(rows, QString::fromLatin1(received));
+        box.selectAll();
+        box.copy();
+        EXPECT_EQ(QApplication::clipboard()->text(), expected);
+        // A selection across a row's wrap: the characters of both rows, no line end.
+        box.setSelection(columns - 2, columns + 3);
+        EXPECT_EQ(box.selectedText(), QString::fromLatin1(received.substr(columns - 2, 5)));
+    }
 }
 
 // The same bytes give the same text whatever pieces they arrive in: split at every boundary, and one
@@ -250,31 +287,31 @@ TEST(DisplaySink, TheTextIsTheSameWhateverTheReadBoundaries) {
     TerminalDisplaySink sink(&box);
     sink.append(stream);
     sink.flush();
-    ASSERT_GT(box.lineCount(), expected.count('\n') + 1) << "no line the box only shows";
-    EXPECT_EQ(box.receivedText(), expected);
+    EXPECT_EQ(box.lineCount(), expected.count('\n') + 1);
+    EXPECT_EQ(box.toPlainText(), expected);
     for (size_t at = 1; at < stream.size(); ++at) {
         sink.clear();
         sink.append(std::string_view(stream).substr(0, at));
         sink.flush();
         sink.append(std::string_view(stream).substr(at));
         sink.flush();
-        ASSERT_EQ(box.receivedText(), expected) << "split at " << at;
+        ASSERT_EQ(box.toPlainText(), expected) << "split at " << at;
     }
     sink.clear();
     for (char c : stream) {
         sink.append(std::string_view(&c, 1));
         sink.flush();
     }
-    EXPECT_EQ(box.receivedText(), expected);
+    EXPECT_EQ(box.toPlainText(), expected);
     // A CR shown last still stands for a line end of its own.
     sink.append("seven");
     sink.flush();
-    EXPECT_EQ(box.receivedText(), expected + "seven");
+    EXPECT_EQ(box.toPlainText(), expected + "seven");
 }
 
-// A full box under an endless line: trimmed at the front and laid down afresh, it still gives back
-// the newest part of what was received, with no line end in it.
-TEST(DisplaySink, AFullBoxKeepsTheBreaksItOnlyShows) {
+// A full box under an endless line: trimmed at the front, it still gives back the newest part of
+// what was received as one line, with no line end in it.
+TEST(DisplaySink, AFullBoxUnderAnEndlessLineKeepsItsNewestPart) {
     ReceivePane box;
     box.resize(60, 100);  // a trim drops 256 characters
     TerminalDisplaySink sink(&box, {5000, true, false});
@@ -284,21 +321,21 @@ TEST(DisplaySink, AFullBoxKeepsTheBreaksItOnlyShows) {
         received += piece;
         sink.append(piece);
         sink.flush();
-        const QString text = box.receivedText();
+        const QString text = box.toPlainText();
         ASSERT_EQ(text, QString::fromLatin1(received).right(text.size())) << i;
     }
-    EXPECT_GT(box.receivedText().size(), 4000);
-    EXPECT_GT(box.lineCount(), 1);
+    EXPECT_GT(box.toPlainText().size(), 4000);
+    EXPECT_EQ(box.lineCount(), 1);
+    EXPECT_GT(box.rowCount(), 1);
 }
 
 }  // namespace
 
 namespace {
 
-// A copy gives what arrived wherever the box breaks a long line it only shows: also where line ends
-// of two characters (CR LF) come before the break in the same tick, and a short word ends the line
-// just before it, so a break counted one character off falls into the line before.
-TEST(DisplaySink, ACopyIsWhatArrivedAroundTheBreaksItOnlyShows) {
+// A copy gives what arrived, a line for each line that arrived: also where line ends of two
+// characters (CR LF) come in the same tick as a line longer than the box shows in a row.
+TEST(DisplaySink, ACopyIsWhatArrivedAroundALongLine) {
     for (const char* end : {"\r\n", "\n", "\r"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(end)));
         std::string stream = std::string("first line") + end + "ab " + std::string(1100, 'c');
@@ -307,9 +344,9 @@ TEST(DisplaySink, ACopyIsWhatArrivedAroundTheBreaksItOnlyShows) {
         TerminalDisplaySink sink(&box);
         sink.append(stream);
         sink.flush();
-        ASSERT_GT(box.lineCount(), 7) << "no line the box only shows";
+        EXPECT_EQ(box.lineCount(), 7);
         const QString expected = LinesOf(stream);
-        EXPECT_EQ(box.receivedText(), expected);
+        EXPECT_EQ(box.toPlainText(), expected);
         box.selectAll();
         box.copy();
         EXPECT_EQ(QApplication::clipboard()->text(), expected);
@@ -334,7 +371,7 @@ TEST(DisplaySink, ABoxOverItsLimitComesDownInBoundedSteps) {
     EXPECT_GT(lengths.size(), 4u) << "came down in one cut";
     for (size_t i = 1; i < lengths.size(); ++i) EXPECT_LE(lengths[i - 1] - lengths[i], 20000) << i;
     EXPECT_EQ(static_cast<int>(box.length()), limit);
-    EXPECT_TRUE(box.receivedText().endsWith("line 39999\nnewest\n"));
+    EXPECT_TRUE(box.toPlainText().endsWith("line 39999\nnewest\n"));
 }
 
 }  // namespace
@@ -353,6 +390,79 @@ void DragThumbTo(QScrollBar* bar, int value) {
     bar->setSliderPosition(value);
     bar->setSliderDown(false);
     QCoreApplication::processEvents();
+}
+
+// A tab goes on to the next stop of every eight columns, as on a terminal: it is drawn as the
+// blanks that reach it, the mouse and the caret find the characters after it in their columns, and
+// Copy gives the tab itself.
+TEST(DisplaySink, ATabReachesTheNextStopEveryEightColumns) {
+    struct Case {
+        QString received, drawn;
+    };
+    for (const Case& c :
+         {Case{"12345678\t|", "12345678        |"}, Case{"1234567\t|", "1234567 |"},
+          Case{"\t|x\tyz\t", "        |x      yz      "}, Case{"a\t\tb", "a               b"}}) {
+        SCOPED_TRACE(c.received.toStdString());
+        ReceivePane box, reference;
+        for (ReceivePane* pane : {&box, &reference}) {
+            UseTerminalFont(*pane);
+            pane->resize(400, 100);
+        }
+        box.setPlainText(c.received + "\n" + c.received);
+        reference.setPlainText(c.drawn + "\n" + c.drawn);
+        EXPECT_EQ(box.grab().toImage(), reference.grab().toImage());
+        // The end of the first line, and the character before it.
+        const auto end = static_cast<int>(c.received.size());
+        const QRect cell = box.positionRect(end);
+        EXPECT_EQ(cell, reference.positionRect(static_cast<int>(c.drawn.size())));
+        EXPECT_EQ(box.positionAt(QPoint(cell.left() + 1, cell.center().y())), end);
+        const QRect before = box.positionRect(end - 1);
+        EXPECT_EQ(box.positionAt(QPoint(before.left() + 1, before.center().y())), end - 1);
+        box.selectAll();
+        box.copy();
+        EXPECT_EQ(QApplication::clipboard()->text(), c.received + "\n" + c.received);
+    }
+}
+
+// A screen reader reads the pane: its text, the caret and the selection, a character's place and
+// the character at a place, and the line and the word at an offset; it may move the selection.
+TEST(DisplaySink, AScreenReaderReadsThePane) {
+    ReceivePane box;
+    box.resize(300, 200);
+    box.show();
+    TerminalDisplaySink sink(&box);
+    sink.append("first line\r\nsecond\tline\r\nthird");
+    sink.flush();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&box);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_TRUE(accessible->state().readOnly);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    ASSERT_NE(text, nullptr);
+    const QString all = "first line\nsecond\tline\nthird";
+    EXPECT_EQ(accessible->text(QAccessible::Value), all);
+    EXPECT_EQ(text->characterCount(), all.size());
+    EXPECT_EQ(text->text(0, text->characterCount()), all);
+    EXPECT_EQ(text->text(11, 17), "second");
+    int start = -1, end = -1;
+    EXPECT_EQ(text->textAtOffset(13, QAccessible::WordBoundary, &start, &end), "second");
+    EXPECT_EQ(start, 11);
+    EXPECT_TRUE(text->textAtOffset(13, QAccessible::LineBoundary, &start, &end).startsWith("second\tline"));
+    const QRect cell = text->characterRect(18);
+    EXPECT_EQ(text->offsetAtPoint(cell.center()), 18);
+
+    box.setSelection(6, 10);
+    EXPECT_EQ(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(6, 10));
+    EXPECT_EQ(text->cursorPosition(), 10);
+    text->setSelection(0, 11, 17);
+    EXPECT_EQ(box.selectedText(), "second");
+    text->removeSelection(0);
+    EXPECT_EQ(text->selectionCount(), 0);
+
+    // What a cut from the front leaves is what is read.
+    box.cutFront(11);
+    EXPECT_EQ(text->text(0, text->characterCount()), all.mid(11));
 }
 
 // The scroll bar spans every row the pane holds, drawn or not: lines streamed fifty at a tick, the
