@@ -280,8 +280,9 @@ TEST_F(FieldDragWindowsTest, TerminalAddressBoxesShowNoSelectionWhileTheKeyboard
         // Passed through: the keyboard is on the port before the box's turn to select comes.
         box->setFocus();
         w->textRemotePort->setFocus();
+        ASSERT_TRUE(
+            runEventsUntil([&] { return QApplication::focusWidget() == w->textRemotePort->textDigits(); }));
         QCoreApplication::processEvents();
-        ASSERT_EQ(QApplication::focusWidget(), w->textRemotePort->textDigits());
         EXPECT_FALSE(box->hasSelectedText());
         // Left for another window of the desktop.
         box->setFocus();
