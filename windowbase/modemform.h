@@ -94,6 +94,16 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
         f();
     }
 
+    // A press of the person's (a button, a key): what it would start on the line, refused while
+    // another run holds the line, is told in a box naming that run each time, however often the run
+    // was told of before.
+    template <typename F>
+    void asPersonAsked(F&& f) {
+        if (!port_) return f();
+        const classComm::UserSend asked(*port_);
+        f();
+    }
+
     void Form_Activate() {
         if (!port_) return;
         timerResponse->setInterval(ResponseIntervalMs(*port_));
