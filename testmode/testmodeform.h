@@ -61,6 +61,10 @@ class TestModeForm : public ModemForm<Host>, public ParmsReceiver {
     void fetchCurrentParms(CurrentParmsSet parmSet) override {
         FetchCurrentSettings(Base::shell_, this, parmSet, 0);
     }
+    bool lineHeldByWindowOfRun() const override {
+        const QObject* holder = Base::port_ ? Base::port_->LineOwner() : nullptr;
+        return holder && holder != this && OpenedForRun(holder, this);
+    }
     bool parmsRdWrOpen() const override {
         ToolWindow* rdwr = Base::shell_.toolWindow(WindowId::formParmsRdWr);
         return rdwr && rdwr->loaded();
