@@ -248,7 +248,7 @@ void formOffLine::Form_Load(QMdiSubWindow* sub) {
 }
 
 bool formOffLine::portRunUnderWay() const {
-    return pollUnderWay(checkDiagEn->isChecked() && !logic.nvxLink()) || logic.runUnderWay() ||
+    return (checkDiagEn->isChecked() && !logic.nvxLink() && timeRuns()) || logic.runUnderWay() ||
            ModemForm::portRunUnderWay();
 }
 
