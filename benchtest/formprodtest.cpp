@@ -136,9 +136,8 @@ bool formProdTest::Form_KeyDown(int keyCode, int shift) {
     switch (keyCode) {
         case kKeyF2: {
             dacDefaults = DacDefaultsFromTune(engine.tuneRecord());
-            WindowOptions dac;
-            dac.forRun = this;
-            shell_.showOrFocus(WindowId::formDacVals, dac);
+            // The DAC values are an editor's, which works on no line: it is no window of the run's.
+            shell_.showOrFocus(WindowId::formDacVals);
             return true;
         }
         case kKeyF8:

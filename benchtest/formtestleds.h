@@ -41,7 +41,7 @@ class formTestLEDs : public ModemForm<LedTestHost> {
     // A sweep sets the modem's lights step after step, between two requests too, wherever the window
     // stands: it holds the line.
     bool portRunUnderWay() const override {
-        return pollUnderWay(logic.sweeping) || ModemForm::portRunUnderWay();
+        return (logic.sweeping && timeRuns()) || ModemForm::portRunUnderWay();
     }
     void timerTestLed_Timer();
 

@@ -80,7 +80,7 @@ class formUserTest : public ModemForm<UserTestHost>, public ParmsReceiver {
     // The transmitter keyed, a request awaiting its answer, or the poll of the modem's readings, which
     // runs while the window is in front (unless switched off), between two requests too.
     bool portRunUnderWay() const override {
-        return logic.txKeyed || pollUnderWay(logic.pollingEnabled) || ModemForm::portRunUnderWay();
+        return logic.txKeyed || (logic.pollingEnabled && timeRuns()) || ModemForm::portRunUnderWay();
     }
 
   protected:

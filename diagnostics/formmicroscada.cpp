@@ -117,8 +117,8 @@ void formMicroScada::unloaded() {
 }
 
 void formMicroScada::timerResponse_Timer() {
-    // In the background, or while a connection is awaited, no resend is used up.
-    if (!isActiveChild() || ConnectWaitOpen()) return;
+    // In the background, under a dialog, or while a connection is awaited, no resend is used up.
+    if (!WindowTimeRuns(this, isActiveChild(), false)) return;
     logic.responseTimeout();
 }
 

@@ -25,6 +25,7 @@
 #include "util/numtext.h"
 #include "windowbase/editops.h"
 #include "windowbase/fielddrag.h"
+#include "windowbase/textfit.h"
 
 namespace tgx {
 
@@ -84,6 +85,8 @@ formOffLine::formOffLine(ShellHost& shell, OfflineWindow& entry) : ModemForm(she
     labelPreambleGood = Reading(frameDiags, diags, 6, "Preamble Good:", "0");
     labelPreambleTotal = Reading(frameDiags, diags, 7, "Preamble Total:", "0");
     labelXcvrStatus = Reading(frameDiags, diags, 8, "XCVR Status:", "Rx'ing");
+    // Room for the longest status from the start: the one warning the person gets is never cut.
+    GrowToText(labelXcvrStatus, Latin1Text(kTxMayBeKeyedText));
     labelTxTimeout = Reading(frameDiags, diags, 9, "Tx Timeout:", "0 S");
     labelExt1 = Reading(frameDiags, diags, 10, "External I/O 1:", "0.0 V");
     labelExt2 = Reading(frameDiags, diags, 11, "External I/O 2:", "0.0 V");
@@ -245,7 +248,7 @@ void formOffLine::Form_Load(QMdiSubWindow* sub) {
 }
 
 bool formOffLine::portRunUnderWay() const {
-    return pollUnderWay(checkDiagEn->isChecked() && !logic.nvxLink()) || logic.runUnderWay() ||
+    return (checkDiagEn->isChecked() && !logic.nvxLink() && timeRuns()) || logic.runUnderWay() ||
            ModemForm::portRunUnderWay();
 }
 

@@ -222,8 +222,9 @@ class classComm : public QObject {
         bool refused = false;
         // Refused only as the modem may be in its boot loader: the run's own bytes go out in a RunSend.
         bool loaderOnly = false;
-        // The run holds the line and `who` acts for it: its time goes on wherever its window stands.
-        bool actsForHolder() const { return holder && !refused; }
+        // A run holds the line and `who` is in it: the holder itself, or a window it opened for its
+        // run that acts under its hold. Its time goes on wherever its window stands.
+        bool inHoldersRun() const { return holder && !refused; }
     };
     LineAnswer AskLine(const QObject* who, LineAct act) const;
     // The one question: true when the run holding the line refuses what `who` would do; the refusal

@@ -20,6 +20,7 @@
 #include "transfer/formparmsgetcurrent.h"
 #include "windowbase/comboboxes.h"
 #include "windowbase/editops.h"
+#include "windowbase/modemform.h"
 #include "windowbase/shellhost.h"
 
 namespace tgx {
@@ -106,7 +107,7 @@ bool formLinkTst::isActiveChild() const {
 }
 
 bool formLinkTst::timeRuns() const {
-    return loaded_ && TestTimeRuns(isActiveChild(), port_, this, portRunUnderWay());
+    return loaded_ && WindowTimeRuns(this, isActiveChild(), RunHoldsLine(port_, this));
 }
 
 int32_t formLinkTst::blockDelayMs() const {

@@ -20,6 +20,7 @@
 #include "diagnostics/reportfile.h"
 #include "linktests/windowparts.h"
 #include "windowbase/editops.h"
+#include "windowbase/modemform.h"
 #include "windowbase/shellhost.h"
 
 namespace tgx {
@@ -227,7 +228,7 @@ bool formPacketTst::isActiveChild() const {
 }
 
 bool formPacketTst::timeRuns() const {
-    return loaded_ && TestTimeRuns(isActiveChild(), primary_, this, portRunUnderWay());
+    return loaded_ && WindowTimeRuns(this, isActiveChild(), RunHoldsLine(primary_, this));
 }
 
 // ---- load, activation, unload

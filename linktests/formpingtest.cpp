@@ -16,6 +16,7 @@
 #include "linktests/windowparts.h"
 #include "windowbase/editops.h"
 #include "windowbase/fielddrag.h"
+#include "windowbase/modemform.h"
 #include "windowbase/shellhost.h"
 
 namespace tgx {
@@ -97,7 +98,8 @@ bool formPingTest::isActiveChild() const {
 }
 
 bool formPingTest::timeRuns() const {
-    return loaded_ && TestTimeRuns(isActiveChild(), nullptr, this, portRunUnderWay());
+    // A ping holds no modem's line: its run goes on wherever the window stands from Start to its end.
+    return loaded_ && WindowTimeRuns(this, isActiveChild(), portRunUnderWay());
 }
 
 void formPingTest::load() {

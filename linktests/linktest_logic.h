@@ -69,8 +69,8 @@ enum class LinkState : int32_t {
 class LinkHost {
   public:
     virtual ~LinkHost() = default;
-    // The window's time goes on: it is in front, or its run holds the line (`TestTimeRuns`). Blocks go
-    // out, and time-outs and retries count, only then.
+    // The window's time runs (`WindowTimeRuns`): it is in front or its run holds the line, and no
+    // dialog holds it back. Blocks go out, and time-outs and retries count, only then.
     virtual bool timeRuns() const = 0;
     virtual void startResponseTimer(int intervalMs) = 0;
     virtual void stopResponseTimer() = 0;

@@ -53,8 +53,8 @@ class PacketPort {
 class PacketHost {
   public:
     virtual ~PacketHost() = default;
-    // Packets and answers go out only while the window's time goes on: it is in front, or its run
-    // holds the line (`TestTimeRuns`).
+    // Packets and answers go out only while the window's time runs (`WindowTimeRuns`): it is in
+    // front or its run holds the line, and no dialog holds it back.
     virtual bool timeRuns() const = 0;
     // Starting a running timer restarts it, so its next tick is a full tick away.
     virtual void startTimer(PacketTimer timer) = 0;

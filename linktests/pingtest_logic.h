@@ -71,8 +71,9 @@ void SavePingSettings(const PingSettings& s, const std::string& fileName, const 
 class PingHost {
   public:
     virtual ~PingHost() = default;
-    // The window's time goes on: it is in front, or its run is under way (`TestTimeRuns`: the ping's
-    // channel is no modem's line). Blocks go out, and time-outs count, only then.
+    // The window's time runs (`WindowTimeRuns`): it is in front or its run is under way (the ping's
+    // channel is no modem's line), and no dialog holds it back. Blocks go out, and time-outs count,
+    // only then.
     virtual bool timeRuns() const = 0;
     virtual bool loaded() const = 0;
     // intervalMs 0 leaves the transmit timer silent.

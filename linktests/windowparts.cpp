@@ -13,12 +13,6 @@
 
 namespace tgx {
 
-bool TestTimeRuns(bool inFront, const classComm* line, const QObject* window, bool runUnderWay) {
-    if (inFront) return true;
-    if (!line) return runUnderWay;
-    return line->AskLine(window, classComm::LineAct::Set).actsForHolder();
-}
-
 FormRows::FormRows(QWidget* form) : form_(form), grid_(new QGridLayout(form)) {}
 
 QLabel* FormRows::caption(const char* text) {

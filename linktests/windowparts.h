@@ -1,6 +1,5 @@
 // Pieces the link-test windows share: their grid of captions and values, the count field of blocks
-// or packets to send, the timers they restart, when their runs' time goes on, and the time stamp of
-// their reports.
+// or packets to send, the timers they restart, and the time stamp of their reports.
 #pragma once
 
 #include <QString>
@@ -59,7 +58,6 @@ void RestartTimer(QTimer& timer, int intervalMs);
 // a box, and ends by itself. A run on no modem's line (`line` null: a ping over the network, whose
 // channel no other window uses) owns its channel from its start to its end. A window that runs
 // nothing waits for the front.
-bool TestTimeRuns(bool inFront, const classComm* line, const QObject* window, bool runUnderWay);
 
 // "hh:mm:ss" and "MM/dd/yyyy" of now, and both as a report line shows them.
 std::string ReportTime();

@@ -60,6 +60,23 @@ bool ModalLoopOpen() {
     return depth() > 0;
 }
 
+namespace {
+
+const char* const kAsksNothing = "tgxAsksNothing";
+
+}  // namespace
+
+bool DialogOpen() {
+    if (ModalLoopOpen()) return true;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && !modal->property(kAsksNothing).toBool();
+}
+
+void AsksNothing(QWidget* dialog) {
+    if (dialog) dialog->setProperty(kAsksNothing, true);
+}
+
 void SetModalOpenersProbe(std::function<std::vector<const QObject*>()> probe) {
     openersProbe() = std::move(probe);
 }

@@ -27,6 +27,12 @@ class ModalScope {
 
 // True while a message box, file dialog or the connect-wait dialog is open.
 bool ModalLoopOpen();
+// True while any dialog is open over the program: one of those, or a window shown modal without a
+// loop of its own (About, the radio-spec table), unless it asks nothing of the person
+// (`AsksNothing`).
+bool DialogOpen();
+// A modal window that asks nothing and closes by itself (the splash): it holds no window's time.
+void AsksNothing(QWidget* dialog);
 
 // Whose own call a box opens inside: the layers above tell, as each box opens, which windows have a
 // call of their own still running under it (a step, a send, a reply being handled). Only those

@@ -74,11 +74,15 @@ bool formProgCommentID::ReadFields() {
 }
 
 void formProgCommentID::buttonProgShortId_Click() {
-    if (ReadFields() && onPort()) logic.ProgramShortId();
+    asPersonAsked([this] {
+        if (ReadFields() && onPort()) logic.ProgramShortId();
+    });
 }
 
 void formProgCommentID::buttonProgCommentStr_Click() {
-    if (ReadFields() && onPort()) logic.ProgramComment();
+    asPersonAsked([this] {
+        if (ReadFields() && onPort()) logic.ProgramComment();
+    });
 }
 
 void formProgCommentID::UpdateChanges() {

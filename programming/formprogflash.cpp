@@ -146,7 +146,7 @@ void formProgFlash::buttonCancel_Click() {
 // answered, as it does every modem window's; a box another window opened does not, nor does where
 // the window stands.
 void formProgFlash::timerResponse_Timer() {
-    if (gateOpen()) step([this] { logic.onTimer(); });
+    if (timeRuns()) step([this] { logic.onTimer(); });
 }
 
 void formProgFlash::RxRawData(std::string& rxStr) {

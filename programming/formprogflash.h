@@ -69,7 +69,7 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
     void listenToModem() override;
     void deRegisterAll() override;
     bool isActiveChild() const override { return loaded_ && ModemForm::isActiveChild(); }
-    bool runGoesOn() const override { return loaded_ && timeRuns(); }
+    bool runGoesOn() const override { return loaded_ && timeRuns(false); }
     void continueSoon() override;
     void startSettleDelay(int ms) override;
     void setLabelProgram(const std::string& text) override;

@@ -113,7 +113,9 @@ void formProgSN::textDecimalID_Change() {
 }
 
 void formProgSN::buttonInitTalvora_Click() {
-    if (BuildInitCommand() && onPort()) logic.SendInit();
+    asPersonAsked([this] {
+        if (BuildInitCommand() && onPort()) logic.SendInit();
+    });
 }
 
 void formProgSN::checkTest_Click() {

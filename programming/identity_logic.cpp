@@ -76,6 +76,13 @@ bool IdentityLogic::lineReady() {
     return false;
 }
 
+bool IdentityLogic::pressedInFront() {
+    if (host_.isActiveChild()) return true;
+    if (engine_.hasPort())
+        (void)engine_.port().Refuses(dynamic_cast<const QObject*>(&host_), classComm::LineAct::Start);
+    return false;
+}
+
 void IdentityLogic::FetchCurrentParms() {
     engine_.cancel();
     host_.fetchCurrentParms();

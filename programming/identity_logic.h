@@ -81,6 +81,10 @@ class IdentityLogic {
     // again, and a line that will not open (told by the port) or a modem without DSR is told, as
     // the transfer window's OK does. False when nothing may be sent.
     bool lineReady();
+    // A press acts in Idle only with the window in front; one that finds it behind does nothing, but
+    // where a run holding the line took the front from it (its activation refused), the press is told
+    // that run's refusal.
+    bool pressedInFront();
     // The end of the fetch: true when the modem's parameters were taken into the window's record;
     // the window then shows them and, in front, runs its activation again.
     bool UpdateParms(bool parmsWereFound);

@@ -36,7 +36,7 @@ bool ProgCommentIdLogic::ReadFields(double shortIdValue, const std::string& comm
 void ProgCommentIdLogic::ProgramShortId() {
     if (state_ == IdState::Idle) {
         shortIdPending = false;
-        if (!host_.isActiveChild() || !lineReady()) return;
+        if (!pressedInFront() || !lineReady()) return;
         writeAfterBanner(IdState::ProgrammingShortId, [this]() -> std::optional<Request> {
             const int16_t id = idParms.Device0Parms.originAddress;
             // The window's record may be of other firmware than the modem's (a document of it):
@@ -55,7 +55,7 @@ void ProgCommentIdLogic::ProgramShortId() {
 void ProgCommentIdLogic::ProgramComment() {
     if (state_ == IdState::Idle) {
         commentPending = false;
-        if (!host_.isActiveChild() || !lineReady()) return;
+        if (!pressedInFront() || !lineReady()) return;
         // Checked when it goes out: a queued comment may have been replaced by the document's since.
         const std::string refusal = CommentRefusal(idParms.VersionInfo.comment);
         if (!refusal.empty()) {

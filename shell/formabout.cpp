@@ -1,5 +1,6 @@
 #include "shell/formabout.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <cstdio>
 
 #include "editors/registerwindows.h"
+#include "platform/modal.h"
 #include "shell/toolwindows.h"
 #include "shell/version.h"
 
@@ -71,6 +73,11 @@ formAboutMorl* formAboutMorl::Open(QWidget* parent, bool actAsSplash) {
     auto* w = new formAboutMorl(parent, actAsSplash);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowModality(Qt::ApplicationModal);
+    if (actAsSplash) AsksNothing(w);
+    // The window it came from takes the activation back once it goes, as a box's owner does: the
+    // window in front runs its time again.
+    if (QWidget* before = QApplication::activeWindow(); before && !actAsSplash)
+        connect(w, &QObject::destroyed, before, [before] { before->activateWindow(); });
     w->Form_Load();
     w->show();
     return w;

@@ -57,9 +57,13 @@ class TestModeForm : public ModemForm<Host>, public ParmsReceiver {
     // The run's readings wait while a window it opened for itself is open (a calibration, the
     // programming of a result, a settings fetch): that window works on the line for the run, and a
     // reading sent between its requests would be taken for their answer.
-    bool runGoesOn() const override { return Base::timeRuns() && !WindowOpenForRun(Base::shell_, this); }
+    bool runGoesOn() const override { return Base::timeRuns(false) && !WindowOpenForRun(Base::shell_, this); }
     void fetchCurrentParms(CurrentParmsSet parmSet) override {
         FetchCurrentSettings(Base::shell_, this, parmSet, 0);
+    }
+    bool lineHeldByWindowOfRun() const override {
+        const QObject* holder = Base::port_ ? Base::port_->LineOwner() : nullptr;
+        return holder && holder != this && OpenedForRun(holder, this);
     }
     bool parmsRdWrOpen() const override {
         ToolWindow* rdwr = Base::shell_.toolWindow(WindowId::formParmsRdWr);

@@ -39,6 +39,10 @@ void TestModeFrame::activate() {
         if (!protocol_.requestInFlight()) parmsValid = false;
         return;
     }
+    // The front handed on to it (the calibration it opened minimised) starts nothing under that
+    // window's hold: nobody asked, and what it sent would only be refused in a box. Its next
+    // activation once that window has gone goes on.
+    if (host_.lineHeldByWindowOfRun()) return;
     if (options_.checkDsr && !port.GetDSR()) {
         protocol_.stop();
         if (!port.RetryFailureTold()) MsgBox(kTestNoDsrText);

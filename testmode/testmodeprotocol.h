@@ -35,6 +35,9 @@ class TestModeHost : public RequestHost {
     virtual void fetchCurrentParms(CurrentParmsSet parmSet) = 0;
     // The Parms Read/Write window is open (it may be programming the modem).
     virtual bool parmsRdWrOpen() const = 0;
+    // A window the run opened for itself holds the line over it (a calibration keyed over the
+    // production test): the run's own work waits for that window.
+    virtual bool lineHeldByWindowOfRun() const { return false; }
 };
 
 // The states of a test window; which command's reply is awaited.

@@ -87,8 +87,9 @@ void formMemRead::Form_Load(QMdiSubWindow* sub) {
 }
 
 void formMemRead::buttonRead_Click() {
-    if (!onPort()) return;
-    logic.readMemory(static_cast<int32_t>(std::nearbyint(textAddress->NumVal())));
+    asPersonAsked([this] {
+        if (onPort()) logic.readMemory(static_cast<int32_t>(std::nearbyint(textAddress->NumVal())));
+    });
 }
 
 void formMemRead::timerResponse_Timer() {

@@ -32,7 +32,9 @@ class ReadoutForm : public QueryForm {
     QPushButton* buttonClose = nullptr;
 
     void buttonOk_Click() {
-        if (onPort()) startRequest();
+        asPersonAsked([this] {
+            if (onPort()) startRequest();
+        });
     }
     void buttonClose_Click();
     void showText(const std::string& text, bool centred) override;

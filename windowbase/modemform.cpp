@@ -45,7 +45,8 @@ OwnCall::~OwnCall() {
     ownCalls().pop_back();
 }
 
-void WindowWorksOn(classComm& port) {
+void BoxesAskCallsOn(classComm& port) {
+    // Each box asks as it opens, from the first port on.
     static const bool probing = [] {
         SetModalOpenersProbe(CallsUnderWay);
         return true;
@@ -56,9 +57,21 @@ void WindowWorksOn(classComm& port) {
     if (std::find(ports.begin(), ports.end(), &port) == ports.end()) ports.emplace_back(&port);
 }
 
-bool BoxHoldsTimeBack(const QObject* window, const std::function<bool()>& holdsLine) {
+bool RunHoldsLine(const classComm* port, const QObject* window) {
+    if (!port || !window) return false;
+    // Asked as a change of the line's settings: the question that only a run's hold refuses (a change
+    // of the ports is refused by any run on the line as well, a send also by the loader's hold).
+    return port->AskLine(window, classComm::LineAct::Set).inHoldersRun();
+}
+
+bool DialogHoldsTimeBack(const QObject* window, bool runHolds, bool waitsForConnect) {
+    if (waitsForConnect && ConnectWaitOpen()) return true;
     if (ModalOpenInsideCallOf(window)) return true;
-    return ModalLoopOpen() && !holdsLine();
+    return DialogOpen() && !runHolds;
+}
+
+bool WindowTimeRuns(const QObject* window, bool inFront, bool runHolds, bool waitsForConnect) {
+    return (inFront || runHolds) && !DialogHoldsTimeBack(window, runHolds, waitsForConnect);
 }
 
 bool ConnectWaitOpen() {

@@ -1,7 +1,7 @@
-// The base every modem window builds on: the window that talks to a modem on one port object, owns
-// the response and poll timers of its request engine and the gate that lets them act only while the
-// window is in front or its run holds the line; and the tool-window entry that puts a window into the main
-// window's client area while it is loaded.
+// The base every modem window builds on: the window that talks to a modem on one port object and owns
+// the response and poll timers of its request engine, which act only while the window's time runs;
+// the rules of when a window's time runs and when a dialog holds it back, which every window asks;
+// and the tool-window entry that puts a window into the main window's client area while it is loaded.
 #pragma once
 
 #include <QCloseEvent>
@@ -34,9 +34,7 @@ namespace tgx {
 // A copy of a received message: a handler may show a box while the port stores the next message in
 // the same slot.
 std::optional<DmpMessage> StoredDmpMessage(int rxDmpIndex);
-// Timers and the connect-wait dialog: a window's timers act only while it is at the front (or its run
-// holds the line), no connection is being waited for and no box holds its time back (a box shown from
-// inside a send must not let the request's own time-out end it underneath the send).
+// The connect-wait dialog is open: a connection is being made.
 bool ConnectWaitOpen();
 // While one lives, a call of `who`'s own is under way: a box opened inside it holds `who`'s time
 // back (`ModalOpenInsideCallOf`), since its loop would run `who`'s timers underneath the call.
@@ -47,11 +45,23 @@ class OwnCall {
     OwnCall(const OwnCall&) = delete;
     OwnCall& operator=(const OwnCall&) = delete;
 };
-// The ports the windows work on: a box that opens asks them whose call is under way on them.
-void WindowWorksOn(classComm& port);
-// The one rule of a box over a window's time: a box opened inside a call of `window`'s own holds it
-// back; any other box holds back a window that holds nothing, never a run that holds the line.
-bool BoxHoldsTimeBack(const QObject* window, const std::function<bool()>& holdsLine);
+// A box that opens asks `port` whose call is under way on it (`classComm::CallUnderWay`), as it asks
+// the windows' own calls (`OwnCall`): each port a window works on is asked from then on.
+void BoxesAskCallsOn(classComm& port);
+// Whether `window`'s run holds `port`'s line: the window holds it, or acts under the hold of the run
+// that opened it for itself (a step window, a calibration's settings fetch).
+bool RunHoldsLine(const classComm* port, const QObject* window);
+// The one rule of when a dialog holds a window's time back. A dialog opened inside a call of
+// `window`'s own (its step, its send, its handling of a reply) holds it back until answered: a
+// time-out would enter the window again underneath that call. Any other dialog (a box, About, a file
+// dialog, the connection dialog: `DialogOpen`) holds back a window whose run holds nothing, never
+// one whose run holds its line (`runHolds`). And while a connection is being made, no window that
+// waits for it (`waitsForConnect`) counts its time.
+bool DialogHoldsTimeBack(const QObject* window, bool runHolds, bool waitsForConnect = true);
+// The one rule of when a window's time runs (its timers act, its run goes on by itself): in front, or
+// wherever it stands (behind another window, minimised) while its run holds its line, so that the run
+// ends by itself and frees the line; and only while no dialog holds it back (`DialogHoldsTimeBack`).
+bool WindowTimeRuns(const QObject* window, bool inFront, bool runHolds, bool waitsForConnect = true);
 // Whether `sub` is the main window's active child, the window in front; every window asks this one.
 bool IsActiveChild(const ShellHost& shell, const QMdiSubWindow* sub);
 
@@ -61,7 +71,7 @@ template <typename Host>
 class ModemForm : public QWidget, public CommCallbacks, public Host, public LoadedWindow {
   public:
     explicit ModemForm(ShellHost& shell, classComm& port = portPrimary()) : shell_(shell), port_(&port) {
-        WindowWorksOn(port);
+        BoxesAskCallsOn(port);
         timerResponse = new QTimer(this);
         // The waits the windows are given are never cut short: Qt's default timer may end up to 5 %
         // early.
@@ -91,6 +101,16 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
     void actingAsSelf(F&& f) {
         if (!port_) return f();
         const classComm::ActingFor acting(*port_, this);
+        f();
+    }
+
+    // A press of the person's (a button, a key): what it would start on the line, refused while
+    // another run holds the line, is told in a box naming that run each time, however often the run
+    // was told of before.
+    template <typename F>
+    void asPersonAsked(F&& f) {
+        if (!port_) return f();
+        const classComm::UserSend asked(*port_);
         f();
     }
 
@@ -140,12 +160,14 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
     void incrementTestNumber(bool advance) override { shell_.IncrementTestNumber(advance); }
     void closeWindow() override { Unload(); }
     bool isActiveChild() const override { return IsActiveChild(shell_, sub_); }
-    // The window's run works with the modem: at the least, while a request awaits its answer.
+    // The window's run works with the modem: at the least, while a request awaits its answer. A
+    // poll is under way only while the window's time runs: behind another window it waits, and its
+    // next tick finds whatever line the port works on by then.
     virtual bool portRunUnderWay() const { return timerResponse->isActive(); }
-    // A poll that acts only while its window is in front (or its run holds the line) is under way only
-    // then: behind another window it waits, and its next tick finds whatever line the port works on by
-    // then.
-    bool pollUnderWay(bool pollOn) const { return pollOn && timeRuns(); }
+    // The window's time runs (`WindowTimeRuns`): its timers act and its run goes on.
+    bool timeRuns(bool waitsForConnect = true) const {
+        return WindowTimeRuns(this, isActiveChild(), runHoldsLine(), waitsForConnect);
+    }
 
   protected:
     // Registers with the port; the derived Load runs after it.
@@ -173,38 +195,15 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
     virtual void registerWithPort() {
         if (port_) port_->RegisterForDmpData(this, false);
     }
-    // The window's time: its timers act while it is in front, unless its run holds the line (or it
-    // acts for the run that does: a step window the run opened). A run that holds the line goes on
-    // wherever its window stands (behind another, minimised, under a box another window opened), so
-    // that it ends by itself and frees the line; a window that holds nothing waits for the front.
-    // No time-out counts while a connection is being made, nor under a box that holds the window's
-    // time back (`boxHoldsTimeBack`).
-    // A window that says so does not wait for the connection.
-    bool gateOpen(bool waitsForConnect = true) const {
-        return timeRuns() && !(waitsForConnect && ConnectWaitOpen()) && !boxHoldsTimeBack();
-    }
-    bool timeRuns() const { return isActiveChild() || holdsLine(); }
-    // A box opened inside a call of the window's own (its step, its send, its handling of a reply)
-    // holds its time back until answered: a time-out would enter the window again underneath that
-    // call. Any other box waits for its answer over a window that holds nothing, and is no matter to
-    // a run that holds the line.
-    bool boxHoldsTimeBack() const {
-        return BoxHoldsTimeBack(this, [this] { return holdsLine(); });
-    }
-    // A tick of one of the window's timers: `f` runs when the gate is open, as a call of the
-    // window's own.
+    // A tick of one of the window's timers: `f` runs while the window's time runs, as a call of the
+    // window's own. A window that says so does not wait for a connection being made.
     template <typename F>
     void onTime(F&& f, bool waitsForConnect = true) {
-        if (!gateOpen(waitsForConnect)) return;
+        if (!timeRuns(waitsForConnect)) return;
         const OwnCall own(this);
         f();
     }
-    // The window's run holds its line, or the window acts on it for the run that does.
-    bool holdsLine() const {
-        if (!port_ || !loaded_) return false;
-        const classComm::LineAnswer answer = port_->AskLine(this, classComm::LineAct::Set);
-        return answer.actsForHolder();
-    }
+    bool runHoldsLine() const { return loaded_ && RunHoldsLine(port_, this); }
     // A tick of the poll timer: a polling window hands it to its engine (after its gate).
     virtual void timerTick_Timer() {}
     // Unload: before the window leaves the port, and after.

@@ -106,6 +106,19 @@ TEST_F(DiagWindowsTest, OfflineWindowReadsTheLocalModemAndPollsIt) {
     EXPECT_EQ(boxTexts(), "");
 }
 
+// Each status the window may show stands whole, the longest the one warning of a transmitter that
+// may be keyed: the label was laid out for "Rx'ing".
+TEST_F(DiagWindowsTest, OfflineStatusShowsEachOfItsTextsWhole) {
+    openOffline();
+    for (const char* status : {"Rx'ing", "Tx'ing", "Tx Failed", kTxMayBeKeyedText}) {
+        offline()->setXcvrStatus(status);
+        settle();
+        QLabel* label = offline()->labelXcvrStatus;
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << status;
+    }
+}
+
 // A double click on the local ID drags it off to another window's field.
 TEST_F(DiagWindowsTest, OfflineLocalIdDragsOnADoubleClick) {
     openOffline();

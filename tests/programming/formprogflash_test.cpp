@@ -80,6 +80,33 @@ class FlashWindowTest : public QueryTest {
     SimBootLoader loader{modem};
 };
 
+// The flash window before its OK and after its run: brought to the front it changes nothing on the
+// line (no rate, handshake or RTS of the loader's), as another window's fetch may be under way there.
+TEST_F(FlashWindowTest, AnIdleFlashWindowInFrontLeavesTheLineAlone) {
+    main->RunCommand("menuProgramReadBootCodeVer");
+    ASSERT_TRUE(flash() && flash()->loaded());
+    for (const bool afterARun : {false, true}) {
+        SCOPED_TRACE(afterARun ? "after a run" : "before its OK");
+        if (afterARun) {
+            flash()->buttonOk_Click();
+            runToIdle();
+            ASSERT_EQ(flash()->logic.flashState(), FlashState::Idle) << boxTexts();
+        }
+        // A window whose activation puts the device-management line back.
+        main->RunCommand("menuEditListInfo");
+        ASSERT_NE(main->mdiArea()->activeSubWindow()->widget(), flash());
+        const int rate = portPrimary().GetWorkingBaudRate();
+        serialPrimary->settingsApplied.clear();
+        serialPrimary->lineEvents.clear();
+        tool(WindowId::formProgFlash)->focus();
+        ASSERT_EQ(main->mdiArea()->activeSubWindow()->widget(), flash());
+        settle();
+        EXPECT_EQ(portPrimary().GetWorkingBaudRate(), rate);
+        EXPECT_TRUE(serialPrimary->settingsApplied.empty());
+        EXPECT_EQ(testing::PrintToString(serialPrimary->lineEvents), "{}");
+    }
+}
+
 TEST_F(FlashWindowTest, ProgramFirmwareKeepsTheModemsParameters) {
     RadioParms record = ModemRecord();
     record.Device0Parms.extendedTxTurnOn = 6;

@@ -14,6 +14,7 @@
 #include "benchtest/formusertest.h"
 #include "diagnostics/formoffline.h"
 #include "flash_shell_fixture.h"
+#include "programming/formprogcommentid.h"
 #include "simmodem/benchwindows.h"
 #include "simmodem/diagnostics.h"
 #include "terminals/formhextext.h"
@@ -63,7 +64,23 @@ class WatchedPort : public PowerDsrPort {
 };
 
 enum class Owner { Flash, Sequence, Keyed };
-enum class Road { Opening, Activation, LateRegistration, Press, Timer, MinimiseOwner, EditProgram, PortTest };
+enum class Road {
+    Opening,
+    Activation,
+    LateRegistration,
+    Press,
+    Timer,
+    MinimiseOwner,
+    EditProgram,
+    PortTest,
+    // A person's press in a window opened before the run: told in its box each time.
+    CommentIdPress,
+    ListRequestOk,
+};
+
+bool PersonAsks(Road r) {
+    return r == Road::CommentIdPress || r == Road::ListRequestOk || r == Road::EditProgram;
+}
 
 struct Case {
     Owner owner;
@@ -100,6 +117,10 @@ const char* Name(Road r) {
             return "EditProgram";
         case Road::PortTest:
             return "PortTest";
+        case Road::CommentIdPress:
+            return "CommentIdPress";
+        case Road::ListRequestOk:
+            return "ListRequestOk";
     }
     return "";
 }
@@ -133,6 +154,7 @@ class LineOwnerFixture : public FlashShellTest {
     formParmsRdWr* transfer() { return window<ParmsRdWrWindow>(WindowId::formParmsRdWr); }
     formListRequest* listInfo() { return window<ListRequestWindow>(WindowId::formListRequest); }
     formHexText* terminal() { return window<TerminalWindow>(WindowId::terminalTextPrimary); }
+    formProgCommentID* commentId() { return window<ProgCommentIdWindow>(WindowId::formProgCommentID); }
     QMdiSubWindow* subOf(const QWidget* w) {
         return w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr;
     }
@@ -182,6 +204,18 @@ class LineOwnerFixture : public FlashShellTest {
                 });
                 modem.prefer("diagnostics");
             } break;
+            case Road::CommentIdPress:
+                main->RunCommand("menuEditProgCommentID");
+                ASSERT_TRUE(commentId());
+                awaitSettled([&] {
+                    return commentId()->logic.parmsFetched() &&
+                           commentId()->logic.requestState() == IdState::Idle;
+                });
+                break;
+            case Road::ListRequestOk:
+                main->RunCommand("menuEditListInfo");
+                ASSERT_TRUE(listInfo());
+                break;
             case Road::Opening:
             case Road::EditProgram:
                 break;
@@ -297,6 +331,17 @@ class LineOwnerFixture : public FlashShellTest {
             case Road::EditProgram:
                 main->RunCommand("menuEditProgram");
                 break;
+            case Road::CommentIdPress:
+            case Road::ListRequestOk:
+                // Brought forward first: what its activation does is another road's row.
+                tool(road == Road::CommentIdPress ? WindowId::formProgCommentID : WindowId::formListRequest)
+                    ->focus();
+                boxes.clear();
+                if (road == Road::CommentIdPress)
+                    commentId()->buttonProgCommentStr->click();
+                else
+                    listInfo()->buttonOk->click();
+                break;
             case Road::PortTest:
                 // Its opening sets both ports' lines; a line ticked afterwards sets it again. Neither
                 // is told: what a window would set is refused without a box.
@@ -336,7 +381,7 @@ TEST_P(LineOwnerTest, AnotherWindowIsToldOnceAndNothingOfItsReachesTheLine) {
     ASSERT_NO_FATAL_FAILURE(takeRoad(c.road));
     const std::string told = BoxTexts(boxes);
     EXPECT_LE(boxes.shown().size(), 1u) << told;
-    if (!told.empty()) {
+    if (!told.empty() || PersonAsks(c.road)) {
         EXPECT_EQ(told, "Must close " + caption + " before performing this operation.|");
     }
     for (const QObject* sender : watched->senders)
@@ -366,7 +411,8 @@ std::vector<Case> AllCases() {
             // The keyed user test is itself the window whose timer comes at the line in the other rows.
             if (!(o == Owner::Keyed && r == Road::Timer)) cases.push_back({o, r});
     for (Owner o : {Owner::Flash, Owner::Sequence, Owner::Keyed})
-        for (Road r : {Road::EditProgram, Road::PortTest}) cases.push_back({o, r});
+        for (Road r : {Road::EditProgram, Road::PortTest, Road::CommentIdPress, Road::ListRequestOk})
+            cases.push_back({o, r});
     return cases;
 }
 

@@ -462,7 +462,8 @@ TEST_F(SwapPtyTest, AFlashOpenedOverAKeyedCalibrationLeavesItsLine) {
 
 // A power calibration keyed holds the line: the user's Edit > Program is refused naming it (the modem
 // hears no COMMENT, no save, no reset), and Offline Diagnostics opened over it is no window of the
-// calibration's, so its settings fetch reaches nothing. The transmitter stays keyed throughout.
+// calibration's, so its settings fetch reaches nothing, and its Close closes it. The transmitter
+// stays keyed throughout.
 TEST_F(SwapPtyTest, UnderAKeyedCalibrationAnotherWindowsFetchAndEditProgramReachNothing) {
     ASSERT_NO_FATAL_FAILURE(StartPowerCalibration(*this));
     boxes.clear();
@@ -487,7 +488,14 @@ TEST_F(SwapPtyTest, UnderAKeyedCalibrationAnotherWindowsFetchAndEditProgramReach
          {"COMMENT", "DEV00SAVE", "NOVSAVE", "XSTATIONRESET", "STATIONRESET", "DEV00NOVPARD", "TXOFF"})
         EXPECT_FALSE(heardSince(heard, word)) << word << " reached the modem: " << after;
     EXPECT_TRUE(keyed());
-    main->windows().get(WindowId::formOffLine)->unload();
+    // Idle, the window closes at its Close: it changed nothing in the modem, and the reset that
+    // ends a test would only be refused.
+    boxes.clear();
+    offline->buttonClose->click();
+    EXPECT_TRUE(waitFor([&] { return !main->windows().get(WindowId::formOffLine)->loaded(); })) << boxTexts();
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_FALSE(heardSince(heard, "STATIONRESET"));
+    EXPECT_TRUE(keyed());
     ASSERT_NO_FATAL_FAILURE(EndPowerCalibration(*this));
 }
 
@@ -531,6 +539,55 @@ TEST_F(SwapPtyTest, TheRefusalNamesTheRunHoldingTheTransmitter) {
     ASSERT_TRUE(waitFor([&] { return !main->windows().get(WindowId::formProdTest)->loaded(); }));
     EXPECT_TRUE(waitFor([&] { return !keyed(); })) << "the production test left the transmitter keyed";
     firmwareFileName = firmwareBefore;
+}
+
+}  // namespace tgx::test
+
+namespace tgx::test {
+
+// A keyed power calibration minimised hands the front to the window beneath it (the production test
+// whose F8 opened it, or a window the user opened before): the calibration's run goes on keyed where
+// it stands, and nobody is told of a refusal no one asked for.
+TEST_F(SwapPtyTest, MinimisingAKeyedCalibrationTellsNothing) {
+    for (const bool overProduction : {true, false}) {
+        SCOPED_TRACE(overProduction ? "over the production test" : "over Offline Diagnostics");
+        formProdTest* prod = nullptr;
+        if (overProduction) {
+            productionFlag = true;
+            main->ApplyMenuGating();
+            main->RunCommand("menuTestSelect");
+            prod = form<ProdTestWindow>(WindowId::formProdTest);
+            ASSERT_NE(prod, nullptr);
+            ASSERT_TRUE(waitFor([&] {
+                return one.group<TestModeCommands>()->testMode && prod->engine.protocol.idle() &&
+                       one.pendingReplies() == 0;
+            }));
+            prod->Form_KeyDown(kKeyF8, 0);
+            ASSERT_NO_FATAL_FAILURE(KeyPowerCalibration(*this));
+        } else {
+            main->RunCommand("menuUtilsOffLineDiags");
+            formOffLine* offline = form<OfflineWindow>(WindowId::formOffLine);
+            ASSERT_TRUE(offline && offline->loaded());
+            ASSERT_TRUE(waitFor(
+                [&] { return offline->logic.requestState() == kOffIdle && one.pendingReplies() == 0; }));
+            ASSERT_NO_FATAL_FAILURE(StartPowerCalibration(*this));
+        }
+        formProgPwr* power = Power(*this);
+        boxes.clear();
+        const size_t heard = one.commands.size();
+        qobject_cast<QMdiSubWindow*>(power->parentWidget())->showMinimized();
+        ASSERT_TRUE(waitFor([&] { return one.commands.size() > heard + 2 && one.pendingReplies() == 0; }));
+        EXPECT_EQ(boxTexts(), "");
+        EXPECT_TRUE(keyed());
+        qobject_cast<QMdiSubWindow*>(power->parentWidget())->showNormal();
+        ASSERT_NO_FATAL_FAILURE(EndPowerCalibration(*this));
+        if (prod) {
+            prod->buttonClose_Click();
+            ASSERT_TRUE(waitFor([&] { return !main->windows().get(WindowId::formProdTest)->loaded(); }));
+        } else {
+            main->windows().get(WindowId::formOffLine)->unload();
+        }
+    }
 }
 
 }  // namespace tgx::test
