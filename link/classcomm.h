@@ -144,6 +144,9 @@ class classComm : public QObject {
     // The most bytes a device-management frame now arriving can still take before it is whole; 0
     // when none is under way (nor can be: the NVX text link's lines are whole messages).
     size_t DmpFrameStillToCome() const;
+    // How many device-management frames have begun arriving: a frame under way is the one seen
+    // under way before only while this stays.
+    uint64_t DmpFramesBegun() const;
     // When bytes last arrived on the link the port works on (monotonic seconds; 0 before any).
     double LastReceivedAt() const { return lastReceivedAt_; }
     // How long `bytes` take to arrive over the link the port works on: at the serial line's rate;

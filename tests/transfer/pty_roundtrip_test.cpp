@@ -254,8 +254,10 @@ TEST_F(PtyTransferTest, ProductionWritesGoOnlyToTheModemTheirRecordWasReadFrom) 
 // A modem that listens at 1200 baud, programmed from the window: its setup port is programmed to
 // 9600 baud, and the port moves there behind the reset, but only once the reset has crossed the
 // line at 1200, where the modem still reads it. A strict modem drops whatever arrives at another
-// rate than its own. The port's clock stands for the wire: it stands still while the modem has
-// bytes on the terminal it has not read, however long a busy machine keeps it from them.
+// rate than its own, and counts as garbled the bytes still on the wire when the rate changed: this
+// one acknowledges the reset as soon as it reads it, before the reset's line time has passed. The
+// port's clock stands for the wire: it stands still while the modem has bytes on the terminal it
+// has not read, however long a busy machine keeps it from them.
 TEST_F(PtyTransferTest, ProgramAt1200ResetsTheModemAt1200) {
     const auto steady = [] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
