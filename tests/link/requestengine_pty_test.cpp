@@ -286,9 +286,10 @@ TEST_F(EnginePtyTest, ARequestToTheModemOnTheLineFailsInItsOwnTimeWhileOthersTal
 }
 
 // A long reply crossing the line: the time-out finds its frame under way and waits while its bytes
-// keep coming, in a UART's batches at the line's rate, for longer than the interval. A gap of half a
-// second ends the wait, and so does a stream that never ends (unit 2's frames back to back) once the
-// frame under way at the time-out has ended.
+// keep coming, in a UART's batches at the line's rate, for longer than the interval. Bytes slower
+// than the line are waited for no longer than the most the frame's head lets it hold takes at the
+// line's rate; a gap of half a second ends the wait, and so does a stream that never ends (unit 2's
+// frames back to back) once the frame under way at the time-out has ended.
 TEST_F(EnginePtyTest, AReplyWhoseBytesKeepComingIsWaitedFor) {
     const std::string reply = MessDmp("001:" + std::string(1000, 'x') + "\r", 1, kTextOpcode, 0);
     const auto wholeLine = [] {
@@ -319,6 +320,24 @@ TEST_F(EnginePtyTest, AReplyWhoseBytesKeepComingIsWaitedFor) {
         EXPECT_EQ(sends, 1);
         EXPECT_EQ(count(events, RequestEvent::Resent), 0);
         EXPECT_GT(count(events, RequestEvent::Waiting), 0) << "the time-out found the reply under way";
+    }
+    {
+        SCOPED_TRACE("slower than the line, past what its head says it can hold");
+        // 800 of the 960 bytes a second at 9600 baud: the rest of the frame takes longer than the
+        // most its head lets it hold takes at the line's rate, so the wait ends first.
+        sends = 0;
+        const std::vector<Arrival> arrivals = slowly(reply, 0);
+        const std::vector<Timed> events = run(toUnit(1, wholeLine()), arrivals, 10.0, true);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().event, RequestEvent::Resent);
+        EXPECT_EQ(sends, 2);
+        EXPECT_LE(
+            events.back().at,
+            1.5 + (port->MsToArrive(kMaxDmpData + 3 + kArrivalGapBytes) + kArrivalSlackMs) / 1000.0 + 0.001);
+        EXPECT_LT(events.back().at, arrivals.back().at);
+        engine.cancel();
+        arrive(std::string("\x04\x00", 2));
+        now += 10.0;
     }
     {
         SCOPED_TRACE("a gap halfway");
