@@ -289,6 +289,9 @@ class classComm : public QObject {
     bool GetDTR() const;
     double GetTxBytes() const;
     double GetRxBytes() const;
+    // Bytes a send handed the port that it holds back for the line (behind a change of its rate, or
+    // waiting for room in the output): on their way, though not yet written.
+    size_t HeldOutputBytes() const { return txQueue_.size(); }
     double GetFramingErrors() const;
     double GetDribbleBytes() const;
     bool ClearCommStats();

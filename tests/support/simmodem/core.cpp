@@ -390,6 +390,8 @@ bool SimModem::openPty() {
             if (n > 0) {
                 if (checkPtyBaud) watchWire();
                 if (checkPtyBaud && lineBaud() != baud) {
+                    // Read off the line all the same: taken, though nothing could be made of it.
+                    bytesIn += static_cast<uint64_t>(n);
                     garbledBytes += static_cast<uint64_t>(n);
                 } else {
                     if (checkPtyBaud) onWire(static_cast<size_t>(n));
