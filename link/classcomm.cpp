@@ -1,5 +1,7 @@
 #include "link/classcomm.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <cmath>
 
@@ -378,6 +380,11 @@ void classComm::buildDmpBaudList() {
 
 int32_t classComm::FindNextDmpBaud() {
     if (simulatedDmpProtocol_ || !onSerial()) return 0;
+    // From the rate the port is at: a run may have moved it since the search last stepped (after a
+    // modem's reset), and a step from where the search left off would try a rate again, or this one.
+    if (const auto at = std::find(dmpBaudList_.begin(), dmpBaudList_.end(), dmpBaudRate);
+        at != dmpBaudList_.end())
+        dmpBaudIndex_ = static_cast<int>(at - dmpBaudList_.begin());
     dmpBaudIndex_ = (dmpBaudIndex_ + 1) % 3;
     SetDmpBaudRate(dmpBaudList_[dmpBaudIndex_]);
     return dmpBaudIndex_ != 0 ? dmpBaudRate : 0;

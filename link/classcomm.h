@@ -144,6 +144,9 @@ class classComm : public QObject {
     // The most bytes a device-management frame now arriving can still take before it is whole; 0
     // when none is under way (nor can be: the NVX text link's lines are whole messages).
     size_t DmpFrameStillToCome() const;
+    // How many device-management frames have begun arriving: a frame under way is the one seen
+    // under way before only while this stays.
+    uint64_t DmpFramesBegun() const;
     // When bytes last arrived on the link the port works on (monotonic seconds; 0 before any).
     double LastReceivedAt() const { return lastReceivedAt_; }
     // How long `bytes` take to arrive over the link the port works on: at the serial line's rate;
@@ -287,6 +290,9 @@ class classComm : public QObject {
     bool GetDTR() const;
     double GetTxBytes() const;
     double GetRxBytes() const;
+    // Bytes a send handed the port that it holds back for the line (behind a change of its rate, or
+    // waiting for room in the output): on their way, though not yet written.
+    size_t HeldOutputBytes() const { return txQueue_.size(); }
     double GetFramingErrors() const;
     double GetDribbleBytes() const;
     bool ClearCommStats();

@@ -138,6 +138,10 @@ size_t classComm::DmpFrameStillToCome() const {
     return dmpDecoder_->mostStillToCome();
 }
 
+uint64_t classComm::DmpFramesBegun() const {
+    return dmpDecoder_ ? dmpDecoder_->framesBegun() : 0;
+}
+
 bool classComm::feedsDecoder(List list) {
     if (!anyAlive(list)) {
         decoderBehind_[list] = true;

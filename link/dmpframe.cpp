@@ -109,6 +109,7 @@ DecodeResult DmpDecoder::feed(std::string_view chunk) {
         switch (state_) {
             case 0:
                 if (v == kSoh) {
+                    ++framesBegun_;
                     check_ = 1;
                     subAddress_ = -1;
                     opCode_ = -1;

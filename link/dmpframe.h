@@ -3,6 +3,7 @@
 // XOR check character. Data holding an EOT travels in a transparent frame with DLE escapes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,9 @@ class DmpDecoder {
     // The most bytes the frame in progress can still take before it ends (all of its data yet to
     // come escaped where that is still possible); 0 between frames.
     size_t mostStillToCome() const;
+    // How many frames have begun (an SOH between frames): a frame under way at one moment is the
+    // same frame at another only while this stays.
+    uint64_t framesBegun() const { return framesBegun_; }
 
     const MessageRing<DmpMessage>& ring() const { return ring_; }
 
@@ -56,6 +60,7 @@ class DmpDecoder {
 
     MessageRing<DmpMessage> ring_;
     int state_ = 0;
+    uint64_t framesBegun_ = 0;
     int check_ = 0;
     bool transparent_ = false;
     int subAddress_ = 0;

@@ -232,24 +232,24 @@ RequestEvent RequestEngine::onMessage(const DmpMessage& message) {
     ReplyVerdict verdict = request_.reply(message, collected_);
     if (verdict == ReplyVerdict::Complete && IsTextReply(message) && message.unitAddress >= 0)
         answeredFrom_ = message.unitAddress;
-    // Another unit's words the test kept (a parser passes them over as it looks for the reply) are
-    // no progress of the reply: on a line where others never fall quiet they would hold the
-    // request up for ever.
-    if (verdict == ReplyVerdict::Partial && !fromAwaitedUnit(message)) verdict = ReplyVerdict::Collecting;
-    if (verdict == ReplyVerdict::Partial && awaitedUnit_ <= 0) {
-        // The modem on the line answers from its own address, which the request does not know:
-        // its piece cannot be told from another unit's words, and restarts the interval only
-        // within the attempt's bound.
-        receivedAtWait_ = port_ ? port_->GetRxBytes() : 0;
-        armWithinAttempt(intervalMs());
-        return RequestEvent::None;
-    }
+    // Only a piece from the unit that answers is progress of the reply: another unit's words the
+    // test kept (a parser passing them over as it looks for the reply) extend nothing, or on a line
+    // where others never fall quiet they would hold the request up for ever.
+    if (verdict == ReplyVerdict::Partial && !fromReplyingUnit(message)) verdict = ReplyVerdict::Collecting;
     return take(verdict);
 }
 
-bool RequestEngine::fromAwaitedUnit(const DmpMessage& message) const {
+bool RequestEngine::fromReplyingUnit(const DmpMessage& message) const {
     // A one-character answer carries no address.
-    return awaitedUnit_ <= 0 || message.unitAddress < 0 || message.unitAddress == awaitedUnit_;
+    if (message.unitAddress < 0) return true;
+    if (awaitedUnit_ > 0) return message.unitAddress == awaitedUnit_;
+    if (awaitedUnit_ < 0) return true;  // a bare line, or a command whose address was not noted
+    // The modem on the line answers from its own address: the one the request names, else the one
+    // its last answer on this engine came from. Before either is known, no piece of its text can be
+    // told from another unit's words.
+    const std::vector<double>& units = request_.answeringUnits;
+    if (!units.empty()) return std::find(units.begin(), units.end(), message.unitAddress) != units.end();
+    return answeredFrom_ >= 0 && message.unitAddress == answeredFrom_;
 }
 
 bool RequestEngine::fromAnsweringUnit(const DmpMessage& message) const {
@@ -324,43 +324,42 @@ RequestEvent RequestEngine::onTimeout() {
 
 void RequestEngine::arm() {
     receivedAtWait_ = port_ ? port_->GetRxBytes() : 0;
-    attemptEndsAt_ = platform::MonotonicSeconds() + (intervalMs() + frameAllowanceMs()) / 1000.0;
+    arrival_ = {};
     host_.startResponseTimer(intervalMs());
-}
-
-void RequestEngine::armWithinAttempt(int ms) {
-    host_.startResponseTimer(std::min(ms, detail::MsUntil(attemptEndsAt_, platform::MonotonicSeconds())));
 }
 
 // A network hands a frame up whole: what is under way there has no line time, only the network's
 // delays, which one interval covers.
-int RequestEngine::frameAllowanceMs() const {
-    const int lineMs = port_ ? port_->MsToArrive(kMostDmpFrameBytes) : 0;
-    return lineMs > 0 ? lineMs + kArrivalSlackMs : intervalMs();
-}
-
-int RequestEngine::gapAllowanceMs() const {
-    const int lineMs = port_ ? port_->MsToArrive(kArrivalGapBytes) : 0;
+int RequestEngine::arrivalAllowanceMs(size_t bytes) const {
+    const int lineMs = port_ ? port_->MsToArrive(bytes) : 0;
     return lineMs > 0 ? lineMs + kArrivalSlackMs : intervalMs();
 }
 
 // Only a frame can be the reply: the raw text of a boot loader is handed up as it arrives, and
-// bytes that completed a message were the window's to take or pass over.
+// bytes that completed a message were the window's to take or pass over. The frame found under way
+// is the only one waited for: once it has ended, whatever it was, the time-out stands, and the
+// frames behind it (another unit's talk on a line that never falls quiet) hold nothing up.
 bool RequestEngine::waitOnArrivingReply() {
     if (!busy() || !port_ || !request_.reply) return false;
     const double now = platform::MonotonicSeconds();
-    if (now >= attemptEndsAt_) return false;
-    // Only a rise is something arriving: the count falls back to nothing when the port closes or
-    // its statistics are cleared.
-    const double received = port_->GetRxBytes();
-    if (received <= receivedAtWait_ || port_->DmpFrameStillToCome() == 0) return false;
-    // More than a frame holds is a stream, not the rest of one reply.
-    if (received - receivedAtWait_ > static_cast<double>(kMostDmpFrameBytes)) return false;
-    const double gap = gapAllowanceMs() / 1000.0;
+    const size_t stillToCome = port_->DmpFrameStillToCome();
+    if (stillToCome == 0) return false;
+    if (!arrival_.underWay) {
+        // Only a rise is something arriving: the count falls back to nothing when the port closes
+        // or its statistics are cleared.
+        if (port_->GetRxBytes() <= receivedAtWait_) return false;
+        // What its head says it can still hold, at the line's rate, and a few byte times.
+        arrival_ = {true, port_->DmpFramesBegun(),
+                    now + arrivalAllowanceMs(stillToCome + kArrivalGapBytes) / 1000.0};
+    } else if (port_->DmpFramesBegun() != arrival_.frame) {
+        return false;
+    }
+    if (now >= arrival_.endsAt) return false;
+    const double gap = arrivalAllowanceMs(kArrivalGapBytes) / 1000.0;
     const double last = port_->LastReceivedAt();
     if (now - last > gap) return false;
-    // Look again once the gap would have gone on too long, never past the attempt's bound.
-    host_.startResponseTimer(detail::MsUntil(std::min(last + gap, attemptEndsAt_), now));
+    // Look again once the gap would have gone on too long, never past the frame's own time.
+    host_.startResponseTimer(detail::MsUntil(std::min(last + gap, arrival_.endsAt), now));
     return true;
 }
 

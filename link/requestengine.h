@@ -59,8 +59,10 @@ using ReplyTest = std::function<ReplyVerdict(const DmpMessage& message, std::str
 // A text reply (opcode "s" or "t") read by a parser of the pending-reply kind: the parser takes the
 // collected text and returns what is still to be completed, empty once the reply was taken. Each
 // piece of the awaited unit's restarts the time-out; another unit's words the parser passes over
-// leave it running with the time it has left. A request to the modem on the line (unit 0) cannot
-// tell its words from another unit's: a piece restarts its interval only within the attempt's bound.
+// leave it running with the time it has left. A request to the modem on the line (unit 0) takes a
+// piece as progress only from the unit that modem answers as (`Request::answeringUnits`, else the
+// unit of the last answer on the engine); before that is known, every piece leaves the time-out
+// running.
 ReplyTest ParsedTextReply(std::function<std::string(const std::string& collected)> parser);
 // A write confirmed when the collected text replies hold `token`; other text waits for the rest with
 // the time left.
@@ -195,15 +197,16 @@ class RequestEngine {
     RequestEvent onTimeout();
     // A time-out that finds a frame under way, begun or carried on since the wait began, may be
     // finding a long reply at a slow rate: a resend now would cross it and every later reply would
-    // answer the request before its own. The wait goes on (true) while that frame's bytes keep
-    // coming: a gap of more than kArrivalGapBytes byte times (and kArrivalSlackMs; one interval on
-    // a network), or more bytes since the wait began than a frame holds, ends it. Every attempt is
-    // bounded whatever arrives: it waits at most its interval and what the longest frame takes at
-    // the link's rate (one more interval on a network), so that on a line that never falls quiet
-    // (other units talking, a stream of frames) the request is resent and fails at its last
-    // time-out as on a silent one. Bytes that end no frame (noise) and messages the window passes
-    // over hold no request up. onTimeout and resendAs ask this themselves; a window that resends by
-    // running its operation again asks it first.
+    // answer the request before its own. The wait goes on (true) for that frame alone, for what its
+    // head says it can still hold at the line's rate and kArrivalGapBytes byte times more (one
+    // interval on a network), while its bytes keep coming: a gap of more than kArrivalGapBytes byte
+    // times (and kArrivalSlackMs) ends it, and so does its end. A frame that arrived whole and was
+    // not the reply ends nothing and extends nothing, so that on a line that never falls quiet
+    // (other units talking, a stream of frames) the request is resent and fails at its last time-out
+    // as on a silent one, each attempt no longer than its interval and the line time of the one
+    // frame under way at its time-out. Bytes that end no frame (noise) and messages the window
+    // passes over hold no request up. onTimeout and resendAs ask this themselves; a window that
+    // resends by running its operation again asks it first.
     bool waitOnArrivingReply();
     // Drops the request in flight; its time-out stops.
     void cancel();
@@ -258,18 +261,16 @@ class RequestEngine {
     void lineLost();
     RequestEvent resend(bool counted);
     RequestEvent take(ReplyVerdict verdict);
-    // The message comes from the unit the request was addressed to, or may (the modem on the line).
-    bool fromAwaitedUnit(const DmpMessage& message) const;
+    // A text message's piece of a reply counts as the reply under way: it comes from the unit the
+    // request was addressed to, or, to the modem on the line, from the unit that modem answers as.
+    bool fromReplyingUnit(const DmpMessage& message) const;
     // A text message to a request for the modem on the line comes from a unit that answers it.
     bool fromAnsweringUnit(const DmpMessage& message) const;
-    // Starts an attempt's wait for the reply: one full interval, within the attempt's bound.
+    // Starts an attempt's wait for the reply: one full interval.
     void arm();
-    // Starts the response timer for `ms`, or for what is left of the attempt where that is less.
-    void armWithinAttempt(int ms);
-    // What one attempt may wait beyond its interval for a frame under way, and the longest gap in a
-    // frame's bytes (milliseconds): at the serial line's rate; one interval on a network.
-    int frameAllowanceMs() const;
-    int gapAllowanceMs() const;
+    // What `bytes` take to arrive at the serial line's rate and kArrivalSlackMs (milliseconds); one
+    // interval on a network.
+    int arrivalAllowanceMs(size_t bytes) const;
 
     RequestHost& host_;
     QPointer<classComm> port_;
@@ -287,8 +288,14 @@ class RequestEngine {
     // The port's received-byte count when the wait began (or the last piece of the reply was
     // taken): a frame under way at the time-out is something arriving only when bytes came since.
     double receivedAtWait_ = 0;
-    // When the attempt in flight stops waiting, whatever arrives (monotonic seconds).
-    double attemptEndsAt_ = 0;
+    // The frame a time-out found under way, which the wait follows until it ends or has had its
+    // own line time (monotonic seconds).
+    struct Arrival {
+        bool underWay = false;
+        uint64_t frame = 0;
+        double endsAt = 0;
+    };
+    Arrival arrival_;
     std::function<void()> poll_;
     // Every begin and end of a request moves it on: a send that returns to another generation finds
     // its request ended or replaced underneath it.

@@ -266,6 +266,9 @@ bool TermiosSerialPort::open() {
     }
     setRts(rts_);
     setDtr(dtr_);
+    // What the system kept for the line while no one had it open (bytes that came while a terminal
+    // was closed, old replies, a half-sent write) belongs to no window that opens it now.
+    ::tcflush(fd_, TCIOFLUSH);
     input_.clear();
     pending_.clear();
     const int lines = modemLines();

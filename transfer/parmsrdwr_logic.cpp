@@ -692,9 +692,8 @@ bool ParmsRdWrLogic::sendWrite(classComm& port, TransferState state) {
             const bool extended =
                 SupportsXStationReset(t.VersionInfo, IsNvxLink(port)) && parmMode != Mode::TalvoraReset;
             retryLimit_ = extended ? kXResetRestartLimit : kResetRestartLimit;
-            // At the rate the modem listens at: it moves to the rate just programmed only once it
-            // has taken the reset (followProgrammedRate), so a send it did not acknowledge goes
-            // again where it still listens.
+            // At the rate the modem listens at: it moves to the rate just programmed once it has
+            // taken the reset, and a resend goes where it may then listen (resetAtOtherRate).
             return SendDmpCommand(port, extended ? "XSTATIONRESET 00" : "STATIONRESET", dstID, kTextOpcode);
         }
         default:
@@ -737,6 +736,8 @@ Request ParmsRdWrLogic::writeRequest(TransferState state) {
             } else {
                 r.reply = OpcodeReply(kAck);
                 r.baudSearch = true;
+                resetFromRate_ = port().dmpBaudRate;
+                r.beforeResend = [this] { resetAtOtherRate(); };
             }
             // A reset the line went away under is no reset: the modem keeps what it saved, unreset.
             r.lossIsFailure = true;
@@ -901,14 +902,37 @@ void ParmsRdWrLogic::ResetModem() {
 // just programmed: the port follows it there before its restart message comes. The port holds the
 // change until what it wrote at the old rate has crossed the line.
 void ParmsRdWrLogic::followProgrammedRate() {
+    if (const int32_t rate = programmedRate()) moveDmpRate(rate);
+}
+
+int32_t ParmsRdWrLogic::programmedRate() const {
     const bool movesPort = (parmMode >= Mode::Copy && parmMode <= Mode::Program) ||
                            (parmMode >= Mode::CopyCurrentProduction && parmMode <= Mode::Last);
-    if (!movesPort) return;
+    if (!movesPort) return 0;
+    return transferParms_.Device2Parms.port.dteBaudRate == kDteCode19200 ? 19200 : 9600;
+}
+
+void ParmsRdWrLogic::moveDmpRate(int32_t rate) {
     classComm& p = port();
-    const int32_t rate = transferParms_.Device2Parms.port.dteBaudRate == kDteCode19200 ? 19200 : 9600;
     if (p.dmpBaudRate == rate) return;
     p.dmpBaudRate = rate;
     p.OverrideDmpSettings();
+}
+
+// A reset unanswered at the rate the modem listened at may have been taken, its acknowledgement lost:
+// the modem then listens at the rate just programmed, and answers there. Else the reset itself was
+// lost, and the modem still listens at the old rate. So the resends go at the two rates in turn,
+// never twice running where the modem does not listen. Once the search for the modem's rate has
+// moved the port elsewhere (its resend comes with the count started afresh), it goes where the
+// search sends it.
+void ParmsRdWrLogic::resetAtOtherRate() {
+    const int32_t programmed = programmedRate();
+    if (engine_.retryCount() == 0 || programmed == 0 || programmed == resetFromRate_) return;
+    const int32_t now = port().dmpBaudRate;
+    if (now == resetFromRate_)
+        moveDmpRate(programmed);
+    else if (now == programmed)
+        moveDmpRate(resetFromRate_);
 }
 
 void ParmsRdWrLogic::completion() {

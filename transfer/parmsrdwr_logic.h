@@ -147,6 +147,11 @@ class ParmsRdWrLogic {
     void AskForReset(bool skipPrompt);
     void ResetModem();
     void followProgrammedRate();
+    // The setup-port rate the run programs, where the run moves the port to it after the reset; 0
+    // where it does not.
+    int32_t programmedRate() const;
+    void moveDmpRate(int32_t rate);
+    void resetAtOtherRate();
     void completion();
     void FinishTransfer();
     void invalidMode();
@@ -192,6 +197,8 @@ class ParmsRdWrLogic {
     bool modemSaved_ = false;
     // The port's line losses when the run began: a loss since then leaves no reset to send.
     int32_t runLineLosses_ = 0;
+    // The rate the reset first went out at, where the modem listened before it took the reset.
+    int32_t resetFromRate_ = 0;
 };
 
 // Text that can go out inside a command: no control characters, and for the CWID no double quote.

@@ -64,17 +64,24 @@ TEST_F(PtyRateChangeTest, TheRateChangesOnlyOnceTheBytesHaveHadTheirLineTime) {
     struct Case {
         int32_t rate;
         size_t bytes;
+        size_t atOnce;  // what the port's output takes at once, the rest behind it
     };
-    for (const Case c :
-         {Case{1200, 1}, Case{1200, 120}, Case{1200, 1500}, Case{9600, 20}, Case{38400, 4000}}) {
+    for (const Case c : {Case{1200, 1, 1}, Case{1200, 120, 120}, Case{1200, 1500, 1100}, Case{9600, 20, 20},
+                         Case{38400, 4000, 4000}}) {
         SCOPED_TRACE(std::to_string(c.rate) + " baud, " + std::to_string(c.bytes) + " bytes");
         const int32_t next = c.rate == 9600 ? 1200 : 9600;
         port->OverrideSettings(c.rate, false, 8, 1, "n");
         ASSERT_EQ(lineSpeed(), SpeedOf(c.rate)) << "nothing was on its way: the change is at once";
         const double sentAt = now;
+        const double txBefore = port->GetTxBytes();
         port->SendString(std::string(c.bytes, 'U'), PortTxMode::Dmp);
+        // Before any event runs, the terminal has taken what the port's output holds, and shows
+        // nothing queued: to look at its queue, nothing is left on the line.
+        EXPECT_EQ(port->GetTxBytes() - txBefore, static_cast<double>(c.atOnce));
+        EXPECT_EQ(control.outputCount(), 0) << "the terminal shows nothing queued";
         port->OverrideSettings(next, false, 8, 1, "n");
-        ASSERT_EQ(pty.read(c.bytes, 10000).size(), c.bytes) << "all of it was written";
+        EXPECT_EQ(lineSpeed(), SpeedOf(c.rate)) << "the change waits though nothing shows queued";
+        ASSERT_EQ(pty.read(c.bytes).size(), c.bytes) << "all of it was written";
         EXPECT_EQ(control.outputCount(), 0) << "the terminal shows nothing queued";
 
         const double lineTime = static_cast<double>(c.bytes) * 10.0 / c.rate;

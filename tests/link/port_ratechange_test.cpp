@@ -164,6 +164,39 @@ TEST_F(PortTest, OutputWrittenBeforeARateChangeIsGivenItsLineTimeAtItsOwnRate) {
     platform::SetMonotonicSource({});
 }
 
+// A keyed transmission at 9600 baud whose output is full and drains no further, a change to 1200
+// behind it, and more of the transmission sent after the change: what waits for room leaves at the
+// rate it was sent at, the last bytes before the change at 9600 and those after it at 1200. So the
+// transmission is given up only past a second of slack and every byte's line time at its own rate
+// (the full output and five bytes at 9600, 120 at 1200), not all of them at the rate the line has now.
+TEST_F(PortTest, OutputHeldBehindARateChangeIsGivenItsLineTimeAtTheRateItGoesAt) {
+    double now = 100.0;
+    platform::SetMonotonicSource([&] { return now; });
+    RecordingWindow window;
+    fake.ctsLine = false;  // the modem's CTS answers RTS
+    port->RegisterForTxComplete(&window);
+    port->OverrideSettings(9600, false, 8, 1, "n");
+    fake.ctsLine = true;
+    fake.stalledBytes = 8750;  // the port's whole output at 9600 baud: 9.115 seconds
+    port->SendString("LAST\r", PortTxMode::SyncEscRtsCts);
+    port->OverrideSettings(1200, false, 8, 1, "n");
+    port->SendString(std::string(120, 'x'), PortTxMode::SyncEscRtsCts);  // a second at 1200 baud
+    ASSERT_EQ(allWrites(), "") << "all of it waits for room";
+    ASSERT_TRUE(fake.rts());
+    const double slack = 1.0, full = 8750 / 960.0, last = 5 / 960.0, rest = 1.0;
+
+    // Past the slack and every byte at 9600 baud, short of the rest at 1200.
+    now = 100.0 + slack + full + last + 120 / 960.0 + 0.3;
+    fake.raiseEvent(platform::CommEvent::OutputLow);
+    ASSERT_TRUE(fake.rts()) << "the transmission was given up while its bytes could still be leaving";
+    // Past every byte at its own rate: the output made no progress, and the transmission ends.
+    now = 100.0 + slack + full + last + rest + 0.01;
+    fake.raiseEvent(platform::CommEvent::OutputLow);
+    EXPECT_FALSE(fake.rts());
+    port->DeRegisterForAll(&window);
+    platform::SetMonotonicSource({});
+}
+
 // Output that never drains (handshaking holding it, an adapter that takes no more) holds a change
 // of rate up only for the bytes' line time and a second of slack, on the port's clock: then the
 // change is told as a failed send, what was held for the line is dropped (nothing of it goes out

@@ -1,7 +1,8 @@
 // The request engine on a port over a pseudo-terminal, with what the line carries played on the
-// terminal's other side at the times the test's clock gives: every attempt of a request ends within
-// its interval and what the longest frame takes at the line's rate, whatever arrives; and a reply
-// whose bytes keep coming is waited for, however slowly they come, while a gap ends the wait.
+// terminal's other side at the times the test's clock gives, as a UART at the line's rate hands it
+// up: other units' frames that arrive whole end nothing and extend nothing, and a frame under way at
+// a time-out holds it up only for that frame's own line time; a reply whose bytes keep coming is
+// waited for, while a gap ends the wait.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -136,9 +137,24 @@ class EnginePtyTest : public ::testing::Test {
         return events;
     }
 
-    // The most one attempt may wait at 9600 baud: its interval and the longest frame's line time.
-    double attemptBound() const {
-        return (kResponseTimeoutMs + port->MsToArrive(kMostDmpFrameBytes) + kArrivalSlackMs) / 1000.0;
+    // The most one attempt may wait: its interval, and the line time of a frame of `frameBytes`
+    // under way at its time-out with the few byte times and the slack after it.
+    double attemptBound(size_t frameBytes) const {
+        return (kResponseTimeoutMs + port->MsToArrive(frameBytes) + port->MsToArrive(kArrivalGapBytes) +
+                2 * kArrivalSlackMs) /
+               1000.0;
+    }
+
+    // `bytes` as a UART at the port's rate hands them up, in batches of its 16-byte FIFO, from `at`
+    // seconds after the request went out.
+    std::vector<Arrival> atLineRate(const std::string& bytes, double at) const {
+        std::vector<Arrival> arrivals;
+        const double perByte = port->MsToArrive(1000) / 1000.0 / 1000.0;
+        for (size_t i = 0; i < bytes.size(); i += 16) {
+            const std::string batch = bytes.substr(i, 16);
+            arrivals.push_back({at + static_cast<double>(i + batch.size()) * perByte, batch});
+        }
+        return arrivals;
     }
 
     double now = 1000.0;  // the port's and the window's clock, in seconds
@@ -193,7 +209,7 @@ TEST_F(EnginePtyTest, ARequestFailsAtItsLastTimeOutWhileAnotherUnitTalks) {
             EXPECT_EQ(count(events, RequestEvent::Resent), 3);
             ASSERT_FALSE(events.empty());
             EXPECT_EQ(events.back().event, RequestEvent::Failed);
-            EXPECT_LE(events.back().at, 4 * attemptBound() + 0.01);
+            EXPECT_LE(events.back().at, 4 * attemptBound(unit2.size()) + 0.01);
             ASSERT_EQ(boxes.shown().size(), 1u);
             EXPECT_EQ(boxes.shown()[0].text, "Unit not responding!");
             now += 10.0;  // the line falls quiet before the next row
@@ -201,10 +217,79 @@ TEST_F(EnginePtyTest, ARequestFailsAtItsLastTimeOutWhileAnotherUnitTalks) {
     }
 }
 
+// A request to the modem on the line (unit 0), which answers none of its sends, while the line
+// carries others' frames as a UART at its rate hands them up: whether the modem's own unit is known
+// from an answer before or not yet, the request goes out four times and fails within its four
+// intervals and, for each, the line time of the one frame under way at its time-out. Frames that
+// arrived whole (another unit's talk, the modem's online-diagnostics reports) end nothing and extend
+// nothing; a long frame under way at a time-out is waited for until it has ended.
+TEST_F(EnginePtyTest, ARequestToTheModemOnTheLineFailsInItsOwnTimeWhileOthersTalk) {
+    const std::string unit2 = MessDmp("002:Status 42\r", 2, kTextOpcode, 0);
+    const std::string online = MessDmp(std::string("\x01\x2d\x02\xaa\x19\x8a\x0c\x0f", 8), 1, 'g', 0);
+    const std::string longUnit2 = MessDmp("002:" + std::string(200, 'v') + "\r", 2, kTextOpcode, 0);
+    // Keeps whatever arrives, as a parser looking for the modem's reply does.
+    const auto keepsAll = [] {
+        return ParsedTextReply([](const std::string& t) {
+            return t.starts_with("001:") && t.ends_with("3\r") ? std::string() : t;
+        });
+    };
+    struct Kind {
+        const char* name;
+        std::string frame;
+        double every;  // seconds from one frame's start to the next; 0: back to back
+    };
+    const Kind kinds[] = {
+        {"another unit's whole frames every 0.3 s", unit2, 0.3},
+        {"online-diagnostics frames every 0.3 s", online, 0.3},
+        {"another unit's long frames, one under way at each time-out", longUnit2, 0},
+    };
+    for (const int32_t rate : {9600, 1200}) {
+        port->SetDmpBaudRate(rate);
+        for (const Kind& kind : kinds) {
+            for (const bool unitKnown : {false, true}) {
+                SCOPED_TRACE(std::to_string(rate) + " baud, " + kind.name +
+                             (unitKnown ? ", the modem known as unit 1" : ""));
+                if (unitKnown) {
+                    // An answer from unit 1 before: the modem on the line is unit 1 to the engine.
+                    ASSERT_EQ(engine.start(toUnit(0, keepsAll())), RequestEvent::Waiting);
+                    arrive(MessDmp("001:3", 1, kTextOpcode, 0));  // the frame ends the line
+                    ASSERT_EQ(engine.answeredFrom(), 1);
+                }
+                std::vector<Arrival> arrivals;
+                const double lineTime = port->MsToArrive(kind.frame.size()) / 1000.0;
+                const double every = kind.every > 0 ? kind.every : lineTime;
+                for (double at = 0.05; at < 60.0; at += every)
+                    for (Arrival& a : atLineRate(kind.frame, at)) arrivals.push_back(std::move(a));
+                sends = 0;
+                boxes.clear();
+                const std::vector<Timed> events = run(toUnit(0, keepsAll()), arrivals, 200.0);
+                EXPECT_FALSE(engine.busy()) << "still waiting after " << now - startedAt << " s";
+                EXPECT_EQ(sends, 4);
+                ASSERT_FALSE(events.empty());
+                EXPECT_EQ(events.back().event, RequestEvent::Failed);
+                double attemptFrom = 0;
+                for (const Timed& t : events) {
+                    if (t.event == RequestEvent::Waiting) continue;
+                    EXPECT_LE(t.at - attemptFrom, attemptBound(kind.frame.size()))
+                        << "an attempt ended " << t.at << " s after the start";
+                    attemptFrom = t.at;
+                }
+                EXPECT_LE(events.back().at, 4 * attemptBound(kind.frame.size()));
+                ASSERT_EQ(boxes.shown().size(), 1u);
+                EXPECT_EQ(boxes.shown()[0].text, "Unit not responding!");
+                arrive(std::string("\x04\x00", 2));  // ends a frame left under way
+                now += 10.0;
+            }
+        }
+    }
+    port->SetDmpBaudRate(9600);
+}
+
 // A long reply crossing the line: the time-out finds its frame under way and waits while its bytes
-// keep coming, though they come slower than the line's rate (800 of the 960 bytes a second at 9600
-// baud), longer than the rest of the frame takes at that rate. A gap of half a second ends the wait,
-// and so does a stream that never ends (unit 2's frames back to back).
+// keep coming, in a UART's batches at the line's rate, for longer than the interval. Bytes slower
+// than the line are waited for no longer than the most the frame's head lets it hold takes at the
+// line's rate; a gap of half a second ends the wait, and so does a stream that never ends (unit 2's
+// frames back to back) once the frame under way at the time-out has ended.
 TEST_F(EnginePtyTest, AReplyWhoseBytesKeepComingIsWaitedFor) {
     const std::string reply = MessDmp("001:" + std::string(1000, 'x') + "\r", 1, kTextOpcode, 0);
     const auto wholeLine = [] {
@@ -223,19 +308,36 @@ TEST_F(EnginePtyTest, AReplyWhoseBytesKeepComingIsWaitedFor) {
         }
         return arrivals;
     };
-    // The time-out at 1.5 s finds 88 bytes in; the rest would take less than the reply still needs.
-    const double lastPiece = 1.4 + static_cast<double>(reply.size() / 8) * 0.010;
-    ASSERT_GT(lastPiece, 1.5 + static_cast<double>(reply.size() - 88) / 960.0 + kArrivalSlackMs / 1000.0);
 
     {
-        SCOPED_TRACE("slower than the line, without gaps");
+        SCOPED_TRACE("at the line's rate, past the interval");
         sends = 0;
         forward.last = RequestEvent::None;
-        const std::vector<Timed> events = run(toUnit(1, wholeLine()), slowly(reply, 0), 10.0);
+        const std::vector<Arrival> arrivals = atLineRate(reply, 1.4);
+        ASSERT_GT(arrivals.back().at, 2.0);
+        const std::vector<Timed> events = run(toUnit(1, wholeLine()), arrivals, 10.0);
         EXPECT_EQ(forward.last, RequestEvent::Answered);
         EXPECT_EQ(sends, 1);
         EXPECT_EQ(count(events, RequestEvent::Resent), 0);
         EXPECT_GT(count(events, RequestEvent::Waiting), 0) << "the time-out found the reply under way";
+    }
+    {
+        SCOPED_TRACE("slower than the line, past what its head says it can hold");
+        // 800 of the 960 bytes a second at 9600 baud: the rest of the frame takes longer than the
+        // most its head lets it hold takes at the line's rate, so the wait ends first.
+        sends = 0;
+        const std::vector<Arrival> arrivals = slowly(reply, 0);
+        const std::vector<Timed> events = run(toUnit(1, wholeLine()), arrivals, 10.0, true);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().event, RequestEvent::Resent);
+        EXPECT_EQ(sends, 2);
+        EXPECT_LE(
+            events.back().at,
+            1.5 + (port->MsToArrive(kMaxDmpData + 3 + kArrivalGapBytes) + kArrivalSlackMs) / 1000.0 + 0.001);
+        EXPECT_LT(events.back().at, arrivals.back().at);
+        engine.cancel();
+        arrive(std::string("\x04\x00", 2));
+        now += 10.0;
     }
     {
         SCOPED_TRACE("a gap halfway");
@@ -259,7 +361,8 @@ TEST_F(EnginePtyTest, AReplyWhoseBytesKeepComingIsWaitedFor) {
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back().event, RequestEvent::Resent);
         EXPECT_EQ(sends, 2);
-        EXPECT_LE(events.back().at, attemptBound() + 0.01);
+        EXPECT_LE(events.back().at,
+                  attemptBound(MessDmp("002:Status 42\r", 2, kTextOpcode, 0).size()) + 0.01);
         engine.cancel();
     }
 }

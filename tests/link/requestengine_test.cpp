@@ -69,11 +69,6 @@ class RequestEngineTest : public ::testing::Test {
     }
     // The clock moves on to the end of the response timer's interval.
     void toTimeOut() { now = std::max(now, host.startedAt + host.intervalMs / 1000.0); }
-    // What one attempt may wait at the port's rate: its interval and the longest frame's line time.
-    double attemptBound() const {
-        return (kResponseTimeoutMs + port->MsToArrive(kMostDmpFrameBytes) + kArrivalSlackMs) / 1000.0;
-    }
-
     // A request that counts its sends and notes the DMP rate each went out at.
     Request counted(const std::string& failure = "Unit not responding!") {
         Request r;
@@ -110,10 +105,15 @@ TEST_F(RequestEngineTest, RetryBaudSearchAndFailureTable) {
         FailureBox box;
         int sends, counted, failsAt;
         size_t ratesTried;
+        int32_t startRate = 9600;  // where the port is as the request starts
     };
     const Case cases[] = {
         {"three resends, then the message", 3, true, false, false, "Gone!", FailureBox::Error, 4, 3, 4, 1},
         {"four sends at each of three rates", 3, true, true, false, "Gone!", FailureBox::Error, 12, 9, 12, 3},
+        // The cycle is 9600, 19200, 38400: the search steps on from where the port is, not from
+        // where it last left off.
+        {"a port a run moved to 19200 searches on from there", 3, true, true, false, "Gone!",
+         FailureBox::Error, 8, 6, 8, 2, 19200},
         {"an NVX link has no other rate", 3, true, true, true, "Gone!", FailureBox::Error, 4, 3, 4, 1},
         {"a wait sends once and waits on", 4, false, false, false, "Gone!", FailureBox::Error, 1, 0, 5, 1},
         {"no resend at all", 0, true, false, false, "Gone!", FailureBox::Plain, 1, 0, 1, 1},
@@ -125,7 +125,7 @@ TEST_F(RequestEngineTest, RetryBaudSearchAndFailureTable) {
         sends = 0;
         rates.clear();
         host.resent = 0;
-        port->SetDmpBaudRate(9600);
+        port->SetDmpBaudRate(c.startRate);
         port->SetWorkingTcpUseNvxPort(c.nvxLink);
         Request r = counted(c.failure);
         r.retries = c.retries;
@@ -560,14 +560,15 @@ TEST_F(RequestEngineTest, TimeOutOfTheRequestOrOfTheLink) {
 }
 
 // A time-out that finds a frame under way, begun or carried on since the wait began, waits on while
-// bytes keep coming, but no attempt beyond its interval and the longest frame's line time: on a line
-// that never falls quiet the request fails after its four sends, each attempt ended by its bound,
-// whether the engine resends or the window resends as another request.
-TEST_F(RequestEngineTest, AStreamThatNeverEndsHoldsEachAttemptOnlyToItsBound) {
+// that frame's bytes keep coming, and no longer than it has ended: on a line that never falls quiet
+// the request fails after its four sends, each attempt its interval and one frame's wait, whether the
+// engine resends or the window resends as another request.
+TEST_F(RequestEngineTest, AStreamThatNeverEndsHoldsEachAttemptOnlyForTheFrameUnderWay) {
     // A message for another unit, and the first letter of the next frame's address.
     const std::string traffic = MessDmp("002:Ok\r", 2, kTextOpcode, 0) +
                                 "\x01"
                                 "B";
+    const double gap = (port->MsToArrive(kArrivalGapBytes) + kArrivalSlackMs) / 1000.0;
     for (const bool asAnother : {false, true}) {
         SCOPED_TRACE(asAnother ? "resent as another request" : "resent by the engine");
         sends = 0;
@@ -586,15 +587,15 @@ TEST_F(RequestEngineTest, AStreamThatNeverEndsHoldsEachAttemptOnlyToItsBound) {
                 continue;
             }
             ends.push_back(event);
-            EXPECT_LE(now - attemptFrom, attemptBound() + 0.002);
-            EXPECT_GT(now - attemptFrom, attemptBound() - 0.1) << "the stream held the attempt to its bound";
+            EXPECT_LE(now - attemptFrom, kResponseTimeoutMs / 1000.0 + gap + 0.002)
+                << "the frame found under way had ended at the next look";
             attemptFrom = now;
         }
         const std::vector<RequestEvent> expected = {RequestEvent::Resent, RequestEvent::Resent,
                                                     RequestEvent::Resent, RequestEvent::Failed};
         EXPECT_EQ(ends, expected);
         EXPECT_EQ(sends, 4);
-        EXPECT_GT(waits, 4);
+        EXPECT_EQ(waits, 4) << "one wait an attempt, for the frame its time-out found";
         EXPECT_EQ(boxes.shown().size(), 1u);
         boxes.clear();
         fake.receive("\x04");  // the stream ends
@@ -693,10 +694,11 @@ TEST_F(RequestEngineTest, AGapInAFrameUnderWayEndsTheWait) {
     port->SetDmpBaudRate(9600);
 }
 
-// Other units talking on the line: a request to unit 1 whose reply test keeps unit 2's words (a
-// parser passing them over as it looks for the reply) is resent at each time-out and fails after
-// its four sends, whether unit 2's frames arrive whole before each time-out or one is under way at
-// it; the words of the unit addressed do hold the time-out up.
+// Other units talking on the line: a request whose reply test keeps unit 2's words (a parser passing
+// them over as it looks for the reply) is resent at each time-out and fails after its four sends,
+// whether unit 2's frames arrive whole before each time-out or one is under way at it, and whether it
+// went to unit 1 or to the modem on the line (unit 0), known as unit 1 from an answer before or not
+// yet. The words of the unit that answers do hold the time-out up.
 TEST_F(RequestEngineTest, OtherUnitsWordsNeverHoldARequestUp) {
     struct Forward : QObject, CommCallbacks {
         RequestEngine* engine = nullptr;
@@ -716,6 +718,16 @@ TEST_F(RequestEngineTest, OtherUnitsWordsNeverHoldARequestUp) {
         });
         return r;
     };
+    // Engines that have had no answer yet, and one answered from unit 1 by the modem on the line.
+    const auto freshEngine = [&] { return std::make_unique<RequestEngine>(host, *port); };
+    const auto answeredByUnit1 = [&] {
+        auto e = freshEngine();
+        forward.engine = e.get();
+        EXPECT_EQ(e->start(toUnit(0)), RequestEvent::Waiting);
+        fake.receive(MessDmp("001:3\r", 1, kTextOpcode, 0));
+        EXPECT_EQ(e->answeredFrom(), 1);
+        return e;
+    };
     const std::string unit2 = MessDmp("002:3\r", 2, kTextOpcode, 0);
     struct Case {
         const char* name;
@@ -727,38 +739,55 @@ TEST_F(RequestEngineTest, OtherUnitsWordsNeverHoldARequestUp) {
         {"whole frames", unit2, {E::Resent, E::Resent, E::Resent, E::Failed}},
         {"a frame under way", unit2 + unit2.substr(0, 6), {E::Resent, E::Resent, E::Resent, E::Failed}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        sends = 0;
-        boxes.clear();
-        ASSERT_EQ(engine.start(toUnit(1)), RequestEvent::Waiting);
-        std::vector<RequestEvent> events;
-        for (int t = 0; t < 20 && engine.busy(); ++t) {
-            const int starts = host.timerStarts;
-            fake.receive(c.beforeTimeOut);
-            EXPECT_EQ(host.timerStarts, starts) << "another unit's words leave the time-out running";
-            // A frame left under way stops: the wait for it ends at its gap.
-            RequestEvent event = E::Waiting;
-            for (int look = 0; look < 100 && event == E::Waiting; ++look) {
-                toTimeOut();
-                event = engine.onTimeout();
+    struct Asked {
+        const char* name;
+        double unit;
+        bool modemKnown;
+    };
+    for (const Asked asked : {Asked{"unit 1", 1, false}, Asked{"the modem on the line", 0, false},
+                              Asked{"the modem on the line, known as unit 1", 0, true}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(asked.name) + ", " + c.name);
+            std::unique_ptr<RequestEngine> e = asked.modemKnown ? answeredByUnit1() : freshEngine();
+            forward.engine = e.get();
+            sends = 0;
+            boxes.clear();
+            ASSERT_EQ(e->start(toUnit(asked.unit)), RequestEvent::Waiting);
+            std::vector<RequestEvent> events;
+            for (int t = 0; t < 20 && e->busy(); ++t) {
+                const int starts = host.timerStarts;
+                fake.receive(c.beforeTimeOut);
+                EXPECT_EQ(host.timerStarts, starts) << "another unit's words leave the time-out running";
+                // A frame left under way stops: the wait for it ends at its gap.
+                RequestEvent event = E::Waiting;
+                for (int look = 0; look < 100 && event == E::Waiting; ++look) {
+                    toTimeOut();
+                    event = e->onTimeout();
+                }
+                events.push_back(event);
+                fake.receive(std::string("\x04\x00", 2));  // ends a frame left under way
             }
-            events.push_back(event);
-            fake.receive(std::string("\x04\x00", 2));  // ends a frame left under way
+            EXPECT_EQ(events, c.events);
+            EXPECT_EQ(sends, 4);
+            ASSERT_EQ(boxes.shown().size(), 1u);
+            EXPECT_EQ(boxes.shown()[0].text, "Unit not responding!");
         }
-        EXPECT_EQ(events, c.events);
-        EXPECT_EQ(sends, 4);
-        ASSERT_EQ(boxes.shown().size(), 1u);
-        EXPECT_EQ(boxes.shown()[0].text, "Unit not responding!");
     }
 
-    // The unit addressed: each piece of its reply starts the wait afresh, and the rest ends it.
-    ASSERT_EQ(engine.start(toUnit(1)), RequestEvent::Waiting);
-    const int starts = host.timerStarts;
-    fake.receive(MessDmp("001:", 1, kTextOpcode, 0));
-    EXPECT_EQ(host.timerStarts, starts + 1);
-    fake.receive(MessDmp("3", 1, kTextOpcode, 0));
-    EXPECT_FALSE(engine.busy());
+    // The unit that answers: each piece of its reply starts the wait afresh, and the rest ends it; to
+    // the modem on the line, only once it is known which unit that modem answers as.
+    for (const Asked asked : {Asked{"unit 1", 1, false}, Asked{"the modem on the line", 0, false},
+                              Asked{"the modem on the line, known as unit 1", 0, true}}) {
+        SCOPED_TRACE(asked.name);
+        std::unique_ptr<RequestEngine> e = asked.modemKnown ? answeredByUnit1() : freshEngine();
+        forward.engine = e.get();
+        ASSERT_EQ(e->start(toUnit(asked.unit)), RequestEvent::Waiting);
+        const int starts = host.timerStarts;
+        fake.receive(MessDmp("001:", 1, kTextOpcode, 0));
+        EXPECT_EQ(host.timerStarts, starts + (asked.unit == 0 && !asked.modemKnown ? 0 : 1));
+        fake.receive(MessDmp("3", 1, kTextOpcode, 0));
+        EXPECT_FALSE(e->busy());
+    }
     port->DeRegisterForAll(&forward);
 }
 

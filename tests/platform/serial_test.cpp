@@ -103,6 +103,33 @@ TEST_F(PtyTest, SendsAndReceivesThroughTheTerminalLayer) {
     EXPECT_FALSE(port.isOpen());
 }
 
+// Bytes that reached the line while no one had it open (a terminal closed, a reply after its window
+// went) wait in the system; a port that opens the line drops them, so a window shows only what
+// arrives from then on: the first line written after the opening, alone.
+TEST_F(PtyTest, AnOpeningShowsNothingThatCameWhileTheLineWasClosed) {
+    for (const bool openedBefore : {false, true}) {
+        SCOPED_TRACE(openedBefore ? "closed and opened again" : "opened for the first time");
+        TermiosSerialPort port;
+        port.setDeviceOverride(slave);
+        if (openedBefore) {
+            ASSERT_TRUE(port.open()) << port.lastError();
+            port.close();
+        }
+        const std::string stale = "typed while closed\r\n";
+        ASSERT_EQ(::write(master, stale.data(), stale.size()), static_cast<ssize_t>(stale.size()));
+        std::string received;
+        port.onEvent = [&](CommEvent e) {
+            if (e == CommEvent::Received) received += port.readAll();
+        };
+        ASSERT_TRUE(port.open()) << port.lastError();
+        const std::string fresh = "after the opening\r\n";
+        ASSERT_EQ(::write(master, fresh.data(), fresh.size()), static_cast<ssize_t>(fresh.size()));
+        ASSERT_TRUE(tgx::test::runEventsUntil([&] { return received.find(fresh) != std::string::npos; }));
+        EXPECT_EQ(received, fresh);
+        port.close();
+    }
+}
+
 // The last commands a program writes as it quits are written just before the port closes: the close
 // sends them rather than throwing them away. The far end has read nothing yet and is behind by more
 // than its terminal buffer, so the bytes still wait in the terminal layer when the port closes.

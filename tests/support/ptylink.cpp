@@ -42,6 +42,7 @@ LineCounts CountsOf(const classComm& port, const SimModem& modem) {
 bool LineAtRest(const classComm& port, const SimModem& modem, const LineCounts& from) {
     if (modem.pendingReplies() > 0) return false;
     if (!port.GetCommPortOpen()) return true;
+    if (port.HeldOutputBytes() > 0) return false;
     const LineCounts now = CountsOf(port, modem);
     return now.portSent - from.portSent == static_cast<double>(now.modemTaken - from.modemTaken) &&
            now.modemSent - from.modemSent == static_cast<uint64_t>(now.portTaken - from.portTaken);

@@ -75,7 +75,8 @@ struct LineCounts {
 };
 LineCounts CountsOf(const classComm& port, const SimModem& modem);
 // Whether each of them has taken all the other sent since `from` (counted when nothing was on its
-// way) and the modem has nothing queued. A closed line carries nothing, so it is at rest.
+// way), the port holds nothing back for the line (behind a change of its rate) and the modem has
+// nothing queued. A closed line carries nothing, so it is at rest.
 bool LineAtRest(const classComm& port, const SimModem& modem, const LineCounts& from = {});
 
 // The simulated modem on the master side of a pseudo-terminal, and the termios control on its slave

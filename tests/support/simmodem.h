@@ -60,6 +60,7 @@ class SimModem : public QObject {
         Silent,      // answers nothing
         Garbage,     // answers bytes that are no frame
         DropOne,     // the next reply is lost, later ones come
+        LoseOne,     // the next request is lost on its way: the modem never takes it
         Late,        // every reply comes after lateMs
         ShortFrame,  // every reply is cut short: its frame never ends
         Repeat,      // every answer goes out twice, all its messages again after the first time
@@ -115,13 +116,18 @@ class SimModem : public QObject {
     // at another rate than `baud` is garbled, and dropped. Off by default: the terminal carries a
     // byte in no time, and a modem reads it at whatever rate the line has when it gets there.
     bool checkPtyBaud = false;
-    // Bytes a rate check dropped, on either link.
+    // Bytes a rate check dropped, on either link. A strict modem on a pseudo-terminal also counts
+    // the bytes still on the wire when the line's rate changed under them: each byte it reads takes
+    // its line time there, as from a UART, after the bytes before it.
     uint64_t garbledBytes = 0;
     // Bytes the program wrote to the pseudo-terminal that the modem has not read yet.
     size_t unreadOnPty() const;
     // On an NVX text link requests are plain lines and the reset answer is "250 OK".
     bool nvx = false;
     int16_t unitId = 1;  // the modem's own short ID: the number in front of each reply
+    // A modem that answers from a short ID as soon as it is written (as a modem may), from the "Ok"
+    // of that write on; otherwise it takes the new ID only when it restarts.
+    bool newIdAtOnce = false;
     // false: the version banner gives no serial number (the model word is followed by the comment).
     bool bannerSerial = true;
     // Further units the modem answers for (remote units it reaches over the radio); it always
@@ -193,6 +199,8 @@ class SimModem : public QObject {
     // Back to the saved state after a reset: memory, listening rate, unit number; every group hears
     // of it through its onRestart.
     void restartFromSaved();
+    // A register of device 0 was written: a modem that takes a new short ID at once answers from it.
+    void shortIdWritten();
     // Where several groups answer one command, the named group answers (its registered name); ""
     // goes back to the first group in name order.
     void prefer(const std::string& group);
@@ -243,6 +251,13 @@ class SimModem : public QObject {
     std::unique_ptr<QSocketNotifier> notifier_;
     std::deque<Outgoing> out_;
     QTimer pumpTimer_;
+    // The bytes read from the pseudo-terminal on their way over the wire: at which rate, and until
+    // when (monotonic seconds); watched while they are, for a change of the line's rate under them.
+    int wireRate_ = 0;
+    double wireEndsAt_ = 0;
+    QTimer wireWatch_;
+    void onWire(size_t bytes);
+    void watchWire();
     double inFreeAt_ = 0, outFreeAt_ = 0;  // monotonic seconds when each direction is free again
 };
 

@@ -1,30 +1,55 @@
 // The copy and program modes beyond plain copying: the Program mode's fields and Short ID, the unit-type
 // prompt, and what the other program and copy modes take from where and always write.
+#include <set>
+
 #include "transfer_fixture.h"
 
 namespace tgx::test {
 
-// The Program mode stays open after programming and offers the next Short ID, wrapped at the modem's limit.
+// The Program mode stays open after programming and offers the next Short ID, wrapped at the modem's
+// limit. A modem that answers from the Short ID as soon as it is written confirms the rest of the run's
+// writes from the new ID: each goes out once, and the run completes as with a modem that takes the ID
+// only when it restarts.
 TEST_F(TransferTest, ProgramModeAdvancesTheShortIdWithinTheModemsRange) {
     struct Case {
         int16_t minor;  // 2.21 takes IDs up to 1023, 2.09 up to 254
         int shortId;
         int next;
+        bool newIdAtOnce;
     };
-    for (const Case c : {Case{21, 1023, 0}, Case{21, 41, 42}, Case{9, 254, 255}}) {
-        SCOPED_TRACE(c.shortId);
+    const Case cases[] = {{21, 1023, 0, false},
+                          {21, 41, 42, false},
+                          {9, 254, 255, false},
+                          {21, 41, 42, true},
+                          {9, 254, 255, true}};
+    for (const Case c : cases) {
+        SCOPED_TRACE(std::to_string(c.shortId) + (c.newIdAtOnce ? ", new ID at once" : ""));
+        modem.loadRecord(ModemRecord());
         modem.live.minor = modem.saved.minor = c.minor;
+        modem.newIdAtOnce = c.newIdAtOnce;
         readModem(ParmsRdWrMode::Read);
         ASSERT_TRUE(rdwr.readSucceeded);
+        const int16_t oldId = modem.unitId;
+        ASSERT_NE(oldId, c.shortId);
         host.shortId = c.shortId;
         host.comment = "Unit " + std::to_string(c.shortId);
+        modem.commands.clear();
+        int idFrom = 0;  // the unit that answers the writes after the Short ID's
+        modem.faultWhen = [&](const std::string&) {
+            if (modem.unitId != oldId && idFrom == 0) idFrom = modem.unitId;
+            return false;
+        };
         startRdWr(ParmsRdWrMode::Program);
         runRdWr();
+        modem.faultWhen = nullptr;
         EXPECT_EQ(boxTexts(), "");
         EXPECT_FALSE(host.closed);
         EXPECT_FALSE(rdwr.running());
         EXPECT_EQ(modem.saved.comment, host.comment);
         EXPECT_EQ(host.shortId, c.next);
+        EXPECT_EQ(idFrom, c.newIdAtOnce ? c.shortId : 0) << "the writes were answered from the new ID";
+        const std::set<std::string> once(modem.commands.begin(), modem.commands.end());
+        EXPECT_EQ(once.size(), modem.commands.size()) << "no write went twice";
         readModem(ParmsRdWrMode::Read);
         EXPECT_EQ(workingParms.Device0Parms.originAddress, c.shortId);
     }

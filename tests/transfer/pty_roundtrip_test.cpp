@@ -6,6 +6,8 @@
 
 #include "core/datafile.h"
 #include "core/replies.h"
+#include "link/commandsenders.h"
+#include "link/dmpframe.h"
 #include "platform/clock.h"
 #include "ptylink.h"
 #include "testsupport.h"
@@ -251,12 +253,27 @@ TEST_F(PtyTransferTest, ProductionWritesGoOnlyToTheModemTheirRecordWasReadFrom) 
     }
 }
 
-// A modem that listens at 1200 baud, programmed from the window: its setup port is programmed to
-// 9600 baud, and the port moves there behind the reset, but only once the reset has crossed the
-// line at 1200, where the modem still reads it. A strict modem drops whatever arrives at another
-// rate than its own. The port's clock stands for the wire: it stands still while the modem has
+// A modem that listens at 1200 or 19200 baud, programmed from the window: its setup port is
+// programmed to 9600 baud, and the port moves there behind the reset, but only once the reset has
+// crossed the line at the old rate, where the modem still reads it. A strict modem drops whatever
+// arrives at another rate than its own, and counts as garbled the bytes still on the wire when the
+// rate changed: this one acknowledges the reset as soon as it reads it, before the reset's line time
+// has passed. A reset lost on the line, or its acknowledgement, is tried at the new rate and the old
+// in turn: the run ends as the success it is where the modem reset, with at most one send where the
+// modem did not listen. The port's clock stands for the wire: it stands still while the modem has
 // bytes on the terminal it has not read, however long a busy machine keeps it from them.
-TEST_F(PtyTransferTest, ProgramAt1200ResetsTheModemAt1200) {
+enum class LostOnTheLine { Nothing, Reset, Ack };
+struct ResetCase {
+    int oldRate;
+    LostOnTheLine lost;
+    int resets;
+};
+
+class PtyResetTest : public PtyTransferTest, public ::testing::WithParamInterface<ResetCase> {};
+
+TEST_P(PtyResetTest, ProgramResetsTheModemAtTheRateItListensAt) {
+    const ResetCase& c = GetParam();
+    using Lost = LostOnTheLine;
     const auto steady = [] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     };
@@ -268,22 +285,52 @@ TEST_F(PtyTransferTest, ProgramAt1200ResetsTheModemAt1200) {
     struct RealClockAfter {
         ~RealClockAfter() { platform::SetMonotonicSource({}); }
     } realClockAfter;
-    ptyModem.baud = 1200;
+    ptyModem.baud = c.oldRate;
     ptyModem.checkPtyBaud = true;
-    portPrimary().dmpBaudRate = 1200;
+    portPrimary().dmpBaudRate = c.oldRate;
     portPrimary().OverrideDmpSettings();
+    boxes.clear();
     ASSERT_EQ(runPty(ParmsRdWrMode::Read), 0);
     ASSERT_TRUE(rdwr.readSucceeded) << boxTexts();
+    host.shortId = 5;
     host.comment = "Pump 5";
     ptyModem.commands.clear();
-    EXPECT_EQ(runPty(ParmsRdWrMode::Program), 0);
+    ptyModem.resets = 0;
+    ptyModem.garbledBytes = 0;
+    if (c.lost != Lost::Nothing) {
+        ptyModem.faultFrom = c.lost == Lost::Reset ? SimModem::Fault::LoseOne : SimModem::Fault::DropOne;
+        ptyModem.faultWhen = [](const std::string& command) {
+            return command.find("STATIONRESET") != std::string::npos;
+        };
+    }
+    runPty(ParmsRdWrMode::Program);
+    ptyModem.faultWhen = nullptr;
     EXPECT_EQ(boxTexts(), "");
     EXPECT_EQ(host.shortId, 6) << "the run ended as a success: the field moved on";
-    EXPECT_EQ(ptyModem.resets, 1);
+    EXPECT_EQ(ptyModem.resets, c.resets);
     EXPECT_EQ(ptyModem.saved.comment, "Pump 5");
-    EXPECT_EQ(ptyModem.garbledBytes, 0u) << ::testing::PrintToString(ptyModem.commands);
+    if (c.lost == Lost::Reset) {
+        EXPECT_GT(ptyModem.garbledBytes, 0u);
+        EXPECT_LE(ptyModem.garbledBytes, MessDmp("XSTATIONRESET 00", 0, kTextOpcode, 0).size())
+            << "one send where the modem did not listen";
+    } else {
+        EXPECT_EQ(ptyModem.garbledBytes, 0u) << ::testing::PrintToString(ptyModem.commands);
+    }
     EXPECT_EQ(ptyModem.baud, 9600) << "the modem restarted at the rate programmed";
     EXPECT_EQ(portPrimary().dmpBaudRate, 9600);
 }
+
+std::string ResetCaseName(const ::testing::TestParamInfo<ResetCase>& info) {
+    static const char* const lost[] = {"NothingLost", "ResetLost", "AckLost"};
+    return "From" + std::to_string(info.param.oldRate) + lost[static_cast<int>(info.param.lost)];
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesAndLosses, PtyResetTest,
+                         ::testing::Values(ResetCase{1200, LostOnTheLine::Nothing, 1},
+                                           ResetCase{1200, LostOnTheLine::Reset, 1},
+                                           ResetCase{1200, LostOnTheLine::Ack, 2},
+                                           ResetCase{19200, LostOnTheLine::Reset, 1},
+                                           ResetCase{19200, LostOnTheLine::Ack, 2}),
+                         ResetCaseName);
 
 }  // namespace tgx::test

@@ -339,46 +339,86 @@ TEST_F(TransferTest, AnotherUnitsOkConfirmsNoWriteToTheModemOnTheLine) {
     EXPECT_EQ(commandsStartingWith("DEV00NOVSET ").size(), 2u) << "the modem confirmed its own writes";
 }
 
-// A modem at 1200 baud whose record programs its setup port to 9600: every send of the reset goes at
-// 1200, where the modem listens until it has taken the reset, and the port follows it to 9600 on
-// its acknowledgement. A first reset lost on the line goes again at 1200, not at the rate the modem
-// has yet to move to.
-TEST_F(TransferTest, TheResetGoesAtTheRateTheModemListensAtUntilItIsTaken) {
+// A modem whose record programs its setup port to another rate than the one it listens at: the reset
+// goes first at the rate the modem listens at, and the port follows it to the new rate on its
+// acknowledgement. Unanswered there, the modem may have taken it and lost its acknowledgement on the
+// line (it now listens at the new rate, and answers there), or the reset itself was lost (it still
+// listens at the old one): the resends go at the new rate and the old in turn. The run ends as a
+// success where the modem reset, with at most one send at a rate the modem did not listen at.
+TEST_F(TransferTest, TheResetGoesAtTheRateTheModemListensAt) {
+    enum class Lost { Nothing, Reset, Ack };
     int resetsToLose = 0;
     const auto modemHears = fake.responder;
     fake.responder = [&, modemHears](std::string_view written) {
-        if (resetsToLose > 0 && written.find("XSTATIONRESET") != std::string_view::npos) {
+        if (resetsToLose > 0 && written.find("STATIONRESET") != std::string_view::npos) {
             --resetsToLose;
             return std::string();
         }
         return modemHears(written);
     };
-    for (const int lost : {0, 1}) {
-        SCOPED_TRACE(std::to_string(lost) + " reset lost on the line");
-        modem.baud = 1200;
-        portPrimary().dmpBaudRate = 1200;
+    struct Case {
+        int oldRate, newRate;
+        Lost lost;
+        std::vector<int> resetRates;  // old, new: the rates the resets went at, in turn
+        int resets;                   // the resets the modem took
+        bool garbled;                 // one send went where the modem did not listen
+    };
+    const Case cases[] = {
+        {1200, 9600, Lost::Nothing, {0}, 1, false}, {1200, 9600, Lost::Reset, {0, 1, 0}, 1, true},
+        {1200, 9600, Lost::Ack, {0, 1}, 2, false},  {19200, 9600, Lost::Reset, {0, 1, 0}, 1, true},
+        {19200, 9600, Lost::Ack, {0, 1}, 2, false}, {9600, 19200, Lost::Reset, {0, 1, 0}, 1, true},
+        {9600, 19200, Lost::Ack, {0, 1}, 2, false},
+    };
+    for (const Case& c : cases) {
+        const char* lost[] = {"nothing", "the reset", "its acknowledgement"};
+        SCOPED_TRACE(std::to_string(c.oldRate) + " to " + std::to_string(c.newRate) + ", " +
+                     lost[static_cast<int>(c.lost)] + " lost on the line");
+        modem.loadRecord(ModemRecord());
+        // The setup port's rate the modem holds (device 2, register 11; code 15 is 19200 baud) is
+        // the one the copy keeps and the modem restarts at.
+        ASSERT_NE(modem.saved.registers[2].at(11), 15) << "the record programs 9600 baud";
+        if (c.newRate == 19200) modem.live.registers[2][11] = modem.saved.registers[2][11] = 15;
+        modem.baud = c.oldRate;
+        portPrimary().dmpBaudRate = c.oldRate;
         portPrimary().OverrideDmpSettings();
-        modem.resets = 0;
         boxes.clear();
         readModem(ParmsRdWrMode::Read);
         ASSERT_TRUE(rdwr.readSucceeded) << boxTexts();
-        ASSERT_NE(workingParms.Device2Parms.port.dteBaudRate, 15) << "the record programs 9600 baud";
         workingParms.Device0Parms.txTimeout = static_cast<int16_t>(workingParms.Device0Parms.txTimeout + 1);
         fake.sent.clear();
-        resetsToLose = lost;
+        modem.resets = 0;
+        modem.garbledBytes = 0;
+        resetsToLose = c.lost == Lost::Reset ? 1 : 0;
+        if (c.lost == Lost::Ack) {
+            modem.faultFrom = SimModem::Fault::DropOne;
+            modem.faultWhen = [](const std::string& command) {
+                return command.find("STATIONRESET") != std::string::npos;
+            };
+        }
         startRdWr(ParmsRdWrMode::Copy);
         runRdWr();
+        modem.faultWhen = nullptr;
         EXPECT_EQ(boxTexts(), "");
         EXPECT_TRUE(rdwr.programmingDone);
-        std::vector<int> resetRates;
+        std::vector<int> resetRates, expected;
+        size_t resetBytes = 0;
         for (const auto& s : fake.sent)
-            if (s.bytes.find("XSTATIONRESET") != std::string::npos) resetRates.push_back(s.baud);
-        EXPECT_EQ(resetRates, std::vector<int>(lost + 1, 1200));
-        EXPECT_EQ(modem.resets, 1);
-        EXPECT_EQ(modem.garbledBytes, 0u);
-        EXPECT_EQ(modem.baud, 9600) << "the modem restarted at the rate programmed";
-        EXPECT_EQ(portPrimary().dmpBaudRate, 9600);
-        EXPECT_EQ(fake.settings().baud, 9600);
+            if (s.bytes.find("STATIONRESET") != std::string::npos) {
+                resetRates.push_back(s.baud);
+                resetBytes = s.bytes.size();
+            }
+        for (const int which : c.resetRates) expected.push_back(which ? c.newRate : c.oldRate);
+        EXPECT_EQ(resetRates, expected);
+        EXPECT_EQ(modem.resets, c.resets);
+        if (c.garbled) {
+            EXPECT_GT(modem.garbledBytes, 0u);
+            EXPECT_LE(modem.garbledBytes, resetBytes) << "one send where the modem did not listen";
+        } else {
+            EXPECT_EQ(modem.garbledBytes, 0u);
+        }
+        EXPECT_EQ(modem.baud, c.newRate) << "the modem restarted at the rate programmed";
+        EXPECT_EQ(portPrimary().dmpBaudRate, c.newRate);
+        EXPECT_EQ(fake.settings().baud, c.newRate);
     }
 }
 

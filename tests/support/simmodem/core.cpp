@@ -219,6 +219,10 @@ SimModem::SimModem() : table_(std::make_unique<SimCommandTable>()) {
     pumpTimer_.setSingleShot(true);
     pumpTimer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&pumpTimer_, &QTimer::timeout, this, [this] { pump(); });
+    // Looks at the line's rate every millisecond while bytes are on the wire.
+    wireWatch_.setInterval(1);
+    wireWatch_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&wireWatch_, &QTimer::timeout, this, [this] { watchWire(); });
 }
 
 void SimModem::prefer(const std::string& group) {
@@ -310,6 +314,25 @@ void SimModem::attach(platform::FakeSerialPort& port) {
     };
 }
 
+void SimModem::onWire(size_t bytes) {
+    const double now = platform::MonotonicSeconds();
+    wireRate_ = lineBaud();
+    wireEndsAt_ = std::max(now, wireEndsAt_) + static_cast<double>(bytes) * 10.0 / std::max(wireRate_, 1);
+    if (!wireWatch_.isActive()) wireWatch_.start();
+}
+
+// The rate changed before the last byte read had crossed: the bytes still on the wire were garbled.
+void SimModem::watchWire() {
+    const double now = platform::MonotonicSeconds();
+    if (wireRate_ != 0 && lineBaud() != wireRate_ && now < wireEndsAt_ - 1e-6)
+        garbledBytes += static_cast<uint64_t>(std::ceil((wireEndsAt_ - now) * wireRate_ / 10.0));
+    if (lineBaud() != wireRate_ || now >= wireEndsAt_) {
+        wireRate_ = 0;
+        wireEndsAt_ = now;
+        wireWatch_.stop();
+    }
+}
+
 size_t SimModem::unreadOnPty() const {
     int count = 0;
     if (masterFd_ < 0 || ::ioctl(masterFd_, FIONREAD, &count) != 0) return 0;
@@ -365,10 +388,15 @@ bool SimModem::openPty() {
         for (;;) {
             const ssize_t n = ::read(masterFd_, buffer, sizeof buffer);
             if (n > 0) {
-                if (checkPtyBaud && lineBaud() != baud)
+                if (checkPtyBaud) watchWire();
+                if (checkPtyBaud && lineBaud() != baud) {
+                    // Read off the line all the same: taken, though nothing could be made of it.
+                    bytesIn += static_cast<uint64_t>(n);
                     garbledBytes += static_cast<uint64_t>(n);
-                else
+                } else {
+                    if (checkPtyBaud) onWire(static_cast<size_t>(n));
                     receiveFromHost(std::string_view(buffer, static_cast<size_t>(n)));
+                }
                 continue;
             }
             // While nothing holds the terminal's other end (between two runs of the program) the line
@@ -499,6 +527,11 @@ void SimModem::handleCommand(const std::string& received, int64_t unitAddress) {
         fault = faultFrom;
         faultWhen = nullptr;
     }
+    if (fault == Fault::LoseOne) {
+        fault = Fault::None;
+        commands.pop_back();
+        return;
+    }
     // A unit answers requests to address 0, to its own short ID and to the remote units it stands for.
     if (unitAddress > kMaxUnit ||
         (unitAddress != 0 && unitAddress != unitId && !remoteUnits.contains(static_cast<int>(unitAddress))))
@@ -574,6 +607,10 @@ void SimModem::restartFromSaved() {
     baud = code != live.registers[2].end() && code->second == kDteCode19200 ? 19200 : 9600;
     if (const int id = shortIdOf(live); id > 0) unitId = static_cast<int16_t>(id);
     for (const auto& g : groups_) g->onRestart();
+}
+
+void SimModem::shortIdWritten() {
+    if (const int id = shortIdOf(live); newIdAtOnce && id > 0) unitId = static_cast<int16_t>(id);
 }
 
 // A frame from the modem: its address letters, sub-address 0, the opcode, and the data between STX

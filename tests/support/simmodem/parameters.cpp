@@ -113,6 +113,7 @@ class ParameterCommands : public SimModemGroup {
             return;
         }
         if (reg != 255) modem().live.registers[device][reg] = value;
+        if (device == 0) modem().shortIdWritten();
         modem().answerOk();
     }
 
