@@ -1,5 +1,8 @@
 // The calibration windows as the main window offers them: F4, F7 and F8 of the Production Test
 // window open them afresh with its offsets, and Engineer > RSSI Temp Comp is enabled.
+#include <QMdiSubWindow>
+#include <QPointer>
+
 #include "benchtest/formprodtest.h"
 #include "controls/numfield/spinval.h"
 #include "core/modes.h"
@@ -73,5 +76,77 @@ TEST_F(ProdCalibrationTest, RssiTempCompIsEnabled) {
     tool(WindowId::formTempComp)->unload();
     engineeringFlag = false;
 }
+
+// The Production Test keyed (F5) and closed, by its Close button or its close box, with the power
+// calibration its F8 opened (keyed over it, or not): the calibration ends first with its own ending
+// (its TXOFF where it keyed), then the production test its own (the station reset); the modem is
+// left out of test mode, unkeyed, nothing holds the line and no refusal is shown.
+struct CloseRoad {
+    const char* name;
+    bool calibrationKeyed;
+    bool closeBox;
+};
+
+class ProdCloseTest : public ProdCalibrationTest, public ::testing::WithParamInterface<CloseRoad> {};
+
+TEST_P(ProdCloseTest, TheCalibrationEndsFirstThenTheProductionTest) {
+    const CloseRoad road = GetParam();
+    main->RunCommand("menuTestSelect");
+    formProdTest* prod = prodWindow();
+    ASSERT_TRUE(prod && prod->loaded());
+    TestModeCommands& testMode = *modem.group<TestModeCommands>();
+    const auto idle = [&](const TestModeProtocol& p) { return p.idle() && modem.pendingReplies() == 0; };
+    ASSERT_TRUE(runEventsUntil([&] { return testMode.testMode && idle(prod->engine.protocol); }, 8000))
+        << boxTexts();
+    prod->Form_KeyDown(kKeyF5, 0);
+    ASSERT_TRUE(runEventsUntil([&] { return testMode.keyed && idle(prod->engine.protocol); }, 8000));
+    prod->Form_KeyDown(kKeyF8, 0);
+    const QPointer<formProgPwr> power = window<ProgPwrWindow>(WindowId::formProgPwr);
+    ASSERT_TRUE(power && power->loaded());
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            return !modem.commands.empty() && modem.commands.back().rfind("TJDECK00SET 01:", 0) == 0 &&
+                   idle(power->logic.protocol);
+        },
+        8000))
+        << boxTexts();
+    if (road.calibrationKeyed) {
+        power->logic.buttonOk();
+        ASSERT_TRUE(runEventsUntil([&] { return testMode.keyed && idle(power->logic.protocol); }, 8000));
+    }
+    ASSERT_EQ(portPrimary().LineOwner(), power.data());
+
+    tool(WindowId::formProdTest)->focus();
+    const size_t mark = modem.commands.size();
+    boxes.clear();
+    if (road.closeBox)
+        qobject_cast<QMdiSubWindow*>(prod->parentWidget())->close();
+    else
+        prod->buttonClose->click();
+    ASSERT_TRUE(runEventsUntil([&] { return !tool(WindowId::formProdTest)->loaded(); }, 10000))
+        << boxTexts() << testing::PrintToString(modem.commands);
+    EXPECT_FALSE(power) << "the calibration the run opened ended with it";
+    const std::vector<std::string> heard(modem.commands.begin() + static_cast<std::ptrdiff_t>(mark),
+                                         modem.commands.end());
+    const auto at = [&](const std::string& prefix) {
+        return std::find_if(heard.begin(), heard.end(),
+                            [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_NE(at("TXOFF"), heard.end()) << testing::PrintToString(heard);
+    EXPECT_NE(at("XSTATIONRESET"), heard.end())
+        << "the production test's own ending: " << testing::PrintToString(heard);
+    EXPECT_LT(at("TXOFF"), at("XSTATIONRESET")) << testing::PrintToString(heard);
+    EXPECT_FALSE(testMode.testMode);
+    EXPECT_FALSE(testMode.keyed);
+    EXPECT_EQ(portPrimary().LineOwner(), nullptr);
+    EXPECT_EQ(boxTexts(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ProdCloseTest,
+                         ::testing::Values(CloseRoad{"KeyedCalibrationCloseButton", true, false},
+                                           CloseRoad{"KeyedCalibrationCloseBox", true, true},
+                                           CloseRoad{"IdleCalibrationCloseButton", false, false},
+                                           CloseRoad{"IdleCalibrationCloseBox", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace tgx::test
