@@ -1,6 +1,9 @@
 #include "benchtest/benchtestform.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 
 #include "benchtest/benchkeys.h"
@@ -46,8 +49,36 @@ void BenchTestForm::unloading() {
 // reset is done.
 bool BenchTestForm::closeBoxAsksOrEndsWorkFirst() {
     activate();
-    engine.sendStationReset();
+    endRun();
     return true;
+}
+
+void BenchTestForm::endRun() {
+    const QPointer<BenchTestForm> self(this);
+    const QList<QMdiSubWindow*> subs = shell_.mdiArea()->subWindowList();
+    for (auto sub = subs.rbegin(); sub != subs.rend(); ++sub) {
+        const QPointer<QMdiSubWindow> window(*sub);
+        if (!window || window->widget() == this || !OpenedForRun(window->widget(), this)) continue;
+        window->close();
+        if (!self || !loaded_) return;
+        if (window && window->isVisible()) {
+            // It finishes its work first, or its question is open: its end is waited for.
+            waitingFor_ = window;
+            endWaits_ = true;
+            return;
+        }
+    }
+    endWaits_ = false;
+    waitingFor_.clear();
+    engine.sendStationReset();
+}
+
+void BenchTestForm::diagnosticsTick() {
+    if (endWaits_) {
+        if (!waitingFor_ || !waitingFor_->isVisible()) endRun();
+        return;
+    }
+    engine.onPoll();
 }
 
 bool BenchTestForm::eventFilter(QObject* watched, QEvent* event) {

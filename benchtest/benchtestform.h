@@ -3,6 +3,9 @@
 // own rows and says which value an adjust changes and what the tune record takes from its fields.
 #pragma once
 
+#include <QMdiSubWindow>
+#include <QPointer>
+
 #include "benchtest/benchengine.h"
 #include "benchtest/benchpanels.h"
 #include "benchtest/benchwindow.h"
@@ -27,7 +30,7 @@ class BenchTestForm : public TestModeForm<BenchHost>, public BenchPanel {
     // The key handler that sees every key first; true when the key was consumed.
     virtual bool Form_KeyDown(int keyCode, int shift) = 0;
     void buttonDirectDac_Click();
-    void buttonClose_Click() { engine.sendStationReset(); }
+    void buttonClose_Click() { endRun(); }
     // The modem is held in test mode for the test.
     bool portRunUnderWay() const override {
         return engine.protocol.testUnderWay() || TestModeForm::portRunUnderWay();
@@ -65,7 +68,7 @@ class BenchTestForm : public TestModeForm<BenchHost>, public BenchPanel {
 
     void activated() override { engine.activate(); }
     void responseTimeout() override { engine.onTimeout(); }
-    void diagnosticsTick() override { engine.onPoll(); }
+    void diagnosticsTick() override;
     void received(const DmpMessage& message) override { engine.onMessage(message); }
     void dsrChanged(bool dsr) override { engine.dsrChanged(dsr); }
     void parmsArrived(bool found) override { engine.updateParms(found); }
@@ -75,6 +78,13 @@ class BenchTestForm : public TestModeForm<BenchHost>, public BenchPanel {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The run's end (Close, the close box): the windows it opened for itself end first, the last
+    // opened first, each with its own ending (a keyed calibration its TXOFF, a copy its writes and
+    // saves); then the run's own, the station reset. A window that finishes its work before it closes
+    // is waited for.
+    void endRun();
+    bool endWaits_ = false;
+    QPointer<QMdiSubWindow> waitingFor_;
     BenchTestMemory& memory_;
 };
 

@@ -76,11 +76,10 @@ formTestLEDs::formTestLEDs(ShellHost& shell, LedTestMemory& memory)
     connect(timerTestLed, &QTimer::timeout, this, [this] { timerTestLed_Timer(); });
     connect(timerResponse, &QTimer::timeout, this, [this] { onTime([this] { logic.onResponseTimeout(); }); });
     connect(buttonLedStart, &QPushButton::clicked, this, [this] {
-        logic.sweeping = true;
-        timerTestLed->start();
+        if (logic.startSweep()) timerTestLed->start();
     });
     connect(buttonLedStop, &QPushButton::clicked, this, [this] {
-        logic.sweeping = false;
+        logic.stopSweep();
         timerTestLed->stop();
     });
     connect(buttonClose, &QPushButton::clicked, this, [this] { Unload(); });
@@ -89,9 +88,6 @@ formTestLEDs::formTestLEDs(ShellHost& shell, LedTestMemory& memory)
 
 void formTestLEDs::Form_Load(QMdiSubWindow* sub) {
     loadBase(sub);
-    // A sweep is this window's run on the line: it goes on wherever the window stands, and what
-    // another window would send between its steps is refused.
-    port().HoldLineWhile(this, [this] { return logic.sweeping; });
 }
 
 void formTestLEDs::RxDmpData(int rxDmpIndex) {

@@ -123,9 +123,6 @@ formUserTest::formUserTest(ShellHost& shell, UserTestMemory& memory) : ModemForm
 
 void formUserTest::Form_Load(QMdiSubWindow* sub) {
     loadBase(sub);
-    // A keyed transmitter is this window's run on the line: what others would send or set is refused;
-    // its own settings fetch (after the modem restarted) acts on the line with it.
-    port().HoldLineWhile(this, [this] { return logic.txKeyed; });
     port().RegisterForDsrChange(this, false);
     comboTransmitMode->setCurrentIndex(0);
     comboSelectedChan->setEnabled(false);

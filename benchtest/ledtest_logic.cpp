@@ -74,6 +74,23 @@ void LedTestLogic::setAll(int colour) {
     sendLedByte();
 }
 
+bool LedTestLogic::startSweep() {
+    if (!sweepHold_.held()) {
+        if (!engine_.hasPort()) return false;
+        // A lost line ends the sweep with its hold: the modem that comes back may be another one.
+        sweepHold_ = engine_.port().TakeHold(dynamic_cast<const QObject*>(&host_), true,
+                                             [this] { endSweepOn(RequestEvent::Failed); });
+        if (!sweepHold_.held()) return false;
+    }
+    sweeping = true;
+    return true;
+}
+
+void LedTestLogic::stopSweep() {
+    sweeping = false;
+    sweepHold_.release();
+}
+
 void LedTestLogic::sweepTick() {
     if (busy()) return;
     cycleStep_ = (cycleStep_ + 1) % 8;
@@ -104,7 +121,7 @@ void LedTestLogic::sendLedByte() {
 
 void LedTestLogic::endSweepOn(RequestEvent event) {
     if (event != RequestEvent::Failed || !sweeping) return;
-    sweeping = false;
+    stopSweep();
     host_.stopSweep();
 }
 

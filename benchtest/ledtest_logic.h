@@ -62,6 +62,10 @@ class LedTestLogic {
     void clickIndicator(int pair);
     // The all-pairs choice: while the sweep runs it only picks the sweep's colour.
     void setAll(int colour);
+    // Start: the sweep takes the line before it shows or sends anything, and false where another
+    // run holds it (the person is told who). Stop, or the sweep's end, gives the line back.
+    bool startSweep();
+    void stopSweep();
     // A tick of the sweep clock that passed the window's gate.
     void sweepTick();
     void RxDmpData(const DmpMessage& message);
@@ -77,6 +81,7 @@ class LedTestLogic {
     LedTestHost& host_;
     RequestEngine engine_;
     int& cycleStep_;
+    LineHold sweepHold_;
 };
 
 }  // namespace tgx

@@ -162,7 +162,39 @@ void UserTestLogic::sendTxOn() {
     }());
 }
 
+// The key press takes the line before anything of it is shown or sent: refused (another run holds
+// the line), the window stays as it was and the person is told who holds it.
+bool UserTestLogic::holdForKeying() {
+    if (keyHold_.held()) return true;
+    if (!engine_.hasPort()) return false;
+    keyHold_ =
+        engine_.port().TakeHold(dynamic_cast<const QObject*>(&host_), true, [this] { unkeyedByModem(); });
+    return keyHold_.held();
+}
+
+// The keying's run is over once the transmitter is off and no keying waits or is in flight.
+void UserTestLogic::endKeyingHoldUnlessKeyed() {
+    if (txKeyed || pendingTxOn || state_ == S::TxOnSent || state_ == S::RawPowerSent) return;
+    keyHold_.release();
+}
+
+// The modem is unkeyed whatever the window asked: it restarted, lost its power or its line. What the
+// window shows follows it, and nothing keys it again until the person does.
+void UserTestLogic::unkeyedByModem() {
+    pendingTxOn = false;
+    if (txKeyed) {
+        txKeyed = false;
+        host_.resetLevelDisplay(false);
+    }
+    if (state_ == S::TxOnSent || state_ == S::RawPowerSent) {
+        engine_.cancel();
+        state_ = S::Idle;
+    }
+    keyHold_.release();
+}
+
 void UserTestLogic::transmitOn() {
+    if (!holdForKeying()) return;
     if (!txKeyed) {
         txKeyed = true;
         host_.resetLevelDisplay(true);
@@ -214,6 +246,7 @@ void UserTestLogic::unkeyBeforeClosing() {
     engine_.cancel();
     txKeyed = false;
     SendDmpCommand(engine_.port(), "TXOFF", 0, kTextOpcode);
+    keyHold_.release();
 }
 
 void UserTestLogic::endTestOnQuit() {
@@ -234,6 +267,7 @@ void UserTestLogic::endTestOnQuit() {
             // The reset is out already.
             engine_.cancel();
             txKeyed = false;
+            keyHold_.release();
             return;
         default:
             break;
@@ -242,19 +276,28 @@ void UserTestLogic::endTestOnQuit() {
     pendingEnd = pendingSelect = pendingSave = pendingTxOn = pendingTxOff = false;
     txKeyed = false;
     // A port already closed takes nothing, and a box about it would hold up the quitting.
-    if (!engine_.hasPort() || !engine_.port().GetCommPortOpen()) return;
-    SendDmpCommand(engine_.port(), "TXOFF", 0, kTextOpcode);
-    SendDmpCommand(engine_.port(), StationResetFor(modemParms.VersionInfo, nvx()).command, 0, kTextOpcode);
+    if (engine_.hasPort() && engine_.port().GetCommPortOpen()) {
+        SendDmpCommand(engine_.port(), "TXOFF", 0, kTextOpcode);
+        SendDmpCommand(engine_.port(), StationResetFor(modemParms.VersionInfo, nvx()).command, 0,
+                       kTextOpcode);
+    }
+    keyHold_.release();
 }
 
 void UserTestLogic::unload() {
     engine_.cancel();
+    keyHold_.release();
     host_.closeWindow();
 }
 
 void UserTestLogic::runPendingRequests() {
     engine_.cancel();
     state_ = S::Idle;
+    // Whatever ends here, a keying that is over gives the line back once the pending ones have run.
+    struct EndHold {
+        UserTestLogic& logic;
+        ~EndHold() { logic.endKeyingHoldUnlessKeyed(); }
+    } endHold{*this};
     // In this order; a request run here may leave the later ones waiting again.
     using Pending = std::pair<bool*, void (UserTestLogic::*)()>;
     for (const Pending& p : {Pending{&pendingEnd, &UserTestLogic::endTest},
@@ -319,6 +362,7 @@ void UserTestLogic::poll() {
 
 void UserTestLogic::RxDmpData(const DmpMessage& message) {
     if (message.opCode == kRestartOpcode && state_ != S::AwaitingRestart && state_ != S::EndAwaitingRestart) {
+        unkeyedByModem();
         if (host_.isActiveChild())
             requestCurrentParms();
         else
@@ -377,6 +421,8 @@ void UserTestLogic::RxDmpData(const DmpMessage& message) {
 void UserTestLogic::RxDsrChange(bool dsrOn) {
     engine_.cancel();
     if (!dsrOn) {
+        // A modem without power is keyed no more.
+        unkeyedByModem();
         state_ = S::ModemOff;
         return;
     }
@@ -390,6 +436,8 @@ void UserTestLogic::onResponseTimeout() {
         case S::TxOnSent:
         case S::RawPowerSent:
             if (txOnTries_ >= kMaxResends) {
+                // The modem never said it keyed: the window does not say so either.
+                unkeyedByModem();
                 runPendingRequests();
             } else {
                 ++txOnTries_;

@@ -116,6 +116,9 @@ class UserTestLogic {
     Request pollRequest(std::function<bool(const std::string& collected)> complete);
     void sendChannel(bool& pending, UserTestState state, const char* command, const char* failure);
     void sendTxOn();
+    bool holdForKeying();
+    void endKeyingHoldUnlessKeyed();
+    void unkeyedByModem();
     bool nvx() const;
     void unload();
 
@@ -125,6 +128,8 @@ class UserTestLogic {
     UserTestState state_ = UserTestState::FetchingParms;
     int resetWaitLimit_ = 10;
     int txOnTries_ = 0;  // resends of TXON with its power reading
+    // The keying's hold on the line, from the key press until the transmitter is off again.
+    LineHold keyHold_;
 };
 
 }  // namespace tgx

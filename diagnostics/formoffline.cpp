@@ -232,9 +232,6 @@ void formOffLine::Form_Load(QMdiSubWindow* sub) {
         return;
     }
     port().RegisterForDsrChange(this, false);
-    // A transmitter keyed here is this window's run on the line: what others would send or set is
-    // refused meanwhile.
-    port().HoldLineWhile(this, [this] { return logic.keyedUnit().has_value(); });
     connect(sub, &QMdiSubWindow::windowStateChanged, this,
             [this](Qt::WindowStates before, Qt::WindowStates now) {
                 if ((before & Qt::WindowActive) && !(now & Qt::WindowActive)) Form_Deactivate();

@@ -23,7 +23,29 @@ TxDisplayTiming TxDisplayTimer(int32_t seconds, bool autoUnkey) {
     return t;
 }
 
+// The key press takes the line before anything of it is shown or sent: refused (another run holds
+// the line), the window stays as it was and the person is told who holds it.
+bool OfflineLogic::holdForKeying() {
+    if (keyHold_.held()) return true;
+    if (!port()) return false;
+    keyHold_ = port()->TakeHold(dynamic_cast<const QObject*>(&host_), true, [this] { keyingLost(); });
+    return keyHold_.held();
+}
+
+// The keying's run is over once no unit is keyed and no keying waits: the line is free again.
+void OfflineLogic::endKeyingHoldUnlessKeyed() {
+    if (!keyedUnit_ && !txOnPending_) keyHold_.release();
+}
+
+// The line went away under a keying: the keyed state ends with it (the unit may still be on the air
+// until its own time-out, and is sent TXOFF as the window closes).
+void OfflineLogic::keyingLost() {
+    txOnPending_ = false;
+    if (keyedUnit_) showTxFailed(true);
+}
+
 void OfflineLogic::keyTransmitter() {
+    if (!holdForKeying()) return;
     if (localSelected && !txDisplayOn_) {
         txDisplayOn_ = true;
         host_.resetLevelDisplay(true);
@@ -41,11 +63,13 @@ void OfflineLogic::keyTransmitter() {
     if (recordIndex_ != 0) {
         const std::string id = std::to_string(unitAddress_);
         if (!record.configKnown) {
+            endKeyingHoldUnlessKeyed();
             MsgBox("You need to Get Diagnostics from Remote Modem " + id +
                    " first,\r\nto determine if the Tx Timeout is Disabled.");
             return;
         }
         if (seconds == 0 && !autoUnkey) {
+            endKeyingHoldUnlessKeyed();
             MsgBox("Remote Modem " + id +
                    " has Tx Timeout Disabled!\r\nThe Remote Modem will not unkey the Transmitter!");
             return;
@@ -56,7 +80,10 @@ void OfflineLogic::keyTransmitter() {
     txDisplayExtraTicks_ = timing.extraTicks;
     host_.stopTxDisplayTimer();
     if (timing.intervalMs > 0) host_.startTxDisplayTimer(timing.intervalMs);
-    if (nvxLink() && !connectNvxUnit(unitAddress_)) return;
+    if (nvxLink() && !connectNvxUnit(unitAddress_)) {
+        endKeyingHoldUnlessKeyed();
+        return;
+    }
     keyedUnit_ = unitAddress_;
     sendToUnit("TXON " + std::to_string(txMode), kOffTxOnAck, kOffTxOnReply);
 }
@@ -94,12 +121,14 @@ void OfflineLogic::showTxFailed(bool mayBeKeyed) {
     }
     if (mayBeKeyed && keyedUnit_) unansweredKeying_ = keyedUnit_;
     keyedUnit_.reset();
+    endKeyingHoldUnlessKeyed();
     host_.setXcvrStatus(mayBeKeyed ? kTxMayBeKeyedText : "Tx Failed");
 }
 
 // The unit said it unkeyed (F6 answered): whatever the status said before, it receives now.
 void OfflineLogic::unkeyed() {
     keyedUnit_.reset();
+    endKeyingHoldUnlessKeyed();
     unansweredKeying_.reset();
     host_.setXcvrStatus("Rx'ing");
 }
@@ -112,6 +141,7 @@ void OfflineLogic::txDisplayTick() {
     host_.stopTxDisplayTimer();
     txDisplayOn_ = false;
     keyedUnit_.reset();  // the unit's own time-out has unkeyed it
+    endKeyingHoldUnlessKeyed();
     host_.setXcvrStatus("Rx'ing");
     host_.resetLevelDisplay(false);
     if (idle()) runPendingRequests();

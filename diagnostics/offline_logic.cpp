@@ -256,6 +256,7 @@ void OfflineLogic::unsent(OfflineState state) {
     abandonPoll();
     // Acknowledged, the keying was taken; refused at its TXON, it never went out.
     if (state == kOffTxOnAck || state == kOffTxOnReply) showTxFailed(state == kOffTxOnReply);
+    endKeyingHoldUnlessKeyed();
     if (std::exchange(closePending_, false) || state == kOffResetSent || state == kOffResetAcked ||
         state == kOffRestarted)
         host_.closeWindow();
@@ -572,6 +573,8 @@ void OfflineLogic::unloading() {
         send(*port(), "TXOFF", nvxLink() ? nvxUnitAddress_ : *unit);
     keyedUnit_.reset();
     unansweredKeying_.reset();
+    txOnPending_ = false;
+    keyHold_.release();
     requestState_ = kOffIdle;
 }
 

@@ -218,6 +218,9 @@ class OfflineLogic {
     void extHandled(int line);
     ReplyVerdict levelReply(const DmpMessage& message, std::string& collected);
     ReplyVerdict diagReply(const DmpMessage& message, std::string& collected);
+    bool holdForKeying();
+    void endKeyingHoldUnlessKeyed();
+    void keyingLost();
     void keyingFailed(bool keying, OfflineState state);
     void unkeyed();
     void showTxFailed(bool mayBeKeyed);
@@ -262,6 +265,8 @@ class OfflineLogic {
     std::optional<int32_t> keyedUnit_;
     // The unit whose keying went unanswered: it may have keyed late, and is sent TXOFF as it closes.
     std::optional<int32_t> unansweredKeying_;
+    // The keying's hold on the line, from the key press until no unit is keyed and none waits.
+    LineHold keyHold_;
 };
 
 // What the unit panel of the window shows for a record; `dbm` shows powers in dBm.

@@ -49,6 +49,29 @@ struct TxModeLines {
 };
 TxModeLines TxModeTableEntry(PortTxMode mode, bool dtrEnabled, bool ignoreDcd);
 
+class classComm;
+
+// A run's hold on a port's line (`classComm::TakeHold`): the run owns it, and it is given back when
+// released, destroyed or moved over, or when the line is lost. Empty where the take was refused.
+class LineHold {
+  public:
+    LineHold() = default;
+    LineHold(LineHold&& other) noexcept;
+    LineHold& operator=(LineHold&& other) noexcept;
+    LineHold(const LineHold&) = delete;
+    LineHold& operator=(const LineHold&) = delete;
+    ~LineHold() { release(); }
+    // Granted, and not given back since (nor ended by a lost line or the port's end).
+    bool held() const;
+    void release();
+
+  private:
+    friend class classComm;
+    LineHold(classComm& port, uint64_t id);
+    QPointer<classComm> port_;
+    uint64_t id_ = 0;
+};
+
 class classComm : public QObject {
   public:
     // The callback lists, in the order DeRegisterForAll visits the serial ones. The first eight keep
@@ -200,12 +223,22 @@ class classComm : public QObject {
     // opening of another window on the line.
     void TakeLineForRun(const QObject* owner, std::function<bool(const QObject*)> worksThrough = {});
     void SetRunHoldExclusive(bool exclusive);
-    // A run that holds the line while `holding` says so (a keyed transmitter, a test mode), asked
-    // afresh at each question; for as long as the window lives, or until ReleaseLineForRun. Of two
-    // runs holding at once, the one opened for the other's run holds the line over it (a calibration
-    // keyed under the production test's keyed transmitter): the later keying is the one on the air.
+    // A run takes the line before it changes any state or sends anything (test mode, a key, an LED
+    // sweep): granted while no run holds the line, or where the run holding it opened `run` for
+    // itself, which then holds the line over it until it gives its hold back (a calibration keyed
+    // under the production test's keyed transmitter: the later keying is the one on the air).
+    // Holds are granted in the order asked and kept, never inferred from a window's state. A take
+    // that is refused is told as a send is (`person`: a key the person pressed, told each time)
+    // and comes back empty. A lost line ends every hold on it, and `lost` is called for each. Once a
+    // hold granted over this one is given back, `regained` is called (after the call that gave it
+    // back): the window the run opened may have left the modem otherwise than the run had it.
+    LineHold TakeHold(const QObject* run, bool person, std::function<void()> lost = {},
+                      std::function<void()> regained = {});
+    // A run (a link or packet test) that holds the line while `holding` says so, asked afresh at
+    // each question; for as long as the window lives, or until ReleaseLineForRun.
     void HoldLineWhile(const QObject* owner, std::function<bool()> holding,
                        std::function<bool(const QObject*)> worksThrough = {});
+    // Gives back whatever `owner` holds: its taken line, its holds (a window unloading).
     void ReleaseLineForRun(const QObject* owner);
     // The window whose run holds the line; null while none does.
     const QObject* LineOwner() const;
@@ -736,6 +769,24 @@ class classComm : public QObject {
         std::function<bool(const QObject*)> worksThrough;
     };
     std::vector<HoldWhile> holdsWhile_;
+    // The holds taken, in the order granted; the last one alive holds the line.
+    struct Hold {
+        uint64_t id = 0;
+        QPointer<QObject> run;
+        std::function<void()> lost;
+        std::function<void()> regained;
+        bool nameless = false;  // taken by no window the port knows
+    };
+    // The hold on top changed as holds were given back: the one now on top, if it was below, is told.
+    void holdsGivenBack(uint64_t topBefore);
+    uint64_t topHold() const;
+    std::vector<Hold> holds_;
+    uint64_t lastHoldId_ = 0;
+    friend class LineHold;
+    void releaseHold(uint64_t id);
+    bool holdAlive(uint64_t id) const;
+    // The line went away: every hold on it ends, and its run is told.
+    void endHoldsOnLoss();
     QPointer<QObject> sequenceOwner_;
     std::function<bool()> sequenceUnderWay_;
     const QObject* actingFor_ = nullptr;

@@ -64,6 +64,88 @@ void classComm::HoldLineWhile(const QObject* owner, std::function<bool()> holdin
     holdsWhile_.push_back({const_cast<QObject*>(owner), std::move(holding), std::move(worksThrough)});
 }
 
+LineHold::LineHold(classComm& port, uint64_t id) : port_(&port), id_(id) {}
+
+LineHold::LineHold(LineHold&& other) noexcept
+    : port_(std::move(other.port_)), id_(std::exchange(other.id_, 0)) {}
+
+LineHold& LineHold::operator=(LineHold&& other) noexcept {
+    if (this == &other) return *this;
+    release();
+    port_ = std::move(other.port_);
+    id_ = std::exchange(other.id_, 0);
+    return *this;
+}
+
+bool LineHold::held() const {
+    return id_ && port_ && port_->holdAlive(id_);
+}
+
+void LineHold::release() {
+    if (id_ && port_) port_->releaseHold(id_);
+    id_ = 0;
+    port_.clear();
+}
+
+LineHold classComm::TakeHold(const QObject* run, bool person, std::function<void()> lost,
+                             std::function<void()> regained) {
+    // A run the port knows no window of (a logic driven by itself) holds nothing for others to ask
+    // about; it is granted while no run holds the line, and a lost line ends it as any.
+    if (!run) {
+        if (LineOwner()) return {};
+        holds_.push_back({++lastHoldId_, nullptr, std::move(lost), std::move(regained), true});
+        return LineHold(*this, lastHoldId_);
+    }
+    // Asked as a send of the run's would be: the holder and the windows it opened for itself pass,
+    // and the refusal is told (each time where a person pressed the key).
+    const bool before = std::exchange(userSend_, person);
+    const bool refused = Refuses(run, LineAct::Send);
+    userSend_ = before;
+    if (refused) return {};
+    holds_.push_back({++lastHoldId_, const_cast<QObject*>(run), std::move(lost), std::move(regained), false});
+    return LineHold(*this, lastHoldId_);
+}
+
+void classComm::releaseHold(uint64_t id) {
+    const uint64_t top = topHold();
+    std::erase_if(holds_, [id](const Hold& h) { return h.id == id; });
+    holdsGivenBack(top);
+}
+
+uint64_t classComm::topHold() const {
+    for (auto h = holds_.rbegin(); h != holds_.rend(); ++h)
+        if (h->run) return h->id;
+    return 0;
+}
+
+// Told after the call that gave the hold back has ended: that call (a window's unload) may still
+// be on its way out, and the run told may send.
+void classComm::holdsGivenBack(uint64_t topBefore) {
+    const uint64_t top = topHold();
+    if (!top || top == topBefore) return;
+    auto h = std::find_if(holds_.begin(), holds_.end(), [top](const Hold& hold) { return hold.id == top; });
+    if (h == holds_.end() || !h->regained || h->id > topBefore) return;
+    QTimer::singleShot(0, this, [this, top] {
+        auto again =
+            std::find_if(holds_.begin(), holds_.end(), [top](const Hold& hold) { return hold.id == top; });
+        if (again == holds_.end() || !again->run || topHold() != top) return;
+        const std::function<void()> regained = again->regained;
+        regained();
+    });
+}
+
+bool classComm::holdAlive(uint64_t id) const {
+    return std::any_of(holds_.begin(), holds_.end(),
+                       [id](const Hold& h) { return h.id == id && (h.run || h.nameless); });
+}
+
+void classComm::endHoldsOnLoss() {
+    const std::vector<Hold> ended = std::exchange(holds_, {});
+    QPointer<classComm> self(this);
+    for (const Hold& h : ended)
+        if (self && (h.run || h.nameless) && h.lost) h.lost();
+}
+
 void classComm::SetRunHoldExclusive(bool exclusive) {
     if (exclusive && !runExclusive_) dropQueuedBytes();
     runExclusive_ = exclusive && lineOwner_;
@@ -71,6 +153,9 @@ void classComm::SetRunHoldExclusive(bool exclusive) {
 
 void classComm::ReleaseLineForRun(const QObject* owner) {
     std::erase_if(holdsWhile_, [&](const HoldWhile& h) { return !h.owner || h.owner == owner; });
+    const uint64_t top = topHold();
+    std::erase_if(holds_, [&](const Hold& h) { return h.run ? h.run == owner : !h.nameless; });
+    holdsGivenBack(top);
     if (lineOwner_ != owner) return;
     lineOwner_.clear();
     runWorksThrough_ = nullptr;
@@ -79,6 +164,9 @@ void classComm::ReleaseLineForRun(const QObject* owner) {
 
 const QObject* classComm::LineOwner() const {
     if (lineOwner_) return lineOwner_.data();
+    // The last hold granted: it was granted over the earlier ones only as their run opened it.
+    for (auto h = holds_.rbegin(); h != holds_.rend(); ++h)
+        if (h->run) return h->run.data();
     const QObject* owner = nullptr;
     for (const HoldWhile& h : holdsWhile_)
         if (h.owner && h.holding && h.holding() && (!owner || OpenedForRun(h.owner, owner)))

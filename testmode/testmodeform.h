@@ -77,14 +77,12 @@ class TestModeForm : public ModemForm<Host>, public ParmsReceiver {
     // Registers for the replies (and the DSR line) and starts the poll.
     void loadTest(QMdiSubWindow* sub, bool dsrEvents) {
         Base::loadBase(sub);
-        // A test the modem is held in, keyed or not, is this window's run on the line: another
-        // window's activation would move the line's rate under it, its program would reset the modem
-        // halfway through a calibration, and the TXOFF that ends a keying would go unread. Only the
-        // windows the run opened for itself (its settings fetch, the programming of a result, the
-        // calibrations and DAC values of a bench test) act on the line with it.
-        if (Base::port_)
-            Base::port_->HoldLineWhile(
-                this, [this] { return testProtocol().txOn() || testProtocol().testUnderWay(); });
+        // A test the modem is held in, keyed or not, is this window's run on the line, from the hold
+        // its protocol takes as the test begins: another window's activation would move the line's
+        // rate under it, its program would reset the modem halfway through a calibration, and the
+        // TXOFF that ends a keying would go unread. Only the windows the run opened for itself (its
+        // settings fetch, the programming of a result, the calibrations and DAC values of a bench
+        // test) act on the line with it.
         if (dsrEvents && Base::port_) Base::port_->RegisterForDsrChange(this, false);
         Base::timerResponse->stop();
         timerDiagnostics->setInterval(kFirstPollIntervalMs);

@@ -127,7 +127,62 @@ Request TestModeProtocol::resetRequest() {
     return r;
 }
 
+// The test takes the line before its first command goes out, and every command after asks again
+// whether the line is its own: a window the test opened for itself may hold it over the test (a
+// calibration keyed under the production test). A hold the test already has is kept; a refusal is
+// told by the port (each time where the person pressed a key) and nothing of the test changes.
+bool TestModeProtocol::takeLine(bool person) {
+    if (!engine_.hasPort()) return false;
+    classComm& port = engine_.port();
+    const QObject* run = dynamic_cast<const QObject*>(&host_);
+    if (hold_.held() && !port.AskLine(run, classComm::LineAct::Send).refused) return true;
+    LineHold taken = port.TakeHold(
+        run, person, [this] { lineLost(); }, [this] { lineRegained(); });
+    if (!taken.held()) return false;
+    hold_ = std::move(taken);
+    return true;
+}
+
+// The modem is no longer keyed, whatever the window asked (a lost line, a restart): what the window
+// shows follows it, and nothing keys it again until the person does.
+void TestModeProtocol::unkeyedByModem() {
+    setPending(Pending::TxOn, false);
+    if (!txOn_) return;
+    txOn_ = false;
+    events_.transmitterChanged(false);
+    events_.keyingLost();
+}
+
+void TestModeProtocol::lineLost() {
+    unkeyedByModem();
+}
+
+// A window the test opened for itself held the line over it and has given it back (a calibration
+// closed): it keyed, unkeyed or retuned the modem as its own run went. A test that was keyed has
+// the modem unkeyed, so that what it shows is what the modem does, and nothing keys it again until
+// the person does.
+void TestModeProtocol::lineRegained() {
+    setPending(Pending::TxOn, false);
+    if (!txOn_) return;
+    events_.keyingLost();
+    sendTxOff();
+}
+
+void TestModeProtocol::endTest() {
+    testUnderWay_ = false;
+    hold_.release();
+    events_.testEnded();
+}
+
 void TestModeProtocol::enter(TestModeState state, Request request, bool continueChain) {
+    // A reading tells the modem nothing and a reset ends the test: the rest is the test's, and goes
+    // out only on the line the test holds.
+    const bool reset = state >= TestModeState::Reset && state <= TestModeState::ResetEnq;
+    if (!continueChain && !reset && state != TestModeState::Reading && !takeLine(false)) {
+        // Nothing went out: the chain ends as one whose command the line refused.
+        endChain(state, false);
+        return;
+    }
     state_ = state;
     // A reset undoes what the modem was told for the test; a reading tells it nothing.
     if (resetInProgress()) {
@@ -146,7 +201,7 @@ void TestModeProtocol::enter(TestModeState state, Request request, bool continue
     // The command could not be built, or the line refused to send it; either was told.
     if (resetInProgress()) {
         state_ = TestModeState::Idle;
-        events_.testEnded();
+        endTest();
         return;
     }
     endChain(state, false);
@@ -207,6 +262,8 @@ void TestModeProtocol::sendParameterBlock(AdjustCommand command) {
 }
 
 void TestModeProtocol::sendTxOn() {
+    // The key takes the line before the window shows the transmitter on.
+    if (!takeLine(true)) return;
     if (!txOn_) {
         txOn_ = true;
         events_.transmitterChanged(true);
@@ -220,6 +277,9 @@ void TestModeProtocol::sendTxOn() {
 }
 
 void TestModeProtocol::sendTxOff() {
+    // Refused (a window the test opened holds the line over it), the transmitter stays keyed and the
+    // window keeps saying so.
+    if (!takeLine(true)) return;
     if (txOn_) {
         txOn_ = false;
         events_.transmitterChanged(false);
@@ -255,7 +315,7 @@ void TestModeProtocol::sendStationReset() {
         case TestModeState::DsrBack:
             // No test run to end.
             setState(TestModeState::Idle);
-            events_.testEnded();
+            endTest();
             return;
         default:
             break;
@@ -318,8 +378,10 @@ void TestModeProtocol::onMessage(const DmpMessage& message) {
             enter(TestModeState::ResetEnq, AwaitOpcode(kEnq, kEnqWaitLimit, kResetFailure));
             return;
         }
-        // A modem that restarted has left test mode and is no longer keyed.
+        // A modem that restarted has left test mode and is no longer keyed: the test is over, and
+        // its hold with it.
         testUnderWay_ = false;
+        hold_.release();
         modemRestarted();
         return;
     }
@@ -381,7 +443,7 @@ void TestModeProtocol::onAnswered(const DmpMessage& message) {
         case TestModeState::Reset:
             if (IsNvxLink(engine_.port())) {
                 state_ = TestModeState::Idle;
-                events_.testEnded();
+                endTest();
                 return;
             }
             enter(TestModeState::ResetRestart,
@@ -392,7 +454,7 @@ void TestModeProtocol::onAnswered(const DmpMessage& message) {
             return;
         case TestModeState::ResetEnq:
             state_ = TestModeState::Idle;
-            events_.testEnded();
+            endTest();
             return;
         default:
             endChain(state_, true);
@@ -418,7 +480,7 @@ void TestModeProtocol::onTimeout() {
     if (event != RequestEvent::Failed) return;
     if (resetInProgress()) {
         state_ = TestModeState::Idle;
-        events_.testEnded();
+        endTest();
         return;
     }
     if (was == TestModeState::DsrBack) {
@@ -433,10 +495,13 @@ void TestModeProtocol::stop() {
     engine_.cancel();
     state_ = TestModeState::Idle;
     clearPending();
+    hold_.release();
 }
 
 bool TestModeProtocol::leaveOnQuit() {
     const bool underWay = testUnderWay_;
+    // The hold is kept through the last commands, and given back with them.
+    const LineHold hold = std::move(hold_);
     stop();
     // A port already closed takes nothing, and a box about it would hold up the quitting.
     if (!underWay || !engine_.hasPort() || !engine_.port().GetCommPortOpen()) return false;
@@ -455,6 +520,7 @@ void TestModeProtocol::takeModemAsItIs() {
 
 void TestModeProtocol::modemRestarted() {
     restartedSinceEntry_ = true;
+    unkeyedByModem();
     events_.modemRestarted();
 }
 

@@ -89,6 +89,9 @@ class TestModeProtocolEvents {
     // A restart message outside a reset, or no restart message after the DSR line came back; the
     // modem has left test mode (`enterAgainAfterRestart`).
     virtual void modemRestarted() {}
+    // The modem was keyed and is no more, though nobody unkeyed it (its line was lost, it restarted):
+    // a step that keys by itself keys again only once the person has pressed a key.
+    virtual void keyingLost() {}
     // The station reset completed, was given up, or had nothing to end: the test is over.
     virtual void testEnded() {}
     // A pending fetch or activation is due (Fetch, Activate).
@@ -164,6 +167,8 @@ class TestModeProtocol {
     // station reset, which nobody waits for; what was in flight or waiting is dropped. True when
     // they were sent.
     bool leaveOnQuit();
+    // The test holds its line now.
+    bool holdsLine() const { return hold_.held(); }
 
     // The window takes the modem as in test mode as it is now (at load: a calibration window opens
     // inside a test run that another window started). "ONTP" acknowledged does the same.
@@ -187,6 +192,12 @@ class TestModeProtocol {
     Request readingRequest(Reading reading);
     Request resetRequest();
     void enter(TestModeState state, Request request, bool continueChain = false);
+    bool takeLine(bool person);
+    void unkeyedByModem();
+    void lineLost();
+    void lineRegained();
+    // The station reset completed or was given up, or there was no test to end.
+    void endTest();
     bool deckSenderMaySend(Pending flag);
     void endChain(TestModeState last, bool answered);
     void onAnswered(const DmpMessage& message);
@@ -211,6 +222,10 @@ class TestModeProtocol {
     int32_t lineLossesSeen_ = 0;
     bool restartedSinceEntry_ = false;
     StationReset reset_;
+    // The test's hold on the line: taken as its first command goes out (test-mode pairs, "ONTP", a
+    // deck block, a key), given back as it ends (its reset, the modem's restart, a lost line, the
+    // window's unload or quit).
+    LineHold hold_;
 };
 
 }  // namespace tgx

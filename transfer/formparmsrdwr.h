@@ -56,6 +56,13 @@ class formParmsRdWr : public TransferForm<RdWrHost, ParmsRdWrLogic> {
 
   private:
     void unloaded() override;
+    // The close box while the writes go out: the run finishes its writes, their saves and the reset,
+    // and the window closes then; a write dropped halfway would leave the modem half-written unsaved.
+    bool closeBoxAsksOrEndsWorkFirst() override {
+        if (!logic.writing()) return false;
+        logic.closeWhenDone = true;
+        return true;
+    }
 
     std::string idleCaption_;
     Registrations<ProgCompleteReceiver> progCompleteForms_;

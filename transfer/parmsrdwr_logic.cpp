@@ -1,6 +1,7 @@
 #include "transfer/parmsrdwr_logic.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/applyparms.h"
 #include "core/caltable.h"
@@ -962,7 +963,7 @@ int ParmsRdWrLogic::heldShortId() const {
 
 void ParmsRdWrLogic::FinishTransfer() {
     stopSequence();
-    if (parmMode != Mode::Program) {
+    if (parmMode != Mode::Program || std::exchange(closeWhenDone, false)) {
         host_.closeWindow();
         return;
     }

@@ -120,6 +120,11 @@ class ParmsRdWrLogic {
 
     TransferState state() const;
     bool running() const { return state() != TransferState::Idle; }
+    // The writes have begun and the run has not ended: cut short here, the modem keeps half of them
+    // and none of the saves.
+    bool writing() const { return state() >= TransferState::Comment; }
+    // The window was asked to close while writing: it closes once the run has ended.
+    bool closeWhenDone = false;
     const RadioParms& transferParms() const { return transferParms_; }
     bool includeTables() const { return includeTables_; }
     int retryCount() const { return engine_.retryCount(); }

@@ -319,6 +319,7 @@ void TuneLogic::fetchCurrentParms() {
 }
 
 void TuneLogic::ok() {
+    keyAwaitsPerson_ = false;
     const int32_t test = tuneTestIndex;
     const auto markDoneAndGoOn = [&] {
         if (validTest(test)) testDone[static_cast<size_t>(test)] = true;
@@ -420,6 +421,7 @@ void TuneLogic::ok() {
 }
 
 void TuneLogic::next() {
+    keyAwaitsPerson_ = false;
     switch (step()) {
         case TuneStep::Start:
         case TuneStep::ReadingParms:
@@ -445,6 +447,7 @@ void TuneLogic::next() {
 }
 
 void TuneLogic::previous() {
+    keyAwaitsPerson_ = false;
     switch (step()) {
         case TuneStep::Start:
         case TuneStep::ReadingParms:
@@ -508,6 +511,7 @@ void TuneLogic::previous() {
 
 bool TuneLogic::keyDown(Key key, bool ctrl, bool otherModifier) {
     if (otherModifier) return false;
+    keyAwaitsPerson_ = false;
     if (key == Key::F7) {
         if (ctrl || !engineeringFlag) return false;
         readingsEnabled = !readingsEnabled;
@@ -701,7 +705,7 @@ void TuneLogic::chainEnded(TestModeState last, bool answered) {
             return;
         case TestModeState::RetuneSynth:
             if (!answered) return;
-            if (stepTxMode != 0) {
+            if (stepTxMode != 0 && !keyAwaitsPerson_) {
                 protocol.txMode = stepTxMode;
                 protocol.sendTxOn();
                 return;

@@ -137,6 +137,10 @@ class TuneLogic : private TestModeProtocolEvents {
     void showAdjustValues();
 
   private:
+    // The step's keying was lost with the line or the modem's restart: the deck reload that follows
+    // test mode entered again does not key; the person's next press does.
+    bool keyAwaitsPerson_ = false;
+    void keyingLost() override { keyAwaitsPerson_ = true; }
     enum class Phase { None, ProgrammingDefaults, DefaultsProgrammed, ProgrammingResults, ResultsProgrammed };
 
     // TestModeProtocolEvents

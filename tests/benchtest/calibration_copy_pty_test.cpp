@@ -157,6 +157,43 @@ TEST_P(CalibrationCopyPtyTest, TheSavedCalibrationIsProgrammedWithoutAClick) {
     EXPECT_EQ(boxes.texts(), questions);
 }
 
+// The copy closed by its close box in the middle of its table writes: it writes the rest, saves the
+// table and resets the modem, and closes then; nothing is dropped and nothing more is asked.
+TEST_F(CalibrationCopyPtyTest, TheCopyClosedMidWriteFinishesItsWritesAndSaves) {
+    main->RunCommand("menuTestSelect");
+    auto* prod = form<ProdTestWindow>(WindowId::formProdTest);
+    ASSERT_NE(prod, nullptr);
+    ASSERT_TRUE(waitFor([&] { return testMode().testMode && quiet(prod->engine.protocol); })) << seen();
+    ASSERT_TRUE(prod->Form_KeyDown(kKeyF8, 0));
+    ASSERT_TRUE(waitFor([&] {
+        return modem.pendingReplies() == 0 && !modem.commands.empty() &&
+               modem.commands.back().rfind("TJDECK00SET 01:", 0) == 0;
+    })) << seen();
+    ClickedBoxes boxes;
+    const HeldTimers heldCopy{ResponseTimerOf<formParmsRdWr>};
+    // The second table block's answer waits until the copy has been closed.
+    int tableBlocks = 0;
+    modem.holdWhen = [&](const std::string& command) {
+        return command.rfind("DECK00NOVTABLESET", 0) == 0 && ++tableBlocks == 2;
+    };
+    ASSERT_NO_FATAL_FAILURE(PowerTable(*this));
+    ToolWindow* copy = tool(WindowId::formParmsRdWr);
+    ASSERT_TRUE(waitFor([&] { return !modem.heldBytes().empty(); })) << boxes.texts() << seen();
+    formParmsRdWr* w = form<ParmsRdWrWindow>(WindowId::formParmsRdWr);
+    ASSERT_NE(w, nullptr);
+    qobject_cast<QMdiSubWindow*>(w->parentWidget())->close();
+    EXPECT_TRUE(copy->loaded()) << "the write goes on";
+    modem.holdWhen = nullptr;
+    modem.releaseHeld();
+    ASSERT_TRUE(waitFor([&] { return modem.resets > 0 && !copy->loaded(); }))
+        << boxes.texts() << " in front: " << front() << seen();
+    EXPECT_EQ(modem.resets, 1);
+    EXPECT_NE(std::find(modem.commands.begin(), modem.commands.end(), "DECK00NOVTABLESAVE"),
+              modem.commands.end())
+        << seen();
+    EXPECT_EQ(boxes.texts(), std::string(kSavePowerTableQuestion) + "|");
+}
+
 INSTANTIATE_TEST_SUITE_P(Calibrations, CalibrationCopyPtyTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<CopyCase>& info) { return info.param.name; });
 

@@ -35,10 +35,11 @@ TEST_F(BenchLostLineTest, AnArrayRunEndsWithItsLineAndStartRunsAgainOnceTheModem
     EXPECT_EQ(boxTexts(), "");
 }
 
-// The modem that comes back after a lost line has restarted, out of test mode and unkeyed. The
-// engineering test enters test mode again (the pairs, "ONTP" and the deck) before it polls or keys
-// on: keyed when the line went, it keys the modem again once in test mode, as after the modem's own
-// restart message; F5 pressed while the line is away keys it once test mode is entered again.
+// The modem that comes back after a lost line has restarted, out of test mode and unkeyed, and may be
+// another one. The engineering test enters test mode again (the pairs, "ONTP" and the deck) before it
+// polls or keys: keyed when the line went, its keying ended with the line and it shows so, and no
+// TXON goes out until the person presses F5; F5 pressed while the line is away keys it once test
+// mode is entered again.
 TEST_F(BenchLostLineTest, TheEngineeringTestEntersTestModeAgainBeforeItKeys) {
     engineeringFlag = true;
     formEngTest* w = openByMenu<EngTestWindow>("menuEngTest", WindowId::formEngTest);
@@ -60,6 +61,19 @@ TEST_F(BenchLostLineTest, TheEngineeringTestEntersTestModeAgainBeforeItKeys) {
         }
         ASSERT_NO_FATAL_FAILURE(plugInAgain());
         ASSERT_FALSE(testMode().testMode);
+        const size_t back = modem->commands.size();
+        if (c.keyedWhenLost) {
+            EXPECT_FALSE(w->engine.txOn()) << "the keying ended with the line";
+            ASSERT_TRUE(runEventsUntil([&] { return testMode().testMode && idle(); }, 20000))
+                << testing::PrintToString(modem->commands);
+            EXPECT_FALSE(testMode().keyed);
+            EXPECT_TRUE(std::none_of(modem->commands.begin() + static_cast<std::ptrdiff_t>(back),
+                                     modem->commands.end(),
+                                     [](const std::string& c) { return c.rfind("TXON", 0) == 0; }))
+                << "nothing keys until the person does: " << testing::PrintToString(modem->commands);
+            EXPECT_FALSE(w->engine.txOn());
+            ASSERT_TRUE(w->Form_KeyDown(kKeyF5, 0));
+        }
         EXPECT_TRUE(runEventsUntil([&] { return testMode().testMode && testMode().keyed && idle(); }, 20000))
             << testing::PrintToString(modem->commands);
         EXPECT_LT(heardAt("ONTP"), heardAt("TXON")) << "keyed only in test mode";

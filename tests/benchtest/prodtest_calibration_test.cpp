@@ -1,5 +1,8 @@
 // The calibration windows as the main window offers them: F4, F7 and F8 of the Production Test
 // window open them afresh with its offsets, and Engineer > RSSI Temp Comp is enabled.
+#include <QMdiSubWindow>
+#include <QPointer>
+
 #include "benchtest/formprodtest.h"
 #include "controls/numfield/spinval.h"
 #include "core/modes.h"
@@ -73,5 +76,129 @@ TEST_F(ProdCalibrationTest, RssiTempCompIsEnabled) {
     tool(WindowId::formTempComp)->unload();
     engineeringFlag = false;
 }
+
+// How the production test is closed, and whether its calibration keyed.
+struct CloseRoad {
+    const char* name;
+    bool calibrationKeyed;
+    bool closeBox;
+};
+
+// The production test keyed (F5), and the power calibration its F8 opened, keyed over it or not.
+class ProdKeyedUnderCalibrationTest : public ProdCalibrationTest {
+  protected:
+    TestModeCommands& testMode() { return *modem.group<TestModeCommands>(); }
+    bool idle(const TestModeProtocol& p) { return p.idle() && modem.pendingReplies() == 0; }
+    void openKeyedWithCalibration(bool calibrationKeyed) {
+        main->RunCommand("menuTestSelect");
+        prod = prodWindow();
+        ASSERT_TRUE(prod && prod->loaded());
+        ASSERT_TRUE(runEventsUntil([&] { return testMode().testMode && idle(prod->engine.protocol); }, 8000))
+            << boxTexts();
+        prod->Form_KeyDown(kKeyF5, 0);
+        ASSERT_TRUE(runEventsUntil([&] { return testMode().keyed && idle(prod->engine.protocol); }, 8000));
+        prod->Form_KeyDown(kKeyF8, 0);
+        power = window<ProgPwrWindow>(WindowId::formProgPwr);
+        ASSERT_TRUE(power && power->loaded());
+        ASSERT_TRUE(runEventsUntil(
+            [&] {
+                return !modem.commands.empty() && modem.commands.back().rfind("TJDECK00SET 01:", 0) == 0 &&
+                       idle(power->logic.protocol);
+            },
+            8000))
+            << boxTexts();
+        if (calibrationKeyed) {
+            power->logic.buttonOk();
+            ASSERT_TRUE(
+                runEventsUntil([&] { return testMode().keyed && idle(power->logic.protocol); }, 8000));
+        }
+        ASSERT_EQ(portPrimary().LineOwner(), power.data());
+    }
+    bool heardSince(size_t mark, const std::string& prefix) const {
+        return std::any_of(modem.commands.begin() + static_cast<std::ptrdiff_t>(mark), modem.commands.end(),
+                           [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+    }
+
+    formProdTest* prod = nullptr;
+    QPointer<formProgPwr> power;
+};
+
+// What the production test shows follows what the modem took. Its F6 under its keyed calibration
+// is refused, naming it, and it goes on showing the transmitter on; once the calibration's Cancel
+// has unkeyed the modem, the production test shows it off, and nothing keys it again until F5.
+TEST_F(ProdKeyedUnderCalibrationTest, TheProductionTestShowsWhatTheModemTookAfterItsCalibration) {
+    ASSERT_NO_FATAL_FAILURE(openKeyedWithCalibration(true));
+    boxes.clear();
+    prod->Form_KeyDown(kKeyF6, 0);
+    EXPECT_EQ(boxTexts(), "Must close Calibrate Power Table before performing this operation.|");
+    EXPECT_TRUE(prod->engine.txOn()) << "the refused F6 unkeyed nothing";
+    EXPECT_TRUE(testMode().keyed);
+
+    boxes.clear();
+    power->buttonCancel->click();
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            return !tool(WindowId::formProgPwr)->loaded() && !testMode().keyed && idle(prod->engine.protocol);
+        },
+        8000))
+        << boxTexts() << testing::PrintToString(modem.commands);
+    EXPECT_FALSE(prod->engine.txOn()) << "the production test shows the transmitter off";
+    EXPECT_EQ(portPrimary().LineOwner(), prod) << "its hold is the line's again";
+    const size_t mark = modem.commands.size();
+    // Its own run goes on (polls, a retune) without keying.
+    tool(WindowId::formProdTest)->focus();
+    prod->engine.retuneChannel();
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return heardSince(mark, "TJDECK00SET 01:") && idle(prod->engine.protocol); }, 8000));
+    EXPECT_FALSE(heardSince(mark, "TXON")) << testing::PrintToString(modem.commands);
+    EXPECT_FALSE(testMode().keyed);
+    prod->Form_KeyDown(kKeyF5, 0);
+    ASSERT_TRUE(runEventsUntil([&] { return testMode().keyed && idle(prod->engine.protocol); }, 8000));
+    EXPECT_TRUE(prod->engine.txOn());
+    EXPECT_EQ(boxTexts(), "");
+}
+
+// The Production Test keyed and closed, by its Close button or its close box, with the power
+// calibration its F8 opened (keyed over it, or not): the calibration ends first with its own ending
+// (its TXOFF where it keyed), then the production test its own (the station reset); the modem is
+// left out of test mode, unkeyed, nothing holds the line and no refusal is shown.
+class ProdCloseTest : public ProdKeyedUnderCalibrationTest,
+                      public ::testing::WithParamInterface<CloseRoad> {};
+
+TEST_P(ProdCloseTest, TheCalibrationEndsFirstThenTheProductionTest) {
+    const CloseRoad road = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openKeyedWithCalibration(road.calibrationKeyed));
+    tool(WindowId::formProdTest)->focus();
+    const size_t mark = modem.commands.size();
+    boxes.clear();
+    if (road.closeBox)
+        qobject_cast<QMdiSubWindow*>(prod->parentWidget())->close();
+    else
+        prod->buttonClose->click();
+    ASSERT_TRUE(runEventsUntil([&] { return !tool(WindowId::formProdTest)->loaded(); }, 10000))
+        << boxTexts() << testing::PrintToString(modem.commands);
+    EXPECT_FALSE(tool(WindowId::formProgPwr)->loaded()) << "the calibration the run opened ended with it";
+    const std::vector<std::string> heard(modem.commands.begin() + static_cast<std::ptrdiff_t>(mark),
+                                         modem.commands.end());
+    const auto at = [&](const std::string& prefix) {
+        return std::find_if(heard.begin(), heard.end(),
+                            [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_NE(at("TXOFF"), heard.end()) << testing::PrintToString(heard);
+    EXPECT_NE(at("XSTATIONRESET"), heard.end())
+        << "the production test's own ending: " << testing::PrintToString(heard);
+    EXPECT_LT(at("TXOFF"), at("XSTATIONRESET")) << testing::PrintToString(heard);
+    EXPECT_FALSE(testMode().testMode);
+    EXPECT_FALSE(testMode().keyed);
+    EXPECT_EQ(portPrimary().LineOwner(), nullptr);
+    EXPECT_EQ(boxTexts(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ProdCloseTest,
+                         ::testing::Values(CloseRoad{"KeyedCalibrationCloseButton", true, false},
+                                           CloseRoad{"KeyedCalibrationCloseBox", true, true},
+                                           CloseRoad{"IdleCalibrationCloseButton", false, false},
+                                           CloseRoad{"IdleCalibrationCloseBox", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace tgx::test

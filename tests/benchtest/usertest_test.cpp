@@ -334,6 +334,47 @@ TEST_F(UserTest, DsrLostStopsAndBackRereadsAfterSixIntervals) {
     EXPECT_EQ(modem.commands, (std::vector<std::string>{"DIAG"}));
 }
 
+// A keyed user test whose modem restarted, lost its power or its line is keyed no more: it shows the
+// receiver again, and nothing keys the modem (perhaps another one) until F5.
+enum class KeyingLoss { Restart, PowerLost, LineLost };
+
+class UserKeyingLostTest : public UserTest, public ::testing::WithParamInterface<KeyingLoss> {};
+
+TEST_P(UserKeyingLostTest, TheWindowShowsTheModemUnkeyedAndKeysOnlyAtF5) {
+    logic.transmitOn();
+    run();
+    ASSERT_TRUE(logic.txKeyed);
+    host.displays.clear();
+    modem.commands.clear();
+    switch (GetParam()) {
+        case KeyingLoss::Restart:
+            logic.RxDmpData(opcode(kRestartOpcode));
+            break;
+        case KeyingLoss::PowerLost:
+            fake.dsrLine = false;
+            portPrimary().timerCtrl_Timer();
+            break;
+        case KeyingLoss::LineLost:
+            fake.vanish();
+            logic.poll();
+            run();
+            break;
+    }
+    EXPECT_FALSE(logic.txKeyed);
+    EXPECT_EQ(host.displays, std::vector<bool>{false}) << "the level display shows the receiver";
+    logic.runPendingRequests();
+    run();
+    for (const std::string& c : modem.commands) EXPECT_NE(c.rfind("TXON", 0), 0u) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, UserKeyingLostTest,
+                         ::testing::Values(KeyingLoss::Restart, KeyingLoss::PowerLost, KeyingLoss::LineLost),
+                         [](const auto& info) {
+                             return std::string(info.param == KeyingLoss::Restart     ? "Restart"
+                                                : info.param == KeyingLoss::PowerLost ? "PowerLost"
+                                                                                      : "LineLost");
+                         });
+
 TEST_F(UserTest, ActivationWithoutDsrTellsAndCloses) {
     fake.dsrLine = false;
     portPrimary().timerCtrl_Timer();

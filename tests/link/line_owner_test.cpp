@@ -105,91 +105,111 @@ TEST_F(LineOwnerPortTest, ASequenceDoesNotStartUnderAnothersAndGoesOnceItEnded) 
     EXPECT_EQ(shownTexts(), "sequence|");
 }
 
-// Two runs hold the line at once (a calibration keyed under the production test's keyed transmitter,
-// opened for its run): the one opened for the other's run holds it, whichever registered first, and a
-// refusal names it. Only the windows a run opened for itself act on its line, never a window of the
-// same kind the user opened; and every road asks the same question: a send, RTS and DTR, a UDP send
-// and a change of the UDP target. Seen where it shows: what reaches the line and whom the box names.
-TEST_F(LineOwnerPortTest, TheRunOpenedForAnothersHoldsTheLineAndAdmitsOnlyWhatItOpened) {
+// Holds are taken, in the order asked, and kept: a run that takes the line holds it until it gives
+// its hold back, whatever its state says. A take by a run the holder did not open is refused, told
+// naming the holder, and leaves the holder as it was; a run the holder opened for itself (a
+// calibration keyed under the production test's keyed transmitter) is granted a hold over it, and
+// holds the line until it gives it back; then the opener holds it again. Only the windows a run opened
+// for itself act on its line, never a window of the same kind the user opened; and every road asks
+// the same question: a send, RTS and DTR, a UDP send and a change of the UDP target.
+TEST_F(LineOwnerPortTest, HoldsAreGrantedInTheOrderAskedAndOnlyTheHoldersOwnHoldOverIt) {
     platform::FakeSocket udp;
     port->InitUdpCtrl(&udp);
     ASSERT_TRUE(port->OpenUdp("127.0.0.1", 5000, 5001));
-    for (const bool calibrationFirst : {true, false}) {
-        SCOPED_TRACE(calibrationFirst ? "the calibration registered first"
-                                      : "the production test registered first");
-        QObject prodTest, calibration, calibrationFetch, userFetch;
-        prodTest.setObjectName("production test");
-        calibration.setObjectName("calibration");
-        MarkOpenedForRun(&calibration, &prodTest);
-        MarkOpenedForRun(&calibrationFetch, &calibration);
-        bool prodKeyed = true, calKeyed = false;
-        // Each run holds the line while its transmitter is keyed.
-        const auto holdWhileKeyed = [&](const QObject& run, const bool& keyed) {
-            port->HoldLineWhile(&run, [&keyed] { return keyed; });
-        };
-        if (calibrationFirst) holdWhileKeyed(calibration, calKeyed);
-        holdWhileKeyed(prodTest, prodKeyed);
-        if (!calibrationFirst) holdWhileKeyed(calibration, calKeyed);
-        // The box names the run that holds the line, for every refusal.
-        std::string named;
-        SetLineRunHooks({nullptr,
-                         [&](const QObject* owner, const QObject*, bool, bool) {
-                             named += (owner ? owner->objectName().toStdString() : "nobody") + "|";
-                         },
-                         nullptr});
-        const auto send = [&](const QObject& who, const char* bytes) {
-            const classComm::ActingFor acting(*port, &who);
-            port->SendString(bytes, PortTxMode::BufferedNoHandshake);
-        };
+    QObject prodTest, calibration, calibrationFetch, userFetch, offline;
+    MarkOpenedForRun(&calibration, &prodTest);
+    MarkOpenedForRun(&calibrationFetch, &calibration);
+    std::vector<const QObject*> named;
+    SetLineRunHooks({nullptr,
+                     [&](const QObject* owner, const QObject*, bool tell, bool) {
+                         if (tell) named.push_back(owner);
+                     },
+                     nullptr});
+    LineHold prodHold = port->TakeHold(&prodTest, false);
+    ASSERT_TRUE(prodHold.held());
+    EXPECT_EQ(port->LineOwner(), &prodTest);
 
-        // The production test keyed alone: its own send goes out, a window the user opened is refused.
-        fake.writes.clear();
-        send(prodTest, "P");
-        send(userFetch, "U");
-        EXPECT_EQ(writesOn(fake), "P");
-        EXPECT_EQ(named, "production test|");
-
-        // The calibration keyed under it holds the line over it.
-        calKeyed = true;
-        named.clear();
-        fake.writes.clear();
-        const bool rts = fake.rts(), dtr = fake.dtr();
-        const size_t lineChanges = fake.lineEvents.size();
-        const size_t datagrams = udp.writes.size();
-        const std::string udpHost = port->GetWorkingUdpRemoteHost();
-        for (const QObject* who : {&userFetch, &prodTest, &calibrationFetch, &calibration}) {
-            send(*who, who == &calibrationFetch ? "DEV00NOVPARD" : who == &calibration ? "GETFWPOWER" : "X");
-            if (who == &userFetch || who == &prodTest) {
-                const classComm::ActingFor acting(*port, who);
-                port->SetRtsSignal(!rts);
-                port->SetDtrSignal(!dtr);
-                port->SendStrUdp("U", 1);
-                port->OverrideUdpUseIpPort("127.0.0.2", 6000, 6001, true, true);
-            }
-        }
-        EXPECT_EQ(writesOn(fake), "DEV00NOVPARDGETFWPOWER") << "only the calibration and its own fetch";
-        EXPECT_EQ(fake.lineEvents.size(), lineChanges) << "RTS or DTR changed";
-        EXPECT_EQ(fake.rts(), rts);
-        EXPECT_EQ(fake.dtr(), dtr);
-        EXPECT_EQ(udp.writes.size(), datagrams);
-        EXPECT_EQ(port->GetWorkingUdpRemoteHost(), udpHost);
-        ASSERT_FALSE(named.empty());
-        EXPECT_EQ(named.find("production test"), std::string::npos)
-            << "every refusal names the keyed calibration: " << named;
-
-        // The calibration unkeyed, the production test's keying holds the line again: what the
-        // calibration opened is its run's still, the user's window is not.
-        calKeyed = false;
-        named.clear();
-        fake.writes.clear();
-        send(calibrationFetch, "DEV00NOVPARD");
-        send(userFetch, "U");
-        send(prodTest, "P");
-        EXPECT_EQ(writesOn(fake), "DEV00NOVPARDP");
-        EXPECT_EQ(named, "production test|");
-        SetLineRunHooks({});
+    // A key pressed in a window the run did not open: refused, told each time, nothing taken.
+    for (int press = 0; press < 2; ++press) {
+        const LineHold refused = port->TakeHold(&offline, true);
+        EXPECT_FALSE(refused.held());
     }
+    EXPECT_EQ(named, (std::vector<const QObject*>{&prodTest, &prodTest}));
+    EXPECT_EQ(port->LineOwner(), &prodTest) << "a refused take leaves the holder as it was";
+    named.clear();
+
+    LineHold calHold = port->TakeHold(&calibration, true);
+    ASSERT_TRUE(calHold.held()) << "the run's own calibration holds over it";
+    ASSERT_EQ(port->LineOwner(), &calibration);
+    EXPECT_TRUE(named.empty());
+    EXPECT_TRUE(OpenedForRun(&calibrationFetch, &prodTest)) << "through the calibration it opened";
+    EXPECT_FALSE(OpenedForRun(&userFetch, &calibration));
+
+    fake.writes.clear();
+    const bool rts = fake.rts(), dtr = fake.dtr();
+    const size_t datagrams = udp.writes.size();
+    const std::string udpHost = port->GetWorkingUdpRemoteHost();
+    for (const QObject* who : {&userFetch, &prodTest, &calibrationFetch, &calibration}) {
+        const classComm::ActingFor acting(*port, who);
+        port->SendString(who == &calibrationFetch ? "DEV00NOVPARD"
+                         : who == &calibration    ? "GETFWPOWER"
+                                                  : "X",
+                         PortTxMode::BufferedNoHandshake);
+        if (who == &userFetch || who == &prodTest) {
+            port->SetRtsSignal(!rts);
+            port->SetDtrSignal(!dtr);
+            port->SendStrUdp("U", 1);
+            port->OverrideUdpUseIpPort("127.0.0.2", 6000, 6001, true, true);
+        }
+    }
+    EXPECT_EQ(writesOn(fake), "DEV00NOVPARDGETFWPOWER") << "only the calibration and its own fetch";
+    EXPECT_EQ(fake.rts(), rts);
+    EXPECT_EQ(fake.dtr(), dtr);
+    EXPECT_EQ(udp.writes.size(), datagrams);
+    EXPECT_EQ(port->GetWorkingUdpRemoteHost(), udpHost);
+    ASSERT_FALSE(named.empty());
+    for (const QObject* owner : named)
+        EXPECT_EQ(owner, &calibration) << "the refusal names the keyed calibration";
+
+    // The calibration gives its hold back: the production test holds the line again.
+    calHold.release();
+    EXPECT_FALSE(calHold.held());
+    EXPECT_EQ(port->LineOwner(), &prodTest);
+    EXPECT_FALSE(port->AskLine(&calibrationFetch, classComm::LineAct::Send).refused);
+    EXPECT_TRUE(port->AskLine(&userFetch, classComm::LineAct::Send).refused);
+
+    // A hold ends with its owner's object, and the window once refused now takes the line.
+    { const LineHold gone = std::move(prodHold); }
+    EXPECT_EQ(port->LineOwner(), nullptr);
+    const LineHold offlineHold = port->TakeHold(&offline, true);
+    EXPECT_TRUE(offlineHold.held());
+    EXPECT_EQ(port->LineOwner(), &offline);
     port.reset();  // before the socket control it holds
+    EXPECT_FALSE(offlineHold.held()) << "a hold on a port that has ended holds nothing";
+}
+
+// A lost line ends every hold on it, the later one too, and each run is told: the modem that comes
+// back may be another one, and nothing of the runs holds it any more.
+TEST_F(LineOwnerPortTest, ALostLineEndsEveryHoldOnItAndTellsItsRun) {
+    QObject prodTest, calibration;
+    MarkOpenedForRun(&calibration, &prodTest);
+    std::vector<const QObject*> lost;
+    LineHold prodHold = port->TakeHold(&prodTest, false, [&] { lost.push_back(&prodTest); });
+    LineHold calHold = port->TakeHold(&calibration, false, [&] { lost.push_back(&calibration); });
+    LineHold otherLine = other->TakeHold(&prodTest, false, [&] { lost.push_back(nullptr); });
+    ASSERT_TRUE(prodHold.held() && calHold.held() && otherLine.held());
+    fake.vanish();
+    {
+        // The holder's next send finds the device gone.
+        const classComm::ActingFor acting(*port, &calibration);
+        port->SendString("GETFWPOWER", PortTxMode::BufferedNoHandshake);
+    }
+    EXPECT_EQ(shownTexts(), "Lost Com Port 1\r\ndevice disconnected|");
+    EXPECT_EQ(lost, (std::vector<const QObject*>{&prodTest, &calibration}));
+    EXPECT_FALSE(prodHold.held());
+    EXPECT_FALSE(calHold.held());
+    EXPECT_EQ(port->LineOwner(), nullptr);
+    EXPECT_TRUE(otherLine.held()) << "the other port's line is no matter of this one's";
 }
 
 }  // namespace tgx::test

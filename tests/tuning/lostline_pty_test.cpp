@@ -56,9 +56,10 @@ struct CalibrationWindow {
 };
 
 const CalibrationWindow kCalibrationWindows[] = {
-    {"PowerKeyedBeforeTheLoss", WindowId::formProgPwr, &ViewOf<ProgPwrWindow>, true, nullptr, true},
+    // Keyed before the loss, the keying ended with it: nothing keys until the person's OK.
+    {"PowerKeyedBeforeTheLoss", WindowId::formProgPwr, &ViewOf<ProgPwrWindow>, true, nullptr, false},
     {"PowerKeyedOnceBack", WindowId::formProgPwr, &ViewOf<ProgPwrWindow>, false, &PressOk, true},
-    {"PowerTrimmedOnceBack", WindowId::formProgPwr, &ViewOf<ProgPwrWindow>, true, &PressPageUp, true},
+    {"PowerTrimmedOnceBack", WindowId::formProgPwr, &ViewOf<ProgPwrWindow>, true, &PressPageUp, false},
     {"Rssi", WindowId::formProgRssi, &ViewOf<ProgRssiWindow>, false, nullptr, false},
     {"RxGain", WindowId::formRxGain, &ViewOf<RxGainWindow>, false, nullptr, false},
     {"TempComp", WindowId::formTempComp, &ViewOf<TempCompWindow>, false, nullptr, false},
@@ -77,8 +78,8 @@ class CalibrationLostLineTest : public TestModeLostLineTest,
 
 // A calibration window works inside a test run that another window started, but that window is not
 // in front once the modem is back or has restarted: the calibration window enters test mode itself,
-// and the power window keys the modem (again, or for its OK) and reloads its trimmed deck only once
-// it is in test mode.
+// and the power window reloads its trimmed deck, and keys the modem for an OK pressed, only once it
+// is in test mode; a keying the loss ended is not taken up again by itself.
 TEST_P(CalibrationLostLineTest, TheWindowEntersTestModeAgainBeforeItGoesOn) {
     const auto& [c, leaving] = GetParam();
     testMode().testMode = true;  // as the production window left it
@@ -110,6 +111,8 @@ TEST_P(CalibrationLostLineTest, TheWindowEntersTestModeAgainBeforeItGoesOn) {
     if (c.keyedAfter) {
         EXPECT_LT(heardAt("ONTP"), heardAt("TXON")) << "keyed only in test mode";
         EXPECT_EQ(testMode().powerDac(), powerSetting) << "keyed at the run's power setting";
+    } else {
+        EXPECT_EQ(heardAt("TXON"), heard.size()) << "nothing keys until the person does";
     }
     EXPECT_EQ(boxTexts(), "");
 }
@@ -198,9 +201,10 @@ INSTANTIATE_TEST_SUITE_P(, CalibrationAwayTest,
 using TuneLostLineTest = TestModeLostLineTest;
 
 // The tuning run after a lost line or the modem's own restart: test mode is entered again before the
-// step's deck reload, and the step keys the modem again once in test mode; an OK pressed while the
-// line is away, or as soon as the modem is back, moves the run on, and its step's reload goes once
-// test mode is entered again.
+// step's deck reload, and the step's keying ended with the line or the restart: nothing keys the
+// modem (perhaps another one) until the person presses OK; an OK pressed while the line is away, or
+// as soon as the modem is back, moves the run on, and its step's reload (and keying) goes once test
+// mode is entered again.
 TEST_F(TuneLostLineTest, TheTuningRunEntersTestModeAgainBeforeItReloadsOrKeys) {
     productionFlag = true;
     formTune* w = openByMenu<TuneWindow>("menuTestTune", WindowId::formTune);
@@ -249,7 +253,7 @@ TEST_F(TuneLostLineTest, TheTuningRunEntersTestModeAgainBeforeItReloadsOrKeys) {
         if (c.ok != Ok::Never) {
             ASSERT_NE(StepNumber(w->logic.tuneStep), step) << "the run moves on";
         }
-        const bool keys = w->logic.stepTxMode != 0;
+        const bool keys = w->logic.stepTxMode != 0 && c.ok != Ok::Never;
         const auto& heard = modem->commands;
         EXPECT_TRUE(runEventsUntil(
             [&] {
@@ -261,8 +265,15 @@ TEST_F(TuneLostLineTest, TheTuningRunEntersTestModeAgainBeforeItReloadsOrKeys) {
         EXPECT_LT(heardAt("ONTP"), heardAt("TJDECK00SET 00:")) << "the deck reloaded in test mode";
         if (keys) {
             EXPECT_LT(heardAt("ONTP"), heardAt("TXON")) << "keyed only in test mode";
+        } else {
+            EXPECT_EQ(heardAt("TXON"), heard.size()) << "nothing keys until the person does";
         }
         EXPECT_EQ(boxTexts(), "");
+        if (c.ok == Ok::Never && w->logic.stepTxMode != 0) {
+            // The person's OK keys the step again.
+            w->buttonOk->click();
+            ASSERT_TRUE(runEventsUntil([&] { return idle(); }, 20000));
+        }
     }
 }
 
