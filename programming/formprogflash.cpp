@@ -102,6 +102,7 @@ void formProgFlash::unloading() {
     // left in its boot loader from here on, whatever other windows do while the question is open.
     leaveLoaderAlone();
     if (port_) port_->ReleaseLineForRun(this);
+    if (logic.questionWaiting()) showQuestionWaiting(false);
     if (!shell_.closingDown()) {
         if (port_) port_->DeRegisterForAll(this);
         logic.windowClosing();
@@ -242,6 +243,19 @@ void formProgFlash::listenToModem() {
 
 void formProgFlash::deRegisterAll() {
     if (port_) port_->DeRegisterForAll(this);
+}
+
+bool formProgFlash::personWithRun() const {
+    if (isActiveChild()) return true;
+    const QMdiSubWindow* front = loaded_ ? shell_.mdiArea()->activeSubWindow() : nullptr;
+    return front && front->widget() && !front->isMinimized() && OpenedForRun(front->widget(), this);
+}
+
+void formProgFlash::showQuestionWaiting(bool waiting) {
+    setWindowTitle(waiting ? kWaitingCaption : kCaption);
+    shell_.ShowRunWaiting(waiting ? std::string(kCaption) +
+                                        " has a question waiting: bring its window to the front."
+                                  : std::string());
 }
 
 void formProgFlash::continueSoon() {

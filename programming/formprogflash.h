@@ -23,6 +23,9 @@ namespace tgx {
 class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public ProgCompleteReceiver {
   public:
     static constexpr const char* kCaption = "Program Flash";
+    // The caption while a question of the run waits for the window to come forward: the Window list
+    // shows it.
+    static constexpr const char* kWaitingCaption = "Program Flash - Question Waiting";
     formProgFlash(ShellHost& shell, const FlashJob& job, classComm& port = portPrimary());
 
     QLabel* labelBootInfo = nullptr;
@@ -69,6 +72,8 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
     void listenToModem() override;
     void deRegisterAll() override;
     bool isActiveChild() const override { return loaded_ && ModemForm::isActiveChild(); }
+    bool personWithRun() const override;
+    void showQuestionWaiting(bool waiting) override;
     bool runGoesOn() const override { return loaded_ && timeRuns(); }
     void continueSoon() override;
     void startSettleDelay(int ms) override;

@@ -197,9 +197,8 @@ MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
     for (const auto& keysAndStep : nextKeys) {
         auto* next = new QAction(this);
         next->setShortcuts(keysAndStep.first);
-        connect(next, &QAction::triggered, this, [mdi = mdiArea_, step = keysAndStep.second] {
-            BringToFront(NextWorkingWindow(mdi, step));
-        });
+        connect(next, &QAction::triggered, this,
+                [mdi = mdiArea_, step = keysAndStep.second] { BringToFront(NextWorkingWindow(mdi, step)); });
         addAction(next);
     }
     // A window that opens or comes to the front takes the keyboard, once its own activation (which
@@ -663,6 +662,13 @@ void MDIMain::IncrementTestNumber(bool flag) {
 
 void MDIMain::DisplayComPorts() {
     panels_[1]->setText(Latin1Text(ComPortsText(portPrimary(), portSecondary())));
+}
+
+void MDIMain::ShowRunWaiting(const std::string& text) {
+    if (text.empty())
+        statusBar()->clearMessage();
+    else
+        statusBar()->showMessage(Latin1Text(text));
 }
 
 void MDIMain::DisplayFilenames() {
