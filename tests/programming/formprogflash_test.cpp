@@ -401,6 +401,94 @@ TEST_F(FlashWindowTest, ExitSaysWhatTheModemHoldsAndEachQuestionCanBeCancelled) 
     EXPECT_TRUE(main->unloaded());
 }
 
+// File > Exit asks what stopping the run would leave at the moment it is asked, through the program's
+// own close: in the middle of the blocks the image is half-written; once the loader's reset has gone
+// out (the boot code's reset waiting out its ticks, the restart awaited, the restore writing) the image
+// is whole and only the parameters the run's factory defaults cleared are at stake; once they are
+// written back (the verification) nothing is, and the program quits without a question.
+enum class ExitAt { MidBlock, ResetSent, RestartAwaited, Restore, Verify };
+
+struct ExitCase {
+    ExitAt at;
+    const char* name;
+    const char* asked;  // what the one question asked says; nullptr: none is asked
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FlashExitTest : public FlashWindowTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(FlashExitTest, ExitAsksWhatStoppingTheRunNowLeaves) {
+    const ExitCase& c = GetParam();
+    WindowOptions options;
+    options.flash.checkExtTurnOn = true;
+    if (c.at == ExitAt::ResetSent) {
+        bootFileName = WriteScratch(dir, "flash_exit_boot.bin", BootFile());
+        options.flash.progBootCode = true;
+    } else {
+        options.flash.progAppCode = true;
+    }
+    loader.restarts = c.at != ExitAt::RestartAwaited;
+    // The modem holds back its answer to the first request of the step the row stops in.
+    bool held = false;
+    const FlashState holdIn =
+        c.at == ExitAt::Restore ? FlashState::ParmsRestoring : FlashState::ParmsReadingBack;
+    if (c.at == ExitAt::Restore || c.at == ExitAt::Verify)
+        modem.holdWhen = [&](const std::string&) {
+            return !held && flash() && flash()->logic.flashState() == holdIn && (held = true);
+        };
+    tool(WindowId::formProgFlash)->show(options);
+    ASSERT_TRUE(flash() && flash()->loaded());
+    flash()->buttonOk_Click();
+    ASSERT_TRUE(runPowering(
+        [&] {
+            const FlashState s = flash()->logic.flashState();
+            switch (c.at) {
+                case ExitAt::MidBlock:
+                    return s == FlashState::BlockAckAwaited && loader.blocksWritten >= 3;
+                case ExitAt::ResetSent:
+                    return s == FlashState::ResetSent && loader.resets >= 1;
+                case ExitAt::RestartAwaited:
+                    return s == FlashState::RestartAwaited && loader.resets >= 1;
+                case ExitAt::Restore:
+                case ExitAt::Verify:
+                    break;
+            }
+            return held;
+        },
+        60000))
+        << boxTexts();
+
+    // Every question is answered so as to keep the program: No to stopping, Cancel to the save.
+    std::vector<std::string> asked;
+    SetMessageBoxHandler([&](const MsgBoxRequest& r) {
+        asked.push_back(r.text);
+        return r.buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
+    });
+    const bool quit = main->close();
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+    if (c.asked) {
+        ASSERT_EQ(asked.size(), 1u) << ::testing::PrintToString(asked);
+        EXPECT_NE(asked[0].find(c.asked), std::string::npos) << asked[0];
+        EXPECT_FALSE(quit);
+        EXPECT_TRUE(flash() && flash()->loaded());
+    } else {
+        EXPECT_EQ(asked, std::vector<std::string>{});
+        EXPECT_TRUE(quit);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(At, FlashExitTest,
+                         ::testing::Values(ExitCase{ExitAt::MidBlock, "MidBlock", "Firmware Half-Written"},
+                                           ExitCase{ExitAt::ResetSent, "ResetSent", "Parameters may be lost"},
+                                           ExitCase{ExitAt::RestartAwaited, "RestartAwaited",
+                                                    "Parameters may be lost"},
+                                           ExitCase{ExitAt::Restore, "Restore", "Parameters may be lost"},
+                                           ExitCase{ExitAt::Verify, "Verify", nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Cancel is enabled where it stops the run and disabled while it would be ignored: from the first
 // block until the kept parameters are read back.
 TEST_F(FlashWindowTest, CancelIsEnabledOnlyWhereItStopsTheRun) {
