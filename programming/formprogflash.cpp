@@ -143,8 +143,11 @@ void formProgFlash::buttonCancel_Click() {
 
 // A box shown from inside this window's own step or send holds the run's time-outs back until it is
 // answered, as it does every modem window's; a box another window opened does not, nor does where
-// the window stands.
+// the window stands. A line that went away counts no time-out: the port tells the loss in its one box,
+// and the run ends once that is answered (lineLost), never resending onto the closed line nor asking
+// its own questions of a modem it cannot reach meanwhile.
 void formProgFlash::timerResponse_Timer() {
+    if (port_ && !port_->GetCommPortOpen()) return;
     if (gateOpen()) step([this] { logic.onTimer(); });
 }
 

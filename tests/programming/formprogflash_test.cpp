@@ -489,6 +489,61 @@ INSTANTIATE_TEST_SUITE_P(At, FlashExitTest,
                                            ExitCase{ExitAt::Verify, "Verify", nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The cable pulled in the middle of the blocks: the port tells it in its one box, and however long the
+// person leaves that box open the run resends nothing on the closed line and asks nothing of its own
+// (no "not responding", no retry question). Once it is answered the run ends, offering to save what the
+// half-written modem may have lost. With the cable back and the power cycled, the next run wakes the
+// loader: its boot request goes out.
+TEST_F(FlashWindowTest, ALineLostMidBlockIsOneBoxAndTheRetryWaitsForTheLine) {
+    ASSERT_TRUE(runToMidTransfer());
+    const std::string saveQuestion =
+        "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for a "
+        "later attempt?";
+    std::vector<std::string> shown;
+    size_t writesUnderTheBox = 0;
+    SetMessageBoxHandler([&](const MsgBoxRequest& r) {
+        shown.push_back(r.text);
+        if (r.text.rfind("Lost Com Port 1", 0) == 0) {
+            // The run's time-outs come under the box, more than its resends allow.
+            const size_t writes = serialPrimary->writes.size();
+            for (int tick = 0; tick <= kFlashRetries + 1 && flash(); ++tick) flash()->timerResponse_Timer();
+            writesUnderTheBox = serialPrimary->writes.size() - writes;
+            return MsgResult::Ok;
+        }
+        return r.buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
+    });
+    serialPrimary->hangUp();
+    ASSERT_TRUE(runEventsUntil([&] { return !flash() || !flash()->loaded(); }, 10000))
+        << ::testing::PrintToString(shown);
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+    ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown[0].rfind("Lost Com Port 1", 0), 0u) << shown[0];
+    EXPECT_EQ(shown[1], saveQuestion);
+    EXPECT_EQ(writesUnderTheBox, 0u);
+
+    // The cable is back, and the modem, switched off and on, comes up in its firmware; the next run
+    // asks for the power cycle that wakes its loader.
+    loader.powerOff();
+    modem.rawReceiver = nullptr;
+    modem.restartFromSaved();
+    serialPrimary->dsrLine = true;
+    boxes.clear();
+    const int wakeUps = loader.wakeUps;
+    main->RunCommand("menuProgramFirmware");
+    ASSERT_TRUE(flash());
+    flash()->buttonOk_Click();
+    EXPECT_TRUE(runPowering(
+        [&] {
+            // The modem runs its firmware, its loader asleep: the power prompt switches it off first.
+            if (flash() && flash()->logic.flashState() == FlashState::PowerOffAwaited &&
+                serialPrimary->dsrLine)
+                loader.powerOff();
+            return loader.wakeUps > wakeUps;
+        },
+        30000))
+        << boxTexts() << " at " << static_cast<int>(flash() ? flash()->logic.flashState() : FlashState::Idle);
+}
+
 // Cancel is enabled where it stops the run and disabled while it would be ignored: from the first
 // block until the kept parameters are read back.
 TEST_F(FlashWindowTest, CancelIsEnabledOnlyWhereItStopsTheRun) {
