@@ -96,6 +96,14 @@ void formProgFlash::leaveLoaderAlone() {
 }
 
 void formProgFlash::unloading() {
+    // The step window the run reads or programs the modem through ends first, with its own ending:
+    // it would go on working for a run that is gone.
+    for (QMdiSubWindow* sub : shell_.mdiArea()->subWindowList())
+        if (sub->widget() && OpenedForRun(sub->widget(), this))
+            if (const WindowId id = ToolWindowAmong(shell_, sub->widget(),
+                                                    {WindowId::formParmsGetCurrent, WindowId::formParmsRdWr});
+                id != WindowId::None)
+                if (ToolWindow* step = shell_.toolWindow(id); step && step->loaded()) step->unload();
     // Whatever closes the window (the close box, a menu opening it afresh), a modem its run's
     // factory defaults cleared is not left without a word. The run hears nothing more meanwhile.
     // The program's own closing asked before any window closed (quitting). Nothing reaches a modem

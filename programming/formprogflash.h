@@ -130,6 +130,13 @@ class ProgFlashWindow : public FormEntry<formProgFlash> {
         if (WhatStopLeaves(window_->logic.flashState()) != StopLeaves::Nothing) focus();
         return window_->logic.askWhetherToQuit(documentOffered);
     }
+    // Program Firmware (or another flash command) chosen while the run goes on: the window comes to the
+    // front and asks whether to stop its run.
+    bool askWhetherToOpenAfresh() override {
+        if (!(window_ && window_->loaded()) || window_->logic.flashState() == FlashState::Idle) return true;
+        focus();
+        return window_->logic.askWhetherToStopRun();
+    }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
     // From OK to the run's end the flash holds its line; the Parms windows it opens work on it for it.

@@ -193,11 +193,13 @@ bool ProgFlashLogic::cancel() {
     return true;
 }
 
-bool ProgFlashLogic::askToStopMidWrite() {
+bool ProgFlashLogic::askToStopMidWrite(bool askWhateverItLeaves) {
     std::string holds;
     switch (WhatStopLeaves(flashState_)) {
         case StopLeaves::Nothing:
-            return true;
+            if (!askWhateverItLeaves || flashState_ == FlashState::Idle) return true;
+            holds = "Flash Programming is not finished yet.";
+            break;
         case StopLeaves::HalfWritten:
             holds =
                 "The Flash is being Programmed. Stopping now leaves the Modem in its Boot Loader with its "
@@ -216,6 +218,11 @@ bool ProgFlashLogic::askToStopMidWrite() {
     r.buttons = MsgButtons::YesNo;
     r.defaultButton = 2;
     return ShowMessageBox(r) == MsgResult::Yes;
+}
+
+bool ProgFlashLogic::askWhetherToStopRun() {
+    if (!askToStopMidWrite(true)) return false;
+    return !(parmsCleared_ && askToSaveParms(true) == MsgResult::Cancel);
 }
 
 void ProgFlashLogic::windowClosing() {

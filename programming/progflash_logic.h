@@ -164,13 +164,17 @@ class ProgFlashLogic {
     // Before the close box stops a run that is writing the flash: asks the user in a box, telling
     // what the modem would be left holding (WhatStopLeaves), and true when the user stops it all the
     // same or nothing is at stake. The run goes on while the question is open.
-    bool askToStopMidWrite();
+    bool askToStopMidWrite(bool askWhateverItLeaves = false);
     // The program is about to quit under the run: asks what stopping the run now would leave (as
     // askToStopMidWrite) and, while the modem's parameters are cleared, whether to save them, unless
     // the quit offered the document already (the document is what that question would save). Each
     // question can be cancelled; false keeps the program and the run going. The window then closes
     // without asking again.
     bool askWhetherToQuit(bool documentOffered);
+    // Another run is asked for while this one goes on: whether to stop it, saying what stopping leaves
+    // (askToStopMidWrite, or that the run is not finished), then, while the modem's parameters are
+    // cleared, whether to save them. Each question can be cancelled; false keeps the run going.
+    bool askWhetherToStopRun();
     void onTimer();
     void onSettled();
     void rxRawData(const std::string& text);

@@ -418,48 +418,56 @@ void PrintTo(const ExitCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class FlashExitTest : public FlashWindowTest, public ::testing::WithParamInterface<ExitCase> {};
+class FlashExitTest : public FlashWindowTest, public ::testing::WithParamInterface<ExitCase> {
+  protected:
+    // Starts the row's run and holds it at the row's step.
+    ::testing::AssertionResult runToRowsStep() {
+        const ExitAt at = GetParam().at;
+        WindowOptions options;
+        options.flash.checkExtTurnOn = true;
+        if (at == ExitAt::ResetSent) {
+            bootFileName = WriteScratch(dir, "flash_exit_boot.bin", BootFile());
+            options.flash.progBootCode = true;
+        } else {
+            options.flash.progAppCode = true;
+        }
+        loader.restarts = at != ExitAt::RestartAwaited;
+        // The modem holds back its answer to the first request of the step the row stops in.
+        const FlashState holdIn =
+            at == ExitAt::Restore ? FlashState::ParmsRestoring : FlashState::ParmsReadingBack;
+        if (at == ExitAt::Restore || at == ExitAt::Verify)
+            modem.holdWhen = [this, holdIn](const std::string&) {
+                return !held && flash() && flash()->logic.flashState() == holdIn && (held = true);
+            };
+        tool(WindowId::formProgFlash)->show(options);
+        if (!(flash() && flash()->loaded())) return ::testing::AssertionFailure() << "no flash window";
+        flash()->buttonOk_Click();
+        if (runPowering(
+                [&] {
+                    const FlashState s = flash()->logic.flashState();
+                    switch (at) {
+                        case ExitAt::MidBlock:
+                            return s == FlashState::BlockAckAwaited && loader.blocksWritten >= 3;
+                        case ExitAt::ResetSent:
+                            return s == FlashState::ResetSent && loader.resets >= 1;
+                        case ExitAt::RestartAwaited:
+                            return s == FlashState::RestartAwaited && loader.resets >= 1;
+                        case ExitAt::Restore:
+                        case ExitAt::Verify:
+                            break;
+                    }
+                    return held;
+                },
+                60000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "not at the step: " << boxTexts();
+    }
+    bool held = false;
+};
 
 TEST_P(FlashExitTest, ExitAsksWhatStoppingTheRunNowLeaves) {
     const ExitCase& c = GetParam();
-    WindowOptions options;
-    options.flash.checkExtTurnOn = true;
-    if (c.at == ExitAt::ResetSent) {
-        bootFileName = WriteScratch(dir, "flash_exit_boot.bin", BootFile());
-        options.flash.progBootCode = true;
-    } else {
-        options.flash.progAppCode = true;
-    }
-    loader.restarts = c.at != ExitAt::RestartAwaited;
-    // The modem holds back its answer to the first request of the step the row stops in.
-    bool held = false;
-    const FlashState holdIn =
-        c.at == ExitAt::Restore ? FlashState::ParmsRestoring : FlashState::ParmsReadingBack;
-    if (c.at == ExitAt::Restore || c.at == ExitAt::Verify)
-        modem.holdWhen = [&](const std::string&) {
-            return !held && flash() && flash()->logic.flashState() == holdIn && (held = true);
-        };
-    tool(WindowId::formProgFlash)->show(options);
-    ASSERT_TRUE(flash() && flash()->loaded());
-    flash()->buttonOk_Click();
-    ASSERT_TRUE(runPowering(
-        [&] {
-            const FlashState s = flash()->logic.flashState();
-            switch (c.at) {
-                case ExitAt::MidBlock:
-                    return s == FlashState::BlockAckAwaited && loader.blocksWritten >= 3;
-                case ExitAt::ResetSent:
-                    return s == FlashState::ResetSent && loader.resets >= 1;
-                case ExitAt::RestartAwaited:
-                    return s == FlashState::RestartAwaited && loader.resets >= 1;
-                case ExitAt::Restore:
-                case ExitAt::Verify:
-                    break;
-            }
-            return held;
-        },
-        60000))
-        << boxTexts();
+    ASSERT_TRUE(runToRowsStep());
 
     // Every question is answered so as to keep the program: No to stopping, Cancel to the save.
     std::vector<std::string> asked;
@@ -488,6 +496,55 @@ INSTANTIATE_TEST_SUITE_P(At, FlashExitTest,
                                            ExitCase{ExitAt::Restore, "Restore", "Parameters may be lost"},
                                            ExitCase{ExitAt::Verify, "Verify", nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Program Firmware chosen again while the run goes on never drops it unasked: while blocks are written
+// or the loader's reset is still to be waited out the run only comes to the front; at any later step
+// the flash asks whether to stop its run. No keeps the window, its run and the step window it works
+// through; Yes (with No to saving the parameters the run cleared) ends that step window with the run
+// and opens the flash afresh.
+TEST_P(FlashExitTest, ProgramFirmwareMidRunAsksAndNoKeepsTheRun) {
+    const ExitAt at = GetParam().at;
+    ASSERT_TRUE(runToRowsStep());
+    const QPointer<formProgFlash> running = flash();
+    const FlashState step = running->logic.flashState();
+    const bool asks = at != ExitAt::MidBlock && at != ExitAt::ResetSent;
+    std::vector<MsgBoxRequest> asked;
+    SetMessageBoxHandler([&](const MsgBoxRequest& r) {
+        asked.push_back(r);
+        return MsgResult::No;
+    });
+    main->RunCommand("menuProgramFirmware");
+    EXPECT_EQ(asked.size(), asks ? 1u : 0u) << boxTexts();
+    if (asks) {
+        EXPECT_EQ(asked[0].buttons, MsgButtons::YesNo);
+    }
+    ASSERT_TRUE(running && running->loaded() && flash() == running.data());
+    EXPECT_EQ(running->logic.flashState(), step);
+    EXPECT_TRUE(running->isActiveChild());
+    const bool stepWindow = at == ExitAt::Restore || at == ExitAt::Verify;
+    const WindowId stepId = at == ExitAt::Restore ? WindowId::formParmsRdWr : WindowId::formParmsGetCurrent;
+    if (stepWindow) {
+        EXPECT_TRUE(tool(stepId)->loaded());
+    }
+    if (!asks) {
+        SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+        return;
+    }
+
+    asked.clear();
+    SetMessageBoxHandler([&](const MsgBoxRequest& r) {
+        asked.push_back(r);
+        return r.buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::No;
+    });
+    main->RunCommand("menuProgramFirmware");
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+    EXPECT_FALSE(running && running->loaded());
+    ASSERT_TRUE(flash() && flash()->loaded());
+    EXPECT_EQ(flash()->logic.flashState(), FlashState::Idle);
+    if (stepWindow) {
+        EXPECT_FALSE(tool(stepId)->loaded()) << "the step window went on for a run that is gone";
+    }
+}
 
 // The cable pulled in the middle of the blocks: the port tells it in its one box, and however long the
 // person leaves that box open the run resends nothing on the closed line and asks nothing of its own
