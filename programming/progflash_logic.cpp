@@ -194,8 +194,30 @@ bool ProgFlashLogic::cancel() {
 }
 
 bool ProgFlashLogic::askToStopMidWrite(bool askWhateverItLeaves) {
+    for (;;) {
+        const StopLeaves leaves = WhatStopLeaves(flashState_);
+        if (!askStopping(leaves, askWhateverItLeaves)) return keepRunAsked();
+        // The run went on while the question was open: a Yes counts for what it was asked about. Once
+        // the run has moved past that (its blocks written, its reset gone out, the run ended), what
+        // stopping leaves now is asked in its own words, or nothing where nothing is at stake.
+        if (flashState_ == FlashState::Idle || WhatStopLeaves(flashState_) == leaves) return true;
+    }
+}
+
+bool ProgFlashLogic::keepRunAsked() {
+    // A question of the run that came while the person was asked is asked now, the run's window in
+    // front.
+    if (waitingQuestion_ && host_.personWithRun()) {
+        const std::function<void()> question = std::exchange(waitingQuestion_, nullptr);
+        host_.showQuestionWaiting(false);
+        question();
+    }
+    return false;
+}
+
+bool ProgFlashLogic::askStopping(StopLeaves leaves, bool askWhateverItLeaves) {
     std::string holds;
-    switch (WhatStopLeaves(flashState_)) {
+    switch (leaves) {
         case StopLeaves::Nothing:
             if (!askWhateverItLeaves || flashState_ == FlashState::Idle) return true;
             holds = "Flash Programming is not finished yet.";
@@ -217,12 +239,13 @@ bool ProgFlashLogic::askToStopMidWrite(bool askWhateverItLeaves) {
     r.icon = MsgIcon::Exclamation;
     r.buttons = MsgButtons::YesNo;
     r.defaultButton = 2;
+    const PersonAsked asked(personAsked_);
     return ShowMessageBox(r) == MsgResult::Yes;
 }
 
 bool ProgFlashLogic::askWhetherToStopRun() {
     if (!askToStopMidWrite(true)) return false;
-    return !(parmsCleared_ && askToSaveParms(true) == MsgResult::Cancel);
+    return !(parmsCleared_ && askToSaveParms(true) == MsgResult::Cancel) || keepRunAsked();
 }
 
 void ProgFlashLogic::windowClosing() {
@@ -243,7 +266,8 @@ void ProgFlashLogic::lineLost() {
 // does not ask the same here.
 bool ProgFlashLogic::askWhetherToQuit(bool documentOffered) {
     if (!askToStopMidWrite()) return false;
-    return !(parmsCleared_ && !documentOffered && askToSaveParms(true) == MsgResult::Cancel);
+    return !(parmsCleared_ && !documentOffered && askToSaveParms(true) == MsgResult::Cancel) ||
+           keepRunAsked();
 }
 
 void ProgFlashLogic::onTimer() {
@@ -764,10 +788,20 @@ MsgResult ProgFlashLogic::askToSaveParms(bool offerCancel) {
     // Set while the box is open: a failure of the run under it, which offers the same save, asks
     // nothing more.
     saveAsked_ = true;
-    const MsgResult answer = MsgBox(
-        "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for "
-        "a later attempt?",
-        offerCancel ? MsgButtons::YesNoCancel : MsgButtons::YesNo, MsgIcon::None, "Error");
+    MsgResult answer = MsgResult::No;
+    {
+        const PersonAsked asked(personAsked_);
+        answer = MsgBox(
+            "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for "
+            "a later attempt?",
+            offerCancel ? MsgButtons::YesNoCancel : MsgButtons::YesNo, MsgIcon::None, "Error");
+    }
+    // Asked by a quit or a new run, the question stood while the run went on: the parameters it was
+    // about, written back meanwhile, are at stake no more, and the question is withdrawn.
+    if (offerCancel && !parmsCleared_ && answer != MsgResult::Cancel) {
+        saveAsked_ = false;
+        return MsgResult::No;
+    }
     // A save given up in its dialog is as good as Cancel where Cancel is offered: the parameters are
     // not lost on the way out. A quit cancelled asks again at the next.
     if (answer == MsgResult::Cancel || (answer == MsgResult::Yes && !host_.saveFileAs() && offerCancel)) {
@@ -786,7 +820,8 @@ void ProgFlashLogic::reportFlashError(const std::string& message, bool parameter
 }
 
 void ProgFlashLogic::askInFront(std::function<void()> question) {
-    if (host_.personWithRun()) return question();
+    // Nor does it open over a question of the person's own (a quit, a new run) that stands open.
+    if (personAsked_ == 0 && host_.personWithRun()) return question();
     waitingQuestion_ = std::move(question);
     host_.showQuestionWaiting(true);
 }

@@ -240,6 +240,20 @@ class ProgFlashLogic {
     // working in another window, the keys typed there would answer a box never seen. Behind, it waits,
     // the run held where it stands and nothing sent, until the window comes to the front.
     void askInFront(std::function<void()> question);
+    // While one lives the person is asked a question of their own about the run (a quit, a close, a
+    // new run): the run's questions wait meanwhile.
+    struct PersonAsked {
+        explicit PersonAsked(int& depth) : depth_(depth) { ++depth_; }
+        ~PersonAsked() { --depth_; }
+        PersonAsked(const PersonAsked&) = delete;
+        PersonAsked& operator=(const PersonAsked&) = delete;
+        int& depth_;
+    };
+    // Whether to stop the run, telling what stopping leaves (`leaves`); true where nothing is asked.
+    bool askStopping(StopLeaves leaves, bool askWhateverItLeaves);
+    // The person's question kept the run: a question of the run that waited meanwhile is asked now.
+    // False.
+    bool keepRunAsked();
     void resetAndClose();
     void continueIfActive();
 
@@ -288,6 +302,7 @@ class ProgFlashLogic {
     bool blockInFlight_ = false;
     bool loaderAwake_ = false;
     std::function<void()> waitingQuestion_;
+    int personAsked_ = 0;
 
     RadioParms keptParms_;
     bool doFactoryDefaults_ = false;

@@ -157,7 +157,8 @@ TEST_F(FlashWindowTest, TheReadShowsTheModemAndTheDataFileToReopenStaysOneThatEx
 }
 
 // Closing the window, by Cancel, its close box or a menu opening it afresh, once the run's factory
-// defaults have cleared the modem offers to save the kept parameters, once.
+// defaults have cleared the modem offers to save the kept parameters, once. The menu first asks
+// whether to stop the run at all.
 TEST_F(FlashWindowTest, ClosingTheWindowAfterTheDefaultsOffersToSaveTheParameters) {
     const std::string question =
         "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for a "
@@ -172,6 +173,7 @@ TEST_F(FlashWindowTest, ClosingTheWindowAfterTheDefaultsOffersToSaveTheParameter
         ASSERT_TRUE(
             runEventsUntil([&] { return flash()->logic.flashState() == FlashState::PowerOffAwaited; }, 20000))
             << boxTexts();
+        if (byMenu) boxes.queueAnswer(MsgResult::Yes);
         boxes.queueAnswer(MsgResult::No);
         QPointer<formProgFlash> first = flash();
         if (byMenu)
@@ -180,7 +182,11 @@ TEST_F(FlashWindowTest, ClosingTheWindowAfterTheDefaultsOffersToSaveTheParameter
             flash()->buttonCancel_Click();
         else
             ASSERT_TRUE(flash()->parentWidget()->close());
-        EXPECT_EQ(boxTexts(), question);
+        EXPECT_EQ(boxTexts(),
+                  (byMenu ? std::string("Flash Programming is not finished yet.\r\n\r\nDo you want to Stop "
+                                        "Programming anyway?|")
+                          : std::string()) +
+                      question);
         EXPECT_FALSE(first && first->loaded());
         if (byMenu) {
             ASSERT_TRUE(flash() && flash()->loaded());
@@ -495,6 +501,41 @@ INSTANTIATE_TEST_SUITE_P(At, FlashExitTest,
                                                     "Parameters may be lost"},
                                            ExitCase{ExitAt::Restore, "Restore", "Parameters may be lost"},
                                            ExitCase{ExitAt::Verify, "Verify", nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// File > Exit's question left open while the run goes on to its end (the blocks, the reset, the
+// restore and the verification all done under it): the run's own word ("Flash Programming Complete.")
+// does not open over the person's question, and the answer is taken against the run as it stands when
+// given: Yes to stopping a run that has ended quits, and the offer to save the parameters the run had
+// cleared, written back meanwhile, is withdrawn (no file is asked for) and the program quits.
+class FlashStaleQuestionTest : public FlashExitTest {};
+
+TEST_P(FlashStaleQuestionTest, ExitsQuestionLeftOpenIsAnsweredAgainstTheRunAsItStands) {
+    ASSERT_TRUE(runToRowsStep());
+    std::vector<std::string> asked;
+    bool ranToItsEnd = false;
+    SetMessageBoxHandler([&](const MsgBoxRequest& r) {
+        asked.push_back(r.text);
+        if (asked.size() == 1) {
+            modem.holdWhen = nullptr;
+            modem.releaseHeld();
+            ranToItsEnd = runPowering(
+                [&] { return !flash() || flash()->logic.flashState() == FlashState::Idle; }, 60000);
+            return MsgResult::Yes;
+        }
+        return MsgResult::Cancel;
+    });
+    const bool quit = main->close();
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+    EXPECT_TRUE(ranToItsEnd);
+    ASSERT_EQ(asked.size(), 1u) << ::testing::PrintToString(asked);
+    EXPECT_NE(asked[0].find(GetParam().asked), std::string::npos) << asked[0];
+    EXPECT_TRUE(quit);
+}
+
+INSTANTIATE_TEST_SUITE_P(LeftOpen, FlashStaleQuestionTest,
+                         ::testing::Values(ExitCase{ExitAt::MidBlock, "MidBlock", "Firmware Half-Written"},
+                                           ExitCase{ExitAt::Restore, "Restore", "Parameters may be lost"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Program Firmware chosen again while the run goes on never drops it unasked: while blocks are written
