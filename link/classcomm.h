@@ -849,6 +849,8 @@ void SetLineRunHooks(LineRunHooks hooks);
 // window that was (a settings fetch of a calibration the production test opened).
 void MarkOpenedForRun(QObject* window, const QObject* run);
 bool OpenedForRun(const QObject* who, const QObject* run);
+// The window whose run `who` was opened for (the run that opened it itself); null for none.
+const QObject* OpenerOf(const QObject* who);
 
 // The two port objects of the run, created on first use.
 classComm& portPrimary();

@@ -291,4 +291,9 @@ bool OpenedForRun(const QObject* who, const QObject* run) {
     });
 }
 
+const QObject* OpenerOf(const QObject* who) {
+    const QVariantList openers = who ? who->property(kOpenedForRun).toList() : QVariantList();
+    return openers.isEmpty() ? nullptr : openers.front().value<QPointer<QObject>>().data();
+}
+
 }  // namespace tgx

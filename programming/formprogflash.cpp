@@ -96,12 +96,21 @@ void formProgFlash::leaveLoaderAlone() {
 }
 
 void formProgFlash::unloading() {
+    // The step window the run reads or programs the modem through ends first, with its own ending:
+    // it would go on working for a run that is gone.
+    for (QMdiSubWindow* sub : shell_.mdiArea()->subWindowList())
+        if (sub->widget() && OpenedForRun(sub->widget(), this))
+            if (const WindowId id = ToolWindowAmong(shell_, sub->widget(),
+                                                    {WindowId::formParmsGetCurrent, WindowId::formParmsRdWr});
+                id != WindowId::None)
+                if (ToolWindow* step = shell_.toolWindow(id); step && step->loaded()) step->unload();
     // Whatever closes the window (the close box, a menu opening it afresh), a modem its run's
     // factory defaults cleared is not left without a word. The run hears nothing more meanwhile.
     // The program's own closing asked before any window closed (quitting). Nothing reaches a modem
     // left in its boot loader from here on, whatever other windows do while the question is open.
     leaveLoaderAlone();
     if (port_) port_->ReleaseLineForRun(this);
+    if (logic.questionWaiting()) showQuestionWaiting(false);
     if (!shell_.closingDown()) {
         if (port_) port_->DeRegisterForAll(this);
         logic.windowClosing();
@@ -144,8 +153,11 @@ void formProgFlash::buttonCancel_Click() {
 
 // A box shown from inside this window's own step or send holds the run's time-outs back until it is
 // answered, as it does every modem window's; a box another window opened does not, nor does where
-// the window stands.
+// the window stands. A line that went away counts no time-out: the port tells the loss in its one box,
+// and the run ends once that is answered (lineLost), never resending onto the closed line nor asking
+// its own questions of a modem it cannot reach meanwhile.
 void formProgFlash::timerResponse_Timer() {
+    if (port_ && !port_->GetCommPortOpen()) return;
     if (timeRuns()) step([this] { logic.onTimer(); });
 }
 
@@ -244,6 +256,19 @@ void formProgFlash::listenToModem() {
 
 void formProgFlash::deRegisterAll() {
     if (port_) port_->DeRegisterForAll(this);
+}
+
+bool formProgFlash::personWithRun() const {
+    if (isActiveChild()) return true;
+    const QMdiSubWindow* front = loaded_ ? shell_.mdiArea()->activeSubWindow() : nullptr;
+    return front && front->widget() && !front->isMinimized() && OpenedForRun(front->widget(), this);
+}
+
+void formProgFlash::showQuestionWaiting(bool waiting) {
+    setWindowTitle(waiting ? kWaitingCaption : kCaption);
+    shell_.ShowRunWaiting(waiting ? std::string(kCaption) +
+                                        " has a question waiting: bring its window to the front."
+                                  : std::string());
 }
 
 void formProgFlash::continueSoon() {

@@ -23,6 +23,9 @@ namespace tgx {
 class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public ProgCompleteReceiver {
   public:
     static constexpr const char* kCaption = "Program Flash";
+    // The caption while a question of the run waits for the window to come forward: the Window list
+    // shows it.
+    static constexpr const char* kWaitingCaption = "Program Flash - Question Waiting";
     formProgFlash(ShellHost& shell, const FlashJob& job, classComm& port = portPrimary());
 
     QLabel* labelBootInfo = nullptr;
@@ -69,6 +72,8 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
     void listenToModem() override;
     void deRegisterAll() override;
     bool isActiveChild() const override { return loaded_ && ModemForm::isActiveChild(); }
+    bool personWithRun() const override;
+    void showQuestionWaiting(bool waiting) override;
     bool runGoesOn() const override { return loaded_ && timeRuns(false); }
     void continueSoon() override;
     void startSettleDelay(int ms) override;
@@ -124,6 +129,13 @@ class ProgFlashWindow : public FormEntry<formProgFlash> {
         if (!(window_ && window_->loaded())) return true;
         if (WhatStopLeaves(window_->logic.flashState()) != StopLeaves::Nothing) focus();
         return window_->logic.askWhetherToQuit(documentOffered);
+    }
+    // Program Firmware (or another flash command) chosen while the run goes on: the window comes to the
+    // front and asks whether to stop its run.
+    bool askWhetherToOpenAfresh() override {
+        if (!(window_ && window_->loaded()) || window_->logic.flashState() == FlashState::Idle) return true;
+        focus();
+        return window_->logic.askWhetherToStopRun();
     }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "core/filenames.h"
 #include "core/inifile.h"
@@ -113,6 +114,14 @@ void ProgFlashLogic::activate() {
         bool& flag;
         ~Done() { flag = false; }
     } done{activating_};
+    // The window has come to the front: the question that waited for it is asked now, and the run
+    // goes on from where the answer leaves it.
+    if (waitingQuestion_) {
+        const std::function<void()> question = std::exchange(waitingQuestion_, nullptr);
+        host_.showQuestionWaiting(false);
+        question();
+        if (waitingQuestion_ || flashState_ == FlashState::Idle) return;
+    }
     if (flashState_ == FlashState::RestartAwaited)
         host_.setDmpLine();
     else
@@ -186,11 +195,35 @@ bool ProgFlashLogic::cancel() {
     return true;
 }
 
-bool ProgFlashLogic::askToStopMidWrite() {
+bool ProgFlashLogic::askToStopMidWrite(bool askWhateverItLeaves) {
+    for (;;) {
+        const StopLeaves leaves = WhatStopLeaves(flashState_);
+        if (!askStopping(leaves, askWhateverItLeaves)) return keepRunAsked();
+        // The run went on while the question was open: a Yes counts for what it was asked about. Once
+        // the run has moved past that (its blocks written, its reset gone out, the run ended), what
+        // stopping leaves now is asked in its own words, or nothing where nothing is at stake.
+        if (flashState_ == FlashState::Idle || WhatStopLeaves(flashState_) == leaves) return true;
+    }
+}
+
+bool ProgFlashLogic::keepRunAsked() {
+    // A question of the run that came while the person was asked is asked now, the run's window in
+    // front.
+    if (waitingQuestion_ && host_.personWithRun()) {
+        const std::function<void()> question = std::exchange(waitingQuestion_, nullptr);
+        host_.showQuestionWaiting(false);
+        question();
+    }
+    return false;
+}
+
+bool ProgFlashLogic::askStopping(StopLeaves leaves, bool askWhateverItLeaves) {
     std::string holds;
-    switch (WhatStopLeaves(flashState_)) {
+    switch (leaves) {
         case StopLeaves::Nothing:
-            return true;
+            if (!askWhateverItLeaves || flashState_ == FlashState::Idle) return true;
+            holds = "Flash Programming is not finished yet.";
+            break;
         case StopLeaves::HalfWritten:
             holds =
                 "The Flash is being Programmed. Stopping now leaves the Modem in its Boot Loader with its "
@@ -208,7 +241,13 @@ bool ProgFlashLogic::askToStopMidWrite() {
     r.icon = MsgIcon::Exclamation;
     r.buttons = MsgButtons::YesNo;
     r.defaultButton = 2;
+    const PersonAsked asked(personAsked_);
     return ShowMessageBox(r) == MsgResult::Yes;
+}
+
+bool ProgFlashLogic::askWhetherToStopRun() {
+    if (!askToStopMidWrite(true)) return false;
+    return !(parmsCleared_ && askToSaveParms(true) == MsgResult::Cancel) || keepRunAsked();
 }
 
 void ProgFlashLogic::windowClosing() {
@@ -229,11 +268,12 @@ void ProgFlashLogic::lineLost() {
 // does not ask the same here.
 bool ProgFlashLogic::askWhetherToQuit(bool documentOffered) {
     if (!askToStopMidWrite()) return false;
-    return !(parmsCleared_ && !documentOffered && askToSaveParms(true) == MsgResult::Cancel);
+    return !(parmsCleared_ && !documentOffered && askToSaveParms(true) == MsgResult::Cancel) ||
+           keepRunAsked();
 }
 
 void ProgFlashLogic::onTimer() {
-    if (!host_.runGoesOn() || settlePending_) return;
+    if (!host_.runGoesOn() || settlePending_ || waitingQuestion_) return;
     host_.stopResponseTimer();
     switch (flashState_) {
         case FlashState::WakeUpDue:
@@ -285,6 +325,7 @@ void ProgFlashLogic::onSettled() {
 }
 
 void ProgFlashLogic::rxRawData(const std::string& text) {
+    if (waitingQuestion_) return;
     if (engine_.onRawText(text) != RequestEvent::Answered) return;
     switch (flashState_) {
         case FlashState::BannerAwaited:
@@ -370,6 +411,7 @@ void ProgFlashLogic::blockAcknowledged() {
 
 void ProgFlashLogic::rxDsrChange(bool dsr) {
     if (!dsr) loaderAwake_ = false;  // the power went off
+    if (waitingQuestion_) return;
     if (flashState_ == FlashState::PowerOffAwaited && !dsr) {
         host_.setLabelProgram("Please Power ON the Modem....");
         flashState_ = FlashState::PowerOnAwaited;
@@ -385,7 +427,7 @@ void ProgFlashLogic::rxDsrChange(bool dsr) {
 }
 
 void ProgFlashLogic::rxDmpData(const DmpMessage& message) {
-    if (flashState_ != FlashState::RestartAwaited) return;
+    if (flashState_ != FlashState::RestartAwaited || waitingQuestion_) return;
     // The version read stays here once its wait ran out: a restart that comes late still ends it.
     const bool restarted = engine_.busy() ? engine_.onMessage(message) == RequestEvent::Answered
                                           : message.opCode == kRestartOpcode;
@@ -458,8 +500,12 @@ void ProgFlashLogic::promptPowerCycle(FlashOperation operation) {
 
 bool ProgFlashLogic::modelRefused() {
     if (productionFlag || fileModemType_ == connectedModemType_) return false;
-    MsgBox("Modem Types are incompatible!\r\nMake sure that the File is for the Connected Modem!");
-    resetAndClose();
+    engine_.cancel();
+    host_.stopResponseTimer();
+    askInFront([this] {
+        MsgBox("Modem Types are incompatible!\r\nMake sure that the File is for the Connected Modem!");
+        resetAndClose();
+    });
     return true;
 }
 
@@ -704,25 +750,33 @@ void ProgFlashLogic::restartTimeout() {
     }
     if (flashOperation_ == Op::WriteFirmware || flashOperation_ == Op::WriteTable) {
         if (doFactoryDefaults_ || restoreParameters_) {
-            MsgBox(text, MsgButtons::Ok, MsgIcon::Information, "Error");
-            if (doFactoryDefaults_)
-                startFactoryDefaults();
-            else
-                startParameterRestore();
+            askInFront([this, text] {
+                MsgBox(text, MsgButtons::Ok, MsgIcon::Information, "Error");
+                if (doFactoryDefaults_)
+                    startFactoryDefaults();
+                else
+                    startParameterRestore();
+            });
         } else {
             // The new image has not been seen running: that is no success.
             reportFlashError(text, true);
         }
         return;
     }
-    MsgBox(text, MsgButtons::Ok, MsgIcon::Information, "Error");
+    askInFront([text] { MsgBox(text, MsgButtons::Ok, MsgIcon::Information, "Error"); });
 }
 
 void ProgFlashLogic::finishFlashProgramming() {
-    if (!job_.autoStart)
+    if (job_.autoStart) return resetAndClose();
+    // The run is over and gives its line back; its word to the person waits for the person.
+    engine_.cancel();
+    host_.stopResponseTimer();
+    flashState_ = FlashState::Idle;
+    askInFront([this] {
         MsgBox(job_.progEraseParms ? "Erasing Parameters Complete." : "Flash Programming Complete.",
                MsgButtons::Ok, MsgIcon::Information, "Complete");
-    resetAndClose();
+        resetAndClose();
+    });
 }
 
 void ProgFlashLogic::offerToSaveParms(bool parametersAtRisk) {
@@ -736,10 +790,20 @@ MsgResult ProgFlashLogic::askToSaveParms(bool offerCancel) {
     // Set while the box is open: a failure of the run under it, which offers the same save, asks
     // nothing more.
     saveAsked_ = true;
-    const MsgResult answer = MsgBox(
-        "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for "
-        "a later attempt?",
-        offerCancel ? MsgButtons::YesNoCancel : MsgButtons::YesNo, MsgIcon::None, "Error");
+    MsgResult answer = MsgResult::No;
+    {
+        const PersonAsked asked(personAsked_);
+        answer = MsgBox(
+            "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for "
+            "a later attempt?",
+            offerCancel ? MsgButtons::YesNoCancel : MsgButtons::YesNo, MsgIcon::None, "Error");
+    }
+    // Asked by a quit or a new run, the question stood while the run went on: the parameters it was
+    // about, written back meanwhile, are at stake no more, and the question is withdrawn.
+    if (offerCancel && !parmsCleared_ && answer != MsgResult::Cancel) {
+        saveAsked_ = false;
+        return MsgResult::No;
+    }
     // A save given up in its dialog is as good as Cancel where Cancel is offered: the parameters are
     // not lost on the way out. A quit cancelled asks again at the next.
     if (answer == MsgResult::Cancel || (answer == MsgResult::Yes && !host_.saveFileAs() && offerCancel)) {
@@ -754,6 +818,17 @@ void ProgFlashLogic::reportFlashError(const std::string& message, bool parameter
     intervalMs_ = kFlashResponseMs;
     engine_.cancel();
     host_.stopResponseTimer();
+    askInFront([this, message, parametersAtRisk] { tellFlashError(message, parametersAtRisk); });
+}
+
+void ProgFlashLogic::askInFront(std::function<void()> question) {
+    // Nor does it open over a question of the person's own (a quit, a new run) that stands open.
+    if (personAsked_ == 0 && host_.personWithRun()) return question();
+    waitingQuestion_ = std::move(question);
+    host_.showQuestionWaiting(true);
+}
+
+void ProgFlashLogic::tellFlashError(const std::string& message, bool parametersAtRisk) {
     MsgBox(message, MsgButtons::Ok, MsgIcon::Information, "Error");
     if (job_.progEraseParms) return resetAndClose();
     std::string question = "Do you want to try to Program the Flash Again?";
@@ -779,6 +854,10 @@ void ProgFlashLogic::reportFlashError(const std::string& message, bool parameter
 }
 
 void ProgFlashLogic::resetAndClose() {
+    if (waitingQuestion_) {
+        waitingQuestion_ = nullptr;
+        host_.showQuestionWaiting(false);
+    }
     engine_.cancel();
     flashState_ = FlashState::Idle;
     settlePending_ = false;
@@ -798,6 +877,7 @@ void ProgFlashLogic::continueIfActive() {
 }
 
 void ProgFlashLogic::continueAfterStep() {
+    if (waitingQuestion_) return;
     switch (flashState_) {
         case FlashState::ParmsKept:
         case FlashState::DefaultsDone:
@@ -827,60 +907,71 @@ void ProgFlashLogic::updateParms(bool parmsWereFound, bool typeMismatch) {
         } else {
             doFactoryDefaults_ = false;
             restoreParameters_ = false;
-            const std::string reason = typeMismatch ? "There is a Modem Type Mismatch."
-                                                    : "The Current Parameters could NOT be read.";
-            if (tableOnly_ && !(engineeringFlag && debugFlag)) {
-                MsgBox(reason + "\r\nTherefore, building the Channel Table can NOT be performed.",
-                       MsgButtons::OkCancel, MsgIcon::None, "Parameter Error");
-                return resetAndClose();
-            }
-            if (MsgBox(reason + "\r\nTherefore, restoring the Parameters may NOT work.\r\nDo you want to "
-                                "continue Flash "
-                                "Programming?",
-                       MsgButtons::YesNo, MsgIcon::None, "Parameter Error") != MsgResult::Yes)
-                return resetAndClose();
-            if (productionFlag) {
-                doFactoryDefaults_ =
-                    MsgBox("Do you want to Perform a Factory Defaults Command?", MsgButtons::YesNo,
-                           MsgIcon::None, "Parameter Error") == MsgResult::Yes;
-            } else {
-                doFactoryDefaults_ = true;
-            }
-            if (MsgBox("Do you want to Program the Current Programmable Parameters into the Attached Modem?",
-                       MsgButtons::YesNo, MsgIcon::None, "Parameter Error") == MsgResult::Yes) {
-                if (!productionFlag) doFactoryDefaults_ = true;
-                restoreParameters_ = true;
-                currentParms = workingParms;
-                keptParms_ = currentParms;
-                connectedModemType_ = keptParms_.VersionInfo.modemTypeCode;
-            }
+            return askInFront([this, typeMismatch] { askHowToGoOnUnread(typeMismatch); });
         }
         flashState_ = FlashState::ParmsKept;
         continueIfActive();
     } else if (flashState_ == FlashState::ParmsReadingBack && flashOperation_ == Op::VerifyParms) {
-        std::string lines;
-        parmsVerified_ = false;
-        if (parmsWereFound) {
-            // The modem now runs the new image: the toolbar shows its version.
-            host_.showRadioIdentity(currentParms, true);
-            int differences = ListDev0Changes(keptParms_, currentParms, lines);
-            differences += ListDev1Changes(keptParms_, currentParms, lines);
-            differences += ListDev2Changes(keptParms_, currentParms, lines);
-            differences += ListTuneChanges(keptParms_, currentParms, lines) ? 1 : 0;
-            differences += ListTableChanges(keptParms_.TableParms, currentParms.TableParms, lines) ? 1 : 0;
-            parmsVerified_ = differences == 0;
-        } else {
-            lines = "The Current Parameters could NOT be read.";
-        }
-        // A read-back that fails counts as well: restoring ends after the fifth failure either way.
-        if (!parmsVerified_ && ++verifyFailCount_ > kVerifyLimit) {
+        verifyReadBack(parmsWereFound);
+    }
+}
+
+void ProgFlashLogic::askHowToGoOnUnread(bool typeMismatch) {
+    const std::string reason =
+        typeMismatch ? "There is a Modem Type Mismatch." : "The Current Parameters could NOT be read.";
+    if (tableOnly_ && !(engineeringFlag && debugFlag)) {
+        MsgBox(reason + "\r\nTherefore, building the Channel Table can NOT be performed.",
+               MsgButtons::OkCancel, MsgIcon::None, "Parameter Error");
+        return resetAndClose();
+    }
+    if (MsgBox(reason + "\r\nTherefore, restoring the Parameters may NOT work.\r\nDo you want to "
+                        "continue Flash "
+                        "Programming?",
+               MsgButtons::YesNo, MsgIcon::None, "Parameter Error") != MsgResult::Yes)
+        return resetAndClose();
+    if (productionFlag) {
+        doFactoryDefaults_ = MsgBox("Do you want to Perform a Factory Defaults Command?", MsgButtons::YesNo,
+                                    MsgIcon::None, "Parameter Error") == MsgResult::Yes;
+    } else {
+        doFactoryDefaults_ = true;
+    }
+    if (MsgBox("Do you want to Program the Current Programmable Parameters into the Attached Modem?",
+               MsgButtons::YesNo, MsgIcon::None, "Parameter Error") == MsgResult::Yes) {
+        if (!productionFlag) doFactoryDefaults_ = true;
+        restoreParameters_ = true;
+        currentParms = workingParms;
+        keptParms_ = currentParms;
+        connectedModemType_ = keptParms_.VersionInfo.modemTypeCode;
+    }
+    flashState_ = FlashState::ParmsKept;
+    continueIfActive();
+}
+
+void ProgFlashLogic::verifyReadBack(bool parmsWereFound) {
+    std::string lines;
+    parmsVerified_ = false;
+    if (parmsWereFound) {
+        // The modem now runs the new image: the toolbar shows its version.
+        host_.showRadioIdentity(currentParms, true);
+        int differences = ListDev0Changes(keptParms_, currentParms, lines);
+        differences += ListDev1Changes(keptParms_, currentParms, lines);
+        differences += ListDev2Changes(keptParms_, currentParms, lines);
+        differences += ListTuneChanges(keptParms_, currentParms, lines) ? 1 : 0;
+        differences += ListTableChanges(keptParms_.TableParms, currentParms.TableParms, lines) ? 1 : 0;
+        parmsVerified_ = differences == 0;
+    } else {
+        lines = "The Current Parameters could NOT be read.";
+    }
+    // A read-back that fails counts as well: restoring ends after the fifth failure either way.
+    if (!parmsVerified_ && ++verifyFailCount_ > kVerifyLimit) {
+        return askInFront([this, lines] {
             MsgBox("Parameters Failed to Verify:\r\n" + lines, MsgButtons::OkCancel, MsgIcon::None,
                    "Parameter Error");
-            return resetAndClose();
-        }
-        flashState_ = FlashState::ParmsCompared;
-        continueIfActive();
+            resetAndClose();
+        });
     }
+    flashState_ = FlashState::ParmsCompared;
+    continueIfActive();
 }
 
 void ProgFlashLogic::programmingComplete(bool programCompleted) {
@@ -910,8 +1001,16 @@ void ProgFlashLogic::startFactoryDefaults() {
 void ProgFlashLogic::startParameterRestore() {
     flashOperation_ = Op::RestoreParms;
     workingParms = keptParms_;
+    if (job_.checkExtTurnOn && !IsQuarterBandwidth(workingParms) &&
+        workingParms.Device0Parms.extendedTxTurnOn < 5)
+        return askInFront([this] { programKeptParms(true); });
+    programKeptParms(false);
+}
+
+void ProgFlashLogic::programKeptParms(bool recommendPreamble) {
+    workingParms = keptParms_;
     int16_t& turnOn = workingParms.Device0Parms.extendedTxTurnOn;
-    if (job_.checkExtTurnOn && !IsQuarterBandwidth(workingParms) && turnOn < 5 &&
+    if (recommendPreamble &&
         MsgBox("It is Recommended that the Extended Preamble be set to 5 mS for Best Performance.\r\nDo you "
                "want this "
                "to be done automatically?",

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,11 @@ class FlashHost : public RequestHost {
     virtual void deRegisterAll() = 0;
     // The window.
     virtual bool isActiveChild() const = 0;
+    // The person works in the run: its window, or a window it opened for itself, is in front.
+    virtual bool personWithRun() const { return isActiveChild(); }
+    // A question of the run waits for the person to bring its window forward: the window and the
+    // main window say so while it does.
+    virtual void showQuestionWaiting(bool /*waiting*/) {}
     // The run goes on by itself: it holds its line (from OK to its end), or its window is in front.
     // Where its window stands never holds the run up: the modem may be waiting in its boot loader.
     virtual bool runGoesOn() const = 0;
@@ -158,13 +164,17 @@ class ProgFlashLogic {
     // Before the close box stops a run that is writing the flash: asks the user in a box, telling
     // what the modem would be left holding (WhatStopLeaves), and true when the user stops it all the
     // same or nothing is at stake. The run goes on while the question is open.
-    bool askToStopMidWrite();
+    bool askToStopMidWrite(bool askWhateverItLeaves = false);
     // The program is about to quit under the run: asks what stopping the run now would leave (as
     // askToStopMidWrite) and, while the modem's parameters are cleared, whether to save them, unless
     // the quit offered the document already (the document is what that question would save). Each
     // question can be cancelled; false keeps the program and the run going. The window then closes
     // without asking again.
     bool askWhetherToQuit(bool documentOffered);
+    // Another run is asked for while this one goes on: whether to stop it, saying what stopping leaves
+    // (askToStopMidWrite, or that the run is not finished), then, while the modem's parameters are
+    // cleared, whether to save them. Each question can be cancelled; false keeps the run going.
+    bool askWhetherToStopRun();
     void onTimer();
     void onSettled();
     void rxRawData(const std::string& text);
@@ -177,6 +187,8 @@ class ProgFlashLogic {
     FlashState flashState() const { return flashState_; }
     bool runStarted() const { return runStarted_; }
     bool writing() const { return IsWriting(flashState_); }
+    // A question of the run waits for its window to come to the front.
+    bool questionWaiting() const { return static_cast<bool>(waitingQuestion_); }
     // The Parms window that reads or programs the modem for the run in this step, the one whose
     // requests are the run's own.
     bool worksThrough(WindowId id) const;
@@ -221,6 +233,27 @@ class ProgFlashLogic {
     // Cancel, which the answer returns.
     MsgResult askToSaveParms(bool offerCancel = false);
     void reportFlashError(const std::string& message, bool parametersAtRisk);
+    // The failure told and the retry asked (reportFlashError), with the person in front.
+    void tellFlashError(const std::string& message, bool parametersAtRisk);
+    // A question of the run (a failure and its retry, a restart that never came, the parameters the
+    // modem may have lost, the run's end) is asked only with the person in the run: asked of a person
+    // working in another window, the keys typed there would answer a box never seen. Behind, it waits,
+    // the run held where it stands and nothing sent, until the window comes to the front.
+    void askInFront(std::function<void()> question);
+    // While one lives the person is asked a question of their own about the run (a quit, a close, a
+    // new run): the run's questions wait meanwhile.
+    struct PersonAsked {
+        explicit PersonAsked(int& depth) : depth_(depth) { ++depth_; }
+        ~PersonAsked() { --depth_; }
+        PersonAsked(const PersonAsked&) = delete;
+        PersonAsked& operator=(const PersonAsked&) = delete;
+        int& depth_;
+    };
+    // Whether to stop the run, telling what stopping leaves (`leaves`); true where nothing is asked.
+    bool askStopping(StopLeaves leaves, bool askWhateverItLeaves);
+    // The person's question kept the run: a question of the run that waited meanwhile is asked now.
+    // False.
+    bool keepRunAsked();
     void resetAndClose();
     void continueIfActive();
 
@@ -232,6 +265,13 @@ class ProgFlashLogic {
   private:
     void startFactoryDefaults();
     void startParameterRestore();
+    // Programs the kept parameters back, first asking (`recommendPreamble`) whether to lengthen the
+    // extended preamble.
+    void programKeptParms(bool recommendPreamble);
+    // The modem's parameters could not be read before the run: the person says how it goes on.
+    void askHowToGoOnUnread(bool typeMismatch);
+    // The parameters read back after the restore, compared with those kept.
+    void verifyReadBack(bool parmsWereFound);
     FlashOperation chosenOperation(bool withVersionRead) const;
     // An image, its header and the name its messages and debug file give it.
     FlashImage& imageOf(ImageKind kind);
@@ -261,6 +301,8 @@ class ProgFlashLogic {
     int32_t sendSector_ = -1, lastSendSector_ = 0, sendSectorCount_ = 0, sectorsAcked_ = 0;
     bool blockInFlight_ = false;
     bool loaderAwake_ = false;
+    std::function<void()> waitingQuestion_;
+    int personAsked_ = 0;
 
     RadioParms keptParms_;
     bool doFactoryDefaults_ = false;

@@ -698,6 +698,13 @@ void MDIMain::DisplayComPorts() {
     panels_[1]->setText(Latin1Text(ComPortsText(portPrimary(), portSecondary())));
 }
 
+void MDIMain::ShowRunWaiting(const std::string& text) {
+    if (text.empty())
+        statusBar()->clearMessage();
+    else
+        statusBar()->showMessage(Latin1Text(text));
+}
+
 void MDIMain::DisplayFilenames() {
     panels_[2]->setText(PathText(FilenamesText(dataFileName, testFileName, productionFlag)));
 }

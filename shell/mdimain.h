@@ -77,6 +77,7 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     bool openingRefused(const ToolWindow& window) override;
 
     void DisplayComPorts() override;
+    void ShowRunWaiting(const std::string& text) override;
     bool SaveFileAs() override;
     void UpdateParms(bool& parmsWereFound, bool& typeMismatch) override;
 

@@ -105,6 +105,7 @@ bool WindowBook::openAfresh(WindowId id, const WindowOptions& options) {
             w->focus();
             return false;
         }
+        if (!w->askWhetherToOpenAfresh()) return false;
         w->unload();
         if (w->loaded()) {
             w->focus();

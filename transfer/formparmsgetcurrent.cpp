@@ -51,11 +51,12 @@ void formParmsGetCurrent::unloaded() {
     const Registrations<ParmsReceiver> receivers = std::move(parmsForms_);
     parmsForms_.clear();
     const auto last = receivers.last();
+    const bool inFront = isActiveChild();
     // A window that has closed meanwhile is not called; the main window cannot tell and is.
     receivers.forEach([&](ParmsReceiver* w) {
         if (LoadedState(w).value_or(true)) w->UpdateParms(found, mismatch);
     });
-    if (ParmsReceiver* w = last.get()) ActivateIfLoaded(w);
+    if (ParmsReceiver* w = last.get()) ActivateIfLoaded(w, inFront);
 }
 
 void ParmsGetCurrentWindow::show(const WindowOptions& options) {

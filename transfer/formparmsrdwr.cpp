@@ -197,6 +197,7 @@ void formParmsRdWr::unloaded() {
     const bool progListed = !progCompleteForms_.empty();
     const auto lastProg = progCompleteForms_.last();
     const auto lastParms = parmsForms_.last();
+    const bool inFront = isActiveChild();
     progCompleteForms_.forEach([&](ProgCompleteReceiver* w) { w->ProgrammingComplete(programmingDone); });
     parmsForms_.forEach([&](ParmsReceiver* w) { w->UpdateParms(readSucceeded, mismatch); });
     if (readSucceeded)
@@ -206,9 +207,9 @@ void formParmsRdWr::unloaded() {
     progCompleteForms_.clear();
     // Asked afresh: a callback may have closed or destroyed it.
     if (progListed) {
-        if (ProgCompleteReceiver* w = lastProg.get()) ActivateIfLoaded(w);
+        if (ProgCompleteReceiver* w = lastProg.get()) ActivateIfLoaded(w, inFront);
     } else if (ParmsReceiver* w = lastParms.get()) {
-        ActivateIfLoaded(w);
+        ActivateIfLoaded(w, inFront);
     }
 }
 

@@ -291,7 +291,9 @@ class FormEntry : public ToolWindow {
         if (placed) placed(sub);
         actingAs(form, [form, sub] { form->Form_Load(sub); });
         if (!form->loaded()) return;
-        ShowLoadedWindow(shell_, *this, sub, [form] { form->Unload(); });
+        ShowLoadedWindow(
+            shell_, *this, sub, [form] { form->Unload(); },
+            [form] { actingAs(form, [form] { form->Form_Activate(); }); });
     }
 
     // A window's load and activation set its line as its own doing.

@@ -33,9 +33,12 @@ std::optional<bool> LoadedState(T* item) {
     return std::nullopt;
 }
 
-// Brings a registered window to the front when it says it is loaded.
+// Brings a registered window to the front when it says it is loaded, where the window that closes
+// and calls it (`closingInFront`) was in front: one that closes behind the window the person works
+// in takes nothing from it.
 template <typename T>
-void ActivateIfLoaded(T* item) {
+void ActivateIfLoaded(T* item, bool closingInFront) {
+    if (!closingInFront) return;
     if (auto* w = dynamic_cast<LoadedWindow*>(item)) {
         if (w->loaded()) w->activate();
     } else if (auto* t = dynamic_cast<ToolWindow*>(item)) {

@@ -1,7 +1,9 @@
 #include "windowbase/shellhost.h"
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <algorithm>
 
 #include "link/classcomm.h"
@@ -45,22 +47,48 @@ QMdiSubWindow* AddChildWindow(ShellHost& shell, const ToolWindow& window, QWidge
 }
 
 void ShowLoadedWindow(ShellHost& shell, const ToolWindow& window, QMdiSubWindow* sub,
-                      const std::function<void()>& unload) {
+                      const std::function<void()>& unload, const std::function<void()>& activate) {
     if (!OpeningGoesAhead(shell, window)) {
         unload();
         return;
     }
-    ShowNewChild(sub);
+    ShowNewChild(sub, activate);
 }
 
-void ShowNewChild(QMdiSubWindow* sub) {
+bool OpensBehind(const QMdiSubWindow* sub) {
+    const QObject* opener = sub && sub->widget() ? OpenerOf(sub->widget()) : nullptr;
+    const QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    const QMdiSubWindow* front = area ? area->activeSubWindow() : nullptr;
+    if (!opener || !front || front == sub || front->isMinimized() || !front->isVisible() || !front->widget())
+        return false;
+    return front->widget() != opener && !OpenedForRun(front->widget(), opener);
+}
+
+void ShowNewChild(QMdiSubWindow* sub, const std::function<void()>& activate) {
     QMdiArea* area = sub->mdiArea();
     if (!area) {
         sub->show();
         FitWindow(sub);
         return;
     }
-    const QMdiSubWindow* front = area->activeSubWindow();
+    QMdiSubWindow* front = area->activeSubWindow();
+    if (OpensBehind(sub)) {
+        // The client area makes every window it shows the active one: the window the person works in
+        // is made so again at once, neither activation running, and keeps the keyboard where it was.
+        // The new window sets itself up as its activation would have, behind it.
+        const QPointer<QWidget> keyboard = QApplication::focusWidget();
+        {
+            const QuietFront quiet;
+            sub->show();
+            FitWindow(sub);
+            area->setActiveSubWindow(front);
+            front->raise();
+        }
+        if (keyboard && area->activeSubWindow() == front && front->isAncestorOf(keyboard))
+            keyboard->setFocus(Qt::OtherFocusReason);
+        if (activate) activate();
+        return;
+    }
     const bool maximised = front && front != sub && front->isMaximized();
     // Left to the client area, a child shown over a maximised one is maximised from inside its own
     // show: it ends up under the one it was to cover, its controls never shown, though the area

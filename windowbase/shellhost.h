@@ -46,6 +46,9 @@ class ShellHost {
     virtual bool SaveFileAs() = 0;
     // The status bar's port panel, shown again after a window changed the port settings.
     virtual void DisplayComPorts() = 0;
+    // The status bar's word of a run whose question waits for the person to bring its window
+    // forward; empty: none waits.
+    virtual void ShowRunWaiting(const std::string& /*text*/) {}
     // The identity labels of the toolbar, from a modem's or the document's record.
     virtual void ShowRadioIdentity(const VersionInfo& version, const TableParms& tables, bool showTables) = 0;
     // The main window is closing and closes its tool windows: they ask nothing then.
@@ -73,14 +76,22 @@ inline bool OpeningGoesAhead(ShellHost& shell, const ToolWindow& window) {
 QMdiSubWindow* AddChildWindow(ShellHost& shell, const ToolWindow& window, QWidget* form,
                               QMetaObject::Connection& activation, std::function<void()> activate);
 // What follows a window's load: one that must not open for another window's run unloads again
-// (`unload`); any other shows, fitted inside the client area (its load may have grown it), in front.
+// (`unload`); any other shows, fitted inside the client area (its load may have grown it), as
+// ShowNewChild has it (`activate`: the window's own activation, run where it opens behind).
 void ShowLoadedWindow(ShellHost& shell, const ToolWindow& window, QMdiSubWindow* sub,
-                      const std::function<void()>& unload);
+                      const std::function<void()>& unload, const std::function<void()>& activate = {});
 
+// Whether `sub`, just put into the client area, opens behind the window in front: a window a run
+// opened for itself opens in front only where the person works in that run (its opener, or another
+// window opened for it, is in front). Nothing takes the front from the window the person works in but
+// the person.
+bool OpensBehind(const QMdiSubWindow* sub);
 // Shows a sub-window just put into the client area, fitted there (its load may have grown it), as the
 // active child; over a maximised child it opens maximised, as a person expects of the client area.
-// Every window's opening shows it so.
-void ShowNewChild(QMdiSubWindow* sub);
+// Every window's opening shows it so, but one that opens behind (OpensBehind): the window in front
+// keeps the front and the keyboard, and the new one runs `activate` (its own activation, which sets
+// its line) behind it.
+void ShowNewChild(QMdiSubWindow* sub, const std::function<void()>& activate = {});
 
 // Which of the tool windows `among` `who` (the window a port asks about) is, by each window's widget
 // (`ToolWindow::holdsWidget`), the first in that order; None where it is none of them or no widget.

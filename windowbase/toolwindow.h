@@ -138,6 +138,10 @@ class ToolWindow {
     // such question can be cancelled, and false (cancelled) keeps the program and the run going.
     // `documentOffered` as for quitting.
     virtual bool askWhetherToQuit(bool /*documentOffered*/) { return true; }
+    // Asked before the window is opened afresh (its menu command chosen again) over a run it has under
+    // way: the window asks in a box whether to stop that run, and false (No, or Cancel to what the run
+    // would leave) keeps the window and its run going. A run is never dropped unasked.
+    virtual bool askWhetherToOpenAfresh() { return true; }
     // True while the window's run works with a modem on a port (a transfer, a test the modem is
     // held in, a request awaiting its answer, a poll between two of its requests; not a window that
     // only listens): a change of the ports would cut the rest of it off or move it to the other modem

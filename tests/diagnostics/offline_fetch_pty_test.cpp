@@ -3,6 +3,7 @@
 // diagnostics window is back in front afterwards and its Get Diags polls. End to end through the
 // termios layer, on a real pseudo-terminal pair with the simulated modem on its master side; boxes
 // are real ones, answered as a person answers them.
+#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
 
@@ -48,6 +49,41 @@ TEST_F(OfflineFetchPtyTest, TheSettingsAreReadWithoutAClickAndTheWindowPollsAfte
         ASSERT_TRUE(waitFor([&] { return w->buttonDiagsRead->isEnabled() && modem.pendingReplies() == 0; }))
             << seen();
     }
+    EXPECT_EQ(boxes.texts(), "");
+}
+
+// The person goes to another window (the port settings) while the read after the modem's restart
+// runs: the read ends behind that window, and neither it nor the diagnostics window takes the front or
+// the keyboard from the person.
+TEST_F(OfflineFetchPtyTest, AReadEndingAfterThePersonWentElsewhereLeavesTheFrontThere) {
+    ASSERT_TRUE(programActive());
+    ClickedBoxes boxes;
+    main->RunCommand("menuUtilsOffLineDiags");
+    formOffLine* w = form<OfflineWindow>(WindowId::formOffLine);
+    ASSERT_TRUE(w && w->loaded());
+    ToolWindow* fetch = tool(WindowId::formParmsGetCurrent);
+    ASSERT_TRUE(waitFor([&] {
+        return !fetch->loaded() && front() == formOffLine::kCaption && modem.pendingReplies() == 0;
+    })) << " in front: "
+        << front();
+    bool held = false;
+    modem.holdWhen = [&held](const std::string& command) {
+        return !held && command == "GETRev" && (held = true);
+    };
+    modem.sendFrame(static_cast<char>(kRestartOpcode), "");
+    ASSERT_TRUE(waitFor([&] { return held && fetch->loaded(); })) << seen();
+
+    main->RunCommand("menuUtilsPort");
+    ASSERT_TRUE(tool(WindowId::formPortSettings)->loaded());
+    ASSERT_EQ(front(), "Port Settings");
+    QCoreApplication::processEvents();
+    const QPointer<QWidget> keyboard = QApplication::focusWidget();
+    modem.holdWhen = nullptr;
+    modem.releaseHeld();
+    ASSERT_TRUE(waitFor([&] { return !fetch->loaded() && modem.pendingReplies() == 0; })) << seen();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(front(), "Port Settings");
+    EXPECT_EQ(QApplication::focusWidget(), keyboard);
     EXPECT_EQ(boxes.texts(), "");
 }
 

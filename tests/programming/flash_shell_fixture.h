@@ -50,6 +50,8 @@ class FlashShellTest : public ShellPtyTest {
                 const bool tickDue =
                     s == FlashState::WakeUpDue || s == FlashState::StatsDue || s == FlashState::FormatDue;
                 if (crossed && tickDue && w->timerResponse->isActive()) w->timerResponse_Timer();
+                // The operator comes to the run's window when its question waits for them.
+                if (bringWaitingForward && w->logic.questionWaiting()) tool(WindowId::formProgFlash)->focus();
                 return done();
             },
             limitMs);
@@ -61,6 +63,8 @@ class FlashShellTest : public ShellPtyTest {
         return !w || !w->loaded();
     }
 
+    // driveFlash brings the flash window forward when a question of its run waits for it.
+    bool bringWaitingForward = true;
     PowerDsrPort* power = nullptr;
     SimBootLoader loader{modem};
 };

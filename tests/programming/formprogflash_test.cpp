@@ -184,7 +184,8 @@ TEST_F(FlashWindowTest, TheReadShowsTheModemAndTheDataFileToReopenStaysOneThatEx
 }
 
 // Closing the window, by Cancel, its close box or a menu opening it afresh, once the run's factory
-// defaults have cleared the modem offers to save the kept parameters, once.
+// defaults have cleared the modem offers to save the kept parameters, once. The menu first asks
+// whether to stop the run at all.
 TEST_F(FlashWindowTest, ClosingTheWindowAfterTheDefaultsOffersToSaveTheParameters) {
     const std::string question =
         "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for a "
@@ -199,6 +200,7 @@ TEST_F(FlashWindowTest, ClosingTheWindowAfterTheDefaultsOffersToSaveTheParameter
         ASSERT_TRUE(
             runEventsUntil([&] { return flash()->logic.flashState() == FlashState::PowerOffAwaited; }, 20000))
             << boxTexts();
+        if (byMenu) boxes.queueAnswer(MsgResult::Yes);
         boxes.queueAnswer(MsgResult::No);
         QPointer<formProgFlash> first = flash();
         if (byMenu)
@@ -207,7 +209,11 @@ TEST_F(FlashWindowTest, ClosingTheWindowAfterTheDefaultsOffersToSaveTheParameter
             flash()->buttonCancel_Click();
         else
             ASSERT_TRUE(flash()->parentWidget()->close());
-        EXPECT_EQ(boxTexts(), question);
+        EXPECT_EQ(boxTexts(),
+                  (byMenu ? std::string("Flash Programming is not finished yet.\r\n\r\nDo you want to Stop "
+                                        "Programming anyway?|")
+                          : std::string()) +
+                      question);
         EXPECT_FALSE(first && first->loaded());
         if (byMenu) {
             ASSERT_TRUE(flash() && flash()->loaded());
@@ -426,6 +432,241 @@ TEST_F(FlashWindowTest, ExitSaysWhatTheModemHoldsAndEachQuestionCanBeCancelled) 
     ASSERT_EQ(shown.size(), 1u) << texts();
     EXPECT_EQ(shown[0].text, saveQuestion);
     EXPECT_TRUE(main->unloaded());
+}
+
+// File > Exit asks what stopping the run would leave at the moment it is asked, through the program's
+// own close: in the middle of the blocks the image is half-written; once the loader's reset has gone
+// out (the boot code's reset waiting out its ticks, the restart awaited, the restore writing) the image
+// is whole and only the parameters the run's factory defaults cleared are at stake; once they are
+// written back (the verification) nothing is, and the program quits without a question.
+enum class ExitAt { MidBlock, ResetSent, RestartAwaited, Restore, Verify };
+
+struct ExitCase {
+    ExitAt at;
+    const char* name;
+    const char* asked;  // what the one question asked says; nullptr: none is asked
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FlashExitTest : public FlashWindowTest, public ::testing::WithParamInterface<ExitCase> {
+  protected:
+    // Starts the row's run and holds it at the row's step.
+    ::testing::AssertionResult runToRowsStep() {
+        const ExitAt at = GetParam().at;
+        WindowOptions options;
+        options.flash.checkExtTurnOn = true;
+        if (at == ExitAt::ResetSent) {
+            bootFileName = WriteScratch(dir, "flash_exit_boot.bin", BootFile());
+            options.flash.progBootCode = true;
+        } else {
+            options.flash.progAppCode = true;
+        }
+        loader.restarts = at != ExitAt::RestartAwaited;
+        // The modem holds back its answer to the first request of the step the row stops in.
+        const FlashState holdIn =
+            at == ExitAt::Restore ? FlashState::ParmsRestoring : FlashState::ParmsReadingBack;
+        if (at == ExitAt::Restore || at == ExitAt::Verify)
+            modem.holdWhen = [this, holdIn](const std::string&) {
+                return !held && flash() && flash()->logic.flashState() == holdIn && (held = true);
+            };
+        tool(WindowId::formProgFlash)->show(options);
+        if (!(flash() && flash()->loaded())) return ::testing::AssertionFailure() << "no flash window";
+        flash()->buttonOk_Click();
+        if (runPowering(
+                [&] {
+                    const FlashState s = flash()->logic.flashState();
+                    switch (at) {
+                        case ExitAt::MidBlock:
+                            return s == FlashState::BlockAckAwaited && loader.blocksWritten >= 3;
+                        case ExitAt::ResetSent:
+                            return s == FlashState::ResetSent && loader.resets >= 1;
+                        case ExitAt::RestartAwaited:
+                            return s == FlashState::RestartAwaited && loader.resets >= 1;
+                        case ExitAt::Restore:
+                        case ExitAt::Verify:
+                            break;
+                    }
+                    return held;
+                },
+                60000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "not at the step: " << boxTexts();
+    }
+    bool held = false;
+};
+
+TEST_P(FlashExitTest, ExitAsksWhatStoppingTheRunNowLeaves) {
+    const ExitCase& c = GetParam();
+    ASSERT_TRUE(runToRowsStep());
+
+    // Every question is answered so as to keep the program: No to stopping, Cancel to the save.
+    std::vector<std::string> asked;
+    SetMessageBoxHandler([&](const MsgBoxRequest& r) {
+        asked.push_back(r.text);
+        return r.buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
+    });
+    const bool quit = main->close();
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+    if (c.asked) {
+        ASSERT_EQ(asked.size(), 1u) << ::testing::PrintToString(asked);
+        EXPECT_NE(asked[0].find(c.asked), std::string::npos) << asked[0];
+        EXPECT_FALSE(quit);
+        EXPECT_TRUE(flash() && flash()->loaded());
+    } else {
+        EXPECT_EQ(asked, std::vector<std::string>{});
+        EXPECT_TRUE(quit);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(At, FlashExitTest,
+                         ::testing::Values(ExitCase{ExitAt::MidBlock, "MidBlock", "Firmware Half-Written"},
+                                           ExitCase{ExitAt::ResetSent, "ResetSent", "Parameters may be lost"},
+                                           ExitCase{ExitAt::RestartAwaited, "RestartAwaited",
+                                                    "Parameters may be lost"},
+                                           ExitCase{ExitAt::Restore, "Restore", "Parameters may be lost"},
+                                           ExitCase{ExitAt::Verify, "Verify", nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// File > Exit's question left open while the run goes on to its end (the blocks, the reset, the
+// restore and the verification all done under it): the run's own word ("Flash Programming Complete.")
+// does not open over the person's question, and the answer is taken against the run as it stands when
+// given: Yes to stopping a run that has ended quits, and the offer to save the parameters the run had
+// cleared, written back meanwhile, is withdrawn (no file is asked for) and the program quits.
+class FlashStaleQuestionTest : public FlashExitTest {};
+
+TEST_P(FlashStaleQuestionTest, ExitsQuestionLeftOpenIsAnsweredAgainstTheRunAsItStands) {
+    ASSERT_TRUE(runToRowsStep());
+    std::vector<std::string> asked;
+    bool ranToItsEnd = false;
+    SetMessageBoxHandler([&](const MsgBoxRequest& r) {
+        asked.push_back(r.text);
+        if (asked.size() == 1) {
+            modem.holdWhen = nullptr;
+            modem.releaseHeld();
+            ranToItsEnd = runPowering(
+                [&] { return !flash() || flash()->logic.flashState() == FlashState::Idle; }, 60000);
+            return MsgResult::Yes;
+        }
+        return MsgResult::Cancel;
+    });
+    const bool quit = main->close();
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+    EXPECT_TRUE(ranToItsEnd);
+    ASSERT_EQ(asked.size(), 1u) << ::testing::PrintToString(asked);
+    EXPECT_NE(asked[0].find(GetParam().asked), std::string::npos) << asked[0];
+    EXPECT_TRUE(quit);
+}
+
+INSTANTIATE_TEST_SUITE_P(LeftOpen, FlashStaleQuestionTest,
+                         ::testing::Values(ExitCase{ExitAt::MidBlock, "MidBlock", "Firmware Half-Written"},
+                                           ExitCase{ExitAt::Restore, "Restore", "Parameters may be lost"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Program Firmware chosen again while the run goes on never drops it unasked: while blocks are written
+// or the loader's reset is still to be waited out the run only comes to the front; at any later step
+// the flash asks whether to stop its run. No keeps the window, its run and the step window it works
+// through; Yes (with No to saving the parameters the run cleared) ends that step window with the run
+// and opens the flash afresh.
+TEST_P(FlashExitTest, ProgramFirmwareMidRunAsksAndNoKeepsTheRun) {
+    const ExitAt at = GetParam().at;
+    ASSERT_TRUE(runToRowsStep());
+    const QPointer<formProgFlash> running = flash();
+    const FlashState step = running->logic.flashState();
+    const bool asks = at != ExitAt::MidBlock && at != ExitAt::ResetSent;
+    std::vector<MsgBoxRequest> asked;
+    SetMessageBoxHandler([&](const MsgBoxRequest& r) {
+        asked.push_back(r);
+        return MsgResult::No;
+    });
+    main->RunCommand("menuProgramFirmware");
+    EXPECT_EQ(asked.size(), asks ? 1u : 0u) << boxTexts();
+    if (asks) {
+        EXPECT_EQ(asked[0].buttons, MsgButtons::YesNo);
+    }
+    ASSERT_TRUE(running && running->loaded() && flash() == running.data());
+    EXPECT_EQ(running->logic.flashState(), step);
+    EXPECT_TRUE(running->isActiveChild());
+    const bool stepWindow = at == ExitAt::Restore || at == ExitAt::Verify;
+    const WindowId stepId = at == ExitAt::Restore ? WindowId::formParmsRdWr : WindowId::formParmsGetCurrent;
+    if (stepWindow) {
+        EXPECT_TRUE(tool(stepId)->loaded());
+    }
+    if (!asks) {
+        SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+        return;
+    }
+
+    asked.clear();
+    SetMessageBoxHandler([&](const MsgBoxRequest& r) {
+        asked.push_back(r);
+        return r.buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::No;
+    });
+    main->RunCommand("menuProgramFirmware");
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+    EXPECT_FALSE(running && running->loaded());
+    ASSERT_TRUE(flash() && flash()->loaded());
+    EXPECT_EQ(flash()->logic.flashState(), FlashState::Idle);
+    if (stepWindow) {
+        EXPECT_FALSE(tool(stepId)->loaded()) << "the step window went on for a run that is gone";
+    }
+}
+
+// The cable pulled in the middle of the blocks: the port tells it in its one box, and however long the
+// person leaves that box open the run resends nothing on the closed line and asks nothing of its own
+// (no "not responding", no retry question). Once it is answered the run ends, offering to save what the
+// half-written modem may have lost. With the cable back and the power cycled, the next run wakes the
+// loader: its boot request goes out.
+TEST_F(FlashWindowTest, ALineLostMidBlockIsOneBoxAndTheRetryWaitsForTheLine) {
+    ASSERT_TRUE(runToMidTransfer());
+    const std::string saveQuestion =
+        "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for a "
+        "later attempt?";
+    std::vector<std::string> shown;
+    size_t writesUnderTheBox = 0;
+    SetMessageBoxHandler([&](const MsgBoxRequest& r) {
+        shown.push_back(r.text);
+        if (r.text.rfind("Lost Com Port 1", 0) == 0) {
+            // The run's time-outs come under the box, more than its resends allow.
+            const size_t writes = serialPrimary->writes.size();
+            for (int tick = 0; tick <= kFlashRetries + 1 && flash(); ++tick) flash()->timerResponse_Timer();
+            writesUnderTheBox = serialPrimary->writes.size() - writes;
+            return MsgResult::Ok;
+        }
+        return r.buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
+    });
+    serialPrimary->hangUp();
+    ASSERT_TRUE(runEventsUntil([&] { return !flash() || !flash()->loaded(); }, 10000))
+        << ::testing::PrintToString(shown);
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+    ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown[0].rfind("Lost Com Port 1", 0), 0u) << shown[0];
+    EXPECT_EQ(shown[1], saveQuestion);
+    EXPECT_EQ(writesUnderTheBox, 0u);
+
+    // The cable is back, and the modem, switched off and on, comes up in its firmware; the next run
+    // asks for the power cycle that wakes its loader.
+    loader.powerOff();
+    modem.rawReceiver = nullptr;
+    modem.restartFromSaved();
+    serialPrimary->dsrLine = true;
+    boxes.clear();
+    const int wakeUps = loader.wakeUps;
+    main->RunCommand("menuProgramFirmware");
+    ASSERT_TRUE(flash());
+    flash()->buttonOk_Click();
+    EXPECT_TRUE(runPowering(
+        [&] {
+            // The modem runs its firmware, its loader asleep: the power prompt switches it off first.
+            if (flash() && flash()->logic.flashState() == FlashState::PowerOffAwaited &&
+                serialPrimary->dsrLine)
+                loader.powerOff();
+            return loader.wakeUps > wakeUps;
+        },
+        30000))
+        << boxTexts() << " at " << static_cast<int>(flash() ? flash()->logic.flashState() : FlashState::Idle);
 }
 
 // Cancel is enabled where it stops the run and disabled while it would be ignored: from the first

@@ -8,7 +8,11 @@
 // the termios layer, with the simulated modem and its boot loader on the master side of a pseudo-terminal;
 // every write and every setting the program makes on the line is recorded with the window the port knew as
 // its sender.
+#include <algorithm>
+
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QStatusBar>
 
 #include "benchtest/formtstarray.h"
 #include "benchtest/formusertest.h"
@@ -22,6 +26,7 @@
 #include "terminals/formporttest.h"
 #include "transfer/formlistrequest.h"
 #include "transfer/formmemread.h"
+#include "transfer/formparmsgetcurrent.h"
 #include "transfer/formparmsrdwr.h"
 #include "transfer/formverreqst.h"
 
@@ -425,7 +430,11 @@ INSTANTIATE_TEST_SUITE_P(Roads, LineOwnerTest, ::testing::ValuesIn(AllCases()), 
 // The flash's run holds its line from OK to its end and goes on wherever its window stands: with the
 // front taken away in the middle of the blocks (a window refused and left in front with the user,
 // a window of the secondary port clicked, the flash minimised) it writes the rest, restores the
-// parameters through its step windows and ends with the image equal, without a click.
+// parameters through its step windows and ends with the image equal, without a click. Behind, the
+// run never takes the front or the keyboard: each step window opens behind the window the person
+// works in (the Return and the space typed into the secondary terminal as each opens answer nothing
+// of the run), and its closing brings nothing forward; the run's last word waits, said by the Window
+// list and the status bar, until the person brings the flash forward.
 enum class Away { RefusedWindowInFront, SecondaryWindow, FlashMinimised };
 
 class FrontAwayTest : public LineOwnerFixture, public ::testing::WithParamInterface<Away> {};
@@ -462,9 +471,64 @@ TEST_P(FrontAwayTest, TheFlashGoesOnWithoutAClickAndEndsEqual) {
             break;
     }
     ASSERT_FALSE(flash()->isActiveChild()) << "in front: " << front();
+    QMdiSubWindow* const away = main->mdiArea()->activeSubWindow();
+    // The window the person went to takes the keyboard once its opening is over.
+    QCoreApplication::processEvents();
+    const QPointer<QWidget> keyboard = QApplication::focusWidget();
+    ASSERT_TRUE(keyboard && away->isAncestorOf(keyboard));
     boxes.clear();
-    ASSERT_NO_FATAL_FAILURE(endOwner(Owner::Flash));
-    EXPECT_EQ(portPrimary().LineOwner(), nullptr);
+    const size_t heard = modem.commands.size();
+
+    std::vector<QPointer<QWidget>> stepsSeen;
+    std::vector<std::string> steps;
+    int frontTaken = 0;
+    bringWaitingForward = false;
+    loader.releaseAck();
+    ASSERT_TRUE(driveFlash([&] {
+        if (main->mdiArea()->activeSubWindow() != away || QApplication::focusWidget() != keyboard)
+            ++frontTaken;
+        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) {
+            QWidget* w = sub->widget();
+            if (!w || !OpenedForRun(w, flash()) || !w->isVisible() ||
+                std::find(stepsSeen.begin(), stepsSeen.end(), w) != stepsSeen.end())
+                continue;
+            stepsSeen.emplace_back(w);
+            steps.push_back(sub->windowTitle().toStdString());
+            if (GetParam() != Away::SecondaryWindow) continue;
+            for (int key : {Qt::Key_Return, Qt::Key_Space}) {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? " " : "\r");
+                QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, key == Qt::Key_Space ? " " : "\r");
+                if (QWidget* focus = QApplication::focusWidget()) {
+                    QApplication::sendEvent(focus, &press);
+                    QApplication::sendEvent(focus, &release);
+                }
+            }
+        }
+        return flash()->logic.questionWaiting();
+    })) << BoxTexts(boxes)
+        << seen() << " in front: " << front();
+    ASSERT_TRUE(flash() && flash()->loaded()) << BoxTexts(boxes);
+    EXPECT_EQ(frontTaken, 0) << "in front: " << front();
+    EXPECT_EQ(steps, (std::vector<std::string>{"Apply Factory Defaults Command", "Copy All Parameters",
+                                               formParmsGetCurrent::kCaption}));
+    EXPECT_EQ(std::count(modem.commands.begin() + static_cast<std::ptrdiff_t>(heard), modem.commands.end(),
+                         "FACTORYDEFAULTS"),
+              1)
+        << seen();
+    EXPECT_EQ(BoxTexts(boxes), "") << "a box of the run opened behind the window the person works in";
+    EXPECT_EQ(subOf(flash())->windowTitle().toStdString(), formProgFlash::kWaitingCaption);
+    EXPECT_NE(main->statusBar()->currentMessage().toStdString().find("question waiting"), std::string::npos)
+        << main->statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(portPrimary().LineOwner(), nullptr) << "the run ended and gave its line back";
+
+    // The person brings the flash forward: the run's word is said, and the window closes.
+    tool(WindowId::formProgFlash)->focus();
+    ASSERT_TRUE(waitFor([&] { return flashClosed(); })) << BoxTexts(boxes);
+    EXPECT_EQ(BoxTexts(boxes), "Flash Programming Complete.|");
+    EXPECT_EQ(main->statusBar()->currentMessage().toStdString(), "");
+    EXPECT_TRUE(loader.readBack(280, 232) + loader.readBack(536, 232) == ExpectedFirmwareSectors());
+    EXPECT_EQ(loader.noise, 0);
+    EXPECT_EQ(loader.crcErrors, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Front, FrontAwayTest,
@@ -481,6 +545,48 @@ INSTANTIATE_TEST_SUITE_P(Front, FrontAwayTest,
                              }
                              return std::string();
                          });
+
+// A failure of the flash's run behind another window asks nothing there: the space and the Return
+// typed into the secondary terminal would answer a box the person never saw. The run stops sending
+// and keeps its line (the modem in its boot loader is held safe), and its question waits, said by the
+// Window list and the status bar, until the person brings the flash forward.
+TEST_F(LineOwnerFixture, AFailureBehindWaitsForTheFrontWithTheModemHeldSafe) {
+    modem.prefer("diagnostics");
+    ASSERT_NO_FATAL_FAILURE(startOwner(Owner::Flash));  // the block's acknowledgement never comes
+    main->RunCommand("menuUtilsTextSecondary");
+    ASSERT_TRUE(loaded(WindowId::terminalTextSecondary));
+    QMdiSubWindow* const away = main->mdiArea()->activeSubWindow();
+    ASSERT_NE(away, subOf(flash()));
+    boxes.clear();
+    bringWaitingForward = false;
+    ASSERT_TRUE(driveFlash([&] { return flash()->logic.questionWaiting(); }, 60000)) << BoxTexts(boxes);
+    const size_t heard = loader.heardWhileHeld.size();
+    for (int key : {Qt::Key_Space, Qt::Key_Return}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? " " : "\r");
+        if (QWidget* focus = QApplication::focusWidget()) QApplication::sendEvent(focus, &press);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(BoxTexts(boxes), "");
+    EXPECT_EQ(main->mdiArea()->activeSubWindow(), away);
+    EXPECT_EQ(portPrimary().LineOwner(), flash());
+    EXPECT_FALSE(flash()->timerResponse->isActive());
+    EXPECT_EQ(subOf(flash())->windowTitle().toStdString(), formProgFlash::kWaitingCaption);
+    EXPECT_NE(main->statusBar()->currentMessage().toStdString().find("question waiting"), std::string::npos);
+
+    // Brought forward, the run tells its failure and asks; Cancel and No give it up.
+    boxes.queueAnswer(MsgResult::Ok);
+    boxes.queueAnswer(MsgResult::Cancel);
+    boxes.queueAnswer(MsgResult::No);
+    tool(WindowId::formProgFlash)->focus();
+    ASSERT_TRUE(waitFor([&] { return flashClosed(); })) << BoxTexts(boxes);
+    const std::string told = BoxTexts(boxes);
+    EXPECT_EQ(told.rfind("Modem not responding to Program!|Do you want to try to Program the Flash Again? "
+                         "(Recommended)?|The Programmable Parameters may be lost",
+                         0),
+              0u)
+        << told;
+    EXPECT_EQ(loader.heardWhileHeld.size(), heard) << "the loader heard the run while its question waited";
+}
 
 // A request sequence holds the line while its request awaits the answer. With the modem silent, its
 // window minimised or left behind Port Settings, whose refused OK shows a box the user leaves open,
