@@ -273,6 +273,16 @@ class RunHoldTest : public RunWindowTest,
         other = front()->widget();
     }
     LineHold otherTakes() { return portPrimary().TakeHold(other, false); }
+    // What the window shows and keeps of its last run: the packets counted, the link test's next block.
+    std::string shownOfRun() const {
+        if (kind() == RunWindow::PacketTest)
+            return packet->labelHostPacketsTxed->text().toStdString() + "/" +
+                   packet->labelHostPacketsRxed->text().toStdString();
+        return link->labelBlocksTxed->text().toStdString() + " next block " +
+               std::to_string(dynamic_cast<LinkWindow*>(main->windows().get(WindowId::formLinkTst))
+                                  ->logic()
+                                  .patternOffset);
+    }
 
     QWidget* other = nullptr;
     std::string otherCaption;
@@ -294,9 +304,11 @@ TEST_P(RunHoldTest, StartTakesTheLineAndItsRunGivesItBackOnEveryRoadOut) {
         ASSERT_TRUE(runEventsUntil([&] { return front() == w->parentWidget(); }));
         boxes.clear();
         const size_t writes = serialPrimary->writes.size();
+        const std::string before = shownOfRun();
         startButton()->click();
         EXPECT_EQ(BoxTexts(boxes), RunRefusalText(otherCaption) + "|") << "one box naming the holder";
         EXPECT_EQ(serialPrimary->writes.size(), writes) << "nothing of the refused run was sent";
+        EXPECT_EQ(shownOfRun(), before) << "the refused Start changed the window's run";
         EXPECT_TRUE(startButton()->isEnabled()) << "the window shows no run";
         EXPECT_FALSE(stopButton()->isEnabled());
         EXPECT_FALSE(running());
