@@ -234,10 +234,6 @@ class classComm : public QObject {
     // back): the window the run opened may have left the modem otherwise than the run had it.
     LineHold TakeHold(const QObject* run, bool person, std::function<void()> lost = {},
                       std::function<void()> regained = {});
-    // A run (a link or packet test) that holds the line while `holding` says so, asked afresh at
-    // each question; for as long as the window lives, or until ReleaseLineForRun.
-    void HoldLineWhile(const QObject* owner, std::function<bool()> holding,
-                       std::function<bool(const QObject*)> worksThrough = {});
     // Gives back whatever `owner` holds: its taken line, its holds (a window unloading).
     void ReleaseLineForRun(const QObject* owner);
     // The window whose run holds the line; null while none does.
@@ -763,12 +759,6 @@ class classComm : public QObject {
     // The windows told of the run now holding the line (or a sequence under way), told no more.
     std::vector<QPointer<const QObject>> toldOfRun_;
     const QObject* toldFor_ = nullptr;
-    struct HoldWhile {
-        QPointer<QObject> owner;
-        std::function<bool()> holding;
-        std::function<bool(const QObject*)> worksThrough;
-    };
-    std::vector<HoldWhile> holdsWhile_;
     // The holds taken, in the order granted; the last one alive holds the line.
     struct Hold {
         uint64_t id = 0;

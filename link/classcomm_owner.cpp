@@ -58,12 +58,6 @@ void classComm::TakeLineForRun(const QObject* owner, std::function<bool(const QO
     runWorksThrough_ = std::move(worksThrough);
 }
 
-void classComm::HoldLineWhile(const QObject* owner, std::function<bool()> holding,
-                              std::function<bool(const QObject*)> worksThrough) {
-    std::erase_if(holdsWhile_, [&](const HoldWhile& h) { return !h.owner || h.owner == owner; });
-    holdsWhile_.push_back({const_cast<QObject*>(owner), std::move(holding), std::move(worksThrough)});
-}
-
 LineHold::LineHold(classComm& port, uint64_t id) : port_(&port), id_(id) {}
 
 LineHold::LineHold(LineHold&& other) noexcept
@@ -152,7 +146,6 @@ void classComm::SetRunHoldExclusive(bool exclusive) {
 }
 
 void classComm::ReleaseLineForRun(const QObject* owner) {
-    std::erase_if(holdsWhile_, [&](const HoldWhile& h) { return !h.owner || h.owner == owner; });
     const uint64_t top = topHold();
     std::erase_if(holds_, [&](const Hold& h) { return h.run ? h.run == owner : !h.nameless; });
     holdsGivenBack(top);
@@ -167,11 +160,6 @@ const QObject* classComm::LineOwner() const {
     // The last hold granted: it was granted over the earlier ones only as their run opened it.
     for (auto h = holds_.rbegin(); h != holds_.rend(); ++h)
         if (h->run) return h->run.data();
-    const QObject* owner = nullptr;
-    for (const HoldWhile& h : holdsWhile_)
-        if (h.owner && h.holding && h.holding() && (!owner || OpenedForRun(h.owner, owner)))
-            owner = h.owner.data();
-    if (owner) return owner;
     // A window's request sequence under way holds the line until it ends: what another window sends
     // meanwhile would cross its replies.
     if (sequenceOwner_ && sequenceUnderWay_ && sequenceUnderWay_()) return sequenceOwner_.data();
@@ -192,9 +180,6 @@ classComm::LineAnswer classComm::AskLine(const QObject* who, LineAct act) const 
         answer.refused = true;
     } else if (answer.holder == lineOwner_.data()) {
         answer.refused = runWorksThrough_ && !runWorksThrough_(who);
-    } else {
-        for (const HoldWhile& h : holdsWhile_)
-            if (h.owner == answer.holder && h.worksThrough && !h.worksThrough(who)) answer.refused = true;
     }
     // While the modem may be in its loader only the run's own bytes go out.
     if (!answer.refused && act == LineAct::Send && runExclusive_ && !runSending_)

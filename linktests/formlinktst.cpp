@@ -125,9 +125,6 @@ void formLinkTst::load() {
     if (port_) {
         port_->RegisterForDmpData(this, false);
         port_->RegisterForDsrChange(this, false);
-        // The blocks and the end-of-test reset hold the line: another window's bytes would cross
-        // the remote's answers, and the run goes on wherever the window stands.
-        port_->HoldLineWhile(this, [this] { return portRunUnderWay(); });
     }
     textNbrOfBlocks->setNumVal(settings_.blocks);
     scrollBlockDelay->setValue(std::clamp<int>(settings_.blockDelay, 0, 40));
@@ -200,6 +197,7 @@ void formLinkTst::FillRemoteIdList() {
 void formLinkTst::unloaded() {
     timerResponse->stop();
     timerTestTx->stop();
+    runHold_.release();
     if (port_) {
         port_->ReleaseLineForRun(this);
         port_->DeRegisterForAll(this);
@@ -236,6 +234,19 @@ void formLinkTst::buttonClose_Click() {
     logic_.testState = LinkState::Idle;
     enableTestControls(true);
     logic_.EndLinkTest();
+}
+
+// The blocks and the end-of-test reset hold the line: another window's bytes would cross the
+// remote's answers, and the run goes on wherever the window stands. Only a person's press starts
+// either, so a refusal is told.
+bool formLinkTst::holdLine() {
+    if (runHold_.held()) return true;
+    if (!loaded_ || !port_) return false;
+    QPointer<formLinkTst> self(this);
+    runHold_ = port_->TakeHold(this, true, [self] {
+        if (self && self->loaded_) self->logic_.LineLost();
+    });
+    return runHold_.held();
 }
 
 void formLinkTst::buttonSave_Click() {

@@ -84,6 +84,8 @@ class formLinkTst : public LoadedForm, public CommCallbacks, public LinkHost, pu
     void showQualities(const LinkQualities& q) override;
     void enableTestControls(bool enable) override;
     void incrementTestNumber() override { shell_.IncrementTestNumber(true); }
+    bool holdLine() override;
+    void releaseLine() override { runHold_.release(); }
 
   protected:
     void load() override;
@@ -94,6 +96,8 @@ class formLinkTst : public LoadedForm, public CommCallbacks, public LinkHost, pu
     LinkSettings& settings_;
     LinkTestLogic& logic_;
     QPointer<classComm> port_;
+    // The run's hold on the line, from its Start (or the reset at its end) to its end.
+    LineHold runHold_;
 };
 
 // The tool-window entry: keeps the settings and the test's counts while the window is closed.
@@ -117,6 +121,7 @@ class LinkWindow : public KeptWindow<formLinkTst, LinkMemory>, public LinkHost {
     void showQualities(const LinkQualities&) override {}
     void enableTestControls(bool) override {}
     void incrementTestNumber() override {}
+    bool holdLine() override { return false; }
 
   private:
     // Forwards to the open window, or to this entry while none is open.
@@ -142,6 +147,8 @@ class LinkWindow : public KeptWindow<formLinkTst, LinkMemory>, public LinkHost {
         void showQualities(const LinkQualities& q) override { to().showQualities(q); }
         void enableTestControls(bool e) override { to().enableTestControls(e); }
         void incrementTestNumber() override { to().incrementTestNumber(); }
+        bool holdLine() override { return to().holdLine(); }
+        void releaseLine() override { to().releaseLine(); }
 
       private:
         LinkWindow& w_;

@@ -216,6 +216,7 @@ formPacketTst::~formPacketTst() {
 }
 
 void formPacketTst::leavePorts() {
+    releaseLines();
     for (classComm* port : {primary_.data(), secondary_.data()})
         if (port) {
             port->ReleaseLineForRun(this);
@@ -248,15 +249,6 @@ void formPacketTst::load() {
         primary_->RegisterForCtsChange(this, false);
         primary_->RegisterForCtsTimeout(this, false);
     }
-    // A run holds the lines its packets cross, the secondary one where the remote end works on it:
-    // another window's bytes would be counted as lost packets, and the run goes on wherever the
-    // window stands.
-    if (primary_) primary_->HoldLineWhile(this, [this] { return portRunUnderWay(); });
-    if (secondary_)
-        secondary_->HoldLineWhile(this, [this] {
-            return portRunUnderWay() &&
-                   (engine.config == PacketConfig::TwoPorts || engine.config == PacketConfig::OneWay);
-        });
     textNbrOfPackets->setNumVal(settings_.packets);
     comboRateRatio->setCurrentIndex(std::clamp<int>(settings_.ratioIndex, 0, comboRateRatio->count() - 1));
     const int delay = std::clamp<int>(settings_.packetDelay, 0, 40);
@@ -332,8 +324,35 @@ PacketConfig formPacketTst::selectedConfig() const {
     return PacketConfig::Remote;
 }
 
+// A run holds the lines its packets cross, the secondary one where the remote end works on it:
+// another window's bytes would be counted as lost packets, and the run goes on wherever the window
+// stands. A lost line ends the run as a failed send would.
+bool formPacketTst::holdLines(PacketConfig config) {
+    const bool both = config == PacketConfig::TwoPorts || config == PacketConfig::OneWay;
+    QPointer<formPacketTst> self(this);
+    auto lost = [self] {
+        if (self && self->loaded_ && !self->engine.idle()) self->engine.pause();
+    };
+    for (auto [port, hold] :
+         {std::pair{primary_.data(), &primaryHold_}, std::pair{secondary_.data(), &secondaryHold_}}) {
+        if (hold == &secondaryHold_ && !both) break;
+        if (hold->held()) continue;
+        if (port) *hold = port->TakeHold(this, true, lost);
+        if (!hold->held()) {
+            releaseLines();
+            return false;
+        }
+    }
+    return true;
+}
+
+void formPacketTst::releaseLines() {
+    primaryHold_.release();
+    secondaryHold_.release();
+}
+
 void formPacketTst::buttonStart_Click() {
-    if (!engine.idle()) return;
+    if (!engine.idle() || !holdLines(selectedConfig())) return;
     engine.multipleTest = optionMultipleTest->isChecked();
     if (engine.multipleTest) optionTesting->setChecked(true);
     engine.config = selectedConfig();
@@ -347,12 +366,12 @@ void formPacketTst::buttonStart_Click() {
 }
 
 void formPacketTst::buttonResume_Click() {
-    if (!engine.idle()) return;
+    if (!engine.idle() || !holdLines(selectedConfig())) return;
     engine.multipleTest = optionMultipleTest->isChecked();
     if (engine.multipleTest) optionTesting->setChecked(true);
     engine.config = selectedConfig();
     engine.packetsField = textNbrOfPackets->NumVal();
-    engine.resume(settings_.dataBytes, settings_.packetDelay);
+    if (!engine.resume(settings_.dataBytes, settings_.packetDelay)) releaseLines();
 }
 
 void formPacketTst::buttonClear_Click() {
@@ -384,6 +403,8 @@ void formPacketTst::runStarted() {
 }
 
 void formPacketTst::runStopped(bool resumable) {
+    // What is left of a stopped run (the answer to its last packet) counts without holding the line.
+    releaseLines();
     ChangeControlsKeepingKeyboard(this, resumable ? buttonResume : buttonStart, [this, resumable] {
         buttonStart->setEnabled(true);
         buttonPause->setEnabled(false);

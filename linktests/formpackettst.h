@@ -103,6 +103,10 @@ class formPacketTst : public LoadedForm, public CommCallbacks, public PacketHost
   private:
     // Releases the window's hold on its lines and leaves their lists.
     void leavePorts();
+    // Takes the lines a run of `config` crosses before it shows or sends anything: false, with the
+    // person told who holds the line and nothing held, when another run holds one of them.
+    bool holdLines(PacketConfig config);
+    void releaseLines();
     QTimer* timerOf(PacketTimer t) const;
     PacketConfig selectedConfig() const;
     void setSettingsEnabled(bool on);
@@ -112,6 +116,8 @@ class formPacketTst : public LoadedForm, public CommCallbacks, public PacketHost
     PacketSettings& settings_;
     QPointer<classComm> primary_, secondary_;
     ClassCommPacketPort primaryPort_, secondaryPort_;
+    // The run's holds on the primary line and, where the remote end works on it, the secondary one.
+    LineHold primaryHold_, secondaryHold_;
     bool listReady_ = false;
     bool lastListSingle_ = false;
     int32_t lastListMaximum_ = 0;

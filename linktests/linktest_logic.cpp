@@ -114,6 +114,7 @@ void SaveLinkSettings(const LinkSettings& s, const std::string& f, const std::st
 
 void LinkTestLogic::EnterIdleState() {
     testState = S::Idle;
+    host_.releaseLine();
     if (endPending) {
         endPending = false;
         EndLinkTest();
@@ -140,6 +141,10 @@ void LinkTestLogic::StartLinkTest(const std::string& remoteText, double blocksFi
         // A test to no unit, or to one no modem can have, would count nothing but time-outs.
         id = RoundToInt<int16_t>(*typed);
         if (!id || !ValidateShortId(*id, 1023, true)) return;
+    }
+    if (!host_.holdLine()) {
+        startPending = false;
+        return;
     }
     host_.enableTestControls(false);
     blocksToSend = blocksField;
@@ -357,7 +362,22 @@ void LinkTestLogic::RxDsrChange(bool dsrFlag) {
     } else {
         testState = S::PoweredOff;
         host_.stopResponseTimer();
+        host_.releaseLine();
     }
+}
+
+void LinkTestLogic::LineLost() {
+    startPending = endPending = false;
+    if (testState == S::ResetAckAwaited || testState == S::RestartAwaited || testState == S::EnquiryAwaited) {
+        testState = S::Idle;
+        close();
+        return;
+    }
+    if (!Sending(testState) && !FinishingLastBlock(testState)) return;
+    host_.stopTxTimer();
+    host_.stopResponseTimer();
+    EnterIdleState();
+    host_.enableTestControls(true);
 }
 
 void LinkTestLogic::onTxTimer() {
@@ -454,6 +474,13 @@ void LinkTestLogic::EndLinkTest() {
         }
     } else {
         host_.stopResponseTimer();
+        // Another run holds the line (the person has been told which): the reset cannot go out, and
+        // the window closes as one whose test changed nothing.
+        if (!host_.holdLine()) {
+            testState = S::Idle;
+            close();
+            return;
+        }
         const bool x = SupportsXStationReset(modemParms.VersionInfo, host_.nvxPort());
         resetCommand_ = x ? "XSTATIONRESET 00" : "STATIONRESET";
         retryLimit = x ? 4 : 10;
@@ -467,6 +494,7 @@ void LinkTestLogic::EndLinkTest() {
 
 void LinkTestLogic::close() {
     closed_ = true;
+    host_.releaseLine();
     host_.stopResponseTimer();
     host_.stopTxTimer();
     host_.closeWindow();

@@ -85,6 +85,11 @@ class LinkHost {
     virtual void showQualities(const LinkQualities& q) = 0;
     virtual void enableTestControls(bool enable) = 0;
     virtual void incrementTestNumber() = 0;
+    // The run takes its line before it shows or sends anything (the person's Start, the reset at the
+    // end) and gives it back as it ends. False when another run holds the line: the person has been
+    // told who does, and nothing may change.
+    virtual bool holdLine() { return true; }
+    virtual void releaseLine() {}
 };
 
 class LinkTestLogic {
@@ -110,6 +115,9 @@ class LinkTestLogic {
     // Port and timer events.
     void RxDmpData(int opcode, double sender, const std::string& data);
     void RxDsrChange(bool dsrFlag);
+    // The line went away under the run and its hold with it: the blocks stop, and a reset at the end
+    // cannot go out.
+    void LineLost();
     void onResponseTimer();
     void onTxTimer();
 

@@ -16,6 +16,7 @@
 #include "controls/numfield/spinval.h"
 #include "core/diagidlist.h"
 #include "deck/radiotables.h"
+#include "link/portswap.h"
 #include "linktests/formlinktst.h"
 #include "linktests/formpackettst.h"
 #include "linktests/formpingtest.h"
@@ -53,8 +54,10 @@ struct EchoingIcmp : platform::FakeSocket {
 enum class RunWindow { LinkTest, PacketTest, PingTest };
 enum class Away { Behind, Minimised, UnderPortSettingsCancelled };
 
-class RunAwayTest : public ShellTest, public ::testing::WithParamInterface<std::tuple<RunWindow, Away>> {
+// A link-test window on the shell, its modem or cable on the primary port, and a run started in it.
+class RunWindowTest : public ShellTest {
   protected:
+    virtual RunWindow kind() const = 0;
     void SetUp() override {
         ShellTest::SetUp();
         InitRadioTables();
@@ -84,8 +87,6 @@ class RunAwayTest : public ShellTest, public ::testing::WithParamInterface<std::
         diagIdList = DiagIdList{};
         ShellTest::TearDown();
     }
-    RunWindow kind() const { return std::get<0>(GetParam()); }
-    Away away() const { return std::get<1>(GetParam()); }
 
     // Opens the window and starts a run with no end of its own; the window, or nullptr.
     QWidget* startRun() {
@@ -187,6 +188,12 @@ class RunAwayTest : public ShellTest, public ::testing::WithParamInterface<std::
     formPingTest* ping = nullptr;
 };
 
+class RunAwayTest : public RunWindowTest, public ::testing::WithParamInterface<std::tuple<RunWindow, Away>> {
+  protected:
+    RunWindow kind() const override { return std::get<0>(GetParam()); }
+    Away away() const { return std::get<1>(GetParam()); }
+};
+
 TEST_P(RunAwayTest, TheRunGoesOnWhereverItsWindowStandsAndComingBackEndsNothing) {
     QWidget* w = startRun();
     ASSERT_NE(w, nullptr) << BoxTexts(boxes);
@@ -242,5 +249,104 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(RunWindow::LinkTest, RunWindow::PacketTest, RunWindow::PingTest),
                        ::testing::Values(Away::Behind, Away::Minimised, Away::UnderPortSettingsCancelled)),
     RunAwayName);
+
+// The link and packet tests take their hold on the line at Start, before anything of the run is shown
+// or sent: under another run's hold the Start is refused in one box naming the holder, with nothing
+// sent and the window as it was; a run's hold is given back when it ends and when its window closes
+// mid-run, after which another window's take succeeds.
+enum class HoldRoad { StartUnderAnothersHold, RunStopped, WindowClosedMidRun };
+
+class RunHoldTest : public RunWindowTest,
+                    public ::testing::WithParamInterface<std::tuple<RunWindow, HoldRoad>> {
+  protected:
+    RunWindow kind() const override { return std::get<0>(GetParam()); }
+    HoldRoad road() const { return std::get<1>(GetParam()); }
+    WindowId id() const {
+        return kind() == RunWindow::LinkTest ? WindowId::formLinkTst : WindowId::formPacketTst;
+    }
+    // Another window that takes the primary line for a run of its own.
+    void openOther() {
+        main->RunCommand("menuUtilsPortStats");
+        ToolWindow* stats = main->windows().get(WindowId::formComStats);
+        ASSERT_TRUE(stats->loaded());
+        otherCaption = stats->caption();
+        other = front()->widget();
+    }
+    LineHold otherTakes() { return portPrimary().TakeHold(other, false); }
+    // What the window shows and keeps of its last run: the packets counted, the link test's next block.
+    std::string shownOfRun() const {
+        if (kind() == RunWindow::PacketTest)
+            return packet->labelHostPacketsTxed->text().toStdString() + "/" +
+                   packet->labelHostPacketsRxed->text().toStdString();
+        return link->labelBlocksTxed->text().toStdString() + " next block " +
+               std::to_string(dynamic_cast<LinkWindow*>(main->windows().get(WindowId::formLinkTst))
+                                  ->logic()
+                                  .patternOffset);
+    }
+
+    QWidget* other = nullptr;
+    std::string otherCaption;
+};
+
+TEST_P(RunHoldTest, StartTakesTheLineAndItsRunGivesItBackOnEveryRoadOut) {
+    if (road() == HoldRoad::StartUnderAnothersHold) {
+        // The window opened and idle, its Start pressed under another run's hold.
+        QWidget* w = startRun();
+        ASSERT_NE(w, nullptr) << BoxTexts(boxes);
+        ASSERT_TRUE(countsOn(1)) << BoxTexts(boxes);
+        stopButton()->click();
+        ASSERT_TRUE(runEventsUntil([&] { return startButton()->isEnabled() && !running(); }));
+        ASSERT_EQ(portPrimary().LineOwner(), nullptr) << "the run ended holds nothing";
+        ASSERT_NO_FATAL_FAILURE(openOther());
+        const LineHold held = otherTakes();
+        ASSERT_TRUE(held.held());
+        main->windows().get(id())->focus();
+        ASSERT_TRUE(runEventsUntil([&] { return front() == w->parentWidget(); }));
+        boxes.clear();
+        const size_t writes = serialPrimary->writes.size();
+        const std::string before = shownOfRun();
+        startButton()->click();
+        EXPECT_EQ(BoxTexts(boxes), RunRefusalText(otherCaption) + "|") << "one box naming the holder";
+        EXPECT_EQ(serialPrimary->writes.size(), writes) << "nothing of the refused run was sent";
+        EXPECT_EQ(shownOfRun(), before) << "the refused Start changed the window's run";
+        EXPECT_TRUE(startButton()->isEnabled()) << "the window shows no run";
+        EXPECT_FALSE(stopButton()->isEnabled());
+        EXPECT_FALSE(running());
+        EXPECT_EQ(portPrimary().LineOwner(), other) << "the holder keeps the line";
+        return;
+    }
+    QWidget* w = startRun();
+    ASSERT_NE(w, nullptr) << BoxTexts(boxes);
+    ASSERT_TRUE(countsOn(1)) << BoxTexts(boxes);
+    ASSERT_EQ(portPrimary().LineOwner(), w) << "the run holds the line";
+    ASSERT_NO_FATAL_FAILURE(openOther());
+    EXPECT_FALSE(otherTakes().held()) << "refused while the run goes on";
+    boxes.clear();
+    if (road() == HoldRoad::RunStopped) {
+        main->windows().get(id())->focus();
+        stopButton()->click();
+        ASSERT_TRUE(runEventsUntil([&] { return startButton()->isEnabled() && !running(); }));
+    } else {
+        main->windows().get(id())->unload();
+        ASSERT_FALSE(main->windows().get(id())->loaded());
+    }
+    EXPECT_TRUE(runEventsUntil([&] { return portPrimary().LineOwner() == nullptr; }))
+        << "the hold was never given back";
+    EXPECT_TRUE(otherTakes().held()) << "another window's take is refused after the run";
+    EXPECT_EQ(BoxTexts(boxes), "");
+}
+
+std::string RunHoldName(const ::testing::TestParamInfo<std::tuple<RunWindow, HoldRoad>>& info) {
+    static const char* const roads[] = {"StartUnderAnothersHold", "RunStopped", "WindowClosedMidRun"};
+    return std::string(std::get<0>(info.param) == RunWindow::LinkTest ? "LinkTest" : "PacketTest") +
+           roads[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, RunHoldTest,
+                         ::testing::Combine(::testing::Values(RunWindow::LinkTest, RunWindow::PacketTest),
+                                            ::testing::Values(HoldRoad::StartUnderAnothersHold,
+                                                              HoldRoad::RunStopped,
+                                                              HoldRoad::WindowClosedMidRun)),
+                         RunHoldName);
 
 }  // namespace tgx::test
