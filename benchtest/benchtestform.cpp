@@ -54,6 +54,12 @@ bool BenchTestForm::closeBoxAsksOrEndsWorkFirst() {
 }
 
 void BenchTestForm::endRun() {
+    // No test run begun yet (the modem's settings still being fetched for it): there is nothing of
+    // the modem to end, and closing the fetch first would hand the front back and so start the run.
+    if (!engine.protocol.testUnderWay()) {
+        engine.sendStationReset();
+        return;
+    }
     const QPointer<BenchTestForm> self(this);
     const QList<QMdiSubWindow*> subs = shell_.mdiArea()->subWindowList();
     for (auto sub = subs.rbegin(); sub != subs.rend(); ++sub) {

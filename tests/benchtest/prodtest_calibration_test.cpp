@@ -170,6 +170,9 @@ TEST_P(ProdCloseTest, TheCalibrationEndsFirstThenTheProductionTest) {
     ASSERT_NO_FATAL_FAILURE(openKeyedWithCalibration(road.calibrationKeyed));
     tool(WindowId::formProdTest)->focus();
     const size_t mark = modem.commands.size();
+    // An idle calibration unkeyed the modem as it entered its own test mode; a keyed one keyed it.
+    const bool keyedAtClose = testMode().keyed;
+    ASSERT_EQ(keyedAtClose, road.calibrationKeyed);
     boxes.clear();
     if (road.closeBox)
         qobject_cast<QMdiSubWindow*>(prod->parentWidget())->close();
@@ -184,10 +187,13 @@ TEST_P(ProdCloseTest, TheCalibrationEndsFirstThenTheProductionTest) {
         return std::find_if(heard.begin(), heard.end(),
                             [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
     };
-    EXPECT_NE(at("TXOFF"), heard.end()) << testing::PrintToString(heard);
     EXPECT_NE(at("XSTATIONRESET"), heard.end())
         << "the production test's own ending: " << testing::PrintToString(heard);
-    EXPECT_LT(at("TXOFF"), at("XSTATIONRESET")) << testing::PrintToString(heard);
+    if (keyedAtClose) {
+        EXPECT_NE(at("TXOFF"), heard.end()) << testing::PrintToString(heard);
+        EXPECT_LT(at("TXOFF"), at("XSTATIONRESET")) << testing::PrintToString(heard);
+    }
+    EXPECT_EQ(at("TXON"), heard.end()) << "nothing keys on the way out: " << testing::PrintToString(heard);
     EXPECT_FALSE(testMode().testMode);
     EXPECT_FALSE(testMode().keyed);
     EXPECT_EQ(portPrimary().LineOwner(), nullptr);

@@ -247,6 +247,8 @@ TEST_P(WindowKeys, ReturnPressesTheMainActionOrTheFocusedButtonAndEscapeTheCance
     ASSERT_NE(form, nullptr);
     const std::string cancel = cancelButton(form)->text().toStdString();
     press(Qt::Key_Escape);
+    // A window whose run opened others ends them first, each with its own ending, and closes after.
+    if (clicks.empty()) runEventsUntil([&] { return !loaded(); });
     EXPECT_TRUE(clicks == (std::map<std::string, int>{{cancel, 1}}) || (clicks.empty() && !loaded()))
         << "Escape pressed " << clicks.size() << " buttons; the window is " << (loaded() ? "open" : "closed");
     unloadAllWindows();
