@@ -107,8 +107,9 @@ void ProgFlashLogic::activate() {
     // window's activation or the continuation after a step window may come meanwhile, and finds the
     // step already under way.
     if (activating_) return;
-    // Idle, the window has no run on the line, which another window may be working on.
-    if (flashState_ == FlashState::Idle) return;
+    // Idle, the window has no run on the line, which another window may be working on; only the
+    // run's last word, waiting for the window to come forward, is still to be said.
+    if (flashState_ == FlashState::Idle && !waitingQuestion_) return;
     activating_ = true;
     struct Done {
         bool& flag;

@@ -226,7 +226,7 @@ MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
         auto* next = new QAction(this);
         next->setShortcut(key);
         connect(next, &QAction::triggered, this,
-                [mdi = mdiArea_, step] { BringToFront(NextWorkingWindow(mdi, step)); });
+                [mdi = mdiArea_, step = step] { BringToFront(NextWorkingWindow(mdi, step)); });
         addAction(next);
     }
     // A window that opens or comes to the front takes the keyboard, once its own activation (which
