@@ -322,10 +322,12 @@ void SimModem::onWire(size_t bytes) {
 }
 
 // The rate changed before the last byte read had crossed: the bytes still on the wire were garbled.
+// The modem times the wire from when it read the bytes, a little after they were written: a change
+// that comes within half a byte time of the wire's end garbles nothing the modem would miss.
 void SimModem::watchWire() {
     const double now = platform::MonotonicSeconds();
     if (wireRate_ != 0 && lineBaud() != wireRate_ && now < wireEndsAt_ - 1e-6)
-        garbledBytes += static_cast<uint64_t>(std::ceil((wireEndsAt_ - now) * wireRate_ / 10.0));
+        garbledBytes += static_cast<uint64_t>(std::floor((wireEndsAt_ - now) * wireRate_ / 10.0 + 0.5));
     if (lineBaud() != wireRate_ || now >= wireEndsAt_) {
         wireRate_ = 0;
         wireEndsAt_ = now;
