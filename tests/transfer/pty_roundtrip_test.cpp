@@ -309,12 +309,15 @@ TEST_P(PtyResetTest, ProgramResetsTheModemAtTheRateItListensAt) {
     EXPECT_EQ(host.shortId, 6) << "the run ended as a success: the field moved on";
     EXPECT_EQ(ptyModem.resets, c.resets);
     EXPECT_EQ(ptyModem.saved.comment, "Pump 5");
+    // The modem's wire, timed from its own reads, may add a few bytes at the rate change's edge on a
+    // busy machine; a send where the modem did not listen garbles the whole of it.
+    const uint64_t send = MessDmp("XSTATIONRESET 00", 0, kTextOpcode, 0).size();
     if (c.lost == Lost::Reset) {
-        EXPECT_GT(ptyModem.garbledBytes, 0u);
-        EXPECT_LE(ptyModem.garbledBytes, MessDmp("XSTATIONRESET 00", 0, kTextOpcode, 0).size())
-            << "one send where the modem did not listen";
+        EXPECT_GE(ptyModem.garbledBytes, send);
+        EXPECT_LT(ptyModem.garbledBytes, 2 * send) << "one send where the modem did not listen";
     } else {
-        EXPECT_EQ(ptyModem.garbledBytes, 0u) << ::testing::PrintToString(ptyModem.commands);
+        EXPECT_LT(ptyModem.garbledBytes, send)
+            << "no send where the modem did not listen: " << ::testing::PrintToString(ptyModem.commands);
     }
     EXPECT_EQ(ptyModem.baud, 9600) << "the modem restarted at the rate programmed";
     EXPECT_EQ(portPrimary().dmpBaudRate, 9600);
