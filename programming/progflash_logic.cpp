@@ -61,7 +61,6 @@ void ProgFlashLogic::load(const FlashJob& job) {
     engine_.cancel();
     loaderAwake_ = false;
     job_ = job;
-    runStarted_ = false;
     flashOperation_ = Op::None;
     doFactoryDefaults_ = false;
     restoreParameters_ = false;
@@ -80,7 +79,6 @@ void ProgFlashLogic::ok() {
     // loader: nothing starts, the user is told which run it is, and OK is pressed again once it ended.
     if (!host_.openPortForRun()) return;
     host_.setOkEnabled(false);
-    runStarted_ = true;
     powerPromptCount_ = 0;
     verifyFailCount_ = 0;
     // The modem of the last run may not be the one attached now: only this run's read names it.

@@ -185,7 +185,6 @@ class ProgFlashLogic {
 
     // What the window and the tests read.
     FlashState flashState() const { return flashState_; }
-    bool runStarted() const { return runStarted_; }
     bool writing() const { return IsWriting(flashState_); }
     // A question of the run waits for its window to come to the front.
     bool questionWaiting() const { return static_cast<bool>(waitingQuestion_); }
@@ -281,7 +280,6 @@ class ProgFlashLogic {
     FlashHost& host_;
     RequestEngine engine_;
     FlashJob job_;
-    bool runStarted_ = false;
     FlashState flashState_ = FlashState::Idle;
     FlashOperation flashOperation_ = FlashOperation::None;
     int intervalMs_ = kFlashResponseMs;  // the wait of each request and of each step's delay
