@@ -11,6 +11,7 @@
 #include "util/caught.h"
 #include "util/numtext.h"
 #include "windowbase/editops.h"
+#include "windowbase/modemform.h"
 #include "windowbase/shellhost.h"
 
 namespace tgx {
@@ -199,8 +200,10 @@ void formTstArray::unloaded() {
     timerLineWatch->stop();
 }
 
-bool formTstArray::isActiveChild() const {
-    return IsActiveChild(shell_, sub_);
+// The run takes no hold of its line: behind another window and under any dialog its next array
+// waits, and the hold timer tries it again.
+bool formTstArray::timeRuns() const {
+    return WindowTimeRuns(this, IsActiveChild(shell_, sub_), false);
 }
 
 classComm& formTstArray::selectedPort() const {

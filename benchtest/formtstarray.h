@@ -69,7 +69,7 @@ class formTstArray : public LoadedForm, public CommCallbacks, public TstArrayHos
     void TxCtsTimeout() override { logic.stop(); }
 
     // TstArrayHost
-    bool isActiveChild() const override;
+    bool timeRuns() const override;
     bool paused() const override { return checkPause->isChecked(); }
     void sendBuffer(const ArrayTestBuffer& buffer, int length) override;
     double lineBytesPerSecond() const override;

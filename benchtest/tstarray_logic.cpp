@@ -129,7 +129,7 @@ void TstArrayLogic::stop() {
 
 void TstArrayLogic::sendArray() {
     if (!running_ || sending_ || onLine_) return;
-    if (!host_.isActiveChild() || host_.paused()) {
+    if (!host_.timeRuns() || host_.paused()) {
         host_.startHoldTimer();
         return;
     }

@@ -42,7 +42,8 @@ class ArrayTestBuffer {
 class TstArrayHost {
   public:
     virtual ~TstArrayHost() = default;
-    virtual bool isActiveChild() const = 0;
+    // The window's time runs (`WindowTimeRuns`): an array goes to the port only then.
+    virtual bool timeRuns() const = 0;
     virtual bool paused() const = 0;
     // Hands the array to the selected port.
     virtual void sendBuffer(const ArrayTestBuffer& buffer, int length) = 0;

@@ -387,7 +387,7 @@ void ModemEmulator::TxComplete() {
 
 void ModemEmulator::emuOnlineTick(double address) {
     if (emuState == EmuTest::Stopped) return;
-    if ((link_.isActiveChild() || emuState == EmuTest::Offline) && !link_.paused()) {
+    if ((link_.timeRuns() || emuState == EmuTest::Offline) && !link_.paused()) {
         if (onlineDmp)
             emuOnlineDmpPacket(address);
         else

@@ -57,7 +57,8 @@ class EmulatorLink {
     // The port is the secondary one: replies then carry the asked sub-address.
     virtual bool onSecondaryPort() const = 0;
     virtual bool paused() const = 0;
-    virtual bool isActiveChild() const = 0;
+    // The window's time runs (`WindowTimeRuns`): the online packets go out only then.
+    virtual bool timeRuns() const = 0;
     // The window's Stop: the test ends (the link sets the emulator's state to stopped).
     virtual void stopTest() = 0;
     virtual void showPacketsTxed(double count) = 0;

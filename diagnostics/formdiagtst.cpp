@@ -326,8 +326,10 @@ bool formDiagTst::paused() const {
     return checkPause->isChecked();
 }
 
-bool formDiagTst::isActiveChild() const {
-    return IsActiveChild(shell_, sub_);
+// The test takes no hold of its line: its packets wait behind another window and under any dialog,
+// as the person would see them go. Its answers to commands go out whenever the commands come.
+bool formDiagTst::timeRuns() const {
+    return WindowTimeRuns(this, IsActiveChild(shell_, sub_), false);
 }
 
 void formDiagTst::showPacketsTxed(double count) {

@@ -99,7 +99,7 @@ class formDiagTst : public LoadedForm, public CommCallbacks, public EmulatorLink
     classComm* emulatorPort() override { return chosenPort_; }
     bool onSecondaryPort() const override;
     bool paused() const override;
-    bool isActiveChild() const override;
+    bool timeRuns() const override;
     void stopTest() override { buttonStop_Click(); }
     void showPacketsTxed(double count) override;
     void setOutputBox(int line, bool on) override;

@@ -41,6 +41,7 @@ formComStats::formComStats(ShellHost& shell, const WindowOptions&) : LoadedForm(
     addAction(escape);
     connect(primary.buttonClear, &QPushButton::clicked, this, [this] { buttonClear_Click(true); });
     connect(secondary.buttonClear, &QPushButton::clicked, this, [this] { buttonClear_Click(false); });
+    // It only shows the ports' state, so it refreshes behind other windows and under dialogs too.
     timerPolling = new QTimer(this);
     timerPolling->setInterval(kRefreshMs);
     connect(timerPolling, &QTimer::timeout, this, [this] { timerPolling_Timer(); });

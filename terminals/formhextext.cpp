@@ -217,6 +217,8 @@ formHexText::formHexText(ShellHost& shell, int formType, TerminalFields& fields)
     }
     column->addStretch();
 
+    // Times only what a connection's first characters are taken for, whatever window is in front or
+    // dialog open: the characters arrive regardless.
     timerTcpDelay = new QTimer(this);
     timerTcpDelay->setSingleShot(true);
     timerTcpDelay->setInterval(ConnectDelay::kTimerMs);

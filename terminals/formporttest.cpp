@@ -125,6 +125,8 @@ formPortTest::formPortTest(ShellHost& shell, const WindowOptions&)
 
     for (int i = 0; i < kTestLineCount; ++i) {
         const auto line = static_cast<TestLine>(i);
+        // The toggling is the person's own test of the lines, not the window's time: it goes on behind
+        // other windows and under dialogs (a run holding the line still keeps its lines, see asSelf).
         timerToggle[at(line)] = new QTimer(this);
         connect(timerToggle[at(line)], &QTimer::timeout, this, [this, line] { timerToggle_Timer(line); });
         connect(buttonToggle[at(line)], &QPushButton::clicked, this,

@@ -30,7 +30,7 @@ struct FakeArrayHost : TstArrayHost {
     double rate = 0;                   // the line's bytes a second; 0: none
     std::function<void()> duringSend;  // what the port does while it takes an array
 
-    bool isActiveChild() const override { return active; }
+    bool timeRuns() const override { return active; }
     bool paused() const override { return pause; }
     void sendBuffer(const ArrayTestBuffer& buffer, int length) override {
         sent.emplace_back(buffer.cells.begin(), buffer.cells.begin() + length);

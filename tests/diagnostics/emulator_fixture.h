@@ -33,7 +33,7 @@ struct FakeEmulatorLink : EmulatorLink {
     classComm* emulatorPort() override { return port; }
     bool onSecondaryPort() const override { return secondary; }
     bool paused() const override { return pause; }
-    bool isActiveChild() const override { return active; }
+    bool timeRuns() const override { return active; }
     void stopTest() override {
         ++stops;
         if (emulator) emulator->emuState = EmuTest::Stopped;

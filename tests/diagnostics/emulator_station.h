@@ -61,7 +61,7 @@ struct EmulatorStation : CommCallbacks, EmulatorLink {
     classComm* emulatorPort() override { return &port; }
     bool onSecondaryPort() const override { return &port == &portSecondary(); }
     bool paused() const override { return pause; }
-    bool isActiveChild() const override { return true; }
+    bool timeRuns() const override { return true; }
     void stopTest() override { emu.emuState = EmuTest::Stopped; }
     void showPacketsTxed(double) override {}
     void setOutputBox(int line, bool on) override { box[line] = on; }
