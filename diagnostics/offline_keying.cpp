@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "diagnostics/diagconv.h"
 #include "diagnostics/diagformat.h"
@@ -37,11 +38,19 @@ void OfflineLogic::endKeyingHoldUnlessKeyed() {
     if (!keyedUnit_ && !txOnPending_) keyHold_.release();
 }
 
-// The line went away under a keying: the keyed state ends with it (the unit may still be on the air
-// until its own time-out, and is sent TXOFF as the window closes).
+// The line went away under a keying (the device, or DSR with the cable or the modem's power): the
+// keyed state ends with it and its hold is given back (the unit may still be on the air until its own
+// time-out, and is sent TXOFF by F6 or as the window closes). Nothing keys again until F5.
 void OfflineLogic::keyingLost() {
-    txOnPending_ = false;
-    if (keyedUnit_) showTxFailed(true);
+    const bool waited = std::exchange(txOnPending_, false);
+    if (keyedUnit_) {
+        showTxFailed(true);
+    } else if (waited && txDisplayOn_) {
+        // The keying never went out: the display goes back to receiving.
+        txDisplayOn_ = false;
+        host_.resetLevelDisplay(false);
+    }
+    endKeyingHoldUnlessKeyed();
 }
 
 void OfflineLogic::keyTransmitter() {

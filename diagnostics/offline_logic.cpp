@@ -348,6 +348,7 @@ void OfflineLogic::dsrChanged(bool on) {
     if (on) {
         begin(kOffDsrOn, request(kOffDsrOn));
     } else {
+        keyingLost();
         enterState(kOffDsrOff);
     }
 }

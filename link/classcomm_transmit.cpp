@@ -416,12 +416,13 @@ void classComm::deviceWentAway() {
     ++lineLosses_;
     QPointer<classComm> self(this);
     recovering_ = true;
+    // The runs that held the line have ended with it (the modem that comes back may be another one),
+    // before the person is told: under the box their windows already show them ended.
+    endHoldsOnLoss();
+    if (!self) return;
     reportError("Lost Com Port " + std::to_string(portNumber) + "\r\n" + serial_.lastError());
     if (!self) return;
     recovering_ = false;
-    // The runs that held the line have ended with it: the modem that comes back may be another one.
-    endHoldsOnLoss();
-    if (!self) return;
     // A watcher may show a box, whose events add or drop watches, or end the port.
     std::erase_if(lineLossWatches_, [](const LineLossWatch& w) { return w.alive.expired(); });
     const std::vector<LineLossWatch> watches = lineLossWatches_;

@@ -14,6 +14,8 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <filesystem>
+#include <optional>
+#include <tuple>
 
 #include "controls/numfield/spinval.h"
 #include "diagnostics/diafile.h"
@@ -155,6 +157,113 @@ TEST_F(DiagWindowsTest, ClosingTheProgramWhileKeyedSendsTheKeyOff) {
     settle();
     EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXOFF"}));
 }
+
+// Keyed by F5, or with F5 waiting for a request to end, the window loses its line: the device goes
+// away (the port closes), or the cable is pulled (DSR drops). The keyed state ends at once (a keying
+// that went out may have been taken: the status says so; one still waiting never goes out), the
+// person is told one thing, the keying's hold is given back, and once the line is back nothing keys
+// the modem until F5 is pressed again.
+enum class Keying { Keyed, Waiting };
+enum class LineLoss { DeviceGone, CablePulled };
+
+class OfflineKeyedLineLostTest : public DiagWindowsTest,
+                                 public ::testing::WithParamInterface<std::tuple<Keying, LineLoss>> {
+  protected:
+    long count(const std::string& command) const {
+        return std::count(modem.commands.begin(), modem.commands.end(), command);
+    }
+};
+
+TEST_P(OfflineKeyedLineLostTest, TheKeyingEndsAtOnceAndNothingKeysUntilF5) {
+    const auto [keying, loss] = GetParam();
+    openOffline();
+    formOffLine* w = offline();
+    if (keying == Keying::Keyed) {
+        w->keyF5();
+        runOffline();
+        ASSERT_TRUE(diag().unit(1).keyed);
+    } else {
+        modem.fault = SimModem::Fault::Silent;  // Get Diags stays outstanding: F5 waits for it
+        w->buttonDiagsRead->click();
+        ASSERT_NE(w->logic.requestState(), kOffIdle);
+        w->keyF5();
+        ASSERT_EQ(count("TXON 1"), 0);
+    }
+    ASSERT_EQ(w->labelXcvrStatus->text(), "Tx'ing");
+    ASSERT_EQ(portPrimary().LineOwner(), w);
+    ASSERT_EQ(boxTexts(), "");
+    const QString unkeyed = keying == Keying::Keyed ? kTxMayBeKeyedText : "Rx'ing";
+
+    // What the window shows and holds as the person is told of the loss.
+    std::optional<QString> statusWhenTold;
+    const QObject* holderWhenTold = w;
+    boxes.onShow = [&](const MsgBoxRequest&) {
+        if (statusWhenTold) return;
+        statusWhenTold = w->labelXcvrStatus->text();
+        holderWhenTold = portPrimary().LineOwner();
+    };
+    if (loss == LineLoss::DeviceGone) {
+        serialPrimary->failOpen = true;  // away until the test brings it back
+        serialPrimary->hangUp();
+        ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }));
+        EXPECT_EQ(boxTexts().rfind("Lost Com Port 1\r\n", 0), 0u) << boxTexts();
+    } else {
+        serialPrimary->dsrLine = false;
+        ASSERT_TRUE(runEventsUntil([&] { return w->logic.requestState() == kOffDsrOff; }));
+        EXPECT_EQ(boxTexts(), "");  // the status says it, as the readings stop
+    }
+    EXPECT_EQ(w->labelXcvrStatus->text(), unkeyed);
+    if (statusWhenTold) {
+        EXPECT_EQ(*statusWhenTold, unkeyed) << "the box came before the keyed state ended";
+        // (A Get Diags still on its way holds the line as a request of the window's until it ends.)
+        if (keying == Keying::Keyed) {
+            EXPECT_EQ(holderWhenTold, nullptr) << "the box came before the hold was given back";
+        }
+    }
+    EXPECT_FALSE(w->logic.txDisplayOn());
+    EXPECT_FALSE(w->logic.keyedUnit().has_value());
+    if (loss == LineLoss::DeviceGone) runOffline();  // the Get Diags on its way ends
+    EXPECT_EQ(portPrimary().LineOwner(), nullptr);
+    EXPECT_EQ(boxes.shown().size(), loss == LineLoss::DeviceGone ? 1u : 0u) << boxTexts();
+    boxes.onShow = nullptr;
+
+    // Back: the window reads the modem again and polls its level, and keys nothing by itself.
+    boxes.clear();
+    modem.commands.clear();
+    modem.fault = SimModem::Fault::None;
+    if (loss == LineLoss::DeviceGone)
+        serialPrimary->failOpen = false;
+    else
+        serialPrimary->dsrLine = true;
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            runOffline();
+            return portPrimary().GetCommPortOpen() && w->logic.requestState() == kOffIdle &&
+                   count("GETRSSI") >= 2;
+        },
+        10000))
+        << boxTexts();
+    EXPECT_EQ(count("TXON 1"), 0);
+    EXPECT_EQ(w->labelXcvrStatus->text(), unkeyed);
+    EXPECT_EQ(boxTexts(), "");
+
+    // F5 keys it again.
+    w->keyF5();
+    runOffline();
+    EXPECT_EQ(count("TXON 1"), 1);
+    EXPECT_EQ(w->labelXcvrStatus->text(), "Tx'ing");
+    EXPECT_EQ(portPrimary().LineOwner(), w);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OfflineKeyedLineLostTest,
+                         ::testing::Combine(::testing::Values(Keying::Keyed, Keying::Waiting),
+                                            ::testing::Values(LineLoss::DeviceGone, LineLoss::CablePulled)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == Keying::Keyed ? "Keyed"
+                                                                                         : "F5Waiting") +
+                                    (std::get<1>(info.param) == LineLoss::DeviceGone ? "DeviceGone"
+                                                                                     : "CablePulled");
+                         });
 
 TEST_F(DiagWindowsTest, OnlineWindowShowsTheModemsLinesInItsGrid) {
     main->RunCommand("menuUtilsOnLineDiags");
