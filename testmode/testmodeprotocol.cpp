@@ -1,6 +1,8 @@
 #include "testmode/testmodeprotocol.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "link/classcomm.h"
 #include "link/dmpframe.h"
@@ -18,11 +20,24 @@ constexpr char kNvxResetDone[] = "250 OK";
 constexpr int kEnqWaitLimit = 4;
 constexpr int kDsrBackWaitLimit = 5;
 
+// The test-mode windows alive, so that a window opened for a run can tell that run what the modem
+// took (one UI thread: no locking).
+std::vector<TestModeProtocol*>& LiveProtocols() {
+    static std::vector<TestModeProtocol*> live;
+    return live;
+}
+
 }  // namespace
 
 TestModeProtocol::TestModeProtocol(TestModeHost& host, classComm& port, TestModeProtocolEvents& events,
                                    TestModeProtocolOptions options)
-    : host_(host), events_(events), options_(std::move(options)), engine_(host, port) {}
+    : host_(host), events_(events), options_(std::move(options)), engine_(host, port) {
+    LiveProtocols().push_back(this);
+}
+
+TestModeProtocol::~TestModeProtocol() {
+    std::erase(LiveProtocols(), this);
+}
 
 void TestModeProtocol::setState(TestModeState state) {
     engine_.cancel();
@@ -153,14 +168,38 @@ void TestModeProtocol::unkeyedByModem() {
     events_.keyingLost();
 }
 
+void TestModeProtocol::modemKeyingTook(bool keyed) {
+    if (!engine_.hasPort()) return;
+    const auto* window = dynamic_cast<const QObject*>(&host_);
+    // A copy: a run told may close a window, and with it a protocol of the list.
+    const std::vector<TestModeProtocol*> live = LiveProtocols();
+    for (TestModeProtocol* run : live) {
+        if (run == this ||
+            std::find(LiveProtocols().begin(), LiveProtocols().end(), run) == LiveProtocols().end())
+            continue;
+        if (!run->engine_.hasPort() || &run->engine_.port() != &engine_.port()) continue;
+        if (OpenedForRun(window, dynamic_cast<const QObject*>(&run->host_))) run->keyingTookOver(keyed);
+    }
+}
+
+// The run's own keying is the modem's now: it shows it, and, unkeyed, keys again only at the
+// person's key (its deck reloads do not key by themselves).
+void TestModeProtocol::keyingTookOver(bool keyed) {
+    if (!keyed) setPending(Pending::TxOn, false);
+    if (txOn_ == keyed) return;
+    txOn_ = keyed;
+    events_.transmitterChanged(keyed);
+    if (!keyed) events_.keyingLost();
+}
+
 void TestModeProtocol::lineLost() {
     unkeyedByModem();
 }
 
 // A window the test opened for itself held the line over it and has given it back (a calibration
-// closed): it keyed, unkeyed or retuned the modem as its own run went. A test that was keyed has
-// the modem unkeyed, so that what it shows is what the modem does, and nothing keys it again until
-// the person does.
+// closed): it keyed, unkeyed or retuned the modem as its own run went, and the test's keyed state
+// followed each keying the modem took. A modem still keyed is unkeyed now, and nothing keys it
+// again until the person does.
 void TestModeProtocol::lineRegained() {
     setPending(Pending::TxOn, false);
     if (!txOn_) return;
@@ -411,6 +450,7 @@ void TestModeProtocol::onAnswered(const DmpMessage& message) {
             if (idle()) endChain(TestModeState::TestModeOn, true);
             return;
         case TestModeState::RetuneTxOff:
+            modemKeyingTook(false);
             enter(TestModeState::RetuneHeader, retuneRequest(TestModeState::RetuneHeader), true);
             return;
         case TestModeState::RetuneHeader:
@@ -430,6 +470,7 @@ void TestModeProtocol::onAnswered(const DmpMessage& message) {
             enter(TestModeState::Adjust, adjustRequest());
             return;
         case TestModeState::TxOn:
+            modemKeyingTook(true);
             enter(TestModeState::TxOnPower, keyedPowerRequest(), true);
             return;
         case TestModeState::Reading: {
@@ -455,6 +496,10 @@ void TestModeProtocol::onAnswered(const DmpMessage& message) {
         case TestModeState::ResetEnq:
             state_ = TestModeState::Idle;
             endTest();
+            return;
+        case TestModeState::TxOff:
+            modemKeyingTook(false);
+            endChain(TestModeState::TxOff, true);
             return;
         default:
             endChain(state_, true);

@@ -114,6 +114,9 @@ class TestModeProtocol {
   public:
     TestModeProtocol(TestModeHost& host, classComm& port, TestModeProtocolEvents& events,
                      TestModeProtocolOptions options = {});
+    ~TestModeProtocol();
+    TestModeProtocol(const TestModeProtocol&) = delete;
+    TestModeProtocol& operator=(const TestModeProtocol&) = delete;
 
     RadioParms windowParms;  // the window's copy of the modem's parameters
     TuneParms tuneRecord;    // what the deck blocks are built from
@@ -194,6 +197,11 @@ class TestModeProtocol {
     void enter(TestModeState state, Request request, bool continueChain = false);
     bool takeLine(bool person);
     void unkeyedByModem();
+    // The modem took a keying or an unkeying of this test's: the runs this window was opened for,
+    // on the same line, show what the modem now does.
+    void modemKeyingTook(bool keyed);
+    // A window opened for this test's run keyed or unkeyed the modem under its own hold.
+    void keyingTookOver(bool keyed);
     void lineLost();
     void lineRegained();
     // The station reset completed or was given up, or there was no test to end.
