@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/replies.h"
 #include "link/classcomm.h"
 #include "link/dmpframe.h"
 
@@ -29,10 +30,16 @@ std::vector<TestModeProtocol*>& LiveProtocols() {
 
 }  // namespace
 
+bool SameModemRecord(const RadioParms& run, const RadioParms& read) {
+    return ShowsModem(run.VersionInfo, read.VersionInfo) && run.RadioInfo == read.RadioInfo;
+}
+
 TestModeProtocol::TestModeProtocol(TestModeHost& host, classComm& port, TestModeProtocolEvents& events,
                                    TestModeProtocolOptions options)
     : host_(host), events_(events), options_(std::move(options)), engine_(host, port) {
     LiveProtocols().push_back(this);
+    takeModemAsItIs();
+    recordTaken();
 }
 
 TestModeProtocol::~TestModeProtocol() {
@@ -254,7 +261,9 @@ void TestModeProtocol::endChain(TestModeState last, bool answered) {
 
 bool TestModeProtocol::deckSenderMaySend(Pending flag) {
     if (state_ == TestModeState::Fetching || state_ == TestModeState::Fetched || !parmsArrived) return false;
-    if (!idle()) {
+    // Out of test mode, the modem takes no deck: the block waits for test mode entered again, on
+    // the modem's record read again.
+    if (!idle() || modemLeft()) {
         setPending(flag);
         return false;
     }
@@ -263,6 +272,8 @@ bool TestModeProtocol::deckSenderMaySend(Pending flag) {
 
 void TestModeProtocol::sendDevSet(bool testModeOnAfter) {
     if (!parmsArrived || (state_ != TestModeState::Idle && state_ != TestModeState::Fetched)) return;
+    // The pairs come from the record of the modem on the line, never of one that was there before.
+    if (recordStale()) return;
     testModeList_ = TestModePairs(windowParms);
     pairIndex_ = 0;
     testModeOnAfterPairs_ = testModeOnAfter;
@@ -301,13 +312,14 @@ void TestModeProtocol::sendParameterBlock(AdjustCommand command) {
 }
 
 void TestModeProtocol::sendTxOn() {
-    // The key takes the line before the window shows the transmitter on.
-    if (!takeLine(true)) return;
+    // The key takes the line before the window shows the transmitter on; with the line away it keys
+    // once test mode has been entered again.
+    if (engine_.hasPort() && engine_.port().GetCommPortOpen() && !takeLine(true)) return;
     if (!txOn_) {
         txOn_ = true;
         events_.transmitterChanged(true);
     }
-    if (!idle()) {
+    if (!idle() || modemLeft()) {
         setPending(Pending::TxOn);
         return;
     }
@@ -358,6 +370,18 @@ void TestModeProtocol::sendStationReset() {
             return;
         default:
             break;
+    }
+    // The modem left test mode (a restart, a lost line) and was not entered again: nothing to end,
+    // and its reset would be chosen from the record of a modem that may no longer be there.
+    if (modemLeft() && !resetInProgress()) {
+        clearPending();
+        setState(TestModeState::Idle);
+        if (txOn_) {
+            txOn_ = false;
+            events_.transmitterChanged(false);
+        }
+        endTest();
+        return;
     }
     if (!idle()) {
         setPending(Pending::Reset);
@@ -418,7 +442,11 @@ void TestModeProtocol::onMessage(const DmpMessage& message) {
             return;
         }
         // A modem that restarted has left test mode and is no longer keyed: the test is over, and
-        // its hold with it.
+        // its hold with it. The restart ends the wait for it.
+        if (state_ == TestModeState::DsrBack) {
+            engine_.cancel();
+            state_ = TestModeState::Idle;
+        }
         testUnderWay_ = false;
         hold_.release();
         modemRestarted();
@@ -563,18 +591,45 @@ void TestModeProtocol::takeModemAsItIs() {
     if (engine_.hasPort()) lineLossesSeen_ = engine_.port().GetLineLosses();
 }
 
+bool TestModeProtocol::modemLeft() const {
+    return engine_.hasPort() && (engine_.port().GetLineLosses() != lineLossesSeen_ || restartedSinceEntry_);
+}
+
+bool TestModeProtocol::recordStale() const {
+    return engine_.hasPort() &&
+           (engine_.port().GetLineLosses() != recordLineLosses_ || restartedSinceRecord_);
+}
+
+void TestModeProtocol::recordTaken() {
+    restartedSinceRecord_ = false;
+    if (engine_.hasPort()) recordLineLosses_ = engine_.port().GetLineLosses();
+}
+
 void TestModeProtocol::modemRestarted() {
-    restartedSinceEntry_ = true;
+    restartedSinceEntry_ = restartedSinceRecord_ = true;
     unkeyedByModem();
     events_.modemRestarted();
 }
 
 bool TestModeProtocol::enterAgainAfterRestart(const std::function<void()>& enterAgain) {
-    if (!engine_.hasPort()) return false;
-    classComm& port = engine_.port();
-    if (port.GetLineLosses() == lineLossesSeen_ && !restartedSinceEntry_) return false;
-    if (!port.GetCommPortOpen()) return true;
-    takeModemAsItIs();
+    if (!modemLeft()) return false;
+    if (!engine_.port().GetCommPortOpen()) return true;
+    switch (state_) {
+        case TestModeState::Fetching:
+        case TestModeState::Fetched:
+        case TestModeState::Programming:
+        case TestModeState::DevSet:
+        case TestModeState::TestModeOn:
+        case TestModeState::DsrLost:
+        case TestModeState::DsrBack:
+            // Being read or entered again, or waiting for the modem.
+            return true;
+        default:
+            break;
+    }
+    // A reset under way ends by itself, answered or not.
+    if (resetInProgress()) return true;
+    if (requestInFlight()) setState(TestModeState::Idle);
     enterAgain();
     return true;
 }
