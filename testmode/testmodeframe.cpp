@@ -108,7 +108,7 @@ void TestModeFrame::updateParms(bool parmsWereFound) {
     // Read again after the modem left test mode under the run: the run goes on with its values only
     // on its own modem.
     const bool readAgain = protocol_.parmsArrived && protocol_.recordStale();
-    const bool sameModem = readAgain && SameModemRecord(protocol_.windowParms, currentParms);
+    const bool sameModem = readAgain && SameModemRecord(protocol_.takenRecord(), currentParms);
     if (readAgain && !sameModem && events_.anotherModem()) return;
     protocol_.windowParms = currentParms;
     protocol_.parmsArrived = true;

@@ -31,7 +31,11 @@ std::vector<TestModeProtocol*>& LiveProtocols() {
 }  // namespace
 
 bool SameModemRecord(const RadioParms& run, const RadioParms& read) {
-    return ShowsModem(run.VersionInfo, read.VersionInfo) && run.RadioInfo == read.RadioInfo;
+    // What every read of the modem gives: its banner, and the deck plan its deck is built on.
+    const RadioInfo& a = run.RadioInfo;
+    const RadioInfo& b = read.RadioInfo;
+    return ShowsModem(run.VersionInfo, read.VersionInfo) && a.radioType == b.radioType &&
+           a.radioRange == b.radioRange && a.channelBandwidth == b.channelBandwidth;
 }
 
 TestModeProtocol::TestModeProtocol(TestModeHost& host, classComm& port, TestModeProtocolEvents& events,
@@ -601,6 +605,7 @@ bool TestModeProtocol::recordStale() const {
 }
 
 void TestModeProtocol::recordTaken() {
+    takenRecord_ = windowParms;
     restartedSinceRecord_ = false;
     if (engine_.hasPort()) recordLineLosses_ = engine_.port().GetLineLosses();
 }

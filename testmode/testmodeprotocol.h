@@ -21,7 +21,8 @@
 namespace tgx {
 
 // Whether `read`, just read from the modem on the line, is of the modem the run read `run` from: the
-// same modem by its banner, keeping the same deck. A run's values go only to the modem they were
+// same modem by its banner (its serial number; a modem without one is told apart from no other of
+// its model and firmware), on the same deck plan. A run's values go only to the modem they were
 // taken on.
 bool SameModemRecord(const RadioParms& run, const RadioParms& read);
 
@@ -191,6 +192,10 @@ class TestModeProtocol {
     bool recordStale() const;
     // `windowParms` is the record just read from the modem on the line.
     void recordTaken();
+    // The record as the modem on the line holds it: as last read, or as the run has since programmed
+    // it whole (`modemHolds`). A window may change `windowParms` for what it writes.
+    const RadioParms& takenRecord() const { return takenRecord_; }
+    void modemHolds(const RadioParms& record) { takenRecord_ = record; }
     // While the modem has left test mode: true. While the line is away (its sends are refused and
     // the loss was told once), or while the window reads the modem again and enters test mode again,
     // nothing more happens; otherwise `enterAgain` runs: the window reads the modem again where its
@@ -246,6 +251,7 @@ class TestModeProtocol {
     // The line losses counted, and whether the modem restarted, since `windowParms` was read.
     int32_t recordLineLosses_ = 0;
     bool restartedSinceRecord_ = false;
+    RadioParms takenRecord_;
     StationReset reset_;
     // The test's hold on the line: taken as its first command goes out (test-mode pairs, "ONTP", a
     // deck block, a key), given back as it ends (its reset, the modem's restart, a lost line, the

@@ -588,7 +588,7 @@ void TuneLogic::updateParms(bool parmsWereFound) {
     }
     if (rereading_) {
         rereading_ = false;
-        if (!SameModemRecord(windowParms(), currentParms)) {
+        if (!SameModemRecord(protocol.takenRecord(), currentParms)) {
             anotherModem();
             return;
         }
@@ -600,9 +600,9 @@ void TuneLogic::updateParms(bool parmsWereFound) {
         return;
     }
     // A run begins on the modem as it is.
+    windowParms() = currentParms;
     protocol.takeModemAsItIs();
     protocol.recordTaken();
-    windowParms() = currentParms;
     ParmsToTune(tuneRecord(), windowParms(), 0);
     const RadioInfo& radio = windowParms().RadioInfo;
     const bool narrow = radio.channelBandwidth == kNarrowBandwidth;
@@ -636,6 +636,7 @@ void TuneLogic::programmingComplete(bool completed) {
         return;
     }
     if (completed && phase_ == Phase::ProgrammingResults) {
+        protocol.modemHolds(windowParms());
         // At step 0 nothing is polled until the next run; a verification step still to come
         // enters test mode again on the programmed modem.
         phase_ = step() == TuneStep::Start ? Phase::ResultsProgrammed : Phase::None;
