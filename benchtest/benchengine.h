@@ -73,12 +73,6 @@ class BenchTestEngine : private TestModeProtocolEvents, private TestModeFrameEve
     // A reading asked for over the remote-control link: sent when idle, else it follows the request
     // in flight.
     void remoteReading(Reading reading) { protocol.requestReading(reading); }
-    // After the modem's restart, or a lost line, the window reads the modem on the line and enters
-    // test mode again before anything more goes to it; true when nothing may go now (the line is
-    // still away, or the modem is being read or test mode entered again).
-    bool enterAgainAfterRestart() {
-        return protocol.enterAgainAfterRestart([this] { frame.enterAgain(); });
-    }
 
   private:
     // TestModeProtocolEvents
@@ -91,6 +85,13 @@ class BenchTestEngine : private TestModeProtocolEvents, private TestModeFrameEve
     // TestModeFrameEvents
     void parmsTaken() override;
     void startWork() override { protocol.sendDevSet(); }
+
+    // After the modem's restart, or a lost line, the window reads the modem on the line and enters
+    // test mode again before anything more goes to it; true when nothing may go now (the line is
+    // still away, or the modem is being read or test mode entered again).
+    bool enterAgainAfterRestart() {
+        return protocol.enterAgainAfterRestart([this] { frame.enterAgain(); });
+    }
 
     BenchHost& host_;
 };

@@ -235,9 +235,8 @@ void formProdTest::saveTuneSettings() {
                MsgIcon::Critical);
         return;
     }
-    // Nothing is programmed from a record the modem never sent, nor from one read before the modem
-    // left test mode: the one on the line is read again, and test mode entered again, first.
-    if (!engine.protocol.parmsArrived || engine.enterAgainAfterRestart()) return;
+    // Nothing is programmed from a record the modem never sent.
+    if (!engine.protocol.parmsArrived) return;
     TuneParms& t = engine.tuneRecord();
     const int32_t point = selectedPoint();
     storePointValues(point);

@@ -238,3 +238,30 @@ INSTANTIATE_TEST_SUITE_P(, SameModemTest, ::testing::Values(Leaving::LostLine, L
                          [](const auto& info) { return std::string(NameOf(info.param)); });
 
 }  // namespace tgx::test
+
+namespace tgx::test {
+
+// A bench test behind another window while its line was lost and came back with another modem, then
+// closed before it came forward: the modem it would end left test mode with the line, the one on the
+// line was never read, so the window closes at once and sends no reset chosen from the old record.
+using LeftModemCloseTest = TestModeLostLineTest;
+
+TEST_F(LeftModemCloseTest, ABenchTestWhoseModemLeftClosesWithoutAReset) {
+    productionFlag = true;
+    formProdTest* w = openByMenu<ProdTestWindow>("menuTestSelect", WindowId::formProdTest);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return testMode().testMode && w->engine.protocol.idle() && modem->pendingReplies() == 0; },
+        kEndToEndLimitMs))
+        << boxTexts();
+    main->RunCommand("menuUtilsTextPrimary");
+    const RadioParms another = AnotherRecord();
+    ASSERT_NO_FATAL_FAILURE(leaveTestMode(Leaving::LostLine, &another));
+    w->buttonClose->click();
+    EXPECT_TRUE(runEventsUntil([&] { return !tool(WindowId::formProdTest)->loaded(); }, 5000));
+    EXPECT_EQ(heardAt("XSTATIONRESET"), modem->commands.size()) << testing::PrintToString(modem->commands);
+    EXPECT_EQ(heardAt("STATIONRESET"), modem->commands.size()) << testing::PrintToString(modem->commands);
+    EXPECT_EQ(boxTexts(), "");
+}
+
+}  // namespace tgx::test
