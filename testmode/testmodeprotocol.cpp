@@ -316,14 +316,19 @@ void TestModeProtocol::sendParameterBlock(AdjustCommand command) {
 }
 
 void TestModeProtocol::sendTxOn() {
-    // The key takes the line before the window shows the transmitter on; with the line away it keys
-    // once test mode has been entered again.
+    // The key takes the line before the window shows the transmitter on.
     if (engine_.hasPort() && engine_.port().GetCommPortOpen() && !takeLine(true)) return;
+    if (modemLeft()) {
+        // Out of test mode (the line away, or back and test mode not entered again): the key waits
+        // for test mode entered again, and the window shows nothing the modem has not taken.
+        setPending(Pending::TxOn);
+        return;
+    }
     if (!txOn_) {
         txOn_ = true;
         events_.transmitterChanged(true);
     }
-    if (!idle() || modemLeft()) {
+    if (!idle()) {
         setPending(Pending::TxOn);
         return;
     }

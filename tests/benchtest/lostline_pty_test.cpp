@@ -40,8 +40,8 @@ TEST_F(BenchLostLineTest, AnArrayRunEndsWithItsLineAndStartRunsAgainOnceTheModem
 // The modem that comes back after a lost line has restarted, out of test mode and unkeyed, and may be
 // another one. The engineering test enters test mode again (the pairs, "ONTP" and the deck) before it
 // polls or keys: keyed when the line went, its keying ended with the line and it shows so, and no
-// TXON goes out until the person presses F5; F5 pressed while the line is away keys it once test
-// mode is entered again.
+// TXON goes out until the person presses F5; F5 pressed while the line is away shows nothing yet and
+// keys it once test mode is entered again.
 TEST_F(BenchLostLineTest, TheEngineeringTestEntersTestModeAgainBeforeItKeys) {
     engineeringFlag = true;
     formEngTest* w = openByMenu<EngTestWindow>("menuEngTest", WindowId::formEngTest);
@@ -60,6 +60,8 @@ TEST_F(BenchLostLineTest, TheEngineeringTestEntersTestModeAgainBeforeItKeys) {
         ASSERT_NO_FATAL_FAILURE(pullOut());
         if (!c.keyedWhenLost) {
             ASSERT_TRUE(w->Form_KeyDown(kKeyF5, 0));
+            EXPECT_FALSE(w->engine.txOn()) << "shown keyed before the modem took a key";
+            EXPECT_EQ(w->level.labelXcvrStatus->text(), "Rx'ing");
         }
         ASSERT_NO_FATAL_FAILURE(plugInAgain());
         ASSERT_FALSE(testMode().testMode);
