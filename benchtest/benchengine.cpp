@@ -52,12 +52,8 @@ void BenchTestEngine::unload() {
 
 void BenchTestEngine::sendTxOn() {
     protocol.txMode = host_.transmitMode();
-    if (enterAgainAfterRestart() && protocol.idle()) {
-        // The line is still away: keyed once it is back and test mode has been entered again.
-        protocol.setPending(Pending::TxOn);
-        return;
-    }
-    // Keyed now, or once test mode has been entered again.
+    // Keyed now, or once the line is back and test mode has been entered again.
+    enterAgainAfterRestart();
     protocol.sendTxOn();
 }
 

@@ -86,11 +86,11 @@ class BenchTestEngine : private TestModeProtocolEvents, private TestModeFrameEve
     void parmsTaken() override;
     void startWork() override { protocol.sendDevSet(); }
 
-    // After the modem's restart, or a lost line, the window reads the modem and enters test mode
-    // again before anything more goes to it; true when nothing may go now (the line is still away,
-    // or the test mode is being entered again).
+    // After the modem's restart, or a lost line, the window reads the modem on the line and enters
+    // test mode again before anything more goes to it; true when nothing may go now (the line is
+    // still away, or the modem is being read or test mode entered again).
     bool enterAgainAfterRestart() {
-        return protocol.enterAgainAfterRestart([this] { frame.modemRestarted(); });
+        return protocol.enterAgainAfterRestart([this] { frame.enterAgain(); });
     }
 
     BenchHost& host_;

@@ -19,6 +19,7 @@ TestModeFrame::TestModeFrame(TestModeHost& host, TestModeProtocol& protocol, Tes
 void TestModeFrame::load() {
     parmsValid = false;
     protocol_.takeModemAsItIs();
+    protocol_.recordTaken();
     protocol_.clearPending();
     protocol_.parmsArrived = false;
     protocol_.setState(TestModeState::Fetching);
@@ -43,6 +44,8 @@ void TestModeFrame::activate() {
     // window's hold: nobody asked, and what it sent would only be refused in a box. Its next
     // activation once that window has gone goes on.
     if (host_.lineHeldByWindowOfRun()) return;
+    // The modem left test mode since the record was read: the one on the line now is read first.
+    if (protocol_.recordStale()) parmsValid = false;
     if (options_.checkDsr && !port.GetDSR()) {
         protocol_.stop();
         if (!port.RetryFailureTold()) MsgBox(kTestNoDsrText);
@@ -102,11 +105,30 @@ void TestModeFrame::updateParms(bool parmsWereFound) {
         MsgBox(kNoRadioPlanText);
         return;
     }
+    // Read again after the modem left test mode under the run: the run goes on with its values only
+    // on its own modem.
+    const bool readAgain = protocol_.parmsArrived && protocol_.recordStale();
+    const bool sameModem = readAgain && SameModemRecord(protocol_.takenRecord(), currentParms);
+    if (readAgain && !sameModem && events_.anotherModem()) return;
     protocol_.windowParms = currentParms;
     protocol_.parmsArrived = true;
-    events_.parmsTaken();
+    protocol_.recordTaken();
+    if (!sameModem) events_.parmsTaken();
     protocol_.setState(TestModeState::Fetched);
     if (host_.isActiveChild()) activate();
+}
+
+void TestModeFrame::enterAgain() {
+    if (!host_.isActiveChild()) {
+        if (protocol_.recordStale()) parmsValid = false;
+        return;
+    }
+    protocol_.setState(TestModeState::Idle);
+    if (protocol_.recordStale()) {
+        fetchCurrentParms();
+        return;
+    }
+    events_.startWork();
 }
 
 void TestModeFrame::dsrChanged(bool dsr) {

@@ -16,6 +16,11 @@ inline constexpr char kTalvoraGRefusedText[] = "Talvora-G Modems Do Not Support 
 inline constexpr char kNoRadioPlanText[] =
     "The modem reports a radio type or range this program has no radio plan for; the test cannot use its "
     "parameters.";
+// The modem read again after it left test mode under a run (its line lost and back, its restart) is
+// another one than the run began with: the run's values are that modem's, and none goes to this one.
+inline constexpr char kAnotherModemUnderTestText[] =
+    "Another modem is on the line: the test begun on the modem that was there has ended, and nothing of "
+    "it was sent to this one.";
 class classComm;
 
 // A calibration step's OK: a port closed because its device failed is tried once more (its box says
@@ -40,6 +45,11 @@ class TestModeFrameEvents {
     virtual ~TestModeFrameEvents() = default;
     // The parameters arrived in the protocol's windowParms: build the tune record and labels.
     virtual void parmsTaken() {}
+    // The modem read again after it left test mode is another one than the run's (its serial number
+    // or its deck differ): true where the window has ended its run (it closes); otherwise it takes
+    // the new modem's record as it took the first (`parmsTaken`). Read again, the run's own modem
+    // keeps the run's values, and test mode is entered again with them.
+    virtual bool anotherModem() { return false; }
     // The activation passed its checks: the window's first request (the bench windows enter test
     // mode).
     virtual void startWork() = 0;
@@ -63,6 +73,10 @@ class TestModeFrame {
     void dsrChanged(bool dsr);
     // A restart message outside a reset: the parameters are read again (now when in front).
     void modemRestarted();
+    // The modem left test mode under the run and the line is back: read again where the record was
+    // read before it left, then test mode entered again (`startWork`); now when in front, at the
+    // next activation otherwise.
+    void enterAgain();
     // A fetch or an activation that waited for the request in flight.
     void servePending(Pending p);
 

@@ -1,7 +1,10 @@
 #include "testmode/testmodeprotocol.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
+#include "core/replies.h"
 #include "link/classcomm.h"
 #include "link/dmpframe.h"
 
@@ -18,11 +21,34 @@ constexpr char kNvxResetDone[] = "250 OK";
 constexpr int kEnqWaitLimit = 4;
 constexpr int kDsrBackWaitLimit = 5;
 
+// The test-mode windows alive, so that a window opened for a run can tell that run what the modem
+// took (one UI thread: no locking).
+std::vector<TestModeProtocol*>& LiveProtocols() {
+    static std::vector<TestModeProtocol*> live;
+    return live;
+}
+
 }  // namespace
+
+bool SameModemRecord(const RadioParms& run, const RadioParms& read) {
+    // What every read of the modem gives: its banner, and the deck plan its deck is built on.
+    const RadioInfo& a = run.RadioInfo;
+    const RadioInfo& b = read.RadioInfo;
+    return ShowsModem(run.VersionInfo, read.VersionInfo) && a.radioType == b.radioType &&
+           a.radioRange == b.radioRange && a.channelBandwidth == b.channelBandwidth;
+}
 
 TestModeProtocol::TestModeProtocol(TestModeHost& host, classComm& port, TestModeProtocolEvents& events,
                                    TestModeProtocolOptions options)
-    : host_(host), events_(events), options_(std::move(options)), engine_(host, port) {}
+    : host_(host), events_(events), options_(std::move(options)), engine_(host, port) {
+    LiveProtocols().push_back(this);
+    takeModemAsItIs();
+    recordTaken();
+}
+
+TestModeProtocol::~TestModeProtocol() {
+    std::erase(LiveProtocols(), this);
+}
 
 void TestModeProtocol::setState(TestModeState state) {
     engine_.cancel();
@@ -153,14 +179,38 @@ void TestModeProtocol::unkeyedByModem() {
     events_.keyingLost();
 }
 
+void TestModeProtocol::modemKeyingTook(bool keyed) {
+    if (!engine_.hasPort()) return;
+    const auto* window = dynamic_cast<const QObject*>(&host_);
+    // A copy: a run told may close a window, and with it a protocol of the list.
+    const std::vector<TestModeProtocol*> live = LiveProtocols();
+    for (TestModeProtocol* run : live) {
+        if (run == this ||
+            std::find(LiveProtocols().begin(), LiveProtocols().end(), run) == LiveProtocols().end())
+            continue;
+        if (!run->engine_.hasPort() || &run->engine_.port() != &engine_.port()) continue;
+        if (OpenedForRun(window, dynamic_cast<const QObject*>(&run->host_))) run->keyingTookOver(keyed);
+    }
+}
+
+// The run's own keying is the modem's now: it shows it, and, unkeyed, keys again only at the
+// person's key (its deck reloads do not key by themselves).
+void TestModeProtocol::keyingTookOver(bool keyed) {
+    if (!keyed) setPending(Pending::TxOn, false);
+    if (txOn_ == keyed) return;
+    txOn_ = keyed;
+    events_.transmitterChanged(keyed);
+    if (!keyed) events_.keyingLost();
+}
+
 void TestModeProtocol::lineLost() {
     unkeyedByModem();
 }
 
 // A window the test opened for itself held the line over it and has given it back (a calibration
-// closed): it keyed, unkeyed or retuned the modem as its own run went. A test that was keyed has
-// the modem unkeyed, so that what it shows is what the modem does, and nothing keys it again until
-// the person does.
+// closed): it keyed, unkeyed or retuned the modem as its own run went, and the test's keyed state
+// followed each keying the modem took. A modem still keyed is unkeyed now, and nothing keys it
+// again until the person does.
 void TestModeProtocol::lineRegained() {
     setPending(Pending::TxOn, false);
     if (!txOn_) return;
@@ -215,7 +265,9 @@ void TestModeProtocol::endChain(TestModeState last, bool answered) {
 
 bool TestModeProtocol::deckSenderMaySend(Pending flag) {
     if (state_ == TestModeState::Fetching || state_ == TestModeState::Fetched || !parmsArrived) return false;
-    if (!idle()) {
+    // Out of test mode, the modem takes no deck: the block waits for test mode entered again, on
+    // the modem's record read again.
+    if (!idle() || modemLeft()) {
         setPending(flag);
         return false;
     }
@@ -224,6 +276,8 @@ bool TestModeProtocol::deckSenderMaySend(Pending flag) {
 
 void TestModeProtocol::sendDevSet(bool testModeOnAfter) {
     if (!parmsArrived || (state_ != TestModeState::Idle && state_ != TestModeState::Fetched)) return;
+    // The pairs come from the record of the modem on the line, never of one that was there before.
+    if (recordStale()) return;
     testModeList_ = TestModePairs(windowParms);
     pairIndex_ = 0;
     testModeOnAfterPairs_ = testModeOnAfter;
@@ -263,7 +317,13 @@ void TestModeProtocol::sendParameterBlock(AdjustCommand command) {
 
 void TestModeProtocol::sendTxOn() {
     // The key takes the line before the window shows the transmitter on.
-    if (!takeLine(true)) return;
+    if (engine_.hasPort() && engine_.port().GetCommPortOpen() && !takeLine(true)) return;
+    if (modemLeft()) {
+        // Out of test mode (the line away, or back and test mode not entered again): the key waits
+        // for test mode entered again, and the window shows nothing the modem has not taken.
+        setPending(Pending::TxOn);
+        return;
+    }
     if (!txOn_) {
         txOn_ = true;
         events_.transmitterChanged(true);
@@ -319,6 +379,18 @@ void TestModeProtocol::sendStationReset() {
             return;
         default:
             break;
+    }
+    // The modem left test mode (a restart, a lost line) and was not entered again: nothing to end,
+    // and its reset would be chosen from the record of a modem that may no longer be there.
+    if (modemLeft() && !resetInProgress()) {
+        clearPending();
+        setState(TestModeState::Idle);
+        if (txOn_) {
+            txOn_ = false;
+            events_.transmitterChanged(false);
+        }
+        endTest();
+        return;
     }
     if (!idle()) {
         setPending(Pending::Reset);
@@ -379,7 +451,11 @@ void TestModeProtocol::onMessage(const DmpMessage& message) {
             return;
         }
         // A modem that restarted has left test mode and is no longer keyed: the test is over, and
-        // its hold with it.
+        // its hold with it. The restart ends the wait for it.
+        if (state_ == TestModeState::DsrBack) {
+            engine_.cancel();
+            state_ = TestModeState::Idle;
+        }
         testUnderWay_ = false;
         hold_.release();
         modemRestarted();
@@ -411,6 +487,7 @@ void TestModeProtocol::onAnswered(const DmpMessage& message) {
             if (idle()) endChain(TestModeState::TestModeOn, true);
             return;
         case TestModeState::RetuneTxOff:
+            modemKeyingTook(false);
             enter(TestModeState::RetuneHeader, retuneRequest(TestModeState::RetuneHeader), true);
             return;
         case TestModeState::RetuneHeader:
@@ -430,6 +507,7 @@ void TestModeProtocol::onAnswered(const DmpMessage& message) {
             enter(TestModeState::Adjust, adjustRequest());
             return;
         case TestModeState::TxOn:
+            modemKeyingTook(true);
             enter(TestModeState::TxOnPower, keyedPowerRequest(), true);
             return;
         case TestModeState::Reading: {
@@ -455,6 +533,10 @@ void TestModeProtocol::onAnswered(const DmpMessage& message) {
         case TestModeState::ResetEnq:
             state_ = TestModeState::Idle;
             endTest();
+            return;
+        case TestModeState::TxOff:
+            modemKeyingTook(false);
+            endChain(TestModeState::TxOff, true);
             return;
         default:
             endChain(state_, true);
@@ -518,18 +600,46 @@ void TestModeProtocol::takeModemAsItIs() {
     if (engine_.hasPort()) lineLossesSeen_ = engine_.port().GetLineLosses();
 }
 
+bool TestModeProtocol::modemLeft() const {
+    return engine_.hasPort() && (engine_.port().GetLineLosses() != lineLossesSeen_ || restartedSinceEntry_);
+}
+
+bool TestModeProtocol::recordStale() const {
+    return engine_.hasPort() &&
+           (engine_.port().GetLineLosses() != recordLineLosses_ || restartedSinceRecord_);
+}
+
+void TestModeProtocol::recordTaken() {
+    takenRecord_ = windowParms;
+    restartedSinceRecord_ = false;
+    if (engine_.hasPort()) recordLineLosses_ = engine_.port().GetLineLosses();
+}
+
 void TestModeProtocol::modemRestarted() {
-    restartedSinceEntry_ = true;
+    restartedSinceEntry_ = restartedSinceRecord_ = true;
     unkeyedByModem();
     events_.modemRestarted();
 }
 
 bool TestModeProtocol::enterAgainAfterRestart(const std::function<void()>& enterAgain) {
-    if (!engine_.hasPort()) return false;
-    classComm& port = engine_.port();
-    if (port.GetLineLosses() == lineLossesSeen_ && !restartedSinceEntry_) return false;
-    if (!port.GetCommPortOpen()) return true;
-    takeModemAsItIs();
+    if (!modemLeft()) return false;
+    if (!engine_.port().GetCommPortOpen()) return true;
+    switch (state_) {
+        case TestModeState::Fetching:
+        case TestModeState::Fetched:
+        case TestModeState::Programming:
+        case TestModeState::DevSet:
+        case TestModeState::TestModeOn:
+        case TestModeState::DsrLost:
+        case TestModeState::DsrBack:
+            // Being read or entered again, or waiting for the modem.
+            return true;
+        default:
+            break;
+    }
+    // A reset under way ends by itself, answered or not.
+    if (resetInProgress()) return true;
+    if (requestInFlight()) setState(TestModeState::Idle);
     enterAgain();
     return true;
 }

@@ -20,6 +20,12 @@
 
 namespace tgx {
 
+// Whether `read`, just read from the modem on the line, is of the modem the run read `run` from: the
+// same modem by its banner (its serial number; a modem without one is told apart from no other of
+// its model and firmware), on the same deck plan. A run's values go only to the modem they were
+// taken on.
+bool SameModemRecord(const RadioParms& run, const RadioParms& read);
+
 // What a test window gives its logic besides the response and poll timers.
 class TestModeHost : public RequestHost {
   public:
@@ -114,6 +120,9 @@ class TestModeProtocol {
   public:
     TestModeProtocol(TestModeHost& host, classComm& port, TestModeProtocolEvents& events,
                      TestModeProtocolOptions options = {});
+    ~TestModeProtocol();
+    TestModeProtocol(const TestModeProtocol&) = delete;
+    TestModeProtocol& operator=(const TestModeProtocol&) = delete;
 
     RadioParms windowParms;  // the window's copy of the modem's parameters
     TuneParms tuneRecord;    // what the deck blocks are built from
@@ -174,11 +183,24 @@ class TestModeProtocol {
     // inside a test run that another window started). "ONTP" acknowledged does the same.
     void takeModemAsItIs();
     // The modem restarted since it entered test mode (its restart message outside a reset, or the
-    // DSR line back), or its serial line went away and the modem that came back may have restarted:
-    // it is out of test mode and unkeyed. While the line is away true (its sends are refused and the
-    // loss was told once); once it is back, or after the restart, `enterAgain` runs, once, and true:
-    // the window enters test mode again before anything more goes to the modem. False when the
-    // modem stayed in test mode.
+    // DSR line back), or its serial line went away and the modem that came back may have restarted,
+    // or may be another: it is out of test mode and unkeyed until test mode is entered again.
+    bool modemLeft() const;
+    // `windowParms` was read before the modem last left test mode: the modem on the line now may
+    // hold another record, and nothing is built from this one until it has been read again
+    // (`recordTaken`).
+    bool recordStale() const;
+    // `windowParms` is the record just read from the modem on the line.
+    void recordTaken();
+    // The record as the modem on the line holds it: as last read, or as the run has since programmed
+    // it whole (`modemHolds`). A window may change `windowParms` for what it writes.
+    const RadioParms& takenRecord() const { return takenRecord_; }
+    void modemHolds(const RadioParms& record) { takenRecord_ = record; }
+    // While the modem has left test mode: true. While the line is away (its sends are refused and
+    // the loss was told once), or while the window reads the modem again and enters test mode again,
+    // nothing more happens; otherwise `enterAgain` runs: the window reads the modem again where its
+    // record is stale, and enters test mode again. What was in flight went to a modem that left, and
+    // is not awaited. False when the modem stayed in test mode.
     bool enterAgainAfterRestart(const std::function<void()>& enterAgain);
 
   private:
@@ -194,6 +216,11 @@ class TestModeProtocol {
     void enter(TestModeState state, Request request, bool continueChain = false);
     bool takeLine(bool person);
     void unkeyedByModem();
+    // The modem took a keying or an unkeying of this test's: the runs this window was opened for,
+    // on the same line, show what the modem now does.
+    void modemKeyingTook(bool keyed);
+    // A window opened for this test's run keyed or unkeyed the modem under its own hold.
+    void keyingTookOver(bool keyed);
     void lineLost();
     void lineRegained();
     // The station reset completed or was given up, or there was no test to end.
@@ -221,6 +248,10 @@ class TestModeProtocol {
     bool testUnderWay_ = false;
     int32_t lineLossesSeen_ = 0;
     bool restartedSinceEntry_ = false;
+    // The line losses counted, and whether the modem restarted, since `windowParms` was read.
+    int32_t recordLineLosses_ = 0;
+    bool restartedSinceRecord_ = false;
+    RadioParms takenRecord_;
     StationReset reset_;
     // The test's hold on the line: taken as its first command goes out (test-mode pairs, "ONTP", a
     // deck block, a key), given back as it ends (its reset, the modem's restart, a lost line, the

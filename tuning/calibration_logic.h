@@ -13,6 +13,7 @@
 #include "core/radioparms.h"
 #include "core/transceiver.h"
 #include "core/tuneparms.h"
+#include "platform/msgbox.h"
 #include "testmode/testmodeframe.h"
 #include "testmode/testmodeprotocol.h"
 #include "tuning/calibration.h"
@@ -79,15 +80,31 @@ class CalibrationLogic : protected TestModeProtocolEvents, protected TestModeFra
         // A reading given up: OK takes the point again.
         if (last == TestModeState::Reading && !answered) host_.enableOk(true);
     }
-    // A modem that restarted under the run has left test mode: the window enters it again before its
-    // next request, as after a lost line, and keeps its run (a reread would replace its values with
-    // the modem's). Before the run has begun the modem is read again, as at load.
+    // A modem that restarted under the run has left test mode: the window reads it and enters test
+    // mode again before its next request, as after a lost line. Before the run has begun the modem
+    // is read again, as at load.
     void modemRestarted() override {
         const TestModeState state = protocol.state();
         if (state == TestModeState::Fetching || state == TestModeState::Fetched) frame.modemRestarted();
     }
     void servePending(Pending p) override { frame.servePending(p); }
-    void startWork() override { protocol.retuneChannel(); }
+    // The deck reload, or, once the modem has left test mode under the run, test mode entered again
+    // first (the window's opener is not there to enter it).
+    void startWork() override {
+        if (protocol.modemLeft()) {
+            protocol.sendDevSet();
+            return;
+        }
+        protocol.retuneChannel();
+    }
+    // The points taken and the values trimmed are the other modem's: the calibration ends, and
+    // sends this one nothing.
+    bool anotherModem() override {
+        protocol.stop();
+        MsgBox(kAnotherModemUnderTestText);
+        host_.closeWindow();
+        return true;
+    }
 
     // The tune record's frequencies: the radio plan's point `point`, moved by the offsets.
     bool tuneToPlanPoint(int16_t point) {
@@ -114,17 +131,13 @@ class CalibrationLogic : protected TestModeProtocolEvents, protected TestModeFra
     }
 
     // The window works inside a test run that another window started, but after the modem's restart
-    // or a lost line that window is not in front to enter test mode again: this one does, with the
-    // parameters it holds, before anything more goes to the modem. It keeps its run (the points
-    // taken, its values, the transmitter keyed), as the deck reload that follows "ONTP" carries them.
-    // True when nothing may go now (the line is still away, or test mode is being entered again).
+    // or a lost line that window is not in front to enter test mode again: this one reads the modem
+    // on the line and enters test mode itself before anything more goes to the modem. On its own
+    // modem it keeps its run (the points taken, its values, the transmitter keyed), as the deck
+    // reload that follows "ONTP" carries them; on another it ends (`anotherModem`). True when
+    // nothing may go now (the line is still away, or the modem is being read or entered again).
     bool enterAgainAfterRestart() {
-        return protocol.enterAgainAfterRestart([this] {
-            // What was in flight went to a modem that restarted or a line that was lost; it is not
-            // awaited.
-            if (protocol.requestInFlight()) protocol.setState(TestModeState::Idle);
-            protocol.sendDevSet();
-        });
+        return protocol.enterAgainAfterRestart([this] { frame.enterAgain(); });
     }
 
     Host& host_;

@@ -17,6 +17,7 @@
 #include "link/classcomm.h"
 #include "link/dmpframe.h"
 #include "link/requestengine.h"
+#include "testmode/testmodeframe.h"
 
 namespace tgx {
 
@@ -60,6 +61,8 @@ bool TuneLogic::q657Selected() const {
 void TuneLogic::load() {
     protocol.stop();
     protocol.takeModemAsItIs();
+    protocol.recordTaken();
+    rereading_ = false;
     closeRequested = false;
     displayQ657Dacs = displayQ647Dacs = false;
     bandwidthRefused = bandwidthMessageShown = false;
@@ -579,10 +582,27 @@ void TuneLogic::close() {
 void TuneLogic::updateParms(bool parmsWereFound) {
     if (!parmsWereFound || protocol.state() != TestModeState::Fetching) {
         // A read for another window, or one that failed: ours ends, nothing in flight is dropped.
+        if (protocol.state() == TestModeState::Fetching) rereading_ = false;
         if (protocol.state() == TestModeState::Fetching || protocol.idle()) protocol.runPendingCommands();
         return;
     }
+    if (rereading_) {
+        rereading_ = false;
+        if (!SameModemRecord(protocol.takenRecord(), currentParms)) {
+            anotherModem();
+            return;
+        }
+        // The run's own modem: it goes on with the run's values, in test mode entered again.
+        windowParms() = currentParms;
+        protocol.recordTaken();
+        protocol.setState(TestModeState::Fetched);
+        activate();
+        return;
+    }
+    // A run begins on the modem as it is.
     windowParms() = currentParms;
+    protocol.takeModemAsItIs();
+    protocol.recordTaken();
     ParmsToTune(tuneRecord(), windowParms(), 0);
     const RadioInfo& radio = windowParms().RadioInfo;
     const bool narrow = radio.channelBandwidth == kNarrowBandwidth;
@@ -616,6 +636,7 @@ void TuneLogic::programmingComplete(bool completed) {
         return;
     }
     if (completed && phase_ == Phase::ProgrammingResults) {
+        protocol.modemHolds(windowParms());
         // At step 0 nothing is polled until the next run; a verification step still to come
         // enters test mode again on the programmed modem.
         phase_ = step() == TuneStep::Start ? Phase::ResultsProgrammed : Phase::None;
@@ -647,8 +668,37 @@ void TuneLogic::activate() {
         return;
     }
     if (!protocol.idle() && protocol.state() != TestModeState::Fetched) return;
+    if (protocol.recordStale()) {
+        readAgain();
+        return;
+    }
     if (phase_ == Phase::ResultsProgrammed) phase_ = Phase::None;
     protocol.sendDevSet(step() != TuneStep::ReadingParms);
+}
+
+// The modem left test mode under the run: the one on the line is read before anything of the run
+// goes to it, and the run's step stays where it was.
+void TuneLogic::readAgain() {
+    rereading_ = true;
+    samplingInFlight_ = false;
+    host_.fetchCurrentParms(CurrentParmsSet::WithTables);
+    protocol.setState(TestModeState::Fetching);
+}
+
+// The run's values (its tests done, the DACs trimmed) are another modem's: the run ends at step 0
+// with nothing of it sent, and Start begins one on this modem.
+void TuneLogic::anotherModem() {
+    windowParms() = currentParms;
+    protocol.recordTaken();
+    protocol.takeModemAsItIs();
+    protocol.clearPending();
+    protocol.setState(TestModeState::Idle);
+    readings.stop();
+    tuneTestIndex = kNoTuneTest;
+    setStep(TuneStep::Start);
+    showStep();
+    host_.enableStepButtons(true);
+    host_.message(kAnotherModemUnderTestText);
 }
 
 void TuneLogic::servePending(Pending p) {

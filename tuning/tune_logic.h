@@ -154,13 +154,19 @@ class TuneLogic : private TestModeProtocolEvents {
 
     void setStep(TuneStep step) { tuneStep = step; }
     void fetchCurrentParms();
-    // After the modem's restart or a lost line the window enters test mode again, as each activation
-    // does, before anything more goes to the modem: the modem has left test mode, unkeyed. True when
-    // nothing may go now (the line is still away, or test mode is being entered again: the deck
-    // reload and keying of the step follow "ONTP").
+    // After the modem's restart or a lost line the window reads the modem on the line and enters
+    // test mode again, as each activation does, before anything more goes to the modem: the modem
+    // has left test mode, unkeyed, and may be another. True when nothing may go now (the line is
+    // still away, or the modem is being read or test mode entered again: the deck reload and keying
+    // of the step follow "ONTP"). Between runs there is nothing to enter.
     bool enterAgainAfterRestart() {
+        if (step() == TuneStep::Start) return false;
         return protocol.enterAgainAfterRestart([this] { activate(); });
     }
+    // The modem read again before the run goes on, and the run's end where it is another modem.
+    bool rereading_ = false;
+    void readAgain();
+    void anotherModem();
     void retuneChannel() {
         if (!enterAgainAfterRestart()) protocol.retuneChannel(false);
     }

@@ -5,10 +5,12 @@
 
 #include "benchtest/benchadjust.h"
 #include "benchtest/formengtest.h"
+#include "benchtest/formprodtest.h"
 #include "benchtest/formtstarray.h"
 #include "controls/numfield/spinval.h"
 #include "core/modes.h"
 #include "testmode/lostline_fixture.h"
+#include "transfer/formparmsrdwr.h"
 
 namespace tgx::test {
 
@@ -38,8 +40,8 @@ TEST_F(BenchLostLineTest, AnArrayRunEndsWithItsLineAndStartRunsAgainOnceTheModem
 // The modem that comes back after a lost line has restarted, out of test mode and unkeyed, and may be
 // another one. The engineering test enters test mode again (the pairs, "ONTP" and the deck) before it
 // polls or keys: keyed when the line went, its keying ended with the line and it shows so, and no
-// TXON goes out until the person presses F5; F5 pressed while the line is away keys it once test
-// mode is entered again.
+// TXON goes out until the person presses F5; F5 pressed while the line is away shows nothing yet and
+// keys it once test mode is entered again.
 TEST_F(BenchLostLineTest, TheEngineeringTestEntersTestModeAgainBeforeItKeys) {
     engineeringFlag = true;
     formEngTest* w = openByMenu<EngTestWindow>("menuEngTest", WindowId::formEngTest);
@@ -58,6 +60,8 @@ TEST_F(BenchLostLineTest, TheEngineeringTestEntersTestModeAgainBeforeItKeys) {
         ASSERT_NO_FATAL_FAILURE(pullOut());
         if (!c.keyedWhenLost) {
             ASSERT_TRUE(w->Form_KeyDown(kKeyF5, 0));
+            EXPECT_FALSE(w->engine.txOn()) << "shown keyed before the modem took a key";
+            EXPECT_EQ(w->level.labelXcvrStatus->text(), "Rx'ing");
         }
         ASSERT_NO_FATAL_FAILURE(plugInAgain());
         ASSERT_FALSE(testMode().testMode);
@@ -79,6 +83,63 @@ TEST_F(BenchLostLineTest, TheEngineeringTestEntersTestModeAgainBeforeItKeys) {
         EXPECT_LT(heardAt("ONTP"), heardAt("TXON")) << "keyed only in test mode";
         EXPECT_EQ(boxTexts(), "");
     }
+}
+
+// The production test keyed, its F10 copying the values to the modem, and the cable pulled in the
+// middle of the copy's writes: the copy ends, the loss is told once and the copy's end in one box
+// of its own (the modem may be left half-written), nothing keys, the production test keeps the values it was
+// saving, and nothing holds the line. Once the modem (the same one, its saved record unchanged) is back, the
+// production test reads it, enters test mode again unkeyed, and F10 copies the same values whole.
+TEST_F(BenchLostLineTest, AProductionTestCopyCutByAPulledCableEndsWholeAndLosesNothing) {
+    productionFlag = true;
+    formProdTest* w = openByMenu<ProdTestWindow>("menuTestSelect", WindowId::formProdTest);
+    ASSERT_TRUE(w);
+    auto idle = [&] { return w->engine.protocol.idle() && modem->pendingReplies() == 0; };
+    ASSERT_TRUE(runEventsUntil([&] { return testMode().testMode && idle(); }, kEndToEndLimitMs))
+        << boxTexts();
+    ASSERT_TRUE(w->Form_KeyDown(kKeyF5, 0));
+    ASSERT_TRUE(runEventsUntil([&] { return testMode().keyed && idle(); }, 20000));
+    // The values the person trimmed, reloaded into the modem, which F10 saves.
+    const Triple trimmed = {0x44, 0x45, 0x46};
+    w->engine.tuneRecord().PwrAdj = trimmed;
+    w->engine.retuneChannel();
+    ASSERT_TRUE(
+        runEventsUntil([&] { return heardAt("TJDECK00SET 01:") < modem->commands.size() && idle(); }, 20000));
+    modem->commands.clear();
+
+    // The copy's first write waits for its answer until the cable has been pulled.
+    modem->holdWhen = [](const std::string& command) { return command.find("NOVSET") != std::string::npos; };
+    ASSERT_TRUE(w->Form_KeyDown(kKeyF10, 0));
+    ToolWindow* copy = tool(WindowId::formParmsRdWr);
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(runEventsUntil([&] { return !modem->heldBytes().empty(); }, kEndToEndLimitMs))
+        << boxTexts() << testing::PrintToString(modem->commands);
+    ASSERT_NO_FATAL_FAILURE(pullOut());
+    EXPECT_TRUE(runEventsUntil([&] { return !copy->loaded(); }, 20000)) << "the copy ends: " << boxTexts();
+    EXPECT_EQ(portPrimary().LineOwner(), nullptr) << "nothing holds the line";
+    EXPECT_FALSE(w->engine.txOn()) << "the keying ended with the line";
+    EXPECT_EQ(w->engine.tuneRecord().PwrAdj, trimmed) << "the values it was saving are kept";
+    // The port's box, and the copy's one message that says what the cut left the modem holding.
+    const std::string told = boxTexts();
+    EXPECT_EQ(told.rfind("Lost Com Port 1\r\n", 0), 0u) << told;
+    EXPECT_EQ(std::count(told.begin(), told.end(), '|'), 2) << told;
+    EXPECT_NE(told.find("|Unit not responding to Program Tune!"), std::string::npos) << told;
+    EXPECT_NE(told.find("The Modem may be Left Half-Written."), std::string::npos) << told;
+
+    ASSERT_NO_FATAL_FAILURE(plugInAgain());
+    const auto& heard = modem->commands;
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return testMode().testMode && heardAt("TJDECK00SET 01:") < heard.size() && idle(); }, 20000))
+        << testing::PrintToString(heard) << boxTexts();
+    EXPECT_LT(heardAt("DEV02NOVPARD"), heardAt("DEV00SET")) << "the modem read again first";
+    EXPECT_EQ(heardAt("TXON"), heard.size()) << "nothing keys until the person does";
+    EXPECT_EQ(w->engine.tuneRecord().PwrAdj, trimmed) << "its own modem is back: the values go on";
+    EXPECT_EQ(boxTexts(), "");
+    ASSERT_TRUE(w->Form_KeyDown(kKeyF10, 0));
+    ASSERT_TRUE(runEventsUntil([&] { return !tool(WindowId::formParmsRdWr)->loaded(); }, kEndToEndLimitMs))
+        << boxTexts();
+    EXPECT_NE(heardAt("DECK00NOVSAVE"), heard.size()) << testing::PrintToString(heard);
+    EXPECT_EQ(boxTexts(), "");
 }
 
 }  // namespace tgx::test

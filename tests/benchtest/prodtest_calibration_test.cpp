@@ -107,10 +107,18 @@ class ProdKeyedUnderCalibrationTest : public ProdCalibrationTest {
             },
             8000))
             << boxTexts();
+        // The calibration's deck reload began with its TXOFF: the production test shows at once
+        // what the modem took.
+        EXPECT_FALSE(testMode().keyed);
+        EXPECT_FALSE(prod->engine.txOn())
+            << "the production test still shows the calibration's TXOFF unheard";
+        EXPECT_EQ(prod->level.labelXcvrStatus->text(), "Rx'ing");
         if (calibrationKeyed) {
             power->logic.buttonOk();
             ASSERT_TRUE(
                 runEventsUntil([&] { return testMode().keyed && idle(power->logic.protocol); }, 8000));
+            EXPECT_TRUE(prod->engine.txOn()) << "the calibration's keying is the modem's";
+            EXPECT_EQ(prod->level.labelXcvrStatus->text(), "Tx'ing");
         }
         ASSERT_EQ(portPrimary().LineOwner(), power.data());
     }
@@ -123,9 +131,10 @@ class ProdKeyedUnderCalibrationTest : public ProdCalibrationTest {
     QPointer<formProgPwr> power;
 };
 
-// What the production test shows follows what the modem took. Its F6 under its keyed calibration
-// is refused, naming it, and it goes on showing the transmitter on; once the calibration's Cancel
-// has unkeyed the modem, the production test shows it off, and nothing keys it again until F5.
+// What the production test shows follows what the modem took, its calibration's keying and unkeying
+// too. Its F6 under its keyed calibration is refused, naming it, and it goes on showing the
+// transmitter on; once the calibration's Cancel has unkeyed the modem, the production test shows it
+// off, and nothing keys it again until F5.
 TEST_F(ProdKeyedUnderCalibrationTest, TheProductionTestShowsWhatTheModemTookAfterItsCalibration) {
     ASSERT_NO_FATAL_FAILURE(openKeyedWithCalibration(true));
     boxes.clear();
@@ -189,8 +198,12 @@ TEST_P(ProdCloseTest, TheCalibrationEndsFirstThenTheProductionTest) {
     };
     EXPECT_NE(at("XSTATIONRESET"), heard.end())
         << "the production test's own ending: " << testing::PrintToString(heard);
+    // One TXOFF where the modem was keyed at the close (the calibration's own, before the reset),
+    // none where it was not: the production test followed the calibration's unkeying and needs
+    // none of its own.
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TXOFF"), keyedAtClose ? 1 : 0)
+        << testing::PrintToString(heard);
     if (keyedAtClose) {
-        EXPECT_NE(at("TXOFF"), heard.end()) << testing::PrintToString(heard);
         EXPECT_LT(at("TXOFF"), at("XSTATIONRESET")) << testing::PrintToString(heard);
     }
     EXPECT_EQ(at("TXON"), heard.end()) << "nothing keys on the way out: " << testing::PrintToString(heard);

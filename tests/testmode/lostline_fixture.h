@@ -43,10 +43,11 @@ class TestModeLostLineTest : public ShellTest {
         workingParms = currentParms = RadioParms{};
         ShellTest::TearDown();
     }
-    // A new modem, just powered up, on a new terminal behind the link.
-    bool plugIn() {
-        return modem.plugIn([](SimModem& m) {
-            m.loadRecord(ModemRecord());
+    // A new modem, just powered up, on a new terminal behind the link (by default the one that was
+    // there before).
+    bool plugIn(const RadioParms& record = ModemRecord()) {
+        return modem.plugIn([&](SimModem& m) {
+            m.loadRecord(record);
             m.prefer("testmode");
         });
     }
@@ -58,8 +59,8 @@ class TestModeLostLineTest : public ShellTest {
         EXPECT_EQ(boxTexts().rfind("Lost Com Port 1\r\n", 0), 0u) << boxTexts();
     }
     // The modem is back and the port has its line again.
-    void plugInAgain() {
-        ASSERT_TRUE(plugIn());
+    void plugInAgain(const RadioParms& record = ModemRecord()) {
+        ASSERT_TRUE(plugIn(record));
         ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, 5000))
             << "the line is back";
         boxes.clear();
@@ -67,10 +68,12 @@ class TestModeLostLineTest : public ShellTest {
     // The modem restarts by itself on the same line, out of test mode and unkeyed, and its restart
     // message has reached the program; what it hears is counted from here (a window in front may be
     // in test mode again by the time this returns).
-    void restartModem() {
+    // `record`: what the modem holds after its restart, if another record than before.
+    void restartModem(const RadioParms* record = nullptr) {
         boxes.clear();
         modem->commands.clear();
         const double before = portPrimary().GetRxBytes();
+        if (record) modem->loadRecord(*record);
         modem->restartFromSaved();
         ASSERT_FALSE(testMode().testMode);
         modem->sendFrame('r', "");
@@ -78,13 +81,14 @@ class TestModeLostLineTest : public ShellTest {
         ASSERT_TRUE(runEventsUntil(
             [&] { return modem->pendingReplies() == 0 && portPrimary().GetRxBytes() > before; }, 5000));
     }
-    void leaveTestMode(Leaving how) {
+    // `record`: the modem on the line afterwards holds another record than before.
+    void leaveTestMode(Leaving how, const RadioParms* record = nullptr) {
         if (how == Leaving::Restart) {
-            ASSERT_NO_FATAL_FAILURE(restartModem());
+            ASSERT_NO_FATAL_FAILURE(restartModem(record));
             return;
         }
         ASSERT_NO_FATAL_FAILURE(pullOut());
-        ASSERT_NO_FATAL_FAILURE(plugInAgain());
+        ASSERT_NO_FATAL_FAILURE(plugInAgain(record ? *record : ModemRecord()));
         ASSERT_FALSE(testMode().testMode);
     }
     std::string boxTexts() const { return BoxTexts(boxes); }

@@ -345,6 +345,10 @@ TEST_F(ProtocolTest, QuittingEndsATestUnderWayWithoutWaiting) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case a window freshly loaded on the modem the last case's reset restarted: it takes
+        // the modem as it is and has read it.
+        protocol.takeModemAsItIs();
+        protocol.recordTaken();
         c.scene();
         protocol.requestReading(Reading::Rssi);
         const size_t before = modem.commands.size();

@@ -1,8 +1,8 @@
 // The tuning and calibration windows when the modem's line goes away and comes back with a modem that
 // restarted, or when the modem restarts by itself and says so: out of test mode and unkeyed. Each
-// window enters test mode again ("ONTP") before its next deck reload, reading or keying, and keeps
-// its run; the port's own box is the only one. A calibration's readings go on with its window away
-// from the front.
+// window reads the modem on the line (its own again) and enters test mode again ("ONTP") before its
+// next deck reload, reading or keying, and keeps its run; the port's own box is the only one. A calibration's
+// readings go on with its window away from the front.
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -98,16 +98,24 @@ TEST_P(CalibrationLostLineTest, TheWindowEntersTestModeAgainBeforeItGoesOn) {
     if (c.onceBack) c.onceBack(tool(c.id));
     const int16_t powerSetting = view.protocol->tuneRecord.PwrSet;
     const auto& heard = modem->commands;
+    // The first reading the window asked for (the modem's banner is read as its record is).
+    const auto readingAt = [&] {
+        return static_cast<size_t>(
+            std::find_if(heard.begin(), heard.end(),
+                         [](const std::string& s) { return s.rfind("GET", 0) == 0 && s != "GETRev"; }) -
+            heard.begin());
+    };
     EXPECT_TRUE(runEventsUntil(
         [&] {
-            return testMode().testMode && heardAt("GET") < heard.size() && testMode().keyed == c.keyedAfter &&
+            return testMode().testMode && readingAt() < heard.size() && testMode().keyed == c.keyedAfter &&
                    idle();
         },
         20000))
         << testing::PrintToString(heard);
     EXPECT_EQ(view.protocol->tuneRecord.PwrSet, powerSetting) << "the run's deck is kept";
+    EXPECT_LT(heardAt("DEV02NOVPARD"), heardAt("ONTP")) << "the modem on the line read first";
     EXPECT_LT(heardAt("ONTP"), heardAt("TJDECK00SET 01:")) << "the deck reloaded in test mode";
-    EXPECT_LT(heardAt("ONTP"), heardAt("GET")) << "read only in test mode";
+    EXPECT_LT(heardAt("ONTP"), readingAt()) << "read only in test mode";
     if (c.keyedAfter) {
         EXPECT_LT(heardAt("ONTP"), heardAt("TXON")) << "keyed only in test mode";
         EXPECT_EQ(testMode().powerDac(), powerSetting) << "keyed at the run's power setting";
