@@ -241,10 +241,12 @@ void classComm::tellRefusal(const QObject* owner, const QObject* who, LineAct ac
     const bool tell = person || toldOfRun_.empty();
     if (std::find(toldOfRun_.begin(), toldOfRun_.end(), who) == toldOfRun_.end())
         toldOfRun_.emplace_back(who);
-    // Told or not, the run that holds the line comes forward: the window refused would otherwise
-    // keep the front, and the user looks for what holds the line there.
+    // Told, the run that holds the line comes forward once the box is answered: the user looks for
+    // it there. Untold (a window's own poll, refused again), the front stays where the person works:
+    // moved under their hands, the next key they type would reach the run's window and key or unkey
+    // its transmitter.
     if (refused)
-        refused(owner, who, tell, true);
+        refused(owner, who, tell, tell);
     else if (tell)
         MsgBox(RunRefusalText("another window's run"), MsgButtons::Ok, MsgIcon::Critical);
 }

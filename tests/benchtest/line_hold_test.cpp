@@ -4,8 +4,10 @@
 // Start) or test-mode entry sends nothing, shows nothing new and is told in one box naming the holder,
 // whichever window was opened first; the holder keeps the line. Through the main window's menus with
 // the simulated modem on the primary port.
+#include <QApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QtTest/QTest>
 
 #include "benchtest/formengtest.h"
 #include "benchtest/formtestleds.h"
@@ -253,6 +255,39 @@ TEST_P(LineHoldTest, ARefusedTakeSendsNothingShowsNothingAndNamesTheHolder) {
             << word << " reached the modem: " << testing::PrintToString(modem.commands);
     }
     EXPECT_EQ(portPrimary().LineOwner(), holder) << "the holder keeps the line";
+}
+
+// A window the person brings forward under another run keeps the front while its own polls are
+// refused without a word: the key typed next reaches that window, whose refusal is told, and never
+// the holder's window, where F5 would key the transmitter.
+TEST_F(LineHoldTest, AWindowBroughtForwardUnderARunKeepsTheFrontAndTheKeysTypedThere) {
+    ASSERT_NO_FATAL_FAILURE(startHolder(Holder::TestMode));
+    ASSERT_NO_FATAL_FAILURE(openUserTest());
+    auto* userSub = qobject_cast<QMdiSubWindow*>(userTest()->parentWidget());
+    ASSERT_TRUE(userSub);
+    boxes.clear();
+    main->mdiArea()->setActiveSubWindow(userSub);
+    ASSERT_TRUE(runEventsUntil([&] { return main->mdiArea()->activeSubWindow() == userSub; }, 5000));
+    // The user test's own polls go on and are refused, told once already.
+    const int32_t refusedBefore = portPrimary().GetSendFailures();
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            return portPrimary().GetSendFailures() >= refusedBefore + 2 ||
+                   main->mdiArea()->activeSubWindow() != userSub;
+        },
+        8000));
+    EXPECT_TRUE(boxes.shown().empty()) << boxTexts();
+    ASSERT_EQ(main->mdiArea()->activeSubWindow(), userSub) << "the run's window took the front untold";
+    const size_t mark = modem.commands.size();
+    main->activateWindow();
+    ASSERT_TRUE(runEventsUntil([&] { return QApplication::focusWidget() != nullptr; }, 5000));
+    ASSERT_TRUE(userSub->isAncestorOf(QApplication::focusWidget())) << "the keys went elsewhere";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 5000)) << "the refusal was never told";
+    EXPECT_EQ(boxTexts(), "Must close " + engTest()->parentWidget()->windowTitle().toStdString() +
+                              " before performing this operation.|");
+    EXPECT_FALSE(sentSince(mark, "TXON")) << testing::PrintToString(modem.commands);
+    EXPECT_FALSE(engTest()->engine.protocol.txOn());
 }
 
 INSTANTIATE_TEST_SUITE_P(Takes, LineHoldTest, ::testing::ValuesIn(AllHoldCases()), [](const auto& info) {
