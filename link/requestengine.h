@@ -4,7 +4,9 @@
 // The engine keeps the request in flight, the reply text collected for it and its retry count; the
 // window keeps the response timer, whose gate decides when a time-out counts, and feeds the engine
 // the port's messages and the time-outs. Every request ends either answered or with its failure
-// message; none waits without end, and no second request goes out while one is in flight.
+// message; none waits without end, and no second request goes out while one is in flight. From a
+// sequence's first request to its end the engine holds its window's line (a LineHold), so that
+// another window's replies never cross its own.
 #pragma once
 
 #include <QPointer>
