@@ -178,12 +178,12 @@ class RequestEngine {
     // Sends the request, then starts its time-out. With `sendNow` false only the time-out starts and
     // its end sends the request, counted as a resend (a window away from the front sends nothing).
     // Waiting, or Failed when the request ended at once (its command could not be built, the line
-    // refused the send, or another run holds the line, which the port has told); None (and nothing done)
-    // while another request is in flight: a caller that starts over cancels first. Here and in every call
-    // that sends, None also means the request was answered, ended or replaced while the send ran (a box shown
-    // by the port lets replies and other work run): whoever did that has already acted on it. The three calls
-    // that send are
-    // [[nodiscard]]: a caller that drops a Failed leaves its operation waiting for ever.
+    // refused the send, or another run holds the line, which the port has told); None (and nothing
+    // done) while another request is in flight: a caller that starts over cancels first. Here and in
+    // every call that sends, None also means the request was answered, ended or replaced while the
+    // send ran (a box shown by the port lets replies and other work run): whoever did that has
+    // already acted on it. The three calls that send are [[nodiscard]]: a caller that drops a Failed
+    // leaves its operation waiting for ever.
     [[nodiscard]] RequestEvent start(Request request, bool sendNow = true);
     // The next request of a chain that shares one allowance of resends: sent like `start` (a request
     // in flight is replaced), but the retry count runs on from the request it follows.
