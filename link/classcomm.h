@@ -51,8 +51,10 @@ TxModeLines TxModeTableEntry(PortTxMode mode, bool dtrEnabled, bool ignoreDcd);
 
 class classComm;
 
-// A run's hold on a port's line (`classComm::TakeHold`): the run owns it, and it is given back when
-// released, destroyed or moved over, or when the line is lost. Empty where the take was refused.
+// A run's hold on a port's line (`classComm::TakeHold`, `TakeLineForRun`, `HoldForSequence`): the
+// run owns it, and it is given back when released, destroyed or moved over, or when the line is lost
+// (all but a line taken for a run and a request sequence, which end by themselves). Empty where the
+// take was refused.
 class LineHold {
   public:
     LineHold() = default;
@@ -64,6 +66,10 @@ class LineHold {
     // Granted, and not given back since (nor ended by a lost line or the port's end).
     bool held() const;
     void release();
+    // While set (and the hold holds the line), nothing goes out but what its run sends inside a
+    // RunSend: the modem may be in its boot loader, which takes any byte for one of its commands.
+    // Setting it drops the bytes the port still holds back for the line.
+    void setExclusive(bool exclusive);
 
   private:
     friend class classComm;
@@ -219,10 +225,12 @@ class classComm : public QObject {
     // be in its boot loader (exclusive) nothing goes out but what the run sends inside a RunSend:
     // the loader takes any byte for one of its commands, and a stray "R" or "I" restarts it halfway
     // through a bank. A run holds nothing once its window is freed, and ends its hold as it ends.
-    // A run that took its line for itself (a flash, from its OK to its end); it also refuses the
-    // opening of another window on the line.
-    void TakeLineForRun(const QObject* owner, std::function<bool(const QObject*)> worksThrough = {});
-    void SetRunHoldExclusive(bool exclusive);
+    // A run that takes its line for itself (a flash, from its OK to its end): its hold comes before
+    // every other, refuses the opening of another window on the line, and lasts through a lost line
+    // (the run's retry waits for the line) until the run gives it back. Granted whoever holds the
+    // line: the run asked its change of the ports first (LineAct::Change), which any run refuses.
+    [[nodiscard]] LineHold TakeLineForRun(const QObject* owner,
+                                          std::function<bool(const QObject*)> worksThrough = {});
     // A run takes the line before it changes any state or sends anything (test mode, a key, an LED
     // sweep): granted while no run holds the line, or where the run holding it opened `run` for
     // itself, which then holds the line over it until it gives its hold back (a calibration keyed
@@ -262,10 +270,14 @@ class classComm : public QObject {
     // The one question: true when the run holding the line refuses what `who` would do; the refusal
     // is told here (`SetLineRunHooks`). `front` says where the front goes after a refused change.
     bool Refuses(const QObject* who, LineAct act, RefusalFront front = RefusalFront::RunningWindow);
-    // A window's request sequence starts while no other run holds the line (LineAct::Start), and then
-    // holds it itself while `underWay` says so (asked afresh each time): the replies of two sequences
-    // would cross. False, with the window told once, while another run holds the line.
-    bool SequenceMayStart(const QObject* who, std::function<bool()> underWay);
+    // A window's request sequence takes the line as it starts (LineAct::Start): granted while no
+    // other run holds the line, and then held by the sequence until its engine gives it back (its
+    // request answered, failed, timed out or cancelled, the line lost and the request ended with it,
+    // the engine gone): the replies of two sequences would cross. Under a run that holds the line a
+    // sequence of the run's own windows acts under that run's hold and holds the line only once
+    // that hold is given back. Empty, with the window told once for each run, while another run
+    // holds the line.
+    [[nodiscard]] LineHold HoldForSequence(const QObject* who);
     // The window acting on the port: the one in a ActingFor, the window a callback of the port is
     // delivered to, or else the window in front (a press, an activation, a timer of a window in
     // front); null where none is known.
@@ -753,20 +765,26 @@ class classComm : public QObject {
     // The last open of the serial line failed.
     bool openFailed_ = false;
     bool bootLoaderHeld_ = false;
-    QPointer<QObject> lineOwner_;
-    std::function<bool(const QObject*)> runWorksThrough_;
-    bool runExclusive_ = false;
     // The windows told of the run now holding the line (or a sequence under way), told no more.
     std::vector<QPointer<const QObject>> toldOfRun_;
     const QObject* toldFor_ = nullptr;
-    // The holds taken, in the order granted; the last one alive holds the line.
+    // The holds taken, in the order granted. The line is held by the last one alive of the highest
+    // kind: a line taken for a run before any run's hold, a run's hold before a request sequence.
+    enum class HoldKind { Sequence, Run, WholeLine };
     struct Hold {
         uint64_t id = 0;
-        QPointer<QObject> run;
-        std::function<void()> lost;
-        std::function<void()> regained;
+        QPointer<QObject> run = {};
+        std::function<void()> lost = {};
+        std::function<void()> regained = {};
         bool nameless = false;  // taken by no window the port knows
+        HoldKind kind = HoldKind::Run;
+        // The windows the run opened act on its line only where this says so (the flash's steps).
+        std::function<bool(const QObject*)> worksThrough = {};
+        bool exclusive = false;
     };
+    LineHold grant(Hold hold);
+    // The hold that holds the line; null while none does.
+    const Hold* holding() const;
     // The hold on top changed as holds were given back: the one now on top, if it was below, is told.
     void holdsGivenBack(uint64_t topBefore);
     uint64_t topHold() const;
@@ -775,10 +793,11 @@ class classComm : public QObject {
     friend class LineHold;
     void releaseHold(uint64_t id);
     bool holdAlive(uint64_t id) const;
-    // The line went away: every hold on it ends, and its run is told.
+    void setHoldExclusive(uint64_t id, bool exclusive);
+    // The line went away: every hold on it ends, and its run is told; a line taken for a run and a
+    // request sequence end by themselves (the run's retry waits for the line, the request ends at
+    // the loss's notice).
     void endHoldsOnLoss();
-    QPointer<QObject> sequenceOwner_;
-    std::function<bool()> sequenceUnderWay_;
     const QObject* actingFor_ = nullptr;
     // Inside a RunSend.
     bool runSending_ = false;

@@ -1,5 +1,5 @@
-// Whose run the port's line is in: the run that holds it, a window's request sequence, and the
-// window acting on the port now.
+// Whose run the port's line is in: the holds taken on it (a line taken for a run, a run's hold, a
+// window's request sequence), and the window acting on the port now.
 #include <algorithm>
 #include <utility>
 
@@ -53,11 +53,6 @@ classComm::RunSend::~RunSend() {
     if (port_) port_->runSending_ = runSendingBefore_;
 }
 
-void classComm::TakeLineForRun(const QObject* owner, std::function<bool(const QObject*)> worksThrough) {
-    lineOwner_ = const_cast<QObject*>(owner);
-    runWorksThrough_ = std::move(worksThrough);
-}
-
 LineHold::LineHold(classComm& port, uint64_t id) : port_(&port), id_(id) {}
 
 LineHold::LineHold(LineHold&& other) noexcept
@@ -81,14 +76,23 @@ void LineHold::release() {
     port_.clear();
 }
 
+void LineHold::setExclusive(bool exclusive) {
+    if (id_ && port_) port_->setHoldExclusive(id_, exclusive);
+}
+
+LineHold classComm::grant(Hold hold) {
+    hold.id = ++lastHoldId_;
+    holds_.push_back(std::move(hold));
+    return LineHold(*this, lastHoldId_);
+}
+
 LineHold classComm::TakeHold(const QObject* run, bool person, std::function<void()> lost,
                              std::function<void()> regained) {
     // A run the port knows no window of (a logic driven by itself) holds nothing for others to ask
     // about; it is granted while no run holds the line, and a lost line ends it as any.
     if (!run) {
         if (LineOwner()) return {};
-        holds_.push_back({++lastHoldId_, nullptr, std::move(lost), std::move(regained), true});
-        return LineHold(*this, lastHoldId_);
+        return grant({.lost = std::move(lost), .regained = std::move(regained), .nameless = true});
     }
     // Asked as a send of the run's would be: the holder and the windows it opened for itself pass,
     // and the refusal is told (each time where a person pressed the key).
@@ -96,8 +100,27 @@ LineHold classComm::TakeHold(const QObject* run, bool person, std::function<void
     const bool refused = Refuses(run, LineAct::Send);
     userSend_ = before;
     if (refused) return {};
-    holds_.push_back({++lastHoldId_, const_cast<QObject*>(run), std::move(lost), std::move(regained), false});
-    return LineHold(*this, lastHoldId_);
+    return grant(
+        {.run = const_cast<QObject*>(run), .lost = std::move(lost), .regained = std::move(regained)});
+}
+
+LineHold classComm::TakeLineForRun(const QObject* owner, std::function<bool(const QObject*)> worksThrough) {
+    if (!owner) return {};
+    return grant({.run = const_cast<QObject*>(owner),
+                  .kind = HoldKind::WholeLine,
+                  .worksThrough = std::move(worksThrough)});
+}
+
+LineHold classComm::HoldForSequence(const QObject* who) {
+    if (!who || Refuses(who, LineAct::Start)) return {};
+    return grant({.run = const_cast<QObject*>(who), .kind = HoldKind::Sequence});
+}
+
+const classComm::Hold* classComm::holding() const {
+    const Hold* top = nullptr;
+    for (const Hold& h : holds_)
+        if (h.run && (!top || h.kind >= top->kind)) top = &h;
+    return top;
 }
 
 void classComm::releaseHold(uint64_t id) {
@@ -107,9 +130,8 @@ void classComm::releaseHold(uint64_t id) {
 }
 
 uint64_t classComm::topHold() const {
-    for (auto h = holds_.rbegin(); h != holds_.rend(); ++h)
-        if (h->run) return h->id;
-    return 0;
+    const Hold* top = holding();
+    return top ? top->id : 0;
 }
 
 // Told after the call that gave the hold back has ended: that call (a window's unload) may still
@@ -134,41 +156,43 @@ bool classComm::holdAlive(uint64_t id) const {
 }
 
 void classComm::endHoldsOnLoss() {
-    const std::vector<Hold> ended = std::exchange(holds_, {});
+    std::vector<Hold> ended;
+    std::erase_if(holds_, [&ended](Hold& h) {
+        if (h.kind != HoldKind::Run) return false;
+        ended.push_back(std::move(h));
+        return true;
+    });
     QPointer<classComm> self(this);
     for (const Hold& h : ended)
         if (self && (h.run || h.nameless) && h.lost) h.lost();
 }
 
-void classComm::SetRunHoldExclusive(bool exclusive) {
-    if (exclusive && !runExclusive_) dropQueuedBytes();
-    runExclusive_ = exclusive && lineOwner_;
+void classComm::setHoldExclusive(uint64_t id, bool exclusive) {
+    auto h = std::find_if(holds_.begin(), holds_.end(), [id](const Hold& hold) { return hold.id == id; });
+    if (h == holds_.end()) return;
+    if (exclusive && !h->exclusive) dropQueuedBytes();
+    h->exclusive = exclusive;
 }
 
 void classComm::ReleaseLineForRun(const QObject* owner) {
     const uint64_t top = topHold();
     std::erase_if(holds_, [&](const Hold& h) { return h.run ? h.run == owner : !h.nameless; });
     holdsGivenBack(top);
-    if (lineOwner_ != owner) return;
-    lineOwner_.clear();
-    runWorksThrough_ = nullptr;
-    runExclusive_ = false;
 }
 
+// The last hold granted of the highest kind: a run's hold was granted over an earlier one only as
+// that run opened it, and a sequence under a run's hold acts in that run.
 const QObject* classComm::LineOwner() const {
-    if (lineOwner_) return lineOwner_.data();
-    // The last hold granted: it was granted over the earlier ones only as their run opened it.
-    for (auto h = holds_.rbegin(); h != holds_.rend(); ++h)
-        if (h->run) return h->run.data();
-    // A window's request sequence under way holds the line until it ends: what another window sends
-    // meanwhile would cross its replies.
-    if (sequenceOwner_ && sequenceUnderWay_ && sequenceUnderWay_()) return sequenceOwner_.data();
-    return nullptr;
+    const Hold* h = holding();
+    return h ? h->run.data() : nullptr;
 }
 
 classComm::LineAnswer classComm::AskLine(const QObject* who, LineAct act) const {
     LineAnswer answer;
-    answer.holder = act == LineAct::Open ? lineOwner_.data() : LineOwner();
+    const Hold* hold = holding();
+    // Only a line taken for a run refuses another window's opening on it.
+    if (hold && act == LineAct::Open && hold->kind != HoldKind::WholeLine) hold = nullptr;
+    answer.holder = hold ? hold->run.data() : nullptr;
     if (!answer.holder && (act == LineAct::Change || act == LineAct::Swap) && runHooks().runOnLine)
         answer.holder = runHooks().runOnLine(act == LineAct::Change ? this : nullptr);
     if (!answer.holder) return answer;
@@ -178,11 +202,11 @@ classComm::LineAnswer classComm::AskLine(const QObject* who, LineAct act) const 
         // Only the run and the windows it opened for itself act on its line, never a window of the
         // same kind the user opened.
         answer.refused = true;
-    } else if (answer.holder == lineOwner_.data()) {
-        answer.refused = runWorksThrough_ && !runWorksThrough_(who);
+    } else if (hold) {
+        answer.refused = hold->worksThrough && !hold->worksThrough(who);
     }
     // While the modem may be in its loader only the run's own bytes go out.
-    if (!answer.refused && act == LineAct::Send && runExclusive_ && !runSending_)
+    if (!answer.refused && act == LineAct::Send && hold && hold->exclusive && !runSending_)
         answer.refused = answer.loaderOnly = true;
     return answer;
 }
@@ -201,13 +225,6 @@ bool classComm::actorRefused(LineAct act) {
     // while the Send was pressed in another.
     const QObject* who = act == LineAct::Send && userSend_ && !actingFor_ ? nullptr : Actor();
     return Refuses(who, act);
-}
-
-bool classComm::SequenceMayStart(const QObject* who, std::function<bool()> underWay) {
-    if (Refuses(who, LineAct::Start)) return false;
-    sequenceOwner_ = const_cast<QObject*>(who);
-    sequenceUnderWay_ = std::move(underWay);
-    return true;
 }
 
 // The one place a refusal is told.

@@ -194,13 +194,22 @@ bool RequestEngine::lineGoneSinceBegin() const {
     return lineLostSinceBegin() && !port_->GetCommPortOpen();
 }
 
+// A sequence holds the line from its first request to its end. Another run holding the line (another
+// window's sequence under way, a keyed transmitter, a flash) refuses it, and the port has told so.
+bool RequestEngine::holdLine() {
+    if (!port_ || !owner() || sequence_.held()) return true;
+    sequence_ = port_->HoldForSequence(owner());
+    return sequence_.held();
+}
+
+void RequestEngine::idle() {
+    phase_ = Phase::Idle;
+    sequence_.release();
+}
+
 RequestEvent RequestEngine::start(Request request, bool sendNow) {
     if (busy()) return RequestEvent::None;
-    // Another window's sequence under way on the line refuses this one, which the port has told.
-    if (port_ && owner() && !port_->SequenceMayStart(owner(), [this, alive = std::weak_ptr<char>(alive_)] {
-            return !alive.expired() && busy();
-        }))
-        return RequestEvent::Failed;
+    if (!holdLine()) return RequestEvent::Failed;
     begin(std::move(request), 0);
     if (!sendNow) {
         arm();
@@ -211,7 +220,12 @@ RequestEvent RequestEngine::start(Request request, bool sendNow) {
 
 RequestEvent RequestEngine::continueWith(Request request) {
     const int kept = retryCount_;
+    // The chain goes on under the hold its first request took; one that follows an answered request
+    // takes the line again.
+    LineHold chain = std::move(sequence_);
     cancel();
+    sequence_ = std::move(chain);
+    if (!holdLine()) return RequestEvent::Failed;
     begin(std::move(request), kept);
     return sendAndArm(RequestEvent::Waiting);
 }
@@ -282,7 +296,7 @@ RequestEvent RequestEngine::take(ReplyVerdict verdict) {
     if (lineLostMidWrite()) return fail(request_.failureText);
     endWriteInFlight();
     host_.stopResponseTimer();
-    phase_ = Phase::Idle;
+    idle();
     ++generation_;
     return RequestEvent::Answered;
 }
@@ -368,7 +382,7 @@ bool RequestEngine::waitOnArrivingReply() {
 // failed write all the same, and told as one.
 RequestEvent RequestEngine::fail(std::string text) {
     host_.stopResponseTimer();
-    phase_ = Phase::Idle;
+    idle();
     ++generation_;
     collected_.clear();
     endWriteInFlight();
@@ -391,7 +405,7 @@ void RequestEngine::cancel() {
         host_.stopResponseTimer();
         ++generation_;
     }
-    phase_ = Phase::Idle;
+    idle();
     collected_.clear();
 }
 

@@ -4,7 +4,9 @@
 // The engine keeps the request in flight, the reply text collected for it and its retry count; the
 // window keeps the response timer, whose gate decides when a time-out counts, and feeds the engine
 // the port's messages and the time-outs. Every request ends either answered or with its failure
-// message; none waits without end, and no second request goes out while one is in flight.
+// message; none waits without end, and no second request goes out while one is in flight. From a
+// sequence's first request to its end the engine holds its window's line (a LineHold), so that
+// another window's replies never cross its own.
 #pragma once
 
 #include <QPointer>
@@ -175,12 +177,13 @@ class RequestEngine {
 
     // Sends the request, then starts its time-out. With `sendNow` false only the time-out starts and
     // its end sends the request, counted as a resend (a window away from the front sends nothing).
-    // Waiting, or Failed when the request ended at once (its command could not be built, or the line
-    // refused the send); None (and nothing done) while another request is in flight: a caller that
-    // starts over cancels first. Here and in every call that sends, None also means the request was
-    // answered, ended or replaced while the send ran (a box shown by the port lets replies and other
-    // work run): whoever did that has already acted on it. The three calls that send are
-    // [[nodiscard]]: a caller that drops a Failed leaves its operation waiting for ever.
+    // Waiting, or Failed when the request ended at once (its command could not be built, the line
+    // refused the send, or another run holds the line, which the port has told); None (and nothing
+    // done) while another request is in flight: a caller that starts over cancels first. Here and in
+    // every call that sends, None also means the request was answered, ended or replaced while the
+    // send ran (a box shown by the port lets replies and other work run): whoever did that has
+    // already acted on it. The three calls that send are [[nodiscard]]: a caller that drops a Failed
+    // leaves its operation waiting for ever.
     [[nodiscard]] RequestEvent start(Request request, bool sendNow = true);
     // The next request of a chain that shares one allowance of resends: sent like `start` (a request
     // in flight is replaced), but the retry count runs on from the request it follows.
@@ -245,6 +248,11 @@ class RequestEngine {
     int intervalMs() const;
     // The window whose requests these are, as the port knows it.
     const QObject* owner() const { return dynamic_cast<const QObject*>(&host_); }
+    // Takes the line for the sequence where it does not hold it yet; false where another run holds
+    // it (the port has told so).
+    bool holdLine();
+    // No request is in flight any more: the sequence gives its line back.
+    void idle();
     void begin(Request request, int retryCount);
     SendOutcome sendRequest();
     RequestEvent sendAndArm(RequestEvent sent);
@@ -303,6 +311,9 @@ class RequestEngine {
     int sending_ = 0;
     // Expires with the engine, for a send that returns after its window closed.
     std::shared_ptr<char> alive_ = std::make_shared<char>();
+    // The line, held from a sequence's start to its end (`classComm::HoldForSequence`), and given
+    // back with the engine.
+    LineHold sequence_;
 };
 
 }  // namespace tgx

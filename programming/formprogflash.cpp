@@ -140,7 +140,7 @@ void formProgFlash::step(const std::function<void()>& event) {
     if (!self) return;
     buttonCancel->setEnabled(!CancelRefused(logic.flashState()));
     // A run that has ended holds the line no longer.
-    if (port_ && logic.flashState() == FlashState::Idle) port_->ReleaseLineForRun(this);
+    if (logic.flashState() == FlashState::Idle) runHold_.release();
 }
 
 void formProgFlash::buttonOk_Click() {
@@ -217,7 +217,7 @@ bool formProgFlash::openPortForRun() {
     port_->OpenCommPort(true);
     // A box of the reopen runs events, during which the window may have gone.
     if (!port_ || !loaded_) return false;
-    port_->TakeLineForRun(this, [this](const QObject* who) { return runWorksThrough(who); });
+    runHold_ = port_->TakeLineForRun(this, [this](const QObject* who) { return runWorksThrough(who); });
     return true;
 }
 
@@ -237,7 +237,7 @@ void formProgFlash::setDmpLine() {
 void formProgFlash::listenToLoader() {
     if (!port_) return;
     // From the power cycle on the modem may be in its loader: the line carries the run's bytes alone.
-    port_->SetRunHoldExclusive(true);
+    runHold_.setExclusive(true);
     port_->RegisterForRawData(this, false);
     port_->RegisterForDsrChange(this, false);
     port_->DeRegisterForDmpData(this);
@@ -249,7 +249,7 @@ void formProgFlash::stopDsr() {
 
 void formProgFlash::listenToModem() {
     if (!port_) return;
-    port_->SetRunHoldExclusive(false);
+    runHold_.setExclusive(false);
     port_->RegisterForDmpData(this, false);
     port_->DeRegisterForRawData(this);
 }

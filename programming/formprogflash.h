@@ -108,6 +108,9 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
     void step(const std::function<void()>& event);
 
     FlashJob job_;
+    // The line the run took for itself, from its reopen to its end (or the window's), whatever road
+    // the run leaves by.
+    LineHold runHold_;
     // Lives with the window: the port tells the run of a lost line while it does.
     std::shared_ptr<char> lineWatch_ = std::make_shared<char>();
 };

@@ -1,9 +1,9 @@
 // A run takes its hold on the line before it shows or sends anything, and a take that is refused
 // changes nothing: with one run holding the primary line (test mode, a keyed transmitter, an LED
-// sweep), another window's key press (Offline Diagnostics' F5, the User Test's F5, the LED test's
-// Start) or test-mode entry sends nothing, shows nothing new and is told in one box naming the holder,
-// whichever window was opened first; the holder keeps the line. Through the main window's menus with
-// the simulated modem on the primary port.
+// sweep, a flash in the middle of its blocks), another window's key press (Offline Diagnostics' F5, the User
+// Test's F5, the LED test's Start) or test-mode entry sends nothing, shows nothing new and is told in one box
+// naming the holder, whichever window was opened first; the holder keeps the line. Through the main window's
+// menus with the simulated modem on the primary port.
 #include <QApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -14,6 +14,8 @@
 #include "benchtest/formusertest.h"
 #include "core/modes.h"
 #include "diagnostics/formoffline.h"
+#include "programming/flash_fixture.h"
+#include "programming/formprogflash.h"
 #include "simmodem/benchwindows.h"
 #include "simmodem/testmode.h"
 #include "transfer/query_fixture.h"
@@ -23,7 +25,7 @@ namespace tgx::test {
 namespace {
 
 enum class Asker { OfflineF5, UserTestF5, LedStart, TestModeEntry };
-enum class Holder { TestMode, KeyedUserTest, LedSweep };
+enum class Holder { TestMode, KeyedUserTest, LedSweep, Flash };
 enum class Order { AskerFirst, HolderFirst };
 
 struct HoldCase {
@@ -43,7 +45,8 @@ const Who kAskers[] = {{"OfflineF5", WindowId::formOffLine},
                        {"TestModeEntry", WindowId::formEngTest}};
 const Who kHolders[] = {{"TestMode", WindowId::formEngTest},
                         {"KeyedUserTest", WindowId::formUserTest},
-                        {"LedSweep", WindowId::formTestLEDs}};
+                        {"LedSweep", WindowId::formTestLEDs},
+                        {"Flash", WindowId::formProgFlash}};
 const Who& Of(Asker a) {
     return kAskers[static_cast<size_t>(a)];
 }
@@ -57,12 +60,16 @@ WindowId IdOf(Holder h) {
     return Of(h).id;
 }
 
+// A block of the firmware's first bank, early in the transfer: the flash holder waits on its
+// acknowledgement.
+constexpr int kHeldBlock = 280 + 3;
+
 // Every asker against every holder of another window, in both opening orders; an Engineer Test opened
 // first would hold the line itself, so its entry is asked only under a holder.
 std::vector<HoldCase> AllHoldCases() {
     std::vector<HoldCase> cases;
     for (Asker a : {Asker::OfflineF5, Asker::UserTestF5, Asker::LedStart, Asker::TestModeEntry})
-        for (Holder h : {Holder::TestMode, Holder::KeyedUserTest, Holder::LedSweep})
+        for (Holder h : {Holder::TestMode, Holder::KeyedUserTest, Holder::LedSweep, Holder::Flash})
             for (Order o : {Order::AskerFirst, Order::HolderFirst}) {
                 if (IdOf(a) == IdOf(h)) continue;
                 if (a == Asker::TestModeEntry && o == Order::AskerFirst) continue;
@@ -79,6 +86,8 @@ class LineHoldTest : public QueryTest, public ::testing::WithParamInterface<Hold
         QueryTest::SetUp();
         engineeringFlag = productionFlag = true;
         main->ApplyMenuGating();
+        firmwareFileName = WriteScratch(dir, "line_hold_fw.bin", FirmwareFile());
+        loader.setDsr = [this](bool on) { serialPrimary->dsrLine = on; };
     }
     void TearDown() override {
         engineeringFlag = productionFlag = false;
@@ -93,6 +102,7 @@ class LineHoldTest : public QueryTest, public ::testing::WithParamInterface<Hold
     formUserTest* userTest() { return form<UserTestWindow>(WindowId::formUserTest); }
     formTestLEDs* leds() { return form<TestLedsWindow>(WindowId::formTestLEDs); }
     formEngTest* engTest() { return form<EngTestWindow>(WindowId::formEngTest); }
+    formProgFlash* flash() { return form<ProgFlashWindow>(WindowId::formProgFlash); }
     QWidget* widgetOf(WindowId id) {
         switch (id) {
             case WindowId::formOffLine:
@@ -101,6 +111,8 @@ class LineHoldTest : public QueryTest, public ::testing::WithParamInterface<Hold
                 return userTest();
             case WindowId::formTestLEDs:
                 return leds();
+            case WindowId::formProgFlash:
+                return flash();
             default:
                 return engTest();
         }
@@ -125,7 +137,7 @@ class LineHoldTest : public QueryTest, public ::testing::WithParamInterface<Hold
     // The user test, opened and its channel selected.
     void openUserTest() {
         modem.prefer("userbench");
-        main->RunCommand("menuUtilsUserTest");
+        main->RunCommand(openingCommand(Asker::UserTestF5));
         ASSERT_TRUE(userTest());
         ASSERT_TRUE(settled([&] {
             return userTest()->logic.parmsRequested &&
@@ -133,12 +145,26 @@ class LineHoldTest : public QueryTest, public ::testing::WithParamInterface<Hold
         })) << boxTexts();
     }
 
+    static const char* openingCommand(Asker a) {
+        switch (a) {
+            case Asker::OfflineF5:
+                return "menuUtilsOffLineDiags";
+            case Asker::UserTestF5:
+                return "menuUtilsUserTest";
+            case Asker::LedStart:
+                return "menuTestLEDs";
+            case Asker::TestModeEntry:
+                return "menuEngTest";
+        }
+        return "";
+    }
+
     // The asking window, opened and settled before the holder's run where the order says so.
     void openAsker(Asker a) {
         switch (a) {
             case Asker::OfflineF5:
                 modem.prefer("diagnostics");
-                main->RunCommand("menuUtilsOffLineDiags");
+                main->RunCommand(openingCommand(a));
                 ASSERT_TRUE(offline());
                 ASSERT_TRUE(settled([&] {
                     return offline()->logic.parmsRequested() && offline()->logic.requestState() == kOffIdle &&
@@ -149,7 +175,7 @@ class LineHoldTest : public QueryTest, public ::testing::WithParamInterface<Hold
                 ASSERT_NO_FATAL_FAILURE(openUserTest());
                 break;
             case Asker::LedStart:
-                main->RunCommand("menuTestLEDs");
+                main->RunCommand(openingCommand(a));
                 ASSERT_TRUE(leds());
                 ASSERT_TRUE(settled([&] { return !leds()->logic.busy(); }));
                 break;
@@ -183,12 +209,41 @@ class LineHoldTest : public QueryTest, public ::testing::WithParamInterface<Hold
                 leds()->buttonLedStart->click();
                 ASSERT_TRUE(runEventsUntil([&] { return sentSince(mark, "LED"); }, 5000)) << boxTexts();
             } break;
+            case Holder::Flash:
+                // Held in the middle of its blocks: the loader keeps one block's acknowledgement back.
+                loader.holdAckOf = kHeldBlock;
+                main->RunCommand("menuProgramFirmware");
+                ASSERT_TRUE(flash());
+                flash()->buttonOk_Click();
+                ASSERT_TRUE(runEventsUntil(
+                    [&] {
+                        const FlashState s = flash()->logic.flashState();
+                        if (s == FlashState::PowerOffAwaited && loader.powered()) loader.powerOff();
+                        if (s == FlashState::PowerOnAwaited && !loader.powered()) loader.powerOn();
+                        return loader.ackHeld();
+                    },
+                    20000))
+                    << boxTexts();
+                break;
         }
         ASSERT_EQ(portPrimary().LineOwner(), widgetOf(IdOf(h))) << boxTexts();
     }
 
-    // What the asking window shows of its run.
+    // The holder's run ends, and its hold with it: a flash stopped in the middle of its blocks by its
+    // close box (yes, stop; no save).
+    void endHolder(Holder h) {
+        if (h != Holder::Flash) return;
+        boxes.queueAnswer(MsgResult::Yes);
+        boxes.queueAnswer(MsgResult::No);
+        ASSERT_TRUE(flash()->parentWidget()->close()) << boxTexts();
+        EXPECT_EQ(portPrimary().LineOwner(), nullptr) << "the flash closed still holds the line";
+    }
+
+    SimBootLoader loader{modem};
+
+    // What the asking window shows of its run; nothing where it did not open.
     std::string shownBy(Asker a) {
+        if (!widgetOf(IdOf(a))) return "not open";
         switch (a) {
             case Asker::OfflineF5:
                 return offline()->labelXcvrStatus->text().toStdString() +
@@ -216,7 +271,11 @@ TEST_P(LineHoldTest, ARefusedTakeSendsNothingShowsNothingAndNamesTheHolder) {
     const std::string caption =
         qobject_cast<QMdiSubWindow*>(holder->parentWidget())->windowTitle().toStdString();
     const std::string refusal = "Must close " + caption + " before performing this operation.|";
-    if (c.order == Order::HolderFirst && c.asker != Asker::TestModeEntry) {
+    // The flash refuses the opening of any other window on its line: the asker's opening is its take.
+    // Test-mode entry is asked as its window opens.
+    const bool takenByOpening =
+        c.order == Order::HolderFirst && (c.asker == Asker::TestModeEntry || c.holder == Holder::Flash);
+    if (c.order == Order::HolderFirst && !takenByOpening) {
         ASSERT_NO_FATAL_FAILURE(openAsker(c.asker));
     } else if (c.order == Order::AskerFirst) {
         tool(IdOf(c.asker))->focus();
@@ -224,28 +283,33 @@ TEST_P(LineHoldTest, ARefusedTakeSendsNothingShowsNothingAndNamesTheHolder) {
     const size_t mark = modem.commands.size();
     boxes.clear();
     std::string before;
-    switch (c.asker) {
-        case Asker::OfflineF5:
-            before = shownBy(c.asker);
-            offline()->keyF5();
-            break;
-        case Asker::UserTestF5:
-            before = shownBy(c.asker);
-            userTest()->logic.transmitOn();
-            break;
-        case Asker::LedStart:
-            before = shownBy(c.asker);
-            leds()->buttonLedStart->click();
-            break;
-        case Asker::TestModeEntry:
-            // Opened in front while the holder's run goes on: its entry into test mode is refused.
-            main->RunCommand("menuEngTest");
-            break;
-    }
+    if (takenByOpening) {
+        // Opened in front while the holder's run goes on: refused as it opens, or its entry into test
+        // mode is.
+        main->RunCommand(openingCommand(c.asker));
+    } else
+        switch (c.asker) {
+            case Asker::OfflineF5:
+                before = shownBy(c.asker);
+                offline()->keyF5();
+                break;
+            case Asker::UserTestF5:
+                before = shownBy(c.asker);
+                userTest()->logic.transmitOn();
+                break;
+            case Asker::LedStart:
+                before = shownBy(c.asker);
+                leds()->buttonLedStart->click();
+                break;
+            case Asker::TestModeEntry:
+                break;
+        }
     ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 5000)) << "the refusal was never told";
     EXPECT_EQ(boxTexts(), refusal) << "one box, naming the run that holds the line";
-    if (c.asker != Asker::TestModeEntry) {
+    if (!takenByOpening) {
         EXPECT_EQ(shownBy(c.asker), before) << "the refused window shows what it showed";
+    } else if (c.holder == Holder::Flash) {
+        EXPECT_EQ(shownBy(c.asker), "not open");
     } else {
         EXPECT_EQ(shownBy(c.asker), "");
     }
@@ -254,7 +318,12 @@ TEST_P(LineHoldTest, ARefusedTakeSendsNothingShowsNothingAndNamesTheHolder) {
         EXPECT_FALSE(sentSince(mark, word))
             << word << " reached the modem: " << testing::PrintToString(modem.commands);
     }
+    // Under the flash the modem listens as its boot loader, which would take any byte for a request.
+    for (const std::string& request : loader.heardWhileHeld)
+        EXPECT_EQ(request, "W" + std::to_string(kHeldBlock)) << "the loader heard the asker";
+    EXPECT_EQ(loader.noise, 0);
     EXPECT_EQ(portPrimary().LineOwner(), holder) << "the holder keeps the line";
+    ASSERT_NO_FATAL_FAILURE(endHolder(c.holder));
 }
 
 // A window the person brings forward under another run keeps the front while its own polls are

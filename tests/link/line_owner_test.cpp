@@ -3,6 +3,7 @@
 // sequence neither starts under it nor crosses its replies.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QObject>
 
 #include "link/requestengine.h"
@@ -62,7 +63,7 @@ TEST_F(LineOwnerPortTest, ARunHoldsItsOwnPortsLineAndNoOther) {
     for (const bool runOnFirst : {true, false}) {
         SCOPED_TRACE(runOnFirst ? "run on the first port" : "run on the second port");
         classComm& held = runOnFirst ? *port : *other;
-        held.TakeLineForRun(&run);
+        LineHold flash = held.TakeLineForRun(&run);
         for (const bool sendOnFirst : {true, false}) {
             classComm& p = sendOnFirst ? *port : *other;
             platform::FakeSerialPort& f = sendOnFirst ? fake : otherFake;
@@ -103,6 +104,158 @@ TEST_F(LineOwnerPortTest, ASequenceDoesNotStartUnderAnothersAndGoesOnceItEnded) 
     EXPECT_EQ(secondEngine.start(Ask("LIST")), RequestEvent::Waiting);
     EXPECT_EQ(writesOn(fake), "GETRevLIST");
     EXPECT_EQ(shownTexts(), "sequence|");
+}
+
+// A sequence holds its line from its start to its end, and gives it back on every road it ends by: the
+// other window's sequence then starts, and nothing of the first one's holds the line any more. A
+// chain of requests holds it throughout. A lost line ends the sequence at its next time-out (which
+// the loss brings at once): until then it holds the line, so that a window behind ends by itself.
+enum class SequenceEnd { Answered, TimedOut, Cancelled, EngineGone, LineLost, ChainAnswered };
+
+const SequenceEnd kSequenceEnds[] = {SequenceEnd::Answered,  SequenceEnd::TimedOut,
+                                     SequenceEnd::Cancelled, SequenceEnd::EngineGone,
+                                     SequenceEnd::LineLost,  SequenceEnd::ChainAnswered};
+const char* const kSequenceEndNames[] = {"Answered",   "TimedOut", "Cancelled",
+                                         "EngineGone", "LineLost", "ChainAnswered"};
+
+class SequenceEndTest : public LineOwnerPortTest, public ::testing::WithParamInterface<SequenceEnd> {};
+
+TEST_P(SequenceEndTest, ASequenceGivesItsLineBackOnEveryRoadItEnds) {
+    const SequenceEnd end = GetParam();
+    Window first, second;
+    auto firstEngine = std::make_unique<RequestEngine>(first, *port);
+    RequestEngine secondEngine(second, *port);
+    ASSERT_EQ(firstEngine->start(Ask("GETRev")), RequestEvent::Waiting);
+    const DmpMessage reply;
+    if (end == SequenceEnd::ChainAnswered) {
+        ASSERT_EQ(firstEngine->onMessage(reply), RequestEvent::Answered);
+        ASSERT_EQ(firstEngine->continueWith(Ask("GETSerial")), RequestEvent::Waiting);
+        ASSERT_EQ(firstEngine->continueWith(Ask("GETModel")), RequestEvent::Waiting);
+    }
+    ASSERT_EQ(port->LineOwner(), &first);
+    ASSERT_TRUE(port->AskLine(&second, classComm::LineAct::Send).refused);
+    switch (end) {
+        case SequenceEnd::Answered:
+        case SequenceEnd::ChainAnswered:
+            ASSERT_EQ(firstEngine->onMessage(reply), RequestEvent::Answered);
+            break;
+        case SequenceEnd::TimedOut: {
+            RequestEvent event = RequestEvent::None;
+            for (int t = 0; t <= kMaxResends && event != RequestEvent::Failed; ++t) {
+                event = firstEngine->onTimeout();
+                if (event != RequestEvent::Failed) {
+                    ASSERT_EQ(port->LineOwner(), &first) << "a resend holds on";
+                }
+            }
+            ASSERT_EQ(event, RequestEvent::Failed);
+            break;
+        }
+        case SequenceEnd::Cancelled:
+            firstEngine->cancel();
+            break;
+        case SequenceEnd::EngineGone:
+            firstEngine.reset();
+            break;
+        case SequenceEnd::LineLost:
+            fake.vanish();
+            {
+                // The sequence's next send finds the device gone.
+                const classComm::ActingFor acting(*port, &first);
+                port->SendString("I", PortTxMode::BufferedNoHandshake);
+            }
+            ASSERT_TRUE(first.timing) << "the loss brings the time-out";
+            EXPECT_EQ(port->LineOwner(), &first) << "the sequence holds until its request ends";
+            ASSERT_EQ(firstEngine->onTimeout(), RequestEvent::Failed);
+            break;
+    }
+    EXPECT_EQ(port->LineOwner(), nullptr);
+    EXPECT_FALSE(port->AskLine(&second, classComm::LineAct::Send).refused);
+    if (end != SequenceEnd::LineLost) {
+        fake.writes.clear();
+        EXPECT_EQ(secondEngine.start(Ask("LIST")), RequestEvent::Waiting);
+        EXPECT_EQ(writesOn(fake), "LIST");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, SequenceEndTest, ::testing::ValuesIn(kSequenceEnds), [](const auto& info) {
+    return std::string(kSequenceEndNames[static_cast<size_t>(info.param)]);
+});
+
+// A run's own windows sequence under its hold: the run keeps the line (its own sends go out, and a
+// window it did not open is refused naming it), and the end of such a sequence is no hold given back
+// to it (nothing told as regained). Only once the run gives its hold back does the sequence under way
+// hold the line, until it ends.
+TEST_F(LineOwnerPortTest, ASequenceOfTheRunsOwnWindowsActsUnderItsHold) {
+    Window run, opened;
+    QObject stranger;
+    MarkOpenedForRun(&opened, &run);
+    int regained = 0;
+    LineHold hold = port->TakeHold(&run, false, {}, [&] { ++regained; });
+    ASSERT_TRUE(hold.held());
+    RequestEngine runEngine(run, *port), openedEngine(opened, *port);
+    for (RequestEngine* engine : {&runEngine, &openedEngine}) {
+        ASSERT_EQ(engine->start(Ask("GETRev")), RequestEvent::Waiting);
+        EXPECT_EQ(port->LineOwner(), &run) << "the run keeps its line";
+        EXPECT_FALSE(port->AskLine(&run, classComm::LineAct::Send).refused);
+        EXPECT_TRUE(port->AskLine(&stranger, classComm::LineAct::Send).refused);
+        ASSERT_EQ(engine->onMessage(DmpMessage()), RequestEvent::Answered);
+        EXPECT_EQ(port->LineOwner(), &run);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(regained, 0) << "a sequence's end gave the run nothing back";
+
+    ASSERT_EQ(openedEngine.start(Ask("GETRev")), RequestEvent::Waiting);
+    hold.release();
+    EXPECT_EQ(port->LineOwner(), &opened) << "the sequence under way holds the line on";
+    EXPECT_TRUE(port->AskLine(&stranger, classComm::LineAct::Send).refused);
+    openedEngine.cancel();
+    EXPECT_EQ(port->LineOwner(), nullptr);
+}
+
+// A line taken for a run (a flash) carries what the run asks of it: it comes before a run's hold, it
+// refuses another window's opening on the line (a run's hold does not), the windows it opened act
+// only where it says, and while exclusive nothing of the run's goes out but in a RunSend. It lasts
+// through a lost line, whose end every run's hold shares, until the run gives it back.
+TEST_F(LineOwnerPortTest, ALineTakenForARunCarriesItsRulesThroughALostLine) {
+    QObject step, otherStep, keyed;
+    MarkOpenedForRun(&step, &run);
+    MarkOpenedForRun(&otherStep, &run);
+    LineHold keyHold = port->TakeHold(&keyed, false);
+    EXPECT_FALSE(port->AskLine(&window, classComm::LineAct::Open).refused)
+        << "a run's hold lets windows open";
+    keyHold.release();
+    LineHold flash = port->TakeLineForRun(&run, [&](const QObject* who) { return who == &step; });
+    ASSERT_TRUE(flash.held());
+    const LineHold refused = port->TakeHold(&keyed, false);
+    EXPECT_FALSE(refused.held());
+    EXPECT_EQ(port->LineOwner(), &run);
+    const auto refuses = [&](const QObject* who, classComm::LineAct act) {
+        return port->AskLine(who, act).refused;
+    };
+    EXPECT_TRUE(refuses(&window, classComm::LineAct::Open));
+    EXPECT_FALSE(refuses(&step, classComm::LineAct::Send));
+    EXPECT_TRUE(refuses(&otherStep, classComm::LineAct::Send)) << "a step window acts only at its step";
+    flash.setExclusive(true);
+    EXPECT_TRUE(refuses(&run, classComm::LineAct::Send));
+    {
+        const classComm::RunSend own(*port, &run);
+        EXPECT_FALSE(refuses(&run, classComm::LineAct::Send));
+    }
+    flash.setExclusive(false);
+    EXPECT_FALSE(refuses(&run, classComm::LineAct::Send));
+
+    fake.vanish();
+    {
+        const classComm::ActingFor acting(*port, &run);
+        port->SendString("W", PortTxMode::BufferedNoHandshake);
+    }
+    ASSERT_EQ(shownTexts(), "run|Lost Com Port 1\r\ndevice disconnected|");
+    EXPECT_TRUE(flash.held()) << "the run's retry waits for the line under its hold";
+    EXPECT_TRUE(refuses(&window, classComm::LineAct::Open));
+    flash.release();
+    EXPECT_EQ(port->LineOwner(), nullptr);
+    EXPECT_FALSE(refuses(&window, classComm::LineAct::Open));
+    EXPECT_FALSE(refuses(&otherStep, classComm::LineAct::Send));
 }
 
 // Holds are taken, in the order asked, and kept: a run that takes the line holds it until it gives

@@ -166,7 +166,7 @@ TEST_F(TransmitTest, ALineHeldForARunCarriesNothingButTheRunsBytesWhileItsLoader
         port->SendString(text, PortTxMode::BufferedNoHandshake);
         return allWrites() + (port->GetSendFailures() != failures ? "|failed" : "");
     };
-    port->TakeLineForRun(&run);
+    LineHold flash = port->TakeLineForRun(&run);
     EXPECT_EQ(send("LIST", &other, false, false), "|failed");
     EXPECT_EQ(send("LIST", &other, false, false), "|failed");
     EXPECT_EQ(send("LIST", nullptr, false, false), "|failed") << "a send nobody answers for";
@@ -176,7 +176,7 @@ TEST_F(TransmitTest, ALineHeldForARunCarriesNothingButTheRunsBytesWhileItsLoader
     EXPECT_EQ(send("LIST", &run, false, false), "LIST");
 
     boxes.clear();
-    port->SetRunHoldExclusive(true);
+    flash.setExclusive(true);
     EXPECT_EQ(send("LIST", &run, false, false), "") << "the run's own, but not the loader's";
     EXPECT_EQ(send("\x06", &other, false, false), "|failed");
     EXPECT_EQ(send("W", &run, false, true), "W");
@@ -196,8 +196,8 @@ TEST_F(TransmitTest, TextWaitingForCtsGoesNowhereOnceTheLoaderListens) {
     open();
     port->SendString("DATA", PortTxMode::SyncEscRtsCts);
     QObject run;
-    port->TakeLineForRun(&run);
-    port->SetRunHoldExclusive(true);
+    LineHold flash = port->TakeLineForRun(&run);
+    flash.setExclusive(true);
     fake.ctsLine = true;
     ticks(2);
     EXPECT_TRUE(fake.writes.empty()) << allWrites();
