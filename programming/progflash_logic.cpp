@@ -108,6 +108,9 @@ void ProgFlashLogic::activate() {
     // Idle, the window has no run on the line, which another window may be working on; only the
     // run's last word, waiting for the window to come forward, is still to be said.
     if (flashState_ == FlashState::Idle && !waitingQuestion_) return;
+    // The window came forward for a question the person asked for (a quit, a new run): that one is
+    // answered first, and the run's own waits for it.
+    if (waitingQuestion_ && personAsked_ > 0) return;
     activating_ = true;
     struct Done {
         bool& flag;
@@ -195,14 +198,29 @@ bool ProgFlashLogic::cancel() {
 }
 
 bool ProgFlashLogic::askToStopMidWrite(bool askWhateverItLeaves) {
+    return askStoppingAsItStands(askWhateverItLeaves) || keepRunAsked();
+}
+
+bool ProgFlashLogic::askStoppingAsItStands(bool askWhateverItLeaves) {
     for (;;) {
         const StopLeaves leaves = WhatStopLeaves(flashState_);
-        if (!askStopping(leaves, askWhateverItLeaves)) return keepRunAsked();
+        if (!askStopping(leaves, askWhateverItLeaves)) return false;
         // The run went on while the question was open: a Yes counts for what it was asked about. Once
         // the run has moved past that (its blocks written, its reset gone out, the run ended), what
         // stopping leaves now is asked in its own words, or nothing where nothing is at stake.
         if (flashState_ == FlashState::Idle || WhatStopLeaves(flashState_) == leaves) return true;
     }
+}
+
+bool ProgFlashLogic::askPersonsQuestions(bool bringForward, const std::function<void()>& comeForward,
+                                         const std::function<bool()>& questions) {
+    bool stops = false;
+    {
+        const PersonAsked asked(personAsked_);
+        if (bringForward && comeForward) comeForward();
+        stops = questions();
+    }
+    return stops || keepRunAsked();
 }
 
 bool ProgFlashLogic::keepRunAsked() {
@@ -244,9 +262,10 @@ bool ProgFlashLogic::askStopping(StopLeaves leaves, bool askWhateverItLeaves) {
     return ShowMessageBox(r) == MsgResult::Yes;
 }
 
-bool ProgFlashLogic::askWhetherToStopRun() {
-    if (!askToStopMidWrite(true)) return false;
-    return !(parmsCleared_ && askToSaveParms(true) == MsgResult::Cancel) || keepRunAsked();
+bool ProgFlashLogic::askWhetherToStopRun(const std::function<void()>& comeForward) {
+    return askPersonsQuestions(true, comeForward, [this] {
+        return askStoppingAsItStands(true) && !(parmsCleared_ && askToSaveParms(true) == MsgResult::Cancel);
+    });
 }
 
 void ProgFlashLogic::windowClosing() {
@@ -265,10 +284,12 @@ void ProgFlashLogic::lineLost() {
 // Asked before anything of the quit, while the windows are all still there. The save it offers is
 // the document's (which holds the kept parameters): a quit that asks its own "Save Data" question
 // does not ask the same here.
-bool ProgFlashLogic::askWhetherToQuit(bool documentOffered) {
-    if (!askToStopMidWrite()) return false;
-    return !(parmsCleared_ && !documentOffered && askToSaveParms(true) == MsgResult::Cancel) ||
-           keepRunAsked();
+bool ProgFlashLogic::askWhetherToQuit(bool documentOffered, const std::function<void()>& comeForward) {
+    return askPersonsQuestions(
+        WhatStopLeaves(flashState_) != StopLeaves::Nothing, comeForward, [this, documentOffered] {
+            return askStoppingAsItStands(false) &&
+                   !(parmsCleared_ && !documentOffered && askToSaveParms(true) == MsgResult::Cancel);
+        });
 }
 
 void ProgFlashLogic::onTimer() {

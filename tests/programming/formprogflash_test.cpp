@@ -4,6 +4,7 @@
 #include "programming/formprogflash.h"
 
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <filesystem>
 
 #include "core/datafile.h"
@@ -17,6 +18,7 @@
 #include "util/bytes.h"
 #include "util/radioid.h"
 #include "windowbase/displaysink.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -451,11 +453,10 @@ void PrintTo(const ExitCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class FlashExitTest : public FlashWindowTest, public ::testing::WithParamInterface<ExitCase> {
+class FlashStepTest : public FlashWindowTest {
   protected:
-    // Starts the row's run and holds it at the row's step.
-    ::testing::AssertionResult runToRowsStep() {
-        const ExitAt at = GetParam().at;
+    // Starts a run and holds it at the step `at`.
+    ::testing::AssertionResult runToStep(ExitAt at) {
         WindowOptions options;
         options.flash.checkExtTurnOn = true;
         if (at == ExitAt::ResetSent) {
@@ -496,6 +497,12 @@ class FlashExitTest : public FlashWindowTest, public ::testing::WithParamInterfa
         return ::testing::AssertionFailure() << "not at the step: " << boxTexts();
     }
     bool held = false;
+};
+
+class FlashExitTest : public FlashStepTest, public ::testing::WithParamInterface<ExitCase> {
+  protected:
+    // Starts the row's run and holds it at the row's step.
+    ::testing::AssertionResult runToRowsStep() { return runToStep(GetParam().at); }
 };
 
 TEST_P(FlashExitTest, ExitAsksWhatStoppingTheRunNowLeaves) {
@@ -564,6 +571,109 @@ INSTANTIATE_TEST_SUITE_P(LeftOpen, FlashStaleQuestionTest,
                          ::testing::Values(ExitCase{ExitAt::MidBlock, "MidBlock", "Firmware Half-Written"},
                                            ExitCase{ExitAt::Restore, "Restore", "Parameters may be lost"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A question of the run waits behind the window the person works in (a failure's). File > Exit, or
+// Program Firmware chosen again, brings the flash forward to ask whether to stop its run: that question,
+// the one the person asked for, comes first, not the one that waited. No keeps the run, and the waiting
+// question is asked then, in front; Yes ends the run there, the waiting question withdrawn unasked and
+// nothing more sent to the modem.
+enum class StopRoad { Exit, ProgramFirmware };
+
+struct WaitingCase {
+    ExitAt at;
+    StopRoad road;
+    MsgResult answer;  // to the question of stopping the run
+    bool keeps;        // the answer keeps the run
+    const char* name;
+    const char* stopping;  // what the question of stopping says
+    const char* waiting;   // the first box of the question that waited
+};
+
+void PrintTo(const WaitingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FlashQuestionUnderStopTest : public FlashStepTest, public ::testing::WithParamInterface<WaitingCase> {};
+
+TEST_P(FlashQuestionUnderStopTest, TheStopQuestionComesBeforeTheOneThatWaited) {
+    const WaitingCase& c = GetParam();
+    ASSERT_TRUE(runToStep(c.at));
+    // Mid-block the loader stops answering; waiting for the restart, it never comes.
+    loader.silent = true;
+    settle();
+    main->RunCommand("menuUtilsPort");
+    ASSERT_TRUE(tool(WindowId::formPortSettings)->loaded());
+    ASSERT_NE(main->mdiArea()->activeSubWindow()->widget(), flash());
+    {
+        HeldTimers heldTimer{
+            [this](const QObject* timer) { return flash() && timer == flash()->timerResponse; }};
+        for (int tick = 0; tick < 3 * kRestartTicks && !flash()->logic.questionWaiting(); ++tick) {
+            if (!heldTimer.fire(flash()->timerResponse)) break;
+            settle();
+        }
+    }
+    ASSERT_TRUE(flash()->logic.questionWaiting()) << boxTexts();
+    EXPECT_EQ(boxTexts(), "");
+    const QPointer<formProgFlash> running = flash();
+    const size_t writes = serialPrimary->writes.size();
+
+    std::vector<std::string> asked;
+    SetMessageBoxHandler([&](const MsgBoxRequest& r) {
+        asked.push_back(r.text);
+        if (r.text.find(c.stopping) != std::string::npos) return c.answer;
+        switch (r.buttons) {
+            case MsgButtons::Ok:
+                return MsgResult::Ok;
+            case MsgButtons::OkCancel:
+                return MsgResult::Cancel;  // no retry
+            default:
+                return MsgResult::No;  // nothing saved
+        }
+    });
+    bool quit = false;
+    if (c.road == StopRoad::Exit)
+        quit = main->close();
+    else
+        main->RunCommand("menuProgramFirmware");
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+
+    ASSERT_FALSE(asked.empty());
+    EXPECT_NE(asked[0].find(c.stopping), std::string::npos) << ::testing::PrintToString(asked);
+    const auto waitingAsked = std::find_if(asked.begin(), asked.end(), [&](const std::string& text) {
+        return text.find(c.waiting) != std::string::npos;
+    });
+    if (c.keeps) {
+        EXPECT_EQ(waitingAsked - asked.begin(), 1) << ::testing::PrintToString(asked);
+        EXPECT_FALSE(quit);
+        EXPECT_FALSE(main->unloaded());
+        EXPECT_FALSE(running && running->loaded() && running->logic.questionWaiting());
+    } else {
+        EXPECT_EQ(waitingAsked, asked.end()) << ::testing::PrintToString(asked);
+        EXPECT_FALSE(running && running->loaded()) << "the run went on";
+        EXPECT_EQ(quit, c.road == StopRoad::Exit);
+        EXPECT_EQ(serialPrimary->writes.size(), writes) << "sent after the run was stopped";
+    }
+    EXPECT_EQ(main->statusBar()->currentMessage().toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stop, FlashQuestionUnderStopTest,
+    ::testing::Values(WaitingCase{ExitAt::MidBlock, StopRoad::Exit, MsgResult::No, true, "ExitMidBlockNo",
+                                  "Firmware Half-Written", "Modem not responding to Program!"},
+                      WaitingCase{ExitAt::MidBlock, StopRoad::Exit, MsgResult::Yes, false, "ExitMidBlockYes",
+                                  "Firmware Half-Written", "Modem not responding to Program!"},
+                      WaitingCase{ExitAt::RestartAwaited, StopRoad::ProgramFirmware, MsgResult::No, true,
+                                  "ProgramFirmwareRestartAwaitedNo", "not finished yet",
+                                  "Modem did NOT Respond with Restart."},
+                      WaitingCase{ExitAt::RestartAwaited, StopRoad::ProgramFirmware, MsgResult::Yes, false,
+                                  "ProgramFirmwareRestartAwaitedYes", "not finished yet",
+                                  "Modem did NOT Respond with Restart."},
+                      // Nothing of an image at stake: the flash stays behind and its question is the
+                      // save's, No quitting without it.
+                      WaitingCase{ExitAt::RestartAwaited, StopRoad::Exit, MsgResult::No, false,
+                                  "ExitRestartAwaitedNoSave", "Parameters may be lost",
+                                  "Modem did NOT Respond with Restart."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Program Firmware chosen again while the run goes on never drops it unasked: while blocks are written
 // or the loader's reset is still to be waited out the run only comes to the front; at any later step
