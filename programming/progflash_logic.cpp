@@ -146,9 +146,6 @@ void ProgFlashLogic::activate() {
             // acknowledgement for the next one's.
             if (!blockInFlight_) sendBlock();
             break;
-        case FlashState::ResetDue:
-            sendReset();
-            break;
         case FlashState::DefaultsDone:
             if (defaultsBeforeRestore_) {
                 defaultsBeforeRestore_ = false;
@@ -245,11 +242,6 @@ bool ProgFlashLogic::askStopping(StopLeaves leaves, bool askWhateverItLeaves) {
             holds =
                 "The Flash is being Programmed. Stopping now leaves the Modem in its Boot Loader with its "
                 "Firmware Half-Written:\r\nit will not run until its Flash is Programmed again.";
-            break;
-        case StopLeaves::ResetPending:
-            holds =
-                "The Flash is Programmed, but the Modem has not been Reset yet. Stopping now leaves it in "
-                "its Boot Loader until its Power is Switched Off and On.";
             break;
     }
     MsgBoxRequest r;
@@ -372,7 +364,6 @@ void ProgFlashLogic::bannerAnswered() {
         host_.setLabelProgram(line + "\r\n...Resetting Modem...");
         intervalMs_ = kFlashResponseMs;
         sendReset();
-        if (flashState_ == FlashState::ResetDue) host_.startResponseTimer(intervalMs_);
     } else {
         host_.setLabelProgram(line + "\r\n...Gathering Statistics...");
         flashState_ = FlashState::StatsDue;
@@ -664,10 +655,6 @@ void ProgFlashLogic::sendBlock() {
 }
 
 void ProgFlashLogic::sendReset() {
-    if (!host_.runGoesOn()) {
-        flashState_ = FlashState::ResetDue;
-        return;
-    }
     if (engineeringFlag && debugFlag) host_.emptyPrimaryTerminals();
     host_.stopResponseTimer();
     const bool bootCode = flashOperation_ == Op::WriteBoot || flashOperation_ == Op::UpgradeBoot;

@@ -43,7 +43,6 @@ enum class FlashState : int32_t {
     FormatDue = 9,           // the sectors prepared at the next tick
     BlockAckAwaited = 10,    // "0>" for the block in flight
     FinalStatsAwaited = 11,  // the statistics after the last block
-    ResetDue = 12,           // "R" once the window is in front
     ResetSent = 13,          // boot code: ticks until the next power cycle; else the settle delay
     RestartAwaited = 14,     // the modem's restart message on the device-management line
     DefaultsRunning = 15,    // the factory defaults through the Parms Read/Write window
@@ -60,16 +59,14 @@ enum class FlashState : int32_t {
 constexpr bool IsWriting(FlashState s) {
     return s >= FlashState::FormatDue && s <= FlashState::ResetSent;
 }
-// What a run stopped now leaves the modem holding: once the loader's reset has gone out the image is
-// whole, whatever the run has still to do.
+// What a run stopped now leaves the modem holding: the loader's reset goes out as soon as its last
+// statistics are in, and from then on the image is whole, whatever the run has still to do.
 enum class StopLeaves {
-    Nothing,       // no image under way, or one written whole and the modem reset
-    HalfWritten,   // blocks being written: the image is incomplete and the modem in its boot loader
-    ResetPending,  // the image written whole, the modem still in its boot loader awaiting its reset
+    Nothing,      // no image under way, or one written whole and the modem reset
+    HalfWritten,  // blocks being written: the image is incomplete and the modem in its boot loader
 };
 constexpr StopLeaves WhatStopLeaves(FlashState s) {
     if (s >= FlashState::FormatDue && s <= FlashState::FinalStatsAwaited) return StopLeaves::HalfWritten;
-    if (s == FlashState::ResetDue) return StopLeaves::ResetPending;
     return StopLeaves::Nothing;
 }
 // Cancel does nothing from the first block until the kept parameters are read back: the modem
