@@ -837,10 +837,15 @@ void ProgFlashLogic::askInFront(std::function<void()> question) {
 
 void ProgFlashLogic::tellFlashError(const std::string& message, bool parametersAtRisk) {
     MsgBox(message, MsgButtons::Ok, MsgIcon::Information, "Error");
+    // The run may have ended under the box (its line lost): the retry it would ask is past, and a Yes
+    // to it would start a power prompt in a window that is gone.
+    if (flashState_ == FlashState::Idle) return;
     if (job_.progEraseParms) return resetAndClose();
     std::string question = "Do you want to try to Program the Flash Again?";
     if (errorCount_ < 4) question += " (Recommended)?";
-    if (MsgBox(question, MsgButtons::OkCancel, MsgIcon::None, "Error") != MsgResult::Ok) {
+    const MsgResult retry = MsgBox(question, MsgButtons::OkCancel, MsgIcon::None, "Error");
+    if (flashState_ == FlashState::Idle) return;
+    if (retry != MsgResult::Ok) {
         offerToSaveParms(parametersAtRisk);
         return resetAndClose();
     }

@@ -71,6 +71,34 @@ class FlashWindowTest : public QueryTest {
         return ::testing::AssertionFailure() << "not in the transfer: " << boxTexts();
     }
 
+    // The cable is back after a loss, and the modem, switched off and on, comes up in its firmware:
+    // a new run asks for the power cycle that wakes its loader, and its boot request goes out.
+    ::testing::AssertionResult nextRunWakesTheLoader() {
+        loader.powerOff();
+        modem.rawReceiver = nullptr;
+        modem.restartFromSaved();
+        serialPrimary->dsrLine = true;
+        boxes.clear();
+        const int wakeUps = loader.wakeUps;
+        main->RunCommand("menuProgramFirmware");
+        if (!flash()) return ::testing::AssertionFailure() << "no flash window";
+        flash()->buttonOk_Click();
+        if (runPowering(
+                [&] {
+                    // The modem runs its firmware, its loader asleep: the power prompt switches it off
+                    // first.
+                    if (flash() && flash()->logic.flashState() == FlashState::PowerOffAwaited &&
+                        serialPrimary->dsrLine)
+                        loader.powerOff();
+                    return loader.wakeUps > wakeUps;
+                },
+                30000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << boxTexts() << " at "
+               << static_cast<int>(flash() ? flash()->logic.flashState() : FlashState::Idle);
+    }
+
     // The modem holds the record; its factory defaults are those of a plain modem.
     void loadModem(const RadioParms& record) {
         modem.loadRecord(record);
@@ -756,28 +784,72 @@ TEST_F(FlashWindowTest, ALineLostMidBlockIsOneBoxAndTheRetryWaitsForTheLine) {
     EXPECT_EQ(shown[1], saveQuestion);
     EXPECT_EQ(writesUnderTheBox, 0u);
 
-    // The cable is back, and the modem, switched off and on, comes up in its firmware; the next run
-    // asks for the power cycle that wakes its loader.
-    loader.powerOff();
-    modem.rawReceiver = nullptr;
-    modem.restartFromSaved();
-    serialPrimary->dsrLine = true;
-    boxes.clear();
-    const int wakeUps = loader.wakeUps;
-    main->RunCommand("menuProgramFirmware");
-    ASSERT_TRUE(flash());
-    flash()->buttonOk_Click();
-    EXPECT_TRUE(runPowering(
-        [&] {
-            // The modem runs its firmware, its loader asleep: the power prompt switches it off first.
-            if (flash() && flash()->logic.flashState() == FlashState::PowerOffAwaited &&
-                serialPrimary->dsrLine)
-                loader.powerOff();
-            return loader.wakeUps > wakeUps;
-        },
-        30000))
-        << boxTexts() << " at " << static_cast<int>(flash() ? flash()->logic.flashState() : FlashState::Idle);
+    EXPECT_TRUE(nextRunWakesTheLoader());
 }
+
+// The line lost while the run's own failure is being told, under its first box or under its retry
+// question: the loss ends the run (its window closes), and what the run has moved past asks and starts
+// nothing more: the retry is not asked, and a Yes given to it does not start the power prompt over in
+// a window that is gone (setting the line for the loader, waiting for a power cycle nobody sees). With
+// the cable back and the power cycled the next run wakes the loader.
+class FlashLostUnderBoxTest : public FlashWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FlashLostUnderBoxTest, TheLossEndsTheRunWhateverTheAnswer) {
+    const bool underRetry = GetParam();
+    const std::string failure = "Modem not responding to Program!";
+    const std::string retry = "Do you want to try to Program the Flash Again? (Recommended)?";
+    ASSERT_TRUE(runToMidTransfer());
+    loader.silent = true;
+    settle();
+    const QPointer<formProgFlash> running = flash();
+    std::vector<std::string> shown;
+    bool lostUnderTheBox = false;
+    int rateAtTheEnd = 0;
+    SetMessageBoxHandler([&](const MsgBoxRequest& r) {
+        shown.push_back(r.text);
+        if (r.text == (underRetry ? retry : failure)) {
+            // The box is open: the cable is pulled meanwhile, and the port tells it over the box.
+            serialPrimary->hangUp();
+            lostUnderTheBox = runEventsUntil([&] { return !running || !running->loaded(); }, 10000);
+            rateAtTheEnd = portPrimary().GetWorkingBaudRate();
+        }
+        if (r.buttons == MsgButtons::OkCancel) return MsgResult::Ok;  // try again
+        return r.buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
+    });
+    {
+        HeldTimers heldTimer{
+            [&](const QObject* timer) { return running && timer == running->timerResponse; }};
+        for (int tick = 0; tick <= kFlashRetries + 1 && running && running->loaded() && shown.empty();
+             ++tick) {
+            heldTimer.fire(running->timerResponse);
+            settle();
+        }
+    }
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+    ASSERT_FALSE(shown.empty()) << "the run never failed";
+    EXPECT_TRUE(lostUnderTheBox) << ::testing::PrintToString(shown);
+    std::vector<std::string> expected{failure};
+    if (underRetry) expected.push_back(retry);
+    ASSERT_EQ(shown.size(), expected.size() + 2)
+        << "asked after the line was lost: " << ::testing::PrintToString(shown);
+    EXPECT_EQ(
+        std::vector<std::string>(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+        expected);
+    EXPECT_EQ(shown[expected.size()].rfind("Lost Com Port 1", 0), 0u) << shown[expected.size()];
+    EXPECT_EQ(
+        shown.back(),
+        "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for a "
+        "later attempt?");
+    EXPECT_FALSE(running && running->loaded());
+    EXPECT_EQ(portPrimary().GetWorkingBaudRate(), rateAtTheEnd) << "a run that had ended set the line";
+
+    loader.silent = false;
+    EXPECT_TRUE(nextRunWakesTheLoader());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lost, FlashLostUnderBoxTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "UnderTheRetryQuestion" : "UnderTheFailure");
+});
 
 // Cancel is enabled where it stops the run and disabled while it would be ignored: from the first
 // block until the kept parameters are read back.
