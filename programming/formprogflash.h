@@ -130,15 +130,13 @@ class ProgFlashWindow : public FormEntry<formProgFlash> {
     // window the run programs them back through goes on there.
     bool askWhetherToQuit(bool documentOffered) override {
         if (!(window_ && window_->loaded())) return true;
-        if (WhatStopLeaves(window_->logic.flashState()) != StopLeaves::Nothing) focus();
-        return window_->logic.askWhetherToQuit(documentOffered);
+        return window_->logic.askWhetherToQuit(documentOffered, [this] { focus(); });
     }
     // Program Firmware (or another flash command) chosen while the run goes on: the window comes to the
     // front and asks whether to stop its run.
     bool askWhetherToOpenAfresh() override {
         if (!(window_ && window_->loaded()) || window_->logic.flashState() == FlashState::Idle) return true;
-        focus();
-        return window_->logic.askWhetherToStopRun();
+        return window_->logic.askWhetherToStopRun([this] { focus(); });
     }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;

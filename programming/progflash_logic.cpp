@@ -108,6 +108,9 @@ void ProgFlashLogic::activate() {
     // Idle, the window has no run on the line, which another window may be working on; only the
     // run's last word, waiting for the window to come forward, is still to be said.
     if (flashState_ == FlashState::Idle && !waitingQuestion_) return;
+    // The window came forward for a question the person asked for (a quit, a new run): that one is
+    // answered first, and the run's own waits for it.
+    if (waitingQuestion_ && personAsked_ > 0) return;
     activating_ = true;
     struct Done {
         bool& flag;
@@ -142,9 +145,6 @@ void ProgFlashLogic::activate() {
             // A block still on its way is answered in time; sending it again would take its
             // acknowledgement for the next one's.
             if (!blockInFlight_) sendBlock();
-            break;
-        case FlashState::ResetDue:
-            sendReset();
             break;
         case FlashState::DefaultsDone:
             if (defaultsBeforeRestore_) {
@@ -195,14 +195,29 @@ bool ProgFlashLogic::cancel() {
 }
 
 bool ProgFlashLogic::askToStopMidWrite(bool askWhateverItLeaves) {
+    return askStoppingAsItStands(askWhateverItLeaves) || keepRunAsked();
+}
+
+bool ProgFlashLogic::askStoppingAsItStands(bool askWhateverItLeaves) {
     for (;;) {
         const StopLeaves leaves = WhatStopLeaves(flashState_);
-        if (!askStopping(leaves, askWhateverItLeaves)) return keepRunAsked();
+        if (!askStopping(leaves, askWhateverItLeaves)) return false;
         // The run went on while the question was open: a Yes counts for what it was asked about. Once
         // the run has moved past that (its blocks written, its reset gone out, the run ended), what
         // stopping leaves now is asked in its own words, or nothing where nothing is at stake.
         if (flashState_ == FlashState::Idle || WhatStopLeaves(flashState_) == leaves) return true;
     }
+}
+
+bool ProgFlashLogic::askPersonsQuestions(bool bringForward, const std::function<void()>& comeForward,
+                                         const std::function<bool()>& questions) {
+    bool stops = false;
+    {
+        const PersonAsked asked(personAsked_);
+        if (bringForward && comeForward) comeForward();
+        stops = questions();
+    }
+    return stops || keepRunAsked();
 }
 
 bool ProgFlashLogic::keepRunAsked() {
@@ -228,11 +243,6 @@ bool ProgFlashLogic::askStopping(StopLeaves leaves, bool askWhateverItLeaves) {
                 "The Flash is being Programmed. Stopping now leaves the Modem in its Boot Loader with its "
                 "Firmware Half-Written:\r\nit will not run until its Flash is Programmed again.";
             break;
-        case StopLeaves::ResetPending:
-            holds =
-                "The Flash is Programmed, but the Modem has not been Reset yet. Stopping now leaves it in "
-                "its Boot Loader until its Power is Switched Off and On.";
-            break;
     }
     MsgBoxRequest r;
     r.text = holds + "\r\n\r\nDo you want to Stop Programming anyway?";
@@ -244,9 +254,10 @@ bool ProgFlashLogic::askStopping(StopLeaves leaves, bool askWhateverItLeaves) {
     return ShowMessageBox(r) == MsgResult::Yes;
 }
 
-bool ProgFlashLogic::askWhetherToStopRun() {
-    if (!askToStopMidWrite(true)) return false;
-    return !(parmsCleared_ && askToSaveParms(true) == MsgResult::Cancel) || keepRunAsked();
+bool ProgFlashLogic::askWhetherToStopRun(const std::function<void()>& comeForward) {
+    return askPersonsQuestions(true, comeForward, [this] {
+        return askStoppingAsItStands(true) && !(parmsCleared_ && askToSaveParms(true) == MsgResult::Cancel);
+    });
 }
 
 void ProgFlashLogic::windowClosing() {
@@ -265,10 +276,12 @@ void ProgFlashLogic::lineLost() {
 // Asked before anything of the quit, while the windows are all still there. The save it offers is
 // the document's (which holds the kept parameters): a quit that asks its own "Save Data" question
 // does not ask the same here.
-bool ProgFlashLogic::askWhetherToQuit(bool documentOffered) {
-    if (!askToStopMidWrite()) return false;
-    return !(parmsCleared_ && !documentOffered && askToSaveParms(true) == MsgResult::Cancel) ||
-           keepRunAsked();
+bool ProgFlashLogic::askWhetherToQuit(bool documentOffered, const std::function<void()>& comeForward) {
+    return askPersonsQuestions(
+        WhatStopLeaves(flashState_) != StopLeaves::Nothing, comeForward, [this, documentOffered] {
+            return askStoppingAsItStands(false) &&
+                   !(parmsCleared_ && !documentOffered && askToSaveParms(true) == MsgResult::Cancel);
+        });
 }
 
 void ProgFlashLogic::onTimer() {
@@ -351,7 +364,6 @@ void ProgFlashLogic::bannerAnswered() {
         host_.setLabelProgram(line + "\r\n...Resetting Modem...");
         intervalMs_ = kFlashResponseMs;
         sendReset();
-        if (flashState_ == FlashState::ResetDue) host_.startResponseTimer(intervalMs_);
     } else {
         host_.setLabelProgram(line + "\r\n...Gathering Statistics...");
         flashState_ = FlashState::StatsDue;
@@ -643,10 +655,6 @@ void ProgFlashLogic::sendBlock() {
 }
 
 void ProgFlashLogic::sendReset() {
-    if (!host_.runGoesOn()) {
-        flashState_ = FlashState::ResetDue;
-        return;
-    }
     if (engineeringFlag && debugFlag) host_.emptyPrimaryTerminals();
     host_.stopResponseTimer();
     const bool bootCode = flashOperation_ == Op::WriteBoot || flashOperation_ == Op::UpgradeBoot;
@@ -829,10 +837,15 @@ void ProgFlashLogic::askInFront(std::function<void()> question) {
 
 void ProgFlashLogic::tellFlashError(const std::string& message, bool parametersAtRisk) {
     MsgBox(message, MsgButtons::Ok, MsgIcon::Information, "Error");
+    // The run may have ended under the box (its line lost): the retry it would ask is past, and a Yes
+    // to it would start a power prompt in a window that is gone.
+    if (flashState_ == FlashState::Idle) return;
     if (job_.progEraseParms) return resetAndClose();
     std::string question = "Do you want to try to Program the Flash Again?";
     if (errorCount_ < 4) question += " (Recommended)?";
-    if (MsgBox(question, MsgButtons::OkCancel, MsgIcon::None, "Error") != MsgResult::Ok) {
+    const MsgResult retry = MsgBox(question, MsgButtons::OkCancel, MsgIcon::None, "Error");
+    if (flashState_ == FlashState::Idle) return;
+    if (retry != MsgResult::Ok) {
         offerToSaveParms(parametersAtRisk);
         return resetAndClose();
     }

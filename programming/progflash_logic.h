@@ -43,7 +43,6 @@ enum class FlashState : int32_t {
     FormatDue = 9,           // the sectors prepared at the next tick
     BlockAckAwaited = 10,    // "0>" for the block in flight
     FinalStatsAwaited = 11,  // the statistics after the last block
-    ResetDue = 12,           // "R" once the window is in front
     ResetSent = 13,          // boot code: ticks until the next power cycle; else the settle delay
     RestartAwaited = 14,     // the modem's restart message on the device-management line
     DefaultsRunning = 15,    // the factory defaults through the Parms Read/Write window
@@ -60,16 +59,14 @@ enum class FlashState : int32_t {
 constexpr bool IsWriting(FlashState s) {
     return s >= FlashState::FormatDue && s <= FlashState::ResetSent;
 }
-// What a run stopped now leaves the modem holding: once the loader's reset has gone out the image is
-// whole, whatever the run has still to do.
+// What a run stopped now leaves the modem holding: the loader's reset goes out as soon as its last
+// statistics are in, and from then on the image is whole, whatever the run has still to do.
 enum class StopLeaves {
-    Nothing,       // no image under way, or one written whole and the modem reset
-    HalfWritten,   // blocks being written: the image is incomplete and the modem in its boot loader
-    ResetPending,  // the image written whole, the modem still in its boot loader awaiting its reset
+    Nothing,      // no image under way, or one written whole and the modem reset
+    HalfWritten,  // blocks being written: the image is incomplete and the modem in its boot loader
 };
 constexpr StopLeaves WhatStopLeaves(FlashState s) {
     if (s >= FlashState::FormatDue && s <= FlashState::FinalStatsAwaited) return StopLeaves::HalfWritten;
-    if (s == FlashState::ResetDue) return StopLeaves::ResetPending;
     return StopLeaves::Nothing;
 }
 // Cancel does nothing from the first block until the kept parameters are read back: the modem
@@ -166,15 +163,17 @@ class ProgFlashLogic {
     // same or nothing is at stake. The run goes on while the question is open.
     bool askToStopMidWrite(bool askWhateverItLeaves = false);
     // The program is about to quit under the run: asks what stopping the run now would leave (as
-    // askToStopMidWrite) and, while the modem's parameters are cleared, whether to save them, unless
-    // the quit offered the document already (the document is what that question would save). Each
-    // question can be cancelled; false keeps the program and the run going. The window then closes
-    // without asking again.
-    bool askWhetherToQuit(bool documentOffered);
-    // Another run is asked for while this one goes on: whether to stop it, saying what stopping leaves
-    // (askToStopMidWrite, or that the run is not finished), then, while the modem's parameters are
-    // cleared, whether to save them. Each question can be cancelled; false keeps the run going.
-    bool askWhetherToStopRun();
+    // askToStopMidWrite, with the window brought forward by `comeForward` where something is) and,
+    // while the modem's parameters are cleared, whether to save them, unless the quit offered the
+    // document already (the document is what that question would save). Each question can be
+    // cancelled; false keeps the program and the run going. The window then closes without asking
+    // again.
+    bool askWhetherToQuit(bool documentOffered, const std::function<void()>& comeForward = {});
+    // Another run is asked for while this one goes on: with the window brought forward (`comeForward`),
+    // whether to stop it, saying what stopping leaves (askToStopMidWrite, or that the run is not
+    // finished), then, while the modem's parameters are cleared, whether to save them. Each question
+    // can be cancelled; false keeps the run going.
+    bool askWhetherToStopRun(const std::function<void()>& comeForward = {});
     void onTimer();
     void onSettled();
     void rxRawData(const std::string& text);
@@ -250,6 +249,14 @@ class ProgFlashLogic {
     };
     // Whether to stop the run, telling what stopping leaves (`leaves`); true where nothing is asked.
     bool askStopping(StopLeaves leaves, bool askWhateverItLeaves);
+    // askStopping, asked again in new words where the run moved on under the question; a question of
+    // the run that waited meanwhile still waits.
+    bool askStoppingAsItStands(bool askWhateverItLeaves);
+    // The person's own questions about the run (`questions`: true stops it). The window comes forward
+    // first where `bringForward`; its activation asks nothing of the run's meanwhile. Kept, the
+    // question of the run that waited is asked after, in front.
+    bool askPersonsQuestions(bool bringForward, const std::function<void()>& comeForward,
+                             const std::function<bool()>& questions);
     // The person's question kept the run: a question of the run that waited meanwhile is asked now.
     // False.
     bool keepRunAsked();

@@ -2,6 +2,7 @@
 // one unit and of the list, unit information, the faults of remote units, keying, level readings,
 // external outputs and the end of the test.
 #include <algorithm>
+#include <optional>
 
 #include "core/modes.h"
 #include "diagnostics/diagconv.h"
@@ -518,17 +519,38 @@ TEST_F(OfflineTest, ClosingAfterANormalStartClosesAtOnce) {
     EXPECT_TRUE(modem.commands.empty());
 }
 
-TEST_F(OfflineTest, ClosingBeforeTheSetUpResetsTheModem) {
+// Closing a window whose settings read failed, so that it never set the test up, ends the test with the
+// station reset, and the window closes once the modem has restarted. Under another window's run (its
+// hold on the line: test mode, a keyed transmitter) the reset is refused: the window closes at once
+// rather than wait for the answer to a reset that never went out, and nothing reaches the modem.
+class OfflineCloseBeforeSetUpTest : public OfflineTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OfflineCloseBeforeSetUpTest, TheResetEndsTheTestOrTheRefusalClosesAtOnce) {
+    const bool underAnotherRun = GetParam();
     logic.load();
     ASSERT_TRUE(logic.activate());
     logic.updateParms(false);  // the settings read failed: no set-up
+    const QObject otherRun;
+    std::optional<LineHold> hold;
+    if (underAnotherRun) {
+        hold.emplace(portPrimary().TakeHold(&otherRun, false));
+        ASSERT_EQ(portPrimary().LineOwner(), &otherRun);
+    }
     logic.endTestAndClose();
-    EXPECT_FALSE(host.closed);
+    EXPECT_EQ(host.closed, underAnotherRun);
     run();
     EXPECT_TRUE(host.closed);
-    EXPECT_EQ(modem.resets, 1);
-    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(modem.resets, underAnotherRun ? 0 : 1);
+    if (underAnotherRun) {
+        EXPECT_TRUE(modem.commands.empty()) << ::testing::PrintToString(modem.commands);
+    } else {
+        EXPECT_EQ(boxTexts(), "");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Close, OfflineCloseBeforeSetUpTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "UnderAnotherRun" : "LineFree");
+});
 
 TEST_F(OfflineTest, ResetThatNeverRestartsEndsWithItsMessage) {
     logic.load();

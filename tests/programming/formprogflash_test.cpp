@@ -4,6 +4,7 @@
 #include "programming/formprogflash.h"
 
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <filesystem>
 
 #include "core/datafile.h"
@@ -17,6 +18,7 @@
 #include "util/bytes.h"
 #include "util/radioid.h"
 #include "windowbase/displaysink.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -67,6 +69,34 @@ class FlashWindowTest : public QueryTest {
                 20000))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "not in the transfer: " << boxTexts();
+    }
+
+    // The cable is back after a loss, and the modem, switched off and on, comes up in its firmware:
+    // a new run asks for the power cycle that wakes its loader, and its boot request goes out.
+    ::testing::AssertionResult nextRunWakesTheLoader() {
+        loader.powerOff();
+        modem.rawReceiver = nullptr;
+        modem.restartFromSaved();
+        serialPrimary->dsrLine = true;
+        boxes.clear();
+        const int wakeUps = loader.wakeUps;
+        main->RunCommand("menuProgramFirmware");
+        if (!flash()) return ::testing::AssertionFailure() << "no flash window";
+        flash()->buttonOk_Click();
+        if (runPowering(
+                [&] {
+                    // The modem runs its firmware, its loader asleep: the power prompt switches it off
+                    // first.
+                    if (flash() && flash()->logic.flashState() == FlashState::PowerOffAwaited &&
+                        serialPrimary->dsrLine)
+                        loader.powerOff();
+                    return loader.wakeUps > wakeUps;
+                },
+                30000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << boxTexts() << " at "
+               << static_cast<int>(flash() ? flash()->logic.flashState() : FlashState::Idle);
     }
 
     // The modem holds the record; its factory defaults are those of a plain modem.
@@ -451,11 +481,10 @@ void PrintTo(const ExitCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class FlashExitTest : public FlashWindowTest, public ::testing::WithParamInterface<ExitCase> {
+class FlashStepTest : public FlashWindowTest {
   protected:
-    // Starts the row's run and holds it at the row's step.
-    ::testing::AssertionResult runToRowsStep() {
-        const ExitAt at = GetParam().at;
+    // Starts a run and holds it at the step `at`.
+    ::testing::AssertionResult runToStep(ExitAt at) {
         WindowOptions options;
         options.flash.checkExtTurnOn = true;
         if (at == ExitAt::ResetSent) {
@@ -496,6 +525,12 @@ class FlashExitTest : public FlashWindowTest, public ::testing::WithParamInterfa
         return ::testing::AssertionFailure() << "not at the step: " << boxTexts();
     }
     bool held = false;
+};
+
+class FlashExitTest : public FlashStepTest, public ::testing::WithParamInterface<ExitCase> {
+  protected:
+    // Starts the row's run and holds it at the row's step.
+    ::testing::AssertionResult runToRowsStep() { return runToStep(GetParam().at); }
 };
 
 TEST_P(FlashExitTest, ExitAsksWhatStoppingTheRunNowLeaves) {
@@ -564,6 +599,109 @@ INSTANTIATE_TEST_SUITE_P(LeftOpen, FlashStaleQuestionTest,
                          ::testing::Values(ExitCase{ExitAt::MidBlock, "MidBlock", "Firmware Half-Written"},
                                            ExitCase{ExitAt::Restore, "Restore", "Parameters may be lost"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A question of the run waits behind the window the person works in (a failure's). File > Exit, or
+// Program Firmware chosen again, brings the flash forward to ask whether to stop its run: that question,
+// the one the person asked for, comes first, not the one that waited. No keeps the run, and the waiting
+// question is asked then, in front; Yes ends the run there, the waiting question withdrawn unasked and
+// nothing more sent to the modem.
+enum class StopRoad { Exit, ProgramFirmware };
+
+struct WaitingCase {
+    ExitAt at;
+    StopRoad road;
+    MsgResult answer;  // to the question of stopping the run
+    bool keeps;        // the answer keeps the run
+    const char* name;
+    const char* stopping;  // what the question of stopping says
+    const char* waiting;   // the first box of the question that waited
+};
+
+void PrintTo(const WaitingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FlashQuestionUnderStopTest : public FlashStepTest, public ::testing::WithParamInterface<WaitingCase> {};
+
+TEST_P(FlashQuestionUnderStopTest, TheStopQuestionComesBeforeTheOneThatWaited) {
+    const WaitingCase& c = GetParam();
+    ASSERT_TRUE(runToStep(c.at));
+    // Mid-block the loader stops answering; waiting for the restart, it never comes.
+    loader.silent = true;
+    settle();
+    main->RunCommand("menuUtilsPort");
+    ASSERT_TRUE(tool(WindowId::formPortSettings)->loaded());
+    ASSERT_NE(main->mdiArea()->activeSubWindow()->widget(), flash());
+    {
+        HeldTimers heldTimer{
+            [this](const QObject* timer) { return flash() && timer == flash()->timerResponse; }};
+        for (int tick = 0; tick < 3 * kRestartTicks && !flash()->logic.questionWaiting(); ++tick) {
+            if (!heldTimer.fire(flash()->timerResponse)) break;
+            settle();
+        }
+    }
+    ASSERT_TRUE(flash()->logic.questionWaiting()) << boxTexts();
+    EXPECT_EQ(boxTexts(), "");
+    const QPointer<formProgFlash> running = flash();
+    const size_t writes = serialPrimary->writes.size();
+
+    std::vector<std::string> asked;
+    SetMessageBoxHandler([&](const MsgBoxRequest& r) {
+        asked.push_back(r.text);
+        if (r.text.find(c.stopping) != std::string::npos) return c.answer;
+        switch (r.buttons) {
+            case MsgButtons::Ok:
+                return MsgResult::Ok;
+            case MsgButtons::OkCancel:
+                return MsgResult::Cancel;  // no retry
+            default:
+                return MsgResult::No;  // nothing saved
+        }
+    });
+    bool quit = false;
+    if (c.road == StopRoad::Exit)
+        quit = main->close();
+    else
+        main->RunCommand("menuProgramFirmware");
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+
+    ASSERT_FALSE(asked.empty());
+    EXPECT_NE(asked[0].find(c.stopping), std::string::npos) << ::testing::PrintToString(asked);
+    const auto waitingAsked = std::find_if(asked.begin(), asked.end(), [&](const std::string& text) {
+        return text.find(c.waiting) != std::string::npos;
+    });
+    if (c.keeps) {
+        EXPECT_EQ(waitingAsked - asked.begin(), 1) << ::testing::PrintToString(asked);
+        EXPECT_FALSE(quit);
+        EXPECT_FALSE(main->unloaded());
+        EXPECT_FALSE(running && running->loaded() && running->logic.questionWaiting());
+    } else {
+        EXPECT_EQ(waitingAsked, asked.end()) << ::testing::PrintToString(asked);
+        EXPECT_FALSE(running && running->loaded()) << "the run went on";
+        EXPECT_EQ(quit, c.road == StopRoad::Exit);
+        EXPECT_EQ(serialPrimary->writes.size(), writes) << "sent after the run was stopped";
+    }
+    EXPECT_EQ(main->statusBar()->currentMessage().toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stop, FlashQuestionUnderStopTest,
+    ::testing::Values(WaitingCase{ExitAt::MidBlock, StopRoad::Exit, MsgResult::No, true, "ExitMidBlockNo",
+                                  "Firmware Half-Written", "Modem not responding to Program!"},
+                      WaitingCase{ExitAt::MidBlock, StopRoad::Exit, MsgResult::Yes, false, "ExitMidBlockYes",
+                                  "Firmware Half-Written", "Modem not responding to Program!"},
+                      WaitingCase{ExitAt::RestartAwaited, StopRoad::ProgramFirmware, MsgResult::No, true,
+                                  "ProgramFirmwareRestartAwaitedNo", "not finished yet",
+                                  "Modem did NOT Respond with Restart."},
+                      WaitingCase{ExitAt::RestartAwaited, StopRoad::ProgramFirmware, MsgResult::Yes, false,
+                                  "ProgramFirmwareRestartAwaitedYes", "not finished yet",
+                                  "Modem did NOT Respond with Restart."},
+                      // Nothing of an image at stake: the flash stays behind and its question is the
+                      // save's, No quitting without it.
+                      WaitingCase{ExitAt::RestartAwaited, StopRoad::Exit, MsgResult::No, false,
+                                  "ExitRestartAwaitedNoSave", "Parameters may be lost",
+                                  "Modem did NOT Respond with Restart."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Program Firmware chosen again while the run goes on never drops it unasked: while blocks are written
 // or the loader's reset is still to be waited out the run only comes to the front; at any later step
@@ -646,28 +784,72 @@ TEST_F(FlashWindowTest, ALineLostMidBlockIsOneBoxAndTheRetryWaitsForTheLine) {
     EXPECT_EQ(shown[1], saveQuestion);
     EXPECT_EQ(writesUnderTheBox, 0u);
 
-    // The cable is back, and the modem, switched off and on, comes up in its firmware; the next run
-    // asks for the power cycle that wakes its loader.
-    loader.powerOff();
-    modem.rawReceiver = nullptr;
-    modem.restartFromSaved();
-    serialPrimary->dsrLine = true;
-    boxes.clear();
-    const int wakeUps = loader.wakeUps;
-    main->RunCommand("menuProgramFirmware");
-    ASSERT_TRUE(flash());
-    flash()->buttonOk_Click();
-    EXPECT_TRUE(runPowering(
-        [&] {
-            // The modem runs its firmware, its loader asleep: the power prompt switches it off first.
-            if (flash() && flash()->logic.flashState() == FlashState::PowerOffAwaited &&
-                serialPrimary->dsrLine)
-                loader.powerOff();
-            return loader.wakeUps > wakeUps;
-        },
-        30000))
-        << boxTexts() << " at " << static_cast<int>(flash() ? flash()->logic.flashState() : FlashState::Idle);
+    EXPECT_TRUE(nextRunWakesTheLoader());
 }
+
+// The line lost while the run's own failure is being told, under its first box or under its retry
+// question: the loss ends the run (its window closes), and what the run has moved past asks and starts
+// nothing more: the retry is not asked, and a Yes given to it does not start the power prompt over in
+// a window that is gone (setting the line for the loader, waiting for a power cycle nobody sees). With
+// the cable back and the power cycled the next run wakes the loader.
+class FlashLostUnderBoxTest : public FlashWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FlashLostUnderBoxTest, TheLossEndsTheRunWhateverTheAnswer) {
+    const bool underRetry = GetParam();
+    const std::string failure = "Modem not responding to Program!";
+    const std::string retry = "Do you want to try to Program the Flash Again? (Recommended)?";
+    ASSERT_TRUE(runToMidTransfer());
+    loader.silent = true;
+    settle();
+    const QPointer<formProgFlash> running = flash();
+    std::vector<std::string> shown;
+    bool lostUnderTheBox = false;
+    int rateAtTheEnd = 0;
+    SetMessageBoxHandler([&](const MsgBoxRequest& r) {
+        shown.push_back(r.text);
+        if (r.text == (underRetry ? retry : failure)) {
+            // The box is open: the cable is pulled meanwhile, and the port tells it over the box.
+            serialPrimary->hangUp();
+            lostUnderTheBox = runEventsUntil([&] { return !running || !running->loaded(); }, 10000);
+            rateAtTheEnd = portPrimary().GetWorkingBaudRate();
+        }
+        if (r.buttons == MsgButtons::OkCancel) return MsgResult::Ok;  // try again
+        return r.buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
+    });
+    {
+        HeldTimers heldTimer{
+            [&](const QObject* timer) { return running && timer == running->timerResponse; }};
+        for (int tick = 0; tick <= kFlashRetries + 1 && running && running->loaded() && shown.empty();
+             ++tick) {
+            heldTimer.fire(running->timerResponse);
+            settle();
+        }
+    }
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+    ASSERT_FALSE(shown.empty()) << "the run never failed";
+    EXPECT_TRUE(lostUnderTheBox) << ::testing::PrintToString(shown);
+    std::vector<std::string> expected{failure};
+    if (underRetry) expected.push_back(retry);
+    ASSERT_EQ(shown.size(), expected.size() + 2)
+        << "asked after the line was lost: " << ::testing::PrintToString(shown);
+    EXPECT_EQ(
+        std::vector<std::string>(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+        expected);
+    EXPECT_EQ(shown[expected.size()].rfind("Lost Com Port 1", 0), 0u) << shown[expected.size()];
+    EXPECT_EQ(
+        shown.back(),
+        "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for a "
+        "later attempt?");
+    EXPECT_FALSE(running && running->loaded());
+    EXPECT_EQ(portPrimary().GetWorkingBaudRate(), rateAtTheEnd) << "a run that had ended set the line";
+
+    loader.silent = false;
+    EXPECT_TRUE(nextRunWakesTheLoader());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lost, FlashLostUnderBoxTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "UnderTheRetryQuestion" : "UnderTheFailure");
+});
 
 // Cancel is enabled where it stops the run and disabled while it would be ignored: from the first
 // block until the kept parameters are read back.

@@ -25,15 +25,15 @@ FlashJob VersionRead() {
 }  // namespace
 
 // What stopping a run leaves the modem holding, as Exit and the close box tell it: half-written while
-// its blocks go in, whole but in its boot loader until the reset goes out, and whole from then on,
+// its blocks go in and until the last statistics are in, and whole once the reset has gone out,
 // whatever the run has still to do (the boot code's power cycle, the restart, the parameters).
 TEST(FlashStop, TheImageIsWholeOnceTheResetHasGoneOut) {
     using S = FlashState;
     const std::pair<S, StopLeaves> cases[] = {
         {S::StatsAwaited, StopLeaves::Nothing},        {S::FormatDue, StopLeaves::HalfWritten},
         {S::BlockAckAwaited, StopLeaves::HalfWritten}, {S::FinalStatsAwaited, StopLeaves::HalfWritten},
-        {S::ResetDue, StopLeaves::ResetPending},       {S::ResetSent, StopLeaves::Nothing},
-        {S::RestartAwaited, StopLeaves::Nothing},      {S::ParmsRestoring, StopLeaves::Nothing},
+        {S::ResetSent, StopLeaves::Nothing},           {S::RestartAwaited, StopLeaves::Nothing},
+        {S::ParmsRestoring, StopLeaves::Nothing},
     };
     for (const auto& [state, leaves] : cases)
         EXPECT_EQ(WhatStopLeaves(state), leaves) << static_cast<int>(state);
