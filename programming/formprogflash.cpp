@@ -218,6 +218,7 @@ bool formProgFlash::openPortForRun() {
     // A box of the reopen runs events, during which the window may have gone.
     if (!port_ || !loaded_) return false;
     runHold_ = port_->TakeLineForRun(this, [this](const QObject* who) { return runWorksThrough(who); });
+    lossesAtRun_ = port_->GetLineLosses();
     return true;
 }
 
@@ -262,6 +263,10 @@ bool formProgFlash::personWithRun() const {
     if (isActiveChild()) return true;
     const QMdiSubWindow* front = loaded_ ? shell_.mdiArea()->activeSubWindow() : nullptr;
     return front && front->widget() && !front->isMinimized() && OpenedForRun(front->widget(), this);
+}
+
+bool formProgFlash::lineLostInRun() const {
+    return port_ && port_->GetLineLosses() != lossesAtRun_;
 }
 
 void formProgFlash::showQuestionWaiting(bool waiting) {

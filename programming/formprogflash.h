@@ -73,6 +73,7 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
     void deRegisterAll() override;
     bool isActiveChild() const override { return loaded_ && ModemForm::isActiveChild(); }
     bool personWithRun() const override;
+    bool lineLostInRun() const override;
     void showQuestionWaiting(bool waiting) override;
     bool runGoesOn() const override { return loaded_ && timeRuns(false); }
     void continueSoon() override;
@@ -111,6 +112,7 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
     // The line the run took for itself, from its reopen to its end (or the window's), whatever road
     // the run leaves by.
     LineHold runHold_;
+    int32_t lossesAtRun_ = 0;  // the port's line losses counted at the run's OK
     // Lives with the window: the port tells the run of a lost line while it does.
     std::shared_ptr<char> lineWatch_ = std::make_shared<char>();
 };

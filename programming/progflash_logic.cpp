@@ -497,6 +497,7 @@ void ProgFlashLogic::promptPowerCycle(FlashOperation operation) {
             cancelled =
                 MsgBox("Make sure the Serial Cable is Connected to the Setup Port!\r\nHit OK when ready...",
                        MsgButtons::OkCancel) == MsgResult::Cancel;
+        if (endedUnderBox()) return;
     }
     ++powerPromptCount_;
     if (cancelled) return;
@@ -759,6 +760,7 @@ void ProgFlashLogic::restartTimeout() {
         if (doFactoryDefaults_ || restoreParameters_) {
             askInFront([this, text] {
                 MsgBox(text, MsgButtons::Ok, MsgIcon::Information, "Error");
+                if (endedUnderBox()) return;
                 if (doFactoryDefaults_)
                     startFactoryDefaults();
                 else
@@ -906,6 +908,9 @@ void ProgFlashLogic::continueAfterStep() {
 // ---- the parameters kept across the run
 
 void ProgFlashLogic::updateParms(bool parmsWereFound, bool typeMismatch) {
+    // A read cut short by the lost line, under the port's box: the loss ends the run once told, and
+    // its questions would open over that box and go on with a run that has no line.
+    if (host_.lineLostInRun()) return;
     if (flashState_ == FlashState::ReadingParms && flashOperation_ == Op::ReadParms) {
         if (parmsWereFound) {
             doFactoryDefaults_ = !tableOnly_;
@@ -934,21 +939,29 @@ void ProgFlashLogic::askHowToGoOnUnread(bool typeMismatch) {
     if (tableOnly_ && !(engineeringFlag && debugFlag)) {
         MsgBox(reason + "\r\nTherefore, building the Channel Table can NOT be performed.",
                MsgButtons::OkCancel, MsgIcon::None, "Parameter Error");
+        if (endedUnderBox()) return;
         return resetAndClose();
     }
-    if (MsgBox(reason + "\r\nTherefore, restoring the Parameters may NOT work.\r\nDo you want to "
-                        "continue Flash "
-                        "Programming?",
-               MsgButtons::YesNo, MsgIcon::None, "Parameter Error") != MsgResult::Yes)
-        return resetAndClose();
+    // Each answer counts only for a run still on its line: one lost under a box has ended the run.
+    const MsgResult goOn =
+        MsgBox(reason +
+                   "\r\nTherefore, restoring the Parameters may NOT work.\r\nDo you want to "
+                   "continue Flash Programming?",
+               MsgButtons::YesNo, MsgIcon::None, "Parameter Error");
+    if (endedUnderBox()) return;
+    if (goOn != MsgResult::Yes) return resetAndClose();
     if (productionFlag) {
         doFactoryDefaults_ = MsgBox("Do you want to Perform a Factory Defaults Command?", MsgButtons::YesNo,
                                     MsgIcon::None, "Parameter Error") == MsgResult::Yes;
+        if (endedUnderBox()) return;
     } else {
         doFactoryDefaults_ = true;
     }
-    if (MsgBox("Do you want to Program the Current Programmable Parameters into the Attached Modem?",
-               MsgButtons::YesNo, MsgIcon::None, "Parameter Error") == MsgResult::Yes) {
+    const MsgResult program =
+        MsgBox("Do you want to Program the Current Programmable Parameters into the Attached Modem?",
+               MsgButtons::YesNo, MsgIcon::None, "Parameter Error");
+    if (endedUnderBox()) return;
+    if (program == MsgResult::Yes) {
         if (!productionFlag) doFactoryDefaults_ = true;
         restoreParameters_ = true;
         currentParms = workingParms;
@@ -987,6 +1000,7 @@ void ProgFlashLogic::verifyReadBack(bool parmsWereFound) {
 }
 
 void ProgFlashLogic::programmingComplete(bool programCompleted) {
+    if (host_.lineLostInRun()) return;
     if (flashState_ == FlashState::DefaultsRunning && flashOperation_ == Op::FactoryDefaults) {
         if (!programCompleted)
             return reportFlashError("Modem not responding to Factory Defaults Command!", true);
@@ -1030,6 +1044,7 @@ void ProgFlashLogic::programKeptParms(bool recommendPreamble) {
         turnOn = 5;
         keptParms_.Device0Parms.extendedTxTurnOn = 5;
     }
+    if (recommendPreamble && endedUnderBox()) return;
     flashState_ = FlashState::ParmsRestoring;
     host_.setLabelProgram(std::string("Programming Parameters.") + kPleaseWait);
     host_.openParmsRdWr(ParmsRdWrMode::CopyAllUnattended);

@@ -113,6 +113,10 @@ class FlashHost : public RequestHost {
     // A question of the run waits for the person to bring its window forward: the window and the
     // main window say so while it does.
     virtual void showQuestionWaiting(bool /*waiting*/) {}
+    // The run's line was lost since its OK: the port is telling it in its box, and the run ends once
+    // that is answered (lineLost). What comes from the line meanwhile (a step window failing, a reply
+    // cut short) is the loss, not the modem's answer.
+    virtual bool lineLostInRun() const { return false; }
     // The run goes on by itself: it holds its line (from OK to its end), or its window is in front.
     // Where its window stands never holds the run up: the modem may be waiting in its boot loader.
     virtual bool runGoesOn() const = 0;
@@ -261,6 +265,8 @@ class ProgFlashLogic {
     // False.
     bool keepRunAsked();
     void resetAndClose();
+    // The run ended, or its line went, while its box was open: what the answer would start is past.
+    bool endedUnderBox() const { return flashState_ == FlashState::Idle || host_.lineLostInRun(); }
     void continueIfActive();
 
   public:

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <filesystem>
+#include <optional>
 
 #include "core/datafile.h"
 #include "core/inifile.h"
@@ -13,6 +14,7 @@
 #include "platform/modal.h"
 #include "terminals/formhextext.h"
 #include "terminals/terminal_logic.h"
+#include "transfer/formparmsgetcurrent.h"
 #include "transfer/formparmsrdwr.h"
 #include "transfer/query_fixture.h"
 #include "util/bytes.h"
@@ -850,6 +852,122 @@ TEST_P(FlashLostUnderBoxTest, TheLossEndsTheRunWhateverTheAnswer) {
 INSTANTIATE_TEST_SUITE_P(Lost, FlashLostUnderBoxTest, ::testing::Bool(), [](const auto& info) {
     return std::string(info.param ? "UnderTheRetryQuestion" : "UnderTheFailure");
 });
+
+// The line lost while the run waits on the modem before or after its loader: under the port's box the
+// read's own time-outs come (its failure reaching the run there), or the run's question was open when
+// the line went. Either way the port's box is the one word of the loss: the run ends on its way out
+// (its step windows closed, its hold given back), offering only to save what the modem may have lost,
+// and the question that was open starts nothing, whatever the person answers to it.
+struct LostOnTheWayCase {
+    const char* name;
+    std::optional<ExitAt> at;  // the step the run is held in; none: the read before the loader
+    const char* lostUnder;     // the run's box the line is lost under; nullptr: the step's ticks
+    bool asksToSave;
+};
+
+void PrintTo(const LostOnTheWayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FlashLostOnTheWayTest : public FlashStepTest, public ::testing::WithParamInterface<LostOnTheWayCase> {
+  protected:
+    formParmsGetCurrent* fetch() {
+        auto* entry = dynamic_cast<ParmsGetCurrentWindow*>(tool(WindowId::formParmsGetCurrent));
+        return entry && entry->loaded() ? entry->window() : nullptr;
+    }
+};
+
+TEST_P(FlashLostOnTheWayTest, TheLossIsOneBoxAndTheRunEndsWithIt) {
+    const LostOnTheWayCase& c = GetParam();
+    // The clocks of the run and of its read are the test's: a failure comes where the row puts it.
+    std::optional<HeldTimers> runClocks;
+    const auto holdClocks = [&] {
+        runClocks.emplace([this](const QObject* timer) {
+            formParmsGetCurrent* f = fetch();
+            return (f && timer == f->timerResponse) || (flash() && timer == flash()->timerResponse);
+        });
+    };
+    QPointer<QTimer> clock;
+    const auto tick = [&] {
+        for (int n = 0; n <= kRestartTicks + 1 && clock; ++n) {
+            runClocks->fire(clock);
+            settle();
+        }
+    };
+    if (c.at) {
+        ASSERT_TRUE(runToStep(*c.at));
+        holdClocks();
+        clock = flash()->timerResponse;
+    } else {
+        modem.faultFromCommand = "DEV01NOVPARD";
+        modem.faultFrom = SimModem::Fault::Silent;
+        holdClocks();
+        main->RunCommand("menuProgramFirmware");
+        ASSERT_TRUE(flash());
+        flash()->buttonOk_Click();
+        ASSERT_TRUE(runEventsUntil(
+            [&] {
+                return flash() && flash()->logic.flashState() == FlashState::ReadingParms && fetch() &&
+                       modem.fault == SimModem::Fault::Silent;
+            },
+            10000))
+            << boxTexts();
+        clock = fetch()->timerResponse;
+    }
+    const QPointer<QTimer> stepClock = clock;  // the step's clock, which ticks under the port's box
+    const QPointer<formProgFlash> running = flash();
+    std::vector<std::string> shown;
+    bool endedUnderTheBox = false;
+    SetMessageBoxHandler([&](const MsgBoxRequest& r) {
+        shown.push_back(r.text);
+        if (r.text.rfind("Lost Com Port 1", 0) == 0) {
+            clock = stepClock;
+            if (!c.lostUnder) tick();
+            return MsgResult::Ok;
+        }
+        if (c.lostUnder && r.text == c.lostUnder) {
+            serialPrimary->hangUp();
+            endedUnderTheBox = runEventsUntil([&] { return !running || !running->loaded(); }, 10000);
+        }
+        // The person goes on with the run wherever it asks, and keeps no parameters.
+        if (r.buttons == MsgButtons::YesNo)
+            return r.text.find("save the Parameters") != std::string::npos ? MsgResult::No : MsgResult::Yes;
+        return MsgResult::Ok;
+    });
+    if (c.lostUnder)
+        tick();
+    else
+        serialPrimary->hangUp();
+    ASSERT_TRUE(runEventsUntil([&] { return !running || !running->loaded(); }, 10000))
+        << ::testing::PrintToString(shown);
+    settle();
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+    std::vector<std::string> expected;
+    if (c.lostUnder) expected.push_back(c.lostUnder);
+    expected.push_back("Lost Com Port 1\r\ndevice disconnected");
+    if (c.asksToSave)
+        expected.push_back(
+            "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for "
+            "a later attempt?");
+    EXPECT_EQ(shown, expected);
+    if (c.lostUnder) {
+        EXPECT_TRUE(endedUnderTheBox);
+    }
+    EXPECT_FALSE(fetch()) << "the read outlived its run";
+    EXPECT_FALSE(tool(WindowId::formParmsRdWr)->loaded()) << "a step started after the run ended";
+    EXPECT_EQ(portPrimary().LineOwner(), nullptr) << "the run's hold outlived it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lost, FlashLostOnTheWayTest,
+    ::testing::Values(LostOnTheWayCase{"WhileTheReadFailsUnderThePortsBox", std::nullopt, nullptr, false},
+                      // The modem's parameters were cleared by the factory defaults before the loader.
+                      LostOnTheWayCase{
+                          "UnderTheRestartBox", ExitAt::RestartAwaited,
+                          "Modem did NOT Respond with Restart.\r\nMake sure Serial Cable is Connected to "
+                          "Correct Port.",
+                          true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Cancel is enabled where it stops the run and disabled while it would be ignored: from the first
 // block until the kept parameters are read back.
