@@ -26,6 +26,9 @@ class BenchHost : public TestModeHost {
     // The level display switches between the transmit and the receive side.
     virtual void showTransmitter(bool txOn) = 0;
     virtual void showDiagnostics(const DiagValues& diag) = 0;
+    // The modem's keying ended by itself (a lost line, its restart): the power readings of the
+    // diagnostics shown were a keyed modem's, and go until the modem gives new ones.
+    virtual void forgetPowerReadings() {}
     virtual void showLevel(const std::string& text, int16_t percent) = 0;
     virtual bool diagEnabled() const = 0;
     virtual bool peakAndRevPwr() const = 0;
@@ -80,6 +83,7 @@ class BenchTestEngine : private TestModeProtocolEvents, private TestModeFrameEve
     void transmitterChanged(bool txOn) override;
     void readingTaken(Reading reading, const ReadingValue& value, const std::string& messageText) override;
     void modemRestarted() override { enterAgainAfterRestart(); }
+    void keyingLost() override { host_.forgetPowerReadings(); }
     void testEnded() override { host_.closeWindow(); }
     void servePending(Pending p) override { frame.servePending(p); }
     // TestModeFrameEvents

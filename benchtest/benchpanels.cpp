@@ -171,6 +171,11 @@ void DiagPanel::show(const DiagValues& d, bool dbmPwr) {
     SetLabelText(labelPreambleTotal, std::to_string(d.totalCount));
 }
 
+void DiagPanel::forgetPowers() {
+    labelFwdPwr->clear();
+    labelRevPwr->clear();
+}
+
 QWidget* LevelPanel::build(QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);

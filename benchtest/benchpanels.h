@@ -40,6 +40,8 @@ struct DiagPanel {
            *labelPreambleTotal = nullptr;
     QGroupBox* build(QWidget* parent);
     void show(const DiagValues& diag, bool dbmPwr);
+    // The forward and reverse power readings go (they were a keyed modem's).
+    void forgetPowers();
 };
 
 // The level display; its title, reading and bar are built here, its transceiver status and two

@@ -43,6 +43,7 @@ class BenchTestForm : public TestModeForm<BenchHost>, public BenchPanel {
     // BenchHost
     void showTransmitter(bool txOn) override;
     void showDiagnostics(const DiagValues& diag) override { diags.show(diag, checkDbmPwr->isChecked()); }
+    void forgetPowerReadings() override { diags.forgetPowers(); }
     void showLevel(const std::string& text, int16_t percent) override { level.show(text, percent); }
     bool diagEnabled() const override { return checkDiagEn->isChecked(); }
     bool peakAndRevPwr() const override { return checkPeakAndRevPwr->isChecked(); }

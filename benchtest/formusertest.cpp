@@ -190,6 +190,11 @@ void formUserTest::showDiagValues(const DiagValues& v) {
     labelPreambleTotal->setText(QString::number(v.totalCount));
 }
 
+void formUserTest::forgetPowerReadings() {
+    labelFwdPwr->clear();
+    labelRevPwr->clear();
+}
+
 bool formUserTest::closeBoxAsksOrEndsWorkFirst() {
     activate();
     logic.endTest();

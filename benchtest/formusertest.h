@@ -77,6 +77,7 @@ class formUserTest : public ModemForm<UserTestHost>, public ParmsReceiver {
     void resetLevelDisplay(bool transmitting) override;
     void showLevel(const std::string& reading, int16_t percent) override;
     void showDiagValues(const DiagValues& values) override;
+    void forgetPowerReadings() override;
     // The transmitter keyed, a request awaiting its answer, or the poll of the modem's readings, which
     // runs while the window is in front (unless switched off), between two requests too.
     bool portRunUnderWay() const override {

@@ -185,6 +185,7 @@ void UserTestLogic::unkeyedByModem() {
     if (txKeyed) {
         txKeyed = false;
         host_.resetLevelDisplay(false);
+        host_.forgetPowerReadings();
     }
     if (state_ == S::TxOnSent || state_ == S::RawPowerSent) {
         engine_.cancel();

@@ -60,6 +60,9 @@ class UserTestHost : public RequestHost {
     virtual void resetLevelDisplay(bool transmitting) = 0;
     virtual void showLevel(const std::string& reading, int16_t percent) = 0;
     virtual void showDiagValues(const DiagValues& values) = 0;
+    // The modem's keying ended by itself (a lost line, its restart, a key it never took): the power
+    // readings shown were a keyed modem's, and go until the modem gives new ones.
+    virtual void forgetPowerReadings() {}
 };
 
 class UserTestLogic {

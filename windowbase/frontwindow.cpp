@@ -198,12 +198,15 @@ class FrontKeeper : public QObject {
                         HandFrontOn(mdi, leaving);
                 break;
             case QEvent::Hide:
-                if (sub && sub->isHidden()) HandFrontOn(sub->mdiArea(), sub);
+                if (sub && sub->isHidden() && !sub->property(kComingBackFromIcon).toBool())
+                    HandFrontOn(sub->mdiArea(), sub);
                 break;
             case QEvent::DeferredDelete:
                 if (sub) HandFrontOn(sub->mdiArea(), sub);
                 break;
             case QEvent::WindowStateChange:
+                if (sub)
+                    markComingBackFromIcon(sub, static_cast<QWindowStateChangeEvent*>(event)->oldState());
                 if (sub) keepPlaceAmongOthers(sub, static_cast<QWindowStateChangeEvent*>(event));
                 // The window makes itself an icon once this event has reached it, and keeps the front;
                 // the front moves on after that.
@@ -239,6 +242,16 @@ class FrontKeeper : public QObject {
                     ScrollToActiveWindow(area);
             });
         }
+    }
+
+    // An icon being restored is hidden for a moment by the toolkit, after it was made the active
+    // window: no leaving of the front, which would hand the front on and take it back at once, the
+    // window's activation running twice for one coming to the front.
+    static constexpr const char* kComingBackFromIcon = "tgxComingBackFromIcon";
+    static void markComingBackFromIcon(QMdiSubWindow* sub, Qt::WindowStates before) {
+        if (!(before & Qt::WindowMinimized) || sub->isMinimized()) return;
+        sub->setProperty(kComingBackFromIcon, true);
+        QTimer::singleShot(0, sub, [sub] { sub->setProperty(kComingBackFromIcon, QVariant()); });
     }
 
     // Keeps what had the keyboard in a window becoming an icon.

@@ -28,8 +28,12 @@ OpeningForRun::~OpeningForRun() {
     openingRun() = before_;
 }
 
-bool ActivationRuns(ShellHost& shell, const ToolWindow& window, Qt::WindowStates now) {
-    return (now & Qt::WindowActive) && !FrontIsQuiet() && !shell.openingRefused(window);
+bool ActivationRuns(ShellHost& shell, const ToolWindow& window, bool& inFront, const QMdiSubWindow& sub,
+                    Qt::WindowStates now) {
+    const bool wasInFront = inFront;
+    // The state a change of activity tells holds no icon: the window's own does.
+    inFront = (now & Qt::WindowActive) && !sub.isMinimized();
+    return inFront && !wasInFront && !FrontIsQuiet() && !shell.openingRefused(window);
 }
 
 QMdiSubWindow* AddChildWindow(ShellHost& shell, const ToolWindow& window, QWidget* form,
@@ -38,11 +42,11 @@ QMdiSubWindow* AddChildWindow(ShellHost& shell, const ToolWindow& window, QWidge
     MarkOpenedForRun(form, openingRun());
     sub->setAttribute(Qt::WA_DeleteOnClose);
     QObject::disconnect(activation);
-    activation = QObject::connect(
-        sub, &QMdiSubWindow::windowStateChanged, form,
-        [&shell, &window, activate = std::move(activate)](Qt::WindowStates, Qt::WindowStates now) {
-            if (ActivationRuns(shell, window, now)) activate();
-        });
+    activation = QObject::connect(sub, &QMdiSubWindow::windowStateChanged, form,
+                                  [&shell, &window, sub, activate = std::move(activate), inFront = false](
+                                      Qt::WindowStates, Qt::WindowStates now) mutable {
+                                      if (ActivationRuns(shell, window, inFront, *sub, now)) activate();
+                                  });
     return sub;
 }
 

@@ -60,11 +60,15 @@ class ShellHost {
     virtual bool openingRefused(const ToolWindow& /*window*/) { return false; }
 };
 
-// A window's sub-window changed its state to `now`: whether the window's activation runs. It does when
-// the window came to the front, unless a refusal shows it quietly. Another window's run on its line
-// does not stop it: the port refuses what it would send or set, and a window that only listens comes
-// forward to hear what passes.
-bool ActivationRuns(ShellHost& shell, const ToolWindow& window, Qt::WindowStates now);
+// A window's sub-window `sub` changed its state to `now`: whether the window's activation runs. It
+// does when the window came to the front (active, and no icon) from elsewhere, unless a refusal shows
+// it quietly; `inFront` keeps where the window stood, from one change to the next. The client area
+// tells a window more than once that it is active (an icon restored from the Window list), and makes
+// an icon active again as it hands the front on: each coming to the front runs the activation once,
+// and becoming an icon runs none. Another window's run on its line does not stop it: the port refuses
+// what it would send or set, and a window that only listens comes forward to hear what passes.
+bool ActivationRuns(ShellHost& shell, const ToolWindow& window, bool& inFront, const QMdiSubWindow& sub,
+                    Qt::WindowStates now);
 // Right after a window's load: false when it must not open for another window's run on its line (it
 // unloads again).
 inline bool OpeningGoesAhead(ShellHost& shell, const ToolWindow& window) {

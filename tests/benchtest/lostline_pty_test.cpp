@@ -1,12 +1,15 @@
 // The bench windows when the modem's line goes away and comes back with a modem that restarted: the
 // port says so once; an array test run ends with the window ready to start again, and the
 // engineering test enters test mode again before it keys.
+#include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include "benchtest/benchadjust.h"
 #include "benchtest/formengtest.h"
 #include "benchtest/formprodtest.h"
 #include "benchtest/formtstarray.h"
+#include "benchtest/formusertest.h"
 #include "controls/numfield/spinval.h"
 #include "core/modes.h"
 #include "testmode/lostline_fixture.h"
@@ -141,5 +144,97 @@ TEST_F(BenchLostLineTest, AProductionTestCopyCutByAPulledCableEndsWholeAndLosesN
     EXPECT_NE(heardAt("DECK00NOVSAVE"), heard.size()) << testing::PrintToString(heard);
     EXPECT_EQ(boxTexts(), "");
 }
+
+// A keyed window's diagnostics show the keyed modem's forward and reverse power. The line lost, or the
+// modem restarted, the keying ended with it: those readings go with it, and the diagnostics show no
+// power until the modem gives its own again (here never: the diagnostics polls are stopped).
+class KeyedDiagnosticsLostLineTest;
+
+namespace {
+
+struct KeyedDiagnostics {
+    const char* name;
+    bool* mode;
+    // Opens the window, keys it and waits until its diagnostics show the keyed modem's powers, then
+    // stops its polls; the window, or nullptr.
+    QWidget* (*keyAndShow)(KeyedDiagnosticsLostLineTest&);
+    bool (*keyed)(QWidget*);
+    const QLabel* (*forward)(QWidget*);
+    const QLabel* (*reverse)(QWidget*);
+};
+
+}  // namespace
+
+class KeyedDiagnosticsLostLineTest
+    : public BenchLostLineTest,
+      public ::testing::WithParamInterface<std::tuple<KeyedDiagnostics, Leaving>> {
+  public:
+    formEngTest* keyEngineerTest() {
+        formEngTest* w = openByMenu<EngTestWindow>("menuEngTest", WindowId::formEngTest);
+        if (!w) return nullptr;
+        auto idle = [&] { return w->engine.protocol.idle() && modem->pendingReplies() == 0; };
+        if (!runEventsUntil([&] { return testMode().testMode && idle(); }, kEndToEndLimitMs)) return nullptr;
+        w->Form_KeyDown(kKeyF5, 0);
+        if (!runEventsUntil(
+                [&] { return testMode().keyed && !w->diags.labelFwdPwr->text().isEmpty() && idle(); }, 20000))
+            return nullptr;
+        w->checkDiagEn->setChecked(false);
+        return runEventsUntil(idle, 5000) ? w : nullptr;
+    }
+    formUserTest* keyUserTest() {
+        formUserTest* w = openByMenu<UserTestWindow>("menuUtilsUserTest", WindowId::formUserTest);
+        if (!w) return nullptr;
+        auto idle = [&] {
+            return w->logic.requestState() == UserTestState::Idle && modem->pendingReplies() == 0;
+        };
+        if (!runEventsUntil([&] { return w->logic.parmsRequested && idle(); }, kEndToEndLimitMs))
+            return nullptr;
+        w->logic.transmitOn();
+        if (!runEventsUntil([&] { return testMode().keyed && !w->labelFwdPwr->text().isEmpty() && idle(); },
+                            20000))
+            return nullptr;
+        w->logic.pollingEnabled = false;
+        return runEventsUntil(idle, 5000) ? w : nullptr;
+    }
+};
+
+namespace {
+
+const KeyedDiagnostics kKeyedDiagnostics[] = {
+    {"EngineerTest", &engineeringFlag,
+     [](KeyedDiagnosticsLostLineTest& t) -> QWidget* { return t.keyEngineerTest(); },
+     [](QWidget* w) { return static_cast<formEngTest*>(w)->engine.txOn(); },
+     [](QWidget* w) -> const QLabel* { return static_cast<formEngTest*>(w)->diags.labelFwdPwr; },
+     [](QWidget* w) -> const QLabel* { return static_cast<formEngTest*>(w)->diags.labelRevPwr; }},
+    {"UserTest", &engineeringFlag,
+     [](KeyedDiagnosticsLostLineTest& t) -> QWidget* { return t.keyUserTest(); },
+     [](QWidget* w) { return static_cast<formUserTest*>(w)->logic.txKeyed; },
+     [](QWidget* w) -> const QLabel* { return static_cast<formUserTest*>(w)->labelFwdPwr; },
+     [](QWidget* w) -> const QLabel* { return static_cast<formUserTest*>(w)->labelRevPwr; }},
+};
+
+}  // namespace
+
+TEST_P(KeyedDiagnosticsLostLineTest, ThePowerReadingsGoWithTheKeying) {
+    const auto& [c, leaving] = GetParam();
+    *c.mode = true;
+    QWidget* w = c.keyAndShow(*this);
+    ASSERT_TRUE(w) << boxTexts() << testing::PrintToString(modem->commands);
+    ASSERT_FALSE(c.forward(w)->text().isEmpty());
+    ASSERT_FALSE(c.reverse(w)->text().isEmpty());
+
+    ASSERT_NO_FATAL_FAILURE(leaveTestMode(leaving));
+    ASSERT_FALSE(c.keyed(w)) << "the keying ended";
+    EXPECT_EQ(c.forward(w)->text(), "") << "a keyed modem's reading shown unkeyed";
+    EXPECT_EQ(c.reverse(w)->text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, KeyedDiagnosticsLostLineTest,
+                         ::testing::Combine(::testing::ValuesIn(kKeyedDiagnostics),
+                                            ::testing::Values(Leaving::LostLine, Leaving::Restart)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    NameOf(std::get<1>(info.param));
+                         });
 
 }  // namespace tgx::test

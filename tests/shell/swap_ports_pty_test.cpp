@@ -570,6 +570,9 @@ TEST_F(SwapPtyTest, MinimisingAKeyedCalibrationTellsNothing) {
             ASSERT_TRUE(offline && offline->loaded());
             ASSERT_TRUE(waitFor(
                 [&] { return offline->logic.requestState() == kOffIdle && one.pendingReplies() == 0; }));
+            // Its own polls, refused under the calibration's hold while it is in front, are another
+            // window's doing: what is checked here is the minimise.
+            offline->checkDiagEn->setChecked(false);
             ASSERT_NO_FATAL_FAILURE(StartPowerCalibration(*this));
         }
         formProgPwr* power = Power(*this);
