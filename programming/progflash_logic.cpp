@@ -268,7 +268,7 @@ void ProgFlashLogic::windowClosing() {
 // run left waiting for them would hold its window for ever. Only what the modem may have lost is
 // asked: the parameters its factory defaults cleared, or those of a modem left in its boot loader.
 void ProgFlashLogic::lineLost() {
-    if (flashState_ == FlashState::Idle) return;
+    if (runEnded()) return;
     offerToSaveParms(WhatStopLeaves(flashState_) != StopLeaves::Nothing);
     resetAndClose();
 }
@@ -841,12 +841,12 @@ void ProgFlashLogic::tellFlashError(const std::string& message, bool parametersA
     MsgBox(message, MsgButtons::Ok, MsgIcon::Information, "Error");
     // The run may have ended under the box (its line lost): the retry it would ask is past, and a Yes
     // to it would start a power prompt in a window that is gone.
-    if (flashState_ == FlashState::Idle) return;
+    if (runEnded()) return;
     if (job_.progEraseParms) return resetAndClose();
     std::string question = "Do you want to try to Program the Flash Again?";
     if (errorCount_ < 4) question += " (Recommended)?";
     const MsgResult retry = MsgBox(question, MsgButtons::OkCancel, MsgIcon::None, "Error");
-    if (flashState_ == FlashState::Idle) return;
+    if (runEnded()) return;
     if (retry != MsgResult::Ok) {
         offerToSaveParms(parametersAtRisk);
         return resetAndClose();

@@ -265,8 +265,9 @@ class ProgFlashLogic {
     // False.
     bool keepRunAsked();
     void resetAndClose();
+    bool runEnded() const { return flashState_ == FlashState::Idle; }
     // The run ended, or its line went, while its box was open: what the answer would start is past.
-    bool endedUnderBox() const { return flashState_ == FlashState::Idle || host_.lineLostInRun(); }
+    bool endedUnderBox() const { return runEnded() || host_.lineLostInRun(); }
     void continueIfActive();
 
   public:

@@ -18,14 +18,18 @@ class OfflineFetchPtyTest : public ShellPtyTest {
     size_t count(const std::string& command) const {
         return static_cast<size_t>(std::count(modem.commands.begin(), modem.commands.end(), command));
     }
+    void openOffline(formOffLine*& w) {
+        ASSERT_TRUE(programActive());
+        main->RunCommand("menuUtilsOffLineDiags");
+        w = form<OfflineWindow>(WindowId::formOffLine);
+        ASSERT_TRUE(w && w->loaded());
+    }
 };
 
 TEST_F(OfflineFetchPtyTest, TheSettingsAreReadWithoutAClickAndTheWindowPollsAfter) {
-    ASSERT_TRUE(programActive());
     ClickedBoxes boxes;
-    main->RunCommand("menuUtilsOffLineDiags");
-    formOffLine* w = form<OfflineWindow>(WindowId::formOffLine);
-    ASSERT_TRUE(w && w->loaded());
+    formOffLine* w = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openOffline(w));
     ToolWindow* fetch = tool(WindowId::formParmsGetCurrent);
     struct Road {
         const char* name;
@@ -56,11 +60,9 @@ TEST_F(OfflineFetchPtyTest, TheSettingsAreReadWithoutAClickAndTheWindowPollsAfte
 // runs: the read ends behind that window, and neither it nor the diagnostics window takes the front or
 // the keyboard from the person.
 TEST_F(OfflineFetchPtyTest, AReadEndingAfterThePersonWentElsewhereLeavesTheFrontThere) {
-    ASSERT_TRUE(programActive());
     ClickedBoxes boxes;
-    main->RunCommand("menuUtilsOffLineDiags");
-    formOffLine* w = form<OfflineWindow>(WindowId::formOffLine);
-    ASSERT_TRUE(w && w->loaded());
+    formOffLine* w = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openOffline(w));
     ToolWindow* fetch = tool(WindowId::formParmsGetCurrent);
     ASSERT_TRUE(waitFor([&] {
         return !fetch->loaded() && front() == formOffLine::kCaption && modem.pendingReplies() == 0;
