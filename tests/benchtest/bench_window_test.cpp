@@ -156,13 +156,13 @@ TEST_F(BenchWindowTest, LedOptionsAndSweepReachTheModem) {
         (std::vector<std::string>{"LED BC", "LED AC", "LED A8"}));  // "Off" chosen last: the green sweep
 }
 
-// A sweep holds the line: behind another window or minimised it goes on setting the lights, and a
-// step the modem never answers ends it by itself, freeing the line.
+// A sweep holds the line: behind another window or minimised it goes on setting the lights, past a
+// step the modem never answered once its box was answered, until Stop frees the line.
 enum class LedAway { BehindAnotherWindow, Minimised };
 
 class LedSweepAwayTest : public BenchWindowTest, public ::testing::WithParamInterface<LedAway> {};
 
-TEST_P(LedSweepAwayTest, TheSweepGoesOnWhereverItsWindowStandsAndEndsByItself) {
+TEST_P(LedSweepAwayTest, TheSweepGoesOnWhereverItsWindowStandsAndPastAFailedStep) {
     productionFlag = true;
     main->ApplyMenuGating();
     // The window that takes the front: a terminal that only listens.
@@ -185,10 +185,24 @@ TEST_P(LedSweepAwayTest, TheSweepGoesOnWhereverItsWindowStandsAndEndsByItself) {
     EXPECT_TRUE(runEventsUntil([&] { return modem.commands.size() >= before + 3; }, 5000))
         << "the sweep waited for its window to come back to the front";
 
-    // The modem falls silent: the step's resends end in the failure, and the sweep with it.
+    // The modem falls silent: the step's resends end in its box, which holds the sweep until it is
+    // answered (the modem is back by then); the sweep then goes on behind, still holding the line.
     modem.fault = SimModem::Fault::Silent;
-    ASSERT_TRUE(runEventsUntil([&] { return !w->logic.sweeping; }, 20000)) << boxTexts();
+    size_t atBox = 0;
+    boxes.onShow = [&](const MsgBoxRequest&) {
+        atBox = modem.commands.size();
+        modem.fault = SimModem::Fault::None;
+    };
+    ASSERT_TRUE(runEventsUntil([&] { return atBox != 0; }, 20000)) << boxTexts();
+    boxes.onShow = nullptr;
     EXPECT_EQ(boxTexts(), "Unit not responding to LED Command!|");
+    EXPECT_TRUE(runEventsUntil([&] { return modem.commands.size() >= atBox + 3; }, 5000))
+        << "the sweep ended with its failed step";
+    EXPECT_TRUE(w->logic.sweeping);
+    EXPECT_TRUE(w->timerTestLed->isActive());
+    EXPECT_EQ(portPrimary().LineOwner(), w);
+    // Stop ends it and frees the line.
+    w->buttonLedStop->click();
     EXPECT_FALSE(w->timerTestLed->isActive());
     EXPECT_EQ(portPrimary().LineOwner(), nullptr);
 }
