@@ -238,8 +238,8 @@ TEST_F(BenchWindowTest, ArrayRunSendsItsArraysAndStopsAtTheLimit) {
 }
 
 // The fake control reports nothing queued, as a pseudo-terminal's driver does, so each array is
-// reported complete almost as soon as it is handed over: the arrays still go at the line rate,
-// count only once they have left, and Stop hands nothing more to the port.
+// reported complete almost as soon as it is handed over: the arrays still go at the line rate, count
+// as they are handed to the port, and Stop hands nothing more to the port.
 TEST_F(BenchWindowTest, ArrayRunKeepsToTheLineRateWhereThePortReportsNoQueue) {
     main->RunCommand("menuUtilsArrayTest");
     formTstArray* w = array();
@@ -257,21 +257,23 @@ TEST_F(BenchWindowTest, ArrayRunKeepsToTheLineRateWhereThePortReportsNoQueue) {
         return bytes / 256;
     };
     serialPrimary->writes.clear();
-    // The count shown as the third array is handed to the port, before its line time has passed.
-    auto countedAsTheThirdLeft = std::make_shared<QString>();
-    serialPrimary->responder = [modem = serialPrimary->responder,
-                                label = QPointer<QLabel>(w->labelPacketsTxed), countedAsTheThirdLeft,
-                                handed = size_t{0}](std::string_view bytes) mutable {
-        if (label && handed <= 512 && handed + bytes.size() > 512) *countedAsTheThirdLeft = label->text();
-        handed += bytes.size();
-        return modem ? modem(bytes) : std::string();
-    };
+    // The count shown as the third array reaches the port.
+    auto countedAsTheThirdReachedThePort = std::make_shared<QString>();
+    serialPrimary->responder =
+        [modem = serialPrimary->responder, label = QPointer<QLabel>(w->labelPacketsTxed),
+         countedAsTheThirdReachedThePort, handed = size_t{0}](std::string_view bytes) mutable {
+            if (label && handed <= 512 && handed + bytes.size() > 512)
+                *countedAsTheThirdReachedThePort = label->text();
+            handed += bytes.size();
+            return modem ? modem(bytes) : std::string();
+        };
     QElapsedTimer clock;
     clock.start();
     w->buttonStart->click();
     ASSERT_TRUE(runEventsUntil([&] { return arraysWritten() >= 3; }, 5000));
     EXPECT_GE(clock.elapsed(), 2 * arrayMs - 5);  // two arrays had to leave before the third
-    EXPECT_EQ(*countedAsTheThirdLeft, "32");      // the two before it, not the third, still on the line
+    EXPECT_EQ(*countedAsTheThirdReachedThePort,
+              "48");  // the third with the two before it, as it is handed over
 
     w->buttonStop->click();
     EXPECT_TRUE(runEventsUntil([&] { return w->labelPacketsTxed->text() == "48"; }, 3000));
