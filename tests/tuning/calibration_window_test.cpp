@@ -1,14 +1,19 @@
 // The calibration windows through the main window against the simulated modem: however the power
 // table window closes while keyed, the transmitter is turned off on the way out; the temperature
-// window's Cancel is its own, which asks before points taken are lost.
+// window's Cancel is its own, which asks before points taken are lost; the RSSI, receive-gain and
+// temperature windows' time-outs wait while a connection is being made.
 #include <QMdiSubWindow>
 #include <QPointer>
 
 #include "core/modes.h"
+#include "link/formsocketdialog.h"
 #include "simmodem/testmode.h"
 #include "transfer/query_fixture.h"
 #include "tuning/formprogpwr.h"
+#include "tuning/formprogrssi.h"
+#include "tuning/formrxgain.h"
 #include "tuning/formtempcomp.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -30,7 +35,57 @@ class CalibrationWindowTest : public QueryTest {
         return entry ? entry->window() : nullptr;
     }
     TestModeCommands& testMode() { return *modem.group<TestModeCommands>(); }
+
+    // Opens the window, lets it reach its test mode and sends a deck reload the modem never
+    // answers; a time-out of its response timer under the connection dialog resends nothing, and
+    // the next one, once the dialog is gone, resends.
+    template <typename Entry>
+    void timeOutWaitsForTheConnectionDialog(WindowId id) {
+        ASSERT_TRUE(ShowAfresh(*main, id, CalibrationOptions(0, 0)));
+        auto* w = form<Entry>(id);
+        ASSERT_TRUE(w && w->loaded());
+        ASSERT_TRUE(runEventsUntil(
+            [&] {
+                return !modem.commands.empty() && w->logic.protocol.idle() && modem.pendingReplies() == 0;
+            },
+            8000))
+            << boxTexts();
+        HeldTimers held{
+            [w](const QObject* timer) { return timer == w->timerResponse || timer == w->timerDiagnostics; }};
+        modem.fault = SimModem::Fault::Silent;
+        w->logic.protocol.retuneChannel();
+        ASSERT_TRUE(w->logic.protocol.requestInFlight());
+        bool underDialog = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = formSocketDialog::current()) {
+                underDialog = held.fire(w->timerResponse);
+                dialog->buttonCancel->click();
+            }
+        });
+        formSocketDialog::Show(formSocketDialog::kSocketTcp, false, 0, false, "x", nullptr);
+        ASSERT_TRUE(underDialog) << "the time-out never came under the dialog";
+        EXPECT_EQ(w->logic.protocol.retryCount(), 0) << "resent while the connection was being made";
+        ASSERT_TRUE(held.fire(w->timerResponse));
+        EXPECT_EQ(w->logic.protocol.retryCount(), 1) << "no resend once the dialog was gone";
+        modem.fault = SimModem::Fault::None;
+        tool(id)->unload();
+    }
 };
+
+TEST_F(CalibrationWindowTest, TimeOutsWaitWhileAConnectionIsBeingMade) {
+    {
+        SCOPED_TRACE("RSSI table");
+        timeOutWaitsForTheConnectionDialog<ProgRssiWindow>(WindowId::formProgRssi);
+    }
+    {
+        SCOPED_TRACE("receive gain");
+        timeOutWaitsForTheConnectionDialog<RxGainWindow>(WindowId::formRxGain);
+    }
+    {
+        SCOPED_TRACE("temperature compensation");
+        timeOutWaitsForTheConnectionDialog<TempCompWindow>(WindowId::formTempComp);
+    }
+}
 
 class PowerWindowTest : public CalibrationWindowTest {
   protected:
