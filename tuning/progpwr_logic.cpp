@@ -96,6 +96,10 @@ void ProgPwrLogic::chainEnded(TestModeState last, bool answered) {
     }
 }
 
+bool ProgPwrLogic::resendCounted() const {
+    return !(finalTxOff_ && protocol.state() == TestModeState::TxOff);
+}
+
 void ProgPwrLogic::buttonOk() {
     if (run.done()) {
         // The final "TXOFF" went unanswered: it is asked for again, and the save question waits

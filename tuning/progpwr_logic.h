@@ -28,6 +28,8 @@ class ProgPwrLogic : public CalibrationLogic<ProgPwrHost> {
     PointReadings readings;
 
     bool keyed() const { return keyed_; }
+    // Whether a resend of the request in flight counts in the status bar: not the final "TXOFF"'s.
+    bool resendCounted() const;
 
     void load();
     void buttonOk();
