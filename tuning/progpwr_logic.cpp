@@ -140,6 +140,7 @@ void ProgPwrLogic::finish() {
 
 void ProgPwrLogic::buttonClear() {
     if (!AskYesNoBox(kClearPowerTableQuestion)) return;
+    // Off before the cleared table is programmed, and as the window closes (leave).
     TransmitterOffOnLeave(protocol, keyed_);
     keyed_ = false;
     ClearCalTable(protocol.windowParms.TableParms, 2);

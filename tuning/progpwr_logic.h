@@ -34,7 +34,9 @@ class ProgPwrLogic : public CalibrationLogic<ProgPwrHost> {
     void load();
     void buttonOk();
     void buttonClear();
-    // Cancel or any other close: the transmitter is turned off when the window keyed it.
+    // Cancel or any other close: the transmitter is turned off when the window keyed it. The run and
+    // its hold on the line end with the window, and a carrier left on would go on with no window
+    // showing it until the production test next enters test mode.
     void leave() override;
     // Page Up +1, Ctrl+Page Up +10, Page Down +255, Ctrl+Page Down +246, modulo 256.
     void stepPowerDac(int step);
