@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "port_fixture.h"
 #include "testsupport.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 namespace {
@@ -19,6 +20,18 @@ class TransmitTest : public PortTest {
         fake.lineEvents.clear();
     }
     bool completed() const { return !w.log.empty() && w.log.back() == "TxComplete"; }
+    // Lets the port's own timers (its watch over the output, its release of RTS) come `n` times,
+    // with the clock held, so that output held back stays within its time on the line however
+    // long the machine takes.
+    ::testing::AssertionResult portTicks(int n) {
+        const double now = platform::MonotonicSeconds();
+        platform::SetMonotonicSource([now] { return now; });
+        const TimerTicks ticks([this](const QObject* timer) { return timer->parent() == port.get(); });
+        const bool ticked = runEventsUntil([&] { return ticks.count() >= n; });
+        platform::SetMonotonicSource({});
+        if (ticked) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the port's timers came " << ticks.count() << " times";
+    }
 };
 
 TEST_F(TransmitTest, TxModeTableSetsTheLines) {
@@ -121,7 +134,7 @@ TEST_F(TransmitTest, PlainModeSendsAndCompletesWhenDrained) {
     fake.stalledBytes = 3;
     EXPECT_EQ(port->SendString("LIST\r\n", PortTxMode::Dmp), 6);
     EXPECT_EQ(allWrites(), "LIST\r\n");
-    runEventsFor(100);
+    ASSERT_TRUE(portTicks(3));
     EXPECT_FALSE(completed());  // still in the output
     fake.stalledBytes = 0;
     EXPECT_TRUE(runEventsUntil([&] { return completed(); }));
@@ -218,7 +231,7 @@ TEST_F(TransmitTest, KeyedModeRaisesRtsWaitsForCtsAndDropsAfterDrain) {
     fake.ctsLine = true;
     ticks(1);
     EXPECT_EQ(allWrites(), "DATA");
-    runEventsFor(300);
+    ASSERT_TRUE(portTicks(3));
     EXPECT_TRUE(fake.rts());  // data still queued: RTS stays up
     fake.stalledBytes = 0;
     EXPECT_TRUE(runEventsUntil([&] { return completed(); }));
