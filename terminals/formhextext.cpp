@@ -612,12 +612,11 @@ QString formHexText::lineText(const std::string& bytes) const {
 void formHexText::SendTxLine() {
     if (!commPort_) return;
     const classComm::UserSend asked(*commPort_);
-    sendEntryLine();
+    sendLine(lineBytes(textTxData->text()));
 }
 
-void formHexText::sendEntryLine() {
+void formHexText::sendLine(const std::string& line) {
     if (!commPort_) return;
-    const std::string line = lineBytes(textTxData->text());
     const PortTxMode mode = checkDmpTest->isChecked() ? PortTxMode::Dmp : commPort_->txModeValue;
     if (destinationLinked()) {
         if (checkDdeEnable->isChecked()) {

@@ -175,7 +175,9 @@ class formHexText : public LoadedForm, public CommCallbacks {
     void sendRemoteLine(const std::string& line);
     // A peer's command or update: the names for the link back, or a line for the port.
     void remoteText(const std::string& text);
-    void sendEntryLine();
+    // A line for the port (or the peer, while the window sends there), as SendTxLine sends the
+    // entry line.
+    void sendLine(const std::string& line);
     bool remoteTextChanges(const std::string& text);
     bool destinationLinked() const;
     void closeDestination();
