@@ -212,6 +212,9 @@ class TerminalWindow : public ToolWindow {
     void ClearRxData() override {
         if (window_) window_->buttonClearRx_Click();
     }
+    void RxSpecial(const std::string& text) override {
+        if (loaded()) window_->RxSpecial(text);
+    }
     bool holdsWidget(const QWidget* widget) const override { return window_ && window_ == widget; }
     const CommCallbacks* portCallbacks() const override { return loaded() ? window_.data() : nullptr; }
     void runActivation() override {
