@@ -190,6 +190,7 @@ class formHexText : public LoadedForm, public CommCallbacks {
     // The last command or update a peer gave: the same again changes nothing and sends nothing.
     std::string lastRemoteText_;
     ConnectDelay connectDelay_;
+    bool connectWaits_ = false;  // a Connect of this window waits for its connection
     bool tcpConnected_ = false;
     std::optional<QSize> subFrame_;  // what the sub-window adds around the window
     bool spacing_ = false;
