@@ -12,7 +12,10 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "heapbytes.h"
 #include "testsupport.h"
@@ -222,6 +225,50 @@ INSTANTIATE_TEST_SUITE_P(DisplaySink, FullBoxTest,
                                          FullBoxCase{"ShortLines", 6, 200000, 8},
                                          FullBoxCase{"BareLineEnds", 0, 40000, 9}),
                          [](const testing::TestParamInfo<FullBoxCase>& info) { return info.param.name; });
+
+// A box whose text changes its kind under a fast stream (long lines, text without line ends, bare
+// line ends) never holds more than its bytes, not even in the middle of an append (seen as each
+// append lays out its rows), and what it holds in memory stays bounded after each turn, whatever it
+// held before: the long line before the bare line ends gives its room back as its front is cut.
+struct ChangeOfTextCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::size_t>> phases;  // a pattern, and the bytes streamed
+};
+
+class ChangeOfTextTest : public testing::TestWithParam<ChangeOfTextCase> {};
+
+TEST_P(ChangeOfTextTest, TheBoxHoldsItsBytesWhateverItHeldBefore) {
+    ReceivePane box;
+    box.resize(600, 400);
+    TerminalDisplaySink sink(&box);
+    std::size_t most = 0;
+    QObject::connect(box.verticalScrollBar(), &QScrollBar::rangeChanged,
+                     [&] { most = std::max(most, box.heldBytes()); });
+    const size_t before = tgx::test::HeapBytesInUse();
+    size_t held = 0;
+    for (const auto& [pattern, total] : GetParam().phases) {
+        std::string turn;
+        while (turn.size() < 64 * 1024) turn += pattern;
+        for (std::size_t sent = 0; sent < total; sent += turn.size()) {
+            sink.append(turn);
+            sink.flush();
+            held = std::max(held, tgx::test::HeapBytesInUse() - before);
+        }
+    }
+    EXPECT_LE(most, kScrollbackBytes);
+    EXPECT_LT(static_cast<double>(held) / 1048576, 8) << "megabytes held by the box";
+}
+
+const std::string kLongLine = std::string(3000, 'L') + "\r\n";
+const std::string kNoLineEnds = "0123456789ABCDEF";
+
+INSTANTIATE_TEST_SUITE_P(
+    DisplaySink, ChangeOfTextTest,
+    testing::Values(ChangeOfTextCase{"LongLinesThenNoneThenBareLineEnds",
+                                     {{kLongLine, 1300000}, {kNoLineEnds, 1300000}, {"\r\n", 400000}}},
+                    ChangeOfTextCase{"NoLineEndsThenBareLineEnds", {{kNoLineEnds, 1300000}, {"\r\n", 400000}}},
+                    ChangeOfTextCase{"LongLinesThenBareLineEnds", {{kLongLine, 1300000}, {"\r\n", 400000}}}),
+    [](const testing::TestParamInfo<ChangeOfTextCase>& info) { return info.param.name; });
 
 // What a stream means as text: each CR, LF or CR LF one line end.
 QString LinesOf(const std::string& bytes) {
