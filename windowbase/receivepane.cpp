@@ -35,9 +35,6 @@ constexpr std::size_t kBlockCost = 32;
 // What a line costs beside its own fields: its share of the store's blocks of lines, of their
 // headers and of the map that holds them.
 constexpr std::size_t kLineShare = 4;
-// A line's text whose block holds more than twice its characters and this many more gives the
-// rest back once its front is cut.
-constexpr qsizetype kSpareChars = 64;
 
 std::size_t textCost(qsizetype room) {
     return room > 0 ? kBlockCost + sizeof(QChar) * (static_cast<std::size_t>(room) + 1) : 0;
@@ -250,15 +247,6 @@ void ReceivePane::cutFront(std::size_t count) {
         const auto gone = std::upper_bound(first.breaks.begin(), first.breaks.end(), to);
         first.firstRow += gone - first.breaks.begin();
         first.breaks.erase(first.breaks.begin(), gone);
-        // The characters cut still take their block until the line moves into one of its size: once
-        // they are more than what is left, so that each character is moved at most once for each
-        // one cut. The last line, which may still grow into its block, keeps up to four times its
-        // text.
-        const qsizetype spare = (lines_.size() > 1 ? 2 : 4) * first.text.size() + kSpareChars;
-        if (first.text.capacity() > spare) {
-            first.text.squeeze();
-            first.breaks.shrink_to_fit();
-        }
         bytes_ += costOf(first);
     }
     updateScrollBar();
@@ -329,9 +317,9 @@ std::size_t ReceivePane::lengthHolding(std::size_t bytes, std::size_t most) cons
         freed += costOf(lines_[i]);
         if (freed >= bytes || through >= most) return std::min(through, most);
     }
-    // The rest is in the last line, whose block is given back only once little of its text is left
-    // (see cutFront): its text goes whole.
-    return std::min(length(), most);
+    // The rest is in the last line, a QChar a character.
+    const std::size_t rest = (bytes - freed + sizeof(QChar) - 1) / sizeof(QChar);
+    return std::min({length(), most, static_cast<std::size_t>(lines_.back().start - begin()) + rest});
 }
 
 qsizetype ReceivePane::endHolding(QStringView text, std::size_t bytes) {

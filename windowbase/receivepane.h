@@ -44,8 +44,7 @@ class ReceivePane : public QAbstractScrollArea {
     // now, so that room is made before the append.
     std::size_t costOfAppend(QStringView text) const;
     // The characters from the start whose lines take at least `bytes` of the store, `most` at the
-    // most: whole lines, the last one too where those before it hold too little. The walk costs
-    // what it finds, not what the pane holds.
+    // most: the walk costs what it finds, not what the pane holds.
     std::size_t lengthHolding(std::size_t bytes, std::size_t most) const;
     // Where the end of `text` that the store holds in `bytes` starts.
     static qsizetype endHolding(QStringView text, std::size_t bytes);
