@@ -59,6 +59,10 @@ TxModeLines TxModeTableEntry(PortTxMode mode, bool dtrEnabled, bool ignoreDcd) {
 }
 
 classComm::classComm() {
+    // The port's own timers are its children, as a window's are: what looks for the timers an
+    // object runs (a test counting their ticks) finds them by their parent.
+    outputWatch_.setParent(this);
+    settleTimer_.setParent(this);
     outputWatch_.setInterval(kOutputWatchMs);
     settleTimer_.setTimerType(Qt::PreciseTimer);
     connect(&outputWatch_, &QTimer::timeout, this, [this] { watchOutput(); });

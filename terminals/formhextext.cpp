@@ -465,7 +465,7 @@ void formHexText::RxTcpData(std::string& rxStr, std::string tmpPeerAddrStr, int)
         currentPeerAddr_ = tmpPeerAddrStr;
         UpdateCaptionAddresses();
     }
-    const std::string left = connectDelay_.take(rxStr, timerTcpDelay->isActive());
+    const std::string left = connectDelay_.take(rxStr, connectWaits_ || timerTcpDelay->isActive());
     if (!left.empty()) show(RawDisplay(left, kind_.ascii));
 }
 
@@ -524,14 +524,19 @@ void formHexText::ConnectOrSetPorts() {
     QPointer<formHexText> self(this);
     if (kind_.channel == TerminalChannel::Tcp) {
         if (connecting) {
+            // The characters a peer sends as soon as it takes the connection arrive while the
+            // connect still waits: they are the first after the connect, and the delay counts them.
+            connectDelay_.connected(fields_.remotePort);
+            connectWaits_ = true;
             port.ConnectTcp(fields_.remoteAddress, fields_.remotePort, fields_.localPort, true, true);
-            if (!self || !commPort_) return;
+            if (!self) return;
+            connectWaits_ = false;
+            if (!commPort_) return;
             if (port.GetTcpConnected()) {
                 textLocalPort->setLocked(true);
                 buttonTcpUdp->setText(kDisconnect);
                 currentPeerAddr_ = port.GetTcpPeerAddr();
             }
-            connectDelay_.connected(fields_.remotePort);
             if (fields_.remotePort != 23) timerTcpDelay->start();
         } else {
             buttonTcpUdp->setText(kConnect);
@@ -612,12 +617,11 @@ QString formHexText::lineText(const std::string& bytes) const {
 void formHexText::SendTxLine() {
     if (!commPort_) return;
     const classComm::UserSend asked(*commPort_);
-    sendEntryLine();
+    sendLine(lineBytes(textTxData->text()));
 }
 
-void formHexText::sendEntryLine() {
+void formHexText::sendLine(const std::string& line) {
     if (!commPort_) return;
-    const std::string line = lineBytes(textTxData->text());
     const PortTxMode mode = checkDmpTest->isChecked() ? PortTxMode::Dmp : commPort_->txModeValue;
     if (destinationLinked()) {
         if (checkDdeEnable->isChecked()) {

@@ -277,7 +277,13 @@ TEST_F(BenchWindowTest, ArrayRunKeepsToTheLineRateWhereThePortReportsNoQueue) {
 
     w->buttonStop->click();
     EXPECT_TRUE(runEventsUntil([&] { return w->labelPacketsTxed->text() == "48"; }, 3000));
-    runEventsFor(static_cast<int>(arrayMs));
+    // Stopped, the run hands the port nothing more, whichever of its ticks comes: the line free
+    // again, the hold tried again, the delay run out, a completion from the port.
+    EXPECT_FALSE(w->logic.running());
+    w->logic.lineTick();
+    w->logic.holdTick();
+    w->logic.delayTick();
+    w->logic.txComplete();
     EXPECT_EQ(arraysWritten(), 3u);
     EXPECT_EQ(w->labelPacketsTxed->text(), "48");
 }

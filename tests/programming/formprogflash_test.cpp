@@ -16,6 +16,7 @@
 #include "terminals/terminal_logic.h"
 #include "transfer/formparmsgetcurrent.h"
 #include "transfer/formparmsrdwr.h"
+#include "transfer/formverreqst.h"
 #include "transfer/query_fixture.h"
 #include "util/bytes.h"
 #include "util/radioid.h"
@@ -274,10 +275,12 @@ TEST_F(FlashWindowTest, AfterARunGivenUpMidTransferNothingMoreReachesTheBootLoad
     ASSERT_FALSE(flash() && flash()->loaded());
     const size_t written = serialPrimary->writes.size();
 
-    // A window that reads the modem by itself as it opens.
+    // A window that reads the modem by itself as it opens, and again at each time-out of its
+    // read: nothing of its first send nor of its first resend reaches the loader.
+    const TimerTicks readTimeOuts{ResponseTimerOf<formVerReqst>};
     main->RunCommand("menuEditVersion");
     ASSERT_TRUE(tool(WindowId::formVerReqst)->loaded());
-    runEventsFor(500);
+    ASSERT_TRUE(runEventsUntil([&] { return readTimeOuts.count() >= 1; }));
     EXPECT_EQ(serialPrimary->writes.size(), written) << "bytes went to the modem in its boot loader";
 
     // The power goes off; the modem comes up in its firmware and the read's next resend reaches it.

@@ -61,6 +61,47 @@ TEST_F(SocketTerminalTest, ActivatingAConnectedTcpTerminalKeepsItsConnection) {
     EXPECT_EQ(rx(w), "[127.0.0.1] - \nABCDEFmore");
 }
 
+// The first nine characters after a Connect to a port other than 23 are dropped, those a peer sends
+// as it takes the connection, while the Connect still waits, among them; towards port 23 none.
+TEST_F(SocketTerminalTest, TheConnectDelayCountsAGreetingThatComesWhileTheConnectWaits) {
+    struct Row {
+        int remotePort;
+        const char* greeting;  // sent as the peer takes the connection
+        const char* after;     // sent once the Connect is done
+        const char* shown;
+    };
+    const Row rows[] = {{4001, "BANNER", "0123456789", "3456789"},
+                        {4001, "", "0123456789", "9"},
+                        {23, "BANNER", "0123456789", "BANNER0123456789"}};
+    // The peer greets as the port tells of the connection, inside the Connect's wait.
+    struct Greeter : QObject, CommCallbacks {
+        platform::FakeSocket* socket = nullptr;
+        std::string greeting;
+        int16_t port = 0;
+        void TcpConnect(bool connected) override {
+            if (connected && !greeting.empty()) socket->playData(greeting, "127.0.0.1", port);
+        }
+    } peer;
+    peer.socket = tcpPrimary;
+    formHexText* w = open(WindowId::terminalTextTcp, "menuUtilsTextTcp");
+    ASSERT_TRUE(w);
+    portPrimary().RegisterForTcpConnect(&peer, false, false);
+    tcpPrimary->connectAnswer = platform::FakeSocket::ConnectAnswer::Connect;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.remotePort) + " " + r.greeting);
+        if (portPrimary().GetTcpConnected()) w->buttonTcpUdp->click();  // Disconnect
+        w->buttonClearRx_Click();
+        w->textRemotePort->setText(QString::number(r.remotePort));
+        peer.greeting = r.greeting;
+        peer.port = static_cast<int16_t>(r.remotePort);
+        w->buttonTcpUdp->click();  // Connect
+        ASSERT_TRUE(portPrimary().GetTcpConnected());
+        tcpPrimary->playData(r.after, "127.0.0.1", peer.port);
+        EXPECT_EQ(rx(w), std::string("[127.0.0.1] - \n") + r.shown);
+    }
+    portPrimary().DeRegisterForAllTcp(&peer, false);
+}
+
 // A line the connection did not take is not listed as sent, whether the socket fails the write or
 // takes none of it; the same line goes out and is listed once the socket takes it.
 TEST_F(SocketTerminalTest, ALineTheConnectionDidNotTakeIsNotListedAsSent) {
