@@ -17,6 +17,7 @@
 #include "link/requestengine.h"
 #include "programming/bootloader.h"
 #include "programming/flashimage.h"
+#include "programming/flashquestions.h"
 #include "windowbase/toolwindow.h"
 
 namespace tgx {
@@ -190,7 +191,7 @@ class ProgFlashLogic {
     FlashState flashState() const { return flashState_; }
     bool writing() const { return IsWriting(flashState_); }
     // A question of the run waits for its window to come to the front.
-    bool questionWaiting() const { return static_cast<bool>(waitingQuestion_); }
+    bool questionWaiting() const { return questions_.waiting(); }
     // The Parms window that reads or programs the modem for the run in this step, the one whose
     // requests are the run's own.
     bool worksThrough(WindowId id) const;
@@ -237,33 +238,6 @@ class ProgFlashLogic {
     void reportFlashError(const std::string& message, bool parametersAtRisk);
     // The failure told and the retry asked (reportFlashError), with the person in front.
     void tellFlashError(const std::string& message, bool parametersAtRisk);
-    // A question of the run (a failure and its retry, a restart that never came, the parameters the
-    // modem may have lost, the run's end) is asked only with the person in the run: asked of a person
-    // working in another window, the keys typed there would answer a box never seen. Behind, it waits,
-    // the run held where it stands and nothing sent, until the window comes to the front.
-    void askInFront(std::function<void()> question);
-    // While one lives the person is asked a question of their own about the run (a quit, a close, a
-    // new run): the run's questions wait meanwhile.
-    struct PersonAsked {
-        explicit PersonAsked(int& depth) : depth_(depth) { ++depth_; }
-        ~PersonAsked() { --depth_; }
-        PersonAsked(const PersonAsked&) = delete;
-        PersonAsked& operator=(const PersonAsked&) = delete;
-        int& depth_;
-    };
-    // Whether to stop the run, telling what stopping leaves (`leaves`); true where nothing is asked.
-    bool askStopping(StopLeaves leaves, bool askWhateverItLeaves);
-    // askStopping, asked again in new words where the run moved on under the question; a question of
-    // the run that waited meanwhile still waits.
-    bool askStoppingAsItStands(bool askWhateverItLeaves);
-    // The person's own questions about the run (`questions`: true stops it). The window comes forward
-    // first where `bringForward`; its activation asks nothing of the run's meanwhile. Kept, the
-    // question of the run that waited is asked after, in front.
-    bool askPersonsQuestions(bool bringForward, const std::function<void()>& comeForward,
-                             const std::function<bool()>& questions);
-    // The person's question kept the run: a question of the run that waited meanwhile is asked now.
-    // False.
-    bool keepRunAsked();
     void resetAndClose();
     bool runEnded() const { return flashState_ == FlashState::Idle; }
     // The run ended, or its line went, while its box was open: what the answer would start is past.
@@ -313,8 +287,8 @@ class ProgFlashLogic {
     int32_t sendSector_ = -1, lastSendSector_ = 0, sendSectorCount_ = 0, sectorsAcked_ = 0;
     bool blockInFlight_ = false;
     bool loaderAwake_ = false;
-    std::function<void()> waitingQuestion_;
-    int personAsked_ = 0;
+    // When the run may ask the person, and what a late answer means.
+    FlashQuestions questions_{host_, flashState_};
 
     RadioParms keptParms_;
     bool doFactoryDefaults_ = false;
