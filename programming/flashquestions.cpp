@@ -41,10 +41,14 @@ bool FlashQuestions::comeForward() {
 }
 
 void FlashQuestions::setStepLine() {
-    if (state_ == FlashState::RestartAwaited)
-        host_.setDmpLine();
-    else
-        host_.setLoaderLine();
+    switch (LineOf(state_)) {
+        case FlashLine::Loader:
+            return host_.setLoaderLine();
+        case FlashLine::DeviceManagement:
+            return host_.setDmpLine();
+        case FlashLine::StepsOwn:
+            return;
+    }
 }
 
 bool FlashQuestions::askPersons(bool bringForward, const std::function<void()>& comeForward,

@@ -84,7 +84,6 @@ void ProgFlashLogic::ok() {
     // The modem of the last run may not be the one attached now: only this run's read names it.
     connectedModemType_ = 0;
     if (job_.progEraseParms || job_.readBootCodeVerOnly) {
-        host_.setLoaderLine();
         promptPowerCycle(job_.progEraseParms ? Op::EraseParms : Op::ReadBootVersion);
     } else {
         tableOnly_ = job_.progChanTable && !job_.progBootCode && !job_.progAppCode;
@@ -433,6 +432,8 @@ void ProgFlashLogic::promptPowerCycle(FlashOperation operation) {
     }
     ++powerPromptCount_;
     if (cancelled) return;
+    // The loader's steps start here, whatever came before (the modem's own steps on its own line).
+    host_.setLoaderLine();
     if (host_.dsr()) {
         host_.setLabelProgram("Please Power OFF the Modem....");
         flashState_ = FlashState::PowerOffAwaited;
@@ -710,6 +711,7 @@ void ProgFlashLogic::restartTimeout() {
 void ProgFlashLogic::finishFlashProgramming() {
     if (job_.autoStart) return resetAndClose();
     // The run is over and gives its line back; its word to the person waits for the person.
+    leaveLoaderLine();
     engine_.cancel();
     host_.stopResponseTimer();
     flashState_ = FlashState::Idle;
@@ -777,7 +779,6 @@ void ProgFlashLogic::tellFlashError(const std::string& message, bool parametersA
         return resetAndClose();
     }
     host_.deRegisterAll();
-    host_.setLoaderLine();
     host_.setLabelProgram(kProgramCaption);
     host_.setLabelBootInfo(kBootInfoCaption);
     powerPromptCount_ = 0;
@@ -792,7 +793,12 @@ void ProgFlashLogic::tellFlashError(const std::string& message, bool parametersA
     promptPowerCycle(operation);
 }
 
+void ProgFlashLogic::leaveLoaderLine() {
+    if (LineOf(flashState_) == FlashLine::Loader) host_.setDmpLine();
+}
+
 void ProgFlashLogic::resetAndClose() {
+    leaveLoaderLine();
     questions_.withdraw();
     engine_.cancel();
     flashState_ = FlashState::Idle;

@@ -70,6 +70,18 @@ constexpr StopLeaves WhatStopLeaves(FlashState s) {
     if (s >= FlashState::FormatDue && s <= FlashState::FinalStatsAwaited) return StopLeaves::HalfWritten;
     return StopLeaves::Nothing;
 }
+// The line a step of the run talks on. The boot loader's steps talk at its rate; the wait for the
+// restart on the modem's device-management line. The steps a Parms window takes for the run talk on
+// the line that window set as it opened, and a step that starts between two of them sets its own
+// line as it starts (the power prompt the loader's): the run's window, coming forward, leaves the
+// line alone there, and the loader's rate never outlives the loader's steps.
+enum class FlashLine { Loader, DeviceManagement, StepsOwn };
+constexpr FlashLine LineOf(FlashState s) {
+    if (s >= FlashState::PowerOffAwaited && s <= FlashState::ResetSent) return FlashLine::Loader;
+    if (s == FlashState::EraseDue || s == FlashState::EraseAwaited) return FlashLine::Loader;
+    if (s == FlashState::RestartAwaited) return FlashLine::DeviceManagement;
+    return FlashLine::StepsOwn;
+}
 // Cancel does nothing from the first block until the kept parameters are read back: the modem
 // would be left half written or without its parameters.
 constexpr bool CancelRefused(FlashState s) {
@@ -238,6 +250,10 @@ class ProgFlashLogic {
     void reportFlashError(const std::string& message, bool parametersAtRisk);
     // The failure told and the retry asked (reportFlashError), with the person in front.
     void tellFlashError(const std::string& message, bool parametersAtRisk);
+    // The run ends in one of the loader's steps (given up, or the parameters erased): the line goes
+    // back to the modem's device-management settings, which the windows after it talk on; a modem
+    // left in its boot loader is kept from them by the port (HoldForBootLoader).
+    void leaveLoaderLine();
     void resetAndClose();
     bool runEnded() const { return flashState_ == FlashState::Idle; }
     // The run ended, or its line went, while its box was open: what the answer would start is past.

@@ -16,6 +16,7 @@
 #include "terminals/terminal_logic.h"
 #include "transfer/formparmsgetcurrent.h"
 #include "transfer/formparmsrdwr.h"
+#include "transfer/formverreqst.h"
 #include "transfer/query_fixture.h"
 #include "util/bytes.h"
 #include "util/radioid.h"
@@ -289,6 +290,37 @@ TEST_F(FlashWindowTest, AfterARunGivenUpMidTransferNothingMoreReachesTheBootLoad
     modem.commands.clear();
     EXPECT_TRUE(runEventsUntil([&] { return !modem.commands.empty(); }, 5000)) << boxTexts();
     EXPECT_GT(serialPrimary->writes.size(), written);
+}
+
+// Erase Parameters ends with the modem in its boot loader, and its last word waits while the flash is
+// behind the window the person works in. The run is over and its line given back, but the loader's
+// rate is off the line (the windows talk on the modem's own) and no window's bytes reach the loader:
+// a window that reads the modem as it opens sends nothing.
+TEST_F(FlashWindowTest, AfterTheEraseNothingReachesTheLoaderWhileItsLastWordWaits) {
+    engineeringFlag = true;
+    main->ApplyMenuGating();
+    main->RunCommand("menuEngEraseParameters");
+    ASSERT_TRUE(flash() && flash()->loaded());
+    const QPointer<formProgFlash> running = flash();
+    flash()->buttonOk_Click();
+    main->RunCommand("menuUtilsPort");
+    ASSERT_FALSE(running->isActiveChild());
+    ASSERT_TRUE(runPowering([&] { return running->logic.questionWaiting(); }, 20000)) << boxTexts();
+    ASSERT_EQ(loader.erases, 1);
+    EXPECT_EQ(portPrimary().LineOwner(), nullptr) << "the run's hold outlived it";
+    EXPECT_EQ(portPrimary().GetWorkingBaudRate(), 9600) << "the loader's rate outlived its steps";
+
+    const size_t written = serialPrimary->writes.size();
+    main->RunCommand("menuEditVersion");
+    auto* version = dynamic_cast<VerReqstWindow*>(tool(WindowId::formVerReqst));
+    ASSERT_TRUE(version && version->loaded());
+    ASSERT_TRUE(runEventsUntil([&] { return version->window()->timerResponse->isActive(); }, 5000));
+    EXPECT_EQ(serialPrimary->writes.size(), written) << "bytes went to the modem in its boot loader";
+    EXPECT_EQ(boxTexts(), "");
+
+    tool(WindowId::formProgFlash)->focus();
+    EXPECT_EQ(boxTexts(), "Erasing Parameters Complete.|");
+    EXPECT_FALSE(running && running->loaded());
 }
 
 // File > Exit in the middle of a run asks what the window's close box asks, once, before any window
