@@ -11,9 +11,18 @@ namespace tgx {
 void FlashQuestions::ask(std::function<void()> question) {
     // Asked of a person working in another window, the keys typed there would answer a box never
     // seen; nor does it open over a question of the person's own that stands open.
-    if (personAsks_ == 0 && host_.personWithRun()) return question();
+    if (personAsks_ == 0 && host_.personWithRun()) return askNow(question);
     waiting_ = std::move(question);
     host_.showQuestionWaiting(true);
+}
+
+void FlashQuestions::askNow(const std::function<void()>& question) {
+    ++runAsks_;
+    struct Asked {
+        int& depth;
+        ~Asked() { --depth; }
+    } asked{runAsks_};
+    question();
 }
 
 void FlashQuestions::withdraw() {
@@ -25,7 +34,7 @@ void FlashQuestions::withdraw() {
 void FlashQuestions::askWaitingNow() {
     const std::function<void()> question = std::exchange(waiting_, nullptr);
     host_.showQuestionWaiting(false);
-    question();
+    askNow(question);
 }
 
 bool FlashQuestions::comeForward() {

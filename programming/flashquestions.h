@@ -22,6 +22,9 @@ class FlashQuestions {
 
     // A question of the run waits for its window to come to the front.
     bool waiting() const { return static_cast<bool>(waiting_); }
+    // A question of the run's, or of the person's own about the run, is being asked: what ends the run
+    // meanwhile asks nothing more, over the box or after it.
+    bool asking() const { return runAsks_ > 0 || personAsks_ > 0; }
     // Asks `question` now where the person works in the run and has no question of their own open;
     // otherwise it waits, said by the window and the status bar.
     void ask(std::function<void()> question);
@@ -65,6 +68,7 @@ class FlashQuestions {
     };
 
   private:
+    void askNow(const std::function<void()>& question);
     void askWaitingNow();
     // One question of stopping, in the words of what stopping leaves (`leaves`).
     bool askStoppingOnce(StopLeaves leaves, bool askWhateverItLeaves);
@@ -72,6 +76,7 @@ class FlashQuestions {
     FlashHost& host_;
     const FlashState& state_;
     std::function<void()> waiting_;
+    int runAsks_ = 0;
     int personAsks_ = 0;
 };
 

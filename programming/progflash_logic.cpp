@@ -200,7 +200,13 @@ void ProgFlashLogic::windowClosing() {
 // asked: the parameters its factory defaults cleared, or those of a modem left in its boot loader.
 void ProgFlashLogic::lineLost() {
     if (runEnded()) return;
-    offerToSaveParms(WhatStopLeaves(flashState_) != StopLeaves::Nothing);
+    // Lost under a box of the run's (its failure, its retry, a restart that never came) or of the
+    // person's own, the run ends with the box still open: nothing opens over it, and what it would
+    // have led to is not asked once it is answered either.
+    if (questions_.asking())
+        parmsCleared_ = false;  // nor as its window closes
+    else
+        offerToSaveParms(WhatStopLeaves(flashState_) != StopLeaves::Nothing);
     resetAndClose();
 }
 

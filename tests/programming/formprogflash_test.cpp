@@ -824,8 +824,10 @@ TEST_F(FlashWindowTest, ALineLostMidBlockIsOneBoxAndTheRetryWaitsForTheLine) {
 // The line lost while the run's own failure is being told, under its first box or under its retry
 // question: the loss ends the run (its window closes), and what the run has moved past asks and starts
 // nothing more: the retry is not asked, and a Yes given to it does not start the power prompt over in
-// a window that is gone (setting the line for the loader, waiting for a power cycle nobody sees). With
-// the cable back and the power cycled the next run wakes the loader.
+// a window that is gone (setting the line for the loader, waiting for a power cycle nobody sees). One
+// box at a time: only the port's word of the loss opens over the run's box, and once that box is
+// answered nothing more is asked of a run that ended under it (not the offer to save the parameters
+// either). With the cable back and the power cycled the next run wakes the loader.
 class FlashLostUnderBoxTest : public FlashWindowTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FlashLostUnderBoxTest, TheLossEndsTheRunWhateverTheAnswer) {
@@ -837,10 +839,18 @@ TEST_P(FlashLostUnderBoxTest, TheLossEndsTheRunWhateverTheAnswer) {
     settle();
     const QPointer<formProgFlash> running = flash();
     std::vector<std::string> shown;
+    std::vector<std::string> openedOverAnother;
+    int open = 0;
     bool lostUnderTheBox = false;
     int rateAtTheEnd = 0;
     SetMessageBoxHandler([&](const MsgBoxRequest& r) {
         shown.push_back(r.text);
+        if (open > 0) openedOverAnother.push_back(r.text.substr(0, r.text.find('\r')));
+        ++open;
+        struct Closed {
+            int& open;
+            ~Closed() { --open; }
+        } closed{open};
         if (r.text == (underRetry ? retry : failure)) {
             // The box is open: the cable is pulled meanwhile, and the port tells it over the box.
             serialPrimary->hangUp();
@@ -864,16 +874,13 @@ TEST_P(FlashLostUnderBoxTest, TheLossEndsTheRunWhateverTheAnswer) {
     EXPECT_TRUE(lostUnderTheBox) << ::testing::PrintToString(shown);
     std::vector<std::string> expected{failure};
     if (underRetry) expected.push_back(retry);
-    ASSERT_EQ(shown.size(), expected.size() + 2)
+    ASSERT_EQ(shown.size(), expected.size() + 1)
         << "asked after the line was lost: " << ::testing::PrintToString(shown);
     EXPECT_EQ(
         std::vector<std::string>(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(expected.size())),
         expected);
-    EXPECT_EQ(shown[expected.size()].rfind("Lost Com Port 1", 0), 0u) << shown[expected.size()];
-    EXPECT_EQ(
-        shown.back(),
-        "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for a "
-        "later attempt?");
+    EXPECT_EQ(shown.back().rfind("Lost Com Port 1", 0), 0u) << shown.back();
+    EXPECT_EQ(openedOverAnother, std::vector<std::string>{"Lost Com Port 1"});
     EXPECT_FALSE(running && running->loaded());
     EXPECT_EQ(portPrimary().GetWorkingBaudRate(), rateAtTheEnd) << "a run that had ended set the line";
 
@@ -889,7 +896,8 @@ INSTANTIATE_TEST_SUITE_P(Lost, FlashLostUnderBoxTest, ::testing::Bool(), [](cons
 // read's own time-outs come (its failure reaching the run there), or the run's question was open when
 // the line went. Either way the port's box is the one word of the loss: the run ends on its way out
 // (its step windows closed, its hold given back), offering only to save what the modem may have lost,
-// and the question that was open starts nothing, whatever the person answers to it.
+// and only where no box of the run was open: the question that was open starts nothing, whatever the
+// person answers to it, and nothing more is asked after it.
 struct LostOnTheWayCase {
     const char* name;
     std::optional<ExitAt> at;  // the step the run is held in; none: the read before the loader
@@ -993,12 +1001,13 @@ TEST_P(FlashLostOnTheWayTest, TheLossIsOneBoxAndTheRunEndsWithIt) {
 INSTANTIATE_TEST_SUITE_P(
     Lost, FlashLostOnTheWayTest,
     ::testing::Values(LostOnTheWayCase{"WhileTheReadFailsUnderThePortsBox", std::nullopt, nullptr, false},
-                      // The modem's parameters were cleared by the factory defaults before the loader.
+                      // The modem's parameters were cleared by the factory defaults before the loader,
+                      // but the run ended under its own box.
                       LostOnTheWayCase{
                           "UnderTheRestartBox", ExitAt::RestartAwaited,
                           "Modem did NOT Respond with Restart.\r\nMake sure Serial Cable is Connected to "
                           "Correct Port.",
-                          true}),
+                          false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Cancel is enabled where it stops the run and disabled while it would be ignored: from the first
