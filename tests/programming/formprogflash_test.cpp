@@ -503,7 +503,7 @@ TEST_F(FlashWindowTest, ExitSaysWhatTheModemHoldsAndEachQuestionCanBeCancelled) 
 // out (the boot code's reset waiting out its ticks, the restart awaited, the restore writing) the image
 // is whole and only the parameters the run's factory defaults cleared are at stake; once they are
 // written back (the verification) nothing is, and the program quits without a question.
-enum class ExitAt { MidBlock, ResetSent, RestartAwaited, Restore, Verify };
+enum class ExitAt { PowerPrompt, MidBlock, ResetSent, RestartAwaited, Restore, Verify };
 
 struct ExitCase {
     ExitAt at;
@@ -542,6 +542,8 @@ class FlashStepTest : public FlashWindowTest {
                 [&] {
                     const FlashState s = flash()->logic.flashState();
                     switch (at) {
+                        case ExitAt::PowerPrompt:
+                            return s == FlashState::PowerOffAwaited || s == FlashState::PowerOnAwaited;
                         case ExitAt::MidBlock:
                             return s == FlashState::BlockAckAwaited && loader.blocksWritten >= 3;
                         case ExitAt::ResetSent:
@@ -599,39 +601,114 @@ INSTANTIATE_TEST_SUITE_P(At, FlashExitTest,
                                            ExitCase{ExitAt::Verify, "Verify", nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// File > Exit's question left open while the run goes on to its end (the blocks, the reset, the
-// restore and the verification all done under it): the run's own word ("Flash Programming Complete.")
-// does not open over the person's question, and the answer is taken against the run as it stands when
-// given: Yes to stopping a run that has ended quits, and the offer to save the parameters the run had
-// cleared, written back meanwhile, is withdrawn (no file is asked for) and the program quits.
-class FlashStaleQuestionTest : public FlashExitTest {};
+// A question of stopping the run left open while the run goes on: the run's own word ("Flash
+// Programming Complete.") does not open over the person's question, and the answer is taken against
+// the run as it stands when given. File > Exit's Yes once the run has ended quits, and the offer to
+// save the parameters the run had cleared, written back meanwhile, is withdrawn (no file is asked for).
+// A Yes given once the run has moved on, but before its end, is no Yes to what stopping leaves then:
+// Exit's Yes to a half-written image given once the reset went out asks only what is at stake now (the
+// parameters the run cleared), and Program Firmware's Yes to a run not finished, given once the blocks
+// are being written, asks again in the words of a half-written image, whose No keeps the run to its end.
+enum class AnsweredAt { RunEnded, ResetGoneOut, BlocksWritten };
+enum class StopRoad { Exit, ProgramFirmware };
 
-TEST_P(FlashStaleQuestionTest, ExitsQuestionLeftOpenIsAnsweredAgainstTheRunAsItStands) {
-    ASSERT_TRUE(runToRowsStep());
-    std::vector<std::string> asked;
-    bool ranToItsEnd = false;
+struct StaleCase {
+    ExitAt at;
+    StopRoad road;
+    AnsweredAt answeredAt;
+    const char* name;
+    std::vector<const char*> asked;  // what each question asked says, in order
+    bool stops;                      // the run and the program (or the window) end
+};
+
+void PrintTo(const StaleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FlashStaleQuestionTest : public FlashStepTest, public ::testing::WithParamInterface<StaleCase> {};
+
+TEST_P(FlashStaleQuestionTest, AQuestionLeftOpenIsAnsweredAgainstTheRunAsItStands) {
+    const StaleCase& c = GetParam();
+    RadioParms record = ModemRecord();
+    record.Device0Parms.extendedTxTurnOn = 6;  // no question of the run's own before the restore
+    loadModem(record);
+    ASSERT_TRUE(runToStep(c.at));
+    const QPointer<formProgFlash> running = flash();
+    std::vector<std::string> asked, toldAfter;
+    bool answered = false, movedOn = false;
     SetMessageBoxHandler([&](const MsgBoxRequest& r) {
-        asked.push_back(r.text);
-        if (asked.size() == 1) {
-            modem.holdWhen = nullptr;
-            modem.releaseHeld();
-            ranToItsEnd = runPowering(
-                [&] { return !flash() || flash()->logic.flashState() == FlashState::Idle; }, 60000);
-            return MsgResult::Yes;
+        if (answered) {
+            toldAfter.push_back(r.text);
+            return DefaultAnswer(r);
         }
-        return MsgResult::Cancel;
+        asked.push_back(r.text);
+        if (asked.size() > 1) return r.buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
+        // The run goes on under the first question to where the row answers it.
+        modem.holdWhen = nullptr;
+        modem.releaseHeld();
+        movedOn = runPowering(
+            [&] {
+                const FlashState s = running ? running->logic.flashState() : FlashState::Idle;
+                switch (c.answeredAt) {
+                    case AnsweredAt::RunEnded:
+                        return s == FlashState::Idle;
+                    case AnsweredAt::ResetGoneOut:
+                        return loader.resets >= 1;
+                    case AnsweredAt::BlocksWritten:
+                        return s == FlashState::BlockAckAwaited && loader.blocksWritten >= 3;
+                }
+                return false;
+            },
+            60000);
+        return MsgResult::Yes;
     });
-    const bool quit = main->close();
+    bool quit = false;
+    if (c.road == StopRoad::Exit)
+        quit = main->close();
+    else
+        main->RunCommand("menuProgramFirmware");
+    answered = true;
+    ASSERT_TRUE(movedOn) << ::testing::PrintToString(asked);
+    ASSERT_EQ(asked.size(), c.asked.size()) << ::testing::PrintToString(asked);
+    for (size_t i = 0; i < asked.size(); ++i)
+        EXPECT_NE(asked[i].find(c.asked[i]), std::string::npos) << asked[i];
+    EXPECT_EQ(quit, c.stops && c.road == StopRoad::Exit);
+    if (!c.stops) {
+        // Kept: the run goes on to its end, the image whole.
+        ASSERT_TRUE(running && running->loaded());
+        runFlash();
+        EXPECT_EQ(toldAfter, std::vector<std::string>{"Flash Programming Complete."});
+        EXPECT_TRUE(loader.readBack(280, 232) + loader.readBack(536, 232) == ExpectedFirmwareSectors());
+    }
     SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
-    EXPECT_TRUE(ranToItsEnd);
-    ASSERT_EQ(asked.size(), 1u) << ::testing::PrintToString(asked);
-    EXPECT_NE(asked[0].find(GetParam().asked), std::string::npos) << asked[0];
-    EXPECT_TRUE(quit);
 }
 
 INSTANTIATE_TEST_SUITE_P(LeftOpen, FlashStaleQuestionTest,
-                         ::testing::Values(ExitCase{ExitAt::MidBlock, "MidBlock", "Firmware Half-Written"},
-                                           ExitCase{ExitAt::Restore, "Restore", "Parameters may be lost"}),
+                         ::testing::Values(StaleCase{ExitAt::MidBlock,
+                                                     StopRoad::Exit,
+                                                     AnsweredAt::RunEnded,
+                                                     "ExitMidBlockYesOnceEnded",
+                                                     {"Firmware Half-Written"},
+                                                     true},
+                                           StaleCase{ExitAt::Restore,
+                                                     StopRoad::Exit,
+                                                     AnsweredAt::RunEnded,
+                                                     "ExitRestoreYesOnceEnded",
+                                                     {"Parameters may be lost"},
+                                                     true},
+                                           // Cancel to the save now at stake keeps the program and the run.
+                                           StaleCase{ExitAt::MidBlock,
+                                                     StopRoad::Exit,
+                                                     AnsweredAt::ResetGoneOut,
+                                                     "ExitMidBlockYesOnceReset",
+                                                     {"Firmware Half-Written", "Parameters may be lost"},
+                                                     false},
+                                           StaleCase{ExitAt::PowerPrompt,
+                                                     StopRoad::ProgramFirmware,
+                                                     AnsweredAt::BlocksWritten,
+                                                     "ProgramFirmwareAtThePromptYesMidBlock",
+                                                     {"not finished yet", "Firmware Half-Written"},
+                                                     false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A question of the run waits behind the window the person works in (a failure's). File > Exit, or
@@ -639,8 +716,6 @@ INSTANTIATE_TEST_SUITE_P(LeftOpen, FlashStaleQuestionTest,
 // the one the person asked for, comes first, not the one that waited. No keeps the run, and the waiting
 // question is asked then, in front; Yes ends the run there, the waiting question withdrawn unasked and
 // nothing more sent to the modem.
-enum class StopRoad { Exit, ProgramFirmware };
-
 struct WaitingCase {
     ExitAt at;
     StopRoad road;
