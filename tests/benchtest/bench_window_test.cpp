@@ -201,10 +201,12 @@ TEST_P(LedSweepAwayTest, TheSweepGoesOnWhereverItsWindowStandsAndPastAFailedStep
     EXPECT_TRUE(w->logic.sweeping);
     EXPECT_TRUE(w->timerTestLed->isActive());
     EXPECT_EQ(portPrimary().LineOwner(), w);
-    // Stop ends it and frees the line.
+    // Stop ends it and frees the line once the step it may have caught in flight is answered.
     w->buttonLedStop->click();
     EXPECT_FALSE(w->timerTestLed->isActive());
-    EXPECT_EQ(portPrimary().LineOwner(), nullptr);
+    const size_t atStop = modem.commands.size();
+    EXPECT_TRUE(runEventsUntil([&] { return portPrimary().LineOwner() == nullptr; }, 5000));
+    EXPECT_EQ(modem.commands.size(), atStop) << "a step went out after Stop";
 }
 
 INSTANTIATE_TEST_SUITE_P(Away, LedSweepAwayTest,
