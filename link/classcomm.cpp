@@ -244,6 +244,7 @@ void classComm::CloseCommPort() {
     if (!channel.isSerialLine()) {
         channel.closeForPort();
         comPortOpen = channel.isOpen();
+        if (!comPortOpen) modemUnit_ = -1;
         return;
     }
     if (!comPortOpen) return;
@@ -256,6 +257,7 @@ void classComm::CloseCommPort() {
         dtrState_ = commCtrl()->dtr();
     }
     comPortOpen = false;
+    modemUnit_ = -1;
     lineInterrupted();
 }
 

@@ -176,6 +176,8 @@ class classComm : public QObject {
     // How many device-management frames have begun arriving: a frame under way is the one seen
     // under way before only while this stays.
     uint64_t DmpFramesBegun() const;
+    // The sender of the device-management frame now arriving, as far as its head has shown it.
+    DmpSenderSoFar DmpFrameSender() const;
     // When bytes last arrived on the link the port works on (monotonic seconds; 0 before any).
     double LastReceivedAt() const { return lastReceivedAt_; }
     // How long `bytes` take to arrive over the link the port works on: at the serial line's rate;
@@ -186,6 +188,11 @@ class classComm : public QObject {
     // no part of the answer awaited.
     double AddressedUnit() const { return addressedUnit_; }
     void NoteAddressedUnit(double unit) { addressedUnit_ = unit; }
+    // The unit the modem on the line answers as, from its last answer to a request to it (unit 0),
+    // as its banner said it: -1 before any, and again once the line closed or went away, its DSR
+    // fell or a modem on it restarted, as the modem there may then be another, or answer as another.
+    double ModemUnit() const { return modemUnit_; }
+    void NoteModemUnit(double unit) { modemUnit_ = unit; }
 
     // Transmit path and line state.
     int32_t SendString(const std::string& text, PortTxMode txMode);
@@ -740,6 +747,7 @@ class classComm : public QObject {
     bool workingTcpUseIpPort_ = false, workingTcpUseNvxPort_ = false, workingUdpUseIpPort_ = false;
     int32_t sendFailures_ = 0;
     double addressedUnit_ = -1;
+    double modemUnit_ = -1;
     double lastReceivedAt_ = 0;
     int32_t lineLosses_ = 0;
     struct LineLossWatch {

@@ -244,8 +244,11 @@ RequestEvent RequestEngine::onMessage(const DmpMessage& message) {
     if (!busy() || !request_.reply) return RequestEvent::None;
     if (IsTextReply(message) && !fromAnsweringUnit(message)) return RequestEvent::None;
     ReplyVerdict verdict = request_.reply(message, collected_);
-    if (verdict == ReplyVerdict::Complete && IsTextReply(message) && message.unitAddress >= 0)
+    if (verdict == ReplyVerdict::Complete && IsTextReply(message) && message.unitAddress >= 0) {
         answeredFrom_ = message.unitAddress;
+        // The modem on the line answered as this unit: its next requests are answered by it alone.
+        if (awaitedUnit_ == 0 && port_) port_->NoteModemUnit(message.unitAddress);
+    }
     // Only a piece from the unit that answers is progress of the reply: another unit's words the
     // test kept (a parser passing them over as it looks for the reply) extend nothing, or on a line
     // where others never fall quiet they would hold the request up for ever.
@@ -253,23 +256,43 @@ RequestEvent RequestEngine::onMessage(const DmpMessage& message) {
     return take(verdict);
 }
 
-bool RequestEngine::fromReplyingUnit(const DmpMessage& message) const {
-    // A one-character answer carries no address.
-    if (message.unitAddress < 0) return true;
-    if (awaitedUnit_ > 0) return message.unitAddress == awaitedUnit_;
-    if (awaitedUnit_ < 0) return true;  // a bare line, or a command whose address was not noted
-    // The modem on the line answers from its own address: the one the request names, else the one
-    // its last answer on this engine came from. Before either is known, no piece of its text can be
-    // told from another unit's words.
-    const std::vector<double>& units = request_.answeringUnits;
-    if (!units.empty()) return std::find(units.begin(), units.end(), message.unitAddress) != units.end();
-    return answeredFrom_ >= 0 && message.unitAddress == answeredFrom_;
+// A unit answers from its own address. The modem on the line answers from the address it has, which
+// the request names where the run knows it, else the port, from the modem's last answer; a banner
+// request, or one while nobody knows it, cannot tell its answer from another unit's words.
+std::vector<double> RequestEngine::answeringUnits() const {
+    if (awaitedUnit_ < 0) return {};  // a bare line, or a command whose address was not noted
+    if (!request_.answeringUnits.empty()) return request_.answeringUnits;
+    if (awaitedUnit_ > 0) return {awaitedUnit_};
+    if (request_.identifiesModem || !port_ || port_->ModemUnit() < 0) return {};
+    return {port_->ModemUnit()};
 }
 
+namespace {
+bool among(const std::vector<double>& units, double unit) {
+    return std::find(units.begin(), units.end(), unit) != units.end();
+}
+}  // namespace
+
 bool RequestEngine::fromAnsweringUnit(const DmpMessage& message) const {
-    const std::vector<double>& units = request_.answeringUnits;
-    return awaitedUnit_ != 0 || units.empty() || message.unitAddress < 0 ||
-           std::find(units.begin(), units.end(), message.unitAddress) != units.end();
+    // A one-character answer carries no address.
+    if (message.unitAddress < 0) return true;
+    const std::vector<double> units = answeringUnits();
+    return units.empty() || among(units, message.unitAddress);
+}
+
+// Before it is known which unit answers, no piece of text can be told from another unit's words.
+bool RequestEngine::fromReplyingUnit(const DmpMessage& message) const {
+    if (message.unitAddress < 0 || awaitedUnit_ < 0) return true;
+    std::vector<double> units = answeringUnits();
+    if (units.empty() && port_ && port_->ModemUnit() >= 0) units = {port_->ModemUnit()};
+    return among(units, message.unitAddress);
+}
+
+bool RequestEngine::mayBeReplyUnderWay() const {
+    const std::vector<double> units = awaitedUnit_ < 0 ? std::vector<double>{} : answeringUnits();
+    if (units.empty()) return true;
+    const DmpSenderSoFar sender = port_->DmpFrameSender();
+    return std::any_of(units.begin(), units.end(), [&](double unit) { return MayBeFrom(sender, unit); });
 }
 
 RequestEvent RequestEngine::onRawText(const std::string& text) {
@@ -358,6 +381,8 @@ bool RequestEngine::waitOnArrivingReply() {
     const double now = platform::MonotonicSeconds();
     const size_t stillToCome = port_->DmpFrameStillToCome();
     if (stillToCome == 0) return false;
+    // Another unit's frame, by its head: nothing of it can answer the request.
+    if (!mayBeReplyUnderWay()) return false;
     if (!arrival_.underWay) {
         // Only a rise is something arriving: the count falls back to nothing when the port closes
         // or its statistics are cleared.

@@ -60,10 +60,9 @@ using ReplyTest = std::function<ReplyVerdict(const DmpMessage& message, std::str
 
 // A text reply (opcode "s" or "t") read by a parser of the pending-reply kind: the parser takes the
 // collected text and returns what is still to be completed, empty once the reply was taken. Each
-// piece of the awaited unit's restarts the time-out; another unit's words the parser passes over
-// leave it running with the time it has left. A request to the modem on the line (unit 0) takes a
-// piece as progress only from the unit that modem answers as (`Request::answeringUnits`, else the
-// unit of the last answer on the engine); before that is known, every piece leaves the time-out
+// piece of the awaited unit's restarts the time-out; the engine gives it no other unit's text (see
+// Request::answeringUnits). A request to the modem on the line (unit 0) takes a piece as progress
+// only from a unit known to be that modem's; before that is known, every piece leaves the time-out
 // running.
 ReplyTest ParsedTextReply(std::function<std::string(const std::string& collected)> parser);
 // A write confirmed when the collected text replies hold `token`; other text waits for the rest with
@@ -111,10 +110,17 @@ struct Request {
     std::function<void()> beforeResend;
     // Whether a resend advances the main window's resend counter.
     bool countResends = true;
-    // A request to the modem on the line (unit 0): the units whose text answers it, as the run knows
-    // that modem (the unit its answers came from, a short ID the run gave it). Another unit's text
-    // is no answer of it, and leaves its time-out running. Empty: whichever unit answers.
+    // Text answers a request only from the unit it went to: from that unit's address for a request
+    // to a unit, and for one to the modem on the line (unit 0) from the units listed here, as the run
+    // knows that modem (the unit its answers came from, a short ID the run gave it). Empty: the unit
+    // the port knows the modem on the line answers as (classComm::ModemUnit), and any unit while the
+    // port knows none. Another unit's text is no answer, ends nothing and extends nothing, and its
+    // frame is not waited for once its head has named its sender.
     std::vector<double> answeringUnits;
+    // The request reads the banner of the modem on the line: any unit's text may answer it (a modem
+    // that came since the port last knew one answers as itself), and the unit that does is the modem
+    // on the line from then on.
+    bool identifiesModem = false;
     // The request writes into the modem's working values, which only a later save keeps: once it
     // has gone out, the modem is half-written until the window says its writes were saved.
     bool writes = false;
@@ -200,7 +206,8 @@ class RequestEngine {
     RequestEvent onTimeout();
     // A time-out that finds a frame under way, begun or carried on since the wait began, may be
     // finding a long reply at a slow rate: a resend now would cross it and every later reply would
-    // answer the request before its own. The wait goes on (true) for that frame alone, for what its
+    // answer the request before its own. A frame whose head has named a sender that does not answer
+    // the request is not waited for. The wait goes on (true) for that frame alone, for what its
     // head says it can still hold at the line's rate and kArrivalGapBytes byte times more (one
     // interval on a network), while its bytes keep coming: a gap of more than kArrivalGapBytes byte
     // times (and kArrivalSlackMs) ends it, and so does its end. A frame that arrived whole and was
@@ -269,11 +276,16 @@ class RequestEngine {
     void lineLost();
     RequestEvent resend(bool counted);
     RequestEvent take(ReplyVerdict verdict);
+    // The units whose text answers the request in flight; empty: any unit's.
+    std::vector<double> answeringUnits() const;
     // A text message's piece of a reply counts as the reply under way: it comes from the unit the
-    // request was addressed to, or, to the modem on the line, from the unit that modem answers as.
+    // request was addressed to, or, to the modem on the line, from a unit known to be that modem's.
     bool fromReplyingUnit(const DmpMessage& message) const;
-    // A text message to a request for the modem on the line comes from a unit that answers it.
+    // A text message comes from a unit that answers the request in flight.
     bool fromAnsweringUnit(const DmpMessage& message) const;
+    // The frame under way may still be from a unit that answers the request in flight, by what its
+    // head has shown of its sender.
+    bool mayBeReplyUnderWay() const;
     // Starts an attempt's wait for the reply: one full interval.
     void arm();
     // What `bytes` take to arrive at the serial line's rate and kArrivalSlackMs (milliseconds); one

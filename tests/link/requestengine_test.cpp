@@ -718,8 +718,12 @@ TEST_F(RequestEngineTest, OtherUnitsWordsNeverHoldARequestUp) {
         });
         return r;
     };
-    // Engines that have had no answer yet, and one answered from unit 1 by the modem on the line.
-    const auto freshEngine = [&] { return std::make_unique<RequestEngine>(host, *port); };
+    // Engines on a port that knows no modem yet, and one answered from unit 1 by the modem on the
+    // line, which the port then knows as unit 1.
+    const auto freshEngine = [&] {
+        port->NoteModemUnit(-1);
+        return std::make_unique<RequestEngine>(host, *port);
+    };
     const auto answeredByUnit1 = [&] {
         auto e = freshEngine();
         forward.engine = e.get();

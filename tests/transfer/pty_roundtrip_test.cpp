@@ -9,33 +9,10 @@
 #include "link/commandsenders.h"
 #include "link/dmpframe.h"
 #include "platform/clock.h"
-#include "ptylink.h"
+#include "pty_transfer_fixture.h"
 #include "testsupport.h"
-#include "transfer_fixture.h"
 
 namespace tgx::test {
-
-class PtyTransferTest : public TransferTest {
-  protected:
-    void SetUp() override {
-        TransferTest::SetUp();
-        if (!ptyModem.openPty()) GTEST_SKIP() << "no pseudo-terminal available";
-        ptyModem.loadRecord(ModemRecord());
-        portPrimary().DeRegisterForAll(&forwarder);
-        ASSERT_TRUE(ptyModem.connect(portPrimary(), forwarder));
-    }
-    void TearDown() override {
-        ptyModem.disconnect(fake);
-        TransferTest::TearDown();
-    }
-    int runPty(ParmsRdWrMode mode) {
-        startRdWr(mode);
-        return ptyModem.run([this] { return rdwr.running(); }, [this] { return host.timerRunning; },
-                            [this] { rdwr.onResponseTimeout(); });
-    }
-
-    PtyModem ptyModem;
-};
 
 TEST_F(PtyTransferTest, ReadEditProgramReadComparesRegisterByRegister) {
     EXPECT_EQ(runPty(ParmsRdWrMode::ReadAll), 0);
