@@ -51,6 +51,9 @@ TxModeLines TxModeTableEntry(PortTxMode mode, bool dtrEnabled, bool ignoreDcd);
 
 class classComm;
 
+// The DMP baud search's cycle: the configured DMP rate and two of the standard rates.
+inline constexpr int kDmpBaudRateCount = 3;
+
 // A run's hold on a port's line (`classComm::TakeHold`, `TakeLineForRun`, `HoldForSequence`): the
 // run owns it, and it is given back when released, destroyed or moved over, or when the line is lost
 // (all but a line taken for a run and a request sequence, which end by themselves). Empty where the
@@ -166,6 +169,10 @@ class classComm : public QObject {
     void RestoreHandshaking();
     PortTxMode GetWorkingTxMode() const { return workingTxMode_; }
     int32_t FindNextDmpBaud();
+    // The rate the DMP baud search tries after `rate`: the next in the port's cycle (after the one
+    // the search is at, where `rate` is none of the cycle's); 0 where no search is made (a network
+    // link, simulated DMP).
+    int32_t DmpBaudAfter(int32_t rate) const;
     void SetDmpBaudRate(int32_t rate);
     void OverrideDmpSettings();
     bool GetExtendedLengthMode() const { return extendedLengthMode_; }
@@ -735,7 +742,9 @@ class classComm : public QObject {
     PortTxMode workingTxMode_ = PortTxMode::BufferedNoHandshake;
     bool workingIgnoreDCD_ = true;
     int dmpBaudIndex_ = 0;
-    std::array<int32_t, 3> dmpBaudList_{9600, 19200, 38400};
+    std::array<int32_t, kDmpBaudRateCount> dmpBaudList_{9600, 19200, 38400};
+    // Where `rate` stands in the DMP baud cycle; where the search is, where it is none of the cycle's.
+    int dmpBaudIndexOf(int32_t rate) const;
     int32_t dcdWaitTicks_ = 0, ctsOnWaitTicks_ = 0, ctsOffWaitTicks_ = 0;
     PortTxMode pendingTxMode_ = PortTxMode::SyncEscNoHandshake;
     double txBytes_ = 0, rxBytes_ = 0, framingErrors_ = 0, dribbleBytes_ = 0;

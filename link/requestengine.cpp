@@ -163,10 +163,14 @@ RequestEvent RequestEngine::sendAndArm(RequestEvent sent) {
     return sent;
 }
 
-void RequestEngine::begin(Request request, int retryCount) {
+void RequestEngine::begin(Request request, int retryCount, bool chained) {
     request_ = std::move(request);
     phase_ = Phase::Awaiting;
     retryCount_ = retryCount;
+    if (!chained) {
+        searchFrom_ = searchAt_ = port_ ? port_->dmpBaudRate : 0;
+        searchStep_ = 0;
+    }
     collected_.clear();
     awaitedUnit_ = -1;
     endWriteInFlight();
@@ -210,7 +214,7 @@ void RequestEngine::idle() {
 RequestEvent RequestEngine::start(Request request, bool sendNow) {
     if (busy()) return RequestEvent::None;
     if (!holdLine()) return RequestEvent::Failed;
-    begin(std::move(request), 0);
+    begin(std::move(request), 0, false);
     if (!sendNow) {
         arm();
         return RequestEvent::Waiting;
@@ -226,7 +230,7 @@ RequestEvent RequestEngine::continueWith(Request request) {
     cancel();
     sequence_ = std::move(chain);
     if (!holdLine()) return RequestEvent::Failed;
-    begin(std::move(request), kept);
+    begin(std::move(request), kept, true);
     return sendAndArm(RequestEvent::Waiting);
 }
 
@@ -236,7 +240,7 @@ RequestEvent RequestEngine::resendAs(Request request) {
     host_.stopResponseTimer();
     if (retryCount_ >= request_.retries) return fail(request_.failureText);
     const int next = retryCount_ + 1;
-    begin(std::move(request), next);
+    begin(std::move(request), next, true);
     return resend(request_.countResends);
 }
 
@@ -324,8 +328,23 @@ RequestEvent RequestEngine::take(ReplyVerdict verdict) {
     return RequestEvent::Answered;
 }
 
+// A time-out comes to the window wherever it stands: what it changes on the line is the window's
+// doing, under the hold of its sequence, not the doing of the window in front.
+void RequestEngine::actOnLine(const std::function<void()>& change) {
+    if (!port_) {
+        change();
+        return;
+    }
+    const classComm::ActingFor acting(*port_, owner());
+    change();
+}
+
+void RequestEngine::moveToDmpRate(int32_t rate) {
+    actOnLine([this, rate] { port_->SetDmpBaudRate(rate); });
+}
+
 RequestEvent RequestEngine::resend(bool counted) {
-    if (request_.beforeResend) request_.beforeResend();
+    if (request_.beforeResend) actOnLine(request_.beforeResend);
     const RequestEvent event = sendAndArm(RequestEvent::Resent);
     if (event == RequestEvent::Resent && counted) host_.requestResent();
     return event;
@@ -351,11 +370,21 @@ RequestEvent RequestEngine::onTimeout() {
         }
         return resend(request_.countResends);
     }
-    // The modem may listen at another rate: the search's resend starts the count afresh.
-    if (request_.baudSearch && port_ && port_->FindNextDmpBaud() != 0) {
-        retryCount_ = 0;
-        return resend(false);
+    // The modem may listen at another rate: the search moves on through the port's cycle from the
+    // rate whose sends these were (a resend may have moved the line elsewhere since), and starts the
+    // count afresh there. Each rate is tried once; back at the rate it began at, it found nothing,
+    // and the port goes back there.
+    if (request_.baudSearch && port_ && searchStep_ + 1 < kDmpBaudRateCount) {
+        const int32_t next = port_->DmpBaudAfter(searchAt_);
+        if (next != 0 && next != searchFrom_) {
+            ++searchStep_;
+            searchAt_ = next;
+            moveToDmpRate(next);
+            retryCount_ = 0;
+            return resend(false);
+        }
     }
+    if (searchStep_ > 0 && port_ && port_->dmpBaudRate != searchFrom_) moveToDmpRate(searchFrom_);
     return fail(request_.failureText);
 }
 

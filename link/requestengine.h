@@ -4,9 +4,14 @@
 // The engine keeps the request in flight, the reply text collected for it and its retry count; the
 // window keeps the response timer, whose gate decides when a time-out counts, and feeds the engine
 // the port's messages and the time-outs. Every request ends either answered or with its failure
-// message; none waits without end, and no second request goes out while one is in flight. From a
-// sequence's first request to its end the engine holds its window's line (a LineHold), so that
-// another window's replies never cross its own.
+// message, and no second request goes out while one is in flight. None waits without end, and the
+// bound lives here, in onTimeout: a request goes out at most `retries` + 1 times at each rate, and
+// its DMP baud search (`baudSearch`) tries each of the port's kDmpBaudRateCount rates once, from
+// the rate it began at, whatever rates its resends moved the line to meanwhile; a chain of requests
+// (continueWith, resendAs) shares one count and one search. A wait on a frame under way at a
+// time-out lasts no longer than that frame's own line time (waitOnArrivingReply). From a sequence's
+// first request to its end the engine holds its window's line (a LineHold), so that another
+// window's replies never cross its own.
 #pragma once
 
 #include <QPointer>
@@ -98,7 +103,9 @@ struct Request {
     // Time-outs allowed before the request fails: each one resends it (`resend`) or only waits on.
     int retries = kMaxResends;
     bool resend = true;
-    // Once the retries are spent, move the port to its next DMP baud rate and start over there.
+    // Once the retries are spent, move the port to its next DMP baud rate and start over there, until
+    // every rate of the port's cycle was tried once (then the request fails, the port back at the
+    // rate it began at).
     bool baudSearch = false;
     std::string failureText;  // empty: the request ends silently
     FailureBox failureBox = FailureBox::Error;
@@ -106,7 +113,8 @@ struct Request {
     std::string refusalText = "The modem refused the command:";
     // Shown instead of the failure text when the command could not be built.
     std::string unsentText = "The command could not be built from the parameters; nothing was sent.";
-    // Runs before each resend: what the collected reply left behind is dropped.
+    // Runs before each resend: what the collected reply left behind is dropped. What it changes on the
+    // line is the window's own doing, wherever the window stands.
     std::function<void()> beforeResend;
     // Whether a resend advances the main window's resend counter.
     bool countResends = true;
@@ -235,6 +243,9 @@ class RequestEngine {
     // The unit whose text frame completed the last request answered; -1 before any.
     double answeredFrom() const { return answeredFrom_; }
     int retryCount() const { return retryCount_; }
+    // How far the DMP baud search of the request in flight has gone: 0 at the rate it began at, one
+    // more for each rate it has moved on to.
+    int searchStep() const { return searchStep_; }
     // Whether the next time-out of the request in flight still resends it (or waits on) rather than
     // ending it: a caller whose resend runs its operation's start again, with what that shows, asks
     // before running it and then sends through `resendAs`.
@@ -260,7 +271,9 @@ class RequestEngine {
     bool holdLine();
     // No request is in flight any more: the sequence gives its line back.
     void idle();
-    void begin(Request request, int retryCount);
+    // A request in flight with its retry count; `chained`: it goes on with the baud search of the one
+    // it follows.
+    void begin(Request request, int retryCount, bool chained);
     SendOutcome sendRequest();
     RequestEvent sendAndArm(RequestEvent sent);
     RequestEvent fail(std::string text);
@@ -274,6 +287,9 @@ class RequestEngine {
     // The port told the loss of its line: a request waiting on it ends at the window's next time-out,
     // which comes now.
     void lineLost();
+    // Runs `change` of the line as the window's own doing (see classComm::ActingFor).
+    void actOnLine(const std::function<void()>& change);
+    void moveToDmpRate(int32_t rate);
     RequestEvent resend(bool counted);
     RequestEvent take(ReplyVerdict verdict);
     // The units whose text answers the request in flight; empty: any unit's.
@@ -302,6 +318,11 @@ class RequestEngine {
     // any unit's reply may be its answer.
     double awaitedUnit_ = -1;
     double answeredFrom_ = -1;
+    // The DMP baud search of the request in flight: the rate it began at, the rate whose sends are
+    // under way (a resend may move the line elsewhere meanwhile) and how far it has gone.
+    int32_t searchFrom_ = 0;
+    int32_t searchAt_ = 0;
+    int searchStep_ = 0;
     bool unsavedWrites_ = false;
     bool writeSent_ = false;  // the write in flight went out
     int32_t lineLossesAtBegin_ = 0;

@@ -149,6 +149,8 @@ class SimModem : public QObject {
     // text unchanged: the same reply, from another unit (and none from the modem).
     std::function<bool(const std::string& command)> otherUnitWhen;
     int otherUnit = 2;
+    // Each piece read off the line, with the rate the line had as it was read (before any rate check).
+    std::function<void(int rate, std::string_view bytes)> onRead;
     // Requests answered "Invalid Data" and not carried out, as the modem refuses what it cannot take.
     std::set<std::string> refused;
     // The answers to the requests `holdWhen` picks are held back until the test lets them go, so that

@@ -306,6 +306,7 @@ bool SimModem::loadDataFile(const std::string& fileName) {
 void SimModem::attach(platform::FakeSerialPort& port) {
     port_ = &port;
     port.responder = [this](std::string_view written) {
+        if (onRead) onRead(port_->settings().baud, written);
         if (!checkBaud || port_->settings().baud == baud)
             receiveFromHost(written);
         else
@@ -390,6 +391,7 @@ bool SimModem::openPty() {
         for (;;) {
             const ssize_t n = ::read(masterFd_, buffer, sizeof buffer);
             if (n > 0) {
+                if (onRead) onRead(lineBaud(), std::string_view(buffer, static_cast<size_t>(n)));
                 if (checkPtyBaud) watchWire();
                 if (checkPtyBaud && lineBaud() != baud) {
                     // Read off the line all the same: taken, though nothing could be made of it.
