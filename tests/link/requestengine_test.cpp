@@ -789,6 +789,29 @@ TEST_F(RequestEngineTest, OtherUnitsWordsNeverHoldARequestUp) {
         }
     }
 
+    // The very reply the request waits for, from another unit: it answers a request to unit 1, or to
+    // the modem on the line known as unit 1, no more than other words do; only while nobody knows
+    // which unit the modem answers as can it not be told from the modem's.
+    for (const Asked asked : {Asked{"unit 1", 1, false}, Asked{"the modem on the line", 0, false},
+                              Asked{"the modem on the line, known as unit 1", 0, true}}) {
+        SCOPED_TRACE(std::string(asked.name) + ", the reply from unit 2");
+        std::unique_ptr<RequestEngine> e = asked.modemKnown ? answeredByUnit1() : freshEngine();
+        forward.engine = e.get();
+        sends = 0;
+        boxes.clear();
+        ASSERT_EQ(e->start(toUnit(asked.unit)), RequestEvent::Waiting);
+        const bool takenAnyway = asked.unit == 0 && !asked.modemKnown;
+        for (int t = 0; t < 20 && e->busy(); ++t) {
+            fake.receive(MessDmp("001:3\r", 2, kTextOpcode, 0));
+            if (!e->busy()) break;
+            toTimeOut();
+            e->onTimeout();
+        }
+        EXPECT_FALSE(e->busy());
+        EXPECT_EQ(sends, takenAnyway ? 1 : 4);
+        EXPECT_EQ(boxes.shown().size(), takenAnyway ? 0u : 1u);
+    }
+
     // The unit that answers: each piece of its reply starts the wait afresh, and the rest ends it; to
     // the modem on the line, only once it is known which unit that modem answers as.
     for (const Asked asked : {Asked{"unit 1", 1, false}, Asked{"the modem on the line", 0, false},
