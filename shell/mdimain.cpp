@@ -36,10 +36,12 @@
 #include "deck/radiotables.h"
 #include "link/classcomm.h"
 #include "link/portswap.h"
+#include "platform/endsignals.h"
 #include "platform/filedialog.h"
 #include "platform/help.h"
 #include "platform/ini.h"
 #include "platform/latin1.h"
+#include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "platform/progdir.h"
 #include "platform/serial.h"
@@ -525,6 +527,34 @@ void MDIMain::Form_Activate() {
             if (unloaded_ || !isVisible()) return;
             portPrimary().ForceCommPortOpen(PortTxMode::Dmp, 9600, 8, 1, "n");
         });
+    });
+}
+
+void MDIMain::EndAsExit() {
+    if (unloaded_ || closingQuestionOpen_) return;
+    if (DialogOpen()) {
+        endWaiting_ = true;
+        return;
+    }
+    endWaiting_ = false;
+    // Its questions are asked where a person sees them.
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    close();
+}
+
+bool MDIMain::event(QEvent* event) {
+    // The last box or dialog over the program has gone: an end that waited for it goes on, once the
+    // call that showed it has returned.
+    if (event->type() == QEvent::WindowUnblocked && endWaiting_)
+        QTimer::singleShot(0, this, [this] {
+            if (endWaiting_) EndAsExit();
+        });
+    return QMainWindow::event(event);
+}
+
+std::unique_ptr<QObject> TakeEndsFromOutside(MDIMain& window) {
+    return std::make_unique<platform::EndSignals>([w = QPointer<MDIMain>(&window)](platform::EndCause) {
+        if (w) w->EndAsExit();
     });
 }
 

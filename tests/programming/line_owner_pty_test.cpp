@@ -741,13 +741,7 @@ TEST_F(LineOwnerFixture, AKeyedRunsOwnFetchAfterARestartIsNotRefusedByItsHold) {
 class QuitMidFlashTest : public FlashShellTest {};
 
 TEST_F(QuitMidFlashTest, TheQuestionSaysWhatIsLeftAndNoGoesOn) {
-    loader.holdAckOf = kHeldBlock;
-    main->RunCommand("menuProgramFirmware");
-    ASSERT_TRUE(flash() && flash()->loaded());
-    ASSERT_TRUE(programActive());
-    flash()->buttonOk->click();
-    ASSERT_TRUE(driveFlash([&] { return loader.ackHeld(); })) << BoxTexts(boxes) << seen();
-    boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(flashToHeldBlock(kHeldBlock));
 
     for (const char* road : {"exit", "close box"}) {
         SCOPED_TRACE(road);
