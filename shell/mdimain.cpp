@@ -695,13 +695,23 @@ void MDIMain::buildStatusBar() {
     bar->setSizeGripEnabled(true);
     const char* initial[] = {"", "Com1 / Com2", "default.dat"};
     const int widths[] = {60, 110, 0};
+    auto panel = [bar](const char* text) {
+        auto* label = new QLabel(text, bar);
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setFrameShadow(QFrame::Sunken);
+        return label;
+    };
     for (int i = 0; i < 3; ++i) {
-        panels_[i] = new QLabel(initial[i], bar);
-        panels_[i]->setFrameShape(QFrame::StyledPanel);
-        panels_[i]->setFrameShadow(QFrame::Sunken);
+        panels_[i] = panel(initial[i]);
         if (widths[i]) panels_[i]->setMinimumWidth(widths[i]);
         bar->addPermanentWidget(panels_[i], i == 2 ? 1 : 0);
     }
+    // A run's question waiting behind another window is told in the files' place, which it takes
+    // whole while it waits: the names may be as long as a path, and the question must be read whole.
+    runWaiting_ = panel("");
+    runWaiting_->setObjectName("panelRunWaiting");
+    runWaiting_->hide();
+    bar->addPermanentWidget(runWaiting_, 1);
 }
 
 void MDIMain::setToolBarEnabled(bool on) {
@@ -729,10 +739,13 @@ void MDIMain::DisplayComPorts() {
 }
 
 void MDIMain::ShowRunWaiting(const std::string& text) {
-    if (text.empty())
-        statusBar()->clearMessage();
-    else
-        statusBar()->showMessage(Latin1Text(text));
+    runWaiting_->setText(Latin1Text(text));
+    runWaiting_->setVisible(!text.empty());
+    panels_[2]->setVisible(text.empty());
+}
+
+std::string MDIMain::runWaitingText() const {
+    return runWaiting_->isVisible() ? Latin1Bytes(runWaiting_->text()) : std::string();
 }
 
 void MDIMain::DisplayFilenames() {

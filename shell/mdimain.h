@@ -99,6 +99,8 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     QMenu* menu(const std::string& name) const;
     QToolBar* toolbar() const { return toolbarTest_; }
     std::string statusPanel(int index) const;  // 1 to 3
+    // What the status bar says of a run's question waiting; empty while none waits.
+    std::string runWaitingText() const;
     std::string identityText(const char* labelName) const;
     WindowBook& windows() { return book_; }
     formAboutMorl* splash() const { return splash_; }
@@ -173,6 +175,7 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     QToolBar* toolbarTest_ = nullptr;
     QFrame* frameVersion_ = nullptr;
     QLabel* panels_[3] = {};
+    QLabel* runWaiting_ = nullptr;
     QTimer* timerUnload_ = nullptr;
     QTimer* timerPrimaryPolling_ = nullptr;
     QTimer* timerSecondaryPolling_ = nullptr;
