@@ -221,6 +221,7 @@ MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
     KeepFrontByActivationHistory(mdiArea_);
+    KeepSelectionsUnderMenuBar(this);
     // Ctrl+F6 goes on to the next child window a person can work in, with Shift back to the one
     // before, coming back with the keyboard where it was; Ctrl+Tab does the same (ChildAccessKeys).
     for (const auto& [key, step] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_F6), 1},
