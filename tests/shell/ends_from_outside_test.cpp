@@ -31,7 +31,7 @@ const Outside kEnds[] = {
 enum class Scene {
     Idle,           // nothing changed: the program ends, its settings kept, asking nothing
     ChangedYes,     // the document changed: "Save Data before closing?", Yes saves it and ends
-    ChangedCancel,  // the same, Cancel: the program goes on with its changes
+    ChangedCancel,  // the same, the program minimised, Cancel: it goes on with its changes
     UnderQuestion,  // Exit has asked already: the end passes nothing, the answer decides
     UnderOtherBox,  // a box of a run stands over the program: asked once it is answered
 };
@@ -119,11 +119,19 @@ TEST_F(EndsFromOutside, EachEndAsksExitsQuestionsAndKeepsWhatTheySave) {
                     deliverAndWait(e);
                     EXPECT_EQ(BoxTexts(*scripted), "Save Data before closing?|");
                     break;
-                case Scene::ChangedCancel:
+                case Scene::ChangedCancel: {
+                    // The program was minimised: its question is asked where it is seen.
+                    main->showMinimized();
+                    bool minimisedWhenAsked = true;
+                    scripted->onShow = [&](const MsgBoxRequest&) {
+                        minimisedWhenAsked = main->isMinimized();
+                    };
                     scripted->queueAnswer(MsgResult::Cancel);
                     deliverAndWait(e);
                     EXPECT_EQ(BoxTexts(*scripted), "Save Data before closing?|");
+                    EXPECT_FALSE(minimisedWhenAsked);
                     break;
+                }
                 case Scene::UnderQuestion: {
                     // The end comes while the person looks at Exit's question, then they cancel.
                     BoxClicker clicker;
