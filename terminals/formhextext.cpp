@@ -100,8 +100,11 @@ formHexText::formHexText(ShellHost& shell, int formType, TerminalFields& fields)
     auto* outer = new QHBoxLayout(this);
     auto* main = new QVBoxLayout;
     outer->addLayout(main, 1);
-    main->addWidget(new QLabel("Rx Data:", this));
+    // Each pane is named by its caption, for screen readers as for the eye.
+    auto* labelRxData = new QLabel("Rx Data:", this);
+    main->addWidget(labelRxData);
     textRxedData = pane(this, "Data that has been received");
+    labelRxData->setBuddy(textRxedData);
     main->addWidget(textRxedData, 3);
     auto* modes = new QHBoxLayout;
     checkSRecordTest = new QCheckBox("S-Record Test", this);
@@ -121,8 +124,10 @@ formHexText::formHexText(ShellHost& shell, int formType, TerminalFields& fields)
     modes->addWidget(checkRemoteControl);
     modes->addStretch();
     main->addLayout(modes);
-    main->addWidget(new QLabel("Tx Data:", this));
+    auto* labelTxData = new QLabel("Tx Data:", this);
+    main->addWidget(labelTxData);
     textTxedData = pane(this, "Data that has been transmitted");
+    labelTxData->setBuddy(textTxedData);
     main->addWidget(textTxedData, 2);
     textTxData = new QLineEdit(this);
     textTxData->setFont(textRxedData->font());
@@ -570,18 +575,22 @@ void formHexText::UpdateCaptionAddresses() {
     if (!socketKind() || !commPort_) return;
     const classComm& p = *commPort_;
     int32_t localPort = 0, remotePort = 0;
-    std::string remote, host;
+    std::string remote, host, localAddr = localAddrText_;
+    bool bound = true;
     if (kind_.channel == TerminalChannel::Tcp) {
         if (p.GetTcpConnected()) {
             // The end of the connection in use, not the address the channel listened on.
             localAddrText_ = firstNonEmpty({p.GetTcpLocalAddr(), localAddrText_});
             textLocalAddr->setText(Latin1Text(localAddrText_));
+            localAddr = localAddrText_;
             localPort = p.GetTcpLocalPort();
             remote = p.GetTcpPeerAddr();
             host = firstNonEmpty({p.GetTcpHostName(), remote, p.GetTcpPeerName()});
             remotePort =
                 firstNonZero({p.GetTcpPeerPort(), p.GetTcpRemotePort(), p.GetWorkingTcpRemotePort()});
         } else {
+            bound = !p.GetTcpLocalAddr().empty();
+            localAddr = firstNonEmpty({localAddrText_, p.GetTcpLocalAddr()});
             localPort = p.GetWorkingTcpLocalPort();
             remote = p.GetTcpHostAddr();
             host = firstNonEmpty({p.GetTcpHostName(), remote});
@@ -589,14 +598,20 @@ void formHexText::UpdateCaptionAddresses() {
         }
     } else {
         // Where datagrams go: the destination, not the last sender.
-        localPort = p.GetUdpOpened() ? p.GetUdpLocalPort() : p.GetWorkingUdpLocalPort();
+        bound = p.GetUdpOpened();
+        localAddr = firstNonEmpty({localAddrText_, p.GetUdpLocalAddr()});
+        localPort = bound ? p.GetUdpLocalPort() : p.GetWorkingUdpLocalPort();
         remote = firstNonEmpty({p.GetUdpHostAddr(), p.GetUdpLocalAddr()});
         host = firstNonEmpty({p.GetUdpHostName(), remote});
         remotePort = firstNonZero({p.GetUdpRemotePort(), p.GetWorkingUdpRemotePort()});
         labelDestination->setText(Latin1Text("Sends to " + remote + ":" + std::to_string(remotePort)));
     }
-    setWindowTitle(Latin1Text(std::string(kind_.caption) + " : " + localAddrText_ + ":" +
-                              std::to_string(localPort) + " -> " + remote + ":" +
+    // A channel that could not take its local port (held by another program, or below 1024 without
+    // the right) is on no address: the caption says so rather than show an empty one.
+    const std::string localEnd = bound && !localAddr.empty()
+                                     ? localAddr + ":" + std::to_string(localPort)
+                                     : "port " + std::to_string(localPort) + " not bound";
+    setWindowTitle(Latin1Text(std::string(kind_.caption) + " : " + localEnd + " -> " + remote + ":" +
                               std::to_string(remotePort)));
     const bool locked = textLocalPort->Locked();
     textLocalPort->setLocked(true);

@@ -792,7 +792,7 @@ TEST_P(FlashQuestionUnderStopTest, TheStopQuestionComesBeforeTheOneThatWaited) {
         EXPECT_EQ(quit, c.road == StopRoad::Exit);
         EXPECT_EQ(serialPrimary->writes.size(), writes) << "sent after the run was stopped";
     }
-    EXPECT_EQ(main->statusBar()->currentMessage().toStdString(), "");
+    EXPECT_EQ(main->runWaitingText(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,7 @@
 // The TCP and UDP terminals: on fake sockets their activation and the destination of a UDP
 // terminal; on real sockets a TCP terminal against a loopback server and a UDP terminal against a
 // loopback peer.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QHostAddress>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 
 #include "controls/numfield/spinval.h"
 #include "core/inifile.h"
+#include "platform/ini.h"
 #include "terminals/formhextext.h"
 #include "terminals_fixture.h"
 #include "windowbase/displaysink.h"
@@ -264,6 +266,37 @@ class LoopbackTerminalTest : public SocketTerminalTest {
   protected:
     bool realSockets() const override { return true; }
 };
+
+// A TCP terminal whose local port another program holds listens nowhere, and its caption says so
+// rather than show an empty address; once it has the port, the caption shows where it listens. The
+// panes carry their captions' names for screen readers.
+TEST_F(LoopbackTerminalTest, TheCaptionSaysWhetherTheLocalPortIsBound) {
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any));
+    const int port = holder.serverPort();
+    const std::string settings = dir.path("terminal.ini");
+    ASSERT_TRUE(ini::WriteProfileString(settings, "TCP Terminal", "Local Port", std::to_string(port)));
+    main->windows().get(WindowId::terminalTextTcp)->RestoreFormParameters(settings, "TCP Terminal");
+    formHexText* w = open(WindowId::terminalTextTcp, "menuUtilsTextTcp");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle().toStdString(),
+              "TCP ASCII Terminal : port " + std::to_string(port) + " not bound -> 127.0.0.1:23");
+    for (auto [pane, name] : {std::pair{static_cast<QWidget*>(w->textRxedData), "Rx Data"},
+                              std::pair{static_cast<QWidget*>(w->textTxedData), "Tx Data"}}) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(pane);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_TRUE(accessible->text(QAccessible::Name).startsWith(name))
+            << accessible->text(QAccessible::Name).toStdString();
+    }
+
+    main->windows().get(WindowId::terminalTextTcp)->unload();
+    holder.close();
+    w = open(WindowId::terminalTextTcp, "menuUtilsTextTcp");
+    ASSERT_TRUE(w);
+    ASSERT_FALSE(portPrimary().GetTcpLocalAddr().empty()) << "the port was not had the second time";
+    EXPECT_EQ(w->windowTitle().toStdString(), "TCP ASCII Terminal : " + portPrimary().GetTcpLocalAddr() +
+                                                  ":" + std::to_string(port) + " -> 127.0.0.1:23");
+}
 
 // A connection made from local port 0 runs on a port the system picked, which the window shows while
 // it runs.
