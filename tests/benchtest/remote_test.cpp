@@ -130,7 +130,9 @@ class RemoteLinkTest : public QueryTest {
         if (!runEventsUntil([&] { return window()->link.destinationText == text; })) return false;
         runEventsUntil([&] { return window()->engine.protocol.idle(); });
         settle();
-        return !window()->link.sourceText.empty() && runEventsUntil([&] { return received.size() > before; });
+        // An answer the same as the last one comes after a blank, so that the partner sees it change.
+        return !window()->link.sourceText.empty() &&
+               runEventsUntil([&] { return received.size() > before && !received.back().empty(); });
     }
     TestModeCommands& testMode() { return *modem.group<TestModeCommands>(); }
 

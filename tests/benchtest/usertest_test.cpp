@@ -68,7 +68,7 @@ class UserTest : public BenchTest {
         QElapsedTimer guard;
         guard.start();
         while (logic.requestInFlight() && guard.elapsed() < kEventLimitMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            waitForEvents();
             if (modem.pendingReplies() > 0) continue;
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             if (modem.pendingReplies() > 0 || !logic.requestInFlight()) continue;

@@ -206,13 +206,22 @@ std::string ClickedBoxes::texts() const {
     return all;
 }
 
+void waitForEvents(int maxMs) {
+    // Something that is no event (a child's exit, a file, the clock) is looked at again by the caller
+    // once this wakes.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(std::max(maxMs, 0));
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 bool runEventsUntil(const std::function<bool()>& done, int timeoutMs) {
     const int limitMs = std::max(timeoutMs, kEventLimitMs);
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
         if (timer.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        waitForEvents();
     }
     return true;
 }
@@ -220,7 +229,8 @@ bool runEventsUntil(const std::function<bool()>& done, int timeoutMs) {
 void runEventsFor(int ms) {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (qint64 left = ms; left > 0; left = ms - timer.elapsed())
+        waitForEvents(static_cast<int>(std::min<qint64>(left, 5)));
 }
 
 bool settle(const SimModem& modem) {

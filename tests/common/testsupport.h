@@ -114,6 +114,11 @@ void writeFile(const std::string& path, const std::string& bytes);
 // The longest a test waits for an event before it gives up: far above what any machine needs, busy
 // or not, sanitized or optimised, so that only a fault reaches it.
 inline constexpr int kEventLimitMs = 60000;
+// Hands the event loop what has arrived, or sleeps until something does or `maxMs` has passed. A
+// loop that waits on a condition calls it in place of processEvents(flags, ms), which returns at once
+// when nothing is pending: spinning, it takes a core from the program it waits on, and the suite runs
+// many test programs side by side.
+void waitForEvents(int maxMs = 5);
 // Runs the event loop until `done` holds; returns whether it held. It gives up only once both
 // `timeoutMs` and kEventLimitMs have passed: a bound written at a call was a guess of what a machine
 // needs, and a busy one needs more. A test that lets time pass on purpose uses runEventsFor.

@@ -117,7 +117,7 @@ class OfflineTest : public ::testing::Test {
         QElapsedTimer guard;
         guard.start();
         while (logic.requestState() != kOffIdle && guard.elapsed() < kEventLimitMs && !host.closed) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            waitForEvents();
             if (modem.pendingReplies() > 0) continue;
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             if (modem.pendingReplies() > 0 || logic.requestState() == kOffIdle) continue;

@@ -296,7 +296,7 @@ class FlashTest : public ::testing::Test {
                 host.settle = false;
                 logic.onSettled();
             }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            waitForEvents();
             // The modem's restart message, awaited, is on its way once the line is switched back.
             const auto restartComing = [&] {
                 return loader.restartAwaited() && logic.flashState() == FlashState::RestartAwaited;

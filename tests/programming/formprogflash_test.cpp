@@ -1216,7 +1216,7 @@ TEST_F(FlashWindowTest, ABoxOpenInsideASendHoldsTheRunsTimeOutBack) {
                 ++timeoutsWhileHeld;
                 w->timerResponse->start(5);
             }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            waitForEvents();
         }
         EXPECT_TRUE(ModalLoopOpen());
         return DefaultAnswer(request);

@@ -62,7 +62,7 @@ class IdentityTest : public ::testing::Test {
         QElapsedTimer guard;
         guard.start();
         while (logic.requestInFlight() && guard.elapsed() < kEventLimitMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            waitForEvents();
             if (modem.pendingReplies() > 0) continue;
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             if (modem.pendingReplies() > 0 || !logic.requestInFlight()) continue;

@@ -23,7 +23,7 @@ int RunUntilQuiet(const QuietRun& run) {
     QElapsedTimer guard;
     guard.start();
     while (run.running() && guard.elapsed() < run.limitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        waitForEvents();
         if (!run.running() || !run.waiting() || !run.atRest()) continue;
         // What the last arrival posted runs first; it may send again or stop the timer.
         QCoreApplication::processEvents();

@@ -124,7 +124,7 @@ class TransferTest : public ::testing::Test {
         QElapsedTimer guard;
         guard.start();
         while (running() && guard.elapsed() < kEventLimitMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            waitForEvents();
             if (modem.pendingReplies() > 0) continue;
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             if (modem.pendingReplies() > 0 || !running()) continue;

@@ -44,7 +44,7 @@ TEST(TwoPorts, EachPortReadsItsOwnModem) {
         QElapsedTimer guard;
         guard.start();
         while ((primary.reading() || secondary.reading()) && guard.elapsed() < kEventLimitMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            waitForEvents();
             if (primary.modem.pendingReplies() + secondary.modem.pendingReplies() > 0) continue;
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             for (Station* s : {&primary, &secondary})
