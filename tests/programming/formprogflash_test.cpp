@@ -83,7 +83,7 @@ class FlashWindowTest : public QueryTest {
         running->buttonOk_Click();
         main->RunCommand("menuUtilsPort");
         if (running->isActiveChild()) return ::testing::AssertionFailure() << "the flash kept the front";
-        if (runPowering([&] { return running && running->logic.questionWaiting(); }, 20000))
+        if (runPowering([&] { return !running || running->logic.questionWaiting(); }, 20000) && running)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "no question waits: " << boxTexts();
     }
