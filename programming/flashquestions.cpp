@@ -22,6 +22,7 @@ void FlashQuestions::askNow(const std::function<void()>& question) {
         int& depth;
         ~Asked() { --depth; }
     } asked{runAsks_};
+    standing_ = false;
     question();
 }
 
@@ -43,7 +44,7 @@ bool FlashQuestions::comeForward() {
         // is answered first, and the run's own waits for it.
         if (personAsks_ > 0) return false;
         askWaitingNow();
-        if (waiting_ || state_ == FlashState::Idle) return false;
+        if (waiting_ || standing_ || state_ == FlashState::Idle) return false;
     }
     setStepLine();
     return true;

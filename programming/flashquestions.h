@@ -1,9 +1,9 @@
 // When a flash run may ask the person, and what an answer given late means. A question of the run
-// (a failure and its retry, a restart that never came, the parameters that could not be read, the
-// extended preamble, the run's end) is asked only with the person in the run and never over a
-// question of the person's own (a quit, a close, a new run): otherwise it waits, the run held where
-// it stands, until the window comes forward. A question of the person's own is answered against the
-// run as it stands when the answer comes.
+// (the cable to the setup port, a failure and its retry, a restart that never came, the parameters
+// that could not be read, the extended preamble, the run's end) is asked only with the person in the
+// run and never over a question of the person's own (a quit, a close, a new run): otherwise it
+// waits, the run held where it stands, until the window comes forward. A question of the person's
+// own is answered against the run as it stands when the answer comes.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,9 @@ class FlashQuestions {
     // Asks `question` now where the person works in the run and has no question of their own open;
     // otherwise it waits, said by the window and the status bar.
     void ask(std::function<void()> question);
+    // Said by a question of the run: its answer leaves the run standing where it was asked, and the
+    // window's coming forward that asked it takes the run no further.
+    void leaveStanding() { standing_ = true; }
     // The run ended or moved past the question that waited: it is withdrawn unasked.
     void withdraw();
 
@@ -77,6 +80,7 @@ class FlashQuestions {
     const FlashState& state_;
     std::function<void()> waiting_;
     int runAsks_ = 0;
+    bool standing_ = false;
     int personAsks_ = 0;
 };
 

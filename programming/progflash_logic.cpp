@@ -426,18 +426,23 @@ void ProgFlashLogic::promptPowerCycle(FlashOperation operation) {
     host_.listenToLoader();
     host_.stopResponseTimer();
     host_.setPercent(0);
-    bool cancelled = false;
     // Only an image can be for the wrong modem; erasing and reading the version send none.
-    if (image && powerPromptCount_ == 0) {
-        if (modelRefused()) return;
-        if (fileModemType_ == 4 && connectedModemType_ == 4)
-            cancelled =
-                MsgBox("Make sure the Serial Cable is Connected to the Setup Port!\r\nHit OK when ready...",
-                       MsgButtons::OkCancel) == MsgResult::Cancel;
-        if (endedUnderBox()) return;
-    }
+    const bool askCable = image && powerPromptCount_ == 0 && fileModemType_ == 4 && connectedModemType_ == 4;
+    if (image && powerPromptCount_ == 0 && modelRefused()) return;
     ++powerPromptCount_;
-    if (cancelled) return;
+    if (!askCable) return askForPowerCycle();
+    questions_.ask([this] {
+        const MsgResult answer =
+            MsgBox("Make sure the Serial Cable is Connected to the Setup Port!\r\nHit OK when ready...",
+                   MsgButtons::OkCancel);
+        if (endedUnderBox()) return;
+        // Cancel leaves the run standing where the question found it.
+        if (answer == MsgResult::Cancel) return questions_.leaveStanding();
+        askForPowerCycle();
+    });
+}
+
+void ProgFlashLogic::askForPowerCycle() {
     // The loader's steps start here, whatever came before (the modem's own steps on its own line).
     host_.setLoaderLine();
     if (host_.dsr()) {

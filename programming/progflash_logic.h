@@ -218,6 +218,8 @@ class ProgFlashLogic {
 
   private:
     void promptPowerCycle(FlashOperation operation);
+    // The person is asked to switch the modem off or on, whichever comes first from where DSR stands.
+    void askForPowerCycle();
     bool loadImagesForOperation(FlashOperation operation);
     bool loadImage(ImageKind kind);
     void loadAndPrompt();

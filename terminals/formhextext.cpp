@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "controls/framesizer/framefit.h"
+#include "controls/numfield/focusreason.h"
 #include "controls/numfield/spinval.h"
 #include "core/inifile.h"
 #include "core/modes.h"
@@ -762,9 +763,10 @@ bool formHexText::hexKeyPress(int key, const QString& text) {
 bool formHexText::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut && watched == textLocalPort->textDigits()) {
         // Leaving the local port takes it as Enter does. Focus that only leaves with the window (a
-        // box or another window in front, the window closing) is no leaving of the field.
+        // box or another window in front, the window closing) or goes to a menu, the menu bar's too,
+        // is no leaving of the field.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible())
+        if (reason != Qt::ActiveWindowFocusReason && !MenuBorrowsFocus(reason) && isVisible())
             ReopenIpChannel();
         return LoadedForm::eventFilter(watched, event);
     }

@@ -1,12 +1,11 @@
 #include "tuning/progpwr_logic.h"
 
-#include <cstdio>
-
 #include "core/radioparms.h"
 
 #include "core/freqtext.h"
 #include "deck/caltables.h"
 #include "deck/tuneconv.h"
+#include "diagnostics/diagformat.h"
 
 namespace tgx {
 
@@ -15,9 +14,7 @@ namespace {
 constexpr int16_t kPowerCalDone = 200;
 
 std::string adjustText(float watts) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.1f W", static_cast<double>(watts));
-    return std::string("Adjust Power (Page Up/Dn) for ") + text;
+    return "Adjust Power (Page Up/Dn) for " + FormatPattern(static_cast<double>(watts), "0.0 W");
 }
 
 // Built apart rather than braced in place: GCC's optimiser warns that the braced temporary's

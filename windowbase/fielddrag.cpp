@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QTimer>
 
+#include "controls/numfield/focusreason.h"
 #include "controls/numfield/spinval.h"
 
 namespace tgx {
@@ -81,7 +82,7 @@ class SelectOnFocus : public QObject {
         // keyboard without the box being left: what was selected stays so, for Copy, and is what the
         // box has when the keyboard comes back.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason) return false;
+        if (MenuBorrowsFocus(reason)) return false;
         // After the focus event, which would place the caret where the mouse pressed; not where the
         // keyboard has passed on meanwhile (a window opening hands it through its first box).
         if (event->type() == QEvent::FocusIn)

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "controls/numfield/aboutbox.h"
+#include "controls/numfield/focusreason.h"
 #include "util/caught.h"
 
 namespace tgx {
@@ -103,11 +104,6 @@ Qt::CursorShape cursorShape(int pointer) {
         default:
             return Qt::ArrowCursor;
     }
-}
-
-// A menu that takes the focus for a while: the field's context menu, or the menu bar's.
-bool menuBorrows(Qt::FocusReason reason) {
-    return reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason;
 }
 
 }  // namespace
@@ -603,10 +599,10 @@ bool Spinval::eventFilter(QObject* watched, QEvent* event) {
         // focus without the user leaving the field: its text and selection stay as they were, for
         // Copy, and when the focus comes back.
         case QEvent::FocusIn:
-            if (!menuBorrows(static_cast<QFocusEvent*>(event)->reason())) selectAllText();
+            if (!MenuBorrowsFocus(static_cast<QFocusEvent*>(event)->reason())) selectAllText();
             break;
         case QEvent::FocusOut:
-            if (!menuBorrows(static_cast<QFocusEvent*>(event)->reason())) normalizeBoxText();
+            if (!MenuBorrowsFocus(static_cast<QFocusEvent*>(event)->reason())) normalizeBoxText();
             break;
         default:
             break;

@@ -81,10 +81,15 @@ TEST_F(UdpLoopbackTest, UseUdpModeSendsThePortsTrafficButReceivesOnlyForUdpWindo
 
     EXPECT_EQ(port->SendString("ATZ\r", PortTxMode::BufferedNoHandshake), 0);
     EXPECT_EQ(nextAtPeer(), "ATZ\r");
+    // The reply reaches the windows that take UDP data, and by then it has passed the others by.
+    DatagramWindow udpWindow;
+    ASSERT_TRUE(port->RegisterForUdpData(&udpWindow, false, true));
     peer.writeDatagram("OK\r\n", QHostAddress::LocalHost, localPort);
-    runEventsFor(100);
+    ASSERT_TRUE(runEventsUntil([&] { return !udpWindow.log.empty(); }));
+    EXPECT_EQ(udpWindow.log[0].rfind("Udp:OK\r\n@", 0), 0u) << udpWindow.log[0];
     EXPECT_TRUE(window.log.empty());  // never the receive dispatch
     EXPECT_EQ(port->GetRxBytes(), 0);
+    port->DeRegisterForUdpData(&udpWindow, false);
 }
 
 class DatagramFakeTest : public PortTest {

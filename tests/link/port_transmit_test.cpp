@@ -23,17 +23,21 @@ class TransmitTest : public PortTest {
     }
     bool completed() const { return !w.log.empty() && w.log.back() == "TxComplete"; }
     // Lets the port's own timers (its watch over the output, its release of RTS) come `n` times, or
-    // until none runs, with the clock held, so that output held back stays within its time on the
-    // line however long the machine takes.
+    // until none runs.
+    void portTimersCome(int n) {
+        const TimerTicks ticks([this](const QObject* timer) { return timer->parent() == port.get(); });
+        runEventsUntil([&] { return ticks.count() >= n || !portTimerRuns(); });
+    }
+    bool portTimerRuns() const {
+        const QList<QTimer*> timers = port->findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+        return std::any_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); });
+    }
+    // So, with the clock held, so that output held back stays within its time on the line however
+    // long the machine takes.
     void portTicks(int n) {
         const double now = platform::MonotonicSeconds();
         platform::SetMonotonicSource([now] { return now; });
-        const TimerTicks ticks([this](const QObject* timer) { return timer->parent() == port.get(); });
-        runEventsUntil([&] {
-            const QList<QTimer*> timers = port->findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
-            return ticks.count() >= n ||
-                   std::none_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); });
-        });
+        portTimersCome(n);
         platform::SetMonotonicSource({});
     }
 };
@@ -254,11 +258,12 @@ TEST_F(TransmitTest, StalledKeyedOutputReleasesRtsAfterItsLineTime) {
     port->SendString("DATA", PortTxMode::SyncEscRtsCts);
     ASSERT_EQ(allWrites(), "DATA");
     now += 1.9;
-    runEventsFor(60);
+    portTimersCome(3);
     EXPECT_TRUE(fake.rts());
     now += 0.2;
     EXPECT_TRUE(runEventsUntil([&] { return !fake.rts(); }));
-    runEventsFor(150);
+    // Nothing the port still has running completes what never left.
+    EXPECT_TRUE(runEventsUntil([&] { return !portTimerRuns(); }));
     EXPECT_FALSE(completed());
     platform::SetMonotonicSource({});
 }

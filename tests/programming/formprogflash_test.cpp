@@ -74,6 +74,20 @@ class FlashWindowTest : public QueryTest {
         return ::testing::AssertionFailure() << "not in the transfer: " << boxTexts();
     }
 
+    // Starts the run `command` opens with the person then working in another window, and runs it until
+    // a question of the run waits for its window.
+    ::testing::AssertionResult runBehindToAWaitingQuestion(const char* command) {
+        main->RunCommand(command);
+        if (!flash() || !flash()->loaded()) return ::testing::AssertionFailure() << "no flash window";
+        const QPointer<formProgFlash> running = flash();
+        running->buttonOk_Click();
+        main->RunCommand("menuUtilsPort");
+        if (running->isActiveChild()) return ::testing::AssertionFailure() << "the flash kept the front";
+        if (runPowering([&] { return !running || running->logic.questionWaiting(); }, 20000) && running)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no question waits: " << boxTexts();
+    }
+
     // The cable is back after a loss, and the modem, switched off and on, comes up in its firmware:
     // a new run asks for the power cycle that wakes its loader, and its boot request goes out.
     ::testing::AssertionResult nextRunWakesTheLoader() {
@@ -301,13 +315,8 @@ TEST_F(FlashWindowTest, AfterARunGivenUpMidTransferNothingMoreReachesTheBootLoad
 TEST_F(FlashWindowTest, AfterTheEraseNothingReachesTheLoaderWhileItsLastWordWaits) {
     engineeringFlag = true;
     main->ApplyMenuGating();
-    main->RunCommand("menuEngEraseParameters");
-    ASSERT_TRUE(flash() && flash()->loaded());
+    ASSERT_TRUE(runBehindToAWaitingQuestion("menuEngEraseParameters"));
     const QPointer<formProgFlash> running = flash();
-    flash()->buttonOk_Click();
-    main->RunCommand("menuUtilsPort");
-    ASSERT_FALSE(running->isActiveChild());
-    ASSERT_TRUE(runPowering([&] { return running->logic.questionWaiting(); }, 20000)) << boxTexts();
     ASSERT_EQ(loader.erases, 1);
     EXPECT_EQ(portPrimary().LineOwner(), nullptr) << "the run's hold outlived it";
     EXPECT_EQ(portPrimary().GetWorkingBaudRate(), 9600) << "the loader's rate outlived its steps";
@@ -324,6 +333,40 @@ TEST_F(FlashWindowTest, AfterTheEraseNothingReachesTheLoaderWhileItsLastWordWait
     EXPECT_EQ(boxTexts(), "Erasing Parameters Complete.|");
     EXPECT_FALSE(running && running->loaded());
 }
+
+// An NVX file for an NVX modem: before the power cycle the run asks for the cable on the setup port.
+// With the person working in another window the question waits, the run held before the power prompt,
+// and is asked once the flash is brought forward: OK goes on to the power prompt, Cancel leaves the run
+// where it stood.
+class FlashCableTest : public FlashWindowTest, public ::testing::WithParamInterface<MsgResult> {};
+
+TEST_P(FlashCableTest, TheCableQuestionOfARunBehindWaitsForItsWindow) {
+    RadioParms record = ModemRecord();
+    record.VersionInfo.modemType = "Talvora-NVX";
+    loadModem(record);
+    firmwareFileName = WriteScratch(dir, "flash_nvx_fw.bin", FirmwareFile("Talvora-NVX"));
+    ASSERT_TRUE(runBehindToAWaitingQuestion("menuProgramFirmware"));
+    const QPointer<formProgFlash> running = flash();
+    EXPECT_EQ(boxTexts(), "");
+    const FlashState stood = running->logic.flashState();
+    EXPECT_EQ(stood, FlashState::DefaultsDone);
+
+    boxes.queueAnswer(GetParam());
+    tool(WindowId::formProgFlash)->focus();
+    EXPECT_EQ(boxTexts(),
+              "Make sure the Serial Cable is Connected to the Setup Port!\r\nHit OK when ready...|");
+    ASSERT_TRUE(running && running->loaded());
+    EXPECT_FALSE(running->logic.questionWaiting());
+    const FlashState now = running->logic.flashState();
+    if (GetParam() == MsgResult::Ok)
+        EXPECT_TRUE(now == FlashState::PowerOffAwaited || now == FlashState::PowerOnAwaited)
+            << static_cast<int>(now);
+    else
+        EXPECT_EQ(now, stood);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FlashCableTest, ::testing::Values(MsgResult::Ok, MsgResult::Cancel),
+                         [](const auto& info) { return info.param == MsgResult::Ok ? "Ok" : "Cancel"; });
 
 // File > Exit in the middle of a run asks what the window's close box asks, once, before any window
 // closes; from then on nothing reaches the modem in its boot loader (what other windows send as they

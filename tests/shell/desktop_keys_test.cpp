@@ -660,8 +660,8 @@ const char* LeavingName(Leaving leaving) {
 }
 struct BoxCase {
     const char* name;
-    const char* opener;  // the window holding the box
-    bool numeric;        // a numeric field, else the terminal's send line
+    const char* opener;                                  // the window holding the box
+    enum Box { SendLine, NumericField, LocalPort } box;  // a terminal's send line or local port
 };
 
 class SelectionUnderMenus : public DesktopKeys,
@@ -693,19 +693,27 @@ TEST_P(SelectionUnderMenus, AMenuKeepsTheSelectionForCopyAndCopyOfNothingKeepsTh
     QMdiSubWindow* sub = open(box.opener);
     ASSERT_TRUE(other && sub && other != sub);
     QLineEdit* line = nullptr;
-    if (box.numeric) {
-        auto* field = sub->widget()->findChild<Spinval*>();
-        ASSERT_NE(field, nullptr);
-        line = field->textDigits();
-    } else {
-        auto* terminal = dynamic_cast<formHexText*>(sub->widget());
-        ASSERT_NE(terminal, nullptr);
-        line = terminal->textTxData;
-        line->setText("hello world");
+    auto* terminal = dynamic_cast<formHexText*>(sub->widget());
+    switch (box.box) {
+        case BoxCase::NumericField: {
+            auto* field = sub->widget()->findChild<Spinval*>();
+            ASSERT_NE(field, nullptr);
+            line = field->textDigits();
+            break;
+        }
+        case BoxCase::SendLine:
+            ASSERT_NE(terminal, nullptr);
+            line = terminal->textTxData;
+            line->setText("hello world");
+            break;
+        case BoxCase::LocalPort:
+            ASSERT_NE(terminal, nullptr);
+            line = terminal->textLocalPort->textDigits();
+            break;
     }
     line->setFocus(Qt::MouseFocusReason);
     Settle();
-    const QString selected = box.numeric ? line->text().mid(1) : QString("world");
+    const QString selected = box.box == BoxCase::SendLine ? QString("world") : line->text().mid(1);
     line->setSelection(static_cast<int>(line->text().size() - selected.size()),
                        static_cast<int>(selected.size()));
     ASSERT_EQ(line->selectedText(), selected);
@@ -747,10 +755,11 @@ TEST_P(SelectionUnderMenus, AMenuKeepsTheSelectionForCopyAndCopyOfNothingKeepsTh
 
 INSTANTIATE_TEST_SUITE_P(
     Leavings, SelectionUnderMenus,
-    ::testing::Combine(::testing::Values(BoxCase{"SendLine", "menuUtilsTextPrimary", false},
-                                         BoxCase{"NumericField", "menuUtilsDiagFilter", true}),
-                       ::testing::Values(Leaving::MenuByMouse, Leaving::MenuBar, Leaving::Tab,
-                                         Leaving::AnotherWindow)),
+    ::testing::Combine(
+        ::testing::Values(BoxCase{"SendLine", "menuUtilsTextPrimary", BoxCase::SendLine},
+                          BoxCase{"NumericField", "menuUtilsDiagFilter", BoxCase::NumericField},
+                          BoxCase{"LocalPort", "menuUtilsHexUdp", BoxCase::LocalPort}),
+        ::testing::Values(Leaving::MenuByMouse, Leaving::MenuBar, Leaving::Tab, Leaving::AnotherWindow)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "_" + LeavingName(std::get<1>(info.param));
     });

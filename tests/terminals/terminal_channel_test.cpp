@@ -61,7 +61,8 @@ TEST_F(TerminalChannelTest, ActivationRestoresThePortsOwnSettingsInEveryKind) {
 
 // Leaving the local port field reopens the channel on the port typed, as Enter does, without a
 // caption update; not while a TCP connection holds the field, and not when the focus only goes with
-// the window (a box or another window in front).
+// the window (a box or another window in front) or to a menu (the field's own, or the menu bar's taken
+// from the keyboard).
 TEST_F(TerminalChannelTest, LeavingTheLocalPortReopensTheChannel) {
     struct Case {
         Kind kind;
@@ -75,7 +76,7 @@ TEST_F(TerminalChannelTest, LeavingTheLocalPortReopensTheChannel) {
     for (const Case c :
          {Case{tcp, Qt::TabFocusReason, false, true}, Case{udp, Qt::MouseFocusReason, false, true},
           Case{tcp, Qt::ActiveWindowFocusReason, false, false}, Case{udp, Qt::PopupFocusReason, false, false},
-          Case{tcp, Qt::TabFocusReason, true, false}}) {
+          Case{tcp, Qt::MenuBarFocusReason, false, false}, Case{tcp, Qt::TabFocusReason, true, false}}) {
         ++typed;
         SCOPED_TRACE(testing::Message()
                      << c.kind.menu << " reason " << c.reason << " connected " << c.connected);

@@ -282,13 +282,12 @@ TEST_F(TerminalRemoteTest, APeersCommandDoesNothingWhileTheWindowSendsToThePeer)
     ASSERT_TRUE(runEventsUntil([&] { return advised; }, 3000));
     serialPrimary->writes.clear();
     EXPECT_TRUE(execute("GETRev"));
-    runEventsFor(200);
     EXPECT_EQ(written(), "");
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), "GETRev"), 0);
-    // The window's own line still goes to the peer, so the watch above could see one.
+    // The window's own line still goes to the peer, behind anything the command would have sent it.
     w->textTxData->setText("ATI");
     w->SendTxLine();
     EXPECT_TRUE(runEventsUntil([&] { return std::count(seen.begin(), seen.end(), "ATI") == 1; }, 3000));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "GETRev"), 0);
     EXPECT_EQ(written(), "");
 }
 

@@ -27,6 +27,7 @@
 #include "terminals/formhextext.h"
 #include "terminals_fixture.h"
 #include "windowbase/displaysink.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -414,7 +415,11 @@ TEST_F(TerminalTest, ReceivePaneFollowsTheStreamUntilTheUserScrollsAway) {
         const int top = topPosition(pane);
         const int value = bar->value();
         stream(w, pattern, 20);
-        runEventsFor(100);
+        // And what arrives next is shown at the sink's own tick: the view stays all the same.
+        const TimerTicks shown([&](const QObject* timer) { return timer->parent() == w->rxSink(); });
+        serialPrimary->receive(pattern.substr(0, 300));
+        ASSERT_TRUE(runEventsUntil([&] { return shown.count() >= 1; }));
+        ASSERT_EQ(w->rxSink()->pendingLength(), 0u);
         EXPECT_EQ(topPosition(pane), top);
         EXPECT_EQ(bar->value(), value);
         EXPECT_FALSE(showsTheEnd(pane));

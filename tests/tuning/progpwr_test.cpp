@@ -1,6 +1,7 @@
 // The power-table calibration on the simulated modem: the five points, the questions at the end and
 // Clear, and the transmitter left off when the window goes.
 #include "calibration_fixture.h"
+#include "util/numtext.h"
 
 namespace tgx::test {
 
@@ -23,6 +24,7 @@ class ProgPwrTest : public SimModemTest {
         runLogic();
     }
     void TearDown() override {
+        decimalSeparator = ".";
         testParms = TransceiverParms{};
         currentParms = RadioParms{};
         SimModemTest::TearDown();
@@ -60,10 +62,14 @@ TEST_F(ProgPwrTest, FivePointsRiseAndAreSavedAndProgrammed) {
     EXPECT_EQ(commandWords().front(), "TXOFF");  // the first retune
     EXPECT_EQ(host.level, kHitOkToStartTx);
     const int raws[] = {0x40, 0x40, 0x30, 0x90, 0xA0};
+    // Each point's power as the person reads numbers.
+    decimalSeparator = ",";
+    const char* const powers[] = {"0,5 W", "1,0 W", "2,0 W", "3,5 W", "5,0 W"};
     boxes.queueAnswer(MsgResult::Yes);
-    for (int raw : raws) {
+    for (size_t point = 0; point < std::size(raws); ++point) {
+        const int raw = raws[point];
         logic.buttonOk();
-        EXPECT_NE(host.level.find("Adjust Power (Page Up/Dn) for "), std::string::npos);
+        EXPECT_EQ(host.level, std::string("Adjust Power (Page Up/Dn) for ") + powers[point]);
         runLogic();
         EXPECT_TRUE(testMode().keyed);
         logic.buttonOk();
