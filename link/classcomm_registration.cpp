@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "link/classcomm_internal.h"
+#include "link/commandsenders.h"
 #include "platform/clock.h"
 
 namespace tgx {
@@ -255,6 +256,8 @@ void classComm::ProcessRx(std::string& rxStr) {
                 for (int k = 0; k < r.count; ++k) {
                     const int slot = dmpDecoder_->ring().slotIndex(r.ringIndex(k));
                     const int op = stores.dmpMessages[slot].opCode;
+                    // The modem restarted: nothing it was told before holds, whoever hears it.
+                    if (op == kRestartOpcode) modemSessions_.end(ModemLeft::Restart);
                     if ((op == 'q' || op == 's' || op == 't' || op == kEnq || op == 'g') &&
                         !simulatedDmpProtocol_ && !workingTcpUseNvxPort_) {
                         // The acknowledgement is part of the exchange under way on the line, whoever

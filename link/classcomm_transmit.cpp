@@ -285,7 +285,10 @@ bool classComm::readLineStillOpen(bool (platform::SerialPort::*read)(), bool& st
         deviceWentAway();
         return false;
     }
-    if (read == &platform::SerialPort::dsr && !state) bootLoaderHeld_ = false;
+    if (read == &platform::SerialPort::dsr && !state) {
+        bootLoaderHeld_ = false;
+        if (stored) modemSessions_.end(ModemLeft::PowerOff);
+    }
     QPointer<classComm> self(this);
     if (state != stored && anyAlive(list)) dispatch(list, [&](CommCallbacks& w) { (w.*member)(state); });
     if (!self) return false;
@@ -414,6 +417,7 @@ void classComm::deviceWentAway() {
     if (deviceLost_) return;
     deviceLost_ = true;
     ++lineLosses_;
+    modemSessions_.end(ModemLeft::LineLost);
     QPointer<classComm> self(this);
     recovering_ = true;
     // The runs that held the line have ended with it (the modem that comes back may be another one),

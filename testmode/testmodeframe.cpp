@@ -106,14 +106,19 @@ void TestModeFrame::updateParms(bool parmsWereFound) {
         return;
     }
     // Read again after the modem left test mode under the run: the run goes on with its values only
-    // on its own modem.
+    // on its own modem, over what that modem holds now.
     const bool readAgain = protocol_.parmsArrived && protocol_.recordStale();
-    const bool sameModem = readAgain && SameModemRecord(protocol_.takenRecord(), currentParms);
+    const bool sameModem = readAgain && protocol_.sameModemAsRecord();
     if (readAgain && !sameModem && events_.anotherModem()) return;
-    protocol_.windowParms = currentParms;
     protocol_.parmsArrived = true;
-    protocol_.recordTaken();
-    if (!sameModem) events_.parmsTaken();
+    if (sameModem) {
+        protocol_.takeRecordReadAgain(currentParms);
+        events_.modemValuesTaken();
+    } else {
+        protocol_.windowParms = currentParms;
+        protocol_.recordTaken();
+        events_.parmsTaken();
+    }
     protocol_.setState(TestModeState::Fetched);
     if (host_.isActiveChild()) activate();
 }
