@@ -44,8 +44,10 @@ void TestModeFrame::activate() {
     // window's hold: nobody asked, and what it sent would only be refused in a box. Its next
     // activation once that window has gone goes on.
     if (host_.lineHeldByWindowOfRun()) return;
-    // The modem left test mode since the record was read: the one on the line now is read first.
-    if (protocol_.recordStale()) parmsValid = false;
+    // The modem left since the record was read: the one on the line now is read first (a read under
+    // way goes on).
+    if (protocol_.parmsArrived && protocol_.recordStale() && protocol_.state() != TestModeState::Fetching)
+        parmsValid = false;
     if (options_.checkDsr && !port.GetDSR()) {
         protocol_.stop();
         if (!port.RetryFailureTold()) MsgBox(kTestNoDsrText);

@@ -133,6 +133,17 @@ TestModeProtocol* OpenTune(AnotherModemTest& t) {
     return &w->logic.protocol;
 }
 
+// The tuning run at its first step that keys the modem, keyed.
+TestModeProtocol* OpenTuneKeyed(AnotherModemTest& t) {
+    TestModeProtocol* protocol = OpenTune(t);
+    auto* w = static_cast<TuneWindow*>(t.tool(WindowId::formTune))->window();
+    for (int i = 0; protocol && i < 4 && !t.testMode().keyed; ++i) {
+        w->buttonOk->click();
+        if (!runEventsUntil([&] { return t.quiet(*protocol); }, kEndToEndLimitMs)) return nullptr;
+    }
+    return protocol && t.testMode().keyed ? protocol : nullptr;
+}
+
 // A calibration window opened inside a test run that another window started.
 template <typename Entry>
 TestModeProtocol* OpenCalibration(AnotherModemTest& t, WindowId id) {
@@ -158,8 +169,19 @@ const TestWindow kWindows[] = {
      },
      true},
     {"TuneRadio", WindowId::formTune, &OpenTune, false},
+    {"TuneRadioKeyed", WindowId::formTune, &OpenTuneKeyed, false},
     {"PowerTable", WindowId::formProgPwr,
      [](AnotherModemTest& t) { return OpenCalibration<ProgPwrWindow>(t, WindowId::formProgPwr); }, false},
+    {"PowerTableKeyed", WindowId::formProgPwr,
+     [](AnotherModemTest& t) -> TestModeProtocol* {
+         TestModeProtocol* protocol = OpenCalibration<ProgPwrWindow>(t, WindowId::formProgPwr);
+         if (!protocol) return nullptr;
+         static_cast<ProgPwrWindow*>(t.tool(WindowId::formProgPwr))->window()->buttonOk->click();
+         if (!runEventsUntil([&] { return t.testMode().keyed && t.quiet(*protocol); }, kEndToEndLimitMs))
+             return nullptr;
+         return protocol;
+     },
+     false},
     {"RssiTable", WindowId::formProgRssi,
      [](AnotherModemTest& t) { return OpenCalibration<ProgRssiWindow>(t, WindowId::formProgRssi); }, false},
     {"RxGain", WindowId::formRxGain,
