@@ -143,6 +143,11 @@ uint64_t classComm::DmpFramesBegun() const {
     return dmpDecoder_ ? dmpDecoder_->framesBegun() : 0;
 }
 
+DmpSenderSoFar classComm::DmpFrameSender() const {
+    if (DmpFrameStillToCome() == 0) return {};
+    return dmpDecoder_->senderSoFar();
+}
+
 bool classComm::feedsDecoder(List list) {
     if (!anyAlive(list)) {
         decoderBehind_[list] = true;
@@ -256,7 +261,8 @@ void classComm::ProcessRx(std::string& rxStr) {
                 for (int k = 0; k < r.count; ++k) {
                     const int slot = dmpDecoder_->ring().slotIndex(r.ringIndex(k));
                     const int op = stores.dmpMessages[slot].opCode;
-                    // The modem restarted: nothing it was told before holds, whoever hears it.
+                    // The modem restarted: nothing it was told before holds, whoever hears it, and it
+                    // may answer as another unit now (a Short ID it saved).
                     if (op == kRestartOpcode) modemSessions_.end(ModemLeft::Restart);
                     if ((op == 'q' || op == 's' || op == 't' || op == kEnq || op == 'g') &&
                         !simulatedDmpProtocol_ && !workingTcpUseNvxPort_) {

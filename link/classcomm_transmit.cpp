@@ -288,6 +288,7 @@ bool classComm::readLineStillOpen(bool (platform::SerialPort::*read)(), bool& st
     if (read == &platform::SerialPort::dsr && !state) {
         bootLoaderHeld_ = false;
         if (stored) modemSessions_.end(ModemLeft::PowerOff);
+        modemSessions_.forgetUnit();
     }
     QPointer<classComm> self(this);
     if (state != stored && anyAlive(list)) dispatch(list, [&](CommCallbacks& w) { (w.*member)(state); });
@@ -413,6 +414,7 @@ void classComm::deviceWentAway() {
     dcdWaitTicks_ = ctsOnWaitTicks_ = ctsOffWaitTicks_ = 0;
     if (zmodem_ && zmodem_->running()) zmodem_->cancel();
     comPortOpen = false;
+    modemSessions_.forgetUnit();
     lineInterrupted();
     if (deviceLost_) return;
     deviceLost_ = true;

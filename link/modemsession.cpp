@@ -25,6 +25,7 @@ void ModemSessions::end(ModemLeft how) {
     resetFrom_ = how == ModemLeft::Restart && resetAsked_ && live_ ? live_ : 0;
     resetAsked_ = false;
     live_ = 0;
+    unit_ = -1;
 }
 
 ModemSessionId ModemSessions::read(const RadioParms& record) {

@@ -62,6 +62,12 @@ class ModemSessions {
     // another read's.
     bool sameModem(ModemSessionId read) const;
     const ModemIdentity* identity(ModemSessionId session) const;
+    // The unit the modem on the line answers as, from its banner on (-1: not known). A modem that
+    // left may answer as another unit when it is back; a line closed, or a new connection on it, may
+    // have another modem at its end, so those forget it too.
+    double unit() const { return unit_; }
+    void noteUnit(double unit) { unit_ = unit; }
+    void forgetUnit() { unit_ = -1; }
 
   private:
     struct Session {
@@ -74,6 +80,7 @@ class ModemSessions {
     uint64_t departures_ = 0;
     uint64_t lastModem_ = 0;
     bool resetAsked_ = false;
+    double unit_ = -1;
     // The session whose modem restarted on a reset asked of it, for the next read to continue.
     ModemSessionId resetFrom_ = 0;
 };
