@@ -73,6 +73,13 @@ class BenchTestEngine : private TestModeProtocolEvents, private TestModeFrameEve
     void sendTxOff() { protocol.sendTxOff(); }
     void sendStationReset() { protocol.sendStationReset(); }
     void fetchCurrentParms() { frame.fetchCurrentParms(); }
+    // The window's record is the modem's on the line as it is now; otherwise (the modem left since)
+    // it is read again, and nothing is built from the old record meanwhile.
+    bool recordCurrent() {
+        if (!protocol.recordStale()) return true;
+        enterAgainAfterRestart();
+        return false;
+    }
     // A reading asked for over the remote-control link: sent when idle, else it follows the request
     // in flight.
     void remoteReading(Reading reading) { protocol.requestReading(reading); }
@@ -88,6 +95,7 @@ class BenchTestEngine : private TestModeProtocolEvents, private TestModeFrameEve
     void servePending(Pending p) override { frame.servePending(p); }
     // TestModeFrameEvents
     void parmsTaken() override;
+    void modemValuesTaken() override { host_.showAdjustValues(); }
     void startWork() override { protocol.sendDevSet(); }
 
     // After the modem's restart, or a lost line, the window reads the modem on the line and enters

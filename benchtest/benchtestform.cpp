@@ -31,6 +31,7 @@ void BenchTestForm::buildPanel(QGridLayout* grid, int& row, const BenchPanelSetu
 }
 
 void BenchTestForm::Form_Load(QMdiSubWindow* sub) {
+    ending_ = false;
     loadTest(sub, true);
     engine.frame.lastPortNumber = memory_.lastPortNumber;
     engine.load();
@@ -48,12 +49,14 @@ void BenchTestForm::unloading() {
 // Closing from the window's close box ends the test first; the engine closes the window when the
 // reset is done.
 bool BenchTestForm::closeBoxAsksOrEndsWorkFirst() {
+    ending_ = true;
     activate();
     endRun();
     return true;
 }
 
 void BenchTestForm::endRun() {
+    ending_ = true;
     // No test run begun yet (the modem's settings still being fetched for it): there is nothing of
     // the modem to end, and closing the fetch first would hand the front back and so start the run.
     if (!engine.protocol.testUnderWay()) {

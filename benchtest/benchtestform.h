@@ -67,7 +67,11 @@ class BenchTestForm : public TestModeForm<BenchHost>, public BenchPanel {
     // option's caption from it (`production`: the FC values of tune point `point`).
     void finishTuneRecord(TuneParms& tune, bool production, int16_t point);
 
-    void activated() override { engine.activate(); }
+    // Ending, the window starts nothing as it comes forward (the front handed back by a window of its
+    // run that closed first): its station reset is what the modem hears of it.
+    void activated() override {
+        if (!ending_) engine.activate();
+    }
     void responseTimeout() override { engine.onTimeout(); }
     void diagnosticsTick() override;
     void received(const DmpMessage& message) override { engine.onMessage(message); }
@@ -85,6 +89,7 @@ class BenchTestForm : public TestModeForm<BenchHost>, public BenchPanel {
     // is waited for.
     void endRun();
     bool endWaits_ = false;
+    bool ending_ = false;
     QPointer<QMdiSubWindow> waitingFor_;
     BenchTestMemory& memory_;
 };

@@ -235,8 +235,9 @@ void formProdTest::saveTuneSettings() {
                MsgIcon::Critical);
         return;
     }
-    // Nothing is programmed from a record the modem never sent.
-    if (!engine.protocol.parmsArrived) return;
+    // Nothing is programmed from a record the modem never sent, nor from one read before the modem
+    // last left (it is read again first).
+    if (!engine.protocol.parmsArrived || !engine.recordCurrent()) return;
     TuneParms& t = engine.tuneRecord();
     const int32_t point = selectedPoint();
     storePointValues(point);

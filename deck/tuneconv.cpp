@@ -110,6 +110,47 @@ void TuneToParms(RadioParms& parms, const TuneParms& tune) {
     }
 }
 
+namespace {
+
+template <typename T>
+void keepOrTake(T& mine, const T& was, const T& now) {
+    if (mine == was) mine = now;
+}
+
+template <size_t N>
+void keepOrTake(std::array<int16_t, N>& mine, const std::array<int16_t, N>& was,
+                const std::array<int16_t, N>& now) {
+    for (size_t i = 0; i < N; ++i) keepOrTake(mine[i], was[i], now[i]);
+}
+
+}  // namespace
+
+void TakeModemValues(TuneParms& tune, const RadioParms& before, const RadioParms& now) {
+    TuneParms was;
+    TuneParms held;
+    ParmsToTune(was, before, 0);
+    ParmsToTune(held, now, 0);
+    keepOrTake(tune.RadioType, was.RadioType, held.RadioType);
+    keepOrTake(tune.RadioRange, was.RadioRange, held.RadioRange);
+    keepOrTake(tune.ChanBW, was.ChanBW, held.ChanBW);
+    keepOrTake(tune.HiBand, was.HiBand, held.HiBand);
+    keepOrTake(tune.Sa7026Synth, was.Sa7026Synth, held.Sa7026Synth);
+    keepOrTake(tune.RssiCalAdj, was.RssiCalAdj, held.RssiCalAdj);
+    keepOrTake(tune.PwrCalAdj, was.PwrCalAdj, held.PwrCalAdj);
+    keepOrTake(tune.FrontAdj, was.FrontAdj, held.FrontAdj);
+    keepOrTake(tune.ModAdj, was.ModAdj, held.ModAdj);
+    keepOrTake(tune.PwrAdj, was.PwrAdj, held.PwrAdj);
+    keepOrTake(tune.fcAdjust.RxMod8, was.fcAdjust.RxMod8, held.fcAdjust.RxMod8);
+    keepOrTake(tune.fcAdjust.RxMod5, was.fcAdjust.RxMod5, held.fcAdjust.RxMod5);
+    keepOrTake(tune.fcAdjust.TxMod8, was.fcAdjust.TxMod8, held.fcAdjust.TxMod8);
+    keepOrTake(tune.fcAdjust.TxMod5, was.fcAdjust.TxMod5, held.fcAdjust.TxMod5);
+    keepOrTake(tune.FreqWarpAdj, was.FreqWarpAdj, held.FreqWarpAdj);
+    keepOrTake(tune.DevAdj, was.DevAdj, held.DevAdj);
+    keepOrTake(tune.GainAdj, was.GainAdj, held.GainAdj);
+    keepOrTake(tune.AltDevSet, was.AltDevSet, held.AltDevSet);
+    keepOrTake(tune.AltGainSet, was.AltGainSet, held.AltGainSet);
+}
+
 void SetTuneFrequency(TuneParms& tune, int32_t rxFrequency, int32_t txFrequency, int16_t point) {
     const bool onPoint = point >= 0 && point < kTunePointCount;
     tune.RxFreq = rxFrequency;

@@ -248,7 +248,7 @@ void classComm::CloseCommPort() {
     if (!channel.isSerialLine()) {
         channel.closeForPort();
         comPortOpen = channel.isOpen();
-        if (!comPortOpen) modemUnit_ = -1;
+        if (!comPortOpen) modemSessions_.forgetUnit();
         return;
     }
     if (!comPortOpen) return;
@@ -261,7 +261,7 @@ void classComm::CloseCommPort() {
         dtrState_ = commCtrl()->dtr();
     }
     comPortOpen = false;
-    modemUnit_ = -1;
+    modemSessions_.forgetUnit();
     lineInterrupted();
 }
 

@@ -22,6 +22,7 @@
 #include "link/callbacks.h"
 #include "link/datagramtransport.h"
 #include "link/framing.h"
+#include "link/modemsession.h"
 #include "link/portswap.h"
 #include "link/serialtransport.h"
 #include "link/tcptransport.h"
@@ -73,6 +74,9 @@ class LineHold {
     // RunSend: the modem may be in its boot loader, which takes any byte for one of its commands.
     // Setting it drops the bytes the port still holds back for the line.
     void setExclusive(bool exclusive);
+    // While set, a lost line does not end a run's hold (its `lost` is still called): the run goes on
+    // across the loss, and from the moment the line is back it is refused to others as before.
+    void setKeptThroughLoss(bool kept);
 
   private:
     friend class classComm;
@@ -198,8 +202,9 @@ class classComm : public QObject {
     // The unit the modem on the line answers as, from its last answer to a request to it (unit 0),
     // as its banner said it: -1 before any, and again once the line closed or went away, its DSR
     // fell or a modem on it restarted, as the modem there may then be another, or answer as another.
-    double ModemUnit() const { return modemUnit_; }
-    void NoteModemUnit(double unit) { modemUnit_ = unit; }
+    // The modem's session keeps it (link/modemsession.h).
+    double ModemUnit() const { return modemSessions_.unit(); }
+    void NoteModemUnit(double unit) { modemSessions_.noteUnit(unit); }
 
     // Transmit path and line state.
     int32_t SendString(const std::string& text, PortTxMode txMode);
@@ -215,6 +220,10 @@ class classComm : public QObject {
     // its box, for as long as `alive` lives: what a run waits for on the line cannot come any more,
     // and the run ends then rather than at its next time-out.
     void WatchLineLoss(std::weak_ptr<const void> alive, std::function<void()> onLoss);
+    // The modem on the line, one session per read of it (link/modemsession.h): a lost line, DSR
+    // dropping and the modem's restart message end the live one.
+    ModemSessions& ModemOnLine() { return modemSessions_; }
+    const ModemSessions& ModemOnLine() const { return modemSessions_; }
     // A serial line tells each send it could not make in a box of its own (a device gone, once when it
     // went); an IP channel may fail a send without a word (a host name that does not resolve).
     bool SendFailuresAreTold() const { return onSerial(); }
@@ -756,9 +765,9 @@ class classComm : public QObject {
     bool workingTcpUseIpPort_ = false, workingTcpUseNvxPort_ = false, workingUdpUseIpPort_ = false;
     int32_t sendFailures_ = 0;
     double addressedUnit_ = -1;
-    double modemUnit_ = -1;
     double lastReceivedAt_ = 0;
     int32_t lineLosses_ = 0;
+    ModemSessions modemSessions_;
     struct LineLossWatch {
         std::weak_ptr<const void> alive;
         std::function<void()> onLoss;
@@ -798,6 +807,7 @@ class classComm : public QObject {
         // The windows the run opened act on its line only where this says so (the flash's steps).
         std::function<bool(const QObject*)> worksThrough = {};
         bool exclusive = false;
+        bool keptThroughLoss = false;
     };
     LineHold grant(Hold hold);
     // The hold that holds the line; null while none does.
@@ -811,9 +821,10 @@ class classComm : public QObject {
     void releaseHold(uint64_t id);
     bool holdAlive(uint64_t id) const;
     void setHoldExclusive(uint64_t id, bool exclusive);
+    void setHoldKeptThroughLoss(uint64_t id, bool kept);
     // The line went away: every hold on it ends, and its run is told; a line taken for a run and a
     // request sequence end by themselves (the run's retry waits for the line, the request ends at
-    // the loss's notice).
+    // the loss's notice), and a run's hold kept through a loss is told and kept.
     void endHoldsOnLoss();
     const QObject* actingFor_ = nullptr;
     // Inside a RunSend.

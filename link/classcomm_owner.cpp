@@ -80,6 +80,10 @@ void LineHold::setExclusive(bool exclusive) {
     if (id_ && port_) port_->setHoldExclusive(id_, exclusive);
 }
 
+void LineHold::setKeptThroughLoss(bool kept) {
+    if (id_ && port_) port_->setHoldKeptThroughLoss(id_, kept);
+}
+
 LineHold classComm::grant(Hold hold) {
     hold.id = ++lastHoldId_;
     holds_.push_back(std::move(hold));
@@ -157,14 +161,31 @@ bool classComm::holdAlive(uint64_t id) const {
 
 void classComm::endHoldsOnLoss() {
     std::vector<Hold> ended;
-    std::erase_if(holds_, [&ended](Hold& h) {
+    std::vector<uint64_t> kept;
+    std::erase_if(holds_, [&](Hold& h) {
         if (h.kind != HoldKind::Run) return false;
+        if (h.keptThroughLoss) {
+            kept.push_back(h.id);
+            return false;
+        }
         ended.push_back(std::move(h));
         return true;
     });
     QPointer<classComm> self(this);
     for (const Hold& h : ended)
         if (self && (h.run || h.nameless) && h.lost) h.lost();
+    for (uint64_t id : kept) {
+        if (!self) return;
+        auto h = std::find_if(holds_.begin(), holds_.end(), [id](const Hold& hold) { return hold.id == id; });
+        if (h == holds_.end() || !(h->run || h->nameless) || !h->lost) continue;
+        const std::function<void()> lost = h->lost;
+        lost();
+    }
+}
+
+void classComm::setHoldKeptThroughLoss(uint64_t id, bool kept) {
+    auto h = std::find_if(holds_.begin(), holds_.end(), [id](const Hold& hold) { return hold.id == id; });
+    if (h != holds_.end()) h->keptThroughLoss = kept;
 }
 
 void classComm::setHoldExclusive(uint64_t id, bool exclusive) {

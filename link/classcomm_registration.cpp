@@ -261,8 +261,9 @@ void classComm::ProcessRx(std::string& rxStr) {
                 for (int k = 0; k < r.count; ++k) {
                     const int slot = dmpDecoder_->ring().slotIndex(r.ringIndex(k));
                     const int op = stores.dmpMessages[slot].opCode;
-                    // A modem that restarted may answer as another unit now (a Short ID it saved).
-                    if (op == kRestartOpcode) modemUnit_ = -1;
+                    // The modem restarted: nothing it was told before holds, whoever hears it, and it
+                    // may answer as another unit now (a Short ID it saved).
+                    if (op == kRestartOpcode) modemSessions_.end(ModemLeft::Restart);
                     if ((op == 'q' || op == 's' || op == 't' || op == kEnq || op == 'g') &&
                         !simulatedDmpProtocol_ && !workingTcpUseNvxPort_) {
                         // The acknowledgement is part of the exchange under way on the line, whoever

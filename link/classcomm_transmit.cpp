@@ -287,7 +287,8 @@ bool classComm::readLineStillOpen(bool (platform::SerialPort::*read)(), bool& st
     }
     if (read == &platform::SerialPort::dsr && !state) {
         bootLoaderHeld_ = false;
-        modemUnit_ = -1;
+        if (stored) modemSessions_.end(ModemLeft::PowerOff);
+        modemSessions_.forgetUnit();
     }
     QPointer<classComm> self(this);
     if (state != stored && anyAlive(list)) dispatch(list, [&](CommCallbacks& w) { (w.*member)(state); });
@@ -413,11 +414,12 @@ void classComm::deviceWentAway() {
     dcdWaitTicks_ = ctsOnWaitTicks_ = ctsOffWaitTicks_ = 0;
     if (zmodem_ && zmodem_->running()) zmodem_->cancel();
     comPortOpen = false;
-    modemUnit_ = -1;
+    modemSessions_.forgetUnit();
     lineInterrupted();
     if (deviceLost_) return;
     deviceLost_ = true;
     ++lineLosses_;
+    modemSessions_.end(ModemLeft::LineLost);
     QPointer<classComm> self(this);
     recovering_ = true;
     // The runs that held the line have ended with it (the modem that comes back may be another one),

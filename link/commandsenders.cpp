@@ -16,6 +16,10 @@ namespace {
 // The header and the sixteen channel blocks.
 constexpr int16_t kDeckImageBlocks = 1 + kChannelCount;
 
+bool IsStationReset(const std::string& text) {
+    return text.rfind("STATIONRESET", 0) == 0 || text.rfind("XSTATIONRESET", 0) == 0;
+}
+
 bool sendCommandText(classComm& port, const std::string& text, double unitAddress, int16_t opcode) {
     const bool nvx = port.GetWorkingTcpUseNvxPort();
     if (unitAddress == -1 || nvx) {
@@ -24,6 +28,8 @@ bool sendCommandText(classComm& port, const std::string& text, double unitAddres
     }
     const std::string wire = unitAddress == -1 ? text + "\r\n" : MessDmp(text, unitAddress, opcode, 0, nvx);
     port.NoteAddressedUnit(nvx ? -1 : unitAddress);
+    // The restart that answers a reset of the modem on the line is that modem's own.
+    if ((unitAddress <= 0 || nvx) && IsStationReset(text)) port.ModemOnLine().resetAsked();
     port.SendString(wire, PortTxMode::Dmp);
     return true;
 }

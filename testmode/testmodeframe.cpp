@@ -44,8 +44,10 @@ void TestModeFrame::activate() {
     // window's hold: nobody asked, and what it sent would only be refused in a box. Its next
     // activation once that window has gone goes on.
     if (host_.lineHeldByWindowOfRun()) return;
-    // The modem left test mode since the record was read: the one on the line now is read first.
-    if (protocol_.recordStale()) parmsValid = false;
+    // The modem left since the record was read: the one on the line now is read first (a read under
+    // way goes on).
+    if (protocol_.parmsArrived && protocol_.recordStale() && protocol_.state() != TestModeState::Fetching)
+        parmsValid = false;
     if (options_.checkDsr && !port.GetDSR()) {
         protocol_.stop();
         if (!port.RetryFailureTold()) MsgBox(kTestNoDsrText);
@@ -106,14 +108,19 @@ void TestModeFrame::updateParms(bool parmsWereFound) {
         return;
     }
     // Read again after the modem left test mode under the run: the run goes on with its values only
-    // on its own modem.
+    // on its own modem, over what that modem holds now.
     const bool readAgain = protocol_.parmsArrived && protocol_.recordStale();
-    const bool sameModem = readAgain && SameModemRecord(protocol_.takenRecord(), currentParms);
+    const bool sameModem = readAgain && protocol_.sameModemAsRecord();
     if (readAgain && !sameModem && events_.anotherModem()) return;
-    protocol_.windowParms = currentParms;
     protocol_.parmsArrived = true;
-    protocol_.recordTaken();
-    if (!sameModem) events_.parmsTaken();
+    if (sameModem) {
+        protocol_.takeRecordReadAgain(currentParms);
+        events_.modemValuesTaken();
+    } else {
+        protocol_.windowParms = currentParms;
+        protocol_.recordTaken();
+        events_.parmsTaken();
+    }
     protocol_.setState(TestModeState::Fetched);
     if (host_.isActiveChild()) activate();
 }

@@ -45,10 +45,14 @@ class TestModeFrameEvents {
     virtual ~TestModeFrameEvents() = default;
     // The parameters arrived in the protocol's windowParms: build the tune record and labels.
     virtual void parmsTaken() {}
-    // The modem read again after it left test mode is another one than the run's (its serial number
-    // or its deck differ): true where the window has ended its run (it closes); otherwise it takes
-    // the new modem's record as it took the first (`parmsTaken`). Read again, the run's own modem
-    // keeps the run's values, and test mode is entered again with them.
+    // The run's own modem read again: the tune record took what it holds now, with the run's own
+    // unwritten changes over it (`TestModeProtocol::takeRecordReadAgain`); the labels show it.
+    virtual void modemValuesTaken() {}
+    // The modem read again after it left test mode is another one than the run's (the port's
+    // sessions say so: another serial number or deck, or no serial number to tell): true where the
+    // window has ended its run (it closes); otherwise it takes the new modem's record as it took the
+    // first (`parmsTaken`). Read again, the run's own modem keeps the run's unwritten values over
+    // what it holds, and test mode is entered again with them.
     virtual bool anotherModem() { return false; }
     // The activation passed its checks: the window's first request (the bench windows enter test
     // mode).

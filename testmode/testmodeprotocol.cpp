@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/replies.h"
+#include "deck/tuneconv.h"
 #include "link/classcomm.h"
 #include "link/dmpframe.h"
 
@@ -29,14 +30,6 @@ std::vector<TestModeProtocol*>& LiveProtocols() {
 }
 
 }  // namespace
-
-bool SameModemRecord(const RadioParms& run, const RadioParms& read) {
-    // What every read of the modem gives: its banner, and the deck plan its deck is built on.
-    const RadioInfo& a = run.RadioInfo;
-    const RadioInfo& b = read.RadioInfo;
-    return ShowsModem(run.VersionInfo, read.VersionInfo) && a.radioType == b.radioType &&
-           a.radioRange == b.radioRange && a.channelBandwidth == b.channelBandwidth;
-}
 
 TestModeProtocol::TestModeProtocol(TestModeHost& host, classComm& port, TestModeProtocolEvents& events,
                                    TestModeProtocolOptions options)
@@ -166,7 +159,15 @@ bool TestModeProtocol::takeLine(bool person) {
         run, person, [this] { lineLost(); }, [this] { lineRegained(); });
     if (!taken.held()) return false;
     hold_ = std::move(taken);
+    hold_.setKeptThroughLoss(true);
     return true;
+}
+
+bool TestModeProtocol::refusedToPerson() {
+    if (!engine_.hasPort()) return false;
+    classComm& port = engine_.port();
+    const classComm::UserSend asked(port);
+    return port.Refuses(dynamic_cast<const QObject*>(&host_), classComm::LineAct::Start);
 }
 
 // The modem is no longer keyed, whatever the window asked (a lost line, a restart): what the window
@@ -344,7 +345,9 @@ void TestModeProtocol::sendTxOff() {
         txOn_ = false;
         events_.transmitterChanged(false);
     }
-    if (!idle()) {
+    // Out of test mode the modem is unkeyed, and may be another one that was never read: the
+    // unkeying waits for test mode entered again, on the modem read again.
+    if (!idle() || modemLeft()) {
         setPending(Pending::TxOff);
         return;
     }
@@ -354,6 +357,12 @@ void TestModeProtocol::sendTxOff() {
 }
 
 void TestModeProtocol::requestReading(Reading reading, bool resend) {
+    // Out of test mode (the port heard the modem leave, whichever window's state it came in) there is
+    // nothing to read: the window reads the modem and enters test mode again first.
+    if (modemLeft()) {
+        setPending(Pending::Reading, false);
+        return;
+    }
     if (!idle()) {
         reading_ = reading;
         readingResent_ = resend;
@@ -450,14 +459,13 @@ void TestModeProtocol::onMessage(const DmpMessage& message) {
             enter(TestModeState::ResetEnq, AwaitOpcode(kEnq, kEnqWaitLimit, kResetFailure));
             return;
         }
-        // A modem that restarted has left test mode and is no longer keyed: the test is over, and
-        // its hold with it. The restart ends the wait for it.
-        if (state_ == TestModeState::DsrBack) {
+        // A modem that restarted has left test mode and is no longer keyed: the run enters test mode
+        // again, and keeps its line meanwhile. The restart ends the wait for it, and a request in
+        // flight went to the modem before it restarted: its answer, still on its way, answers nothing.
+        if (state_ == TestModeState::DsrBack || requestInFlight()) {
             engine_.cancel();
             state_ = TestModeState::Idle;
         }
-        testUnderWay_ = false;
-        hold_.release();
         modemRestarted();
         return;
     }
@@ -508,6 +516,10 @@ void TestModeProtocol::onAnswered(const DmpMessage& message) {
             return;
         case TestModeState::TxOn:
             modemKeyingTook(true);
+            if (!options_.powerAfterKeying) {
+                endChain(TestModeState::TxOn, true);
+                return;
+            }
             enter(TestModeState::TxOnPower, keyedPowerRequest(), true);
             return;
         case TestModeState::Reading: {
@@ -532,6 +544,9 @@ void TestModeProtocol::onAnswered(const DmpMessage& message) {
             return;
         case TestModeState::ResetEnq:
             state_ = TestModeState::Idle;
+            // The restart answered the run's own reset: the modem is as the run leaves it, not gone
+            // from under it.
+            takeModemAsItIs();
             endTest();
             return;
         case TestModeState::TxOff:
@@ -581,13 +596,17 @@ void TestModeProtocol::stop() {
 }
 
 bool TestModeProtocol::leaveOnQuit() {
-    const bool underWay = testUnderWay_;
+    // Only the modem this run put in test mode, and has not left it, is reset from its record.
+    const bool underWay = testUnderWay_ && !modemLeft() && !recordStale();
     // The hold is kept through the last commands, and given back with them.
     const LineHold hold = std::move(hold_);
     stop();
     // A port already closed takes nothing, and a box about it would hold up the quitting.
     if (!underWay || !engine_.hasPort() || !engine_.port().GetCommPortOpen()) return false;
     classComm& port = engine_.port();
+    // A window the run opened holds the line over it (a keyed calibration): the run's own commands
+    // would be refused in a box during the quit; that window ends its own work as it quits.
+    if (port.AskLine(dynamic_cast<const QObject*>(&host_), classComm::LineAct::Send).refused) return false;
     SendTestCommand(port, kTxOffCommand);
     SendTestCommand(port, StationResetFor(windowParms.VersionInfo, IsNvxLink(port)).command);
     txOn_ = false;
@@ -596,27 +615,44 @@ bool TestModeProtocol::leaveOnQuit() {
 }
 
 void TestModeProtocol::takeModemAsItIs() {
-    restartedSinceEntry_ = false;
-    if (engine_.hasPort()) lineLossesSeen_ = engine_.port().GetLineLosses();
+    if (engine_.hasPort()) departuresAtEntry_ = engine_.port().ModemOnLine().departures();
 }
 
 bool TestModeProtocol::modemLeft() const {
-    return engine_.hasPort() && (engine_.port().GetLineLosses() != lineLossesSeen_ || restartedSinceEntry_);
+    return engine_.hasPort() && engine_.port().ModemOnLine().departures() != departuresAtEntry_;
 }
 
 bool TestModeProtocol::recordStale() const {
-    return engine_.hasPort() &&
-           (engine_.port().GetLineLosses() != recordLineLosses_ || restartedSinceRecord_);
+    return engine_.hasPort() && (!recordSession_ || recordSession_ != engine_.port().ModemOnLine().live());
 }
 
 void TestModeProtocol::recordTaken() {
     takenRecord_ = windowParms;
-    restartedSinceRecord_ = false;
-    if (engine_.hasPort()) recordLineLosses_ = engine_.port().GetLineLosses();
+    if (engine_.hasPort()) recordSession_ = engine_.port().ModemOnLine().live();
+}
+
+bool TestModeProtocol::sameModemAsRecord() const {
+    return engine_.hasPort() && engine_.port().ModemOnLine().sameModem(recordSession_);
+}
+
+void TestModeProtocol::takeRecordReadAgain(const RadioParms& read) {
+    TakeModemValues(tuneRecord, takenRecord_, read);
+    windowParms = read;
+    recordTaken();
+}
+
+void TestModeProtocol::endRunUnsent() {
+    stop();
+    testUnderWay_ = false;
+    if (txOn_) {
+        txOn_ = false;
+        events_.transmitterChanged(false);
+    }
 }
 
 void TestModeProtocol::modemRestarted() {
-    restartedSinceEntry_ = restartedSinceRecord_ = true;
+    // A restart the port did not hear (one handed to the window alone) ends its session all the same.
+    if (!modemLeft() && engine_.hasPort()) engine_.port().ModemOnLine().end(ModemLeft::Restart);
     unkeyedByModem();
     events_.modemRestarted();
 }

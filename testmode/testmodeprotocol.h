@@ -14,17 +14,12 @@
 
 #include "core/radioparms.h"
 #include "core/tuneparms.h"
+#include "link/modemsession.h"
 #include "link/requestengine.h"
 #include "testmode/testmodecommands.h"
 #include "windowbase/parmmodes.h"
 
 namespace tgx {
-
-// Whether `read`, just read from the modem on the line, is of the modem the run read `run` from: the
-// same modem by its banner (its serial number; a modem without one is told apart from no other of
-// its model and firmware), on the same deck plan. A run's values go only to the modem they were
-// taken on.
-bool SameModemRecord(const RadioParms& run, const RadioParms& read);
 
 // What a test window gives its logic besides the response and poll timers.
 class TestModeHost : public RequestHost {
@@ -114,6 +109,9 @@ struct TestModeProtocolOptions {
     // over from the first reading instead of asking for it again.
     std::optional<Reading> pairedReading;
     Reading pairStart = Reading::Diag;
+    // An acknowledged keying is followed by "GETRawFWPOWER", whose answer ends the chain (the tuning
+    // and bench windows); otherwise the keying ends it (the power calibration).
+    bool powerAfterKeying = true;
 };
 
 class TestModeProtocol {
@@ -159,6 +157,7 @@ class TestModeProtocol {
     void sendTxOn();
     void sendTxOff();
     // `resend`: a reading repeated on time-outs like any request; otherwise a time-out drops it.
+    // Dropped while the modem has left test mode.
     void requestReading(Reading reading, bool resend = false);
     // The end of a test run; in the states without a run (fetching, fetched, DSR) it ends at once.
     void sendStationReset();
@@ -170,32 +169,50 @@ class TestModeProtocol {
     // Drops the request in flight and the pending requests (the window unloads).
     void stop();
     // Something of a test (test-mode pairs, "ONTP", a deck block, an adjustment, keying) went to
-    // the modem since its last station reset or restart.
+    // the modem since the run's last station reset: the run is under way, also while its modem has
+    // left test mode (a lost line, a restart) and is to be entered again.
     bool testUnderWay() const { return testUnderWay_; }
-    // The program quits under the window: a test under way ends at once with "TXOFF" and the
-    // station reset, which nobody waits for; what was in flight or waiting is dropped. True when
-    // they were sent.
+    // The program quits under the window: a test under way on the modem it entered ends at once with
+    // "TXOFF" and the station reset, which nobody waits for; what was in flight or waiting is dropped.
+    // A modem that left test mode since (perhaps another) is sent nothing, nor is a line that a window
+    // the run opened holds over it (that window ends its own work as it quits). True when they were
+    // sent.
     bool leaveOnQuit();
     // The test holds its line now.
     bool holdsLine() const { return hold_.held(); }
+    // A press of the person's that would begin the window's run: true where another run holds the
+    // line, told in one box naming that run; nothing is sent and nothing changes.
+    bool refusedToPerson();
 
     // The window takes the modem as in test mode as it is now (at load: a calibration window opens
     // inside a test run that another window started). "ONTP" acknowledged does the same.
     void takeModemAsItIs();
-    // The modem restarted since it entered test mode (its restart message outside a reset, or the
-    // DSR line back), or its serial line went away and the modem that came back may have restarted,
-    // or may be another: it is out of test mode and unkeyed until test mode is entered again.
+    // The modem left what the test told it since it entered test mode (the port's count of departures:
+    // its line lost, its power off, its restart): it is out of test mode and unkeyed, and may be
+    // another modem, until test mode is entered again.
     bool modemLeft() const;
-    // `windowParms` was read before the modem last left test mode: the modem on the line now may
-    // hold another record, and nothing is built from this one until it has been read again
+    // The session `windowParms` was read in has ended (or it was read in none): the modem on the line
+    // may hold another record, and nothing is built from this one until it has been read again
     // (`recordTaken`).
     bool recordStale() const;
-    // `windowParms` is the record just read from the modem on the line.
+    // `windowParms` is the record just read from the modem on the line, in the port's live session.
     void recordTaken();
+    // The modem on the line, read again, is the modem the record was read from: the one place a
+    // test-mode window asks it, of the port's sessions. A modem without a serial number is never
+    // another read's, unless it restarted on a reset asked of it.
+    bool sameModemAsRecord() const;
+    // `read`, the record just read again of the run's own modem, becomes the window's record, and the
+    // tune record takes the values the modem holds now, but for those the run changed and has not
+    // written (`TakeModemValues`): another window may have written the modem meanwhile (a
+    // calibration's result), and what the run writes next is never older than what the modem holds.
+    void takeRecordReadAgain(const RadioParms& read);
     // The record as the modem on the line holds it: as last read, or as the run has since programmed
     // it whole (`modemHolds`). A window may change `windowParms` for what it writes.
     const RadioParms& takenRecord() const { return takenRecord_; }
     void modemHolds(const RadioParms& record) { takenRecord_ = record; }
+    // The run's modem is gone and another is on the line: the run ends with nothing sent to this one
+    // (not even "TXOFF"), nothing in flight or waiting, and gives its line back.
+    void endRunUnsent();
     // While the modem has left test mode: true. While the line is away (its sends are refused and
     // the loss was told once), or while the window reads the modem again and enters test mode again,
     // nothing more happens; otherwise `enterAgain` runs: the window reads the modem again where its
@@ -246,16 +263,16 @@ class TestModeProtocol {
     bool readingResent_ = false;
     bool txOn_ = false;
     bool testUnderWay_ = false;
-    int32_t lineLossesSeen_ = 0;
-    bool restartedSinceEntry_ = false;
-    // The line losses counted, and whether the modem restarted, since `windowParms` was read.
-    int32_t recordLineLosses_ = 0;
-    bool restartedSinceRecord_ = false;
+    // The port's departures of the modem as test mode was entered, and the session `windowParms` was
+    // read in.
+    uint64_t departuresAtEntry_ = 0;
+    ModemSessionId recordSession_ = 0;
     RadioParms takenRecord_;
     StationReset reset_;
     // The test's hold on the line: taken as its first command goes out (test-mode pairs, "ONTP", a
-    // deck block, a key), given back as it ends (its reset, the modem's restart, a lost line, the
-    // window's unload or quit).
+    // deck block, a key), given back as it ends (its reset, another modem read on the line, the
+    // window's unload or quit). It lasts through a lost line and the modem's restart: the run goes
+    // on, entering test mode again, and nothing of another window's reaches its modem meanwhile.
     LineHold hold_;
 };
 

@@ -85,6 +85,8 @@ class ParmsReader {
     RequestEngine& engine_;
     ReadStep step_ = ReadStep::Idle;
     double dstID_ = 0;
+    // The port's departures of the modem as the read began (link/modemsession.h).
+    uint64_t departuresAtStart_ = 0;
     bool includeTables_ = false;
     bool sixteenChannels_ = false;
     int stepTotal_ = 0;

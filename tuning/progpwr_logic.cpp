@@ -24,6 +24,8 @@ CalibrationSetup powerTableSetup() {
     setup.frame = CalibrationFrameOptions(CurrentParmsSet::WithTables, true);
     setup.poll = Reading::RawFwPower;
     setup.resendPoll = true;
+    // The window's own readings measure the keyed power: an acknowledged keying is followed by none.
+    setup.protocol.powerAfterKeying = false;
     return setup;
 }
 
@@ -59,6 +61,12 @@ void ProgPwrLogic::refreshTuneRecord(bool) {
 
 void ProgPwrLogic::transmitterChanged(bool txOn) {
     if (txOn) keyed_ = true;
+}
+
+void ProgPwrLogic::keyingLost() {
+    readings.stop();
+    host_.enableOk(true);
+    if (!run.done()) host_.showLevel(kHitOkToStartTx);
 }
 
 void ProgPwrLogic::readingTaken(Reading reading, const ReadingValue& value, const std::string&) {

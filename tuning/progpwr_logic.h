@@ -47,6 +47,9 @@ class ProgPwrLogic : public CalibrationLogic<ProgPwrHost> {
     void readingTaken(Reading reading, const ReadingValue& value, const std::string& messageText) override;
     void chainEnded(TestModeState last, bool answered) override;
     void parmsTaken() override;
+    // The keying ended by itself (a lost line, the modem's restart): the point's readings stop and
+    // the window asks for the OK that keys it again, rather than for a trim of an unkeyed modem.
+    void keyingLost() override;
 
     void pointComplete();
     void finish();

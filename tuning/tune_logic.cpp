@@ -237,6 +237,9 @@ void TuneLogic::goToPreviousTest(int32_t fromTest) {
 // ---- the buttons
 
 void TuneLogic::start() {
+    // Another run holds the line (a bench test, also while its modem is away): Start is refused in
+    // one box naming that run, and nothing of this run begins.
+    if (protocol.refusedToPerson()) return;
     testDone.fill(false);
     host_.focusOk();
     readings.stop();
@@ -451,6 +454,14 @@ void TuneLogic::next() {
 
 void TuneLogic::previous() {
     keyAwaitsPerson_ = false;
+    // A test's adjust step goes back to the hook-up screen of the same test.
+    if (!backToHookUp()) previousFromHookUp();
+    setTransmitFlag(false);
+    showStep();
+    retuneChannel();
+}
+
+void TuneLogic::previousFromHookUp() {
     switch (step()) {
         case TuneStep::Start:
         case TuneStep::ReadingParms:
@@ -477,24 +488,6 @@ void TuneLogic::previous() {
         case TuneStep::VerifyHookUp:
             goToPreviousTest(kFirstVerifyTest);
             break;
-        case TuneStep::TcxoAdjust:
-        case TuneStep::FreqWarpAdjust:
-        case TuneStep::PowerCal:
-        case TuneStep::PowerOutAdjust:
-        case TuneStep::ModBalanceAdjust:
-        case TuneStep::DeviationAdjust:
-        case TuneStep::TxFc8Adjust:
-        case TuneStep::TxFc5Adjust:
-        case TuneStep::PowerVerify: {
-            // Back to the hook-up screen of the same test.
-            const int32_t test = TestOfStep(StepNumber(tuneStep));
-            setStep(static_cast<TuneStep>(StepNumber(tuneStep) - 1));
-            tuneTestIndex = test;
-            calPointIndex = 0;
-            readings.stop();
-            if (validTest(test)) tunePointIndex = TuneTest(test).firstPoint;
-            break;
-        }
         default:
             if (calPointIndex != 0) {
                 const int32_t test = TestOfStep(StepNumber(tuneStep));
@@ -507,9 +500,38 @@ void TuneLogic::previous() {
             }
             break;
     }
+}
+
+bool TuneLogic::backToHookUp() {
+    switch (step()) {
+        case TuneStep::TcxoAdjust:
+        case TuneStep::FreqWarpAdjust:
+        case TuneStep::PowerCal:
+        case TuneStep::PowerOutAdjust:
+        case TuneStep::ModBalanceAdjust:
+        case TuneStep::DeviationAdjust:
+        case TuneStep::TxFc8Adjust:
+        case TuneStep::TxFc5Adjust:
+        case TuneStep::PowerVerify:
+            break;
+        default:
+            return false;
+    }
+    const int32_t test = TestOfStep(StepNumber(tuneStep));
+    setStep(static_cast<TuneStep>(StepNumber(tuneStep) - 1));
+    tuneTestIndex = test;
+    calPointIndex = 0;
+    readings.stop();
+    if (validTest(test)) tunePointIndex = TuneTest(test).firstPoint;
+    return true;
+}
+
+void TuneLogic::keyingLost() {
+    keyAwaitsPerson_ = true;
+    if (!backToHookUp()) return;
     setTransmitFlag(false);
+    samplingInFlight_ = false;
     showStep();
-    retuneChannel();
 }
 
 bool TuneLogic::keyDown(Key key, bool ctrl, bool otherModifier) {
@@ -582,21 +604,30 @@ void TuneLogic::close() {
 void TuneLogic::updateParms(bool parmsWereFound) {
     if (!parmsWereFound || protocol.state() != TestModeState::Fetching) {
         // A read for another window, or one that failed: ours ends, nothing in flight is dropped.
-        if (protocol.state() == TestModeState::Fetching) rereading_ = false;
-        if (protocol.state() == TestModeState::Fetching || protocol.idle()) protocol.runPendingCommands();
+        const bool ours = protocol.state() == TestModeState::Fetching;
+        if (ours && !rereading_ && step() == TuneStep::ReadingParms) {
+            // The run could not begin: the read's own box said why (no answer, no modem, the line
+            // another run's); the window waits at Start again rather than on a read that will not come.
+            setStep(TuneStep::Start);
+            showStep();
+            host_.enableStepButtons(true);
+        }
+        if (ours) rereading_ = false;
+        if (ours || protocol.idle()) protocol.runPendingCommands();
         return;
     }
     if (rereading_) {
         rereading_ = false;
-        if (!SameModemRecord(protocol.takenRecord(), currentParms)) {
+        if (!protocol.sameModemAsRecord()) {
             anotherModem();
             return;
         }
-        // The run's own modem: it goes on with the run's values, in test mode entered again.
-        windowParms() = currentParms;
-        protocol.recordTaken();
+        // The run's own modem: it goes on with the run's values over what the modem holds, in test
+        // mode entered again as the first read's does: at the activation that follows (the one the
+        // settings window hands the front back with, or this one where it was not in front).
+        protocol.takeRecordReadAgain(currentParms);
         protocol.setState(TestModeState::Fetched);
-        activate();
+        if (host_.isActiveChild()) host_.reactivate();
         return;
     }
     // A run begins on the modem as it is.
@@ -688,11 +719,10 @@ void TuneLogic::readAgain() {
 // The run's values (its tests done, the DACs trimmed) are another modem's: the run ends at step 0
 // with nothing of it sent, and Start begins one on this modem.
 void TuneLogic::anotherModem() {
+    protocol.endRunUnsent();
     windowParms() = currentParms;
     protocol.recordTaken();
     protocol.takeModemAsItIs();
-    protocol.clearPending();
-    protocol.setState(TestModeState::Idle);
     readings.stop();
     tuneTestIndex = kNoTuneTest;
     setStep(TuneStep::Start);

@@ -138,9 +138,16 @@ class TuneLogic : private TestModeProtocolEvents {
 
   private:
     // The step's keying was lost with the line or the modem's restart: the deck reload that follows
-    // test mode entered again does not key; the person's next press does.
+    // test mode entered again does not key; the person's next press does. A step that measures the
+    // keyed transmitter goes back to its hook-up, whose OK keys again: nothing passes it unkeyed.
     bool keyAwaitsPerson_ = false;
-    void keyingLost() override { keyAwaitsPerson_ = true; }
+    void keyingLost() override;
+    // A keyed step's test back at its hook-up screen, its points from the first; false for a step that
+    // keys nothing.
+    bool backToHookUp();
+    // Previous on a hook-up screen, or between a calibration's points: the test before, or the
+    // calibration's first point.
+    void previousFromHookUp();
     enum class Phase { None, ProgrammingDefaults, DefaultsProgrammed, ProgrammingResults, ResultsProgrammed };
 
     // TestModeProtocolEvents

@@ -15,7 +15,7 @@
 #include <tuple>
 
 #include "benchtest/formengtest.h"
-#include "benchtest/formprodtest.h"
+#include "benchtest/prodtest_lostline_fixture.h"
 #include "core/modes.h"
 #include "editors/formdacvals.h"
 #include "testmode/lostline_fixture.h"
@@ -43,6 +43,27 @@ RadioParms AnotherRecord() {
     return r;
 }
 
+// Which modems: the first one's serial number and the other's. Two modems fresh from the factory both
+// say serial number 0, of the same model, firmware and deck plan: nothing tells them apart, and the
+// other is taken for another modem all the same.
+enum class Serials { Own, FactoryFresh };
+
+RadioParms FirstRecord(Serials serials) {
+    RadioParms r = ModemRecord();
+    if (serials == Serials::FactoryFresh) r.VersionInfo.serialNumber = 0;
+    return r;
+}
+
+RadioParms OtherRecord(Serials serials) {
+    RadioParms r = AnotherRecord();
+    if (serials == Serials::FactoryFresh) {
+        r.VersionInfo.serialNumber = 0;
+        // Only its short ID, set since it left the factory, and its DAC values differ.
+        r.VersionInfo.shortId = r.Device0Parms.originAddress = 7;
+    }
+    return r;
+}
+
 struct TestWindow {
     const char* name;
     WindowId id;
@@ -58,12 +79,14 @@ void PrintTo(const TestWindow& w, std::ostream* os) {
 
 }  // namespace
 
-class AnotherModemTest : public TestModeLostLineTest,
-                         public ::testing::WithParamInterface<std::tuple<TestWindow, Leaving, Where>> {
+class AnotherModemTest
+    : public TestModeLostLineTest,
+      public ::testing::WithParamInterface<std::tuple<TestWindow, Leaving, Where, Serials>> {
   public:
     using TestModeLostLineTest::boxes;
     using TestModeLostLineTest::boxTexts;
     using TestModeLostLineTest::main;
+    using TestModeLostLineTest::modem;
     using TestModeLostLineTest::openByMenu;
     using TestModeLostLineTest::testMode;
     using TestModeLostLineTest::tool;
@@ -77,13 +100,18 @@ class AnotherModemTest : public TestModeLostLineTest,
 
 namespace {
 
-// A bench test opened from its menu (with its mode flag set).
+// A bench test opened from its menu (with its mode flag set), the power trimmed at every point and
+// reloaded: the trims are that modem's, never another's.
 template <typename Entry>
 TestModeProtocol* OpenBenchTest(AnotherModemTest& t, bool& modeFlag, const char* command, WindowId id) {
     modeFlag = true;
     auto* w = t.openByMenu<Entry>(command, id);
     if (!w || !runEventsUntil([&] { return t.deckLoaded(w->engine.protocol); }, kEndToEndLimitMs))
         return nullptr;
+    w->engine.tuneRecord().PwrAdj = {0x44, 0x44, 0x44};
+    t.modem->commands.clear();
+    w->engine.retuneChannel();
+    if (!runEventsUntil([&] { return t.deckLoaded(w->engine.protocol); }, kEndToEndLimitMs)) return nullptr;
     return &w->engine.protocol;
 }
 
@@ -103,6 +131,17 @@ TestModeProtocol* OpenTune(AnotherModemTest& t) {
                         kEndToEndLimitMs))
         return nullptr;
     return &w->logic.protocol;
+}
+
+// The tuning run at its first step that keys the modem, keyed.
+TestModeProtocol* OpenTuneKeyed(AnotherModemTest& t) {
+    TestModeProtocol* protocol = OpenTune(t);
+    auto* w = static_cast<TuneWindow*>(t.tool(WindowId::formTune))->window();
+    for (int i = 0; protocol && i < 4 && !t.testMode().keyed; ++i) {
+        w->buttonOk->click();
+        if (!runEventsUntil([&] { return t.quiet(*protocol); }, kEndToEndLimitMs)) return nullptr;
+    }
+    return protocol && t.testMode().keyed ? protocol : nullptr;
 }
 
 // A calibration window opened inside a test run that another window started.
@@ -130,8 +169,19 @@ const TestWindow kWindows[] = {
      },
      true},
     {"TuneRadio", WindowId::formTune, &OpenTune, false},
+    {"TuneRadioKeyed", WindowId::formTune, &OpenTuneKeyed, false},
     {"PowerTable", WindowId::formProgPwr,
      [](AnotherModemTest& t) { return OpenCalibration<ProgPwrWindow>(t, WindowId::formProgPwr); }, false},
+    {"PowerTableKeyed", WindowId::formProgPwr,
+     [](AnotherModemTest& t) -> TestModeProtocol* {
+         TestModeProtocol* protocol = OpenCalibration<ProgPwrWindow>(t, WindowId::formProgPwr);
+         if (!protocol) return nullptr;
+         static_cast<ProgPwrWindow*>(t.tool(WindowId::formProgPwr))->window()->buttonOk->click();
+         if (!runEventsUntil([&] { return t.testMode().keyed && t.quiet(*protocol); }, kEndToEndLimitMs))
+             return nullptr;
+         return protocol;
+     },
+     false},
     {"RssiTable", WindowId::formProgRssi,
      [](AnotherModemTest& t) { return OpenCalibration<ProgRssiWindow>(t, WindowId::formProgRssi); }, false},
     {"RxGain", WindowId::formRxGain,
@@ -141,14 +191,15 @@ const TestWindow kWindows[] = {
 };
 
 // What a window builds from a record, and the reading of the record it comes after.
-const char* const kBuiltFromTheRecord[] = {"DEV00SET", "ONTP",          "TJDECK00SET", "DECK00SET",
-                                           "TXON",     "XSTATIONRESET", "STATIONRESET"};
+const char* const kBuiltFromTheRecord[] = {"DEV00SET", "ONTP",  "TJDECK00SET",   "DECK00SET",
+                                           "TXON",     "TXOFF", "XSTATIONRESET", "STATIONRESET"};
 constexpr char kLastRead[] = "DEV02NOVPARD";
 
 }  // namespace
 
 TEST_P(AnotherModemTest, NothingBuiltFromTheOldRecordReachesTheLine) {
-    const auto& [w, leaving, where] = GetParam();
+    const auto& [w, leaving, where, serials] = GetParam();
+    LoadModem(*modem.operator->(), FirstRecord(serials));
     TestModeProtocol* protocol = w.open(*this);
     ASSERT_TRUE(protocol) << boxTexts();
     if (where == Where::Behind) {
@@ -157,7 +208,7 @@ TEST_P(AnotherModemTest, NothingBuiltFromTheOldRecordReachesTheLine) {
         main->RunCommand("menuUtilsTextPrimary");
         ASSERT_NE(main->mdiArea()->activeSubWindow(), window);
     }
-    const RadioParms another = AnotherRecord();
+    const RadioParms another = OtherRecord(serials);
     ASSERT_NO_FATAL_FAILURE(leaveTestMode(leaving, &another));
     if (where == Where::Behind) tool(w.id)->focus();
 
@@ -179,7 +230,7 @@ TEST_P(AnotherModemTest, NothingBuiltFromTheOldRecordReachesTheLine) {
     if (w.takesTheNewModem) {
         EXPECT_EQ(protocol->windowParms.VersionInfo.serialNumber, another.VersionInfo.serialNumber);
         EXPECT_EQ(protocol->tuneRecord.PwrAdj, another.RadioInfo.powerAdj)
-            << "the run's deck is the new modem's";
+            << "the run's deck is the new modem's, none of the trims of the one before";
         EXPECT_EQ(boxTexts(), "");
         return;
     }
@@ -191,12 +242,21 @@ TEST_P(AnotherModemTest, NothingBuiltFromTheOldRecordReachesTheLine) {
 INSTANTIATE_TEST_SUITE_P(, AnotherModemTest,
                          ::testing::Combine(::testing::ValuesIn(kWindows),
                                             ::testing::Values(Leaving::LostLine, Leaving::Restart),
-                                            ::testing::Values(Where::InFront, Where::Behind)),
+                                            ::testing::Values(Where::InFront, Where::Behind),
+                                            ::testing::Values(Serials::Own)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     NameOf(std::get<1>(info.param)) +
                                     (std::get<2>(info.param) == Where::Behind ? "Behind" : "InFront");
                          });
+// Both modems fresh from the factory, the window in front.
+INSTANTIATE_TEST_SUITE_P(
+    FactoryFresh, AnotherModemTest,
+    ::testing::Combine(::testing::ValuesIn(kWindows), ::testing::Values(Leaving::LostLine, Leaving::Restart),
+                       ::testing::Values(Where::InFront), ::testing::Values(Serials::FactoryFresh)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + NameOf(std::get<1>(info.param));
+    });
 
 }  // namespace tgx::test
 
@@ -241,14 +301,25 @@ INSTANTIATE_TEST_SUITE_P(, SameModemTest, ::testing::Values(Leaving::LostLine, L
 
 namespace tgx::test {
 
-// A bench test behind another window while its line was lost and came back with another modem, then
-// closed before it came forward: the modem it would end left test mode with the line, the one on the
-// line was never read, so the window closes at once and sends no reset chosen from the old record.
-using LeftModemCloseTest = TestModeLostLineTest;
+// A bench test behind another window while its modem left test mode (its line lost and back, its
+// restart) and another modem came, then closed, or the program quit, before it came forward: the
+// modem it would end left test mode, the one on the line was never read, so the window closes at
+// once and sends nothing chosen from the old record (no TXOFF, no reset).
+enum class Ending { Close, Quit };
 
-TEST_F(LeftModemCloseTest, ABenchTestWhoseModemLeftClosesWithoutAReset) {
-    productionFlag = true;
-    formProdTest* w = openByMenu<ProdTestWindow>("menuTestSelect", WindowId::formProdTest);
+class LeftModemEndTest : public TestModeLostLineTest,
+                         public ::testing::WithParamInterface<std::tuple<WindowId, Ending, Leaving>> {};
+
+TEST_P(LeftModemEndTest, ABenchTestWhoseModemLeftEndsWithoutAWordToTheNewOne) {
+    const auto& [id, ending, leaving] = GetParam();
+    BenchTestForm* w = nullptr;
+    if (id == WindowId::formProdTest) {
+        productionFlag = true;
+        w = openByMenu<ProdTestWindow>("menuTestSelect", WindowId::formProdTest);
+    } else {
+        engineeringFlag = true;
+        w = openByMenu<EngTestWindow>("menuEngTest", WindowId::formEngTest);
+    }
     ASSERT_TRUE(w);
     ASSERT_TRUE(runEventsUntil(
         [&] { return testMode().testMode && w->engine.protocol.idle() && modem->pendingReplies() == 0; },
@@ -256,12 +327,120 @@ TEST_F(LeftModemCloseTest, ABenchTestWhoseModemLeftClosesWithoutAReset) {
         << boxTexts();
     main->RunCommand("menuUtilsTextPrimary");
     const RadioParms another = AnotherRecord();
-    ASSERT_NO_FATAL_FAILURE(leaveTestMode(Leaving::LostLine, &another));
-    w->buttonClose->click();
-    EXPECT_TRUE(runEventsUntil([&] { return !tool(WindowId::formProdTest)->loaded(); }, 5000));
-    EXPECT_EQ(heardAt("XSTATIONRESET"), modem->commands.size()) << testing::PrintToString(modem->commands);
-    EXPECT_EQ(heardAt("STATIONRESET"), modem->commands.size()) << testing::PrintToString(modem->commands);
+    ASSERT_NO_FATAL_FAILURE(leaveTestMode(leaving, &another));
+    const size_t mark = modem->commands.size();
+    if (ending == Ending::Close) {
+        w->buttonClose->click();
+        EXPECT_TRUE(runEventsUntil([&] { return !tool(id)->loaded(); }, 5000));
+    } else {
+        ASSERT_TRUE(main->close()) << "the program closes at the first asking";
+        runEventsUntil([&] { return modem->pendingReplies() == 0 && modem->unreadOnPty() == 0; }, 2000);
+    }
+    const std::vector<std::string> heard(modem->commands.begin() + static_cast<std::ptrdiff_t>(mark),
+                                         modem->commands.end());
+    EXPECT_EQ(heard, std::vector<std::string>{}) << "nothing chosen from the old record";
     EXPECT_EQ(boxTexts(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(, LeftModemEndTest,
+                         ::testing::Combine(::testing::Values(WindowId::formProdTest, WindowId::formEngTest),
+                                            ::testing::Values(Ending::Close, Ending::Quit),
+                                            ::testing::Values(Leaving::LostLine, Leaving::Restart)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == WindowId::formProdTest
+                                                    ? "ProductionTest"
+                                                    : "EngineerTest") +
+                                    (std::get<1>(info.param) == Ending::Close ? "Closed" : "Quit") +
+                                    NameOf(std::get<2>(info.param));
+                         });
+
+}  // namespace tgx::test
+
+namespace tgx::test {
+
+// The power calibration the production test opened, both keyed, when the modem leaves and another
+// comes back: the calibration ends in its one box, and the production test below sends the new modem
+// nothing built from its run (not even the TXOFF of the keying it showed) until it has read that modem
+// itself; then it takes its record and enters test mode on it.
+class CalibrationOverAnotherModemTest : public ProdTestLostLineTest,
+                                        public ::testing::WithParamInterface<Leaving> {};
+
+TEST_P(CalibrationOverAnotherModemTest, TheRunBelowSendsTheNewModemNothingBeforeItReadsIt) {
+    formProdTest* prod = openProductionTest(true);
+    ASSERT_TRUE(prod) << boxTexts();
+    ASSERT_TRUE(openPowerCalibration(*prod, true)) << boxTexts() << testing::PrintToString(modem->commands);
+    ASSERT_TRUE(prod->engine.txOn()) << "the production test shows the keying the modem took";
+    ToolWindow* power = tool(WindowId::formProgPwr);
+
+    const RadioParms another = AnotherRecord();
+    ASSERT_NO_FATAL_FAILURE(leaveTestMode(GetParam(), &another));
+    const auto& heard = modem->commands;
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            return !power->loaded() && testMode().testMode && quiet(prod->engine.protocol) &&
+                   heardAt("TJDECK00SET 01:") < heard.size();
+        },
+        kEndToEndLimitMs))
+        << boxTexts() << testing::PrintToString(heard);
+    EXPECT_EQ(boxTexts(), std::string(kAnotherModemUnderTestText) + "|");
+    // Each window read the new modem before anything of its was sent: the calibration (which ended),
+    // then the production test.
+    size_t firstBuilt = heard.size();
+    for (const char* built : kBuiltFromTheRecord) firstBuilt = std::min(firstBuilt, heardAt(built));
+    const auto reads = std::count(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(firstBuilt),
+                                  std::string(kLastRead));
+    EXPECT_GE(reads, 2) << testing::PrintToString(heard);
+    EXPECT_EQ(heardAt("TXON"), heard.size()) << testing::PrintToString(heard);
+    EXPECT_FALSE(prod->engine.txOn());
+    EXPECT_EQ(prod->engine.protocol.windowParms.VersionInfo.serialNumber, another.VersionInfo.serialNumber);
+    EXPECT_EQ(portPrimary().LineOwner(), prod) << "the production test's run goes on, on the new modem";
+}
+
+INSTANTIATE_TEST_SUITE_P(, CalibrationOverAnotherModemTest,
+                         ::testing::Values(Leaving::LostLine, Leaving::Restart),
+                         [](const auto& info) { return std::string(NameOf(info.param)); });
+
+}  // namespace tgx::test
+
+namespace tgx::test {
+
+// A keyed engineering test behind another window when its modem leaves and another comes back: the
+// unkeying asked of it then (F6, as a remote partner may ask a window behind) sends the new modem
+// nothing, not even "TXOFF", until the window has read it; brought forward, it reads it first.
+class UnkeyingAfterAnotherModemTest : public TestModeLostLineTest,
+                                      public ::testing::WithParamInterface<Leaving> {};
+
+TEST_P(UnkeyingAfterAnotherModemTest, WaitsForTheNewModemRead) {
+    engineeringFlag = true;
+    formEngTest* w = openByMenu<EngTestWindow>("menuEngTest", WindowId::formEngTest);
+    ASSERT_TRUE(w);
+    const auto quiet = [&] { return w->engine.protocol.idle() && modem->pendingReplies() == 0; };
+    ASSERT_TRUE(runEventsUntil([&] { return testMode().testMode && quiet(); }, kEndToEndLimitMs))
+        << boxTexts();
+    ASSERT_TRUE(w->Form_KeyDown(kKeyF5, 0));
+    ASSERT_TRUE(runEventsUntil([&] { return testMode().keyed && quiet(); }, 20000));
+    main->RunCommand("menuUtilsTextPrimary");
+    const RadioParms another = AnotherRecord();
+    ASSERT_NO_FATAL_FAILURE(leaveTestMode(GetParam(), &another));
+    const auto& heard = modem->commands;
+    const size_t mark = heard.size();
+    ASSERT_TRUE(w->Form_KeyDown(kKeyF6, 0));
+    runEventsUntil([&] { return modem->pendingReplies() == 0 && modem->unreadOnPty() == 0; }, 2000);
+    EXPECT_EQ(std::vector<std::string>(heard.begin() + static_cast<std::ptrdiff_t>(mark), heard.end()),
+              std::vector<std::string>{})
+        << "nothing before the new modem is read";
+    tool(WindowId::formEngTest)->focus();
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return testMode().testMode && quiet() && heardAt("TJDECK00SET 01:") < heard.size(); },
+        kEndToEndLimitMs))
+        << boxTexts() << testing::PrintToString(heard);
+    EXPECT_LT(heardAt(kLastRead), heardAt("TXOFF")) << testing::PrintToString(heard);
+    EXPECT_FALSE(testMode().keyed);
+    EXPECT_EQ(boxTexts(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, UnkeyingAfterAnotherModemTest,
+                         ::testing::Values(Leaving::LostLine, Leaving::Restart),
+                         [](const auto& info) { return std::string(NameOf(info.param)); });
 
 }  // namespace tgx::test

@@ -9,6 +9,7 @@
 
 #include "benchtest/formprodtest.h"
 #include "core/modes.h"
+#include "deck/tuneconv.h"
 #include "shell/shell_pty_fixture.h"
 #include "simmodem/testmode.h"
 #include "transfer/formparmsrdwr.h"
@@ -29,6 +30,9 @@ struct CopyCase {
     // Takes the open calibration window through its points up to the save question.
     void (*calibrate)(CalibrationCopyPtyTest&);
     std::vector<std::string> questions;  // the boxes shown, in order
+    // The tune record's value the calibration programs, and what the modem holds of it before.
+    int16_t TuneParms::*field;
+    void (*holdBefore)(RadioParms&);
 };
 
 void PrintTo(const CopyCase& c, std::ostream* os) {
@@ -107,9 +111,26 @@ void RxGain(CalibrationCopyPtyTest& t) {
 }
 
 const CopyCase kCases[] = {
-    {"PowerTable", kKeyF8, PowerTable, {kSavePowerTableQuestion}},
-    {"RssiTable", kKeyF7, RssiTable, {kSaveRssiTableQuestion, kSaveRssiTempTableQuestion}},
-    {"RxGain", kKeyF4, RxGain, {kSaveRxGainQuestion}},
+    {"PowerTable",
+     kKeyF8,
+     PowerTable,
+     {kSavePowerTableQuestion},
+     &TuneParms::PwrCalAdj,
+     [](RadioParms& r) { r.RadioInfo.powerCal = 100; }},
+    {"RssiTable",
+     kKeyF7,
+     RssiTable,
+     {kSaveRssiTableQuestion, kSaveRssiTempTableQuestion},
+     &TuneParms::RssiCalAdj,
+     [](RadioParms& r) { r.RadioInfo.rssiCal = 5; }},
+    {"RxGain",
+     kKeyF4,
+     RxGain,
+     {kSaveRxGainQuestion},
+     &TuneParms::GainAdj,
+     [](RadioParms& r) {
+         for (ChannelParms& ch : r.RadioInfo.channels) ch.rxGainAdjust = 128;
+     }},
 };
 
 }  // namespace
@@ -155,6 +176,72 @@ TEST_P(CalibrationCopyPtyTest, TheSavedCalibrationIsProgrammedWithoutAClick) {
     std::string questions;
     for (const std::string& q : c.questions) questions += q + "|";
     EXPECT_EQ(boxes.texts(), questions);
+}
+
+// After the calibration's copy has programmed the modem and reset it, the production test reads the
+// modem again: its tune record holds what the modem now holds of the calibrated value, the values the
+// person trimmed in the production test and has not saved are kept over it, the deck it sends carries
+// both, and F10 writes them, never the value from before the calibration.
+TEST_P(CalibrationCopyPtyTest, TheProductionTestTakesTheCalibratedValueAndF10WritesIt) {
+    const CopyCase& c = GetParam();
+    RadioParms before = ModemRecord();
+    c.holdBefore(before);
+    modem.loadRecord(before);
+    main->RunCommand("menuTestSelect");
+    auto* prod = form<ProdTestWindow>(WindowId::formProdTest);
+    ASSERT_NE(prod, nullptr);
+    ASSERT_TRUE(waitFor([&] { return testMode().testMode && quiet(prod->engine.protocol); })) << seen();
+    TuneParms& tune = prod->engine.tuneRecord();
+    const int16_t old = tune.*c.field;
+    // A trim of the person's in the production test, not saved.
+    const int16_t trimmed = static_cast<int16_t>(tune.FreqWarpAdj + 9);
+    tune.FreqWarpAdj = trimmed;
+
+    modem.commands.clear();
+    ASSERT_TRUE(prod->Form_KeyDown(c.key, 0));
+    // The calibration window has read the modem and reloaded its deck.
+    ASSERT_TRUE(waitFor([&] {
+        return modem.pendingReplies() == 0 &&
+               std::find(modem.commands.begin(), modem.commands.end(), "DEV02NOVPARD") !=
+                   modem.commands.end() &&
+               modem.commands.back().rfind("TJDECK00SET 01:", 0) == 0;
+    })) << seen();
+    ClickedBoxes boxes;
+    {
+        const HeldTimers heldCopy{ResponseTimerOf<formParmsRdWr>};
+        ASSERT_NO_FATAL_FAILURE(c.calibrate(*this));
+        ToolWindow* copy = tool(WindowId::formParmsRdWr);
+        ASSERT_TRUE(waitFor([&] { return modem.resets > 0 && !copy->loaded(); })) << boxes.texts() << seen();
+    }
+    // The production test, in front again, reads the modem and enters test mode again.
+    modem.commands.clear();
+    ASSERT_TRUE(waitFor([&] {
+        return testMode().testMode && quiet(prod->engine.protocol) &&
+               std::find(modem.commands.begin(), modem.commands.end(), "ONTP") != modem.commands.end() &&
+               modem.commands.back().rfind("TJDECK00SET 01:", 0) == 0;
+    })) << boxes.texts()
+        << seen();
+    TuneParms held;
+    ParmsToTune(held, prod->engine.protocol.windowParms, 0);
+    ASSERT_NE(held.*c.field, old) << "the calibration changed the modem";
+    EXPECT_EQ(tune.*c.field, held.*c.field) << "the production test holds what the modem holds";
+    EXPECT_EQ(tune.FreqWarpAdj, trimmed) << "the trim not saved is kept";
+
+    // F10 writes the record: read back after its reset, the modem holds the calibrated value and the
+    // trim.
+    ASSERT_TRUE(prod->Form_KeyDown(kKeyF10, 0));
+    ToolWindow* copy = tool(WindowId::formParmsRdWr);
+    ASSERT_TRUE(waitFor([&] { return modem.resets > 1 && !copy->loaded(); })) << boxes.texts() << seen();
+    modem.commands.clear();
+    ASSERT_TRUE(waitFor([&] {
+        return testMode().testMode && quiet(prod->engine.protocol) &&
+               std::find(modem.commands.begin(), modem.commands.end(), "ONTP") != modem.commands.end();
+    })) << boxes.texts()
+        << seen();
+    TuneParms written;
+    ParmsToTune(written, prod->engine.protocol.windowParms, 0);
+    EXPECT_EQ(written.*c.field, held.*c.field) << "F10 wrote the modem's own value";
+    EXPECT_EQ(written.FreqWarpAdj, trimmed) << "and the trim";
 }
 
 // The copy closed by its close box in the middle of its table writes: it writes the rest, saves the

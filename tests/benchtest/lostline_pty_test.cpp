@@ -91,7 +91,8 @@ TEST_F(BenchLostLineTest, TheEngineeringTestEntersTestModeAgainBeforeItKeys) {
 // The production test keyed, its F10 copying the values to the modem, and the cable pulled in the
 // middle of the copy's writes: the copy ends, the loss is told once and the copy's end in one box
 // of its own (the modem may be left half-written), nothing keys, the production test keeps the values it was
-// saving, and nothing holds the line. Once the modem (the same one, its saved record unchanged) is back, the
+// saving, and the line stays its run's (nothing of another window reaches the modem while it is away and
+// once it is back). Once the modem (the same one, its saved record unchanged) is back, the
 // production test reads it, enters test mode again unkeyed, and F10 copies the same values whole.
 TEST_F(BenchLostLineTest, AProductionTestCopyCutByAPulledCableEndsWholeAndLosesNothing) {
     productionFlag = true;
@@ -119,7 +120,7 @@ TEST_F(BenchLostLineTest, AProductionTestCopyCutByAPulledCableEndsWholeAndLosesN
         << boxTexts() << testing::PrintToString(modem->commands);
     ASSERT_NO_FATAL_FAILURE(pullOut());
     EXPECT_TRUE(runEventsUntil([&] { return !copy->loaded(); }, 20000)) << "the copy ends: " << boxTexts();
-    EXPECT_EQ(portPrimary().LineOwner(), nullptr) << "nothing holds the line";
+    EXPECT_EQ(portPrimary().LineOwner(), w) << "the run keeps its line";
     EXPECT_FALSE(w->engine.txOn()) << "the keying ended with the line";
     EXPECT_EQ(w->engine.tuneRecord().PwrAdj, trimmed) << "the values it was saving are kept";
     // The port's box, and the copy's one message that says what the cut left the modem holding.

@@ -17,6 +17,14 @@
 
 namespace tgx::test {
 
+// The modem holds `record`, as programmed with it; a record without a serial number is a modem fresh
+// from the factory, whose banner gives the serial number 0.
+inline void LoadModem(SimModem& m, const RadioParms& record) {
+    m.loadRecord(record);
+    if (record.VersionInfo.serialNumber == 0)
+        m.live.serialNumber = m.saved.serialNumber = m.factory.serialNumber = 0;
+}
+
 // How the modem leaves test mode under a window.
 enum class Leaving { LostLine, Restart };
 inline const char* NameOf(Leaving how) {
@@ -47,7 +55,7 @@ class TestModeLostLineTest : public ShellTest {
     // there before).
     bool plugIn(const RadioParms& record = ModemRecord()) {
         return modem.plugIn([&](SimModem& m) {
-            m.loadRecord(record);
+            LoadModem(m, record);
             m.prefer("testmode");
         });
     }
@@ -73,7 +81,7 @@ class TestModeLostLineTest : public ShellTest {
         boxes.clear();
         modem->commands.clear();
         const double before = portPrimary().GetRxBytes();
-        if (record) modem->loadRecord(*record);
+        if (record) LoadModem(*modem.operator->(), *record);
         modem->restartFromSaved();
         ASSERT_FALSE(testMode().testMode);
         modem->sendFrame('r', "");

@@ -38,9 +38,11 @@ struct FakeTestHostT : FakeTimerHost<Base> {
     bool rdwrOpen = false;
 
     void closeWindow() override { closed = true; }
+    // The fetch reads the modem on the line: the port's session takes the record the test gives.
     void fetchCurrentParms(CurrentParmsSet parmSet) override {
         ++fetches;
         fetchMode = parmSet;
+        portPrimary().ModemOnLine().read(currentParms);
     }
     bool parmsRdWrOpen() const override { return rdwrOpen; }
 };
@@ -154,8 +156,14 @@ class ProtocolTest : public SimModemTest {
         SimModemTest::SetUp();
         forwarder.to = [this](const DmpMessage& m) { protocol.onMessage(m); };
         protocol.windowParms = SimModem::DefaultRecord();
+        readModem();
         protocol.parmsArrived = true;
         ParmsToTune(protocol.tuneRecord, protocol.windowParms, 0);
+    }
+    // The window's record is a read of the modem on the line, in the port's live session.
+    void readModem() {
+        portPrimary().ModemOnLine().read(protocol.windowParms);
+        protocol.recordTaken();
     }
     int runProtocol(int maxTimeouts = 60) {
         return run([this] { return protocol.requestInFlight() || protocol.resetInProgress(); },

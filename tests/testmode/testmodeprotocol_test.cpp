@@ -59,6 +59,7 @@ TEST_F(ProtocolTest, APairedReadingStillArrivingAtItsTimeOutIsTaken) {
     options.pairStart = Reading::RawTemp;
     TestModeProtocol paired(host, portPrimary(), events, options);
     paired.windowParms = protocol.windowParms;
+    paired.recordTaken();
     paired.parmsArrived = true;
     forwarder.to = [&](const DmpMessage& m) { paired.onMessage(m); };
     testMode().rawRssi = 0x5A;
@@ -246,6 +247,43 @@ TEST_F(ProtocolTest, ARestartDuringAResetIsTheResetsProgress) {
     EXPECT_FALSE(events.ended);
 }
 
+// The modem restarts while a poll's reply is awaited: the window is told once, the reply still on its
+// way is no reading, and nothing more is read until the modem has been read again and test mode
+// entered again; then the polls go on.
+TEST_F(ProtocolTest, ARestartWhileAReadingIsAwaitedStopsThePollsUntilTestModeIsEnteredAgain) {
+    protocol.sendDevSet();
+    runProtocol();
+    ASSERT_FALSE(protocol.modemLeft());
+    modem.holdWhen = [](const std::string& command) { return command == "DIAG"; };
+    protocol.requestReading(Reading::Diag);
+    ASSERT_TRUE(settle(modem));
+    ASSERT_EQ(protocol.state(), TestModeState::Reading);
+    modem.restartFromSaved();
+    modem.sendFrame('r', "");
+    ASSERT_TRUE(settle(modem));
+    EXPECT_EQ(events.restarts, 1);
+    EXPECT_TRUE(protocol.modemLeft());
+    EXPECT_TRUE(protocol.recordStale()) << "the record was read before the modem left";
+    modem.holdWhen = nullptr;
+    modem.releaseHeld();
+    ASSERT_TRUE(settle(modem));
+    modem.commands.clear();
+    for (Reading r : {Reading::Diag, Reading::Rssi, Reading::FwPower}) {
+        protocol.requestReading(r);
+        runProtocol();
+    }
+    EXPECT_EQ(modem.commands, std::vector<std::string>{}) << "nothing polled out of test mode";
+    EXPECT_TRUE(events.readings.empty());
+    readModem();
+    protocol.sendDevSet();
+    runProtocol();
+    EXPECT_FALSE(protocol.modemLeft());
+    protocol.requestReading(Reading::Rssi);
+    runProtocol();
+    EXPECT_EQ(modem.commands.back(), "GETRSSI");
+    EXPECT_EQ(events.restarts, 1);
+}
+
 // A reset asked for during a request follows it; without a run going on it ends at once.
 TEST_F(ProtocolTest, AResetWaitsForTheRequestInFlight) {
     protocol.requestReading(Reading::Diag);
@@ -348,7 +386,7 @@ TEST_F(ProtocolTest, QuittingEndsATestUnderWayWithoutWaiting) {
         // Each case a window freshly loaded on the modem the last case's reset restarted: it takes
         // the modem as it is and has read it.
         protocol.takeModemAsItIs();
-        protocol.recordTaken();
+        readModem();
         c.scene();
         protocol.requestReading(Reading::Rssi);
         const size_t before = modem.commands.size();

@@ -44,3 +44,32 @@ TEST_F(GetCurrentTest, PulledCableShowsDsrMessage) {
 }
 
 }  // namespace tgx::test
+
+namespace tgx::test {
+
+// A whole read of the modem on the line is its session's record at the port; a read during which the
+// modem restarted mixes two modems' answers, and starts no session.
+TEST_F(GetCurrentTest, AWholeReadStartsTheModemsSessionUnlessTheModemLeftDuringIt) {
+    const ModemSessions& onLine = portPrimary().ModemOnLine();
+    runFetch(CurrentParmsSet::Programmable);
+    ASSERT_TRUE(fetch.readSucceeded);
+    ASSERT_NE(onLine.live(), 0u);
+    EXPECT_EQ(onLine.identity(onLine.live())->serialNumber, currentParms.VersionInfo.serialNumber);
+
+    modem.holdWhen = [](const std::string& command) { return command == "LIST"; };
+    fetch.reset();
+    fetch.parmsSet = CurrentParmsSet::Programmable;
+    fetch.autoStart();
+    ASSERT_TRUE(settle(modem));
+    ASSERT_FALSE(modem.heldBytes().empty());
+    modem.sendFrame('r', "");
+    ASSERT_TRUE(settle(modem));
+    ASSERT_EQ(onLine.live(), 0u) << "the modem left";
+    modem.holdWhen = nullptr;
+    modem.releaseHeld();
+    run([this] { return fetch.running(); }, [this] { fetch.onResponseTimeout(); });
+    EXPECT_TRUE(fetch.readSucceeded);
+    EXPECT_EQ(onLine.live(), 0u) << "no session from a read the modem left in the middle of";
+}
+
+}  // namespace tgx::test

@@ -3,6 +3,7 @@
 // window reads the modem on the line (its own again) and enters test mode again ("ONTP") before its
 // next deck reload, reading or keying, and keeps its run; the port's own box is the only one. A calibration's
 // readings go on with its window away from the front.
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -28,13 +29,14 @@ namespace {
 struct CalibrationView {
     TestModeProtocol* protocol = nullptr;
     QPushButton* ok = nullptr;
+    QLabel* level = nullptr;  // the prompt's third line
 };
 
 template <typename Entry>
 CalibrationView ViewOf(ToolWindow* tool) {
     auto* entry = static_cast<Entry*>(tool);
     if (!entry || !entry->window()) return {};
-    return {&entry->window()->logic.protocol, entry->window()->buttonOk};
+    return {&entry->window()->logic.protocol, entry->window()->buttonOk, entry->window()->labelLevel};
 }
 
 // What the operator does with the power window once the modem is back, before a poll could find
@@ -95,6 +97,12 @@ TEST_P(CalibrationLostLineTest, TheWindowEntersTestModeAgainBeforeItGoesOn) {
     }
 
     ASSERT_NO_FATAL_FAILURE(leaveTestMode(leaving));
+    if (c.keyedBeforeTheLoss) {
+        // The keying ended: the window asks for the OK that keys again, not for a trim of an unkeyed
+        // modem, and OK is there to press.
+        EXPECT_EQ(view.level->text().toStdString(), kHitOkToStartTx);
+        EXPECT_TRUE(view.ok->isEnabled());
+    }
     if (c.onceBack) c.onceBack(tool(c.id));
     const int16_t powerSetting = view.protocol->tuneRecord.PwrSet;
     const auto& heard = modem->commands;
@@ -209,10 +217,10 @@ INSTANTIATE_TEST_SUITE_P(, CalibrationAwayTest,
 using TuneLostLineTest = TestModeLostLineTest;
 
 // The tuning run after a lost line or the modem's own restart: test mode is entered again before the
-// step's deck reload, and the step's keying ended with the line or the restart: nothing keys the
-// modem (perhaps another one) until the person presses OK; an OK pressed while the line is away, or
-// as soon as the modem is back, moves the run on, and its step's reload (and keying) goes once test
-// mode is entered again.
+// step's deck reload, and the step's keying ended with the line or the restart: the step goes back to
+// its hook-up, and nothing keys the modem (perhaps another one) until the person presses OK there; an
+// OK pressed while the line is away, or as soon as the modem is back, brings the step back, and its
+// reload and keying go once test mode is entered again. No step is passed without its keying.
 TEST_F(TuneLostLineTest, TheTuningRunEntersTestModeAgainBeforeItReloadsOrKeys) {
     productionFlag = true;
     formTune* w = openByMenu<TuneWindow>("menuTestTune", WindowId::formTune);
@@ -235,6 +243,8 @@ TEST_F(TuneLostLineTest, TheTuningRunEntersTestModeAgainBeforeItReloadsOrKeys) {
         ASSERT_TRUE(runEventsUntil(idle, 20000));
     }
     ASSERT_TRUE(testMode().keyed) << "step " << StepNumber(w->logic.tuneStep);
+    const TuneStep keyedStep = w->logic.tuneStep;
+    const int32_t hookUp = StepNumber(keyedStep) - 1;
 
     enum class Ok { Never, WhileAway, OnceBack };
     struct Case {
@@ -248,20 +258,24 @@ TEST_F(TuneLostLineTest, TheTuningRunEntersTestModeAgainBeforeItReloadsOrKeys) {
                  {"OK once the modem restarted", Leaving::Restart, Ok::OnceBack}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int32_t step = StepNumber(w->logic.tuneStep);
+        ASSERT_EQ(w->logic.tuneStep, keyedStep);
+        ASSERT_TRUE(testMode().keyed);
         if (c.leaving == Leaving::LostLine) {
             ASSERT_NO_FATAL_FAILURE(pullOut());
+            EXPECT_EQ(StepNumber(w->logic.tuneStep), hookUp)
+                << "the step's instruction went back to its start";
             if (c.ok == Ok::WhileAway) w->buttonOk->click();
             ASSERT_NO_FATAL_FAILURE(plugInAgain());
             ASSERT_FALSE(testMode().testMode);
         } else {
             ASSERT_NO_FATAL_FAILURE(restartModem());
+            EXPECT_EQ(StepNumber(w->logic.tuneStep), hookUp)
+                << "the step's instruction went back to its start";
         }
         if (c.ok == Ok::OnceBack) w->buttonOk->click();
-        if (c.ok != Ok::Never) {
-            ASSERT_NE(StepNumber(w->logic.tuneStep), step) << "the run moves on";
-        }
-        const bool keys = w->logic.stepTxMode != 0 && c.ok != Ok::Never;
+        EXPECT_EQ(w->logic.tuneStep, c.ok == Ok::Never ? static_cast<TuneStep>(hookUp) : keyedStep)
+            << "no step passed without its keying";
+        const bool keys = c.ok != Ok::Never;
         const auto& heard = modem->commands;
         EXPECT_TRUE(runEventsUntil(
             [&] {
@@ -271,16 +285,19 @@ TEST_F(TuneLostLineTest, TheTuningRunEntersTestModeAgainBeforeItReloadsOrKeys) {
             20000))
             << testing::PrintToString(heard);
         EXPECT_LT(heardAt("ONTP"), heardAt("TJDECK00SET 00:")) << "the deck reloaded in test mode";
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), std::string("ONTP")), 1)
+            << "test mode entered once: " << testing::PrintToString(heard);
         if (keys) {
             EXPECT_LT(heardAt("ONTP"), heardAt("TXON")) << "keyed only in test mode";
         } else {
             EXPECT_EQ(heardAt("TXON"), heard.size()) << "nothing keys until the person does";
         }
         EXPECT_EQ(boxTexts(), "");
-        if (c.ok == Ok::Never && w->logic.stepTxMode != 0) {
-            // The person's OK keys the step again.
+        if (c.ok == Ok::Never) {
+            // The person's OK at the hook-up keys the step again.
             w->buttonOk->click();
-            ASSERT_TRUE(runEventsUntil([&] { return idle(); }, 20000));
+            ASSERT_TRUE(runEventsUntil([&] { return testMode().keyed && idle(); }, 20000))
+                << testing::PrintToString(heard);
         }
     }
 }

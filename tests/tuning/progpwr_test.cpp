@@ -89,6 +89,26 @@ TEST_F(ProgPwrTest, FivePointsRiseAndAreSavedAndProgrammed) {
     EXPECT_TRUE(host.closed);
 }
 
+// The window keys the modem with "TXON 5" and measures with its own polled readings: the keying, and
+// the reload of a Page key while keyed, are followed by nothing else.
+TEST_F(ProgPwrTest, AKeyingIsFollowedByNothingButTheWindowsOwnReadings) {
+    modem.commands.clear();
+    logic.buttonOk();
+    runLogic();
+    ASSERT_TRUE(testMode().keyed);
+    EXPECT_EQ(commandWords(), std::vector<std::string>{"TXON 5"});
+    modem.commands.clear();
+    logic.stepPowerDac(1);
+    runLogic();
+    EXPECT_EQ(commandWords(),
+              (std::vector<std::string>{"TXOFF", "TJDECK00SET 00:", "TJDECK00SET 01:", "TXON 5"}));
+    modem.commands.clear();
+    logic.buttonOk();
+    logic.onPoll();
+    runLogic();
+    EXPECT_EQ(commandWords(), std::vector<std::string>{"GETRawFWPOWER"});
+}
+
 TEST_F(ProgPwrTest, NoAtTheEndSavesNothing) {
     const TransceiverParms before = testParms;
     const RadioParms current = currentParms;

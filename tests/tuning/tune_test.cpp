@@ -437,6 +437,20 @@ TEST_F(TuneRun, AWideBandDeckAtAWideChannelIsRefusedOnceAndTheWindowClosesAfterT
     EXPECT_TRUE(host.closed) << "closed once the reset was answered";
 }
 
+// The read that Start began ends without the modem's parameters (its own box said why: no answer, the
+// line another run's): the run never began, and the window waits at Start again with its buttons on,
+// rather than on "Getting Tune Parameters.." for a read that will not come.
+TEST_F(TuneRun, AStartWhoseReadFailsWaitsAtStartAgain) {
+    logic.start();
+    ASSERT_EQ(StepNumber(logic.tuneStep), 1);
+    ASSERT_FALSE(host.buttonsEnabled);
+    logic.updateParms(false);
+    EXPECT_EQ(StepNumber(logic.tuneStep), 0);
+    EXPECT_TRUE(host.buttonsEnabled);
+    EXPECT_TRUE(logic.protocol.idle());
+    EXPECT_TRUE(modem.commands.empty());
+}
+
 TEST_F(TuneRun, NoDsrAtStartSaysSoAndStartsNothing) {
     host.dsrOn = false;
     logic.start();
