@@ -1,0 +1,174 @@
+// The user test's record of the modem, end to end through the termios layer with the simulated modem
+// on a pseudo-terminal: the window shows the channel it read from the modem, and its Close resets the
+// modem with the reset that modem takes, whether it opened in front, maximised over another window,
+// or under another run's hold (its read asked again once the hold has ended); after a lost line it
+// reads the modem on the line again before it keys.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+#include "benchtest/formtestleds.h"
+#include "benchtest/formusertest.h"
+#include "controls/numfield/spinval.h"
+#include "core/modes.h"
+#include "simmodem/benchwindows.h"
+#include "testmode/lostline_fixture.h"
+
+namespace tgx::test {
+
+class UserTestPtyTest : public TestModeLostLineTest {
+  protected:
+    void SetUp() override {
+        InitRadioTables();  // the modem's record holds the channels' frequencies from the tables
+        TestModeLostLineTest::SetUp();
+        if (IsSkipped()) return;
+        modem->prefer("userbench");
+        productionFlag = true;
+        main->ApplyMenuGating();
+    }
+    formUserTest* userTest() {
+        auto* entry = dynamic_cast<UserTestWindow*>(tool(WindowId::formUserTest));
+        return entry && entry->loaded() ? entry->window() : nullptr;
+    }
+    formTestLEDs* leds() {
+        auto* entry = dynamic_cast<TestLedsWindow*>(tool(WindowId::formTestLEDs));
+        return entry && entry->loaded() ? entry->window() : nullptr;
+    }
+    // The user test has its record, and nothing is on its way: no settings read open, no request of
+    // the user test awaited.
+    bool settled() {
+        return runEventsUntil(
+            [&] {
+                formUserTest* w = userTest();
+                return w && w->logic.hasRecord() && !tool(WindowId::formParmsGetCurrent)->loaded() &&
+                       !w->logic.fetchUnderWay() && w->logic.requestState() == UserTestState::Idle &&
+                       modem->pendingReplies() == 0;
+            },
+            kEndToEndLimitMs);
+    }
+    // What the window shows of the modem's record: its selected channel and that channel's frequencies.
+    std::string shown() {
+        formUserTest* w = userTest();
+        if (!w) return "closed";
+        return "channel " + w->comboSelectedChan->currentText().toStdString() +
+               (w->comboSelectedChan->isEnabled() ? "" : " (list off)") + " rx " +
+               std::to_string(w->textRxFreq->NumVal()) + " tx " + std::to_string(w->textTxFreq->NumVal());
+    }
+    std::string recordShown() {
+        const RadioParms record = ModemRecord();
+        const auto& channel = record.RadioInfo.channels[0];
+        return "channel 1 rx " + std::to_string(static_cast<double>(channel.rxFrequency)) + " tx " +
+               std::to_string(static_cast<double>(channel.txFrequency));
+    }
+    // Close, and what the modem heard of it until the window has gone.
+    std::vector<std::string> closeAndHear() {
+        modem->commands.clear();
+        formUserTest* w = userTest();
+        if (!w) return {"not open"};
+        w->buttonClose->click();
+        runEventsUntil([&] { return !userTest() && modem->pendingReplies() == 0; }, kEndToEndLimitMs);
+        return modem->commands;
+    }
+};
+
+// The cable pulled under the user test in front with the modem keyed, and the modem back: the keying
+// ended with the line, F5 pressed while the line is away keys nothing and shows nothing keyed, and the
+// window reads the modem on the line again before anything acts on it; F5 then keys the modem it read.
+TEST_F(UserTestPtyTest, AfterALostLineTheWindowReadsTheModemAgainBeforeItKeys) {
+    main->RunCommand("menuUtilsUserTest");
+    ASSERT_TRUE(settled()) << boxTexts();
+    formUserTest* w = userTest();
+    BenchCommands& bench = *modem->group<BenchCommands>();
+    w->logic.transmitOn();
+    ASSERT_TRUE(runEventsUntil([&] { return bench.keyed() && settled(); }, kEndToEndLimitMs));
+
+    ASSERT_NO_FATAL_FAILURE(pullOut());
+    EXPECT_FALSE(w->logic.txKeyed);
+    w->logic.transmitOn();
+    EXPECT_EQ(w->labelXcvrStatus->text(), "Rx'ing");
+    ASSERT_TRUE(modem.plugIn([](SimModem& m) {
+        m.loadRecord(ModemRecord());
+        m.prefer("userbench");
+    }));
+    ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, 5000)) << "the line is back";
+    boxes.clear();
+    ASSERT_TRUE(settled()) << boxTexts() << testing::PrintToString(modem->commands);
+    EXPECT_LT(heardAt("DEV02NOVPARD"), modem->commands.size()) << "the modem was read again";
+    EXPECT_EQ(heardAt("TXON"), modem->commands.size()) << testing::PrintToString(modem->commands);
+    EXPECT_FALSE(modem->group<BenchCommands>()->keyed());
+    EXPECT_EQ(w->labelXcvrStatus->text(), "Rx'ing");
+    w->logic.transmitOn();
+    EXPECT_TRUE(runEventsUntil([&] { return modem->group<BenchCommands>()->keyed() && settled(); },
+                               kEndToEndLimitMs));
+    EXPECT_EQ(w->labelXcvrStatus->text(), "Tx'ing");
+    EXPECT_EQ(boxTexts(), "");
+}
+
+enum class Opening {
+    InFront,
+    OverAMaximisedWindow,
+    // Its read refused under the LED test's sweep; the sweep stopped, and the person brings the user
+    // test forward, or has it in front as the sweep stops.
+    UnderAnotherRunsHoldBroughtForwardAfter,
+    UnderAnotherRunsHoldInFrontAsItEnds,
+};
+
+class UserTestOpeningTest : public UserTestPtyTest, public ::testing::WithParamInterface<Opening> {};
+
+TEST_P(UserTestOpeningTest, ShowsTheRecordItReadAndClosesWithTheResetTheModemTakes) {
+    const Opening opening = GetParam();
+    if (opening == Opening::OverAMaximisedWindow) {
+        main->RunCommand("menuUtilsTextPrimary");
+        QMdiSubWindow* terminal = main->mdiArea()->activeSubWindow();
+        ASSERT_TRUE(terminal);
+        terminal->showMaximized();
+    }
+    const bool underHold = opening == Opening::UnderAnotherRunsHoldBroughtForwardAfter ||
+                           opening == Opening::UnderAnotherRunsHoldInFrontAsItEnds;
+    if (underHold) {
+        main->RunCommand("menuTestLEDs");
+        ASSERT_TRUE(leds());
+        leds()->buttonLedStart->click();
+        ASSERT_TRUE(runEventsUntil([&] { return portPrimary().LineOwner() == leds(); }, 5000)) << boxTexts();
+    }
+    boxes.clear();
+    main->RunCommand("menuUtilsUserTest");
+    ASSERT_TRUE(userTest());
+    if (underHold) {
+        ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, kEndToEndLimitMs));
+        EXPECT_EQ(boxTexts(), "Must close Test LEDs before performing this operation.|");
+        boxes.clear();
+        ASSERT_TRUE(runEventsUntil([&] { return !tool(WindowId::formParmsGetCurrent)->loaded(); }, 5000));
+        EXPECT_FALSE(userTest()->logic.hasRecord());
+        const bool inFront = opening == Opening::UnderAnotherRunsHoldInFrontAsItEnds;
+        // Brought forward under the sweep, it asks nothing that would be refused again.
+        if (inFront) tool(WindowId::formUserTest)->focus();
+        leds()->buttonLedStop->click();
+        ASSERT_TRUE(runEventsUntil([&] { return portPrimary().LineOwner() == nullptr; }, 5000));
+        if (!inFront) tool(WindowId::formUserTest)->focus();
+    }
+    ASSERT_TRUE(settled()) << boxTexts();
+    EXPECT_EQ(shown(), recordShown());
+    EXPECT_EQ(closeAndHear(), std::vector<std::string>{"XSTATIONRESET 00"});
+    EXPECT_EQ(boxTexts(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, UserTestOpeningTest,
+                         ::testing::Values(Opening::InFront, Opening::OverAMaximisedWindow,
+                                           Opening::UnderAnotherRunsHoldBroughtForwardAfter,
+                                           Opening::UnderAnotherRunsHoldInFrontAsItEnds),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case Opening::InFront:
+                                     return "InFront";
+                                 case Opening::OverAMaximisedWindow:
+                                     return "OverAMaximisedWindow";
+                                 case Opening::UnderAnotherRunsHoldBroughtForwardAfter:
+                                     return "UnderAnotherRunsHoldBroughtForwardAfter";
+                                 case Opening::UnderAnotherRunsHoldInFrontAsItEnds:
+                                     return "UnderAnotherRunsHoldInFrontAsItEnds";
+                             }
+                             return "";
+                         });
+
+}  // namespace tgx::test
