@@ -106,10 +106,12 @@ bool UserTestLogic::nvx() const {
     return engine_.hasPort() && IsNvxLink(engine_.port());
 }
 
-void UserTestLogic::start(UserTestState state, Request request) {
+bool UserTestLogic::start(UserTestState state, Request request) {
     engine_.cancel();
     state_ = state;
-    if (engine_.start(std::move(request)) == RequestEvent::Failed) runPendingRequests();
+    if (engine_.start(std::move(request)) != RequestEvent::Failed) return true;
+    runPendingRequests();
+    return false;
 }
 
 Request UserTestLogic::command(std::string text) {
@@ -283,7 +285,8 @@ void UserTestLogic::endTest() {
                 unload();
                 return;
             }
-            start(S::EndResetting, resetRequest(true));
+            // Refused (another run holds the line) or unsent, the window stays as it was.
+            if (!start(S::EndResetting, resetRequest(true))) return;
             txKeyed = false;
             host_.resetLevelDisplay(false);
             pendingEnd = false;

@@ -122,7 +122,9 @@ class UserTestLogic {
     void endTestOnQuit();
 
   private:
-    void start(UserTestState state, Request request);
+    // Whether the request went out (or waits): false when it ended at once, refused or unsent, and
+    // the cycle went back to idle.
+    bool start(UserTestState state, Request request);
     Request command(std::string text);
     Request resetRequest(bool endOfTest);
     Request pollRequest(std::function<bool(const std::string& collected)> complete);

@@ -104,6 +104,64 @@ TEST_F(UserTestPtyTest, AfterALostLineTheWindowReadsTheModemAgainBeforeItKeys) {
     EXPECT_EQ(boxTexts(), "");
 }
 
+// Close, and the close box, pressed while another run holds the line (the LED test's sweep): the
+// press is refused and told in one box naming that run, nothing reaches the modem, and the window
+// stays as it was; once the run has ended, Close ends the test with the modem's reset.
+enum class ClosePress { Button, CloseBox };
+
+class UserTestCloseUnderHoldTest : public UserTestPtyTest,
+                                   public ::testing::WithParamInterface<ClosePress> {};
+
+TEST_P(UserTestCloseUnderHoldTest, TheRefusalIsToldOnceAndTheWindowStaysAsItWas) {
+    main->RunCommand("menuUtilsUserTest");
+    ASSERT_TRUE(settled()) << boxTexts();
+    formUserTest* w = userTest();
+    // A reading the modem gave, not the display's idle one.
+    ASSERT_TRUE(runEventsUntil([&] { return w->labelCurrentLevel->text() == "-85 dBm"; }, kEndToEndLimitMs))
+        << w->labelCurrentLevel->text().toStdString();
+    main->RunCommand("menuTestLEDs");
+    ASSERT_TRUE(leds());
+    leds()->buttonLedStart->click();
+    ASSERT_TRUE(runEventsUntil([&] { return portPrimary().LineOwner() == leds(); }, 5000)) << boxTexts();
+    // The run was told of once already: F5 pressed under it.
+    tool(WindowId::formUserTest)->focus();
+    boxes.clear();
+    w->logic.transmitOn();
+    ASSERT_EQ(boxTexts(), "Must close Test LEDs before performing this operation.|");
+    tool(WindowId::formUserTest)->focus();
+    ASSERT_TRUE(runEventsUntil([&] { return modem->pendingReplies() == 0; }, 5000));
+    auto display = [&] {
+        return shown() + " " + w->labelXcvrStatus->text().toStdString() + " " +
+               w->labelCurrentLevel->text().toStdString();
+    };
+    const std::string before = display();
+    boxes.clear();
+    modem->commands.clear();
+    if (GetParam() == ClosePress::Button)
+        w->buttonClose->click();
+    else
+        w->parentWidget()->close();
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 5000)) << "the refusal was never told";
+    EXPECT_EQ(boxTexts(), "Must close Test LEDs before performing this operation.|");
+    ASSERT_TRUE(userTest()) << "the window closed";
+    EXPECT_EQ(display(), before);
+    EXPECT_EQ(w->logic.requestState(), UserTestState::Idle);
+    EXPECT_FALSE(w->logic.pendingEnd) << "the refused end waits to come by itself";
+    for (const std::string& c : modem->commands)
+        EXPECT_EQ(c.rfind("LED", 0), 0u) << c << " reached the modem";
+
+    leds()->buttonLedStop->click();
+    ASSERT_TRUE(runEventsUntil([&] { return portPrimary().LineOwner() == nullptr; }, 5000));
+    boxes.clear();
+    EXPECT_EQ(closeAndHear(), std::vector<std::string>{"XSTATIONRESET 00"});
+    EXPECT_EQ(boxTexts(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, UserTestCloseUnderHoldTest,
+                         ::testing::Values(ClosePress::Button, ClosePress::CloseBox), [](const auto& info) {
+                             return std::string(info.param == ClosePress::Button ? "Button" : "CloseBox");
+                         });
+
 enum class Opening {
     InFront,
     OverAMaximisedWindow,
