@@ -13,6 +13,8 @@
 #include "core/modes.h"
 #include "simmodem/benchwindows.h"
 #include "testmode/lostline_fixture.h"
+#include "transfer/formparmsrdwr.h"
+#include "transfer/formverreqst.h"
 
 namespace tgx::test {
 
@@ -102,6 +104,52 @@ TEST_F(UserTestPtyTest, AfterALostLineTheWindowReadsTheModemAgainBeforeItKeys) {
                                kEndToEndLimitMs));
     EXPECT_EQ(w->labelXcvrStatus->text(), "Tx'ing");
     EXPECT_EQ(boxTexts(), "");
+}
+
+// The cable pulled with the user test keyed, and while the port's Lost box stands the person asks
+// for the line on other roads (Read Parameters' OK, Version Request's OK, the user test's F5): the
+// Lost box is the one box, none of them adds one of its own; once it is answered and the modem is
+// back, the next Read opens the line again and reads the modem.
+TEST_F(UserTestPtyTest, UnderTheLostBoxNoRoadAddsABoxAndTheNextReadOpensTheLineAgain) {
+    main->RunCommand("menuUtilsUserTest");
+    ASSERT_TRUE(settled()) << boxTexts();
+    formUserTest* w = userTest();
+    main->RunCommand("menuEditVersion");
+    auto* version = dynamic_cast<VerReqstWindow*>(tool(WindowId::formVerReqst));
+    ASSERT_TRUE(version && version->window()) << boxTexts();
+    main->RunCommand("menuEditReadParms");
+    auto* read = dynamic_cast<ParmsRdWrWindow*>(tool(WindowId::formParmsRdWr));
+    ASSERT_TRUE(read && read->window()) << boxTexts();
+    w->logic.transmitOn();
+    ASSERT_TRUE(runEventsUntil([&] { return modem->group<BenchCommands>()->keyed() && settled(); },
+                               kEndToEndLimitMs));
+
+    boxes.clear();
+    std::string underTheBox;
+    bool lostShown = false;
+    boxes.onShow = [&](const MsgBoxRequest& box) {
+        if (lostShown || box.text.rfind("Lost Com Port", 0) != 0) return;
+        lostShown = true;
+        const size_t before = boxes.shown().size();
+        read->window()->buttonOk->click();
+        version->window()->buttonOk->click();
+        w->logic.transmitOn();
+        for (size_t i = before; i < boxes.shown().size(); ++i) underTheBox += boxes.shown()[i].text + "|";
+    };
+    modem.pullOut();
+    ASSERT_TRUE(runEventsUntil([&] { return lostShown; }, 5000));
+    boxes.onShow = nullptr;
+    EXPECT_EQ(underTheBox, "") << "a box of its own under the port's";
+
+    ASSERT_TRUE(modem.plugIn([](SimModem& m) {
+        m.loadRecord(ModemRecord());
+        m.prefer("userbench");
+    }));
+    workingParms = RadioParms{};
+    read->window()->buttonOk->click();
+    ASSERT_TRUE(runEventsUntil([&] { return !read->loaded(); }, kEndToEndLimitMs)) << boxTexts();
+    EXPECT_EQ(workingParms.VersionInfo.comment, "Pump 4") << "the modem read";
+    EXPECT_EQ(boxes.shown().size(), 1u) << "one box in all: " << boxTexts();
 }
 
 // Close, and the close box, pressed while another run holds the line (the LED test's sweep): the
