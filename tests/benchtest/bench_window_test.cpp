@@ -130,9 +130,9 @@ TEST_F(BenchWindowTest, ClosingTheProgramClosesTheUserTestAtOnce) {
 // The modem switched off and on again while the user test stands behind another window: its
 // restart heard there, or its power-up wait ended there, the window reads the modem again once the
 // person brings it forward (a read asked behind waits there, and starts once the window is in
-// front), shows the channel it read, selects it again, and Close resets the modem with the reset
-// that modem takes.
-enum class PowerUp { RestartHeard, WaitEnded };
+// front, or once the person brings the read itself forward), shows the channel it read, selects it
+// again, and Close resets the modem with the reset that modem takes.
+enum class PowerUp { RestartHeard, WaitEnded, WaitEndedReadBroughtForward };
 
 class UserTestPowerCycleTest : public BenchWindowTest, public ::testing::WithParamInterface<PowerUp> {};
 
@@ -157,13 +157,16 @@ TEST_P(UserTestPowerCycleTest, BroughtForwardItReadsTheModemAgainAndSelectsItsCh
         modem.sendFrame('r', "");
         ASSERT_TRUE(runEventsUntil([&] { return !w->logic.parmsRequested; }, 5000));
     } else {
+        // Its time runs behind while its wait holds the line.
         for (int tick = 0; tick <= kPowerUpWaits; ++tick) ASSERT_TRUE(held.fire(w->timerResponse));
         ASSERT_TRUE(runEventsUntil([&] { return fetch->loaded(); }, 5000)) << "the modem is read again";
         EXPECT_NE(main->mdiArea()->activeSubWindow(), w->parentWidget()) << "the read took the front";
     }
     EXPECT_TRUE(modem.commands.empty()) << "read behind: " << testing::PrintToString(modem.commands);
 
-    tool(WindowId::formUserTest)->focus();
+    tool(GetParam() == PowerUp::WaitEndedReadBroughtForward ? WindowId::formParmsGetCurrent
+                                                            : WindowId::formUserTest)
+        ->focus();
     ASSERT_TRUE(runEventsUntil(
         [&] {
             return !fetch->loaded() && w->logic.hasRecord() &&
@@ -183,9 +186,13 @@ TEST_P(UserTestPowerCycleTest, BroughtForwardItReadsTheModemAgainAndSelectsItsCh
 }
 
 INSTANTIATE_TEST_SUITE_P(, UserTestPowerCycleTest,
-                         ::testing::Values(PowerUp::RestartHeard, PowerUp::WaitEnded), [](const auto& info) {
+                         ::testing::Values(PowerUp::RestartHeard, PowerUp::WaitEnded,
+                                           PowerUp::WaitEndedReadBroughtForward),
+                         [](const auto& info) {
                              return std::string(info.param == PowerUp::RestartHeard ? "RestartHeard"
-                                                                                    : "WaitEnded");
+                                                : info.param == PowerUp::WaitEnded
+                                                    ? "WaitEnded"
+                                                    : "WaitEndedReadBroughtForward");
                          });
 
 TEST_F(BenchWindowTest, LedOptionsAndSweepReachTheModem) {
