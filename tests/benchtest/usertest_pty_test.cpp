@@ -11,7 +11,9 @@
 #include "benchtest/formusertest.h"
 #include "controls/numfield/spinval.h"
 #include "core/modes.h"
+#include "diagnostics/formoffline.h"
 #include "simmodem/benchwindows.h"
+#include "simmodem/diagnostics.h"
 #include "testmode/lostline_fixture.h"
 #include "transfer/formparmsrdwr.h"
 #include "transfer/formverreqst.h"
@@ -106,23 +108,52 @@ TEST_F(UserTestPtyTest, AfterALostLineTheWindowReadsTheModemAgainBeforeItKeys) {
     EXPECT_EQ(boxTexts(), "");
 }
 
-// The cable pulled with the user test keyed, and while the port's Lost box stands the person asks
-// for the line on other roads (Read Parameters' OK, Version Request's OK, the user test's F5): the
-// Lost box is the one box, none of them adds one of its own; once it is answered and the modem is
-// back, the next Read opens the line again and reads the modem.
-TEST_F(UserTestPtyTest, UnderTheLostBoxNoRoadAddsABoxAndTheNextReadOpensTheLineAgain) {
-    main->RunCommand("menuUtilsUserTest");
-    ASSERT_TRUE(settled()) << boxTexts();
-    formUserTest* w = userTest();
+// The cable pulled with a window keyed (the user test's F5, Offline Diagnostics' F5), and while the
+// port's Lost box stands the person asks for the line on other roads (Read Parameters' OK, Version
+// Request's OK, the keyed window's F5): the Lost box is the one box, none of them adds one of its
+// own; once it is answered and the modem is back, the next Read opens the line again and reads the
+// modem, whatever window held it keyed when it went.
+enum class KeyedWhenLost { UserTest, OfflineDiagnostics };
+
+class LostBoxTest : public UserTestPtyTest, public ::testing::WithParamInterface<KeyedWhenLost> {};
+
+TEST_P(LostBoxTest, UnderTheLostBoxNoRoadAddsABoxAndTheNextReadOpensTheLineAgain) {
+    const bool offline = GetParam() == KeyedWhenLost::OfflineDiagnostics;
+    std::function<void()> keyF5;
+    std::function<bool()> keyed;
+    if (offline) {
+        modem->prefer("diagnostics");
+        modem->group<SimDiagnostics>()->on = true;
+        main->RunCommand("menuUtilsOffLineDiags");
+        auto* entry = dynamic_cast<OfflineWindow*>(tool(WindowId::formOffLine));
+        ASSERT_TRUE(entry && entry->window()) << boxTexts();
+        formOffLine* w = entry->window();
+        auto idle = [&] {
+            return w->logic.parmsRequested() && w->logic.requestState() == kOffIdle &&
+                   !tool(WindowId::formParmsGetCurrent)->loaded() && modem->pendingReplies() == 0;
+        };
+        ASSERT_TRUE(runEventsUntil(idle, kEndToEndLimitMs)) << boxTexts();
+        keyF5 = [w] { w->keyF5(); };
+        keyed = [w] { return w->logic.requestState() == kOffIdle && w->logic.txDisplayOn(); };
+    } else {
+        main->RunCommand("menuUtilsUserTest");
+        ASSERT_TRUE(settled()) << boxTexts();
+        formUserTest* w = userTest();
+        keyF5 = [w] { w->logic.transmitOn(); };
+        keyed = [w] { return w->logic.txKeyed && w->logic.requestState() == UserTestState::Idle; };
+    }
+    QWidget* keyedWindow = main->mdiArea()->activeSubWindow()->widget();
     main->RunCommand("menuEditVersion");
     auto* version = dynamic_cast<VerReqstWindow*>(tool(WindowId::formVerReqst));
     ASSERT_TRUE(version && version->window()) << boxTexts();
     main->RunCommand("menuEditReadParms");
     auto* read = dynamic_cast<ParmsRdWrWindow*>(tool(WindowId::formParmsRdWr));
     ASSERT_TRUE(read && read->window()) << boxTexts();
-    w->logic.transmitOn();
-    ASSERT_TRUE(runEventsUntil([&] { return modem->group<BenchCommands>()->keyed() && settled(); },
-                               kEndToEndLimitMs));
+    keyF5();
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return portPrimary().LineOwner() == keyedWindow && keyed() && modem->pendingReplies() == 0; },
+        kEndToEndLimitMs))
+        << boxTexts() << testing::PrintToString(modem->commands);
 
     boxes.clear();
     std::string underTheBox;
@@ -133,7 +164,7 @@ TEST_F(UserTestPtyTest, UnderTheLostBoxNoRoadAddsABoxAndTheNextReadOpensTheLineA
         const size_t before = boxes.shown().size();
         read->window()->buttonOk->click();
         version->window()->buttonOk->click();
-        w->logic.transmitOn();
+        keyF5();
         for (size_t i = before; i < boxes.shown().size(); ++i) underTheBox += boxes.shown()[i].text + "|";
     };
     modem.pullOut();
@@ -148,9 +179,18 @@ TEST_F(UserTestPtyTest, UnderTheLostBoxNoRoadAddsABoxAndTheNextReadOpensTheLineA
     workingParms = RadioParms{};
     read->window()->buttonOk->click();
     ASSERT_TRUE(runEventsUntil([&] { return !read->loaded(); }, kEndToEndLimitMs)) << boxTexts();
-    EXPECT_EQ(workingParms.VersionInfo.comment, "Pump 4") << "the modem read";
+    EXPECT_EQ(workingParms.VersionInfo.comment, "Pump 4")
+        << "the modem read: " << boxTexts() << testing::PrintToString(modem->commands);
     EXPECT_EQ(boxes.shown().size(), 1u) << "one box in all: " << boxTexts();
 }
+
+INSTANTIATE_TEST_SUITE_P(, LostBoxTest,
+                         ::testing::Values(KeyedWhenLost::UserTest, KeyedWhenLost::OfflineDiagnostics),
+                         [](const auto& info) {
+                             return std::string(info.param == KeyedWhenLost::UserTest
+                                                    ? "UserTestKeyed"
+                                                    : "OfflineDiagnosticsKeyed");
+                         });
 
 // Close, and the close box, pressed while another run holds the line (the LED test's sweep): the
 // press is refused and told in one box naming that run, nothing reaches the modem, and the window
