@@ -103,7 +103,7 @@ formUserTest::formUserTest(ShellHost& shell, UserTestMemory& memory) : ModemForm
     connect(buttonProgSelectedChan, &QPushButton::clicked, this, [this] {
         if (logic.sixteenChannels) logic.saveSelectedChannel();
     });
-    connect(buttonClose, &QPushButton::clicked, this, [this] { logic.endTest(); });
+    connect(buttonClose, &QPushButton::clicked, this, [this] { asPersonAsked([this] { logic.endTest(); }); });
     connect(checkPeakAndRevPwr, &QCheckBox::clicked, this, [this] { resetLevelDisplay(logic.txKeyed); });
     const std::pair<Qt::Key, std::function<void()>> keys[] = {
         {Qt::Key_F5, [this] { logic.transmitOn(); }},
@@ -197,7 +197,7 @@ void formUserTest::forgetPowerReadings() {
 
 bool formUserTest::closeBoxAsksOrEndsWorkFirst() {
     activate();
-    logic.endTest();
+    asPersonAsked([this] { logic.endTest(); });
     return true;
 }
 

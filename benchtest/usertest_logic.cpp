@@ -26,6 +26,8 @@ constexpr int kReadyWaits = 4;
 void UserTestLogic::load() {
     engine_.cancel();
     parmsRequested = false;
+    fetchesOut_ = 0;
+    recordRead_ = recordWanted_ = keyedSinceReset_ = false;
     txKeyed = false;
     host_.resetLevelDisplay(false);
     pendingEnd = pendingSelect = pendingSave = pendingTxOn = pendingTxOff = false;
@@ -48,7 +50,10 @@ void UserTestLogic::activate() {
         host_.closeWindow();
         return;
     }
-    if (!parmsRequested) {
+    // The window's own read is not dropped by its coming to the front (opening maximised, the read's
+    // window handing the front back): the record it brings is what the window shows and acts on.
+    if (fetchUnderWay() && state_ == S::FetchingParms) return;
+    if (!parmsRequested || (recordWanted_ && port.GetCommPortOpen() && !lineHeldByAnotherRun())) {
         requestCurrentParms();
     } else if (state_ != S::ParmsReceived) {
         runPendingRequests();
@@ -62,17 +67,33 @@ void UserTestLogic::activate() {
 
 void UserTestLogic::requestCurrentParms() {
     engine_.cancel();
+    ++fetchesOut_;
+    recordWanted_ = false;
     host_.fetchCurrentParms();
     state_ = S::FetchingParms;
     parmsRequested = true;
 }
 
+bool UserTestLogic::lineHeldByAnotherRun() const {
+    return engine_.hasPort() &&
+           engine_.port().AskLine(dynamic_cast<const QObject*>(&host_), classComm::LineAct::Start).refused;
+}
+
 bool UserTestLogic::UpdateParms(bool parmsWereFound) {
+    // Only the last read asked answers; no read of its own, nothing of the window's is touched.
+    if (fetchesOut_ != 1) {
+        if (fetchesOut_ > 1) --fetchesOut_;
+        return false;
+    }
+    fetchesOut_ = 0;
     if (!parmsWereFound || (state_ != S::FetchingParms && state_ != S::ModemPoweredUp)) {
+        // Refused under another run's hold, the read is asked again once the line is free.
+        if (!parmsWereFound && lineHeldByAnotherRun()) recordWanted_ = true;
         runPendingRequests();
         return false;
     }
     engine_.cancel();
+    recordRead_ = true;
     modemParms = currentParms;
     sixteenChannels = SupportsSixteenChannels(modemParms.VersionInfo);
     const int index = sixteenChannels ? modemParms.Device0Parms.selectedChannelIndex : 0;
@@ -85,10 +106,12 @@ bool UserTestLogic::nvx() const {
     return engine_.hasPort() && IsNvxLink(engine_.port());
 }
 
-void UserTestLogic::start(UserTestState state, Request request) {
+bool UserTestLogic::start(UserTestState state, Request request) {
     engine_.cancel();
     state_ = state;
-    if (engine_.start(std::move(request)) == RequestEvent::Failed) runPendingRequests();
+    if (engine_.start(std::move(request)) != RequestEvent::Failed) return true;
+    runPendingRequests();
+    return false;
 }
 
 Request UserTestLogic::command(std::string text) {
@@ -155,6 +178,7 @@ void UserTestLogic::saveSelectedChannel() {
 }
 
 void UserTestLogic::sendTxOn() {
+    keyedSinceReset_ = true;
     start(S::TxOnSent, [&] {
         Request r = command("TXON " + std::to_string(host_.transmitMode()));
         r.retries = 0;  // resent here, with the power reading that follows it
@@ -178,6 +202,10 @@ void UserTestLogic::endKeyingHoldUnlessKeyed() {
     keyHold_.release();
 }
 
+bool UserTestLogic::keyingMayBeOn() const {
+    return txKeyed || state_ == S::TxOnSent || state_ == S::RawPowerSent;
+}
+
 // The modem is unkeyed whatever the window asked: it restarted, lost its power or its line. What the
 // window shows follows it, and nothing keys it again until the person does.
 void UserTestLogic::unkeyedByModem() {
@@ -194,11 +222,26 @@ void UserTestLogic::unkeyedByModem() {
     keyHold_.release();
 }
 
+void UserTestLogic::modemLeft() {
+    unkeyedByModem();
+    recordRead_ = keyedSinceReset_ = false;
+}
+
+void UserTestLogic::lineLost() {
+    modemLeft();
+    // The modem that comes back is read before anything acts on it: at the next activation, or by
+    // the poll of the window in front once the line is open again.
+    parmsRequested = false;
+    recordWanted_ = true;
+}
+
+// The window shows the transmitter on once the modem has said it took the key (TXON answered).
 void UserTestLogic::transmitOn() {
     if (!holdForKeying()) return;
-    if (!txKeyed) {
-        txKeyed = true;
-        host_.resetLevelDisplay(true);
+    // No key acts on a channel the window never read from the modem.
+    if (!recordRead_) {
+        endKeyingHoldUnlessKeyed();
+        return;
     }
     if (state_ == S::Idle) {
         pendingTxOn = false;
@@ -210,6 +253,11 @@ void UserTestLogic::transmitOn() {
 }
 
 void UserTestLogic::transmitOff() {
+    // A modem the window has not read and did not key is sent nothing.
+    if (!recordRead_ && !keyingMayBeOn() && !pendingTxOn) {
+        pendingTxOff = false;
+        return;
+    }
     if (txKeyed) {
         txKeyed = false;
         host_.resetLevelDisplay(false);
@@ -232,7 +280,13 @@ void UserTestLogic::endTest() {
             unload();
             return;
         case S::Idle:
-            start(S::EndResetting, resetRequest(true));
+            // Nothing of the window's reached a modem it did not read: it has nothing to reset.
+            if (!recordRead_) {
+                unload();
+                return;
+            }
+            // Refused (another run holds the line) or unsent, the window stays as it was.
+            if (!start(S::EndResetting, resetRequest(true))) return;
             txKeyed = false;
             host_.resetLevelDisplay(false);
             pendingEnd = false;
@@ -243,7 +297,7 @@ void UserTestLogic::endTest() {
 }
 
 void UserTestLogic::unkeyBeforeClosing() {
-    if (!txKeyed || !engine_.hasPort()) return;
+    if (!keyingMayBeOn() || !engine_.hasPort()) return;
     engine_.cancel();
     txKeyed = false;
     SendDmpCommand(engine_.port(), "TXOFF", 0, kTextOpcode);
@@ -276,8 +330,9 @@ void UserTestLogic::endTestOnQuit() {
     engine_.cancel();
     pendingEnd = pendingSelect = pendingSave = pendingTxOn = pendingTxOff = false;
     txKeyed = false;
-    // A port already closed takes nothing, and a box about it would hold up the quitting.
-    if (engine_.hasPort() && engine_.port().GetCommPortOpen()) {
+    // Only a modem the window keyed is reset: one never keyed is left as the person found it. A port
+    // already closed takes nothing, and a box about it would hold up the quitting.
+    if (keyedSinceReset_ && engine_.hasPort() && engine_.port().GetCommPortOpen()) {
         SendDmpCommand(engine_.port(), "TXOFF", 0, kTextOpcode);
         SendDmpCommand(engine_.port(), StationResetFor(modemParms.VersionInfo, nvx()).command, 0,
                        kTextOpcode);
@@ -313,7 +368,12 @@ void UserTestLogic::runPendingRequests() {
 }
 
 void UserTestLogic::poll() {
-    if (!pollingEnabled || state_ != S::Idle) return;
+    if (state_ != S::Idle) return;
+    if (recordWanted_ && engine_.hasPort() && engine_.port().GetCommPortOpen() && !lineHeldByAnotherRun()) {
+        requestCurrentParms();
+        return;
+    }
+    if (!pollingEnabled) return;
     Request r;
     UserTestState state;
     if (!pollLevelNext) {
@@ -363,7 +423,7 @@ void UserTestLogic::poll() {
 
 void UserTestLogic::RxDmpData(const DmpMessage& message) {
     if (message.opCode == kRestartOpcode && state_ != S::AwaitingRestart && state_ != S::EndAwaitingRestart) {
-        unkeyedByModem();
+        modemLeft();
         if (host_.isActiveChild())
             requestCurrentParms();
         else
@@ -373,6 +433,10 @@ void UserTestLogic::RxDmpData(const DmpMessage& message) {
     if (engine_.onMessage(message) != RequestEvent::Answered) return;
     switch (state_) {
         case S::TxOnSent: {
+            if (!txKeyed) {
+                txKeyed = true;
+                host_.resetLevelDisplay(true);
+            }
             Request r = pollRequest([](const std::string&) { return true; });
             r.send = [](classComm& port) { return SendDmpCommand(port, "GETRawFWPOWER", 0, kTextOpcode); };
             start(S::RawPowerSent, std::move(r));
@@ -385,6 +449,7 @@ void UserTestLogic::RxDmpData(const DmpMessage& message) {
             break;
         }
         case S::SavingChannel:
+            keyedSinceReset_ = false;
             start(S::Resetting, resetRequest(false));
             break;
         case S::Resetting:
@@ -422,8 +487,8 @@ void UserTestLogic::RxDmpData(const DmpMessage& message) {
 void UserTestLogic::RxDsrChange(bool dsrOn) {
     engine_.cancel();
     if (!dsrOn) {
-        // A modem without power is keyed no more.
-        unkeyedByModem();
+        // A modem without power is keyed no more, and what was read of it may be another's when it is back.
+        modemLeft();
         state_ = S::ModemOff;
         return;
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/radioparms.h"
@@ -69,7 +70,9 @@ class UserTestLogic {
   public:
     // `lastPortNumber` outlives the window: the primary port's number at the last activation.
     UserTestLogic(UserTestHost& host, classComm& port, int16_t& lastPortNumber)
-        : host_(host), engine_(host, port), lastPortNumber_(lastPortNumber) {}
+        : host_(host), engine_(host, port), lastPortNumber_(lastPortNumber) {
+        port.WatchLineLoss(alive_, [this] { lineLost(); });
+    }
 
     RadioParms modemParms;
     DiagValues lastDiag;
@@ -85,6 +88,12 @@ class UserTestLogic {
     int retryCount() const { return engine_.retryCount(); }
     int resetWaitLimit() const { return resetWaitLimit_; }
     bool requestInFlight() const { return engine_.busy(); }
+    // `modemParms` came from this window's own finished read of the modem on the line, which has not
+    // restarted, lost its power or its line since: only such a record selects a channel, keys the
+    // transmitter or tells which reset the modem takes.
+    bool hasRecord() const { return recordRead_; }
+    // A settings read this window asked for has not answered yet.
+    bool fetchUnderWay() const { return fetchesOut_ > 0; }
 
     void load();
     // The activation, after the port settings. The window may have closed on return (DSR off).
@@ -113,7 +122,9 @@ class UserTestLogic {
     void endTestOnQuit();
 
   private:
-    void start(UserTestState state, Request request);
+    // Whether the request went out (or waits): false when it ended at once, refused or unsent, and
+    // the cycle went back to idle.
+    bool start(UserTestState state, Request request);
     Request command(std::string text);
     Request resetRequest(bool endOfTest);
     Request pollRequest(std::function<bool(const std::string& collected)> complete);
@@ -122,6 +133,13 @@ class UserTestLogic {
     bool holdForKeying();
     void endKeyingHoldUnlessKeyed();
     void unkeyedByModem();
+    // The modem restarted, lost its power or its line: what it was told and what was read of it are
+    // gone with it.
+    void modemLeft();
+    void lineLost();
+    // Whether the run holding the line refuses this window's requests: another run's, not its own.
+    bool lineHeldByAnotherRun() const;
+    bool keyingMayBeOn() const;
     bool nvx() const;
     void unload();
 
@@ -131,6 +149,15 @@ class UserTestLogic {
     UserTestState state_ = UserTestState::FetchingParms;
     int resetWaitLimit_ = 10;
     int txOnTries_ = 0;  // resends of TXON with its power reading
+    // Settings reads asked and not answered: a read asked again replaces the one before, whose end
+    // comes first and is passed over.
+    int fetchesOut_ = 0;
+    bool recordRead_ = false;
+    // The read was refused under another run's hold: it is asked again once the line is free.
+    bool recordWanted_ = false;
+    // A TXON went out since the modem last restarted or was reset: quitting resets it.
+    bool keyedSinceReset_ = false;
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
     // The keying's hold on the line, from the key press until the transmitter is off again.
     LineHold keyHold_;
 };

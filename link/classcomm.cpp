@@ -268,7 +268,11 @@ void classComm::CloseCommPort() {
 bool classComm::ReadyForRequest() {
     retryFailureTold_ = false;
     if (!onSerial()) return true;
-    if (!comPortOpen && retryHeld_ && closedByFailure()) {
+    // A change of the ports refreshing its windows has tried the line; the port's own box about the
+    // line (its loss, a try that failed) still stands. Either is the one word of the failure, and a
+    // box of a window's on top of it would only hold the line closed longer: the line is tried again
+    // by the next request once that box has been answered.
+    if (!comPortOpen && (retryHeld_ || recovering_) && closedByFailure()) {
         retryFailureTold_ = true;
         return false;
     }

@@ -156,7 +156,8 @@ class classComm : public QObject {
     // stays closed; the IP channels open by themselves when they send.
     bool ReadyForRequest();
     // After ReadyForRequest (or GetDSR) said no: it tried the failed line again and told in its own
-    // box why the line stays closed. A window then adds no box of its own: one failure, one box.
+    // box why the line stays closed, or the port's box telling the line's loss or failure still
+    // stands. A window then adds no box of its own: one failure, one box.
     bool RetryFailureTold() const { return retryFailureTold_; }
     // While a change of the ports refreshes its windows: its reopen was the line's try, and a line it
     // could not open has said so once. ReadyForRequest then tries it no more and reports the failure

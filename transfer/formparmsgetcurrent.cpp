@@ -2,6 +2,8 @@
 #include "windowbase/editops.h"
 
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -33,11 +35,20 @@ void formParmsGetCurrent::Form_Load(QMdiSubWindow* sub) {
     restartAutoStart();
 }
 
+// The read is the window's that asked for it: it starts where the person works in that window as
+// well, behind it, so that the window brought forward while its read waits to start never waits on
+// it for ever, nor hands the front back to it.
+bool formParmsGetCurrent::readerInFront() const {
+    const QObject* reader = OpenerOf(this);
+    const QMdiSubWindow* front = shell_.mdiArea()->activeSubWindow();
+    return reader && front && front->widget() == reader;
+}
+
 void formParmsGetCurrent::timerAutoStart_Timer() {
-    onTime([this] {
-        timerAutoStart->stop();
-        logic.autoStart();
-    });
+    if (!WindowTimeRuns(this, isActiveChild() || readerInFront(), runHoldsLine())) return;
+    const OwnCall own(this);
+    timerAutoStart->stop();
+    logic.autoStart();
 }
 
 void formParmsGetCurrent::unloading() {

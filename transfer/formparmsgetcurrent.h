@@ -21,6 +21,7 @@ class formParmsGetCurrent : public TransferForm<GetCurrentHost, ParmsGetCurrentL
     void timerAutoStart_Timer() override;
 
   private:
+    bool readerInFront() const;
     void unloading() override;
     void unloaded() override;
 };

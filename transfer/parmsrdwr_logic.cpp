@@ -191,6 +191,40 @@ void ParmsRdWrLogic::settle(int saves) {
     FileOwedSaves(port(), modemSerial_, 0);
 }
 
+bool ParmsRdWrLogic::lineCut() const {
+    return engine_.hasPort() && port().GetLineLosses() != runLineLosses_;
+}
+
+// The port has told the loss in its box: the run's own word comes once that box is answered, never
+// over it, and says what the line's loss left the modem holding. The unit never failed to answer.
+bool ParmsRdWrLogic::endCutRun(bool waitForLossTold) {
+    if (waitForLossTold && lossesTold_ != port().GetLineLosses()) return false;
+    const S step = state_;
+    const bool sent = engine_.busy();
+    const std::string text = cutLineText(step, sent);
+    stopSequence();
+    ShowTransferError(text);
+    FinishTransfer();
+    return true;
+}
+
+std::string ParmsRdWrLogic::cutLineText(TransferState step, bool stepSent) const {
+    std::string text = "The line to the modem was lost";
+    if (step == S::RestartWait || step == S::EnquiryWait)
+        text += " as it restarted from its reset.";
+    else
+        text += std::string(stepSent ? " during " : " before ") + writeStep(step, parmMode) + ".";
+    if (engine_.mayHoldWrites()) {
+        text += "\n" + std::string(kHalfWrittenText);
+    } else if (step == S::Reset) {
+        const char* reset = stepSent ? "may not have been reset" : "was not reset";
+        text += modemSaved_ ? "\nThe modem keeps what it saved, and " + std::string(reset) +
+                                  ": apply a Talvora Reset."
+                            : "\nThe modem " + std::string(reset) + ".";
+    }
+    return text + savedIdNote();
+}
+
 void ParmsRdWrLogic::stopAndClose() {
     stopSequence();
     host_.closeWindow();
@@ -312,6 +346,10 @@ void ParmsRdWrLogic::StartReading() {
 
 void ParmsRdWrLogic::RxDmpData(const DmpMessage& message) {
     if (state_ != S::Idle) {
+        if (lineCut()) {
+            endCutRun(true);
+            return;
+        }
         const RequestEvent event = engine_.onMessage(message);
         if (event == RequestEvent::Answered)
             confirmed();
@@ -334,6 +372,10 @@ void ParmsRdWrLogic::RxDmpData(const DmpMessage& message) {
 
 void ParmsRdWrLogic::onResponseTimeout() {
     if (state_ != S::Idle) {
+        if (lineCut()) {
+            endCutRun(true);
+            return;
+        }
         if (engine_.onTimeout() == RequestEvent::Failed) FinishTransfer();
         return;
     }
@@ -614,6 +656,12 @@ std::vector<RegisterMisfit> ParmsRdWrLogic::registerMisfits() const {
 
 void ParmsRdWrLogic::setState(TransferState state) {
     state_ = state;
+    // The line went away since the run began (under a question, say): nothing more of it goes to the
+    // modem that comes back. The port told the loss, and has been answered: the run is here again.
+    if (lineCut()) {
+        endCutRun(false);
+        return;
+    }
     switch (state) {
         case S::Comment:
             owedSaves_ |= kOwesCommentSave | kOwesParmSave;
@@ -887,15 +935,9 @@ void ParmsRdWrLogic::AskForReset(bool skipPrompt) {
     }
 }
 
+// A line lost under the reset's question leaves the modem keeping what it saved, unreset: setState
+// ends the run so.
 void ParmsRdWrLogic::ResetModem() {
-    // The line went away since the run began (under the reset's question, say): the port told the
-    // loss, and the run ends on the reset's own failure, as one the loss cuts off a moment later
-    // does. The modem keeps what it saved and was not reset.
-    if (port().GetLineLosses() != runLineLosses_) {
-        ShowTransferError(failureText(S::Reset, parmMode) + savedIdNote());
-        FinishTransfer();
-        return;
-    }
     setState(S::Reset);
 }
 

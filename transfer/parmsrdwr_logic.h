@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,7 +94,10 @@ class RdWrHost : public TransferHost {
 class ParmsRdWrLogic {
   public:
     ParmsRdWrLogic(RdWrHost& host, classComm& port)
-        : host_(host), engine_(host, port), reader_(host, engine_) {}
+        : host_(host), engine_(host, port), reader_(host, engine_), lossesTold_(port.GetLineLosses()) {
+        // Called once the port's box telling the loss has been answered.
+        port.WatchLineLoss(alive_, [this, &port] { lossesTold_ = port.GetLineLosses(); });
+    }
 
     // Public variables of the window, set by the opener.
     bool autoStart = false;
@@ -162,6 +166,13 @@ class ParmsRdWrLogic {
     void invalidMode();
     void stopAndClose();
     void stopSequence();
+    // The line went away since the run began: the modem that comes back may have restarted, or be
+    // another one, and nothing of the run goes on with it.
+    bool lineCut() const;
+    // Ends the run its line's loss cut short, in one box of its own that says so, once the port's box
+    // telling the loss has been answered (`waitForLossTold`); false while that box still stands.
+    bool endCutRun(bool waitForLossTold);
+    std::string cutLineText(TransferState step, bool stepSent) const;
     void keepOwedSaves();
     void settle(int saves);
     std::string savedIdNote() const;
@@ -202,6 +213,9 @@ class ParmsRdWrLogic {
     bool modemSaved_ = false;
     // The port's line losses when the run began: a loss since then leaves no reset to send.
     int32_t runLineLosses_ = 0;
+    // The port's line losses whose box has been answered: what the run says of a loss comes after.
+    int32_t lossesTold_ = 0;
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
     // The rate the reset first went out at, where the modem listened before it took the reset.
     int32_t resetFromRate_ = 0;
 };

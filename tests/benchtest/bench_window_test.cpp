@@ -12,6 +12,7 @@
 #include "benchtest/formtestleds.h"
 #include "benchtest/formtstarray.h"
 #include "benchtest/formusertest.h"
+#include "controls/numfield/spinval.h"
 #include "core/inifile.h"
 #include "core/modes.h"
 #include "transfer/query_fixture.h"
@@ -78,8 +79,9 @@ TEST_P(UserWindowLinkTest, ShowsTheChannelKeysAndEndsTheTestWithAReset) {
     modem.commands.clear();
     w->comboTransmitMode->setCurrentIndex(1);
     w->logic.transmitOn();
-    EXPECT_EQ(w->labelXcvrStatus->text(), "Tx'ing");
+    EXPECT_EQ(w->labelXcvrStatus->text(), "Rx'ing") << "keyed before the modem took the key";
     ASSERT_TRUE(idle(w->logic));
+    EXPECT_EQ(w->labelXcvrStatus->text(), "Tx'ing");
     w->logic.poll();
     ASSERT_TRUE(idle(w->logic));
     w->logic.poll();
@@ -124,6 +126,74 @@ TEST_F(BenchWindowTest, ClosingTheProgramClosesTheUserTestAtOnce) {
     EXPECT_TRUE(main->unloaded());
     EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXOFF", "XSTATIONRESET 00"}));
 }
+
+// The modem switched off and on again while the user test stands behind another window: its
+// restart heard there, or its power-up wait ended there, the window reads the modem again once the
+// person brings it forward (a read asked behind waits there, and starts once the window is in
+// front, or once the person brings the read itself forward), shows the channel it read, selects it
+// again, and Close resets the modem with the reset that modem takes.
+enum class PowerUp { RestartHeard, WaitEnded, WaitEndedReadBroughtForward };
+
+class UserTestPowerCycleTest : public BenchWindowTest, public ::testing::WithParamInterface<PowerUp> {};
+
+TEST_P(UserTestPowerCycleTest, BroughtForwardItReadsTheModemAgainAndSelectsItsChannel) {
+    HeldTimers held{ResponseTimerOf<formUserTest>};
+    formUserTest* w = openUserTest();
+    ASSERT_NE(w, nullptr);
+    main->RunCommand("menuUtilsTextPrimary");
+    ASSERT_NE(main->mdiArea()->activeSubWindow(), w->parentWidget());
+    serialPrimary->dsrLine = false;
+    portPrimary().timerCtrl_Timer();
+    ASSERT_EQ(w->logic.requestState(), UserTestState::ModemOff);
+    // The modem comes back on another channel than the window showed.
+    const RadioParms record = ModemRecord();
+    modem.live.registers[0][kSelectedChannelParm] = modem.saved.registers[0][kSelectedChannelParm] = 2;
+    serialPrimary->dsrLine = true;
+    portPrimary().timerCtrl_Timer();
+    ASSERT_EQ(w->logic.requestState(), UserTestState::ModemPoweredUp);
+    modem.commands.clear();
+    ToolWindow* fetch = tool(WindowId::formParmsGetCurrent);
+    if (GetParam() == PowerUp::RestartHeard) {
+        modem.sendFrame('r', "");
+        ASSERT_TRUE(runEventsUntil([&] { return !w->logic.parmsRequested; }, 5000));
+    } else {
+        // Its time runs behind while its wait holds the line.
+        for (int tick = 0; tick <= kPowerUpWaits; ++tick) ASSERT_TRUE(held.fire(w->timerResponse));
+        ASSERT_TRUE(runEventsUntil([&] { return fetch->loaded(); }, 5000)) << "the modem is read again";
+        EXPECT_NE(main->mdiArea()->activeSubWindow(), w->parentWidget()) << "the read took the front";
+    }
+    EXPECT_TRUE(modem.commands.empty()) << "read behind: " << testing::PrintToString(modem.commands);
+
+    tool(GetParam() == PowerUp::WaitEndedReadBroughtForward ? WindowId::formParmsGetCurrent
+                                                            : WindowId::formUserTest)
+        ->focus();
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            return !fetch->loaded() && w->logic.hasRecord() &&
+                   w->logic.requestState() == UserTestState::Idle && modem.pendingReplies() == 0;
+        },
+        5000))
+        << boxTexts() << testing::PrintToString(modem.commands);
+    ASSERT_FALSE(modem.commands.empty());
+    EXPECT_EQ(modem.commands.back(), "DEV00SET 221:002");
+    EXPECT_EQ(w->comboSelectedChan->currentText(), "3");
+    EXPECT_EQ(w->textTxFreq->NumVal(), record.RadioInfo.channels[2].txFrequency);
+    modem.commands.clear();
+    w->buttonClose->click();
+    ASSERT_TRUE(runEventsUntil([&] { return !tool(WindowId::formUserTest)->loaded(); }, 5000)) << boxTexts();
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"XSTATIONRESET 00"}));
+    EXPECT_EQ(boxTexts(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, UserTestPowerCycleTest,
+                         ::testing::Values(PowerUp::RestartHeard, PowerUp::WaitEnded,
+                                           PowerUp::WaitEndedReadBroughtForward),
+                         [](const auto& info) {
+                             return std::string(info.param == PowerUp::RestartHeard ? "RestartHeard"
+                                                : info.param == PowerUp::WaitEnded
+                                                    ? "WaitEnded"
+                                                    : "WaitEndedReadBroughtForward");
+                         });
 
 TEST_F(BenchWindowTest, LedOptionsAndSweepReachTheModem) {
     // Each setting is counted once: the modem answers every one, so the response timer, held, adds

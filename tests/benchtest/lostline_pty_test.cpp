@@ -90,10 +90,11 @@ TEST_F(BenchLostLineTest, TheEngineeringTestEntersTestModeAgainBeforeItKeys) {
 
 // The production test keyed, its F10 copying the values to the modem, and the cable pulled in the
 // middle of the copy's writes: the copy ends, the loss is told once and the copy's end in one box
-// of its own (the modem may be left half-written), nothing keys, the production test keeps the values it was
-// saving, and the line stays its run's (nothing of another window reaches the modem while it is away and
-// once it is back). Once the modem (the same one, its saved record unchanged) is back, the
-// production test reads it, enters test mode again unkeyed, and F10 copies the same values whole.
+// of its own, in words for the lost line (the modem may be left half-written), nothing keys, the
+// production test keeps the values it was saving, and the line stays its run's (nothing of another
+// window reaches the modem while it is away and once it is back). Once the modem (the same one, its
+// saved record unchanged) is back, the production test reads it, enters test mode again unkeyed, and
+// F10 copies the same values whole.
 TEST_F(BenchLostLineTest, AProductionTestCopyCutByAPulledCableEndsWholeAndLosesNothing) {
     productionFlag = true;
     formProdTest* w = openByMenu<ProdTestWindow>("menuTestSelect", WindowId::formProdTest);
@@ -127,7 +128,7 @@ TEST_F(BenchLostLineTest, AProductionTestCopyCutByAPulledCableEndsWholeAndLosesN
     const std::string told = boxTexts();
     EXPECT_EQ(told.rfind("Lost Com Port 1\r\n", 0), 0u) << told;
     EXPECT_EQ(std::count(told.begin(), told.end(), '|'), 2) << told;
-    EXPECT_NE(told.find("|Unit not responding to Program Tune!"), std::string::npos) << told;
+    EXPECT_NE(told.find("|The line to the modem was lost during Program Tune."), std::string::npos) << told;
     EXPECT_NE(told.find("The Modem may be Left Half-Written."), std::string::npos) << told;
 
     ASSERT_NO_FATAL_FAILURE(plugInAgain());

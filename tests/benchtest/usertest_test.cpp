@@ -255,9 +255,10 @@ TEST_F(UserTest, UnloadWhileKeyedTurnsTheTransmitterOff) {
     EXPECT_TRUE(modem.commands.empty());
 }
 
-// The program quits under the window: a test under way ends with "TXOFF" and the end-of-test reset,
-// sent at once and never waited for; before the test is under way only a keyed transmitter is
-// turned off, and a reset already out needs nothing more.
+// The program quits under the window: a test that keyed the modem ends with "TXOFF" and the
+// end-of-test reset, sent at once and never waited for; a modem the window never keyed is left as it
+// is; before the test is under way only a keyed transmitter is turned off, and a reset already out
+// needs nothing more.
 TEST_F(UserTest, QuittingEndsTheTestWithoutWaiting) {
     struct Case {
         const char* name;
@@ -272,7 +273,25 @@ TEST_F(UserTest, QuittingEndsTheTestWithoutWaiting) {
              logic.poll();
          },
          {"TXOFF", "XSTATIONRESET 00"}},
-        {"idle", [] {}, {"TXOFF", "XSTATIONRESET 00"}},
+        {"never keyed", [] {}, {}},
+        {"keyed and released",
+         [&] {
+             logic.transmitOn();
+             run();
+             logic.transmitOff();
+             run();
+         },
+         {"TXOFF", "XSTATIONRESET 00"}},
+        {"keyed, then the channel stored with its reset",
+         [&] {
+             logic.transmitOn();
+             run();
+             logic.transmitOff();
+             run();
+             logic.saveSelectedChannel();
+             run();
+         },
+         {}},
         {"end of test resetting", [&] { logic.endTest(); }, {}},
         {"fetching, keyed",
          [&] {
@@ -302,6 +321,60 @@ TEST_F(UserTest, QuittingEndsTheTestWithoutWaiting) {
         settle(modem);
         EXPECT_EQ(modem.commands, c.sent) << "nothing sent twice";
     }
+    EXPECT_EQ(boxTexts(), "");
+}
+
+// The window shows the transmitter on once the modem took the key, and no key acts on a modem the
+// window has not read: with the modem off (DSR low) F5 sends nothing and shows nothing keyed, neither
+// then nor once the modem is back and read again; a window whose read of the modem never came keys
+// nothing, and its Close resets nothing.
+TEST_F(UserTest, NoKeyActsOnAModemTheWindowHasNotRead) {
+    host.displays.clear();
+    logic.transmitOn();
+    EXPECT_TRUE(host.displays.empty()) << "shown keyed before the modem took the key";
+    run();
+    EXPECT_EQ(host.displays, std::vector<bool>{true});
+    logic.transmitOff();
+    run();
+    modem.commands.clear();
+    host.displays.clear();
+
+    fake.dsrLine = false;
+    portPrimary().timerCtrl_Timer();
+    ASSERT_EQ(logic.requestState(), UserTestState::ModemOff);
+    logic.transmitOn();
+    logic.transmitOff();
+    logic.transmitOn();
+    EXPECT_TRUE(host.displays.empty());
+    EXPECT_FALSE(logic.txKeyed);
+    fake.dsrLine = true;
+    portPrimary().timerCtrl_Timer();
+    logic.RxDmpData(opcode(kRestartOpcode));
+    ASSERT_EQ(logic.requestState(), UserTestState::FetchingParms);
+    ASSERT_TRUE(logic.UpdateParms(true));
+    logic.activate();
+    run();
+    logic.runPendingRequests();
+    run();
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"DEV00SET 221:007"}));
+    EXPECT_TRUE(host.displays.empty());
+
+    // Opened afresh, its read ends without a record.
+    logic.load();
+    logic.activate();
+    EXPECT_FALSE(logic.UpdateParms(false));
+    EXPECT_FALSE(logic.hasRecord());
+    modem.commands.clear();
+    host.displays.clear();
+    logic.transmitOn();
+    run();
+    logic.transmitOff();
+    run();
+    logic.endTest();
+    run();
+    EXPECT_TRUE(host.closed);
+    EXPECT_TRUE(modem.commands.empty()) << testing::PrintToString(modem.commands);
+    EXPECT_TRUE(host.displays.empty());
     EXPECT_EQ(boxTexts(), "");
 }
 

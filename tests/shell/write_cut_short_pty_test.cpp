@@ -2,10 +2,11 @@
 // modem, through the termios layer: the simulated modem behind a link that the settings file maps
 // COM1 to. The modem takes the run's writes and the device goes while the save is unanswered (the
 // save not taken; the serial-number record, which the modem keeps as it takes it, taken but its
-// answer held back). The run ends as a failed write, told with the window's own failure message;
-// nothing advances as after a success; and with the same modem back (no power cycle: its working
-// values still hold the writes, unsaved) the next run leaves it keeping everything over a power
-// cycle, although its change check finds nothing new.
+// answer held back). The run ends as a failed write, told with the window's own message for the step
+// cut short (the Parms Read/Write window's in words for the lost line); nothing advances as after a
+// success; and with the same modem back (no power cycle: its working values still hold the writes,
+// unsaved) the next run leaves it keeping everything over a power cycle, although its change check
+// finds nothing new.
 #include <QPushButton>
 
 #include "controls/numfield/spinval.h"
@@ -91,7 +92,7 @@ TEST_F(WriteCutShortTest, TheLostLineIsAFailedWriteAndTheNextRunLeavesNothingUns
              if (rdwr()) rdwr()->textShortID->setNumVal(newId);
          },
          [&] { return rdwr() != nullptr; }, [&] { rdwr()->buttonOk->click(); }, rdwrEnded, IsSave,
-         SimModem::Fault::Silent, "Unit not responding to Parameter Save!",
+         SimModem::Fault::Silent, "The line to the modem was lost during Parameter Save.",
          [&] { EXPECT_EQ(rdwr()->shortIdField(), newId) << "the Short ID advanced"; },
          [&] { EXPECT_EQ(rdwr()->shortIdField(), newId + 1); },
          [&](const SimModem::Memory& m) { return m.registers[0].at(160) == newId; }},
@@ -102,7 +103,7 @@ TEST_F(WriteCutShortTest, TheLostLineIsAFailedWriteAndTheNextRunLeavesNothingUns
              main->RunCommand("menuEditCopyParms");
          },
          [&] { return rdwr() != nullptr; }, [&] { rdwr()->buttonOk->click(); }, rdwrEnded, IsSave,
-         SimModem::Fault::Silent, "Unit not responding to Parameter Save!", [] {}, [] {},
+         SimModem::Fault::Silent, "The line to the modem was lost during Parameter Save.", [] {}, [] {},
          [&](const SimModem::Memory& m) { return m.cwidText == "KX9NEW" && m.cwidInterval == 7; }},
         {"Write Production Parameters",
          [&] {
@@ -115,7 +116,7 @@ TEST_F(WriteCutShortTest, TheLostLineIsAFailedWriteAndTheNextRunLeavesNothingUns
              main->RunCommand("menuTestWriteParms");
          },
          [&] { return rdwr() != nullptr; }, [&] { rdwr()->buttonOk->click(); }, rdwrEnded, IsSave,
-         SimModem::Fault::Silent, "Unit not responding to Table Save!", [] {}, [] {},
+         SimModem::Fault::Silent, "The line to the modem was lost during Table Save.", [] {}, [] {},
          [&](const SimModem::Memory& m) {
              SimModem changed;
              changed.loadRecord(workingParms);

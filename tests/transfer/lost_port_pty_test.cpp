@@ -1,13 +1,18 @@
 // A serial device that goes away and comes back, through the termios layer: the simulated modem on a
 // pseudo-terminal that the settings file's COM mapping reaches through a link. The device vanishes
 // in the middle of a reply (the modem's terminal closes and the link goes), the user answers the box
-// while it is still away, and once it is back the next Read Parameters works at once.
+// while it is still away, and once it is back the next Read Parameters works at once. A copy the
+// device goes away under, at each stage of its writes, tells the loss in the port's box alone while
+// that box stands, and then once in words for the cut line.
 #include <QPushButton>
 #include <set>
 
+#include "core/modes.h"
 #include "link/dmpframe.h"
+#include "link/requestengine.h"
 #include "shell/shell_plug_fixture.h"
 #include "transfer/formparmsrdwr.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -103,5 +108,73 @@ TEST_F(LostPortPtyTest, ALineLostUnderTheReadEndsItWithThePortsBoxAlone) {
             EXPECT_EQ(command.find("NOVSET"), std::string::npos) << command;
     }
 }
+
+// A copy the cable is pulled under, at each stage of its writes: the modem holds back its answer to
+// the step until the line has gone. The port's Lost box comes first, and while it stands (the copy's
+// time-out coming due under it) nothing opens over it; once it is answered, the copy says in one box
+// of its own that the line was lost, at which step, and what the modem may be left holding, never
+// that the unit did not respond.
+struct CutCopy {
+    const char* name;
+    const char* command;
+    const char* heldAt;  // the first request the modem holds its answer to
+    std::string told;
+};
+
+void PrintTo(const CutCopy& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CopyCutByAPulledCableTest : public LostPortPtyTest, public ::testing::WithParamInterface<CutCopy> {};
+
+TEST_P(CopyCutByAPulledCableTest, TheLostBoxFirstThenOneMessageInWordsForTheCutLine) {
+    const CutCopy& c = GetParam();
+    productionFlag = true;
+    main->ApplyMenuGating();
+    workingParms = ModemRecord();
+    workingParms.RadioInfo.channels[0].txFrequency += 12500;  // the deck has a change to write
+    workingParms.TableParms.tablesValid = true;               // as a read of the modem leaves them
+    main->RunCommand(c.command);
+    ASSERT_TRUE(window());
+    modem->holdWhen = [&c](const std::string& command) { return command.rfind(c.heldAt, 0) == 0; };
+    window()->buttonOk->click();
+    ASSERT_TRUE(runEventsUntil([&] { return !modem->heldBytes().empty(); }, kEndToEndLimitMs))
+        << boxTexts() << testing::PrintToString(modem->commands);
+    ASSERT_EQ(boxTexts(), "");
+
+    // The person leaves the Lost box open until the copy's time-out has come due under it.
+    const TimerTicks timeOuts{ResponseTimerOf<formParmsRdWr>};
+    size_t shownUnderTheBox = 0;
+    boxes.onShow = [&](const MsgBoxRequest& box) {
+        if (box.text.rfind("Lost Com Port", 0) != 0) return;
+        const int before = timeOuts.count();
+        runEventsUntil([&] { return timeOuts.count() > before + 1 || boxes.shown().size() > 1; }, 30000);
+        shownUnderTheBox = boxes.shown().size() - 1;
+    };
+    modem.pullOut();
+    ASSERT_TRUE(runEventsUntil([&] { return boxes.shown().size() >= 2; }, kEndToEndLimitMs)) << boxTexts();
+    boxes.onShow = nullptr;
+    EXPECT_EQ(shownUnderTheBox, 0u) << "opened over the Lost box: " << boxTexts();
+    ASSERT_TRUE(runEventsUntil([&] { return !window() || !window()->logic.running(); }, kEndToEndLimitMs));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.shown().size(), 2u) << boxTexts();
+    EXPECT_EQ(boxes.shown()[0].text.rfind("Lost Com Port 1\r\n", 0), 0u) << boxTexts();
+    EXPECT_EQ(boxes.shown()[1].text, c.told);
+    productionFlag = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , CopyCutByAPulledCableTest,
+    ::testing::Values(
+        CutCopy{"MidDeckWrite", "menuEditCopyParms", "DECK00NOVSET",
+                std::string("The line to the modem was lost during Program Tune.\n") + kHalfWrittenText},
+        CutCopy{"MidTableWrite", "menuEditCopyAll", "DECK00NOVTABLESET",
+                std::string("The line to the modem was lost during Program Table.\n") + kHalfWrittenText},
+        CutCopy{"AtTheSave", "menuEditCopyParms", "NOVSAVE",
+                std::string("The line to the modem was lost during Parameter Save.\n") + kHalfWrittenText},
+        CutCopy{"AfterTheSave", "menuEditCopyParms", "XSTATIONRESET",
+                "The line to the modem was lost during Talvora Reset.\nThe modem keeps what it saved, and "
+                "may not have been reset: apply a Talvora Reset."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace tgx::test

@@ -680,9 +680,9 @@ namespace tgx::test {
 
 // Program Parameters loses its line after the modem saved what it wrote but before the reset took:
 // under the reset's question, as the reset command goes out, or once the modem acknowledged it. The
-// port tells the loss, and the run ends on the failure of the step the loss cut off, wherever it
-// fell, never on the port's box alone. The modem keeps the Short ID it saved, so the next modem is
-// offered the next one in every case alike.
+// port tells the loss, and the run ends told at the step the loss cut off, wherever it fell, in words
+// for the lost line (never as the unit's silence, and never on the port's box alone). The modem keeps
+// the Short ID it saved, so the next modem is offered the next one in every case alike.
 enum class LostAt { UnderTheQuestion, AsTheResetGoesOut, AfterItsAcknowledgement };
 
 class LineLostBeforeTheResetTest : public TransferTest, public ::testing::WithParamInterface<LostAt> {
@@ -695,7 +695,7 @@ class LineLostBeforeTheResetTest : public TransferTest, public ::testing::WithPa
     std::vector<MsgBoxRequest> shown;
 };
 
-TEST_P(LineLostBeforeTheResetTest, TheRunEndsOnTheStepsOwnFailure) {
+TEST_P(LineLostBeforeTheResetTest, TheRunEndsToldAtTheStepTheLossCut) {
     readModem(ParmsRdWrMode::Read);
     ASSERT_TRUE(rdwr.readSucceeded);
     host.shortId = 9;
@@ -729,8 +729,14 @@ TEST_P(LineLostBeforeTheResetTest, TheRunEndsOnTheStepsOwnFailure) {
     runRdWr();
 
     const char* message = GetParam() == LostAt::AfterItsAcknowledgement
-                              ? "Unit not responding to Program Complete!"
-                              : "Unit not responding to Talvora Reset!";
+                              ? "The line to the modem was lost as it restarted from its reset."
+                          : GetParam() == LostAt::AsTheResetGoesOut
+                              ? "The line to the modem was lost during Talvora Reset.\nThe modem keeps what "
+                                "it saved, and may not "
+                                "have been reset: apply a Talvora Reset."
+                              : "The line to the modem was lost before Talvora Reset.\nThe modem keeps what "
+                                "it saved, and was not "
+                                "reset: apply a Talvora Reset.";
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].title, "Talvora Reset");
     EXPECT_EQ(shown[1].text.rfind("Lost Com Port 1\r\n", 0), 0u) << shown[1].text;
