@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
     }
 
     tgx::MDIMain mainWindow(commandLine);
+    // A logout, a kill, the terminal closing or Ctrl+C in it, and the session manager going away end
+    // the program as File > Exit does, asking first.
+    const auto endsFromOutside = tgx::TakeEndsFromOutside(mainWindow);
     mainWindow.show();
     // The start-up benchmark measures the process up to the shown main window and then ends it.
     if (qEnvironmentVariableIsSet("TALVORAGX_EXIT_WHEN_SHOWN"))

@@ -2,9 +2,11 @@
 // widget (offscreen), from below its limit to well beyond it: the longest turn of the UI thread
 // while it runs, the figure that decides whether typing and the other windows stay smooth. Each row
 // holds it to one frame (16 ms of the thread's own work) and fails when a turn takes longer, or when
-// the stream never took the pane to its limit. Also the cost of many small appends one by one
-// against the same through the sink.
+// the stream never took the pane to its limit. Also the memory of a pane whose text changes its
+// kind under a fast stream, and the cost of many small appends one by one against the same through
+// the sink.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,6 +14,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -236,6 +240,107 @@ BENCHMARK(BM_DisplaySinkStream)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+
+// The process's resident memory now, and at its peak since the peak was last reset, in bytes.
+std::size_t ResidentBytes(const char* field) {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    std::size_t kb = 0;
+    const std::size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':')
+            kb = std::strtoull(line + n + 1, nullptr, 10);
+    std::fclose(status);
+    return kb * 1024;
+}
+void ResetResidentPeak() {
+    if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+}
+// What the process's allocations hold now, in bytes.
+std::size_t HeapBytes() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+double Mb(double bytes) {
+    return bytes / 1048576;
+}
+
+// A pane whose text changes its kind under a fast stream, as a terminal's does when a device sends
+// long lines, then text without line ends, then bare line ends at full speed: what it holds stays
+// within its bound in bytes at every turn, and the process's memory at its peak (resident, the
+// high-water mark of the whole run, appends included) within a fixed multiple of that bound. Each phase
+// streams twice the pane's limit in characters (the last one, bare line ends, as many line ends as twenty
+// times the lines the pane holds), in turns of 64 KB.
+//
+// Counters, in megabytes above the process at the start: the pane's own count at its largest
+// (held_mb), the allocations at their largest after a turn (heap_mb), the resident peak
+// (peak_rss_mb), and what stays resident and allocated once Clear emptied the pane
+// (cleared_rss_mb, cleared_heap_mb).
+void BM_PaneAfterAChangeOfText(benchmark::State& state) {
+    bench::EnsureApplication();
+    constexpr std::size_t kTurnBytes = 64 * 1024;
+    double held = 0, heap = 0, peakRss = 0, clearedRss = 0, clearedHeap = 0;
+    for (auto _ : state) {
+        const std::size_t startRss = ResidentBytes("VmRSS");
+        const std::size_t startHeap = HeapBytes();
+        ResetResidentPeak();
+        {
+            ReceivePane box;
+            box.resize(600, 400);
+            box.show();
+            QCoreApplication::processEvents();
+            TerminalDisplaySink sink(&box);
+            auto stream = [&](const std::string& pattern, std::size_t total) {
+                std::string turn;
+                while (turn.size() < kTurnBytes) turn += pattern;
+                for (std::size_t sent = 0; sent < total; sent += turn.size()) {
+                    sink.append(turn);
+                    sink.flush();
+                    QCoreApplication::processEvents();
+                    held = std::max(held, static_cast<double>(box.heldBytes()));
+                    heap = std::max(heap, static_cast<double>(HeapBytes()) - static_cast<double>(startHeap));
+                }
+            };
+            stream(std::string(3000, 'L') + "\r\n", 2 * kDefaultScrollback);
+            std::string noLineEnds;
+            for (int i = 0; i < 64; ++i) noLineEnds += "0123456789ABCDEF";
+            stream(noLineEnds, 2 * kDefaultScrollback);
+            stream("\r\n", 20 * 2 * (kScrollbackBytes / 64));
+            peakRss = static_cast<double>(ResidentBytes("VmHWM")) - static_cast<double>(startRss);
+            sink.clear();
+            QCoreApplication::processEvents();
+            clearedRss = static_cast<double>(ResidentBytes("VmRSS")) - static_cast<double>(startRss);
+            clearedHeap = static_cast<double>(HeapBytes()) - static_cast<double>(startHeap);
+        }
+    }
+    state.counters["held_mb"] = Mb(held);
+    state.counters["heap_mb"] = Mb(heap);
+    state.counters["peak_rss_mb"] = Mb(peakRss);
+    state.counters["cleared_rss_mb"] = Mb(clearedRss);
+    state.counters["cleared_heap_mb"] = Mb(clearedHeap);
+    // The pane's bound, and as much again twice over for what a turn holds on its way in (the sink's
+    // pending text, the pane's copy of it, a long line's block while it moves into a larger one)
+    // and what the allocator keeps of the blocks the pane gave back.
+    const double most = 3.0 * kScrollbackBytes;
+    const bool failed = held > static_cast<double>(kScrollbackBytes) || peakRss > most;
+    char figures[240];
+    std::snprintf(
+        figures, sizeof figures,
+        "%sthe pane held %.1f MB (its bound %.1f), allocations %.1f MB, resident peak +%.1f MB (the "
+        "most %.1f), after Clear +%.1f MB resident, +%.1f MB allocated",
+        failed ? "over: " : "", Mb(held), Mb(kScrollbackBytes), Mb(heap), Mb(peakRss), Mb(most),
+        Mb(clearedRss), Mb(clearedHeap));
+    if (failed)
+        state.SkipWithError(figures);
+    else
+        state.SetLabel(figures);
+}
+
+BENCHMARK(BM_PaneAfterAChangeOfText)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // 20,000 appends of 8 bytes to a shown box: one by one (AppendReceivedText) against the sink, which
 // shows them in one edit.

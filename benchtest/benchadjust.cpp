@@ -23,9 +23,12 @@ bool IsSignedOption(AdjustOption option) {
     return option == AdjustOption::RssiCal || option == AdjustOption::FreqWarp;
 }
 
+int16_t WrappedSetting(AdjustOption option, int value) {
+    return IsSignedOption(option) ? WrapSignedSetting(value) : WrapByteSetting(value);
+}
+
 int16_t SteppedSetting(AdjustOption option, int16_t value, int16_t step) {
-    const int sum = value + step;
-    return IsSignedOption(option) ? WrapSignedSetting(sum) : WrapByteSetting(sum);
+    return WrappedSetting(option, value + step);
 }
 
 int16_t ClampedSetting(AdjustOption option, double typed) {
@@ -35,10 +38,6 @@ int16_t ClampedSetting(AdjustOption option, double typed) {
     if (!(rounded >= low)) return static_cast<int16_t>(low);  // also a value that is no number
     if (rounded > high) return static_cast<int16_t>(high);
     return static_cast<int16_t>(rounded);
-}
-
-bool SettingInRange(AdjustOption option, int64_t value) {
-    return IsSignedOption(option) ? value >= -128 && value <= 127 : value >= 0 && value <= 255;
 }
 
 AdjustSend AdjustSendFor(AdjustOption option) {

@@ -45,8 +45,9 @@ int16_t SteppedSetting(AdjustOption option, int16_t value, int16_t step);
 // A typed value rounded to the nearest whole number (halves to even) and clamped to the option's
 // range, however large it was typed.
 int16_t ClampedSetting(AdjustOption option, double typed);
-// Whether a value lies in the option's range (a remote adjust outside it is refused).
-bool SettingInRange(AdjustOption option, int64_t value);
+// Any value brought into the option's range as a step is: its low 8 bits, read as signed for a
+// signed option.
+int16_t WrappedSetting(AdjustOption option, int value);
 
 // What follows a change: a deck reload (`retune`) or the block and this adjust command.
 struct AdjustSend {

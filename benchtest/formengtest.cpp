@@ -194,20 +194,25 @@ bool formEngTest::pollThroughLink(const char* command) {
 
 void formEngTest::remoteCommands(const std::string& text) {
     const RemoteCommands c = ParseRemoteCommands(text);
-    // The transmit mode is chosen before the other commands act.
-    if (c.txMode) SelectItemData(comboTransmitMode, *c.txMode);
-    if (c.freqHz) {
-        textTxFreq->setNumVal(*c.freqHz);
-        textRxFreq->setNumVal(*c.freqHz);
-        engine.retuneChannel(true);
-        link.answer("OK Freq");
+    // The transmit mode is chosen before the other commands act; a mode the window does not offer
+    // chooses its first.
+    if (c.txOnKey) SelectItemData(comboTransmitMode, c.txMode, 0);
+    if (c.freqKey) {
+        if (c.freqHz) {
+            textTxFreq->setNumVal(*c.freqHz);
+            textRxFreq->setNumVal(*c.freqHz);
+            engine.retuneChannel(true);
+        }
+        link.answer(c.freqHz ? "OK Freq" : kRemoteFreqRefused);
     }
-    if (c.adjustOption) {
-        EngAdjustValue(engine.tuneRecord(), *c.adjustOption) = c.adjustValue;
-        adjustSent(*c.adjustOption);
+    if (c.adjustKey) {
+        if (c.adjustOption) {
+            EngAdjustValue(engine.tuneRecord(), *c.adjustOption) = c.adjustValue;
+            adjustSent(*c.adjustOption);
+        }
         link.answer("OK Adjust");
     }
-    if (c.txMode) {
+    if (c.txOnKey) {
         Form_KeyDown(kKeyF5, kNoModifier);
         link.answer("OK Tx");
     }

@@ -1,5 +1,5 @@
 // The array test window: data type, packets per array, packet limit, delay and port, Start, Stop and
-// Pause, and the count of packets that have left through the port.
+// Pause, and the count of packets handed to the port.
 #pragma once
 
 #include <QCheckBox>

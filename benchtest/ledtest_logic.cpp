@@ -115,7 +115,8 @@ void LedTestLogic::sendLedByte() {
     r.reply = ConfirmedTextReply(":Ok");
     r.failureText = "Unit not responding to LED Command!";
     // A line that refused the command (and said why) would refuse every step after it: the sweep
-    // stops rather than try it again ten times a second.
+    // stops rather than try it again ten times a second. A step the modem never answers does not
+    // stop it (onResponseTimeout).
     endSweepOn(engine_.start(std::move(r)));
 }
 
@@ -130,9 +131,11 @@ void LedTestLogic::RxDmpData(const DmpMessage& message) {
 }
 
 void LedTestLogic::onResponseTimeout() {
-    // A step the modem never answered ends the sweep, as a refused one does: the sweep holds the
-    // line, and would hold it for ever against a silent modem.
-    endSweepOn(engine_.onTimeout());
+    // A step the modem never answered is told in its box, which stands inside the sweep's own call
+    // and holds the sweep's time back until the person answers it; the sweep then goes on at its
+    // next tick, as after an answer. A silent modem thus never keeps the line under a sweep that
+    // nobody sees failing: every step it fails waits on the person.
+    engine_.onTimeout();
 }
 
 }  // namespace tgx

@@ -37,7 +37,7 @@ class LedTestHost : public RequestHost {
     virtual void closeWindow() = 0;
     // The pairs' option buttons and indicators, and the all-pairs choice, show the logic's state.
     virtual void showColours() = 0;
-    // The sweep clock stops (the line refused a step, or the modem never answered one).
+    // The sweep clock stops (the line refused a step, or was lost).
     virtual void stopSweep() = 0;
 };
 
@@ -75,7 +75,7 @@ class LedTestLogic {
   private:
     void showByte(uint8_t byte);
     void sendLedByte();
-    // A step that failed ends the sweep.
+    // A step the line refused, or the line lost, ends the sweep.
     void endSweepOn(RequestEvent event);
 
     LedTestHost& host_;

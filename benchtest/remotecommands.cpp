@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <string_view>
 
 #include "util/numtext.h"
 
@@ -9,18 +10,40 @@ namespace tgx {
 
 namespace {
 
-// A whole number written as digits with an optional leading minus: nothing else.
-std::optional<int64_t> WholeNumber(const std::string& text) {
-    if (text.empty() || text.size() > 9) return std::nullopt;
-    size_t i = text[0] == '-' ? 1 : 0;
-    if (i == text.size()) return std::nullopt;
-    for (size_t k = i; k < text.size(); ++k)
-        if (!std::isdigit(static_cast<unsigned char>(text[k]))) return std::nullopt;
-    return std::stoll(text);
+// The leading whole number of a text as a partner writes it: blanks, a sign and digits, the rest
+// not read. No digits read as the number 0.
+struct LeadingWhole {
+    bool negative = false;
+    std::string_view digits;
+};
+
+LeadingWhole leadingWhole(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    LeadingWhole n;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) n.negative = text[i++] == '-';
+    size_t end = i;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    n.digits = text.substr(i, end - i);
+    return n;
 }
 
-bool IsOfferedMode(int32_t mode) {
-    return mode == 1 || mode == 3 || mode == 4 || mode == 5;
+// The leading whole number; nothing where it has more digits than any index could.
+std::optional<int> leadingIndex(std::string_view text) {
+    const LeadingWhole n = leadingWhole(text);
+    if (n.digits.size() > 9) return std::nullopt;
+    int value = 0;
+    for (char d : n.digits) value = value * 10 + (d - '0');
+    return n.negative ? -value : value;
+}
+
+// The low 8 bits of the leading whole number, however many digits it has (a negative number's as
+// two's complement holds them).
+int leadingLowByte(std::string_view text) {
+    const LeadingWhole n = leadingWhole(text);
+    int low = 0;
+    for (char d : n.digits) low = (low * 10 + (d - '0')) % 256;
+    return n.negative ? (256 - low) % 256 : low;
 }
 
 }  // namespace
@@ -29,35 +52,25 @@ RemoteCommands ParseRemoteCommands(const std::string& text) {
     RemoteCommands c;
     if (const auto freq = RemoteValue(text, "Freq=")) {
         c.freqKey = true;
-        if (const auto mhz = TextToDouble(*freq)) {
-            const double hz = std::nearbyint(*mhz * 1000000.0);
-            if (hz >= kRemoteMinFreqHz && hz <= kRemoteMaxFreqHz) c.freqHz = static_cast<int32_t>(hz);
-        }
+        const double hz = std::nearbyint(TextToDouble(*freq).value_or(0) * 1000000.0);
+        if (hz >= kRemoteMinFreqHz && hz <= kRemoteMaxFreqHz) c.freqHz = static_cast<int32_t>(hz);
     }
     if (const size_t at = text.find("Adjust"); at != std::string::npos) {
         const size_t eq = text.find('=', at);
         if (eq != std::string::npos) {
             c.adjustKey = true;
-            const auto index = WholeNumber(text.substr(at + 6, eq - at - 6));
-            const size_t end = text.find(' ', eq + 1);
-            const auto value =
-                WholeNumber(text.substr(eq + 1, end == std::string::npos ? end : end - eq - 1));
-            if (index && value && *index >= 0 && *index < kAdjustOptions) {
-                const auto option = static_cast<AdjustOption>(*index);
-                if (SettingInRange(option, *value)) {
-                    c.adjustOption = option;
-                    c.adjustValue = static_cast<int16_t>(*value);
-                }
+            const auto index = leadingIndex(std::string_view(text).substr(at + 6, eq - at - 6));
+            if (index && *index >= 0 && *index < kAdjustOptions) {
+                c.adjustOption = static_cast<AdjustOption>(*index);
+                c.adjustValue =
+                    WrappedSetting(*c.adjustOption, leadingLowByte(std::string_view(text).substr(eq + 1)));
             }
         }
     }
     if (const size_t at = text.find("TXON "); at != std::string::npos) {
         c.txOnKey = true;
-        if (at + 5 < text.size() && std::isdigit(static_cast<unsigned char>(text[at + 5])) &&
-            (at + 6 == text.size() || text[at + 6] == ' ')) {
-            const int32_t mode = text[at + 5] - '0';
-            if (IsOfferedMode(mode)) c.txMode = mode;
-        }
+        if (at + 5 < text.size() && std::isdigit(static_cast<unsigned char>(text[at + 5])))
+            c.txMode = text[at + 5] - '0';
     }
     c.txOff = text.find("TXOFF") != std::string::npos;
     for (Reading r : {Reading::FwPower, Reading::Rssi, Reading::Diag}) {
@@ -68,7 +81,7 @@ RemoteCommands ParseRemoteCommands(const std::string& text) {
     }
     if (const auto pair = RemoteValue(text, "Pair=")) {
         c.pairKey = true;
-        if (const auto p = WholeNumber(*pair); p && *p >= 0 && *p <= 2) c.pair = static_cast<int32_t>(*p);
+        if (const auto p = leadingIndex(*pair); p && *p >= 0 && *p <= 2) c.pair = *p;
     }
     return c;
 }

@@ -1,7 +1,9 @@
 // The commands a partner on the remote-control link sends to the engineering (and production) test
 // window; the handshake and the texts every linked window shares are in tuning/remotetexts.h. An
-// argument that is not a number, or lies outside what the window can set, refuses its command: it
-// is neither executed nor answered.
+// argument that is not a number counts as 0. An adjust value is brought into its option's range as
+// the adjust keys bring a step, and an index that names no option changes nothing; both are still
+// answered. A frequency outside the window's frequency fields is refused, and the partner is told
+// so: no partner waits for an answer that never comes.
 #pragma once
 
 #include <cstdint>
@@ -18,14 +20,19 @@ namespace tgx {
 inline constexpr int32_t kRemoteMinFreqHz = 100000000;
 inline constexpr int32_t kRemoteMaxFreqHz = 999000000;
 
+// The answer to a "Freq=" the window refused.
+inline constexpr char kRemoteFreqRefused[] = "ERR Freq";
+
 struct RemoteCommands {
     bool freqKey = false;
-    std::optional<int32_t> freqHz;  // "Freq=" MHz, in whole Hz
+    std::optional<int32_t> freqHz;  // "Freq=" MHz, in whole Hz; nothing where it is refused
     bool adjustKey = false;
-    std::optional<AdjustOption> adjustOption;  // "Adjust" index "=" value
-    int16_t adjustValue = 0;
+    std::optional<AdjustOption> adjustOption;  // "Adjust" index "=" value; nothing for another index
+    int16_t adjustValue = 0;                   // in the option's range
     bool txOnKey = false;
-    std::optional<int32_t> txMode;  // "TXON " and one digit: a mode the window offers
+    // The one character after "TXON ": the mode the window selects when it offers it, else its
+    // first mode; 0 where it is no digit.
+    int32_t txMode = 0;
     bool txOff = false;
     std::optional<Reading> reading;  // the first of "GETFWPOWER", "GETRSSI", "DIAG"
     bool pairKey = false;

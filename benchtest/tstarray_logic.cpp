@@ -110,8 +110,8 @@ void TstArrayLogic::start(int64_t limit, int delaySteps) {
     host_.runningChanged(true);
     packetsSent = 0;
     host_.showPacketsSent(0);
-    // An array of the run before that is still leaving counts for neither run; the line it is on
-    // still holds back the first array of this one.
+    // An array of the run before that is still leaving was that run's; the line it is on still
+    // holds back the first array of this one.
     onLine_.reset();
     portDone_ = false;
     buffer.fillPattern(dataType);
@@ -141,6 +141,9 @@ void TstArrayLogic::sendArray() {
     host_.stopHoldTimer();
     txCompleteSeen_ = delayElapsed_ = false;
     const int length = buffer.stamp(dataType, packetsPerArray, packetsSent, random_);
+    // The packets count as they are handed to the port; the next array waits until these have left.
+    packetsSent = std::min(packetsSent + packetsPerArray, kMaxArrayPackets);
+    host_.showPacketsSent(packetsSent);
     host_.markArray();
     onLine_ = packetsPerArray;
     portDone_ = false;
@@ -182,10 +185,8 @@ void TstArrayLogic::lineTick() {
 
 void TstArrayLogic::arrayLeft() {
     host_.stopLineTimer();
-    packetsSent = std::min(packetsSent + *onLine_, kMaxArrayPackets);
     onLine_.reset();
     portDone_ = false;
-    host_.showPacketsSent(packetsSent);
     txCompleteSeen_ = true;
     if (delayMs == 0 || delayElapsed_) sendArray();
 }

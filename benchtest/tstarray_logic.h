@@ -1,9 +1,9 @@
 // The array test: arrays of numbered test packets of one data pattern handed to a port one after the
 // other, paced by the port's transmit-complete report, the line rate and an optional delay, until a
-// packet limit or Stop. An array counts once it has left: the port has reported it complete and the
-// line has had the time its bytes take, so a driver that reports no output queue cannot run the test
-// ahead of the line. The buffer lays each pattern once per run and rewrites only the packet numbers
-// (or draws random bytes) before each array.
+// packet limit or Stop. An array counts as it is handed to the port, and the next goes only once it
+// has left: the port has reported it complete and the line has had the time its bytes take, so a
+// driver that reports no output queue cannot run the test ahead of the line. The buffer lays each pattern
+// once per run and rewrites only the packet numbers (or draws random bytes) before each array.
 #pragma once
 
 #include <array>
@@ -75,7 +75,7 @@ class TstArrayLogic {
     int maxPacketsPerArray = 1;
     int delayMs = 0;
     int64_t packetsToSend = 0;  // 0: no limit
-    int64_t packetsSent = 0;    // packets that have left in this run; the number of the next one
+    int64_t packetsSent = 0;    // packets handed to the port in this run; the number of the next one
 
     bool running() const { return running_; }
     // Packets handed to the port that have not left yet.
@@ -93,8 +93,8 @@ class TstArrayLogic {
     void delayTick();
     void holdTick() { sendArray(); }
     void lineTick();
-    // The port's line went away: the run ends, ready to start again, and the array that was on the
-    // line counts for nothing (its completion never comes).
+    // The port's line went away: the run ends, ready to start again, without waiting for the array
+    // that was on the line (its completion never comes).
     void lineLost();
 
   private:

@@ -85,6 +85,10 @@ formOffLine::formOffLine(ShellHost& shell, OfflineWindow& entry) : ModemForm(she
     labelPreambleGood = Reading(frameDiags, diags, 6, "Preamble Good:", "0");
     labelPreambleTotal = Reading(frameDiags, diags, 7, "Preamble Total:", "0");
     labelXcvrStatus = Reading(frameDiags, diags, 8, "XCVR Status:", "Rx'ing");
+    // The status reads "Rx'ing" as the window opens, but the window holds the longest it shows from
+    // the start: the warning that the transmitter may still be keyed, with the key that unkeys it, is
+    // never cut, however the window was sized or arranged when it comes.
+    labelXcvrStatus->setMinimumWidth(TextRoomNeeded(labelXcvrStatus, Latin1Text(kTxMayBeKeyedText)).width());
     labelTxTimeout = Reading(frameDiags, diags, 9, "Tx Timeout:", "0 S");
     labelExt1 = Reading(frameDiags, diags, 10, "External I/O 1:", "0.0 V");
     labelExt2 = Reading(frameDiags, diags, 11, "External I/O 2:", "0.0 V");
@@ -364,10 +368,6 @@ void formOffLine::setBusy(bool busy) {
 
 void formOffLine::setXcvrStatus(const std::string& text) {
     labelXcvrStatus->setText(Latin1Text(text));
-    // The label was laid out for "Rx'ing": a longer status, the one warning the person gets among
-    // them, grows it rather than being cut. Grown only then, so that the window opens at its own size.
-    const int need = TextRoomNeeded(labelXcvrStatus, {}).width();
-    if (need > labelXcvrStatus->minimumWidth()) labelXcvrStatus->setMinimumWidth(need);
 }
 
 void formOffLine::resetLevelDisplay(bool transmitting) {

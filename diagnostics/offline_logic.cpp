@@ -132,6 +132,7 @@ Request OfflineLogic::request(OfflineState state) {
                 return ParseVersionReply(remoteVersion_, collected);
             });
             r.failureText = kNoDevice0Text;
+            r.identifiesModem = true;
             break;
         case kOffDevice0:
             r.reply = ParsedTextReply([this](const std::string& collected) {

@@ -211,6 +211,8 @@ class OfflineLogic {
     void askUnit(bool& waiting, OfflinePoll diagMode, bool askAgain = false);
     void pollNextRemote(bool sameUnit);
     void endPoll();
+    // The list selects the item, and the labels show its unit as they do when the person picks it.
+    void selectListItem(int index);
     void abandonPoll();
     void setPollProgress();
     void unitInfoFailed();

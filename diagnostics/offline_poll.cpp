@@ -87,9 +87,14 @@ void OfflineLogic::askUnit(bool& waiting, OfflinePoll diagMode, bool askAgain) {
     }
 }
 
+void OfflineLogic::selectListItem(int index) {
+    selectedIndex = index;
+    host_.selectRemote(index);
+    showCurrentUnit();
+}
+
 void OfflineLogic::endPoll() {
-    selectedIndex = savedListIndex_;
-    host_.selectRemote(savedListIndex_);
+    selectListItem(savedListIndex_);
     pollMode_ = kPollNone;
     host_.setProgress(0);
 }
@@ -107,8 +112,7 @@ void OfflineLogic::pollNextRemote(bool sameUnit) {
             runPendingRequests();
             return;
         }
-        selectedIndex = recordIndex_;
-        host_.selectRemote(recordIndex_);
+        selectListItem(recordIndex_);
         ++recordIndex_;
         if (!HoldUnitDisplay(diagPending_)) host_.clearUnitDisplay();
     }

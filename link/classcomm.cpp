@@ -59,6 +59,10 @@ TxModeLines TxModeTableEntry(PortTxMode mode, bool dtrEnabled, bool ignoreDcd) {
 }
 
 classComm::classComm() {
+    // The port's own timers are its children, as a window's are: what looks for the timers an
+    // object runs (a test counting their ticks) finds them by their parent.
+    outputWatch_.setParent(this);
+    settleTimer_.setParent(this);
     outputWatch_.setInterval(kOutputWatchMs);
     settleTimer_.setTimerType(Qt::PreciseTimer);
     connect(&outputWatch_, &QTimer::timeout, this, [this] { watchOutput(); });
@@ -244,6 +248,7 @@ void classComm::CloseCommPort() {
     if (!channel.isSerialLine()) {
         channel.closeForPort();
         comPortOpen = channel.isOpen();
+        if (!comPortOpen) modemUnit_ = -1;
         return;
     }
     if (!comPortOpen) return;
@@ -256,6 +261,7 @@ void classComm::CloseCommPort() {
         dtrState_ = commCtrl()->dtr();
     }
     comPortOpen = false;
+    modemUnit_ = -1;
     lineInterrupted();
 }
 
@@ -378,16 +384,23 @@ void classComm::buildDmpBaudList() {
     }
 }
 
+int classComm::dmpBaudIndexOf(int32_t rate) const {
+    const auto at = std::find(dmpBaudList_.begin(), dmpBaudList_.end(), rate);
+    return at != dmpBaudList_.end() ? static_cast<int>(at - dmpBaudList_.begin()) : dmpBaudIndex_;
+}
+
 int32_t classComm::FindNextDmpBaud() {
     if (simulatedDmpProtocol_ || !onSerial()) return 0;
     // From the rate the port is at: a run may have moved it since the search last stepped (after a
     // modem's reset), and a step from where the search left off would try a rate again, or this one.
-    if (const auto at = std::find(dmpBaudList_.begin(), dmpBaudList_.end(), dmpBaudRate);
-        at != dmpBaudList_.end())
-        dmpBaudIndex_ = static_cast<int>(at - dmpBaudList_.begin());
-    dmpBaudIndex_ = (dmpBaudIndex_ + 1) % 3;
+    dmpBaudIndex_ = (dmpBaudIndexOf(dmpBaudRate) + 1) % kDmpBaudRateCount;
     SetDmpBaudRate(dmpBaudList_[dmpBaudIndex_]);
     return dmpBaudIndex_ != 0 ? dmpBaudRate : 0;
+}
+
+int32_t classComm::DmpBaudAfter(int32_t rate) const {
+    if (simulatedDmpProtocol_ || !onSerial()) return 0;
+    return dmpBaudList_[(dmpBaudIndexOf(rate) + 1) % kDmpBaudRateCount];
 }
 
 void classComm::SetDmpBaudRate(int32_t rate) {

@@ -51,6 +51,9 @@ TxModeLines TxModeTableEntry(PortTxMode mode, bool dtrEnabled, bool ignoreDcd);
 
 class classComm;
 
+// The DMP baud search's cycle: the configured DMP rate and two of the standard rates.
+inline constexpr int kDmpBaudRateCount = 3;
+
 // A run's hold on a port's line (`classComm::TakeHold`, `TakeLineForRun`, `HoldForSequence`): the
 // run owns it, and it is given back when released, destroyed or moved over, or when the line is lost
 // (all but a line taken for a run and a request sequence, which end by themselves). Empty where the
@@ -166,6 +169,10 @@ class classComm : public QObject {
     void RestoreHandshaking();
     PortTxMode GetWorkingTxMode() const { return workingTxMode_; }
     int32_t FindNextDmpBaud();
+    // The rate the DMP baud search tries after `rate`: the next in the port's cycle (after the one
+    // the search is at, where `rate` is none of the cycle's); 0 where no search is made (a network
+    // link, simulated DMP).
+    int32_t DmpBaudAfter(int32_t rate) const;
     void SetDmpBaudRate(int32_t rate);
     void OverrideDmpSettings();
     bool GetExtendedLengthMode() const { return extendedLengthMode_; }
@@ -176,6 +183,8 @@ class classComm : public QObject {
     // How many device-management frames have begun arriving: a frame under way is the one seen
     // under way before only while this stays.
     uint64_t DmpFramesBegun() const;
+    // The sender of the device-management frame now arriving, as far as its head has shown it.
+    DmpSenderSoFar DmpFrameSender() const;
     // When bytes last arrived on the link the port works on (monotonic seconds; 0 before any).
     double LastReceivedAt() const { return lastReceivedAt_; }
     // How long `bytes` take to arrive over the link the port works on: at the serial line's rate;
@@ -186,6 +195,11 @@ class classComm : public QObject {
     // no part of the answer awaited.
     double AddressedUnit() const { return addressedUnit_; }
     void NoteAddressedUnit(double unit) { addressedUnit_ = unit; }
+    // The unit the modem on the line answers as, from its last answer to a request to it (unit 0),
+    // as its banner said it: -1 before any, and again once the line closed or went away, its DSR
+    // fell or a modem on it restarted, as the modem there may then be another, or answer as another.
+    double ModemUnit() const { return modemUnit_; }
+    void NoteModemUnit(double unit) { modemUnit_ = unit; }
 
     // Transmit path and line state.
     int32_t SendString(const std::string& text, PortTxMode txMode);
@@ -744,7 +758,9 @@ class classComm : public QObject {
     PortTxMode workingTxMode_ = PortTxMode::BufferedNoHandshake;
     bool workingIgnoreDCD_ = true;
     int dmpBaudIndex_ = 0;
-    std::array<int32_t, 3> dmpBaudList_{9600, 19200, 38400};
+    std::array<int32_t, kDmpBaudRateCount> dmpBaudList_{9600, 19200, 38400};
+    // Where `rate` stands in the DMP baud cycle; where the search is, where it is none of the cycle's.
+    int dmpBaudIndexOf(int32_t rate) const;
     int32_t dcdWaitTicks_ = 0, ctsOnWaitTicks_ = 0, ctsOffWaitTicks_ = 0;
     PortTxMode pendingTxMode_ = PortTxMode::SyncEscNoHandshake;
     double txBytes_ = 0, rxBytes_ = 0, framingErrors_ = 0, dribbleBytes_ = 0;
@@ -756,6 +772,7 @@ class classComm : public QObject {
     bool workingTcpUseIpPort_ = false, workingTcpUseNvxPort_ = false, workingUdpUseIpPort_ = false;
     int32_t sendFailures_ = 0;
     double addressedUnit_ = -1;
+    double modemUnit_ = -1;
     double lastReceivedAt_ = 0;
     int32_t lineLosses_ = 0;
     struct LineLossWatch {

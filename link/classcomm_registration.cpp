@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "link/classcomm_internal.h"
+#include "link/commandsenders.h"
 #include "platform/clock.h"
 
 namespace tgx {
@@ -142,6 +143,11 @@ uint64_t classComm::DmpFramesBegun() const {
     return dmpDecoder_ ? dmpDecoder_->framesBegun() : 0;
 }
 
+DmpSenderSoFar classComm::DmpFrameSender() const {
+    if (DmpFrameStillToCome() == 0) return {};
+    return dmpDecoder_->senderSoFar();
+}
+
 bool classComm::feedsDecoder(List list) {
     if (!anyAlive(list)) {
         decoderBehind_[list] = true;
@@ -255,6 +261,8 @@ void classComm::ProcessRx(std::string& rxStr) {
                 for (int k = 0; k < r.count; ++k) {
                     const int slot = dmpDecoder_->ring().slotIndex(r.ringIndex(k));
                     const int op = stores.dmpMessages[slot].opCode;
+                    // A modem that restarted may answer as another unit now (a Short ID it saved).
+                    if (op == kRestartOpcode) modemUnit_ = -1;
                     if ((op == 'q' || op == 's' || op == 't' || op == kEnq || op == 'g') &&
                         !simulatedDmpProtocol_ && !workingTcpUseNvxPort_) {
                         // The acknowledgement is part of the exchange under way on the line, whoever

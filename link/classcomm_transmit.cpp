@@ -301,7 +301,10 @@ bool classComm::readLineStillOpen(bool (platform::SerialPort::*read)(), bool& st
         deviceWentAway();
         return false;
     }
-    if (read == &platform::SerialPort::dsr && !state) bootLoaderHeld_ = false;
+    if (read == &platform::SerialPort::dsr && !state) {
+        bootLoaderHeld_ = false;
+        modemUnit_ = -1;
+    }
     QPointer<classComm> self(this);
     if (state != stored && anyAlive(list)) dispatch(list, [&](CommCallbacks& w) { (w.*member)(state); });
     if (!self) return false;
@@ -426,6 +429,7 @@ void classComm::deviceWentAway() {
     dcdWaitTicks_ = ctsOnWaitTicks_ = ctsOffWaitTicks_ = 0;
     if (zmodem_ && zmodem_->running()) zmodem_->cancel();
     comPortOpen = false;
+    modemUnit_ = -1;
     lineInterrupted();
     if (deviceLost_) return;
     deviceLost_ = true;

@@ -87,6 +87,25 @@ size_t DmpDecoder::mostStillToCome() const {
     }
 }
 
+DmpSenderSoFar DmpDecoder::senderSoFar() const {
+    if (state_ == 0) return {};
+    return {letters_, state_ != 1};
+}
+
+bool MayBeFrom(const DmpSenderSoFar& sender, double unit) {
+    if (unit < 0) return false;
+    const uint64_t id = static_cast<uint64_t>(unit);
+    const uint64_t sofar = AlphaToId(sender.letters);
+    if (sender.whole) return id == sofar;
+    // Each letter still to come shifts the digits so far one place up.
+    uint64_t head = id;
+    for (size_t letters = sender.letters.size(); letters <= kMaxDmpAddressLetters; ++letters) {
+        if (head == sofar) return true;
+        head /= 16;
+    }
+    return false;
+}
+
 DecodeResult DmpDecoder::feedSimulated(std::string_view chunk, int function) {
     DecodeResult result{ring_.index(), 1, 0};
     DmpMessage& slot = ring_.assembling();

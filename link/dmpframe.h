@@ -32,6 +32,16 @@ inline constexpr size_t kMostDmpFrameBytes = 1 + kMaxDmpAddressLetters + 5 + 2 *
 // (0..9; any other value means none). In NVX mode the port carries plain lines: the text and CR LF.
 std::string MessDmp(std::string_view srcStr, double srcID, int srcFunc, int srcPort, bool nvxMode = false);
 
+// The sender's address letters of a frame under way, as far as they have arrived; `whole` once its
+// head has gone on past them (a "." or the opcode came).
+struct DmpSenderSoFar {
+    std::string letters;
+    bool whole = false;
+};
+// Whether the frame can still be from `unit` by what its head has shown of its sender: the unit's
+// hexadecimal digits, at most eight letters in all, begin with those of the letters so far.
+bool MayBeFrom(const DmpSenderSoFar& sender, double unit);
+
 // Rebuilds frames and one-character answers (ACK, NAK, DC3, ENQ) from received text into one
 // port's ring of DmpMessage slots. Counts no dribble: stray characters are simply ignored.
 class DmpDecoder {
@@ -52,6 +62,8 @@ class DmpDecoder {
     // How many frames have begun (an SOH between frames): a frame under way at one moment is the
     // same frame at another only while this stays.
     uint64_t framesBegun() const { return framesBegun_; }
+    // The sender of the frame in progress as far as its head has shown it; nothing between frames.
+    DmpSenderSoFar senderSoFar() const;
 
     const MessageRing<DmpMessage>& ring() const { return ring_; }
 

@@ -163,10 +163,14 @@ RequestEvent RequestEngine::sendAndArm(RequestEvent sent) {
     return sent;
 }
 
-void RequestEngine::begin(Request request, int retryCount) {
+void RequestEngine::begin(Request request, int retryCount, bool chained) {
     request_ = std::move(request);
     phase_ = Phase::Awaiting;
     retryCount_ = retryCount;
+    if (!chained) {
+        searchFrom_ = searchAt_ = port_ ? port_->dmpBaudRate : 0;
+        searchStep_ = 0;
+    }
     collected_.clear();
     awaitedUnit_ = -1;
     endWriteInFlight();
@@ -210,7 +214,7 @@ void RequestEngine::idle() {
 RequestEvent RequestEngine::start(Request request, bool sendNow) {
     if (busy()) return RequestEvent::None;
     if (!holdLine()) return RequestEvent::Failed;
-    begin(std::move(request), 0);
+    begin(std::move(request), 0, false);
     if (!sendNow) {
         arm();
         return RequestEvent::Waiting;
@@ -226,7 +230,7 @@ RequestEvent RequestEngine::continueWith(Request request) {
     cancel();
     sequence_ = std::move(chain);
     if (!holdLine()) return RequestEvent::Failed;
-    begin(std::move(request), kept);
+    begin(std::move(request), kept, true);
     return sendAndArm(RequestEvent::Waiting);
 }
 
@@ -236,7 +240,7 @@ RequestEvent RequestEngine::resendAs(Request request) {
     host_.stopResponseTimer();
     if (retryCount_ >= request_.retries) return fail(request_.failureText);
     const int next = retryCount_ + 1;
-    begin(std::move(request), next);
+    begin(std::move(request), next, true);
     return resend(request_.countResends);
 }
 
@@ -244,8 +248,11 @@ RequestEvent RequestEngine::onMessage(const DmpMessage& message) {
     if (!busy() || !request_.reply) return RequestEvent::None;
     if (IsTextReply(message) && !fromAnsweringUnit(message)) return RequestEvent::None;
     ReplyVerdict verdict = request_.reply(message, collected_);
-    if (verdict == ReplyVerdict::Complete && IsTextReply(message) && message.unitAddress >= 0)
+    if (verdict == ReplyVerdict::Complete && IsTextReply(message) && message.unitAddress >= 0) {
         answeredFrom_ = message.unitAddress;
+        // The modem on the line answered as this unit: its next requests are answered by it alone.
+        if (awaitedUnit_ == 0 && port_) port_->NoteModemUnit(message.unitAddress);
+    }
     // Only a piece from the unit that answers is progress of the reply: another unit's words the
     // test kept (a parser passing them over as it looks for the reply) extend nothing, or on a line
     // where others never fall quiet they would hold the request up for ever.
@@ -253,23 +260,43 @@ RequestEvent RequestEngine::onMessage(const DmpMessage& message) {
     return take(verdict);
 }
 
-bool RequestEngine::fromReplyingUnit(const DmpMessage& message) const {
-    // A one-character answer carries no address.
-    if (message.unitAddress < 0) return true;
-    if (awaitedUnit_ > 0) return message.unitAddress == awaitedUnit_;
-    if (awaitedUnit_ < 0) return true;  // a bare line, or a command whose address was not noted
-    // The modem on the line answers from its own address: the one the request names, else the one
-    // its last answer on this engine came from. Before either is known, no piece of its text can be
-    // told from another unit's words.
-    const std::vector<double>& units = request_.answeringUnits;
-    if (!units.empty()) return std::find(units.begin(), units.end(), message.unitAddress) != units.end();
-    return answeredFrom_ >= 0 && message.unitAddress == answeredFrom_;
+// A unit answers from its own address. The modem on the line answers from the address it has, which
+// the request names where the run knows it, else the port, from the modem's last answer; a banner
+// request, or one while nobody knows it, cannot tell its answer from another unit's words.
+std::vector<double> RequestEngine::answeringUnits() const {
+    if (awaitedUnit_ < 0) return {};  // a bare line, or a command whose address was not noted
+    if (!request_.answeringUnits.empty()) return request_.answeringUnits;
+    if (awaitedUnit_ > 0) return {awaitedUnit_};
+    if (request_.identifiesModem || !port_ || port_->ModemUnit() < 0) return {};
+    return {port_->ModemUnit()};
 }
 
+namespace {
+bool among(const std::vector<double>& units, double unit) {
+    return std::find(units.begin(), units.end(), unit) != units.end();
+}
+}  // namespace
+
 bool RequestEngine::fromAnsweringUnit(const DmpMessage& message) const {
-    const std::vector<double>& units = request_.answeringUnits;
-    return awaitedUnit_ != 0 || units.empty() || message.unitAddress < 0 ||
-           std::find(units.begin(), units.end(), message.unitAddress) != units.end();
+    // A one-character answer carries no address.
+    if (message.unitAddress < 0) return true;
+    const std::vector<double> units = answeringUnits();
+    return units.empty() || among(units, message.unitAddress);
+}
+
+// Before it is known which unit answers, no piece of text can be told from another unit's words.
+bool RequestEngine::fromReplyingUnit(const DmpMessage& message) const {
+    if (message.unitAddress < 0 || awaitedUnit_ < 0) return true;
+    std::vector<double> units = answeringUnits();
+    if (units.empty() && port_ && port_->ModemUnit() >= 0) units = {port_->ModemUnit()};
+    return among(units, message.unitAddress);
+}
+
+bool RequestEngine::mayBeReplyUnderWay() const {
+    const std::vector<double> units = awaitedUnit_ < 0 ? std::vector<double>{} : answeringUnits();
+    if (units.empty()) return true;
+    const DmpSenderSoFar sender = port_->DmpFrameSender();
+    return std::any_of(units.begin(), units.end(), [&](double unit) { return MayBeFrom(sender, unit); });
 }
 
 RequestEvent RequestEngine::onRawText(const std::string& text) {
@@ -301,8 +328,23 @@ RequestEvent RequestEngine::take(ReplyVerdict verdict) {
     return RequestEvent::Answered;
 }
 
+// A time-out comes to the window wherever it stands: what it changes on the line is the window's
+// doing, under the hold of its sequence, not the doing of the window in front.
+void RequestEngine::actOnLine(const std::function<void()>& change) {
+    if (!port_) {
+        change();
+        return;
+    }
+    const classComm::ActingFor acting(*port_, owner());
+    change();
+}
+
+void RequestEngine::moveToDmpRate(int32_t rate) {
+    actOnLine([this, rate] { port_->SetDmpBaudRate(rate); });
+}
+
 RequestEvent RequestEngine::resend(bool counted) {
-    if (request_.beforeResend) request_.beforeResend();
+    if (request_.beforeResend) actOnLine(request_.beforeResend);
     const RequestEvent event = sendAndArm(RequestEvent::Resent);
     if (event == RequestEvent::Resent && counted) host_.requestResent();
     return event;
@@ -328,11 +370,21 @@ RequestEvent RequestEngine::onTimeout() {
         }
         return resend(request_.countResends);
     }
-    // The modem may listen at another rate: the search's resend starts the count afresh.
-    if (request_.baudSearch && port_ && port_->FindNextDmpBaud() != 0) {
-        retryCount_ = 0;
-        return resend(false);
+    // The modem may listen at another rate: the search moves on through the port's cycle from the
+    // rate whose sends these were (a resend may have moved the line elsewhere since), and starts the
+    // count afresh there. Each rate is tried once; back at the rate it began at, it found nothing,
+    // and the port goes back there.
+    if (request_.baudSearch && port_ && searchStep_ + 1 < kDmpBaudRateCount) {
+        const int32_t next = port_->DmpBaudAfter(searchAt_);
+        if (next != 0 && next != searchFrom_) {
+            ++searchStep_;
+            searchAt_ = next;
+            moveToDmpRate(next);
+            retryCount_ = 0;
+            return resend(false);
+        }
     }
+    if (searchStep_ > 0 && port_ && port_->dmpBaudRate != searchFrom_) moveToDmpRate(searchFrom_);
     return fail(request_.failureText);
 }
 
@@ -358,6 +410,8 @@ bool RequestEngine::waitOnArrivingReply() {
     const double now = platform::MonotonicSeconds();
     const size_t stillToCome = port_->DmpFrameStillToCome();
     if (stillToCome == 0) return false;
+    // Another unit's frame, by its head: nothing of it can answer the request.
+    if (!mayBeReplyUnderWay()) return false;
     if (!arrival_.underWay) {
         // Only a rise is something arriving: the count falls back to nothing when the port closes
         // or its statistics are cleared.

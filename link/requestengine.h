@@ -4,9 +4,14 @@
 // The engine keeps the request in flight, the reply text collected for it and its retry count; the
 // window keeps the response timer, whose gate decides when a time-out counts, and feeds the engine
 // the port's messages and the time-outs. Every request ends either answered or with its failure
-// message; none waits without end, and no second request goes out while one is in flight. From a
-// sequence's first request to its end the engine holds its window's line (a LineHold), so that
-// another window's replies never cross its own.
+// message, and no second request goes out while one is in flight. None waits without end, and the
+// bound lives here, in onTimeout: a request goes out at most `retries` + 1 times at each rate, and
+// its DMP baud search (`baudSearch`) tries each of the port's kDmpBaudRateCount rates once, from
+// the rate it began at, whatever rates its resends moved the line to meanwhile; a chain of requests
+// (continueWith, resendAs) shares one count and one search. A wait on a frame under way at a
+// time-out lasts no longer than that frame's own line time (waitOnArrivingReply). From a sequence's
+// first request to its end the engine holds its window's line (a LineHold), so that another
+// window's replies never cross its own.
 #pragma once
 
 #include <QPointer>
@@ -60,10 +65,9 @@ using ReplyTest = std::function<ReplyVerdict(const DmpMessage& message, std::str
 
 // A text reply (opcode "s" or "t") read by a parser of the pending-reply kind: the parser takes the
 // collected text and returns what is still to be completed, empty once the reply was taken. Each
-// piece of the awaited unit's restarts the time-out; another unit's words the parser passes over
-// leave it running with the time it has left. A request to the modem on the line (unit 0) takes a
-// piece as progress only from the unit that modem answers as (`Request::answeringUnits`, else the
-// unit of the last answer on the engine); before that is known, every piece leaves the time-out
+// piece of the awaited unit's restarts the time-out; the engine gives it no other unit's text (see
+// Request::answeringUnits). A request to the modem on the line (unit 0) takes a piece as progress
+// only from a unit known to be that modem's; before that is known, every piece leaves the time-out
 // running.
 ReplyTest ParsedTextReply(std::function<std::string(const std::string& collected)> parser);
 // A write confirmed when the collected text replies hold `token`; other text waits for the rest with
@@ -99,7 +103,9 @@ struct Request {
     // Time-outs allowed before the request fails: each one resends it (`resend`) or only waits on.
     int retries = kMaxResends;
     bool resend = true;
-    // Once the retries are spent, move the port to its next DMP baud rate and start over there.
+    // Once the retries are spent, move the port to its next DMP baud rate and start over there, until
+    // every rate of the port's cycle was tried once (then the request fails, the port back at the
+    // rate it began at).
     bool baudSearch = false;
     std::string failureText;  // empty: the request ends silently
     FailureBox failureBox = FailureBox::Error;
@@ -107,14 +113,22 @@ struct Request {
     std::string refusalText = "The modem refused the command:";
     // Shown instead of the failure text when the command could not be built.
     std::string unsentText = "The command could not be built from the parameters; nothing was sent.";
-    // Runs before each resend: what the collected reply left behind is dropped.
+    // Runs before each resend: what the collected reply left behind is dropped. What it changes on the
+    // line is the window's own doing, wherever the window stands.
     std::function<void()> beforeResend;
     // Whether a resend advances the main window's resend counter.
     bool countResends = true;
-    // A request to the modem on the line (unit 0): the units whose text answers it, as the run knows
-    // that modem (the unit its answers came from, a short ID the run gave it). Another unit's text
-    // is no answer of it, and leaves its time-out running. Empty: whichever unit answers.
+    // Text answers a request only from the unit it went to: from that unit's address for a request
+    // to a unit, and for one to the modem on the line (unit 0) from the units listed here, as the run
+    // knows that modem (the unit its answers came from, a short ID the run gave it). Empty: the unit
+    // the port knows the modem on the line answers as (classComm::ModemUnit), and any unit while the
+    // port knows none. Another unit's text is no answer, ends nothing and extends nothing, and its
+    // frame is not waited for once its head has named its sender.
     std::vector<double> answeringUnits;
+    // The request reads the banner of the modem on the line: any unit's text may answer it (a modem
+    // that came since the port last knew one answers as itself), and the unit that does is the modem
+    // on the line from then on.
+    bool identifiesModem = false;
     // The request writes into the modem's working values, which only a later save keeps: once it
     // has gone out, the modem is half-written until the window says its writes were saved.
     bool writes = false;
@@ -200,7 +214,8 @@ class RequestEngine {
     RequestEvent onTimeout();
     // A time-out that finds a frame under way, begun or carried on since the wait began, may be
     // finding a long reply at a slow rate: a resend now would cross it and every later reply would
-    // answer the request before its own. The wait goes on (true) for that frame alone, for what its
+    // answer the request before its own. A frame whose head has named a sender that does not answer
+    // the request is not waited for. The wait goes on (true) for that frame alone, for what its
     // head says it can still hold at the line's rate and kArrivalGapBytes byte times more (one
     // interval on a network), while its bytes keep coming: a gap of more than kArrivalGapBytes byte
     // times (and kArrivalSlackMs) ends it, and so does its end. A frame that arrived whole and was
@@ -228,6 +243,9 @@ class RequestEngine {
     // The unit whose text frame completed the last request answered; -1 before any.
     double answeredFrom() const { return answeredFrom_; }
     int retryCount() const { return retryCount_; }
+    // How far the DMP baud search of the request in flight has gone: 0 at the rate it began at, one
+    // more for each rate it has moved on to.
+    int searchStep() const { return searchStep_; }
     // Whether the next time-out of the request in flight still resends it (or waits on) rather than
     // ending it: a caller whose resend runs its operation's start again, with what that shows, asks
     // before running it and then sends through `resendAs`.
@@ -253,7 +271,9 @@ class RequestEngine {
     bool holdLine();
     // No request is in flight any more: the sequence gives its line back.
     void idle();
-    void begin(Request request, int retryCount);
+    // A request in flight with its retry count; `chained`: it goes on with the baud search of the one
+    // it follows.
+    void begin(Request request, int retryCount, bool chained);
     SendOutcome sendRequest();
     RequestEvent sendAndArm(RequestEvent sent);
     RequestEvent fail(std::string text);
@@ -267,13 +287,21 @@ class RequestEngine {
     // The port told the loss of its line: a request waiting on it ends at the window's next time-out,
     // which comes now.
     void lineLost();
+    // Runs `change` of the line as the window's own doing (see classComm::ActingFor).
+    void actOnLine(const std::function<void()>& change);
+    void moveToDmpRate(int32_t rate);
     RequestEvent resend(bool counted);
     RequestEvent take(ReplyVerdict verdict);
+    // The units whose text answers the request in flight; empty: any unit's.
+    std::vector<double> answeringUnits() const;
     // A text message's piece of a reply counts as the reply under way: it comes from the unit the
-    // request was addressed to, or, to the modem on the line, from the unit that modem answers as.
+    // request was addressed to, or, to the modem on the line, from a unit known to be that modem's.
     bool fromReplyingUnit(const DmpMessage& message) const;
-    // A text message to a request for the modem on the line comes from a unit that answers it.
+    // A text message comes from a unit that answers the request in flight.
     bool fromAnsweringUnit(const DmpMessage& message) const;
+    // The frame under way may still be from a unit that answers the request in flight, by what its
+    // head has shown of its sender.
+    bool mayBeReplyUnderWay() const;
     // Starts an attempt's wait for the reply: one full interval.
     void arm();
     // What `bytes` take to arrive at the serial line's rate and kArrivalSlackMs (milliseconds); one
@@ -290,6 +318,11 @@ class RequestEngine {
     // any unit's reply may be its answer.
     double awaitedUnit_ = -1;
     double answeredFrom_ = -1;
+    // The DMP baud search of the request in flight: the rate it began at, the rate whose sends are
+    // under way (a resend may move the line elsewhere meanwhile) and how far it has gone.
+    int32_t searchFrom_ = 0;
+    int32_t searchAt_ = 0;
+    int searchStep_ = 0;
     bool unsavedWrites_ = false;
     bool writeSent_ = false;  // the write in flight went out
     int32_t lineLossesAtBegin_ = 0;

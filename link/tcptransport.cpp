@@ -252,8 +252,10 @@ void TcpTransport::connectEvent() {
     listening_ = false;
     connected_ = true;
     wasConnected_ = true;
-    // A new connection is a new stream: nothing half-read on an earlier one continues in it.
+    // A new connection is a new stream: nothing half-read on an earlier one continues in it, and the
+    // modem at its far end may be another.
     port_.lineInterrupted();
+    port_.NoteModemUnit(-1);
     port_.dispatch(classComm::TcpConnectList, [](CommCallbacks& w) { w.TcpConnect(true); });
 }
 

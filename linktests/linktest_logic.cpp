@@ -66,9 +66,10 @@ LinkQualities ComputeLinkQualities(double remoteGood, double remoteTotal, double
                                    double blocksTxed, double responsesRxed) {
     LinkQualities q;
     // The remote's counts are four bits each: once its total has wrapped past its good count they
-    // say nothing, and the blocks the remote answered here stand in for them.
-    q.toRemote =
-        remoteGood <= remoteTotal ? share(remoteGood, remoteTotal) : share(responsesRxed, blocksTxed);
+    // say nothing, and the blocks the remote answered here stand in for them. A total of 0 gives no
+    // quality, whatever the good count.
+    const bool wrapped = remoteTotal > 0 && remoteGood > remoteTotal;
+    q.toRemote = wrapped ? share(responsesRxed, blocksTxed) : share(remoteGood, remoteTotal);
     q.fromRemote = share(blocksRxed, blocksTxed);
     q.overall = q.toRemote * q.fromRemote;
     return q;

@@ -23,7 +23,7 @@ struct LinkQualities {
     double toRemote = 0, fromRemote = 0, overall = 0;
 };
 // No quality is above 1. Where the remote's good count is above its total the to-remote quality is
-// the share of blocks the remote answered.
+// the share of blocks the remote answered; where its total is 0 it is 0.
 LinkQualities ComputeLinkQualities(double remoteGood, double remoteTotal, double blocksRxed,
                                    double blocksTxed, double responsesRxed);
 std::string QualityText(double fraction);  // "0.000 %"

@@ -45,14 +45,21 @@ constexpr const char* kDesktopLauncher = "xdg-open";
 
 // Without a browser or a launcher nothing opens and nothing else says so: name the file so that the
 // user can open it by hand. Each request is told, as each one was asked for. `why` is what the
-// launcher did, when one ran.
-void TellNotOpened(const std::string& file, const std::string& why) {
-    MsgBoxNamingFiles("The help file " + file + " could not be opened: " +
-                          (why.empty() ? std::string("no program to show it was found.") : why) +
-                          "\r\nOpen the file in a web browser, or install xdg-open (the xdg-utils package) "
-                          "and a web browser for Help to open it.",
-                      MsgButtons::Ok, MsgIcon::Exclamation);
+// launcher did, when one ran; what to install is what was missing: the launcher, or, where it ran,
+// the browser it looks for.
+void TellNotOpened(const std::string& file, const std::string& why, bool launcherRan = false) {
+    MsgBoxNamingFiles(
+        "The help file " + file +
+            " could not be opened: " + (why.empty() ? std::string("no program to show it was found.") : why) +
+            (launcherRan ? "\r\nOpen the file in a web browser, or install a web browser (and make "
+                           "it the desktop's browser) for Help to open it."
+                         : "\r\nOpen the file in a web browser, or install xdg-open (the "
+                           "xdg-utils package) and a web browser for Help to open it."),
+        MsgButtons::Ok, MsgIcon::Exclamation);
 }
+
+// xdg-open's status for a tool it needs that is not there: no browser, no desktop's opener.
+constexpr int kLauncherFoundNoBrowser = 3;
 
 // Starts the launcher on the URL and watches it: it tells whether it found a browser only by how it
 // ends (xdg-open prints "no method available" and ends with status 3), so its start is no success.
@@ -87,11 +94,14 @@ bool Launch(const QUrl& url, const std::string& file) {
         });
     QObject::connect(
         process, &QProcess::finished, process, [file, name, ended](int code, QProcess::ExitStatus status) {
-            if (status != QProcess::NormalExit || code != 0)
-                TellNotOpened(
-                    file, status == QProcess::NormalExit
-                              ? name + " did not show it: it ended with status " + std::to_string(code) + "."
-                              : name + " stopped before it showed it.");
+            if (status != QProcess::NormalExit)
+                TellNotOpened(file, name + " stopped before it showed it.", true);
+            else if (code == kLauncherFoundNoBrowser)
+                TellNotOpened(file, name + " found no web browser to show it.", true);
+            else if (code != 0)
+                TellNotOpened(file,
+                              name + " did not show it: it ended with status " + std::to_string(code) + ".",
+                              true);
             ended();
         });
     process->start();

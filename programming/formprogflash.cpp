@@ -139,8 +139,12 @@ void formProgFlash::step(const std::function<void()>& event) {
     }
     if (!self) return;
     buttonCancel->setEnabled(!CancelRefused(logic.flashState()));
-    // A run that has ended holds the line no longer.
-    if (logic.flashState() == FlashState::Idle) runHold_.release();
+    // A run that has ended holds the line no longer; a modem it left in its boot loader (the
+    // parameters erased, its last word still to be said) is kept from the other windows' bytes.
+    if (logic.flashState() == FlashState::Idle) {
+        leaveLoaderAlone();
+        runHold_.release();
+    }
 }
 
 void formProgFlash::buttonOk_Click() {

@@ -84,7 +84,6 @@ void ProgFlashLogic::ok() {
     // The modem of the last run may not be the one attached now: only this run's read names it.
     connectedModemType_ = 0;
     if (job_.progEraseParms || job_.readBootCodeVerOnly) {
-        host_.setLoaderLine();
         promptPowerCycle(job_.progEraseParms ? Op::EraseParms : Op::ReadBootVersion);
     } else {
         tableOnly_ = job_.progChanTable && !job_.progBootCode && !job_.progAppCode;
@@ -107,27 +106,13 @@ void ProgFlashLogic::activate() {
     if (activating_) return;
     // Idle, the window has no run on the line, which another window may be working on; only the
     // run's last word, waiting for the window to come forward, is still to be said.
-    if (flashState_ == FlashState::Idle && !waitingQuestion_) return;
-    // The window came forward for a question the person asked for (a quit, a new run): that one is
-    // answered first, and the run's own waits for it.
-    if (waitingQuestion_ && personAsked_ > 0) return;
+    if (flashState_ == FlashState::Idle && !questions_.waiting()) return;
     activating_ = true;
     struct Done {
         bool& flag;
         ~Done() { flag = false; }
     } done{activating_};
-    // The window has come to the front: the question that waited for it is asked now, and the run
-    // goes on from where the answer leaves it.
-    if (waitingQuestion_) {
-        const std::function<void()> question = std::exchange(waitingQuestion_, nullptr);
-        host_.showQuestionWaiting(false);
-        question();
-        if (waitingQuestion_ || flashState_ == FlashState::Idle) return;
-    }
-    if (flashState_ == FlashState::RestartAwaited)
-        host_.setDmpLine();
-    else
-        host_.setLoaderLine();
+    if (!questions_.comeForward()) return;
     switch (flashState_) {
         case FlashState::ParmsKept:
             if (flashOperation_ == Op::ReadParms &&
@@ -195,68 +180,14 @@ bool ProgFlashLogic::cancel() {
 }
 
 bool ProgFlashLogic::askToStopMidWrite(bool askWhateverItLeaves) {
-    return askStoppingAsItStands(askWhateverItLeaves) || keepRunAsked();
-}
-
-bool ProgFlashLogic::askStoppingAsItStands(bool askWhateverItLeaves) {
-    for (;;) {
-        const StopLeaves leaves = WhatStopLeaves(flashState_);
-        if (!askStopping(leaves, askWhateverItLeaves)) return false;
-        // The run went on while the question was open: a Yes counts for what it was asked about. Once
-        // the run has moved past that (its blocks written, its reset gone out, the run ended), what
-        // stopping leaves now is asked in its own words, or nothing where nothing is at stake.
-        if (flashState_ == FlashState::Idle || WhatStopLeaves(flashState_) == leaves) return true;
-    }
-}
-
-bool ProgFlashLogic::askPersonsQuestions(bool bringForward, const std::function<void()>& comeForward,
-                                         const std::function<bool()>& questions) {
-    bool stops = false;
-    {
-        const PersonAsked asked(personAsked_);
-        if (bringForward && comeForward) comeForward();
-        stops = questions();
-    }
-    return stops || keepRunAsked();
-}
-
-bool ProgFlashLogic::keepRunAsked() {
-    // A question of the run that came while the person was asked is asked now, the run's window in
-    // front.
-    if (waitingQuestion_ && host_.personWithRun()) {
-        const std::function<void()> question = std::exchange(waitingQuestion_, nullptr);
-        host_.showQuestionWaiting(false);
-        question();
-    }
+    if (questions_.askStopping(askWhateverItLeaves)) return true;
+    questions_.askWaitingInFront();
     return false;
 }
 
-bool ProgFlashLogic::askStopping(StopLeaves leaves, bool askWhateverItLeaves) {
-    std::string holds;
-    switch (leaves) {
-        case StopLeaves::Nothing:
-            if (!askWhateverItLeaves || flashState_ == FlashState::Idle) return true;
-            holds = "Flash Programming is not finished yet.";
-            break;
-        case StopLeaves::HalfWritten:
-            holds =
-                "The Flash is being Programmed. Stopping now leaves the Modem in its Boot Loader with its "
-                "Firmware Half-Written:\r\nit will not run until its Flash is Programmed again.";
-            break;
-    }
-    MsgBoxRequest r;
-    r.text = holds + "\r\n\r\nDo you want to Stop Programming anyway?";
-    r.title = "Program Flash";
-    r.icon = MsgIcon::Exclamation;
-    r.buttons = MsgButtons::YesNo;
-    r.defaultButton = 2;
-    const PersonAsked asked(personAsked_);
-    return ShowMessageBox(r) == MsgResult::Yes;
-}
-
 bool ProgFlashLogic::askWhetherToStopRun(const std::function<void()>& comeForward) {
-    return askPersonsQuestions(true, comeForward, [this] {
-        return askStoppingAsItStands(true) && !(parmsCleared_ && askToSaveParms(true) == MsgResult::Cancel);
+    return questions_.askPersons(true, comeForward, [this] {
+        return questions_.askStopping(true) && !(parmsCleared_ && askToSaveParms(true) == MsgResult::Cancel);
     });
 }
 
@@ -269,7 +200,13 @@ void ProgFlashLogic::windowClosing() {
 // asked: the parameters its factory defaults cleared, or those of a modem left in its boot loader.
 void ProgFlashLogic::lineLost() {
     if (runEnded()) return;
-    offerToSaveParms(WhatStopLeaves(flashState_) != StopLeaves::Nothing);
+    // Lost under a box of the run's (its failure, its retry, a restart that never came) or of the
+    // person's own, the run ends with the box still open: nothing opens over it, and what it would
+    // have led to is not asked once it is answered either.
+    if (questions_.asking())
+        parmsCleared_ = false;  // nor as its window closes
+    else
+        offerToSaveParms(WhatStopLeaves(flashState_) != StopLeaves::Nothing);
     resetAndClose();
 }
 
@@ -277,15 +214,15 @@ void ProgFlashLogic::lineLost() {
 // the document's (which holds the kept parameters): a quit that asks its own "Save Data" question
 // does not ask the same here.
 bool ProgFlashLogic::askWhetherToQuit(bool documentOffered, const std::function<void()>& comeForward) {
-    return askPersonsQuestions(
+    return questions_.askPersons(
         WhatStopLeaves(flashState_) != StopLeaves::Nothing, comeForward, [this, documentOffered] {
-            return askStoppingAsItStands(false) &&
+            return questions_.askStopping(false) &&
                    !(parmsCleared_ && !documentOffered && askToSaveParms(true) == MsgResult::Cancel);
         });
 }
 
 void ProgFlashLogic::onTimer() {
-    if (!host_.runGoesOn() || settlePending_ || waitingQuestion_) return;
+    if (!host_.runGoesOn() || settlePending_ || questions_.waiting()) return;
     host_.stopResponseTimer();
     switch (flashState_) {
         case FlashState::WakeUpDue:
@@ -337,7 +274,7 @@ void ProgFlashLogic::onSettled() {
 }
 
 void ProgFlashLogic::rxRawData(const std::string& text) {
-    if (waitingQuestion_) return;
+    if (questions_.waiting()) return;
     if (engine_.onRawText(text) != RequestEvent::Answered) return;
     switch (flashState_) {
         case FlashState::BannerAwaited:
@@ -422,7 +359,7 @@ void ProgFlashLogic::blockAcknowledged() {
 
 void ProgFlashLogic::rxDsrChange(bool dsr) {
     if (!dsr) loaderAwake_ = false;  // the power went off
-    if (waitingQuestion_) return;
+    if (questions_.waiting()) return;
     if (flashState_ == FlashState::PowerOffAwaited && !dsr) {
         host_.setLabelProgram("Please Power ON the Modem....");
         flashState_ = FlashState::PowerOnAwaited;
@@ -438,7 +375,7 @@ void ProgFlashLogic::rxDsrChange(bool dsr) {
 }
 
 void ProgFlashLogic::rxDmpData(const DmpMessage& message) {
-    if (flashState_ != FlashState::RestartAwaited || waitingQuestion_) return;
+    if (flashState_ != FlashState::RestartAwaited || questions_.waiting()) return;
     // The version read stays here once its wait ran out: a restart that comes late still ends it.
     const bool restarted = engine_.busy() ? engine_.onMessage(message) == RequestEvent::Answered
                                           : message.opCode == kRestartOpcode;
@@ -501,6 +438,8 @@ void ProgFlashLogic::promptPowerCycle(FlashOperation operation) {
     }
     ++powerPromptCount_;
     if (cancelled) return;
+    // The loader's steps start here, whatever came before (the modem's own steps on its own line).
+    host_.setLoaderLine();
     if (host_.dsr()) {
         host_.setLabelProgram("Please Power OFF the Modem....");
         flashState_ = FlashState::PowerOffAwaited;
@@ -514,7 +453,7 @@ bool ProgFlashLogic::modelRefused() {
     if (productionFlag || fileModemType_ == connectedModemType_) return false;
     engine_.cancel();
     host_.stopResponseTimer();
-    askInFront([this] {
+    questions_.ask([this] {
         MsgBox("Modem Types are incompatible!\r\nMake sure that the File is for the Connected Modem!");
         resetAndClose();
     });
@@ -758,7 +697,7 @@ void ProgFlashLogic::restartTimeout() {
     }
     if (flashOperation_ == Op::WriteFirmware || flashOperation_ == Op::WriteTable) {
         if (doFactoryDefaults_ || restoreParameters_) {
-            askInFront([this, text] {
+            questions_.ask([this, text] {
                 MsgBox(text, MsgButtons::Ok, MsgIcon::Information, "Error");
                 if (endedUnderBox()) return;
                 if (doFactoryDefaults_)
@@ -772,16 +711,17 @@ void ProgFlashLogic::restartTimeout() {
         }
         return;
     }
-    askInFront([text] { MsgBox(text, MsgButtons::Ok, MsgIcon::Information, "Error"); });
+    questions_.ask([text] { MsgBox(text, MsgButtons::Ok, MsgIcon::Information, "Error"); });
 }
 
 void ProgFlashLogic::finishFlashProgramming() {
     if (job_.autoStart) return resetAndClose();
     // The run is over and gives its line back; its word to the person waits for the person.
+    leaveLoaderLine();
     engine_.cancel();
     host_.stopResponseTimer();
     flashState_ = FlashState::Idle;
-    askInFront([this] {
+    questions_.ask([this] {
         MsgBox(job_.progEraseParms ? "Erasing Parameters Complete." : "Flash Programming Complete.",
                MsgButtons::Ok, MsgIcon::Information, "Complete");
         resetAndClose();
@@ -801,7 +741,7 @@ MsgResult ProgFlashLogic::askToSaveParms(bool offerCancel) {
     saveAsked_ = true;
     MsgResult answer = MsgResult::No;
     {
-        const PersonAsked asked(personAsked_);
+        const FlashQuestions::PersonAsks asked(questions_);
         answer = MsgBox(
             "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for "
             "a later attempt?",
@@ -827,14 +767,7 @@ void ProgFlashLogic::reportFlashError(const std::string& message, bool parameter
     intervalMs_ = kFlashResponseMs;
     engine_.cancel();
     host_.stopResponseTimer();
-    askInFront([this, message, parametersAtRisk] { tellFlashError(message, parametersAtRisk); });
-}
-
-void ProgFlashLogic::askInFront(std::function<void()> question) {
-    // Nor does it open over a question of the person's own (a quit, a new run) that stands open.
-    if (personAsked_ == 0 && host_.personWithRun()) return question();
-    waitingQuestion_ = std::move(question);
-    host_.showQuestionWaiting(true);
+    questions_.ask([this, message, parametersAtRisk] { tellFlashError(message, parametersAtRisk); });
 }
 
 void ProgFlashLogic::tellFlashError(const std::string& message, bool parametersAtRisk) {
@@ -852,7 +785,6 @@ void ProgFlashLogic::tellFlashError(const std::string& message, bool parametersA
         return resetAndClose();
     }
     host_.deRegisterAll();
-    host_.setLoaderLine();
     host_.setLabelProgram(kProgramCaption);
     host_.setLabelBootInfo(kBootInfoCaption);
     powerPromptCount_ = 0;
@@ -867,11 +799,13 @@ void ProgFlashLogic::tellFlashError(const std::string& message, bool parametersA
     promptPowerCycle(operation);
 }
 
+void ProgFlashLogic::leaveLoaderLine() {
+    if (LineOf(flashState_) == FlashLine::Loader) host_.setDmpLine();
+}
+
 void ProgFlashLogic::resetAndClose() {
-    if (waitingQuestion_) {
-        waitingQuestion_ = nullptr;
-        host_.showQuestionWaiting(false);
-    }
+    leaveLoaderLine();
+    questions_.withdraw();
     engine_.cancel();
     flashState_ = FlashState::Idle;
     settlePending_ = false;
@@ -891,7 +825,7 @@ void ProgFlashLogic::continueIfActive() {
 }
 
 void ProgFlashLogic::continueAfterStep() {
-    if (waitingQuestion_) return;
+    if (questions_.waiting()) return;
     switch (flashState_) {
         case FlashState::ParmsKept:
         case FlashState::DefaultsDone:
@@ -924,7 +858,7 @@ void ProgFlashLogic::updateParms(bool parmsWereFound, bool typeMismatch) {
         } else {
             doFactoryDefaults_ = false;
             restoreParameters_ = false;
-            return askInFront([this, typeMismatch] { askHowToGoOnUnread(typeMismatch); });
+            return questions_.ask([this, typeMismatch] { askHowToGoOnUnread(typeMismatch); });
         }
         flashState_ = FlashState::ParmsKept;
         continueIfActive();
@@ -989,7 +923,7 @@ void ProgFlashLogic::verifyReadBack(bool parmsWereFound) {
     }
     // A read-back that fails counts as well: restoring ends after the fifth failure either way.
     if (!parmsVerified_ && ++verifyFailCount_ > kVerifyLimit) {
-        return askInFront([this, lines] {
+        return questions_.ask([this, lines] {
             MsgBox("Parameters Failed to Verify:\r\n" + lines, MsgButtons::OkCancel, MsgIcon::None,
                    "Parameter Error");
             resetAndClose();
@@ -1029,7 +963,7 @@ void ProgFlashLogic::startParameterRestore() {
     workingParms = keptParms_;
     if (job_.checkExtTurnOn && !IsQuarterBandwidth(workingParms) &&
         workingParms.Device0Parms.extendedTxTurnOn < 5)
-        return askInFront([this] { programKeptParms(true); });
+        return questions_.ask([this] { programKeptParms(true); });
     programKeptParms(false);
 }
 

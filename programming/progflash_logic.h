@@ -17,6 +17,7 @@
 #include "link/requestengine.h"
 #include "programming/bootloader.h"
 #include "programming/flashimage.h"
+#include "programming/flashquestions.h"
 #include "windowbase/toolwindow.h"
 
 namespace tgx {
@@ -68,6 +69,18 @@ enum class StopLeaves {
 constexpr StopLeaves WhatStopLeaves(FlashState s) {
     if (s >= FlashState::FormatDue && s <= FlashState::FinalStatsAwaited) return StopLeaves::HalfWritten;
     return StopLeaves::Nothing;
+}
+// The line a step of the run talks on. The boot loader's steps talk at its rate; the wait for the
+// restart on the modem's device-management line. The steps a Parms window takes for the run talk on
+// the line that window set as it opened, and a step that starts between two of them sets its own
+// line as it starts (the power prompt the loader's): the run's window, coming forward, leaves the
+// line alone there, and the loader's rate never outlives the loader's steps.
+enum class FlashLine { Loader, DeviceManagement, StepsOwn };
+constexpr FlashLine LineOf(FlashState s) {
+    if (s >= FlashState::PowerOffAwaited && s <= FlashState::ResetSent) return FlashLine::Loader;
+    if (s == FlashState::EraseDue || s == FlashState::EraseAwaited) return FlashLine::Loader;
+    if (s == FlashState::RestartAwaited) return FlashLine::DeviceManagement;
+    return FlashLine::StepsOwn;
 }
 // Cancel does nothing from the first block until the kept parameters are read back: the modem
 // would be left half written or without its parameters.
@@ -190,7 +203,7 @@ class ProgFlashLogic {
     FlashState flashState() const { return flashState_; }
     bool writing() const { return IsWriting(flashState_); }
     // A question of the run waits for its window to come to the front.
-    bool questionWaiting() const { return static_cast<bool>(waitingQuestion_); }
+    bool questionWaiting() const { return questions_.waiting(); }
     // The Parms window that reads or programs the modem for the run in this step, the one whose
     // requests are the run's own.
     bool worksThrough(WindowId id) const;
@@ -237,33 +250,10 @@ class ProgFlashLogic {
     void reportFlashError(const std::string& message, bool parametersAtRisk);
     // The failure told and the retry asked (reportFlashError), with the person in front.
     void tellFlashError(const std::string& message, bool parametersAtRisk);
-    // A question of the run (a failure and its retry, a restart that never came, the parameters the
-    // modem may have lost, the run's end) is asked only with the person in the run: asked of a person
-    // working in another window, the keys typed there would answer a box never seen. Behind, it waits,
-    // the run held where it stands and nothing sent, until the window comes to the front.
-    void askInFront(std::function<void()> question);
-    // While one lives the person is asked a question of their own about the run (a quit, a close, a
-    // new run): the run's questions wait meanwhile.
-    struct PersonAsked {
-        explicit PersonAsked(int& depth) : depth_(depth) { ++depth_; }
-        ~PersonAsked() { --depth_; }
-        PersonAsked(const PersonAsked&) = delete;
-        PersonAsked& operator=(const PersonAsked&) = delete;
-        int& depth_;
-    };
-    // Whether to stop the run, telling what stopping leaves (`leaves`); true where nothing is asked.
-    bool askStopping(StopLeaves leaves, bool askWhateverItLeaves);
-    // askStopping, asked again in new words where the run moved on under the question; a question of
-    // the run that waited meanwhile still waits.
-    bool askStoppingAsItStands(bool askWhateverItLeaves);
-    // The person's own questions about the run (`questions`: true stops it). The window comes forward
-    // first where `bringForward`; its activation asks nothing of the run's meanwhile. Kept, the
-    // question of the run that waited is asked after, in front.
-    bool askPersonsQuestions(bool bringForward, const std::function<void()>& comeForward,
-                             const std::function<bool()>& questions);
-    // The person's question kept the run: a question of the run that waited meanwhile is asked now.
-    // False.
-    bool keepRunAsked();
+    // The run ends in one of the loader's steps (given up, or the parameters erased): the line goes
+    // back to the modem's device-management settings, which the windows after it talk on; a modem
+    // left in its boot loader is kept from them by the port (HoldForBootLoader).
+    void leaveLoaderLine();
     void resetAndClose();
     bool runEnded() const { return flashState_ == FlashState::Idle; }
     // The run ended, or its line went, while its box was open: what the answer would start is past.
@@ -313,8 +303,8 @@ class ProgFlashLogic {
     int32_t sendSector_ = -1, lastSendSector_ = 0, sendSectorCount_ = 0, sectorsAcked_ = 0;
     bool blockInFlight_ = false;
     bool loaderAwake_ = false;
-    std::function<void()> waitingQuestion_;
-    int personAsked_ = 0;
+    // When the run may ask the person, and what a late answer means.
+    FlashQuestions questions_{host_, flashState_};
 
     RadioParms keptParms_;
     bool doFactoryDefaults_ = false;

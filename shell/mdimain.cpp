@@ -36,10 +36,12 @@
 #include "deck/radiotables.h"
 #include "link/classcomm.h"
 #include "link/portswap.h"
+#include "platform/endsignals.h"
 #include "platform/filedialog.h"
 #include "platform/help.h"
 #include "platform/ini.h"
 #include "platform/latin1.h"
+#include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "platform/progdir.h"
 #include "platform/serial.h"
@@ -219,6 +221,7 @@ MDIMain::MDIMain(std::string commandLine, PortControlsFactory portControls)
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
     KeepFrontByActivationHistory(mdiArea_);
+    KeepSelectionsUnderMenuBar(this);
     // Ctrl+F6 goes on to the next child window a person can work in, with Shift back to the one
     // before, coming back with the keyboard where it was; Ctrl+Tab does the same (ChildAccessKeys).
     for (const auto& [key, step] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_F6), 1},
@@ -528,6 +531,34 @@ void MDIMain::Form_Activate() {
     });
 }
 
+void MDIMain::EndAsExit() {
+    if (unloaded_ || closingQuestionOpen_) return;
+    if (DialogOpen()) {
+        endWaiting_ = true;
+        return;
+    }
+    endWaiting_ = false;
+    // Its questions are asked where a person sees them.
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    close();
+}
+
+bool MDIMain::event(QEvent* event) {
+    // The last box or dialog over the program has gone: an end that waited for it goes on, once the
+    // call that showed it has returned.
+    if (event->type() == QEvent::WindowUnblocked && endWaiting_)
+        QTimer::singleShot(0, this, [this] {
+            if (endWaiting_) EndAsExit();
+        });
+    return QMainWindow::event(event);
+}
+
+std::unique_ptr<QObject> TakeEndsFromOutside(MDIMain& window) {
+    return std::make_unique<platform::EndSignals>([w = QPointer<MDIMain>(&window)](platform::EndCause) {
+        if (w) w->EndAsExit();
+    });
+}
+
 bool MDIMain::QueryUnload() {
     if (!dataChanged) return true;
     switch (MsgBox("Save Data before closing?", MsgButtons::YesNoCancel, MsgIcon::Question, "Save Data")) {
@@ -665,13 +696,23 @@ void MDIMain::buildStatusBar() {
     bar->setSizeGripEnabled(true);
     const char* initial[] = {"", "Com1 / Com2", "default.dat"};
     const int widths[] = {60, 110, 0};
+    auto panel = [bar](const char* text) {
+        auto* label = new QLabel(text, bar);
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setFrameShadow(QFrame::Sunken);
+        return label;
+    };
     for (int i = 0; i < 3; ++i) {
-        panels_[i] = new QLabel(initial[i], bar);
-        panels_[i]->setFrameShape(QFrame::StyledPanel);
-        panels_[i]->setFrameShadow(QFrame::Sunken);
+        panels_[i] = panel(initial[i]);
         if (widths[i]) panels_[i]->setMinimumWidth(widths[i]);
         bar->addPermanentWidget(panels_[i], i == 2 ? 1 : 0);
     }
+    // A run's question waiting behind another window is told in the files' place, which it takes
+    // whole while it waits: the names may be as long as a path, and the question must be read whole.
+    runWaiting_ = panel("");
+    runWaiting_->setObjectName("panelRunWaiting");
+    runWaiting_->hide();
+    bar->addPermanentWidget(runWaiting_, 1);
 }
 
 void MDIMain::setToolBarEnabled(bool on) {
@@ -699,10 +740,13 @@ void MDIMain::DisplayComPorts() {
 }
 
 void MDIMain::ShowRunWaiting(const std::string& text) {
-    if (text.empty())
-        statusBar()->clearMessage();
-    else
-        statusBar()->showMessage(Latin1Text(text));
+    runWaiting_->setText(Latin1Text(text));
+    runWaiting_->setVisible(!text.empty());
+    panels_[2]->setVisible(text.empty());
+}
+
+std::string MDIMain::runWaitingText() const {
+    return runWaiting_->isVisible() ? Latin1Bytes(runWaiting_->text()) : std::string();
 }
 
 void MDIMain::DisplayFilenames() {

@@ -83,6 +83,10 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
 
     // Runs once, on the first activation: the splash, then the primary port is opened for good.
     void Form_Activate();
+    // An end asked from outside the program (a signal, the session manager going away) takes File >
+    // Exit's road, asking its questions; under a box or dialog, once it is answered, as Exit can be
+    // chosen only then. Under a question of closing already asked, that question's answer decides.
+    void EndAsExit();
     // Sets the menus' visible and enabled states from the mode flags.
     void ApplyMenuGating();
     // Every command, by its menu control's name ("menuFileOpen") or toolbar key ("Read").
@@ -95,6 +99,8 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     QMenu* menu(const std::string& name) const;
     QToolBar* toolbar() const { return toolbarTest_; }
     std::string statusPanel(int index) const;  // 1 to 3
+    // What the status bar says of a run's question waiting; empty while none waits.
+    std::string runWaitingText() const;
     std::string identityText(const char* labelName) const;
     WindowBook& windows() { return book_; }
     formAboutMorl* splash() const { return splash_; }
@@ -109,6 +115,7 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     void Form_Load(const std::string& commandLine);
@@ -168,6 +175,7 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     QToolBar* toolbarTest_ = nullptr;
     QFrame* frameVersion_ = nullptr;
     QLabel* panels_[3] = {};
+    QLabel* runWaiting_ = nullptr;
     QTimer* timerUnload_ = nullptr;
     QTimer* timerPrimaryPolling_ = nullptr;
     QTimer* timerSecondaryPolling_ = nullptr;
@@ -192,8 +200,14 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     bool closingDown_ = false;
     // From a close's first question to its end: no other close, quit or session end passes it.
     bool closingQuestionOpen_ = false;
+    // An end asked from outside waits for the dialog standing over the program.
+    bool endWaiting_ = false;
     bool portsBound_ = false;
     int exitStatus_ = 0;
 };
+
+// From now on, and for as long as the object returned lives, the ends asked from outside the program
+// (SIGTERM, SIGHUP, SIGINT, the session manager going away) take `window`'s File > Exit road.
+std::unique_ptr<QObject> TakeEndsFromOutside(MDIMain& window);
 
 }  // namespace tgx

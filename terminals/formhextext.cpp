@@ -100,8 +100,11 @@ formHexText::formHexText(ShellHost& shell, int formType, TerminalFields& fields)
     auto* outer = new QHBoxLayout(this);
     auto* main = new QVBoxLayout;
     outer->addLayout(main, 1);
-    main->addWidget(new QLabel("Rx Data:", this));
+    // Each pane is named by its caption, for screen readers as for the eye.
+    auto* labelRxData = new QLabel("Rx Data:", this);
+    main->addWidget(labelRxData);
     textRxedData = pane(this, "Data that has been received");
+    labelRxData->setBuddy(textRxedData);
     main->addWidget(textRxedData, 3);
     auto* modes = new QHBoxLayout;
     checkSRecordTest = new QCheckBox("S-Record Test", this);
@@ -121,8 +124,10 @@ formHexText::formHexText(ShellHost& shell, int formType, TerminalFields& fields)
     modes->addWidget(checkRemoteControl);
     modes->addStretch();
     main->addLayout(modes);
-    main->addWidget(new QLabel("Tx Data:", this));
+    auto* labelTxData = new QLabel("Tx Data:", this);
+    main->addWidget(labelTxData);
     textTxedData = pane(this, "Data that has been transmitted");
+    labelTxData->setBuddy(textTxedData);
     main->addWidget(textTxedData, 2);
     textTxData = new QLineEdit(this);
     textTxData->setFont(textRxedData->font());
@@ -465,7 +470,7 @@ void formHexText::RxTcpData(std::string& rxStr, std::string tmpPeerAddrStr, int)
         currentPeerAddr_ = tmpPeerAddrStr;
         UpdateCaptionAddresses();
     }
-    const std::string left = connectDelay_.take(rxStr, timerTcpDelay->isActive());
+    const std::string left = connectDelay_.take(rxStr, connectWaits_ || timerTcpDelay->isActive());
     if (!left.empty()) show(RawDisplay(left, kind_.ascii));
 }
 
@@ -524,14 +529,19 @@ void formHexText::ConnectOrSetPorts() {
     QPointer<formHexText> self(this);
     if (kind_.channel == TerminalChannel::Tcp) {
         if (connecting) {
+            // The characters a peer sends as soon as it takes the connection arrive while the
+            // connect still waits: they are the first after the connect, and the delay counts them.
+            connectDelay_.connected(fields_.remotePort);
+            connectWaits_ = true;
             port.ConnectTcp(fields_.remoteAddress, fields_.remotePort, fields_.localPort, true, true);
-            if (!self || !commPort_) return;
+            if (!self) return;
+            connectWaits_ = false;
+            if (!commPort_) return;
             if (port.GetTcpConnected()) {
                 textLocalPort->setLocked(true);
                 buttonTcpUdp->setText(kDisconnect);
                 currentPeerAddr_ = port.GetTcpPeerAddr();
             }
-            connectDelay_.connected(fields_.remotePort);
             if (fields_.remotePort != 23) timerTcpDelay->start();
         } else {
             buttonTcpUdp->setText(kConnect);
@@ -565,18 +575,22 @@ void formHexText::UpdateCaptionAddresses() {
     if (!socketKind() || !commPort_) return;
     const classComm& p = *commPort_;
     int32_t localPort = 0, remotePort = 0;
-    std::string remote, host;
+    std::string remote, host, localAddr = localAddrText_;
+    bool bound = true;
     if (kind_.channel == TerminalChannel::Tcp) {
         if (p.GetTcpConnected()) {
             // The end of the connection in use, not the address the channel listened on.
             localAddrText_ = firstNonEmpty({p.GetTcpLocalAddr(), localAddrText_});
             textLocalAddr->setText(Latin1Text(localAddrText_));
+            localAddr = localAddrText_;
             localPort = p.GetTcpLocalPort();
             remote = p.GetTcpPeerAddr();
             host = firstNonEmpty({p.GetTcpHostName(), remote, p.GetTcpPeerName()});
             remotePort =
                 firstNonZero({p.GetTcpPeerPort(), p.GetTcpRemotePort(), p.GetWorkingTcpRemotePort()});
         } else {
+            bound = !p.GetTcpLocalAddr().empty();
+            localAddr = firstNonEmpty({localAddrText_, p.GetTcpLocalAddr()});
             localPort = p.GetWorkingTcpLocalPort();
             remote = p.GetTcpHostAddr();
             host = firstNonEmpty({p.GetTcpHostName(), remote});
@@ -584,14 +598,20 @@ void formHexText::UpdateCaptionAddresses() {
         }
     } else {
         // Where datagrams go: the destination, not the last sender.
-        localPort = p.GetUdpOpened() ? p.GetUdpLocalPort() : p.GetWorkingUdpLocalPort();
+        bound = p.GetUdpOpened();
+        localAddr = firstNonEmpty({localAddrText_, p.GetUdpLocalAddr()});
+        localPort = bound ? p.GetUdpLocalPort() : p.GetWorkingUdpLocalPort();
         remote = firstNonEmpty({p.GetUdpHostAddr(), p.GetUdpLocalAddr()});
         host = firstNonEmpty({p.GetUdpHostName(), remote});
         remotePort = firstNonZero({p.GetUdpRemotePort(), p.GetWorkingUdpRemotePort()});
         labelDestination->setText(Latin1Text("Sends to " + remote + ":" + std::to_string(remotePort)));
     }
-    setWindowTitle(Latin1Text(std::string(kind_.caption) + " : " + localAddrText_ + ":" +
-                              std::to_string(localPort) + " -> " + remote + ":" +
+    // A channel that could not take its local port (held by another program, or below 1024 without
+    // the right) is on no address: the caption says so rather than show an empty one.
+    const std::string localEnd = bound && !localAddr.empty()
+                                     ? localAddr + ":" + std::to_string(localPort)
+                                     : "port " + std::to_string(localPort) + " not bound";
+    setWindowTitle(Latin1Text(std::string(kind_.caption) + " : " + localEnd + " -> " + remote + ":" +
                               std::to_string(remotePort)));
     const bool locked = textLocalPort->Locked();
     textLocalPort->setLocked(true);
@@ -612,12 +632,11 @@ QString formHexText::lineText(const std::string& bytes) const {
 void formHexText::SendTxLine() {
     if (!commPort_) return;
     const classComm::UserSend asked(*commPort_);
-    sendEntryLine();
+    sendLine(lineBytes(textTxData->text()));
 }
 
-void formHexText::sendEntryLine() {
+void formHexText::sendLine(const std::string& line) {
     if (!commPort_) return;
-    const std::string line = lineBytes(textTxData->text());
     const PortTxMode mode = checkDmpTest->isChecked() ? PortTxMode::Dmp : commPort_->txModeValue;
     if (destinationLinked()) {
         if (checkDdeEnable->isChecked()) {

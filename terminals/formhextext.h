@@ -175,7 +175,9 @@ class formHexText : public LoadedForm, public CommCallbacks {
     void sendRemoteLine(const std::string& line);
     // A peer's command or update: the names for the link back, or a line for the port.
     void remoteText(const std::string& text);
-    void sendEntryLine();
+    // A line for the port (or the peer, while the window sends there), as SendTxLine sends the
+    // entry line.
+    void sendLine(const std::string& line);
     bool remoteTextChanges(const std::string& text);
     bool destinationLinked() const;
     void closeDestination();
@@ -188,6 +190,7 @@ class formHexText : public LoadedForm, public CommCallbacks {
     // The last command or update a peer gave: the same again changes nothing and sends nothing.
     std::string lastRemoteText_;
     ConnectDelay connectDelay_;
+    bool connectWaits_ = false;  // a Connect of this window waits for its connection
     bool tcpConnected_ = false;
     std::optional<QSize> subFrame_;  // what the sub-window adds around the window
     bool spacing_ = false;
@@ -209,6 +212,9 @@ class TerminalWindow : public ToolWindow {
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void ClearRxData() override {
         if (window_) window_->buttonClearRx_Click();
+    }
+    void RxSpecial(const std::string& text) override {
+        if (loaded()) window_->RxSpecial(text);
     }
     bool holdsWidget(const QWidget* widget) const override { return window_ && window_ == widget; }
     const CommCallbacks* portCallbacks() const override { return loaded() ? window_.data() : nullptr; }

@@ -92,10 +92,12 @@ void formHexText::remoteText(const std::string& text) {
 }
 
 void formHexText::sendRemoteLine(const std::string& line) {
-    // Each command is one line for the port, sent as it comes; an empty one sends nothing.
+    // Each command is one line for the port, sent as it comes; an empty one sends nothing. The
+    // entry line shows it, but the limit of what a person types there is no limit of a peer's
+    // line: the line goes out whole.
     if (line.empty() || !commPort_) return;
     textTxData->setText(lineText(line));
-    sendEntryLine();
+    sendLine(line);
 }
 
 bool formHexText::destinationLinked() const {

@@ -120,7 +120,7 @@ Request ParmsReader::request(ReadStep step) {
         return SendDmpCommand(port, commandOf(step), dstID_, kTextOpcode);
     };
     r.reply = ParsedTextReply([this, step](const std::string& collected) { return parse(step, collected); });
-    r.baudSearch = step == ReadStep::Banner;
+    r.baudSearch = r.identifiesModem = step == ReadStep::Banner;
     r.failureText = failureText(step);
     if (step == ReadStep::Dev0 || step == ReadStep::Dev1 || step == ReadStep::Dev2) {
         ParmList& list = step == ReadStep::Dev0 ? dev0List_ : step == ReadStep::Dev1 ? dev1List_ : dev2List_;

@@ -35,6 +35,7 @@ Request BannerRequest(double dstID, VersionInfo& version) {
     r.reply = ParsedTextReply(
         [&version](const std::string& collected) { return ParseVersionReply(version, collected); });
     r.failureText = "Unit not responding with Version!";
+    r.identifiesModem = true;
     return r;
 }
 

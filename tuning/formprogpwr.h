@@ -27,6 +27,9 @@ class formProgPwr : public CalibrationForm<ProgPwrHost, ProgPwrLogic> {
     // ProgPwrHost
     void showPowerAdjust(int16_t dac) override { ShowCount(labelPwrAdj, labelPwrAdjHex, dac); }
     void showPowerA2D(int16_t value) override { ShowCount(labelPwrA2D, labelPwrA2DHex, value); }
+    void requestResent() override {
+        if (logic.resendCounted()) CalibrationForm::requestResent();
+    }
 
   protected:
     void unloading() override;

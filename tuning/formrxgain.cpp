@@ -1,10 +1,9 @@
 #include "tuning/formrxgain.h"
 
-#include <cstdio>
-
 #include "controls/numfield/spinval.h"
 #include "core/modes.h"
 #include "diagnostics/diagconv.h"
+#include "diagnostics/diagformat.h"
 #include "windowbase/fielddrag.h"
 
 namespace tgx {
@@ -71,9 +70,7 @@ void formRxGain::showGain(int gain) {
 }
 
 void formRxGain::showPeak(float volts) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f V", static_cast<double>(volts));
-    labelCurrentLevel->setText(QString::fromLatin1(text));
+    SetLatin1Text(labelCurrentLevel, FormatPattern(volts, "0.0 V"));
     panelCurrentLevel->setValue(VppPercent(volts));
 }
 

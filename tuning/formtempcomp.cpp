@@ -6,7 +6,9 @@ namespace tgx {
 
 formTempComp::formTempComp(ShellHost& shell, const WindowOptions& options)
     : CalibrationForm(shell, options,
-                      {.caption = kCaption, .programMode = ParmsRdWrMode::WriteCurrentProduction}) {
+                      {.caption = kCaption,
+                       .programMode = ParmsRdWrMode::WriteCurrentProduction,
+                       .waitForConnect = true}) {
     labelSavedA2D = new QLabel("0", this);
     labelTemp = new QLabel("0 C", this);
     labelRssiA2D = new QLabel("0", this);

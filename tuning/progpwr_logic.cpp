@@ -96,6 +96,10 @@ void ProgPwrLogic::chainEnded(TestModeState last, bool answered) {
     }
 }
 
+bool ProgPwrLogic::resendCounted() const {
+    return !(finalTxOff_ && protocol.state() == TestModeState::TxOff);
+}
+
 void ProgPwrLogic::buttonOk() {
     if (run.done()) {
         // The final "TXOFF" went unanswered: it is asked for again, and the save question waits
@@ -136,6 +140,7 @@ void ProgPwrLogic::finish() {
 
 void ProgPwrLogic::buttonClear() {
     if (!AskYesNoBox(kClearPowerTableQuestion)) return;
+    // Off before the cleared table is programmed, and as the window closes (leave).
     TransmitterOffOnLeave(protocol, keyed_);
     keyed_ = false;
     ClearCalTable(protocol.windowParms.TableParms, 2);

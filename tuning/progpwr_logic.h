@@ -28,11 +28,15 @@ class ProgPwrLogic : public CalibrationLogic<ProgPwrHost> {
     PointReadings readings;
 
     bool keyed() const { return keyed_; }
+    // Whether a resend of the request in flight counts in the status bar: not the final "TXOFF"'s.
+    bool resendCounted() const;
 
     void load();
     void buttonOk();
     void buttonClear();
-    // Cancel or any other close: the transmitter is turned off when the window keyed it.
+    // Cancel or any other close: the transmitter is turned off when the window keyed it. The run and
+    // its hold on the line end with the window, and a carrier left on would go on with no window
+    // showing it until the production test next enters test mode.
     void leave() override;
     // Page Up +1, Ctrl+Page Up +10, Page Down +255, Ctrl+Page Down +246, modulo 256.
     void stepPowerDac(int step);

@@ -52,11 +52,26 @@ std::size_t AppendToReceiveBox(ReceivePane* box, QStringView received, const Rec
     // A bare caret at the end stays at the end.
     const bool caretAtEnd = !box->hasSelection() && static_cast<std::size_t>(box->position()) >= current;
     box->cutFront(drop);
+    // The box makes room in bytes before it takes what arrived, so that it never holds more than its
+    // bytes, not even for a moment: its oldest lines go, as many as hold what the append adds. Of
+    // what a box held beyond its bytes before (its text set from outside) a bounded step goes as
+    // well at each turn.
+    const std::size_t held = box->heldBytes();
+    const std::size_t adds = box->costOfAppend(incoming);
+    if (held + adds > kScrollbackBytes) {
+        const std::size_t need = held + adds - kScrollbackBytes;
+        const std::size_t over = held > kScrollbackBytes ? held - kScrollbackBytes : 0;
+        std::size_t cut = need > over ? box->lengthHolding(need - over, box->length()) : 0;
+        if (over > 0) cut = box->lengthHolding(need, cut + kExcessStep);
+        box->cutFront(cut);
+        drop += cut;
+    }
+    const std::size_t ceiling = std::max(kScrollbackBytes, box->heldBytes() + adds);
     box->append(incoming);
-    // Past its bytes the box loses its oldest lines, as many as hold the excess, a bounded step
-    // beyond what arrived at each turn.
-    if (box->heldBytes() > kScrollbackBytes) {
-        const std::size_t cut = box->lengthHolding(box->heldBytes() - kScrollbackBytes, added + kExcessStep);
+    // Rows the estimate of the append missed (a line wrapped after its blanks more often than its
+    // width gives) go after it.
+    if (box->heldBytes() > ceiling) {
+        const std::size_t cut = box->lengthHolding(box->heldBytes() - ceiling, added + kExcessStep);
         box->cutFront(cut);
         drop += cut;
     }

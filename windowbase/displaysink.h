@@ -31,9 +31,10 @@ struct ReceiveRules {
 // stream has. The earlier program's boxes took up to 16,777,216 characters; a document of that many
 // costs a hundred megabytes and more, and a flood into two terminals kept that after it ended.
 inline constexpr std::size_t kDefaultScrollback = std::size_t{1} << 20;
-// What any box keeps at the most in bytes, whatever its lines: each line costs a little beside its
-// characters, so that a box of short or empty lines reaches this before its count of characters
-// (a full box of lines of 80 stays well below it; a box of bare line ends holds some 100,000).
+// What any box keeps at the most in bytes, whatever its lines and whatever it held before: each
+// line costs a little beside its characters, so that a box of short or empty lines reaches this
+// before its count of characters (a full box of lines of 80 stays well below it; a box of bare line
+// ends holds some 90,000).
 inline constexpr std::size_t kScrollbackBytes = std::size_t{6} << 20;
 
 // What an append does with the caret and the view.
@@ -44,7 +45,8 @@ enum class AppendView {
 };
 
 // Appends `text` to the box: the front is trimmed by the rules, then cut as far as the limits (its
-// characters, kScrollbackBytes) need. Returns the characters dropped. `lengthForTrim` stands in for
+// characters, kScrollbackBytes) need with the text added, before it is added. Returns the
+// characters dropped. `lengthForTrim` stands in for
 // the text's length in the nearly-full test when given (the length of a text before its line ends
 // were normalised).
 std::size_t AppendToReceiveBox(ReceivePane* box, QStringView text, const ReceiveRules& rules, AppendView view,

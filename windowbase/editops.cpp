@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -74,8 +75,9 @@ void replaceSelection(QWidget* control, const QString& with) {
 void EditCopy(QWidget* window) {
     QWidget* control = activeControl(window);
     if (!control) return;
-    QApplication::clipboard()->clear();
-    QApplication::clipboard()->setText(selectedText(control));
+    // Copying nothing would throw away what the clipboard holds.
+    const QString text = selectedText(control);
+    if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
 void EditCut(QWidget* window) {
@@ -89,6 +91,51 @@ void EditPaste(QWidget* window) {
     QWidget* control = activeControl(window);
     if (!control || isLocked(control)) return;
     replaceSelection(control, QApplication::clipboard()->text());
+}
+
+namespace {
+
+// A one-line box drops its selection whenever the keyboard leaves it, unless for a popup or for
+// another program's window: the menu bar taking it is neither. The box is told the focus-out as it
+// came, then given its selection back.
+class SelectionKeeper : public QObject {
+  public:
+    explicit SelectionKeeper(QObject* owner) : QObject(owner) { qApp->installEventFilter(this); }
+    ~SelectionKeeper() override { qApp->removeEventFilter(this); }
+    SelectionKeeper(const SelectionKeeper&) = delete;
+    SelectionKeeper& operator=(const SelectionKeeper&) = delete;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (delivering_ || event->type() != QEvent::FocusOut ||
+            static_cast<QFocusEvent*>(event)->reason() != Qt::MenuBarFocusReason)
+            return false;
+        auto* box = qobject_cast<QLineEdit*>(watched);
+        if (!box || !box->hasSelectedText()) return false;
+        const int start = box->selectionStart();
+        const int length = static_cast<int>(box->selectedText().size());
+        const bool caretFirst = box->cursorPosition() == start;
+        const QPointer<QLineEdit> kept(box);
+        delivering_ = true;
+        QCoreApplication::sendEvent(box, event);
+        delivering_ = false;
+        if (kept && kept->text().size() >= start + length) {
+            if (caretFirst)
+                kept->setSelection(start + length, -length);
+            else
+                kept->setSelection(start, length);
+        }
+        return true;
+    }
+
+  private:
+    bool delivering_ = false;
+};
+
+}  // namespace
+
+void KeepSelectionsUnderMenuBar(QObject* owner) {
+    new SelectionKeeper(owner);
 }
 
 void AppendReceivedText(ReceivePane* box, int maxLength, std::string_view text, bool trim) {

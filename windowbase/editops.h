@@ -20,10 +20,15 @@ namespace tgx {
 class ReceivePane;
 
 // Controls tagged "RichTextBox" (the dynamic property "Tag") are left alone, as are locked ones
-// for Cut and Paste.
+// for Cut and Paste. Copy and Cut with nothing selected leave the clipboard as it was.
 void EditCopy(QWidget* window);
 void EditCut(QWidget* window);
 void EditPaste(QWidget* window);
+
+// The menu bar taking the keyboard (F10, Alt and a menu's letter) is not leaving a box: from now on,
+// for as long as `owner` lives, a one-line box keeps its selection while the menus are open from the
+// keyboard, as it keeps it for menus opened by the mouse, so that Edit > Copy copies it.
+void KeepSelectionsUnderMenuBar(QObject* owner);
 
 // Appends Latin-1 text at the end of the box at once, first dropping text from the front when it is
 // nearly full (with `trim`); the box never holds more than `maxLength` characters (0: the default

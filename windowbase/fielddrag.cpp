@@ -76,6 +76,12 @@ class SelectOnFocus : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* box = qobject_cast<QLineEdit*>(watched);
         if (!box) return false;
+        if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut) return false;
+        // A menu, the box's own or the menu bar's (opened by the mouse or the keyboard), borrows the
+        // keyboard without the box being left: what was selected stays so, for Copy, and is what the
+        // box has when the keyboard comes back.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason) return false;
         // After the focus event, which would place the caret where the mouse pressed; not where the
         // keyboard has passed on meanwhile (a window opening hands it through its first box).
         if (event->type() == QEvent::FocusIn)
@@ -83,11 +89,8 @@ class SelectOnFocus : public QObject {
                 if (box->hasFocus()) box->selectAll();
             });
         // The selection goes with the keyboard: left behind in a window that is no longer in front
-        // (which the box keeps), it would show as chosen where the keyboard is not. The box's own
-        // context menu keeps it, for Copy.
-        if (event->type() == QEvent::FocusOut &&
-            static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-            box->deselect();
+        // (which the box keeps), it would show as chosen where the keyboard is not.
+        if (event->type() == QEvent::FocusOut) box->deselect();
         return false;
     }
 };

@@ -19,6 +19,7 @@
 #include <QStyleOptionSlider>
 #include <QTimer>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace tgx {
@@ -31,6 +32,25 @@ constexpr int kHangingBlanks = 1;  // blanks drawn past a row's edge (the rest a
 constexpr int kTabStop = 8;        // columns from one tab stop to the next
 // What a heap block costs beside what it holds: the allocator's own and Qt's header.
 constexpr std::size_t kBlockCost = 32;
+// What a line costs beside its own fields: its share of the store's blocks of lines, of their
+// headers and of the map that holds them.
+constexpr std::size_t kLineShare = 4;
+
+std::size_t textCost(qsizetype room) {
+    return room > 0 ? kBlockCost + sizeof(QChar) * (static_cast<std::size_t>(room) + 1) : 0;
+}
+std::size_t breaksCost(std::size_t room) {
+    return room > 0 ? kBlockCost + sizeof(qint64) * room : 0;
+}
+// The room a line's text may take when it grows past its block: the string at most doubles the
+// block it needs.
+qsizetype grownRoom(qsizetype room, qsizetype added) {
+    return 2 * (room + added) + 16;
+}
+// What a block of row breaks holds once `breaks` are pushed into it from `room`: it doubles.
+std::size_t breaksRoom(std::size_t room, std::size_t breaks) {
+    return breaks <= room ? room : std::bit_ceil(breaks);
+}
 
 // The cells a character takes where it starts at cell `at` of its row: a tab reaches the next stop.
 int cellsAt(QChar c, int at) {
@@ -254,12 +274,40 @@ void ReceivePane::clear() {
 }
 
 std::size_t ReceivePane::costOf(const Line& line) {
-    std::size_t bytes = sizeof(Line);
-    if (const auto room = static_cast<std::size_t>(line.text.capacity()); room > 0)
-        bytes += kBlockCost + sizeof(QChar) * (room + 1);
-    if (const std::size_t rows = line.breaks.capacity(); rows > 0)
-        bytes += kBlockCost + sizeof(qint64) * rows;
-    return bytes;
+    return sizeof(Line) + kLineShare + textCost(line.text.capacity()) + breaksCost(line.breaks.capacity());
+}
+
+std::size_t ReceivePane::costOfAppend(QStringView text) const {
+    const Line& last = lines_.back();
+    const int columns = std::max(1, columns_);
+    qsizetype j = 0;
+    while (j < text.size() && text[j] != u'\r' && text[j] != u'\n') ++j;
+    std::size_t cost = 0;
+    if (j > 0) {
+        // Onto the last line: its block grows once it is full, its breaks by the rows the
+        // characters take at the pane's width now.
+        const qsizetype room = last.text.isEmpty() ? j
+                               : last.text.size() + j > last.text.capacity()
+                                   ? grownRoom(last.text.capacity(), j)
+                                   : last.text.capacity();
+        cost += textCost(room) - std::min(textCost(room), textCost(last.text.capacity()));
+        const qsizetype rowStart = last.breaks.empty() ? 0 : last.breaks.back() - last.start;
+        const std::size_t breaks =
+            last.breaks.size() +
+            static_cast<std::size_t>(
+                (cellsOf(QStringView(last.text).mid(rowStart)) + cellsOf(text.first(j))) / columns);
+        cost += breaksCost(breaksRoom(last.breaks.capacity(), breaks)) - breaksCost(last.breaks.capacity());
+    }
+    // A line of its own after each line end, its text in a block of its size.
+    for (qsizetype i = j; i < text.size();) {
+        i += text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
+        qsizetype k = i;
+        while (k < text.size() && text[k] != u'\r' && text[k] != u'\n') ++k;
+        const auto breaks = static_cast<std::size_t>(cellsOf(text.mid(i, k - i)) / columns);
+        cost += sizeof(Line) + kLineShare + textCost(k - i) + breaksCost(breaksRoom(0, breaks));
+        i = k;
+    }
+    return cost;
 }
 
 std::size_t ReceivePane::lengthHolding(std::size_t bytes, std::size_t most) const {
@@ -276,7 +324,7 @@ std::size_t ReceivePane::lengthHolding(std::size_t bytes, std::size_t most) cons
 
 qsizetype ReceivePane::endHolding(QStringView text, std::size_t bytes) {
     // A character takes a QChar, a line end a line with a block of its own.
-    constexpr std::size_t kLineEnd = sizeof(Line) + kBlockCost;
+    constexpr std::size_t kLineEnd = sizeof(Line) + kLineShare + kBlockCost;
     std::size_t cost = 0;
     for (qsizetype i = text.size(); i > 0; --i) {
         const QChar c = text[i - 1];

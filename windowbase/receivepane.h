@@ -40,6 +40,9 @@ class ReceivePane : public QAbstractScrollArea {
     bool isEmpty() const { return length() == 0; }
     // What the store takes in memory, in bytes: its characters and what each line costs beside them.
     std::size_t heldBytes() const { return bytes_; }
+    // What appending `text` adds to heldBytes(), the rows it wraps into taken at the pane's width
+    // now, so that room is made before the append.
+    std::size_t costOfAppend(QStringView text) const;
     // The characters from the start whose lines take at least `bytes` of the store, `most` at the
     // most: the walk costs what it finds, not what the pane holds.
     std::size_t lengthHolding(std::size_t bytes, std::size_t most) const;

@@ -41,6 +41,8 @@ QMdiSubWindow* AddChildWindow(ShellHost& shell, const ToolWindow& window, QWidge
     QMdiSubWindow* sub = shell.mdiArea()->addSubWindow(form);
     MarkOpenedForRun(form, openingRun());
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Captions change as runs go (a question waiting, a connection's ends): each is shown whole.
+    QObject::connect(sub, &QWidget::windowTitleChanged, sub, [sub] { HoldWholeCaption(sub); });
     QObject::disconnect(activation);
     activation = QObject::connect(sub, &QMdiSubWindow::windowStateChanged, form,
                                   [&shell, &window, sub, activate = std::move(activate), inFront = false](

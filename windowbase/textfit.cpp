@@ -718,6 +718,20 @@ int CaptionNeed(const QMdiSubWindow* sub) {
     return QFontMetrics(captionFont).horizontalAdvance(sub->windowTitle());
 }
 
+void HoldWholeCaption(QMdiSubWindow* sub) {
+    if (!sub || !sub->isVisible() || sub->isMaximized() || sub->isMinimized()) return;
+    const int lacking = CaptionNeed(sub) - CaptionRoom(sub);
+    if (lacking <= 0) return;
+    QRect place = sub->geometry();
+    place.setWidth(place.width() + lacking);
+    if (const QMdiArea* area = sub->mdiArea()) {
+        const int right = area->viewport()->width();
+        place.setWidth(std::max(sub->width(), std::min(place.width(), right)));
+        if (place.right() >= right) place.moveLeft(std::max(0, right - place.width()));
+    }
+    sub->setGeometry(place);
+}
+
 QSize TextRoomNeeded(const QWidget* control, const QString& text) {
     if (auto* l = qobject_cast<const QLabel*>(control)) {
         if (l->wordWrap() || l->textFormat() == Qt::RichText || !l->pixmap().isNull()) return {};

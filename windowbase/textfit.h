@@ -22,6 +22,12 @@ int CaptionRoom(const QMdiSubWindow* sub);
 // The width its caption takes there, whole.
 int CaptionNeed(const QMdiSubWindow* sub);
 
+// A caption that changed once the window stood (a run's question waiting, a connection's two ends)
+// shown whole: the window grows across by what its title bar lacks, as far as the client area
+// reaches, moving left where its right edge would pass the client area's. A maximised or minimised
+// window, and one whose caption fits, stay as they are.
+void HoldWholeCaption(QMdiSubWindow* sub);
+
 // The size a label, button, check box, radio button, one-line field or list box needs to show
 // `text` whole (its own text when `text` is null); an empty size for any other widget.
 QSize TextRoomNeeded(const QWidget* control, const QString& text = {});

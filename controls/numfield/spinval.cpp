@@ -105,6 +105,11 @@ Qt::CursorShape cursorShape(int pointer) {
     }
 }
 
+// A menu that takes the focus for a while: the field's context menu, or the menu bar's.
+bool menuBorrows(Qt::FocusReason reason) {
+    return reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason;
+}
+
 }  // namespace
 
 int virtualKeyFromQt(int qtKey) {
@@ -594,12 +599,14 @@ bool Spinval::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonDblClick:
             raise("DblClick", DblClick);
             break;
+        // A menu, the field's own or the menu bar's (opened by the mouse or the keyboard), borrows the
+        // focus without the user leaving the field: its text and selection stay as they were, for
+        // Copy, and when the focus comes back.
         case QEvent::FocusIn:
-            selectAllText();
+            if (!menuBorrows(static_cast<QFocusEvent*>(event)->reason())) selectAllText();
             break;
         case QEvent::FocusOut:
-            // A context menu borrows the focus without the user leaving the field.
-            if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) normalizeBoxText();
+            if (!menuBorrows(static_cast<QFocusEvent*>(event)->reason())) normalizeBoxText();
             break;
         default:
             break;

@@ -156,13 +156,13 @@ TEST_F(BenchWindowTest, LedOptionsAndSweepReachTheModem) {
         (std::vector<std::string>{"LED BC", "LED AC", "LED A8"}));  // "Off" chosen last: the green sweep
 }
 
-// A sweep holds the line: behind another window or minimised it goes on setting the lights, and a
-// step the modem never answers ends it by itself, freeing the line.
+// A sweep holds the line: behind another window or minimised it goes on setting the lights, past a
+// step the modem never answered once its box was answered, until Stop frees the line.
 enum class LedAway { BehindAnotherWindow, Minimised };
 
 class LedSweepAwayTest : public BenchWindowTest, public ::testing::WithParamInterface<LedAway> {};
 
-TEST_P(LedSweepAwayTest, TheSweepGoesOnWhereverItsWindowStandsAndEndsByItself) {
+TEST_P(LedSweepAwayTest, TheSweepGoesOnWhereverItsWindowStandsAndPastAFailedStep) {
     productionFlag = true;
     main->ApplyMenuGating();
     // The window that takes the front: a terminal that only listens.
@@ -185,12 +185,28 @@ TEST_P(LedSweepAwayTest, TheSweepGoesOnWhereverItsWindowStandsAndEndsByItself) {
     EXPECT_TRUE(runEventsUntil([&] { return modem.commands.size() >= before + 3; }, 5000))
         << "the sweep waited for its window to come back to the front";
 
-    // The modem falls silent: the step's resends end in the failure, and the sweep with it.
+    // The modem falls silent: the step's resends end in its box, which holds the sweep until it is
+    // answered (the modem is back by then); the sweep then goes on behind, still holding the line.
     modem.fault = SimModem::Fault::Silent;
-    ASSERT_TRUE(runEventsUntil([&] { return !w->logic.sweeping; }, 20000)) << boxTexts();
+    size_t atBox = 0;
+    boxes.onShow = [&](const MsgBoxRequest&) {
+        atBox = modem.commands.size();
+        modem.fault = SimModem::Fault::None;
+    };
+    ASSERT_TRUE(runEventsUntil([&] { return atBox != 0; }, 20000)) << boxTexts();
+    boxes.onShow = nullptr;
     EXPECT_EQ(boxTexts(), "Unit not responding to LED Command!|");
+    EXPECT_TRUE(runEventsUntil([&] { return modem.commands.size() >= atBox + 3; }, 5000))
+        << "the sweep ended with its failed step";
+    EXPECT_TRUE(w->logic.sweeping);
+    EXPECT_TRUE(w->timerTestLed->isActive());
+    EXPECT_EQ(portPrimary().LineOwner(), w);
+    // Stop ends it and frees the line once the step it may have caught in flight is answered.
+    w->buttonLedStop->click();
     EXPECT_FALSE(w->timerTestLed->isActive());
-    EXPECT_EQ(portPrimary().LineOwner(), nullptr);
+    const size_t atStop = modem.commands.size();
+    EXPECT_TRUE(runEventsUntil([&] { return portPrimary().LineOwner() == nullptr; }, 5000));
+    EXPECT_EQ(modem.commands.size(), atStop) << "a step went out after Stop";
 }
 
 INSTANTIATE_TEST_SUITE_P(Away, LedSweepAwayTest,
@@ -224,8 +240,8 @@ TEST_F(BenchWindowTest, ArrayRunSendsItsArraysAndStopsAtTheLimit) {
 }
 
 // The fake control reports nothing queued, as a pseudo-terminal's driver does, so each array is
-// reported complete almost as soon as it is handed over: the arrays still go at the line rate,
-// count only once they have left, and Stop hands nothing more to the port.
+// reported complete almost as soon as it is handed over: the arrays still go at the line rate, count
+// as they are handed to the port, and Stop hands nothing more to the port.
 TEST_F(BenchWindowTest, ArrayRunKeepsToTheLineRateWhereThePortReportsNoQueue) {
     main->RunCommand("menuUtilsArrayTest");
     formTstArray* w = array();
@@ -243,25 +259,33 @@ TEST_F(BenchWindowTest, ArrayRunKeepsToTheLineRateWhereThePortReportsNoQueue) {
         return bytes / 256;
     };
     serialPrimary->writes.clear();
-    // The count shown as the third array is handed to the port, before its line time has passed.
-    auto countedAsTheThirdLeft = std::make_shared<QString>();
-    serialPrimary->responder = [modem = serialPrimary->responder,
-                                label = QPointer<QLabel>(w->labelPacketsTxed), countedAsTheThirdLeft,
-                                handed = size_t{0}](std::string_view bytes) mutable {
-        if (label && handed <= 512 && handed + bytes.size() > 512) *countedAsTheThirdLeft = label->text();
-        handed += bytes.size();
-        return modem ? modem(bytes) : std::string();
-    };
+    // The count shown as the third array reaches the port.
+    auto countedAsTheThirdReachedThePort = std::make_shared<QString>();
+    serialPrimary->responder =
+        [modem = serialPrimary->responder, label = QPointer<QLabel>(w->labelPacketsTxed),
+         countedAsTheThirdReachedThePort, handed = size_t{0}](std::string_view bytes) mutable {
+            if (label && handed <= 512 && handed + bytes.size() > 512)
+                *countedAsTheThirdReachedThePort = label->text();
+            handed += bytes.size();
+            return modem ? modem(bytes) : std::string();
+        };
     QElapsedTimer clock;
     clock.start();
     w->buttonStart->click();
     ASSERT_TRUE(runEventsUntil([&] { return arraysWritten() >= 3; }, 5000));
     EXPECT_GE(clock.elapsed(), 2 * arrayMs - 5);  // two arrays had to leave before the third
-    EXPECT_EQ(*countedAsTheThirdLeft, "32");      // the two before it, not the third, still on the line
+    EXPECT_EQ(*countedAsTheThirdReachedThePort,
+              "48");  // the third with the two before it, as it is handed over
 
     w->buttonStop->click();
     EXPECT_TRUE(runEventsUntil([&] { return w->labelPacketsTxed->text() == "48"; }, 3000));
-    runEventsFor(static_cast<int>(arrayMs));
+    // Stopped, the run hands the port nothing more, whichever of its ticks comes: the line free
+    // again, the hold tried again, the delay run out, a completion from the port.
+    EXPECT_FALSE(w->logic.running());
+    w->logic.lineTick();
+    w->logic.holdTick();
+    w->logic.delayTick();
+    w->logic.txComplete();
     EXPECT_EQ(arraysWritten(), 3u);
     EXPECT_EQ(w->labelPacketsTxed->text(), "48");
 }

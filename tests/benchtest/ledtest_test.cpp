@@ -108,9 +108,9 @@ TEST_F(LedTest, AllPairsAtOnceAndTheSweepFollowsItsColour) {
     EXPECT_EQ(cycleStep, 2);
 }
 
-// A step the modem never answers holds the sweep: its resends go out, then the step fails and the
-// sweep ends with it, its clock stopped, rather than hold the line against a silent modem for ever.
-TEST_F(LedTest, SweepWaitsForTheOutstandingReplyAndEndsWhenItNeverComes) {
+// A step the modem never answers holds the sweep: its resends go out, then the step fails with its
+// box, and once the box is answered the sweep goes on at its next tick, its clock still running.
+TEST_F(LedTest, SweepWaitsForTheOutstandingReplyAndGoesOnAfterOneThatNeverComes) {
     modem.fault = SimModem::Fault::Silent;
     logic.sweeping = true;
     logic.sweepTick();
@@ -121,14 +121,18 @@ TEST_F(LedTest, SweepWaitsForTheOutstandingReplyAndEndsWhenItNeverComes) {
     for (int i = 0; i < 3; ++i) {
         logic.onResponseTimeout();
         settle(modem);
-        ASSERT_TRUE(logic.sweeping) << "ended at resend " << i + 1;
     }
     EXPECT_EQ(modem.commands.size(), 4u);
-    EXPECT_EQ(host.sweepStops, 0);
     logic.onResponseTimeout();
     EXPECT_EQ(boxTexts(), "Unit not responding to LED Command!|");
-    EXPECT_FALSE(logic.sweeping);
-    EXPECT_EQ(host.sweepStops, 1);
+    EXPECT_TRUE(logic.sweeping);
+    EXPECT_EQ(host.sweepStops, 0);
+    EXPECT_FALSE(logic.busy());
+    modem.fault = SimModem::Fault::None;
+    logic.sweepTick();
+    settle(modem);
+    EXPECT_EQ(modem.commands.back(), "LED 0C") << "step 2 of the yellow sweep";
+    EXPECT_EQ(cycleStep, 2);
     EXPECT_FALSE(logic.busy());
 }
 

@@ -152,6 +152,7 @@ TEST_F(ProdKeyedUnderCalibrationTest, TheProductionTestShowsWhatTheModemTookAfte
         8000))
         << boxTexts() << testing::PrintToString(modem.commands);
     EXPECT_FALSE(prod->engine.txOn()) << "the production test shows the transmitter off";
+    EXPECT_EQ(prod->level.labelXcvrStatus->text(), "Rx'ing");
     EXPECT_EQ(portPrimary().LineOwner(), prod) << "its hold is the line's again";
     const size_t mark = modem.commands.size();
     // Its own run goes on (polls, a retune) without keying.

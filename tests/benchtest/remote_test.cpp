@@ -15,31 +15,46 @@
 
 namespace tgx::test {
 
-TEST(RemoteCommandTexts, ArgumentsOutsideTheRangesRefuseTheirCommand) {
+// An argument that is no number counts as 0, an adjust value wraps into its option's range as a
+// key's step does, an index of no option changes nothing, a mode the window does not offer is its
+// first: all of them act. Only a frequency outside the window's fields is refused.
+TEST(RemoteCommandTexts, ArgumentsAreReadAsNumbersAndWrapIntoTheirRanges) {
     struct Case {
         const char* text;
         std::optional<int32_t> freqHz;
         std::optional<AdjustOption> option;
         int16_t value;
-        std::optional<int32_t> mode;
+        int32_t mode;
     };
     const Case cases[] = {
-        {"Freq=450.125 ", 450125000, {}, 0, {}},
-        {"Freq=abc ", {}, {}, 0, {}},
-        {"Freq=1200 ", {}, {}, 0, {}},
-        {"Adjust5=-100 ", {}, AdjustOption::RssiCal, -100, {}},
-        {"Adjust5=-130 ", {}, {}, 0, {}},
-        {"Adjust0=256 ", {}, {}, 0, {}},
-        {"Adjust9=1 ", {}, {}, 0, {}},
-        {"Adjust8=x ", {}, {}, 0, {}},
+        {"Freq=450.125 ", 450125000, {}, 0, 0},
+        {"Freq=abc ", {}, {}, 0, 0},
+        {"Freq=1200 ", {}, {}, 0, 0},
+        {"Adjust5=-100 ", {}, AdjustOption::RssiCal, -100, 0},
+        {"Adjust5=-130 ", {}, AdjustOption::RssiCal, 126, 0},
+        {"Adjust7=200 ", {}, AdjustOption::FreqWarp, -56, 0},
+        {"Adjust0=256 ", {}, AdjustOption::Power, 0, 0},
+        {"Adjust2=-1 ", {}, AdjustOption::ModFlatness, 255, 0},
+        {"Adjust0=300TXOFF ", {}, AdjustOption::Power, 44, 0},
+        {"Adjust4=99999999999999999999 ", {}, AdjustOption::RxGain, 255, 0},  // 10^20 - 1, low byte 0xFF
+        {"Adjust8=x ", {}, AdjustOption::CnFc, 0, 0},
+        {"Adjustx=7 ", {}, AdjustOption::Power, 7, 0},
+        {"Adjust9=1 ", {}, {}, 0, 0},
+        {"Adjust-1=1 ", {}, {}, 0, 0},
+        {"Adjust99999999999=1 ", {}, {}, 0, 0},
         {"TXON 3 ", {}, {}, 0, 3},
-        {"TXON 7 ", {}, {}, 0, {}},
-        {"TXON x ", {}, {}, 0, {}},
+        {"TXON 7 ", {}, {}, 0, 7},
+        {"TXON 12 ", {}, {}, 0, 1},
+        {"TXON x ", {}, {}, 0, 0},
+        {"TXON ", {}, {}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const RemoteCommands r = ParseRemoteCommands(c.text);
-        EXPECT_TRUE(r.any());
+        const std::string text = c.text;
+        EXPECT_EQ(r.freqKey, text.rfind("Freq=", 0) == 0);
+        EXPECT_EQ(r.adjustKey, text.rfind("Adjust", 0) == 0);
+        EXPECT_EQ(r.txOnKey, text.rfind("TXON ", 0) == 0);
         EXPECT_EQ(r.freqHz, c.freqHz);
         EXPECT_EQ(r.adjustOption, c.option);
         if (c.option) {
@@ -160,14 +175,44 @@ TEST_F(RemoteLinkTest, APeerDrivesTheWindowAndReadsItsAnswers) {
     EXPECT_GE(received.size(), before + 3);
 }
 
-TEST_F(RemoteLinkTest, BadArgumentsAreNeitherExecutedNorAnswered) {
+// Every command of the edge cases is answered: the adjusts and the keying act as their arguments
+// read, and a frequency outside the window's fields is refused in words rather than in silence.
+TEST_F(RemoteLinkTest, EveryCommandIsAnsweredAndOnlyAnUnsafeFrequencyIsRefused) {
     openWindow();
     handshake();
-    modem.commands.clear();
-    const std::vector<std::string> refused = {"Freq=abc", "Freq=1200", "Adjust5=-130", "Adjust9=1", "TXON 7"};
-    for (const std::string& text : refused) EXPECT_FALSE(command(text)) << text;
-    EXPECT_TRUE(modem.commands.empty());
-    EXPECT_EQ(window()->engine.tuneRecord().RssiCalAdj, ModemRecord().RadioInfo.rssiCal);
+    window()->comboTransmitMode->setCurrentIndex(2);  // "Random Data": TXON 7 chooses the first mode
+    const int32_t freqBefore = window()->engine.tuneRecord().RxFreq;
+    struct Case {
+        const char* text;
+        const char* answer;
+        std::vector<std::string> heard;  // what the modem was told
+    };
+    const Case cases[] = {
+        {"Adjust5=-130", "OK Adjust", {"DECK00SET 00:", "CSSET"}},
+        {"Adjust9=1", "OK Adjust", {}},
+        {"TXON 7", "OK Tx", {"TXON 1", "GETRawFWPOWER"}},
+        {"TXOFF", "OK Rx", {"TXOFF"}},
+        {"Freq=1200", kRemoteFreqRefused, {}},
+        {"Freq=abc", kRemoteFreqRefused, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        modem.commands.clear();
+        ASSERT_TRUE(command(c.text)) << "no answer";
+        EXPECT_EQ(received.back(), c.answer);
+        // A deck block by its command, without its bytes.
+        std::vector<std::string> heard;
+        for (const std::string& command : modem.commands) {
+            const size_t colon = command.find(':');
+            heard.push_back(colon == std::string::npos ? command : command.substr(0, colon + 1));
+        }
+        EXPECT_EQ(heard, c.heard);
+    }
+    EXPECT_EQ(window()->engine.tuneRecord().RssiCalAdj, 126);
+    EXPECT_EQ(testMode().txMode, "1");
+    EXPECT_EQ(window()->comboTransmitMode->currentIndex(), 0);
+    EXPECT_EQ(window()->engine.tuneRecord().RxFreq, freqBefore);
+    EXPECT_EQ(window()->textRxFreq->NumVal(), freqBefore);
 }
 
 // Before a partner said where to answer, commands do nothing.

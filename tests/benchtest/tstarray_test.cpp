@@ -138,10 +138,13 @@ TEST(ArrayLogicTest, LimitsBeyondTwoToTheThirtyOneAreKept) {
     logic.packetsSent = 2999999998LL;
     logic.txComplete();
     EXPECT_EQ(logic.packetsSent, 2999999999LL);
-    EXPECT_TRUE(logic.running());
     logic.txComplete();
     EXPECT_EQ(logic.packetsSent, 3000000000LL);
+    EXPECT_EQ(number(host.sent.back()), "999");  // packet 2999999999, the last of the limit
+    EXPECT_TRUE(logic.running());
+    logic.txComplete();
     EXPECT_FALSE(logic.running());
+    EXPECT_EQ(host.sent.size(), 3u);
 }
 
 TEST(ArrayLogicTest, DelayAndCompletionBothReleaseTheNextArray) {
@@ -201,10 +204,11 @@ TEST(ArrayLogicTest, CompletionDuringTheSendDoesNotRecurse) {
     EXPECT_EQ(host.sent.size(), 1u);
 }
 
-// A driver that reports no output queue (a pseudo-terminal) reports each array complete at once:
-// the array still counts only once the line has had its time, the next goes no sooner, and Stop
-// leaves no more than the array on the line to go out.
-TEST(ArrayLogicTest, ArraysCountOnceTheyHaveLeftAtTheLineRate) {
+// An array counts as it is handed to the port. A driver that reports no output queue (a
+// pseudo-terminal) reports each array complete at once: the next array still goes only once the
+// line has had the time of the one before, and Stop leaves no more than the array on the line to go
+// out.
+TEST(ArrayLogicTest, ArraysCountAsHandedOverAndGoAtTheLineRate) {
     ManualClock clock;
     FakeArrayHost host;
     host.rate = 960;  // 9600 baud, ten bits a character
@@ -212,48 +216,48 @@ TEST(ArrayLogicTest, ArraysCountOnceTheyHaveLeftAtTheLineRate) {
     logic.selectDataType(AsciiPattern, 70);  // 4060 bytes: 4.229 s on the line
     logic.start(0, 0);
     ASSERT_EQ(host.sent.size(), 1u);
-    EXPECT_EQ(host.shown, 0);
+    EXPECT_EQ(logic.packetsSent, 70);
+    EXPECT_EQ(host.shown, 70);
     EXPECT_EQ(logic.packetsOnLine(), 70);
 
     clock.now += 0.05;
     logic.txComplete();
-    EXPECT_EQ(logic.packetsSent, 0);
     EXPECT_EQ(host.sent.size(), 1u);
     EXPECT_EQ(host.lineTimer, 4180);  // the rest of 4229.2 ms, rounded up
     clock.now += 4.0;
     logic.lineTick();  // early: waits for the rest
     EXPECT_EQ(host.sent.size(), 1u);
     EXPECT_EQ(host.lineTimer, 180);
+    EXPECT_EQ(host.shown, 70);
     clock.now += 0.18;
     logic.lineTick();
-    EXPECT_EQ(logic.packetsSent, 70);
-    EXPECT_EQ(host.shown, 70);
     ASSERT_EQ(host.sent.size(), 2u);
     EXPECT_EQ(number(host.sent[1]), "070");
+    EXPECT_EQ(logic.packetsSent, 140);
+    EXPECT_EQ(host.shown, 140);
 
     // A port whose completion comes after the line time (a real output queue) waits no longer.
     clock.now += 4.3;
     logic.txComplete();
-    EXPECT_EQ(logic.packetsSent, 140);
     EXPECT_EQ(host.sent.size(), 3u);
+    EXPECT_EQ(logic.packetsSent, 210);
     EXPECT_EQ(host.lineTimer, 0);
 
-    // Stop: nothing more is handed over; the array on the line counts once it has left.
+    // Stop: nothing more is handed over, and the count stays at what was.
     clock.now += 1.0;
     logic.stop();
     logic.txComplete();
     logic.holdTick();
     logic.delayTick();
-    EXPECT_EQ(host.sent.size(), 3u);
-    EXPECT_EQ(logic.packetsSent, 140);
     clock.now += 3.3;
     logic.lineTick();
-    EXPECT_EQ(logic.packetsSent, 210);
     EXPECT_EQ(host.sent.size(), 3u);
+    EXPECT_EQ(logic.packetsSent, 210);
+    EXPECT_EQ(host.shown, 210);
 }
 
-// A new run started while the last array of the one before is still on the line: that array counts
-// for neither run, and the first array of the new run waits for the line.
+// A new run started while the last array of the one before is still on the line: the new run
+// counts from 0, and its first array waits for the line.
 TEST(ArrayLogicTest, StartWaitsForTheLineTheRunBeforeLeftBusy) {
     ManualClock clock;
     FakeArrayHost host;
@@ -266,13 +270,14 @@ TEST(ArrayLogicTest, StartWaitsForTheLineTheRunBeforeLeftBusy) {
     logic.start(0, 0);
     EXPECT_EQ(host.sent.size(), 1u);
     EXPECT_EQ(host.lineTimer, 500);
+    EXPECT_EQ(host.shown, 0);
     logic.txComplete();  // the earlier array's
     EXPECT_EQ(host.sent.size(), 1u);
     clock.now += 0.5;
     logic.lineTick();
     ASSERT_EQ(host.sent.size(), 2u);
     EXPECT_EQ(host.sent[1][0], 0);  // numbered from 0 again
-    EXPECT_EQ(logic.packetsSent, 0);
+    EXPECT_EQ(logic.packetsSent, 60);
 }
 
 }  // namespace tgx

@@ -79,8 +79,10 @@ class UserTest : public BenchTest {
         }
         return timeouts;
     }
+    // A message of the modem on the line, from its own unit (1).
     static DmpMessage opcode(int op, std::string data = "") {
         DmpMessage m;
+        m.unitAddress = 1;
         m.opCode = op;
         m.data = std::move(data);
         return m;

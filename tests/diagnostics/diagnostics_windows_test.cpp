@@ -63,6 +63,25 @@ class DiagnosticsWindowsTest : public ShellTest {
             return std::string();
         };
     }
+    // Sends a command from the primary port and waits until the emulator's port has handed it to
+    // its windows: whatever the emulator answers it has written by then, beside the port's own
+    // acknowledgement of the frame.
+    ::testing::AssertionResult reachesTheEmulator(const std::string& command, double unit) {
+        Collector arrived;
+        portSecondary().RegisterForDmpData(&arrived, false);
+        const size_t written = serialSecondary->writes.size();
+        SendDmpCommand(portPrimary(), command, unit, kTextOpcode);
+        const bool reached = runEventsUntil([&] { return !arrived.texts.empty(); });
+        portSecondary().DeRegisterForAll(&arrived);
+        if (!reached) return ::testing::AssertionFailure() << command << " never reached the emulator's port";
+        std::string answer;
+        for (size_t i = written; i < serialSecondary->writes.size(); ++i)
+            answer += serialSecondary->writes[i];
+        if (answer != "\x06")
+            return ::testing::AssertionFailure()
+                   << "the emulator answered " << command << ": " << ::testing::PrintToString(answer);
+        return ::testing::AssertionSuccess();
+    }
     formDiagTst* emulatorWindow() {
         auto* w = static_cast<DiagTstWindow*>(main->windows().get(WindowId::formDiagTst));
         return w ? w->window() : nullptr;
@@ -121,11 +140,10 @@ TEST_F(DiagnosticsWindowsTest, EmulatorOnTheSecondaryPortAnswersDiagPollsOfThePr
     EXPECT_EQ(collector.texts[1].data, " \r");  // sent once the DIAG text had gone
     EXPECT_EQ(w->labelPacketsTxed->text(), "2");
 
-    // Stopped, it answers nothing.
+    // Stopped, it answers nothing: the command reaches its port, and nothing goes back.
     w->buttonStop->click();
     EXPECT_TRUE(w->buttonStart->isEnabled());
-    SendDmpCommand(portPrimary(), "GETRev", 3, kTextOpcode);
-    runEventsFor(150);
+    ASSERT_TRUE(reachesTheEmulator("GETRev", 3));
     EXPECT_EQ(collector.texts.size(), 2u);
 
     w->optionPrimaryComm->click();
@@ -171,8 +189,7 @@ TEST_F(DiagnosticsWindowsTest, PauseSilencesTheEmulatorAndTheDmpChoiceIsNotKept)
     w->buttonStart->click();
     EXPECT_EQ(w->emulator.emuState, EmuTest::Online);
     portPrimary().RegisterForDmpData(&collector, false);
-    SendDmpCommand(portPrimary(), "GETRev", 1, kTextOpcode);
-    runEventsFor(150);
+    ASSERT_TRUE(reachesTheEmulator("GETRev", 1));
     EXPECT_TRUE(collector.texts.empty());
     EXPECT_EQ(w->labelPacketsTxed->text(), "0");
     w->checkPause->setChecked(false);

@@ -97,6 +97,26 @@ TEST_F(OfflineTest, ListPollReadsEachUnitOnceItsInformationIsIn) {
     EXPECT_EQ(modem.commands, (std::vector<std::string>(4, "DIAG")));
 }
 
+// A poll of the list, run to its end or stopped, leaves the list on the unit it showed at the start,
+// and the readings shown are that unit's, as when the person picks it: not the last unit polled, nor
+// the local modem the poll began with.
+TEST_F(OfflineTest, AfterAListPollTheReadingsAreOfTheUnitTheListShows) {
+    start();
+    selectRemote(0, true);
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped after the local modem" : "run to its end");
+        host.shown.clear();
+        logic.startDiagsPoll(true);
+        if (stopped) logic.stopPoll();
+        run();
+        EXPECT_EQ(logic.pollMode(), 0);
+        EXPECT_EQ(host.selected, 0);
+        ASSERT_FALSE(host.shown.empty());
+        EXPECT_EQ(host.shown.back().diag.unitId, 7);
+        EXPECT_EQ(host.shown.back(), logic.records()[1]);
+    }
+}
+
 // A whole DIAG reply that names another unit still answers the DIAG: it fills the record of the unit
 // asked, with the ID it names, and the poll ends on it rather than at the time-outs.
 TEST_F(OfflineTest, AnswerOfAnotherUnitFillsTheRecordOfTheUnitAsked) {

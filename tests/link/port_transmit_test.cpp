@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QTimer>
+#include <algorithm>
 #include <optional>
 
 #include "platform/clock.h"
 #include "port_fixture.h"
 #include "testsupport.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 namespace {
@@ -19,6 +22,20 @@ class TransmitTest : public PortTest {
         fake.lineEvents.clear();
     }
     bool completed() const { return !w.log.empty() && w.log.back() == "TxComplete"; }
+    // Lets the port's own timers (its watch over the output, its release of RTS) come `n` times, or
+    // until none runs, with the clock held, so that output held back stays within its time on the
+    // line however long the machine takes.
+    void portTicks(int n) {
+        const double now = platform::MonotonicSeconds();
+        platform::SetMonotonicSource([now] { return now; });
+        const TimerTicks ticks([this](const QObject* timer) { return timer->parent() == port.get(); });
+        runEventsUntil([&] {
+            const QList<QTimer*> timers = port->findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+            return ticks.count() >= n ||
+                   std::none_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); });
+        });
+        platform::SetMonotonicSource({});
+    }
 };
 
 TEST_F(TransmitTest, TxModeTableSetsTheLines) {
@@ -121,7 +138,7 @@ TEST_F(TransmitTest, PlainModeSendsAndCompletesWhenDrained) {
     fake.stalledBytes = 3;
     EXPECT_EQ(port->SendString("LIST\r\n", PortTxMode::Dmp), 6);
     EXPECT_EQ(allWrites(), "LIST\r\n");
-    runEventsFor(100);
+    portTicks(3);
     EXPECT_FALSE(completed());  // still in the output
     fake.stalledBytes = 0;
     EXPECT_TRUE(runEventsUntil([&] { return completed(); }));
@@ -220,7 +237,7 @@ TEST_F(TransmitTest, KeyedModeRaisesRtsWaitsForCtsAndDropsAfterDrain) {
     fake.ctsLine = true;
     ticks(1);
     EXPECT_EQ(allWrites(), "DATA");
-    runEventsFor(300);
+    portTicks(3);
     EXPECT_TRUE(fake.rts());  // data still queued: RTS stays up
     fake.stalledBytes = 0;
     EXPECT_TRUE(runEventsUntil([&] { return completed(); }));

@@ -222,7 +222,9 @@ TEST_F(EnginePtyTest, ARequestFailsAtItsLastTimeOutWhileAnotherUnitTalks) {
 // from an answer before or not yet, the request goes out four times and fails within its four
 // intervals and, for each, the line time of the one frame under way at its time-out. Frames that
 // arrived whole (another unit's talk, the modem's online-diagnostics reports) end nothing and extend
-// nothing; a long frame under way at a time-out is waited for until it has ended.
+// nothing; a long frame under way at a time-out is waited for until it has ended, and no longer where
+// the next one follows it in the same batches of the UART, the line never between frames as a
+// time-out looks; once the modem is known, another unit's frame is not waited for at all.
 TEST_F(EnginePtyTest, ARequestToTheModemOnTheLineFailsInItsOwnTimeWhileOthersTalk) {
     const std::string unit2 = MessDmp("002:Status 42\r", 2, kTextOpcode, 0);
     const std::string online = MessDmp(std::string("\x01\x2d\x02\xaa\x19\x8a\x0c\x0f", 8), 1, 'g', 0);
@@ -236,12 +238,15 @@ TEST_F(EnginePtyTest, ARequestToTheModemOnTheLineFailsInItsOwnTimeWhileOthersTal
     struct Kind {
         const char* name;
         std::string frame;
-        double every;  // seconds from one frame's start to the next; 0: back to back
+        double every;            // seconds from one frame's start to the next; 0: back to back
+        bool fromModem = false;  // the frames come from unit 1, the modem's own unit
+        bool oneStream = false;  // back to back as one stream, a UART's batches running across frames
     };
     const Kind kinds[] = {
         {"another unit's whole frames every 0.3 s", unit2, 0.3},
-        {"online-diagnostics frames every 0.3 s", online, 0.3},
+        {"online-diagnostics frames every 0.3 s", online, 0.3, true},
         {"another unit's long frames, one under way at each time-out", longUnit2, 0},
+        {"another unit's long frames back to back in one stream", longUnit2, 0, false, true},
     };
     for (const int32_t rate : {9600, 1200}) {
         port->SetDmpBaudRate(rate);
@@ -249,8 +254,9 @@ TEST_F(EnginePtyTest, ARequestToTheModemOnTheLineFailsInItsOwnTimeWhileOthersTal
             for (const bool unitKnown : {false, true}) {
                 SCOPED_TRACE(std::to_string(rate) + " baud, " + kind.name +
                              (unitKnown ? ", the modem known as unit 1" : ""));
+                port->NoteModemUnit(-1);
                 if (unitKnown) {
-                    // An answer from unit 1 before: the modem on the line is unit 1 to the engine.
+                    // An answer from unit 1 before: the modem on the line is unit 1 to the port.
                     ASSERT_EQ(engine.start(toUnit(0, keepsAll())), RequestEvent::Waiting);
                     arrive(MessDmp("001:3", 1, kTextOpcode, 0));  // the frame ends the line
                     ASSERT_EQ(engine.answeredFrom(), 1);
@@ -258,8 +264,14 @@ TEST_F(EnginePtyTest, ARequestToTheModemOnTheLineFailsInItsOwnTimeWhileOthersTal
                 std::vector<Arrival> arrivals;
                 const double lineTime = port->MsToArrive(kind.frame.size()) / 1000.0;
                 const double every = kind.every > 0 ? kind.every : lineTime;
-                for (double at = 0.05; at < 60.0; at += every)
-                    for (Arrival& a : atLineRate(kind.frame, at)) arrivals.push_back(std::move(a));
+                if (kind.oneStream) {
+                    std::string stream;
+                    while (port->MsToArrive(stream.size()) < 60000) stream += kind.frame;
+                    arrivals = atLineRate(stream, 0.05);
+                } else {
+                    for (double at = 0.05; at < 60.0; at += every)
+                        for (Arrival& a : atLineRate(kind.frame, at)) arrivals.push_back(std::move(a));
+                }
                 sends = 0;
                 boxes.clear();
                 const std::vector<Timed> events = run(toUnit(0, keepsAll()), arrivals, 200.0);
@@ -267,14 +279,18 @@ TEST_F(EnginePtyTest, ARequestToTheModemOnTheLineFailsInItsOwnTimeWhileOthersTal
                 EXPECT_EQ(sends, 4);
                 ASSERT_FALSE(events.empty());
                 EXPECT_EQ(events.back().event, RequestEvent::Failed);
+                // Once the modem is known, a frame whose head names another unit is not waited for:
+                // each attempt lasts its interval.
+                const double bound = unitKnown && !kind.fromModem ? kResponseTimeoutMs / 1000.0 + 1e-6
+                                                                  : attemptBound(kind.frame.size());
                 double attemptFrom = 0;
                 for (const Timed& t : events) {
                     if (t.event == RequestEvent::Waiting) continue;
-                    EXPECT_LE(t.at - attemptFrom, attemptBound(kind.frame.size()))
+                    EXPECT_LE(t.at - attemptFrom, bound)
                         << "an attempt ended " << t.at << " s after the start";
                     attemptFrom = t.at;
                 }
-                EXPECT_LE(events.back().at, 4 * attemptBound(kind.frame.size()));
+                EXPECT_LE(events.back().at, 4 * bound);
                 ASSERT_EQ(boxes.shown().size(), 1u);
                 EXPECT_EQ(boxes.shown()[0].text, "Unit not responding!");
                 arrive(std::string("\x04\x00", 2));  // ends a frame left under way

@@ -93,7 +93,9 @@ class RequestEngineTest : public ::testing::Test {
 };
 
 // Time-outs without an answer, request by request: how often it goes out, how many resends the
-// status bar counts, at which time-out it fails and with which box.
+// status bar counts, at which time-out it fails and with which box. A baud search tries each rate of
+// the port's cycle once from the rate the request began at, and a failed one leaves the port there,
+// also where each resend moves the line between two rates (as a reset's resends do).
 TEST_F(RequestEngineTest, RetryBaudSearchAndFailureTable) {
     struct Case {
         const char* name;
@@ -105,15 +107,18 @@ TEST_F(RequestEngineTest, RetryBaudSearchAndFailureTable) {
         FailureBox box;
         int sends, counted, failsAt;
         size_t ratesTried;
-        int32_t startRate = 9600;  // where the port is as the request starts
+        int32_t startRate = 9600;      // where the port is as the request starts
+        bool resendMovesLine = false;  // each resend moves the line between 9600 and 19200
     };
     const Case cases[] = {
         {"three resends, then the message", 3, true, false, false, "Gone!", FailureBox::Error, 4, 3, 4, 1},
         {"four sends at each of three rates", 3, true, true, false, "Gone!", FailureBox::Error, 12, 9, 12, 3},
         // The cycle is 9600, 19200, 38400: the search steps on from where the port is, not from
-        // where it last left off.
-        {"a port a run moved to 19200 searches on from there", 3, true, true, false, "Gone!",
-         FailureBox::Error, 8, 6, 8, 2, 19200},
+        // where it last left off, and comes round to it.
+        {"a port a run moved to 19200 searches every rate from there", 3, true, true, false, "Gone!",
+         FailureBox::Error, 12, 9, 12, 3, 19200},
+        {"resends that move the line search each rate once all the same", 3, true, true, false, "Gone!",
+         FailureBox::Error, 12, 9, 12, 3, 19200, true},
         {"an NVX link has no other rate", 3, true, true, true, "Gone!", FailureBox::Error, 4, 3, 4, 1},
         {"a wait sends once and waits on", 4, false, false, false, "Gone!", FailureBox::Error, 1, 0, 5, 1},
         {"no resend at all", 0, true, false, false, "Gone!", FailureBox::Plain, 1, 0, 1, 1},
@@ -132,6 +137,11 @@ TEST_F(RequestEngineTest, RetryBaudSearchAndFailureTable) {
         r.resend = c.resend;
         r.baudSearch = c.baudSearch;
         r.failureBox = c.box;
+        if (c.resendMovesLine)
+            r.beforeResend = [this] {
+                if (port->dmpBaudRate == 9600 || port->dmpBaudRate == 19200)
+                    port->SetDmpBaudRate(port->dmpBaudRate == 9600 ? 19200 : 9600);
+            };
         ASSERT_EQ(engine.start(std::move(r)), RequestEvent::Waiting);
         int timeouts = 0;
         RequestEvent last = RequestEvent::None;
@@ -146,6 +156,7 @@ TEST_F(RequestEngineTest, RetryBaudSearchAndFailureTable) {
         EXPECT_EQ(sends, c.sends);
         EXPECT_EQ(host.resent, c.counted);
         EXPECT_EQ(rates.size(), c.ratesTried);
+        EXPECT_EQ(port->dmpBaudRate, c.startRate) << "back where the search began";
         EXPECT_FALSE(host.timerRunning);
         if (*c.failure == 0) {
             EXPECT_TRUE(boxes.shown().empty());
@@ -718,8 +729,12 @@ TEST_F(RequestEngineTest, OtherUnitsWordsNeverHoldARequestUp) {
         });
         return r;
     };
-    // Engines that have had no answer yet, and one answered from unit 1 by the modem on the line.
-    const auto freshEngine = [&] { return std::make_unique<RequestEngine>(host, *port); };
+    // Engines on a port that knows no modem yet, and one answered from unit 1 by the modem on the
+    // line, which the port then knows as unit 1.
+    const auto freshEngine = [&] {
+        port->NoteModemUnit(-1);
+        return std::make_unique<RequestEngine>(host, *port);
+    };
     const auto answeredByUnit1 = [&] {
         auto e = freshEngine();
         forward.engine = e.get();
@@ -772,6 +787,29 @@ TEST_F(RequestEngineTest, OtherUnitsWordsNeverHoldARequestUp) {
             ASSERT_EQ(boxes.shown().size(), 1u);
             EXPECT_EQ(boxes.shown()[0].text, "Unit not responding!");
         }
+    }
+
+    // The very reply the request waits for, from another unit: it answers a request to unit 1, or to
+    // the modem on the line known as unit 1, no more than other words do; only while nobody knows
+    // which unit the modem answers as can it not be told from the modem's.
+    for (const Asked asked : {Asked{"unit 1", 1, false}, Asked{"the modem on the line", 0, false},
+                              Asked{"the modem on the line, known as unit 1", 0, true}}) {
+        SCOPED_TRACE(std::string(asked.name) + ", the reply from unit 2");
+        std::unique_ptr<RequestEngine> e = asked.modemKnown ? answeredByUnit1() : freshEngine();
+        forward.engine = e.get();
+        sends = 0;
+        boxes.clear();
+        ASSERT_EQ(e->start(toUnit(asked.unit)), RequestEvent::Waiting);
+        const bool takenAnyway = asked.unit == 0 && !asked.modemKnown;
+        for (int t = 0; t < 20 && e->busy(); ++t) {
+            fake.receive(MessDmp("001:3\r", 2, kTextOpcode, 0));
+            if (!e->busy()) break;
+            toTimeOut();
+            e->onTimeout();
+        }
+        EXPECT_FALSE(e->busy());
+        EXPECT_EQ(sends, takenAnyway ? 1 : 4);
+        EXPECT_EQ(boxes.shown().size(), takenAnyway ? 0u : 1u);
     }
 
     // The unit that answers: each piece of its reply starts the wait afresh, and the rest ends it; to

@@ -205,5 +205,40 @@ TEST(DmpDecoder, SimulatedModeStoresTheChunkAndKeepsTheFrameState) {
     EXPECT_EQ(store[33].data, "LIST\r");
 }
 
+// The sender of a frame under way, byte by byte: which units it may still be from. Unit 0x12 is
+// "AB", unit 1 "A", unit 2 "B"; a leading "P" is a leading zero.
+TEST(DmpDecoder, TheHeadOfAFrameNamesItsSender) {
+    MessageStore<DmpMessage> store;
+    DmpDecoder decoder(store, kPrimarySlotBase);
+    struct Look {
+        size_t fed;  // bytes of the frame fed so far
+        std::vector<double> may, mayNot;
+    };
+    const std::string frame = MessDmp("001:3\r", 0x12, 's', 0);
+    const Look looks[] = {
+        {1, {0x12, 1, 2, 0}, {}},         // SOH: anybody
+        {2, {0x12, 1, 0x1F}, {2, 0x21}},  // "A": 1 or "A?"
+        {3, {0x12}, {1, 2, 0x13}},        // "AB"
+        {4, {0x12}, {1, 0x120, 0x12A}},   // "." after "AB": its sender is whole
+        {frame.size() - 1, {0x12}, {1}},
+    };
+    size_t fed = 0;
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.fed);
+        EXPECT_EQ(decoder.feed(std::string_view(frame).substr(fed, look.fed - fed)).count, 0);
+        fed = look.fed;
+        const DmpSenderSoFar sender = decoder.senderSoFar();
+        for (const double unit : look.may) EXPECT_TRUE(MayBeFrom(sender, unit)) << unit;
+        for (const double unit : look.mayNot) EXPECT_FALSE(MayBeFrom(sender, unit)) << unit;
+    }
+    EXPECT_EQ(decoder.feed(frame.substr(frame.size() - 1)).count, 1);
+    EXPECT_TRUE(decoder.senderSoFar().letters.empty()) << "between frames";
+    // A leading "P" is a leading zero: "PA" is unit 1.
+    EXPECT_TRUE(MayBeFrom({"P", false}, 1));
+    EXPECT_TRUE(MayBeFrom({"PA", true}, 1));
+    EXPECT_FALSE(MayBeFrom({"P", true}, 1));
+    EXPECT_TRUE(MayBeFrom({"", true}, 0));
+}
+
 }  // namespace
 }  // namespace tgx

@@ -40,7 +40,8 @@ TEST(LinkTestBlocks, QualitiesFromTheCounts) {
 }
 
 // The remote's two counts are four bits each; a total that wrapped below the good count is no
-// fraction, and the blocks the remote answered stand in. No quality shows above 100 %.
+// fraction, and the blocks the remote answered stand in. No quality shows above 100 %, and a total
+// of 0 shows none.
 TEST(LinkTestBlocks, QualitiesNeverExceedAHundredPercent) {
     struct Case {
         const char* what;
@@ -49,7 +50,7 @@ TEST(LinkTestBlocks, QualitiesNeverExceedAHundredPercent) {
     };
     const Case cases[] = {
         {"wrapped total: the answered blocks", 14, 2, 6, 8, 7, "87.500 %", "65.625 %"},
-        {"total wrapped to 0", 3, 0, 4, 4, 4, "100.000 %", "100.000 %"},
+        {"total at 0", 3, 0, 4, 4, 4, "0.000 %", "0.000 %"},
         {"wrapped, nothing sent yet", 9, 1, 0, 0, 0, "0.000 %", "0.000 %"},
         {"an answer to a block sent before Clear", 9, 2, 2, 2, 3, "100.000 %", "100.000 %"},
         {"good equal to total is a fraction", 15, 15, 1, 2, 0, "100.000 %", "50.000 %"},
@@ -350,27 +351,39 @@ TEST_F(LinkWindowTest, StartTriesALostLineAgain) {
     EXPECT_EQ(boxTexts(), "");
 }
 
-// A remote whose four-bit total has wrapped below its good count (14 good of 2) shows what the
-// window counted itself, on the labels and in the report.
-TEST_F(LinkWindowTest, WrappedRemoteCountsShowNoQualityAboveAHundredPercent) {
+// The remote's four-bit counts on the labels and in the report: a total wrapped below its good
+// count (14 good of 2) shows what the window counted itself; a total of 0 shows no quality.
+TEST_F(LinkWindowTest, TheRemotesCountsShowNoQualityAboveAHundredPercentAndNoneOfAZeroTotal) {
+    struct Row {
+        int good, total;
+        const char* toRemote;
+        const char* overall;
+        const char* reported;  // the to-remote field of the report's result line
+    };
+    const Row rows[] = {{14, 2, "100.000 %", "100.000 %", "    100.000"},
+                        {3, 0, "0.000 %", "0.000 %", "      0.000"}};
     formLinkTst* w = openIdle();
     ASSERT_NE(w, nullptr) << boxTexts();
     auto* group = modem.group<SimLinkTestCommands>();
     ASSERT_NE(group, nullptr);
-    group->goodCount = 14;
-    group->totalCount = 2;
-    ASSERT_TRUE(runBlocks(w, 2));
-    ASSERT_EQ(text(w->labelResponsesRxed), "2");
-    EXPECT_EQ(text(w->labelLinkQualityToRemote), "100.000 %");
-    EXPECT_EQ(text(w->labelOverallLinkQuality), "100.000 %");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.good) + " of " + std::to_string(r.total));
+        w->buttonClear->click();
+        group->goodCount = r.good;
+        group->totalCount = r.total;
+        ASSERT_TRUE(runBlocks(w, 2));
+        ASSERT_EQ(text(w->labelResponsesRxed), "2");
+        EXPECT_EQ(text(w->labelLinkQualityToRemote), r.toRemote);
+        EXPECT_EQ(text(w->labelOverallLinkQuality), r.overall);
 
-    const std::string file = dir.path("link.txt");
-    dialogs.queueAnswer(file);
-    w->buttonSave->click();
-    const std::string content = readFile(file);
-    ASSERT_EQ(content.size(), 2u * 113u);
-    // The to-remote field: columns 55 to 65 of the result line.
-    EXPECT_EQ(content.substr(113 + 55, 11), "    100.000");
+        const std::string file = dir.path("link" + std::to_string(r.total) + ".txt");
+        dialogs.queueAnswer(file);
+        w->buttonSave->click();
+        const std::string content = readFile(file);
+        ASSERT_EQ(content.size(), 2u * 113u);
+        // Columns 55 to 65 of the result line.
+        EXPECT_EQ(content.substr(113 + 55, 11), r.reported);
+    }
 }
 
 TEST_F(LinkWindowTest, FailedReportWriteIsReported) {

@@ -102,21 +102,26 @@ TEST(MessageBoxes, HelpButtonOpensTheTopicAndLeavesTheQuestionOpen) {
 
 // The desktop's launcher says whether it showed the help only by how it ends: one that cannot start
 // or ends with a failure (xdg-open without a browser prints "no method available" and ends with 3) is
-// told in a box naming the file; one that ends well is not.
+// told in a box naming the file, which says what is missing, the launcher or the browser it looked
+// for; one that ends well is not.
 TEST(Help, ALauncherThatFailsIsToldNamingTheFile) {
     test::ScratchDir dir;
     test::writeFile(dir.path("TalvoraGX.html"), "<html></html>");
     platform::SetProgramFolderForTests(dir.root());
     SetHelpOpenerForTests({});
+    const std::string installLauncher = "install xdg-open (the xdg-utils package) and a web browser";
+    const std::string installBrowser = "install a web browser (and make it the desktop's browser)";
     const struct {
         const char* what;
         std::string script;  // empty: no launcher at that path
         std::string said;    // the box's reason; empty: no box
+        std::string advice;  // what the box says to install
     } cases[] = {
         {"no method", "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n",
-         " did not show it: it ended with status 3."},
-        {"not there", "", " could not be started: "},
-        {"shown", "exit 0\n", ""},
+         " found no web browser to show it.", installBrowser},
+        {"failed", "exit 4\n", " did not show it: it ended with status 4.", installBrowser},
+        {"not there", "", " could not be started: ", installLauncher},
+        {"shown", "exit 0\n", "", ""},
     };
     for (const auto& c : cases) {
         const std::string launcher = dir.path(std::string("launcher-") + c.what);
@@ -139,6 +144,9 @@ TEST(Help, ALauncherThatFailsIsToldNamingTheFile) {
                                  "/TalvoraGX.html could not be opened: " + launcher + c.said,
                              0),
                   0u)
+            << text;
+        EXPECT_NE(text.find(c.advice), std::string::npos) << text;
+        EXPECT_EQ(text.find(c.advice == installBrowser ? installLauncher : installBrowser), std::string::npos)
             << text;
     }
     SetHelpLauncherForTests({});

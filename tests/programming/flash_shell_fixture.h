@@ -56,6 +56,18 @@ class FlashShellTest : public ShellPtyTest {
             },
             limitMs);
     }
+    // Program Code > Program Firmware from the program's window, run to `block`, whose
+    // acknowledgement the loader holds back: the modem stands in its boot loader, its image
+    // half-written. The boxes shown on the way are cleared.
+    void flashToHeldBlock(int block) {
+        loader.holdAckOf = block;
+        main->RunCommand("menuProgramFirmware");
+        ASSERT_TRUE(flash() && flash()->loaded());
+        ASSERT_TRUE(programActive());
+        flash()->buttonOk->click();
+        ASSERT_TRUE(driveFlash([&] { return loader.ackHeld(); })) << BoxTexts(boxes) << seen();
+        boxes.clear();
+    }
     // Every byte the program wrote has reached the modem.
     bool lineCrossed() const { return modem.bytesIn == power->written; }
     bool flashClosed() {

@@ -16,6 +16,7 @@
 #include "terminals/terminal_logic.h"
 #include "transfer/formparmsgetcurrent.h"
 #include "transfer/formparmsrdwr.h"
+#include "transfer/formverreqst.h"
 #include "transfer/query_fixture.h"
 #include "util/bytes.h"
 #include "util/radioid.h"
@@ -274,10 +275,12 @@ TEST_F(FlashWindowTest, AfterARunGivenUpMidTransferNothingMoreReachesTheBootLoad
     ASSERT_FALSE(flash() && flash()->loaded());
     const size_t written = serialPrimary->writes.size();
 
-    // A window that reads the modem by itself as it opens.
+    // A window that reads the modem by itself as it opens, and again at each time-out of its
+    // read: nothing of its first send nor of its first resend reaches the loader.
+    const TimerTicks readTimeOuts{ResponseTimerOf<formVerReqst>};
     main->RunCommand("menuEditVersion");
     ASSERT_TRUE(tool(WindowId::formVerReqst)->loaded());
-    runEventsFor(500);
+    ASSERT_TRUE(runEventsUntil([&] { return readTimeOuts.count() >= 1; }));
     EXPECT_EQ(serialPrimary->writes.size(), written) << "bytes went to the modem in its boot loader";
 
     // The power goes off; the modem comes up in its firmware and the read's next resend reaches it.
@@ -289,6 +292,37 @@ TEST_F(FlashWindowTest, AfterARunGivenUpMidTransferNothingMoreReachesTheBootLoad
     modem.commands.clear();
     EXPECT_TRUE(runEventsUntil([&] { return !modem.commands.empty(); }, 5000)) << boxTexts();
     EXPECT_GT(serialPrimary->writes.size(), written);
+}
+
+// Erase Parameters ends with the modem in its boot loader, and its last word waits while the flash is
+// behind the window the person works in. The run is over and its line given back, but the loader's
+// rate is off the line (the windows talk on the modem's own) and no window's bytes reach the loader:
+// a window that reads the modem as it opens sends nothing.
+TEST_F(FlashWindowTest, AfterTheEraseNothingReachesTheLoaderWhileItsLastWordWaits) {
+    engineeringFlag = true;
+    main->ApplyMenuGating();
+    main->RunCommand("menuEngEraseParameters");
+    ASSERT_TRUE(flash() && flash()->loaded());
+    const QPointer<formProgFlash> running = flash();
+    flash()->buttonOk_Click();
+    main->RunCommand("menuUtilsPort");
+    ASSERT_FALSE(running->isActiveChild());
+    ASSERT_TRUE(runPowering([&] { return running->logic.questionWaiting(); }, 20000)) << boxTexts();
+    ASSERT_EQ(loader.erases, 1);
+    EXPECT_EQ(portPrimary().LineOwner(), nullptr) << "the run's hold outlived it";
+    EXPECT_EQ(portPrimary().GetWorkingBaudRate(), 9600) << "the loader's rate outlived its steps";
+
+    const size_t written = serialPrimary->writes.size();
+    main->RunCommand("menuEditVersion");
+    auto* version = dynamic_cast<VerReqstWindow*>(tool(WindowId::formVerReqst));
+    ASSERT_TRUE(version && version->loaded());
+    ASSERT_TRUE(runEventsUntil([&] { return version->window()->timerResponse->isActive(); }, 5000));
+    EXPECT_EQ(serialPrimary->writes.size(), written) << "bytes went to the modem in its boot loader";
+    EXPECT_EQ(boxTexts(), "");
+
+    tool(WindowId::formProgFlash)->focus();
+    EXPECT_EQ(boxTexts(), "Erasing Parameters Complete.|");
+    EXPECT_FALSE(running && running->loaded());
 }
 
 // File > Exit in the middle of a run asks what the window's close box asks, once, before any window
@@ -471,7 +505,7 @@ TEST_F(FlashWindowTest, ExitSaysWhatTheModemHoldsAndEachQuestionCanBeCancelled) 
 // out (the boot code's reset waiting out its ticks, the restart awaited, the restore writing) the image
 // is whole and only the parameters the run's factory defaults cleared are at stake; once they are
 // written back (the verification) nothing is, and the program quits without a question.
-enum class ExitAt { MidBlock, ResetSent, RestartAwaited, Restore, Verify };
+enum class ExitAt { PowerPrompt, MidBlock, ResetSent, RestartAwaited, Restore, Verify };
 
 struct ExitCase {
     ExitAt at;
@@ -510,6 +544,8 @@ class FlashStepTest : public FlashWindowTest {
                 [&] {
                     const FlashState s = flash()->logic.flashState();
                     switch (at) {
+                        case ExitAt::PowerPrompt:
+                            return s == FlashState::PowerOffAwaited || s == FlashState::PowerOnAwaited;
                         case ExitAt::MidBlock:
                             return s == FlashState::BlockAckAwaited && loader.blocksWritten >= 3;
                         case ExitAt::ResetSent:
@@ -567,39 +603,114 @@ INSTANTIATE_TEST_SUITE_P(At, FlashExitTest,
                                            ExitCase{ExitAt::Verify, "Verify", nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// File > Exit's question left open while the run goes on to its end (the blocks, the reset, the
-// restore and the verification all done under it): the run's own word ("Flash Programming Complete.")
-// does not open over the person's question, and the answer is taken against the run as it stands when
-// given: Yes to stopping a run that has ended quits, and the offer to save the parameters the run had
-// cleared, written back meanwhile, is withdrawn (no file is asked for) and the program quits.
-class FlashStaleQuestionTest : public FlashExitTest {};
+// A question of stopping the run left open while the run goes on: the run's own word ("Flash
+// Programming Complete.") does not open over the person's question, and the answer is taken against
+// the run as it stands when given. File > Exit's Yes once the run has ended quits, and the offer to
+// save the parameters the run had cleared, written back meanwhile, is withdrawn (no file is asked for).
+// A Yes given once the run has moved on, but before its end, is no Yes to what stopping leaves then:
+// Exit's Yes to a half-written image given once the reset went out asks only what is at stake now (the
+// parameters the run cleared), and Program Firmware's Yes to a run not finished, given once the blocks
+// are being written, asks again in the words of a half-written image, whose No keeps the run to its end.
+enum class AnsweredAt { RunEnded, ResetGoneOut, BlocksWritten };
+enum class StopRoad { Exit, ProgramFirmware };
 
-TEST_P(FlashStaleQuestionTest, ExitsQuestionLeftOpenIsAnsweredAgainstTheRunAsItStands) {
-    ASSERT_TRUE(runToRowsStep());
-    std::vector<std::string> asked;
-    bool ranToItsEnd = false;
+struct StaleCase {
+    ExitAt at;
+    StopRoad road;
+    AnsweredAt answeredAt;
+    const char* name;
+    std::vector<const char*> asked;  // what each question asked says, in order
+    bool stops;                      // the run and the program (or the window) end
+};
+
+void PrintTo(const StaleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FlashStaleQuestionTest : public FlashStepTest, public ::testing::WithParamInterface<StaleCase> {};
+
+TEST_P(FlashStaleQuestionTest, AQuestionLeftOpenIsAnsweredAgainstTheRunAsItStands) {
+    const StaleCase& c = GetParam();
+    RadioParms record = ModemRecord();
+    record.Device0Parms.extendedTxTurnOn = 6;  // no question of the run's own before the restore
+    loadModem(record);
+    ASSERT_TRUE(runToStep(c.at));
+    const QPointer<formProgFlash> running = flash();
+    std::vector<std::string> asked, toldAfter;
+    bool answered = false, movedOn = false;
     SetMessageBoxHandler([&](const MsgBoxRequest& r) {
-        asked.push_back(r.text);
-        if (asked.size() == 1) {
-            modem.holdWhen = nullptr;
-            modem.releaseHeld();
-            ranToItsEnd = runPowering(
-                [&] { return !flash() || flash()->logic.flashState() == FlashState::Idle; }, 60000);
-            return MsgResult::Yes;
+        if (answered) {
+            toldAfter.push_back(r.text);
+            return DefaultAnswer(r);
         }
-        return MsgResult::Cancel;
+        asked.push_back(r.text);
+        if (asked.size() > 1) return r.buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
+        // The run goes on under the first question to where the row answers it.
+        modem.holdWhen = nullptr;
+        modem.releaseHeld();
+        movedOn = runPowering(
+            [&] {
+                const FlashState s = running ? running->logic.flashState() : FlashState::Idle;
+                switch (c.answeredAt) {
+                    case AnsweredAt::RunEnded:
+                        return s == FlashState::Idle;
+                    case AnsweredAt::ResetGoneOut:
+                        return loader.resets >= 1;
+                    case AnsweredAt::BlocksWritten:
+                        return s == FlashState::BlockAckAwaited && loader.blocksWritten >= 3;
+                }
+                return false;
+            },
+            60000);
+        return MsgResult::Yes;
     });
-    const bool quit = main->close();
+    bool quit = false;
+    if (c.road == StopRoad::Exit)
+        quit = main->close();
+    else
+        main->RunCommand("menuProgramFirmware");
+    answered = true;
+    ASSERT_TRUE(movedOn) << ::testing::PrintToString(asked);
+    ASSERT_EQ(asked.size(), c.asked.size()) << ::testing::PrintToString(asked);
+    for (size_t i = 0; i < asked.size(); ++i)
+        EXPECT_NE(asked[i].find(c.asked[i]), std::string::npos) << asked[i];
+    EXPECT_EQ(quit, c.stops && c.road == StopRoad::Exit);
+    if (!c.stops) {
+        // Kept: the run goes on to its end, the image whole.
+        ASSERT_TRUE(running && running->loaded());
+        runFlash();
+        EXPECT_EQ(toldAfter, std::vector<std::string>{"Flash Programming Complete."});
+        EXPECT_TRUE(loader.readBack(280, 232) + loader.readBack(536, 232) == ExpectedFirmwareSectors());
+    }
     SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
-    EXPECT_TRUE(ranToItsEnd);
-    ASSERT_EQ(asked.size(), 1u) << ::testing::PrintToString(asked);
-    EXPECT_NE(asked[0].find(GetParam().asked), std::string::npos) << asked[0];
-    EXPECT_TRUE(quit);
 }
 
 INSTANTIATE_TEST_SUITE_P(LeftOpen, FlashStaleQuestionTest,
-                         ::testing::Values(ExitCase{ExitAt::MidBlock, "MidBlock", "Firmware Half-Written"},
-                                           ExitCase{ExitAt::Restore, "Restore", "Parameters may be lost"}),
+                         ::testing::Values(StaleCase{ExitAt::MidBlock,
+                                                     StopRoad::Exit,
+                                                     AnsweredAt::RunEnded,
+                                                     "ExitMidBlockYesOnceEnded",
+                                                     {"Firmware Half-Written"},
+                                                     true},
+                                           StaleCase{ExitAt::Restore,
+                                                     StopRoad::Exit,
+                                                     AnsweredAt::RunEnded,
+                                                     "ExitRestoreYesOnceEnded",
+                                                     {"Parameters may be lost"},
+                                                     true},
+                                           // Cancel to the save now at stake keeps the program and the run.
+                                           StaleCase{ExitAt::MidBlock,
+                                                     StopRoad::Exit,
+                                                     AnsweredAt::ResetGoneOut,
+                                                     "ExitMidBlockYesOnceReset",
+                                                     {"Firmware Half-Written", "Parameters may be lost"},
+                                                     false},
+                                           StaleCase{ExitAt::PowerPrompt,
+                                                     StopRoad::ProgramFirmware,
+                                                     AnsweredAt::BlocksWritten,
+                                                     "ProgramFirmwareAtThePromptYesMidBlock",
+                                                     {"not finished yet", "Firmware Half-Written"},
+                                                     false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A question of the run waits behind the window the person works in (a failure's). File > Exit, or
@@ -607,8 +718,6 @@ INSTANTIATE_TEST_SUITE_P(LeftOpen, FlashStaleQuestionTest,
 // the one the person asked for, comes first, not the one that waited. No keeps the run, and the waiting
 // question is asked then, in front; Yes ends the run there, the waiting question withdrawn unasked and
 // nothing more sent to the modem.
-enum class StopRoad { Exit, ProgramFirmware };
-
 struct WaitingCase {
     ExitAt at;
     StopRoad road;
@@ -683,7 +792,7 @@ TEST_P(FlashQuestionUnderStopTest, TheStopQuestionComesBeforeTheOneThatWaited) {
         EXPECT_EQ(quit, c.road == StopRoad::Exit);
         EXPECT_EQ(serialPrimary->writes.size(), writes) << "sent after the run was stopped";
     }
-    EXPECT_EQ(main->statusBar()->currentMessage().toStdString(), "");
+    EXPECT_EQ(main->runWaitingText(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -792,8 +901,10 @@ TEST_F(FlashWindowTest, ALineLostMidBlockIsOneBoxAndTheRetryWaitsForTheLine) {
 // The line lost while the run's own failure is being told, under its first box or under its retry
 // question: the loss ends the run (its window closes), and what the run has moved past asks and starts
 // nothing more: the retry is not asked, and a Yes given to it does not start the power prompt over in
-// a window that is gone (setting the line for the loader, waiting for a power cycle nobody sees). With
-// the cable back and the power cycled the next run wakes the loader.
+// a window that is gone (setting the line for the loader, waiting for a power cycle nobody sees). One
+// box at a time: only the port's word of the loss opens over the run's box, and once that box is
+// answered nothing more is asked of a run that ended under it (not the offer to save the parameters
+// either). With the cable back and the power cycled the next run wakes the loader.
 class FlashLostUnderBoxTest : public FlashWindowTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FlashLostUnderBoxTest, TheLossEndsTheRunWhateverTheAnswer) {
@@ -805,10 +916,18 @@ TEST_P(FlashLostUnderBoxTest, TheLossEndsTheRunWhateverTheAnswer) {
     settle();
     const QPointer<formProgFlash> running = flash();
     std::vector<std::string> shown;
+    std::vector<std::string> openedOverAnother;
+    int open = 0;
     bool lostUnderTheBox = false;
     int rateAtTheEnd = 0;
     SetMessageBoxHandler([&](const MsgBoxRequest& r) {
         shown.push_back(r.text);
+        if (open > 0) openedOverAnother.push_back(r.text.substr(0, r.text.find('\r')));
+        ++open;
+        struct Closed {
+            int& open;
+            ~Closed() { --open; }
+        } closed{open};
         if (r.text == (underRetry ? retry : failure)) {
             // The box is open: the cable is pulled meanwhile, and the port tells it over the box.
             serialPrimary->hangUp();
@@ -832,16 +951,13 @@ TEST_P(FlashLostUnderBoxTest, TheLossEndsTheRunWhateverTheAnswer) {
     EXPECT_TRUE(lostUnderTheBox) << ::testing::PrintToString(shown);
     std::vector<std::string> expected{failure};
     if (underRetry) expected.push_back(retry);
-    ASSERT_EQ(shown.size(), expected.size() + 2)
+    ASSERT_EQ(shown.size(), expected.size() + 1)
         << "asked after the line was lost: " << ::testing::PrintToString(shown);
     EXPECT_EQ(
         std::vector<std::string>(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(expected.size())),
         expected);
-    EXPECT_EQ(shown[expected.size()].rfind("Lost Com Port 1", 0), 0u) << shown[expected.size()];
-    EXPECT_EQ(
-        shown.back(),
-        "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for a "
-        "later attempt?");
+    EXPECT_EQ(shown.back().rfind("Lost Com Port 1", 0), 0u) << shown.back();
+    EXPECT_EQ(openedOverAnother, std::vector<std::string>{"Lost Com Port 1"});
     EXPECT_FALSE(running && running->loaded());
     EXPECT_EQ(portPrimary().GetWorkingBaudRate(), rateAtTheEnd) << "a run that had ended set the line";
 
@@ -857,7 +973,8 @@ INSTANTIATE_TEST_SUITE_P(Lost, FlashLostUnderBoxTest, ::testing::Bool(), [](cons
 // read's own time-outs come (its failure reaching the run there), or the run's question was open when
 // the line went. Either way the port's box is the one word of the loss: the run ends on its way out
 // (its step windows closed, its hold given back), offering only to save what the modem may have lost,
-// and the question that was open starts nothing, whatever the person answers to it.
+// and only where no box of the run was open: the question that was open starts nothing, whatever the
+// person answers to it, and nothing more is asked after it.
 struct LostOnTheWayCase {
     const char* name;
     std::optional<ExitAt> at;  // the step the run is held in; none: the read before the loader
@@ -961,12 +1078,13 @@ TEST_P(FlashLostOnTheWayTest, TheLossIsOneBoxAndTheRunEndsWithIt) {
 INSTANTIATE_TEST_SUITE_P(
     Lost, FlashLostOnTheWayTest,
     ::testing::Values(LostOnTheWayCase{"WhileTheReadFailsUnderThePortsBox", std::nullopt, nullptr, false},
-                      // The modem's parameters were cleared by the factory defaults before the loader.
+                      // The modem's parameters were cleared by the factory defaults before the loader,
+                      // but the run ended under its own box.
                       LostOnTheWayCase{
                           "UnderTheRestartBox", ExitAt::RestartAwaited,
                           "Modem did NOT Respond with Restart.\r\nMake sure Serial Cable is Connected to "
                           "Correct Port.",
-                          true}),
+                          false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Cancel is enabled where it stops the run and disabled while it would be ignored: from the first

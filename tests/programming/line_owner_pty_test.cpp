@@ -559,15 +559,15 @@ TEST_P(FrontAwayTest, TheFlashGoesOnWithoutAClickAndEndsEqual) {
         << seen();
     EXPECT_EQ(BoxTexts(boxes), "") << "a box of the run opened behind the window the person works in";
     EXPECT_EQ(subOf(flash())->windowTitle().toStdString(), formProgFlash::kWaitingCaption);
-    EXPECT_NE(main->statusBar()->currentMessage().toStdString().find("question waiting"), std::string::npos)
-        << main->statusBar()->currentMessage().toStdString();
+    EXPECT_NE(main->runWaitingText().find("question waiting"), std::string::npos)
+        << main->runWaitingText();
     EXPECT_EQ(portPrimary().LineOwner(), nullptr) << "the run ended and gave its line back";
 
     // The person brings the flash forward: the run's word is said, and the window closes.
     tool(WindowId::formProgFlash)->focus();
     ASSERT_TRUE(waitFor([&] { return flashClosed(); })) << BoxTexts(boxes);
     EXPECT_EQ(BoxTexts(boxes), "Flash Programming Complete.|");
-    EXPECT_EQ(main->statusBar()->currentMessage().toStdString(), "");
+    EXPECT_EQ(main->runWaitingText(), "");
     EXPECT_TRUE(loader.readBack(280, 232) + loader.readBack(536, 232) == ExpectedFirmwareSectors());
     EXPECT_EQ(loader.noise, 0);
     EXPECT_EQ(loader.crcErrors, 0);
@@ -710,7 +710,7 @@ TEST_F(LineOwnerFixture, AFailureBehindWaitsForTheFrontWithTheModemHeldSafe) {
     EXPECT_EQ(portPrimary().LineOwner(), flash());
     EXPECT_FALSE(flash()->timerResponse->isActive());
     EXPECT_EQ(subOf(flash())->windowTitle().toStdString(), formProgFlash::kWaitingCaption);
-    EXPECT_NE(main->statusBar()->currentMessage().toStdString().find("question waiting"), std::string::npos);
+    EXPECT_NE(main->runWaitingText().find("question waiting"), std::string::npos);
 
     // Brought forward, the run tells its failure and asks; Cancel and No give it up.
     boxes.queueAnswer(MsgResult::Ok);
@@ -880,13 +880,7 @@ TEST_F(LineOwnerFixture, AKeyedRunsOwnFetchAfterARestartIsNotRefusedByItsHold) {
 class QuitMidFlashTest : public FlashShellTest {};
 
 TEST_F(QuitMidFlashTest, TheQuestionSaysWhatIsLeftAndNoGoesOn) {
-    loader.holdAckOf = kHeldBlock;
-    main->RunCommand("menuProgramFirmware");
-    ASSERT_TRUE(flash() && flash()->loaded());
-    ASSERT_TRUE(programActive());
-    flash()->buttonOk->click();
-    ASSERT_TRUE(driveFlash([&] { return loader.ackHeld(); })) << BoxTexts(boxes) << seen();
-    boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(flashToHeldBlock(kHeldBlock));
 
     for (const char* road : {"exit", "close box"}) {
         SCOPED_TRACE(road);

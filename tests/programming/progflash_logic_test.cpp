@@ -447,7 +447,8 @@ TEST_F(FlashTest, LostAndSplitAcknowledgementsAreResentByTheirTimeOut) {
 }
 
 // Once the run's factory defaults have cleared the modem, giving the run up offers to save the
-// kept parameters, however it is given up; before them there is nothing to lose.
+// kept parameters, however it is given up; before them there is nothing to lose. The line is left at
+// the modem's own rate: the loader's goes with the loader's steps.
 TEST_F(FlashTest, GivingUpAfterTheDefaultsOffersToSaveTheParameters) {
     const std::string question =
         "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for a "
@@ -482,6 +483,7 @@ TEST_F(FlashTest, GivingUpAfterTheDefaultsOffersToSaveTheParameters) {
         EXPECT_TRUE(host.closed);
         EXPECT_EQ(host.saves, c.saves);
         EXPECT_EQ(boxTexts().find(question) != std::string::npos, c.saves > 0) << boxTexts();
+        EXPECT_EQ(portPrimary().GetWorkingBaudRate(), 9600);
     }
 }
 

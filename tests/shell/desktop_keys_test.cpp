@@ -4,10 +4,12 @@
 // windows up; Ctrl+F4 closes the window in front as Ctrl+W does; the keyboard is back in the window
 // in front after a menu shut with Escape and an arrangement, and in a window brought back after its
 // controls went onto a scrolling page, where it left it; and the Window list gives no two windows one
-// access key.
+// access key; a selection stays in its box while a menu is open, by the mouse or from the keyboard,
+// for Edit > Copy, which leaves the clipboard alone when nothing is selected.
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,8 +30,10 @@
 #include <string>
 #include <tuple>
 
+#include "controls/numfield/spinval.h"
 #include "deck/radiotables.h"
 #include "shell_fixture.h"
+#include "terminals/formhextext.h"
 #include "windowbase/receivepane.h"
 #include "windowclock.h"
 
@@ -637,6 +641,119 @@ TEST(WindowList, TheFirstNineHaveTheirNumberForAnAccessKeyAndLaterOnesNone) {
         EXPECT_TRUE(keys.insert(key).second) << n << " shares " << key.toString().toStdString();
     }
 }
+
+// ---- the menu bar is not leaving a box
+
+// How the keyboard leaves a box with "world" (or "130") selected in it, before Edit > Copy.
+enum class Leaving { MenuByMouse, MenuBar, Tab, AnotherWindow };
+const char* LeavingName(Leaving leaving) {
+    switch (leaving) {
+        case Leaving::MenuByMouse:
+            return "MenuByMouse";
+        case Leaving::MenuBar:
+            return "MenuBar";
+        case Leaving::Tab:
+            return "Tab";
+        default:
+            return "AnotherWindow";
+    }
+}
+struct BoxCase {
+    const char* name;
+    const char* opener;  // the window holding the box
+    bool numeric;        // a numeric field, else the terminal's send line
+};
+
+class SelectionUnderMenus : public DesktopKeys,
+                            public ::testing::WithParamInterface<std::tuple<BoxCase, Leaving>> {
+  protected:
+    // Edit > Copy as the person chooses it: by the mouse through the menu bar, or Alt+E then C.
+    void copyByMouse() {
+        QMenuBar* bar = main->menuBar();
+        QAction* edit = main->menu("menuEdit")->menuAction();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(edit).center());
+        Settle();
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr) << "no menu opened";
+        QTest::mouseClick(popup, Qt::LeftButton, {},
+                          popup->actionGeometry(main->action("menuEditCopy")).center());
+        Settle();
+    }
+    void copyByKeys() {
+        press(Qt::Key_E, Qt::AltModifier);
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "Alt+E opened no menu";
+        press(Qt::Key_C);
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+};
+
+TEST_P(SelectionUnderMenus, AMenuKeepsTheSelectionForCopyAndCopyOfNothingKeepsTheClipboard) {
+    const auto& [box, leaving] = GetParam();
+    QMdiSubWindow* other = open("menuEditVersion");
+    QMdiSubWindow* sub = open(box.opener);
+    ASSERT_TRUE(other && sub && other != sub);
+    QLineEdit* line = nullptr;
+    if (box.numeric) {
+        auto* field = sub->widget()->findChild<Spinval*>();
+        ASSERT_NE(field, nullptr);
+        line = field->textDigits();
+    } else {
+        auto* terminal = dynamic_cast<formHexText*>(sub->widget());
+        ASSERT_NE(terminal, nullptr);
+        line = terminal->textTxData;
+        line->setText("hello world");
+    }
+    line->setFocus(Qt::MouseFocusReason);
+    Settle();
+    const QString selected = box.numeric ? line->text().mid(1) : QString("world");
+    line->setSelection(static_cast<int>(line->text().size() - selected.size()),
+                       static_cast<int>(selected.size()));
+    ASSERT_EQ(line->selectedText(), selected);
+    QApplication::clipboard()->setText("before");
+
+    const bool kept = leaving == Leaving::MenuByMouse || leaving == Leaving::MenuBar;
+    // What Copy copies once the keyboard has left the box: what is selected where it went, if anything.
+    QString copied = kept ? selected : QString("before");
+    auto selectionWhereTheKeyboardIs = [&] {
+        if (auto* to = qobject_cast<QLineEdit*>(QApplication::focusWidget()); to && to->hasSelectedText())
+            copied = to->selectedText();
+    };
+    switch (leaving) {
+        case Leaving::MenuByMouse:
+            ASSERT_NO_FATAL_FAILURE(copyByMouse());
+            break;
+        case Leaving::MenuBar:
+            ASSERT_NO_FATAL_FAILURE(copyByKeys());
+            break;
+        case Leaving::Tab:
+            press(Qt::Key_Tab);
+            ASSERT_NE(QApplication::focusWidget(), line);
+            selectionWhereTheKeyboardIs();
+            ASSERT_NO_FATAL_FAILURE(copyByKeys());
+            break;
+        case Leaving::AnotherWindow:
+            mdi()->setActiveSubWindow(other);
+            Settle();
+            selectionWhereTheKeyboardIs();
+            ASSERT_NO_FATAL_FAILURE(copyByKeys());
+            break;
+    }
+    EXPECT_EQ(line->selectedText(), kept ? selected : QString()) << "the selection as the menu closed";
+    EXPECT_EQ(QApplication::clipboard()->text(), copied);
+    if (kept) {
+        EXPECT_EQ(QApplication::focusWidget(), line) << Named(QApplication::focusWidget());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leavings, SelectionUnderMenus,
+    ::testing::Combine(::testing::Values(BoxCase{"SendLine", "menuUtilsTextPrimary", false},
+                                         BoxCase{"NumericField", "menuUtilsDiagFilter", true}),
+                       ::testing::Values(Leaving::MenuByMouse, Leaving::MenuBar, Leaving::Tab,
+                                         Leaving::AnotherWindow)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + LeavingName(std::get<1>(info.param));
+    });
 
 }  // namespace
 }  // namespace tgx::test

@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabWidget>
@@ -39,6 +40,8 @@
 #include <set>
 
 #include "deck/radiotables.h"
+#include "diagnostics/formoffline.h"
+#include "diagnostics/offline_logic.h"
 #include "shell_fixture.h"
 #include "windowbase/textfit.h"
 #include "windowclock.h"
@@ -800,24 +803,30 @@ TEST_P(ScreenCheckArranged, ArrangedWindowsShareTheClientArea) {
     Report(faultsByOpener);
 }
 
-// The Offline Diagnostics window opens with every control whole in view, none on a page that scrolls,
-// on a 1024 x 768 screen at the largest font too: a person about to key a transmitter reads what F5
-// and F6 do in the legend at its foot, and a page that scrolls by a few pixels does not say that
-// there is more below.
-TEST_F(ScreenCheck, OfflineDiagnosticsOpensWithEveryControlInView) {
-    startIn(Mode::Field);
-    main->action("menuUtilsOffLineDiags")->trigger();
+QMdiSubWindow* OpenOfflineDiagnostics(MDIMain& main) {
+    main.action("menuUtilsOffLineDiags")->trigger();
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    if (ToolWindow* fetch = main->windows().get(WindowId::formParmsGetCurrent); fetch && fetch->loaded()) {
+    if (ToolWindow* fetch = main.windows().get(WindowId::formParmsGetCurrent); fetch && fetch->loaded()) {
         fetch->unload();
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
-    ToolWindow* offline = main->windows().get(WindowId::formOffLine);
-    ASSERT_TRUE(offline && offline->loaded());
-    QMdiSubWindow* sub = nullptr;
-    for (QMdiSubWindow* w : main->mdiArea()->subWindowList())
-        if (offline->holdsWidget(w->widget())) sub = w;
-    ASSERT_TRUE(sub && sub->isVisible());
+    ToolWindow* offline = main.windows().get(WindowId::formOffLine);
+    if (!offline || !offline->loaded()) return nullptr;
+    for (QMdiSubWindow* w : main.mdiArea()->subWindowList())
+        if (offline->holdsWidget(w->widget()) && w->isVisible()) return w;
+    return nullptr;
+}
+
+// The Offline Diagnostics window opens with every control whole in view, none on a page that scrolls,
+// on a 1024 x 768 screen at the largest font too: a person about to key a transmitter reads what F5
+// and F6 do in the legend at its foot, and a page that scrolls by a few pixels does not say that
+// there is more below. (On a smaller screen than that the window's page scrolls: it holds the room
+// for the longest transmitter status from the start.)
+TEST_F(ScreenCheck, OfflineDiagnosticsOpensWithEveryControlInView) {
+    startIn(Mode::Field);
+    if (!smallestScreenOrLarger()) return;
+    QMdiSubWindow* sub = OpenOfflineDiagnostics(*main);
+    ASSERT_TRUE(sub);
     int legends = 0;
     for (QWidget* control : sub->widget()->findChildren<QWidget*>()) {
         if (!control->isVisible() || qobject_cast<QScrollBar*>(control) || !Control(control)) continue;
@@ -827,6 +836,69 @@ TEST_F(ScreenCheck, OfflineDiagnosticsOpensWithEveryControlInView) {
             << Describe(control) << " cut, in a window of " << sub->width() << "x" << sub->height();
     }
     EXPECT_EQ(legends, 2);
+}
+
+// What a person must read shows whole where it shows, at the windows' default sizes on the screens
+// the program is made for: the keying's warning in Offline Diagnostics, the one instruction a person
+// with a transmitter that may be keyed needs, and a run's question waiting behind another window,
+// told in the main window's status bar.
+TEST_F(ScreenCheck, WarningsShowWholeAtTheDefaultSizes) {
+    startIn(Mode::Field);
+    if (!smallestScreenOrLarger()) return;
+    QMdiSubWindow* sub = OpenOfflineDiagnostics(*main);
+    ASSERT_TRUE(sub);
+    auto* offline = dynamic_cast<formOffLine*>(sub->widget());
+    ASSERT_TRUE(offline);
+    const QSize opened = sub->size();
+    offline->setXcvrStatus(kTxMayBeKeyedText);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(sub->size(), opened) << "the window changed its size to show the warning";
+    std::vector<std::string> faults = look(sub);
+    const QLabel* status = offline->labelXcvrStatus;
+    EXPECT_EQ(status->visibleRegion().boundingRect(), status->rect()) << Describe(status) << " cut";
+
+    const std::string waiting = "Program Flash has a question waiting: bring its window to the front.";
+    main->ShowRunWaiting(waiting);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(main->runWaitingText(), waiting);
+    QStatusBar* bar = main->statusBar();
+    Inspector inspector(bar, QRect(main->mapToGlobal(QPoint(0, 0)), main->size()), main->size(), false);
+    inspector.inspect();
+    faults.insert(faults.end(), inspector.faults.begin(), inspector.faults.end());
+    bool shown = false;
+    for (const QLabel* panel : bar->findChildren<QLabel*>()) {
+        if (!panel->isVisible() || panel->text().isEmpty()) continue;
+        shown = shown || panel->text().toStdString() == waiting;
+        if (panel->visibleRegion().boundingRect() != panel->rect())
+            faults.push_back(Describe(panel) + ": cut by the status bar");
+    }
+    EXPECT_TRUE(shown) << "the question waiting is not in the status bar";
+    keepPicture("warnings-at-default-sizes");
+    for (const std::string& f : faults) ADD_FAILURE() << f;
+
+    main->ShowRunWaiting("");
+    EXPECT_EQ(main->statusPanel(3).empty(), false);
+    EXPECT_TRUE(bar->findChild<QLabel*>("panelRunWaiting")->isHidden());
+}
+
+// A caption that grows once the window stands (a run's question waiting) shows whole, where the
+// window stands at its default size and where it stands at the client area's right edge.
+TEST_F(ScreenCheck, ACaptionThatGrowsShowsWhole) {
+    startIn(Mode::Field);
+    if (!smallestScreenOrLarger()) return;
+    main->RunCommand("menuEditVersion");
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
+    ASSERT_TRUE(sub && sub->widget());
+    const QString opened = sub->windowTitle();
+    for (bool atTheRightEdge : {false, true}) {
+        SCOPED_TRACE(atTheRightEdge ? "at the right edge" : "where it opened");
+        sub->widget()->setWindowTitle(opened);
+        if (atTheRightEdge) sub->move(main->mdiArea()->viewport()->width() - sub->width(), sub->y());
+        sub->widget()->setWindowTitle(opened + " - Question Waiting");
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        for (const std::string& f : look(sub)) ADD_FAILURE() << f;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ScreenCheckArranged,

@@ -145,6 +145,12 @@ class SimModem : public QObject {
     std::function<bool(const std::string& command)> faultWhen;
     Fault faultFrom = Fault::None;
     int lateMs = 0;
+    // The answers to the requests `otherUnitWhen` picks go out from unit `otherUnit`'s address, their
+    // text unchanged: the same reply, from another unit (and none from the modem).
+    std::function<bool(const std::string& command)> otherUnitWhen;
+    int otherUnit = 2;
+    // Each piece read off the line, with the rate the line had as it was read (before any rate check).
+    std::function<void(int rate, std::string_view bytes)> onRead;
     // Requests answered "Invalid Data" and not carried out, as the modem refuses what it cannot take.
     std::set<std::string> refused;
     // The answers to the requests `holdWhen` picks are held back until the test lets them go, so that
@@ -239,6 +245,10 @@ class SimModem : public QObject {
     std::string nvxLine_;
     // The request being handled.
     bool acked_ = false;
+    // The remote unit the request being handled was addressed to, whose address its answer's frames
+    // carry (-1: the modem's own), and the modem's unit as the handling began.
+    int remoteAnswering_ = -1;
+    int handlingAs_ = 0;
     bool muted_ = false;    // the answer is lost (Fault::DropOne)
     bool holding_ = false;  // the answer is held back (holdWhen)
     std::string held_;

@@ -1,8 +1,9 @@
 // The terminals' remote-control service driven by a test peer over the local conversation service:
-// off until the user enables it, each command one line for the port and the same one again nothing,
-// link names taken from any command, the one that completes them linking back and not sent (once
-// linked such a command is a line like any other), nothing at all while the window sends its own lines to the
-// peer, and those lines through its source item.
+// off until the user enables it, each command one line for the port (whole, however much longer than
+// what a person may type) and the same one again nothing, link names taken from any command, the one
+// that completes them linking back and not sent (once linked such a command is a line like any
+// other), nothing at all while the window sends its own lines to the peer, and those lines through
+// its source item.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <algorithm>
@@ -154,6 +155,55 @@ TEST_F(TerminalRemoteTest, EachCommandIsOneLineAndTheSameOneAgainHasNoEffect) {
     EXPECT_EQ(written(),
               "Price \x80"
               "5 \x93\r\n");
+}
+
+// A peer's line longer than a person may type into the entry line goes out whole, in either kind,
+// and is answered as taken.
+TEST_F(TerminalRemoteTest, APeersLineLongerThanTheEntryLineGoesOutWhole) {
+    std::string text, pairs, bytes;
+    for (int i = 0; text.size() < 20000; ++i) text += static_cast<char>('A' + i % 26);
+    for (int i = 0; i < 10000; ++i) {
+        const auto b = static_cast<unsigned char>(i * 7);
+        pairs += {"0123456789ABCDEF"[b >> 4], "0123456789ABCDEF"[b & 15], ' '};
+        bytes += static_cast<char>(b);
+    }
+    struct Row {
+        WindowId id;
+        const char* menu;
+        const char* topic;
+        classComm& port;
+        platform::FakeSerialPort* serial;
+        std::string line, sent;
+    };
+    const Row rows[] = {{WindowId::terminalTextSecondary, "menuUtilsTextSecondary", "VorErididevSecondary",
+                         portSecondary(), serialSecondary, text, text + "\r\n"},
+                        {WindowId::terminalHexPrimary, "menuUtilsHexPrimary", "VorErididevPrimary",
+                         portPrimary(), serialPrimary, pairs, bytes}};
+    // Whether the port has sent all it was handed.
+    struct Drained : CommCallbacks {
+        bool done = false;
+        void TxComplete() override { done = true; }
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.menu);
+        main->RunCommand(r.menu);
+        auto* entry = dynamic_cast<TerminalWindow*>(main->windows().get(r.id));
+        ASSERT_TRUE(entry && entry->loaded());
+        formHexText* w = entry->window();
+        ASSERT_GT(r.line.size(), static_cast<size_t>(w->textTxData->maxLength()));
+        w->checkRemoteControl->click();
+        ASSERT_TRUE(connectPeer(r.topic));
+        Drained drained;
+        r.port.RegisterForTxComplete(&drained, false);
+        r.serial->writes.clear();
+        EXPECT_TRUE(execute(r.line));
+        EXPECT_TRUE(runEventsUntil([&] { return drained.done; }));
+        r.port.DeRegisterForAll(&drained);
+        std::string sent;
+        for (const auto& chunk : r.serial->writes) sent += chunk;
+        EXPECT_TRUE(sent == r.sent) << sent.size() << " bytes of " << r.sent.size();
+        peer.reset();
+    }
 }
 
 TEST_F(TerminalRemoteTest, ALinkCommandLinksBackAndIsNeverSent) {

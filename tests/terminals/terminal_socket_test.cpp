@@ -1,6 +1,7 @@
 // The TCP and UDP terminals: on fake sockets their activation and the destination of a UDP
 // terminal; on real sockets a TCP terminal against a loopback server and a UDP terminal against a
 // loopback peer.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QHostAddress>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 
 #include "controls/numfield/spinval.h"
 #include "core/inifile.h"
+#include "platform/ini.h"
 #include "terminals/formhextext.h"
 #include "terminals_fixture.h"
 #include "windowbase/displaysink.h"
@@ -59,6 +61,47 @@ TEST_F(SocketTerminalTest, ActivatingAConnectedTcpTerminalKeepsItsConnection) {
     // The connection goes on as it was: no new connect delay, no new peer header.
     tcpPrimary->playData("more", "127.0.0.1", 4001);
     EXPECT_EQ(rx(w), "[127.0.0.1] - \nABCDEFmore");
+}
+
+// The first nine characters after a Connect to a port other than 23 are dropped, those a peer sends
+// as it takes the connection, while the Connect still waits, among them; towards port 23 none.
+TEST_F(SocketTerminalTest, TheConnectDelayCountsAGreetingThatComesWhileTheConnectWaits) {
+    struct Row {
+        int remotePort;
+        const char* greeting;  // sent as the peer takes the connection
+        const char* after;     // sent once the Connect is done
+        const char* shown;
+    };
+    const Row rows[] = {{4001, "BANNER", "0123456789", "3456789"},
+                        {4001, "", "0123456789", "9"},
+                        {23, "BANNER", "0123456789", "BANNER0123456789"}};
+    // The peer greets as the port tells of the connection, inside the Connect's wait.
+    struct Greeter : QObject, CommCallbacks {
+        platform::FakeSocket* socket = nullptr;
+        std::string greeting;
+        int16_t port = 0;
+        void TcpConnect(bool connected) override {
+            if (connected && !greeting.empty()) socket->playData(greeting, "127.0.0.1", port);
+        }
+    } peer;
+    peer.socket = tcpPrimary;
+    formHexText* w = open(WindowId::terminalTextTcp, "menuUtilsTextTcp");
+    ASSERT_TRUE(w);
+    portPrimary().RegisterForTcpConnect(&peer, false, false);
+    tcpPrimary->connectAnswer = platform::FakeSocket::ConnectAnswer::Connect;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.remotePort) + " " + r.greeting);
+        if (portPrimary().GetTcpConnected()) w->buttonTcpUdp->click();  // Disconnect
+        w->buttonClearRx_Click();
+        w->textRemotePort->setText(QString::number(r.remotePort));
+        peer.greeting = r.greeting;
+        peer.port = static_cast<int16_t>(r.remotePort);
+        w->buttonTcpUdp->click();  // Connect
+        ASSERT_TRUE(portPrimary().GetTcpConnected());
+        tcpPrimary->playData(r.after, "127.0.0.1", peer.port);
+        EXPECT_EQ(rx(w), std::string("[127.0.0.1] - \n") + r.shown);
+    }
+    portPrimary().DeRegisterForAllTcp(&peer, false);
 }
 
 // A line the connection did not take is not listed as sent, whether the socket fails the write or
@@ -223,6 +266,37 @@ class LoopbackTerminalTest : public SocketTerminalTest {
   protected:
     bool realSockets() const override { return true; }
 };
+
+// A TCP terminal whose local port another program holds listens nowhere, and its caption says so
+// rather than show an empty address; once it has the port, the caption shows where it listens. The
+// panes carry their captions' names for screen readers.
+TEST_F(LoopbackTerminalTest, TheCaptionSaysWhetherTheLocalPortIsBound) {
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any));
+    const int port = holder.serverPort();
+    const std::string settings = dir.path("terminal.ini");
+    ASSERT_TRUE(ini::WriteProfileString(settings, "TCP Terminal", "Local Port", std::to_string(port)));
+    main->windows().get(WindowId::terminalTextTcp)->RestoreFormParameters(settings, "TCP Terminal");
+    formHexText* w = open(WindowId::terminalTextTcp, "menuUtilsTextTcp");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle().toStdString(),
+              "TCP ASCII Terminal : port " + std::to_string(port) + " not bound -> 127.0.0.1:23");
+    for (auto [pane, name] : {std::pair{static_cast<QWidget*>(w->textRxedData), "Rx Data"},
+                              std::pair{static_cast<QWidget*>(w->textTxedData), "Tx Data"}}) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(pane);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_TRUE(accessible->text(QAccessible::Name).startsWith(name))
+            << accessible->text(QAccessible::Name).toStdString();
+    }
+
+    main->windows().get(WindowId::terminalTextTcp)->unload();
+    holder.close();
+    w = open(WindowId::terminalTextTcp, "menuUtilsTextTcp");
+    ASSERT_TRUE(w);
+    ASSERT_FALSE(portPrimary().GetTcpLocalAddr().empty()) << "the port was not had the second time";
+    EXPECT_EQ(w->windowTitle().toStdString(), "TCP ASCII Terminal : " + portPrimary().GetTcpLocalAddr() +
+                                                  ":" + std::to_string(port) + " -> 127.0.0.1:23");
+}
 
 // A connection made from local port 0 runs on a port the system picked, which the window shows while
 // it runs.

@@ -158,9 +158,10 @@ TEST_F(TerminalTest, SerialTerminalsShowAndSendInTheirForms) {
     EXPECT_EQ(written(serialPrimary), std::string("\x1A\x02", 2));
     EXPECT_EQ(tx(hex), "1A 2");
 
+    // Paused, the ASCII terminal shows nothing of what its twin on the same port shows.
     ascii->checkPause->setChecked(true);
     serialPrimary->receive("lost");
-    runEventsFor(100);
+    ASSERT_TRUE(runEventsUntil([&] { return rx(hex).find("6C 6F 73 74 ") != std::string::npos; })) << rx(hex);
     EXPECT_EQ(rx(ascii), "AB\n");
     ascii->buttonClearRx->click();
     EXPECT_EQ(rx(ascii), "");

@@ -9,33 +9,10 @@
 #include "link/commandsenders.h"
 #include "link/dmpframe.h"
 #include "platform/clock.h"
-#include "ptylink.h"
+#include "pty_transfer_fixture.h"
 #include "testsupport.h"
-#include "transfer_fixture.h"
 
 namespace tgx::test {
-
-class PtyTransferTest : public TransferTest {
-  protected:
-    void SetUp() override {
-        TransferTest::SetUp();
-        if (!ptyModem.openPty()) GTEST_SKIP() << "no pseudo-terminal available";
-        ptyModem.loadRecord(ModemRecord());
-        portPrimary().DeRegisterForAll(&forwarder);
-        ASSERT_TRUE(ptyModem.connect(portPrimary(), forwarder));
-    }
-    void TearDown() override {
-        ptyModem.disconnect(fake);
-        TransferTest::TearDown();
-    }
-    int runPty(ParmsRdWrMode mode) {
-        startRdWr(mode);
-        return ptyModem.run([this] { return rdwr.running(); }, [this] { return host.timerRunning; },
-                            [this] { rdwr.onResponseTimeout(); });
-    }
-
-    PtyModem ptyModem;
-};
 
 TEST_F(PtyTransferTest, ReadEditProgramReadComparesRegisterByRegister) {
     EXPECT_EQ(runPty(ParmsRdWrMode::ReadAll), 0);
@@ -253,25 +230,54 @@ TEST_F(PtyTransferTest, ProductionWritesGoOnlyToTheModemTheirRecordWasReadFrom) 
     }
 }
 
-// A modem that listens at 1200 or 19200 baud, programmed from the window: its setup port is
-// programmed to 9600 baud, and the port moves there behind the reset, but only once the reset has
-// crossed the line at the old rate, where the modem still reads it. A strict modem drops whatever
-// arrives at another rate than its own, and counts as garbled the bytes still on the wire when the
-// rate changed: this one acknowledges the reset as soon as it reads it, before the reset's line time
-// has passed. A reset lost on the line, or its acknowledgement, is tried at the new rate and the old
-// in turn: the run ends as the success it is where the modem reset, with at most one send where the
-// modem did not listen. The port's clock stands for the wire: it stands still while the modem has
-// bytes on the terminal it has not read, however long a busy machine keeps it from them.
-enum class LostOnTheLine { Nothing, Reset, Ack };
+// A modem programmed from the window, whose record moves its setup port from the rate it listens at
+// to another one (or keeps it), with the reset, its acknowledgement or every answer lost on the line.
+// The port moves to the new rate behind the reset, but only once the reset has crossed the line at
+// the old rate, where the modem still reads it. A strict modem drops whatever arrives at another rate
+// than its own, and counts as garbled the bytes still on the wire when the rate changed: this one
+// acknowledges the reset as soon as it reads it, before the reset's line time has passed. A reset
+// lost on the line, or its acknowledgement, is tried at the new rate and the old in turn: the run
+// ends as the success it is where the modem reset, with at most one send where the modem did not
+// listen. A reset never answered goes four times at each rate of the port's cycle, from the rate the
+// modem listened at (where it alternates with the new one), and then fails in its box, the port
+// back at that rate and the window's hold given back. The port's clock stands for the wire: it
+// stands still while the modem has bytes on the terminal it has not read, however long a busy
+// machine keeps it from them, so that the rate a send is read at is the rate it was written at.
+enum class LostOnTheLine { Nothing, Reset, Ack, Everything };
 struct ResetCase {
-    int oldRate;
+    int configured;  // the port's DMP rate as the window registers: the first of its cycle
+    int oldRate, newRate;
     LostOnTheLine lost;
-    int resets;
+    std::vector<int> rates;  // of the resets, in order
+    int resets;              // the resets the modem took
 };
 
-class PtyResetTest : public PtyTransferTest, public ::testing::WithParamInterface<ResetCase> {};
+class PtyResetTest : public PtyTransferTest, public ::testing::WithParamInterface<ResetCase> {
+  protected:
+    // A window the port knows: its request sequences hold the line.
+    struct WindowHost : QObject, FakeHost {};
 
-TEST_P(PtyResetTest, ProgramResetsTheModemAtTheRateItListensAt) {
+    int runWindow(ParmsRdWrMode mode) {
+        window.closed = false;
+        logic.reset();
+        logic.parmMode = mode;
+        logic.autoReset = true;
+        forwarder.to = [this](const DmpMessage& m) { logic.RxDmpData(m); };
+        logic.ok();
+        return ptyModem.run([this] { return logic.running(); }, [this] { return window.timerRunning; },
+                            [this] { logic.onResponseTimeout(); });
+    }
+    std::string boxTexts() const {
+        std::string all;
+        for (const auto& b : boxes.shown()) all += b.text + "|";
+        return all;
+    }
+
+    WindowHost window;
+    ParmsRdWrLogic logic{window, portPrimary()};
+};
+
+TEST_P(PtyResetTest, AResetGoesWhereTheModemListensAndEndsOnceEachRateHadItsSends) {
     const ResetCase& c = GetParam();
     using Lost = LostOnTheLine;
     const auto steady = [] {
@@ -285,55 +291,116 @@ TEST_P(PtyResetTest, ProgramResetsTheModemAtTheRateItListensAt) {
     struct RealClockAfter {
         ~RealClockAfter() { platform::SetMonotonicSource({}); }
     } realClockAfter;
+    // The setup port's rate the modem holds (device 2, register 11; code 15 is 19200 baud) is the one
+    // the record keeps and the modem restarts at.
+    ASSERT_NE(ptyModem.saved.registers[2].at(11), 15) << "the record programs 9600 baud";
+    if (c.newRate == 19200) ptyModem.live.registers[2][11] = ptyModem.saved.registers[2][11] = 15;
     ptyModem.baud = c.oldRate;
     ptyModem.checkPtyBaud = true;
-    portPrimary().dmpBaudRate = c.oldRate;
+    portPrimary().dmpBaudRate = c.configured;
+    portPrimary().RegisterForDmpData(&forwarder, false);  // the cycle starts at the configured rate
     portPrimary().OverrideDmpSettings();
     boxes.clear();
-    ASSERT_EQ(runPty(ParmsRdWrMode::Read), 0);
-    ASSERT_TRUE(rdwr.readSucceeded) << boxTexts();
-    host.shortId = 5;
-    host.comment = "Pump 5";
+    ASSERT_EQ(runWindow(ParmsRdWrMode::Read), c.configured == c.oldRate ? 0 : 4)
+        << "the read found the modem";
+    ASSERT_TRUE(logic.readSucceeded) << boxTexts();
+    ASSERT_EQ(portPrimary().dmpBaudRate, c.oldRate);
+    window.shortId = 5;
+    window.comment = "Pump 5";
     ptyModem.commands.clear();
     ptyModem.resets = 0;
     ptyModem.garbledBytes = 0;
+    std::vector<int> rates;
+    std::vector<const QObject*> holders;
+    ptyModem.onRead = [&](int rate, std::string_view bytes) {
+        for (size_t at = 0; (at = bytes.find("STATIONRESET", at)) != std::string_view::npos; ++at) {
+            rates.push_back(rate);
+            holders.push_back(portPrimary().LineOwner());
+        }
+    };
     if (c.lost != Lost::Nothing) {
-        ptyModem.faultFrom = c.lost == Lost::Reset ? SimModem::Fault::LoseOne : SimModem::Fault::DropOne;
+        ptyModem.faultFrom = c.lost == Lost::Reset ? SimModem::Fault::LoseOne
+                             : c.lost == Lost::Ack ? SimModem::Fault::DropOne
+                                                   : SimModem::Fault::Silent;
         ptyModem.faultWhen = [](const std::string& command) {
             return command.find("STATIONRESET") != std::string::npos;
         };
     }
-    runPty(ParmsRdWrMode::Program);
+    runWindow(ParmsRdWrMode::Program);
+    ptyModem.onRead = nullptr;
     ptyModem.faultWhen = nullptr;
-    EXPECT_EQ(boxTexts(), "");
-    EXPECT_EQ(host.shortId, 6) << "the run ended as a success: the field moved on";
+    EXPECT_EQ(rates, c.rates);
+    for (const QObject* holder : holders) EXPECT_EQ(holder, &window) << "the window's run held the line";
     EXPECT_EQ(ptyModem.resets, c.resets);
     EXPECT_EQ(ptyModem.saved.comment, "Pump 5");
+    EXPECT_FALSE(logic.running());
+    EXPECT_EQ(portPrimary().LineOwner(), nullptr) << "the hold was given back";
+    EXPECT_EQ(window.shortId, 6) << "the modem saved the Short ID it was given: the field moved on";
+    if (c.lost == Lost::Everything) {
+        EXPECT_EQ(boxTexts(), "Unit not responding to Talvora Reset!\nThe modem now holds Short ID 5.|");
+        EXPECT_EQ(ptyModem.baud, c.oldRate) << "the modem was never reset";
+        EXPECT_EQ(portPrimary().dmpBaudRate, c.oldRate) << "the search ended where it began";
+        EXPECT_EQ(portPrimary().GetWorkingBaudRate(), c.oldRate);
+        return;
+    }
+    EXPECT_EQ(boxTexts(), "");
     // The modem's wire, timed from its own reads, may add a few bytes at the rate change's edge on a
     // busy machine; a send where the modem did not listen garbles the whole of it.
     const uint64_t send = MessDmp("XSTATIONRESET 00", 0, kTextOpcode, 0).size();
-    if (c.lost == Lost::Reset) {
+    if (c.lost == Lost::Reset && c.newRate != c.oldRate) {
         EXPECT_GE(ptyModem.garbledBytes, send);
         EXPECT_LT(ptyModem.garbledBytes, 2 * send) << "one send where the modem did not listen";
     } else {
         EXPECT_LT(ptyModem.garbledBytes, send)
             << "no send where the modem did not listen: " << ::testing::PrintToString(ptyModem.commands);
     }
-    EXPECT_EQ(ptyModem.baud, 9600) << "the modem restarted at the rate programmed";
-    EXPECT_EQ(portPrimary().dmpBaudRate, 9600);
+    EXPECT_EQ(ptyModem.baud, c.newRate) << "the modem restarted at the rate programmed";
+    EXPECT_EQ(portPrimary().dmpBaudRate, c.newRate);
+    EXPECT_EQ(portPrimary().GetWorkingBaudRate(), c.newRate);
+}
+
+void PrintTo(const ResetCase& c, std::ostream* out) {
+    *out << c.oldRate << " to " << c.newRate << ", lost " << static_cast<int>(c.lost);
 }
 
 std::string ResetCaseName(const ::testing::TestParamInfo<ResetCase>& info) {
-    static const char* const lost[] = {"NothingLost", "ResetLost", "AckLost"};
-    return "From" + std::to_string(info.param.oldRate) + lost[static_cast<int>(info.param.lost)];
+    static const char* const lost[] = {"NothingLost", "ResetLost", "AckLost", "NeverAnswered"};
+    const ResetCase& c = info.param;
+    return "From" + std::to_string(c.oldRate) + "To" + std::to_string(c.newRate) +
+           lost[static_cast<int>(c.lost)];
 }
 
-INSTANTIATE_TEST_SUITE_P(RatesAndLosses, PtyResetTest,
-                         ::testing::Values(ResetCase{1200, LostOnTheLine::Nothing, 1},
-                                           ResetCase{1200, LostOnTheLine::Reset, 1},
-                                           ResetCase{1200, LostOnTheLine::Ack, 2},
-                                           ResetCase{19200, LostOnTheLine::Reset, 1},
-                                           ResetCase{19200, LostOnTheLine::Ack, 2}),
-                         ResetCaseName);
+std::vector<int> Times(int count, int rate) {
+    return std::vector<int>(static_cast<size_t>(count), rate);
+}
+
+std::vector<int> Then(std::vector<int> first, const std::vector<int>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+using L = LostOnTheLine;
+INSTANTIATE_TEST_SUITE_P(
+    RatesAndLosses, PtyResetTest,
+    ::testing::Values(ResetCase{9600, 9600, 9600, L::Reset, {9600, 9600}, 1},
+                      ResetCase{9600, 9600, 9600, L::Ack, {9600, 9600}, 2},
+                      ResetCase{9600, 9600, 9600, L::Everything,
+                                Then(Then(Times(4, 9600), Times(4, 19200)), Times(4, 38400)), 0},
+                      ResetCase{9600, 9600, 19200, L::Reset, {9600, 19200, 9600}, 1},
+                      ResetCase{9600, 9600, 19200, L::Ack, {9600, 19200}, 2},
+                      ResetCase{9600, 9600, 19200, L::Everything,
+                                Then(Then({9600, 19200, 9600, 19200}, Times(4, 19200)), Times(4, 38400)), 0},
+                      // The port registered at 9600 and found the modem at 19200.
+                      ResetCase{9600, 19200, 9600, L::Nothing, {19200}, 1},
+                      ResetCase{9600, 19200, 9600, L::Reset, {19200, 9600, 19200}, 1},
+                      ResetCase{9600, 19200, 9600, L::Ack, {19200, 9600}, 2},
+                      ResetCase{9600, 19200, 9600, L::Everything,
+                                Then(Then({19200, 9600, 19200, 9600}, Times(4, 38400)), Times(4, 9600)), 0},
+                      ResetCase{1200, 1200, 9600, L::Nothing, {1200}, 1},
+                      ResetCase{1200, 1200, 9600, L::Reset, {1200, 9600, 1200}, 1},
+                      ResetCase{1200, 1200, 9600, L::Ack, {1200, 9600}, 2},
+                      ResetCase{1200, 1200, 9600, L::Everything,
+                                Then(Then({1200, 9600, 1200, 9600}, Times(4, 9600)), Times(4, 19200)), 0}),
+    ResetCaseName);
 
 }  // namespace tgx::test

@@ -1,14 +1,20 @@
 // The calibration windows through the main window against the simulated modem: however the power
 // table window closes while keyed, the transmitter is turned off on the way out; the temperature
-// window's Cancel is its own, which asks before points taken are lost.
+// window's Cancel is its own, which asks before points taken are lost; the RSSI, receive-gain and
+// temperature windows' time-outs wait while a connection is being made.
 #include <QMdiSubWindow>
 #include <QPointer>
 
 #include "core/modes.h"
+#include "diagnostics/userlocale.h"
+#include "link/formsocketdialog.h"
 #include "simmodem/testmode.h"
 #include "transfer/query_fixture.h"
 #include "tuning/formprogpwr.h"
+#include "tuning/formprogrssi.h"
+#include "tuning/formrxgain.h"
 #include "tuning/formtempcomp.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -30,7 +36,57 @@ class CalibrationWindowTest : public QueryTest {
         return entry ? entry->window() : nullptr;
     }
     TestModeCommands& testMode() { return *modem.group<TestModeCommands>(); }
+
+    // Opens the window, lets it reach its test mode and sends a deck reload the modem never
+    // answers; a time-out of its response timer under the connection dialog resends nothing, and
+    // the next one, once the dialog is gone, resends.
+    template <typename Entry>
+    void timeOutWaitsForTheConnectionDialog(WindowId id) {
+        ASSERT_TRUE(ShowAfresh(*main, id, CalibrationOptions(0, 0)));
+        auto* w = form<Entry>(id);
+        ASSERT_TRUE(w && w->loaded());
+        ASSERT_TRUE(runEventsUntil(
+            [&] {
+                return !modem.commands.empty() && w->logic.protocol.idle() && modem.pendingReplies() == 0;
+            },
+            8000))
+            << boxTexts();
+        HeldTimers held{
+            [w](const QObject* timer) { return timer == w->timerResponse || timer == w->timerDiagnostics; }};
+        modem.fault = SimModem::Fault::Silent;
+        w->logic.protocol.retuneChannel();
+        ASSERT_TRUE(w->logic.protocol.requestInFlight());
+        bool underDialog = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = formSocketDialog::current()) {
+                underDialog = held.fire(w->timerResponse);
+                dialog->buttonCancel->click();
+            }
+        });
+        formSocketDialog::Show(formSocketDialog::kSocketTcp, false, 0, false, "x", nullptr);
+        ASSERT_TRUE(underDialog) << "the time-out never came under the dialog";
+        EXPECT_EQ(w->logic.protocol.retryCount(), 0) << "resent while the connection was being made";
+        ASSERT_TRUE(held.fire(w->timerResponse));
+        EXPECT_EQ(w->logic.protocol.retryCount(), 1) << "no resend once the dialog was gone";
+        modem.fault = SimModem::Fault::None;
+        tool(id)->unload();
+    }
 };
+
+TEST_F(CalibrationWindowTest, TimeOutsWaitWhileAConnectionIsBeingMade) {
+    {
+        SCOPED_TRACE("RSSI table");
+        timeOutWaitsForTheConnectionDialog<ProgRssiWindow>(WindowId::formProgRssi);
+    }
+    {
+        SCOPED_TRACE("receive gain");
+        timeOutWaitsForTheConnectionDialog<RxGainWindow>(WindowId::formRxGain);
+    }
+    {
+        SCOPED_TRACE("temperature compensation");
+        timeOutWaitsForTheConnectionDialog<TempCompWindow>(WindowId::formTempComp);
+    }
+}
 
 class PowerWindowTest : public CalibrationWindowTest {
   protected:
@@ -126,6 +182,73 @@ TEST_F(PowerWindowTest, APowerTableIsProgrammedIntoAModemWithoutATemperatureTabl
     EXPECT_EQ(table(modem.saved, kRssiAt), table(before, kRssiAt));
     EXPECT_EQ(table(modem.saved, kTempAt), std::vector<int16_t>(256, 0));
     EXPECT_NE(table(modem.saved, kPowerAt), table(before, kPowerAt)) << "the new power table";
+}
+
+// The status bar counts the resends of the power window's requests, the deck reload's "TXOFF" among
+// them, but not those of the final "TXOFF" after the fifth point.
+TEST_F(PowerWindowTest, TheFinalTxOffsResendsAreNotCounted) {
+    testParms.powerCalPoints.powerW = {0.5f, 1.0f, 2.0f, 3.5f, 5.0f};
+    QPointer<formProgPwr> w = openForTheFirstPoint();
+    ASSERT_TRUE(w);
+    HeldTimers held{ResponseOrPollTimerOf<formProgPwr>};
+    const auto counted = [&] { return main->statusPanel(1); };
+    const auto idle = [&] { return w->logic.protocol.idle() && modem.pendingReplies() == 0; };
+
+    // A deck reload whose "TXOFF" answer is lost: its resend is counted.
+    std::string before = counted();
+    modem.fault = SimModem::Fault::DropOne;
+    w->logic.stepPowerDac(1);
+    ASSERT_TRUE(runEventsUntil([&] { return modem.fault == SimModem::Fault::None; }));
+    ASSERT_TRUE(held.fire(w->timerResponse));
+    ASSERT_TRUE(runEventsUntil(idle, 5000)) << boxTexts();
+    EXPECT_NE(counted(), before);
+
+    for (int point = 0; point < 5; ++point) {
+        SCOPED_TRACE(point);
+        w->logic.buttonOk();  // keys the transmitter
+        ASSERT_TRUE(runEventsUntil([&] { return testMode().keyed && idle(); }, 5000)) << boxTexts();
+        testMode().rawForward = 0x40 + 0x10 * point;
+        if (point == 4) {
+            modem.faultFrom = SimModem::Fault::Silent;
+            modem.faultWhen = [](const std::string& command) { return command == "TXOFF"; };
+        }
+        w->logic.buttonOk();  // the readings of the point, then the transmitter off
+        ASSERT_TRUE(runEventsUntil(
+            [&] {
+                // The window's poll tick, without waiting for its timer.
+                if (testMode().keyed && idle()) w->logic.onPoll();
+                return point < 4 ? !testMode().keyed && idle()
+                                 : modem.fault == SimModem::Fault::Silent &&
+                                       w->logic.protocol.state() == TestModeState::TxOff;
+            },
+            10000))
+            << boxTexts();
+    }
+    before = counted();
+    for (int resend = 1; resend <= 3; ++resend) {
+        ASSERT_TRUE(held.fire(w->timerResponse));
+        EXPECT_EQ(w->logic.protocol.retryCount(), resend);
+    }
+    EXPECT_EQ(counted(), before);
+    modem.fault = SimModem::Fault::None;
+    tool(WindowId::formProgPwr)->unload();
+}
+
+// The receive-gain window shows the peak as "0.0 V" in the user's numbers: the user's separator, a
+// half to the even tenth.
+TEST_F(CalibrationWindowTest, TheReceiveGainPeakIsShownInTheUsersNumbers) {
+    const UserLocale user(",");
+    testMode().peakVolts = 2.25f;
+    ASSERT_TRUE(ShowAfresh(*main, WindowId::formRxGain, CalibrationOptions(0, 0, 1.5f)));
+    formRxGain* w = form<RxGainWindow>(WindowId::formRxGain);
+    ASSERT_TRUE(w && w->loaded());
+    const auto idle = [&] { return w->logic.protocol.idle() && modem.pendingReplies() == 0; };
+    ASSERT_TRUE(runEventsUntil([&] { return !modem.commands.empty() && idle(); }, 8000)) << boxTexts();
+    w->logic.onPoll();
+    ASSERT_EQ(modem.commands.back(), "GETPEAK");
+    ASSERT_TRUE(runEventsUntil(idle, 5000));
+    EXPECT_EQ(w->labelCurrentLevel->text(), "2,2 V");
+    tool(WindowId::formRxGain)->unload();
 }
 
 TEST_F(CalibrationWindowTest, TempCompCancelWithPointsTakenAsksFirst) {

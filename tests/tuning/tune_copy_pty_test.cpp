@@ -12,6 +12,7 @@
 #include "simmodem/testmode.h"
 #include "tuning/formtune.h"
 #include "tuning/tunefinish.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -40,14 +41,19 @@ TEST_F(TuneCopyPtyTest, TheDefaultsAndTheResultsAreProgrammedWithoutAClick) {
     ToolWindow* copy = tool(WindowId::formParmsRdWr);
     ASSERT_TRUE(programActive());
     ClickedBoxes boxes;
+    // Each run resets the modem once, and the count says so exactly: the time-outs of the copy and
+    // of the tuning window are held, so that a starved process resends no reset the modem would
+    // hear twice.
+    const HeldTimers heldTimeOuts{[](const QObject* timer) {
+        return ResponseTimerOf<formParmsRdWr>(timer) || ResponseTimerOf<formTune>(timer);
+    }};
 
     w->buttonStart->click();  // over-write with the defaults: Yes
     ASSERT_TRUE(waitFor([&] { return copy->loaded(); })) << boxes.texts() << seen();
-    // Resets are counted from a mark, not to a total: on a starved process a run whose
-    // acknowledgement comes late resends its reset, and the modem hears it twice.
-    const int copied = modem.resets;
-    ASSERT_TRUE(waitFor([&] { return modem.resets > copied && !copy->loaded(); }))
+    ASSERT_EQ(modem.resets, 0);
+    ASSERT_TRUE(waitFor([&] { return modem.resets > 0 && !copy->loaded(); }))
         << boxes.texts() << " in front: " << front() << seen();
+    EXPECT_EQ(modem.resets, 1) << seen();
     EXPECT_EQ(boxes.texts(), std::string(kOverwriteWithDefaultsQuestion) + "|");
 
     // Read back; the DAC values window comes up on the run's first hook-up screen.
@@ -61,9 +67,9 @@ TEST_F(TuneCopyPtyTest, TheDefaultsAndTheResultsAreProgrammedWithoutAClick) {
     ASSERT_TRUE(waitFor([&] { return readyForOk(w); })) << seen();
     w->buttonOk->click();  // the gain set: "Tuning Complete!", Yes
     ASSERT_TRUE(waitFor([&] { return copy->loaded(); })) << boxes.texts() << seen();
-    const int copiedResults = modem.resets;
-    ASSERT_TRUE(waitFor([&] { return modem.resets > copiedResults && !copy->loaded(); }))
+    ASSERT_TRUE(waitFor([&] { return modem.resets > 1 && !copy->loaded(); }))
         << boxes.texts() << " in front: " << front() << seen();
+    EXPECT_EQ(modem.resets, 2) << seen();
     EXPECT_EQ(boxes.texts(),
               std::string(kOverwriteWithDefaultsQuestion) + "|" + kTuningCompleteQuestion + "|");
 
@@ -71,20 +77,21 @@ TEST_F(TuneCopyPtyTest, TheDefaultsAndTheResultsAreProgrammedWithoutAClick) {
     // the packet test comes up in front.
     ASSERT_TRUE(waitFor([&] { return readyForOk(w) && modem.group<TestModeCommands>()->testMode; }))
         << " in front: " << front() << seen();
-    const int verified = modem.resets;
+    EXPECT_EQ(modem.resets, 2) << seen();
     w->buttonOk->click();  // the verification hook-up
     for (int level = 0; level < 3; ++level) {
         ASSERT_TRUE(waitFor([&] { return readyForOk(w); })) << level << seen();
         w->buttonOk->click();
     }
     ToolWindow* packet = tool(WindowId::formPacketTst);
-    ASSERT_TRUE(waitFor([&] { return modem.resets > verified && packet->loaded(); }))
+    ASSERT_TRUE(waitFor([&] { return modem.resets > 2 && packet->loaded(); }))
         << " in front: " << front() << seen();
     // The run at rest, with all the modem sent after its reset taken: nothing is left that could
     // take the front back.
     ASSERT_TRUE(waitFor([&] { return w->logic.protocol.idle() && modem.pendingReplies() == 0; })) << seen();
     ASSERT_TRUE(settle(modem));
     EXPECT_EQ(front(), packet->caption());
+    EXPECT_EQ(modem.resets, 3) << seen();
     EXPECT_EQ(boxes.texts(),
               std::string(kOverwriteWithDefaultsQuestion) + "|" + kTuningCompleteQuestion + "|");
 }

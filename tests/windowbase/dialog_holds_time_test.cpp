@@ -92,9 +92,13 @@ class DialogHoldsTimeTest : public ShellTest,
         w->textNbrOfPackets->setText("0");
         w->scrollPacketDelay->setValue(w->scrollPacketDelay->maximum());
         w->buttonStart->click();
-        return [this, w] {
-            if (!runEventsUntil([w] { return w->logic.running() && w->logic.packetsOnLine() == 0; }))
-                return false;
+        return [w] {
+            // Until the array before has left there is nothing to hand over, covered or not: a run
+            // that never gets there has shown nothing of its time, and fails the test.
+            if (!runEventsUntil([w] { return w->logic.running() && w->logic.packetsOnLine() == 0; })) {
+                ADD_FAILURE() << "the array run never had its line free";
+                return true;
+            }
             w->logic.holdTick();
             return w->logic.packetsOnLine() != 0;
         };

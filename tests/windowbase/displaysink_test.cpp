@@ -12,7 +12,10 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "heapbytes.h"
 #include "testsupport.h"
@@ -222,6 +225,91 @@ INSTANTIATE_TEST_SUITE_P(DisplaySink, FullBoxTest,
                                          FullBoxCase{"ShortLines", 6, 200000, 8},
                                          FullBoxCase{"BareLineEnds", 0, 40000, 9}),
                          [](const testing::TestParamInfo<FullBoxCase>& info) { return info.param.name; });
+
+// What the pane counts as held is what its lines take of the heap (a little more, never less):
+// bare line ends, short lines and one long line, each many times over.
+TEST(DisplaySink, ThePanesCountIsWhatItsLinesTake) {
+    struct Row {
+        const char* name;
+        QString text;
+    };
+    const Row rows[] = {{"bare line ends", QString(100000, QChar(u'\n'))},
+                        {"lines of 76", QString(QString(76, QChar(u'x')) + u'\n').repeated(20000)},
+                        {"a line of a million", QString(1000000, QChar(u'y'))}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ReceivePane box;
+        box.resize(600, 400);
+        const size_t heapBefore = tgx::test::HeapBytesInUse();
+        const size_t countedBefore = box.heldBytes();
+        box.append(r.text);
+        const auto heap = static_cast<double>(tgx::test::HeapBytesInUse() - heapBefore);
+        const auto counted = static_cast<double>(box.heldBytes() - countedBefore);
+        EXPECT_GE(counted, heap);
+        EXPECT_LE(counted, 1.1 * heap);
+    }
+}
+
+// A box whose text changes its kind under a fast stream (long lines, text without line ends, bare
+// line ends) never holds more than its bytes, not even in the middle of an append (seen as each
+// append lays out its rows), and what it holds in memory stays bounded after each turn, whatever it
+// held before: a long line before the bare line ends gives its room back, also where one turn
+// brings more line ends than the box holds and takes the long line's place whole.
+struct Phase {
+    std::string pattern;
+    std::size_t total;  // bytes streamed
+    std::size_t turn;   // bytes a turn
+};
+struct ChangeOfTextCase {
+    const char* name;
+    std::vector<Phase> phases;
+};
+
+void PrintTo(const ChangeOfTextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ChangeOfTextTest : public testing::TestWithParam<ChangeOfTextCase> {};
+
+TEST_P(ChangeOfTextTest, TheBoxHoldsItsBytesWhateverItHeldBefore) {
+    ReceivePane box;
+    box.resize(600, 400);
+    TerminalDisplaySink sink(&box);
+    std::size_t most = 0;
+    QObject::connect(box.verticalScrollBar(), &QScrollBar::rangeChanged,
+                     [&] { most = std::max(most, box.heldBytes()); });
+    const size_t before = tgx::test::HeapBytesInUse();
+    size_t held = 0;
+    for (const Phase& phase : GetParam().phases) {
+        std::string turn;
+        while (turn.size() < phase.turn) turn += phase.pattern;
+        for (std::size_t sent = 0; sent < phase.total; sent += turn.size()) {
+            sink.append(turn);
+            sink.flush();
+            held = std::max(held, tgx::test::HeapBytesInUse() - before);
+        }
+    }
+    EXPECT_LE(most, kScrollbackBytes);
+    EXPECT_LE(box.heldBytes(), kScrollbackBytes);
+    EXPECT_LT(static_cast<double>(held) / 1048576, 8) << "megabytes held by the box";
+}
+
+const std::string kLongLine = std::string(3000, 'L') + "\r\n";
+const std::string kNoLineEnds = "0123456789ABCDEF";
+constexpr std::size_t kTurn = 64 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    DisplaySink, ChangeOfTextTest,
+    testing::Values(
+        ChangeOfTextCase{
+            "LongLinesThenNoneThenBareLineEnds",
+            {{kLongLine, 1300000, kTurn}, {kNoLineEnds, 1300000, kTurn}, {"\r\n", 400000, kTurn}}},
+        ChangeOfTextCase{"NoLineEndsThenBareLineEnds",
+                         {{kNoLineEnds, 1300000, kTurn}, {"\r\n", 400000, kTurn}}},
+        ChangeOfTextCase{"LongLinesThenBareLineEnds", {{kLongLine, 1300000, kTurn}, {"\r\n", 400000, kTurn}}},
+        ChangeOfTextCase{"NoLineEndsThenATurnOfMoreLineEndsThanTheBoxHolds",
+                         {{kNoLineEnds, 1300000, kTurn}, {"\n", 500000, 500000}}}),
+    [](const testing::TestParamInfo<ChangeOfTextCase>& info) { return info.param.name; });
 
 // What a stream means as text: each CR, LF or CR LF one line end.
 QString LinesOf(const std::string& bytes) {

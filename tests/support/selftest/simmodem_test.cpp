@@ -420,8 +420,8 @@ TEST_F(SimModemProgram, DefaultsAnswerTheDiagnosticsTestModeAndLinkTest) {
     };
     for (const Case& c : {
              Case{"DIAG", "A", "<06>\n[s1]001:Unit ID=001,FPWR=04.5,RPWR=00.2,RSSI=-085,Remote RSSI=-090,"},
-             {"DIAG", "B", "<06>\n[s1]002:Unit ID=002,FPWR="},
-             {"DIAG", "D", ""},  // unit 4 is out of reach
+             {"DIAG", "B", "<06>\n[s2]002:Unit ID=002,FPWR="},  // from the remote's own address
+             {"DIAG", "D", ""},                                 // unit 4 is out of reach
              {"ONTP", "A", "<06>\n[s1]001:Ok\r\n"},
              {"GETRawRSSI", "A", "<06>\n[s1]001:Raw_RSSI: 5A\r\n"},
              {"TXON 1", "A", "<06>\n[s1]001:Ok\r\n"},

@@ -306,6 +306,7 @@ bool SimModem::loadDataFile(const std::string& fileName) {
 void SimModem::attach(platform::FakeSerialPort& port) {
     port_ = &port;
     port.responder = [this](std::string_view written) {
+        if (onRead) onRead(port_->settings().baud, written);
         if (!checkBaud || port_->settings().baud == baud)
             receiveFromHost(written);
         else
@@ -390,6 +391,7 @@ bool SimModem::openPty() {
         for (;;) {
             const ssize_t n = ::read(masterFd_, buffer, sizeof buffer);
             if (n > 0) {
+                if (onRead) onRead(lineBaud(), std::string_view(buffer, static_cast<size_t>(n)));
                 if (checkPtyBaud) watchWire();
                 if (checkPtyBaud && lineBaud() != baud) {
                     // Read off the line all the same: taken, though nothing could be made of it.
@@ -556,7 +558,12 @@ void SimModem::handleCommand(const std::string& received, int64_t unitAddress) {
     muted_ = fault == Fault::DropOne;
     if (muted_) fault = Fault::None;
     holding_ = holdWhen && holdWhen(text);
+    // A remote unit's answer comes over the radio from its own address.
+    remoteAnswering_ = unit != 0 && unit != unitId ? unit : -1;
+    if (otherUnitWhen && otherUnitWhen(text)) remoteAnswering_ = otherUnit;
+    handlingAs_ = unitId;
     (*handler)(SimRequest{text, args, unit});
+    remoteAnswering_ = -1;
     muted_ = false;
     holding_ = false;
     // Fault::Repeat: the whole answer once more, after the first.
@@ -620,7 +627,9 @@ void SimModem::shortIdWritten() {
 std::string SimModem::frame(std::string_view data, char opcode) const {
     const bool transparent = data.find(kEot) != std::string_view::npos;
     std::string bytes(1, kSoh);
-    bytes += SimIdToAlpha(static_cast<uint32_t>(unitId));
+    // A group that answers as another unit for a while (unitId changed) names that unit.
+    const int sender = remoteAnswering_ >= 0 && unitId == handlingAs_ ? remoteAnswering_ : unitId;
+    bytes += SimIdToAlpha(static_cast<uint32_t>(sender));
     bytes += ".0";
     bytes += opcode;
     if (transparent) bytes += kDle;
