@@ -328,7 +328,7 @@ void classComm::applyTxMode(PortTxMode mode) {
 
 void classComm::OverrideSettings(int32_t newBaudRate, bool extendedLength, int16_t newDataBits,
                                  int16_t newStopBits, const std::string& newParityStr) {
-    if (actorRefused(LineAct::Set)) return;
+    if (actorRefused(LineAct::SetLine)) return;
     if (!onSerial()) {
         extendedLengthMode_ = extendedLength;
         return;
@@ -341,7 +341,7 @@ void classComm::OverrideSettings(int32_t newBaudRate, bool extendedLength, int16
 }
 
 void classComm::RestoreSettings(bool extendedLength) {
-    if (actorRefused(LineAct::Set)) return;
+    if (actorRefused(LineAct::SetLine)) return;
     RestoreTcpUseIpPort();
     RestoreTcpUseNvxPort();
     RestoreUdpUseIpPort();
@@ -357,7 +357,7 @@ void classComm::RestoreSettings(bool extendedLength) {
 }
 
 void classComm::OverrideHandshaking(PortTxMode newTxMode, bool simulateDmp, int16_t simulatedOpcode) {
-    if (actorRefused(LineAct::Set)) return;
+    if (actorRefused(LineAct::SetLine)) return;
     if (onSerial() && GetCommPortOpen() && newTxMode != workingTxMode_) {
         workingTxMode_ = newTxMode;
         applyTxMode(newTxMode);
@@ -367,7 +367,7 @@ void classComm::OverrideHandshaking(PortTxMode newTxMode, bool simulateDmp, int1
 }
 
 void classComm::RestoreHandshaking() {
-    if (actorRefused(LineAct::Set)) return;
+    if (actorRefused(LineAct::SetLine)) return;
     if (!onSerial()) {
         workingTxMode_ = txModeValue;
         return;

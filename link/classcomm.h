@@ -243,16 +243,16 @@ class classComm : public QObject {
     // caption or a window's kind, and admits only itself and the windows it opened for itself
     // (`OpenedForRun`: a calibration's settings fetch, the flash's step windows), never a window of
     // the same kind the user opened; `worksThrough` narrows those further (the flash's step windows
-    // act only at their step). What any other window would send or set does not reach the line, and
-    // the user is told in one place (`SetLineRunHooks`), in one box naming the run that holds the
-    // line, which comes forward. A window that only listens hears what passes. While the modem may
-    // be in its boot loader (exclusive) nothing goes out but what the run sends inside a RunSend:
-    // the loader takes any byte for one of its commands, and a stray "R" or "I" restarts it halfway
-    // through a bank. A run holds nothing once its window is freed, and ends its hold as it ends.
-    // A run that takes its line for itself (a flash, from its OK to its end): its hold comes before
-    // every other, refuses the opening of another window on the line, and lasts through a lost line
-    // (the run's retry waits for the line) until the run gives it back. Granted whoever holds the
-    // line: the run asked its change of the ports first (LineAct::Change), which any run refuses.
+    // act only at their step). What any other window would send or set does not reach the line;
+    // where a person's press asked it (UserSend) they are told in one place (`SetLineRunHooks`), in
+    // one box naming the run that holds the line, which comes forward. A window that only listens
+    // hears what passes. While the modem may be in its boot loader (exclusive) nothing goes out but
+    // what the run sends inside a RunSend: the loader takes any byte for one of its commands, and a
+    // stray "R" or "I" restarts it halfway through a bank. A run holds nothing once its window is freed, and
+    // ends its hold as it ends. A run that takes its line for itself (a flash, from its OK to its end): its
+    // hold comes before every other, refuses the opening of another window on the line, and lasts through a
+    // lost line (the run's retry waits for the line) until the run gives it back. Granted whoever holds the
+    // line: the run asked its change of the ports first (LineAct::Reopen), which any run refuses.
     [[nodiscard]] LineHold TakeLineForRun(const QObject* owner,
                                           std::function<bool(const QObject*)> worksThrough = {});
     // A run takes the line before it changes any state or sends anything (test mode, a key, an LED
@@ -260,10 +260,11 @@ class classComm : public QObject {
     // itself, which then holds the line over it until it gives its hold back (a calibration keyed
     // under the production test's keyed transmitter: the later keying is the one on the air).
     // Holds are granted in the order asked and kept, never inferred from a window's state. A take
-    // that is refused is told as a send is (`person`: a key the person pressed, told each time)
-    // and comes back empty. A lost line ends every hold on it, and `lost` is called for each. Once a
-    // hold granted over this one is given back, `regained` is called (after the call that gave it
-    // back): the window the run opened may have left the modem otherwise than the run had it.
+    // that is refused comes back empty, told where `person` (a key or a press of the person's, told
+    // each time) or a press of the person's is under way, and in silence otherwise. A lost line
+    // ends every hold on it, and `lost` is called for each. Once a hold granted over this one is
+    // given back, `regained` is called (after the call that gave it back): the window the run
+    // opened may have left the modem otherwise than the run had it.
     LineHold TakeHold(const QObject* run, bool person, std::function<void()> lost = {},
                       std::function<void()> regained = {});
     // Gives back whatever `owner` holds: its taken line, its holds (a window unloading).
@@ -272,11 +273,17 @@ class classComm : public QObject {
     const QObject* LineOwner() const;
     // What a window would do on the line, as the question is asked of it.
     enum class LineAct {
-        Send,    // bytes out (a send, a break, a TCP or UDP send); told once for each run, a person each time
-        Start,   // a request sequence's start: as a send, but its own sends are asked as they go out
-        Set,     // a change of the line (rate, handshake, RTS, DTR, the UDP target); told by no box
+        Send,   // bytes out (a send, a break, a TCP or UDP send)
+        Start,  // a request sequence's start: as a send, but its own sends are asked as they go out
+        // A window's own change of the line's settings (rate, handshake, RTS, DTR, the UDP target), as
+        // it loads, comes forward or ticks: refused in silence, even inside a person's command (a
+        // terminal opened to listen sets its line and sends nothing).
+        SetLine,
+        // A person's press whose work is a change of the line itself (the port test's RTS, DTR and
+        // handshake): refused as SetLine is, and told.
+        PersonSetsLine,
         Open,    // a window's opening on the line: refused only by a run that took the line for itself
-        Change,  // a close and reopen of the port: any run on its line refuses it, told each time
+        Reopen,  // a close and reopen of the port: any run on its line refuses it, told each time
         Swap,    // an exchange of both ports: any run of the ports' refuses it, also one on no modem's
                  // line (a ping, whose channel closes with the port), told each time
     };
@@ -286,21 +293,22 @@ class classComm : public QObject {
         bool refused = false;
         // Refused only as the modem may be in its boot loader: the run's own bytes go out in a RunSend.
         bool loaderOnly = false;
-        // A run holds the line and `who` is in it: the holder itself, or a window it opened for its
-        // run that acts under its hold. Its time goes on wherever its window stands.
-        bool inHoldersRun() const { return holder && !refused; }
+        // A run holds the line and `who` acts under its hold: `who` is the holder itself, or a window
+        // the holder opened for its run. Its time goes on wherever its window stands.
+        bool actsUnderHold() const { return holder && !refused; }
     };
     LineAnswer AskLine(const QObject* who, LineAct act) const;
     // The one question: true when the run holding the line refuses what `who` would do; the refusal
-    // is told here (`SetLineRunHooks`). `front` says where the front goes after a refused change.
+    // is told here (`SetLineRunHooks`) where a person asked (UserSend). `front` says where the front
+    // goes after a refused change of the ports.
     bool Refuses(const QObject* who, LineAct act, RefusalFront front = RefusalFront::RunningWindow);
     // A window's request sequence takes the line as it starts (LineAct::Start): granted while no
     // other run holds the line, and then held by the sequence until its engine gives it back (its
     // request answered, failed, timed out or cancelled, the line lost and the request ended with it,
     // the engine gone): the replies of two sequences would cross. Under a run that holds the line a
     // sequence of the run's own windows acts under that run's hold and holds the line only once
-    // that hold is given back. Empty, with the window told once for each run, while another run
-    // holds the line.
+    // that hold is given back. Empty while another run holds the line, told where a person's press
+    // started the sequence (UserSend).
     [[nodiscard]] LineHold HoldForSequence(const QObject* who);
     // The window acting on the port: the one in a ActingFor, the window a callback of the port is
     // delivered to, or else the window in front (a press, an activation, a timer of a window in
@@ -593,9 +601,13 @@ class classComm : public QObject {
         QPointer<classComm> port_;
     };
 
-    // While one lives, a send that finds the serial port closed says so even when the loss of its
-    // device was told already: a person pressed Send. What the windows send by themselves after the
-    // loss goes on being dropped without a word.
+    // While one lives, a person's own press, key or menu choice is being handled (placed where it is
+    // handled: the button, the key, the menu command), and the first refusal or failure of the port
+    // it meets is told, once: a send that finds the serial port closed says so even when the loss of
+    // its device was told already, and a run holding the line is named in its box. Nothing else is
+    // told of a refusal: a poll, a timer, an activation, a reply and a run's own step are refused
+    // in silence. What runs in a loop of its own inside the press (under a box it shows, a pulse
+    // of the port test) is not the person's.
     class UserSend {
       public:
         explicit UserSend(classComm& port);
@@ -605,8 +617,12 @@ class classComm : public QObject {
 
       private:
         QPointer<classComm> port_;
-        bool userSendBefore_ = false;  // what the port held as this one began
+        int levelBefore_ = -1;  // what the port held as this one began
+        int level_ = 0;         // the turn of the event loop this one was made in
     };
+    // A person's press, key or menu choice is being handled at this turn of the event loop (a
+    // UserSend lives), and nothing of it has been told yet.
+    bool PersonAsking() const;
 
     // The socket events, as the bound controls raise them.
     void tcpAccept(int id, const std::string& peerAddress);
@@ -782,8 +798,11 @@ class classComm : public QObject {
     };
     std::vector<KeptSetting> settingsNotTaken_;
     int failureScopes_ = 0;
-    // Inside a UserSend, until its send has been told.
-    bool userSend_ = false;
+    // Inside a UserSend, until something of it has been told: the level of the event loop the
+    // person's press is handled at; -1 while none is.
+    int personAskLevel_ = -1;
+    // As PersonAsking, and what is told now is the press's one word: nothing more of it is told.
+    bool takePersonAsk();
     std::vector<std::string> toldFailures_;
     int dispatchDepth_ = 0;
     // The serial device went away while open and was reported; until the next open the port keeps
@@ -792,9 +811,6 @@ class classComm : public QObject {
     // The last open of the serial line failed.
     bool openFailed_ = false;
     bool bootLoaderHeld_ = false;
-    // The windows told of the run now holding the line (or a sequence under way), told no more.
-    std::vector<QPointer<const QObject>> toldOfRun_;
-    const QObject* toldFor_ = nullptr;
     // The holds taken, in the order granted. The line is held by the last one alive of the highest
     // kind: a line taken for a run before any run's hold, a run's hold before a request sequence.
     enum class HoldKind { Sequence, Run, WholeLine };

@@ -293,7 +293,7 @@ void classComm::ResetUdpWorkingHostAndPorts() {
 
 void classComm::OverrideUdpUseIpPort(const std::string& newRemoteHost, int32_t newRemotePort,
                                      int32_t newLocalPort, bool newUdpUseIpPort, bool) {
-    if (actorRefused(LineAct::Set)) return;
+    if (actorRefused(LineAct::SetLine)) return;
     QPointer<classComm> self(this);
     // In the use-UDP mode the socket is opened twice; a failure is told once.
     SocketFailuresOnce once(*this);

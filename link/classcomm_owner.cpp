@@ -1,6 +1,7 @@
 // Whose run the port's line is in: the holds taken on it (a line taken for a run, a run's hold, a
 // window's request sequence), and the window acting on the port now.
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include <QPointer>
@@ -99,11 +100,11 @@ LineHold classComm::TakeHold(const QObject* run, bool person, std::function<void
         return grant({.lost = std::move(lost), .regained = std::move(regained), .nameless = true});
     }
     // Asked as a send of the run's would be: the holder and the windows it opened for itself pass,
-    // and the refusal is told (each time where a person pressed the key).
-    const bool before = std::exchange(userSend_, person);
-    const bool refused = Refuses(run, LineAct::Send);
-    userSend_ = before;
-    if (refused) return {};
+    // and the refusal is told where a person pressed the key, or where the take is part of a press or
+    // a command of the person's under way (a window the menu opens entering test mode).
+    std::optional<UserSend> asked;
+    if (person) asked.emplace(*this);
+    if (Refuses(run, LineAct::Send)) return {};
     return grant(
         {.run = const_cast<QObject*>(run), .lost = std::move(lost), .regained = std::move(regained)});
 }
@@ -214,8 +215,8 @@ classComm::LineAnswer classComm::AskLine(const QObject* who, LineAct act) const 
     // Only a line taken for a run refuses another window's opening on it.
     if (hold && act == LineAct::Open && hold->kind != HoldKind::WholeLine) hold = nullptr;
     answer.holder = hold ? hold->run.data() : nullptr;
-    if (!answer.holder && (act == LineAct::Change || act == LineAct::Swap) && runHooks().runOnLine)
-        answer.holder = runHooks().runOnLine(act == LineAct::Change ? this : nullptr);
+    if (!answer.holder && (act == LineAct::Reopen || act == LineAct::Swap) && runHooks().runOnLine)
+        answer.holder = runHooks().runOnLine(act == LineAct::Reopen ? this : nullptr);
     if (!answer.holder) return answer;
     if (who == answer.holder) {
         answer.refused = false;
@@ -244,45 +245,34 @@ bool classComm::actorRefused(LineAct act) {
     if (!LineOwner()) return false;
     // A person's Send that no window answers for is no run's: the window in front may be the run's
     // while the Send was pressed in another.
-    const QObject* who = act == LineAct::Send && userSend_ && !actingFor_ ? nullptr : Actor();
+    const QObject* who = act == LineAct::Send && PersonAsking() && !actingFor_ ? nullptr : Actor();
     return Refuses(who, act);
 }
 
 // The one place a refusal is told.
 void classComm::tellRefusal(const QObject* owner, const QObject* who, LineAct act, RefusalFront front) {
     const auto& refused = runHooks().refused;
-    // A change of the line's settings is told by no box: a window's activation sets its line as it
-    // comes to the front, and one that only listens may come forward; what it would send next is told.
-    if (act == LineAct::Set) return;
     // A change of the ports is a person's command, told each time; the window that asked may keep the
     // front for the user to go on in.
-    if (act == LineAct::Change || act == LineAct::Swap) {
+    if (act == LineAct::Reopen || act == LineAct::Swap) {
         if (refused)
             refused(owner, who, true, front == RefusalFront::RunningWindow);
         else
             MsgBox(RunRefusalText("another window's run"), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
-    const bool person = std::exchange(userSend_, false);
-    ++sendFailures_;
-    // Each run (each sequence) is told afresh.
-    if (owner != toldFor_) {
-        toldOfRun_.clear();
-        toldFor_ = owner;
-    }
-    // One box for each run: a window refused may set others going (the current-settings window a
-    // diagnostics window reads through), and a refused window coming forward again says nothing new.
-    // A window behind the others that acts by itself (on a line change, a reply) is refused without
-    // a word; one in front is told.
-    const auto& inFront = runHooks().windowInFront;
-    if (!person && inFront && inFront() != who) return;
-    const bool tell = person || toldOfRun_.empty();
-    if (std::find(toldOfRun_.begin(), toldOfRun_.end(), who) == toldOfRun_.end())
-        toldOfRun_.emplace_back(who);
+    // A window's own change of its line's settings is told by no box: its activation sets its line
+    // as it comes forward, and one that only listens (a terminal opened to watch a run) may come
+    // forward or open to hear what passes. What it would send next is told where a person asked.
+    if (act == LineAct::SetLine) return;
+    if (act != LineAct::PersonSetsLine) ++sendFailures_;
+    // Told only where a person's own press, key or menu choice asked, once for it. What a window does
+    // by itself is refused in silence, wherever it stands: its poll or timer, its activation, its
+    // answer to a reply or a restart (a settings fetch it opens), a run's own step.
+    const bool tell = takePersonAsk();
     // Told, the run that holds the line comes forward once the box is answered: the user looks for
-    // it there. Untold (a window's own poll, refused again), the front stays where the person works:
-    // moved under their hands, the next key they type would reach the run's window and key or unkey
-    // its transmitter.
+    // it there. Untold, the front stays where the person works: moved under their hands, the next
+    // key they type would reach the run's window and key or unkey its transmitter.
     if (refused)
         refused(owner, who, tell, tell);
     else if (tell)

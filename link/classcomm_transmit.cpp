@@ -1,6 +1,7 @@
 #include "link/classcomm.h"
 
 #include <QEventLoop>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -52,7 +53,7 @@ int32_t classComm::SendString(const std::string& text, PortTxMode txMode) {
         ++sendFailures_;
         // A device that went away was reported once; what the windows go on sending is dropped. A
         // person's Send is answered each time, once: what runs under its box is no longer theirs.
-        if (!deviceLost_ || std::exchange(userSend_, false))
+        if (!deviceLost_ || takePersonAsk())
             reportError("Com Port " + std::to_string(portNumber) + " Not Open!!");
         return 0;
     }
@@ -72,12 +73,27 @@ int32_t classComm::SendString(const std::string& text, PortTxMode txMode) {
     return keyRtsAndSend(text);
 }
 
-classComm::UserSend::UserSend(classComm& port) : port_(&port), userSendBefore_(port.userSend_) {
-    port.userSend_ = true;
+classComm::UserSend::UserSend(classComm& port)
+    : port_(&port), levelBefore_(port.personAskLevel_), level_(QThread::currentThread()->loopLevel()) {
+    port.personAskLevel_ = level_;
 }
 
 classComm::UserSend::~UserSend() {
-    if (port_) port_->userSend_ = userSendBefore_;
+    if (!port_) return;
+    // A press told inside a press of the same turn (a key's take of the line within its window's
+    // press) was the outer one's word too.
+    const bool told = port_->personAskLevel_ < 0 && levelBefore_ == level_;
+    port_->personAskLevel_ = told ? -1 : levelBefore_;
+}
+
+bool classComm::PersonAsking() const {
+    return personAskLevel_ >= 0 && personAskLevel_ == QThread::currentThread()->loopLevel();
+}
+
+bool classComm::takePersonAsk() {
+    if (!PersonAsking()) return false;
+    personAskLevel_ = -1;
+    return true;
 }
 
 int32_t classComm::SendBuffer(ConstByteSpan buf, int32_t length, PortTxMode txMode) {
@@ -490,19 +506,19 @@ void classComm::OnComm(platform::CommEvent event) {
 // ---- modem-control lines and timing ---------------------------------------------------------
 
 void classComm::SetRtsSignal(bool on) {
-    if (!onSerial() || !commCtrl() || actorRefused(LineAct::Set)) return;
+    if (!onSerial() || !commCtrl() || actorRefused(LineAct::SetLine)) return;
     commCtrl()->setRts(on);
     rtsState_ = commCtrl()->rts();
 }
 
 void classComm::SetDtrSignal(bool on) {
-    if (!onSerial() || !commCtrl() || actorRefused(LineAct::Set)) return;
+    if (!onSerial() || !commCtrl() || actorRefused(LineAct::SetLine)) return;
     commCtrl()->setDtr(on);
     dtrState_ = commCtrl()->dtr();
 }
 
 void classComm::pulseLine(bool rts, double seconds) {
-    if (!onSerial() || !commCtrl() || actorRefused(LineAct::Set)) return;
+    if (!onSerial() || !commCtrl() || actorRefused(LineAct::SetLine)) return;
     const bool level = !(rts ? commCtrl()->rts() : commCtrl()->dtr());
     rts ? SetRtsSignal(level) : SetDtrSignal(level);
     // The pulse lets events run, as a person watching the port test expects the window to stay live.

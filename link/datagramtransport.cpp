@@ -236,7 +236,7 @@ bool UdpTransport::readyToSend() {
 // A person's Send is answered, once, with the reason; what the port sends for a request over UDP is
 // not: that request fails on its own time-out with its own message.
 void UdpTransport::sendRefused(const std::string& why) {
-    if (std::exchange(port_.userSend_, false)) tellSendRefused(why);
+    if (port_.takePersonAsk()) tellSendRefused(why);
 }
 
 void UdpTransport::deliver(CommCallbacks& w, std::string& data, const std::string& peer, int peerPort) {

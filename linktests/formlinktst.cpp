@@ -120,7 +120,7 @@ void formLinkTst::load() {
     logic_.settingsFetched = false;
     logic_.testState = LinkState::FetchingSettings;
     logic_.startPending = logic_.endPending = false;
-    enableTestControls(true);
+    drawRunState();
     logic_.Clear();
     if (port_) {
         port_->RegisterForDmpData(this, false);
@@ -157,8 +157,9 @@ void formLinkTst::Form_Activate() {
     // A run that went on while the window stood elsewhere goes on: coming forward ends nothing.
     if (portRunUnderWay()) return;
     if (logic_.settingsFetched) {
+        // A Start pressed while the settings were read begins here.
         logic_.PrepareTestRegisters();
-        enableTestControls(true);
+        drawRunState();
     } else {
         fetchSettings();
     }
@@ -167,6 +168,7 @@ void formLinkTst::Form_Activate() {
 
 void formLinkTst::fetchSettings() {
     logic_.testState = LinkState::FetchingSettings;
+    showRunState(logic_.SendingBlocks());
     logic_.settingsFetched = true;
     // Queued: opened from the first activation, the fetch window would go behind this one as its
     // opening brings it to the front, and would wait there unread while this one went idle.
@@ -226,13 +228,20 @@ void formLinkTst::buttonStart_Click() {
         if (!port_ || !port_->RetryFailureTold()) MsgBox(kModemMissing);
         return;
     }
+    // The press asks the line at once, whatever the test is doing: a Start that would wait for the
+    // settings being read again (its click brought the window forward after a restart) or for the
+    // last block is told now that another run holds the line, and nothing of it waits.
+    if (port_) {
+        const classComm::UserSend asked(*port_);
+        if (port_->Refuses(this, classComm::LineAct::Send)) return;
+    }
     logic_.StartLinkTest(comboRemoteIDs->currentText().toLatin1().toStdString(), textNbrOfBlocks->NumVal(),
                          blockDelayMs());
 }
 
 void formLinkTst::buttonClose_Click() {
     logic_.testState = LinkState::Idle;
-    enableTestControls(true);
+    drawRunState();
     logic_.EndLinkTest();
 }
 
@@ -311,7 +320,15 @@ void formLinkTst::showQualities(const LinkQualities& q) {
     labelOverallLinkQuality->setText(Latin1Text(QualityText(q.overall)));
 }
 
-void formLinkTst::enableTestControls(bool enable) {
+void formLinkTst::showRunState(bool blocksGoing) {
+    // A test whose state changed under the window: shown already, the keyboard stays where the
+    // person is typing.
+    if (buttonStart->isEnabled() == !blocksGoing && buttonPause->isEnabled() == blocksGoing) return;
+    drawRunState();
+}
+
+void formLinkTst::drawRunState() {
+    const bool enable = !logic_.SendingBlocks();
     // As it opens the keyboard is not here yet: it goes to the remote ID a person types first.
     ChangeControlsKeepingKeyboard(this, enable ? buttonStart : buttonPause, [&] {
         for (QWidget* w : {static_cast<QWidget*>(buttonStart), static_cast<QWidget*>(buttonSave),

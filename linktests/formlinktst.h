@@ -82,7 +82,10 @@ class formLinkTst : public LoadedForm, public CommCallbacks, public LinkHost, pu
     void closeWindow() override { Unload(); }
     void showCounts(double txed, double responses, double rxed) override;
     void showQualities(const LinkQualities& q) override;
-    void enableTestControls(bool enable) override;
+    void showRunState(bool blocksGoing) override;
+    // Draws the buttons and fields from the test's state, the keyboard going to the button that acts
+    // next where it is in the window (the window's own roads: its load, its activation, Close).
+    void drawRunState();
     void incrementTestNumber() override { shell_.IncrementTestNumber(true); }
     bool holdLine() override;
     void releaseLine() override { runHold_.release(); }
@@ -119,7 +122,7 @@ class LinkWindow : public KeptWindow<formLinkTst, LinkMemory>, public LinkHost {
     void closeWindow() override {}
     void showCounts(double, double, double) override {}
     void showQualities(const LinkQualities&) override {}
-    void enableTestControls(bool) override {}
+    void showRunState(bool) override {}
     void incrementTestNumber() override {}
     bool holdLine() override { return false; }
 
@@ -145,7 +148,7 @@ class LinkWindow : public KeptWindow<formLinkTst, LinkMemory>, public LinkHost {
         void closeWindow() override { to().closeWindow(); }
         void showCounts(double a, double b, double c) override { to().showCounts(a, b, c); }
         void showQualities(const LinkQualities& q) override { to().showQualities(q); }
-        void enableTestControls(bool e) override { to().enableTestControls(e); }
+        void showRunState(bool going) override { to().showRunState(going); }
         void incrementTestNumber() override { to().incrementTestNumber(); }
         bool holdLine() override { return to().holdLine(); }
         void releaseLine() override { to().releaseLine(); }

@@ -113,6 +113,10 @@ void SaveLinkSettings(const LinkSettings& s, const std::string& f, const std::st
 
 // ---- the state machine
 
+bool LinkTestLogic::SendingBlocks() const {
+    return Sending(testState);
+}
+
 void LinkTestLogic::EnterIdleState() {
     testState = S::Idle;
     host_.releaseLine();
@@ -125,6 +129,7 @@ void LinkTestLogic::EnterIdleState() {
         startPending = false;
         StartLinkTest(pendingRemote_, pendingBlocks_, pendingDelayMs_);
     }
+    showRunState();
 }
 
 void LinkTestLogic::StartLinkTest(const std::string& remoteText, double blocksField, int32_t blockDelayMs) {
@@ -147,7 +152,6 @@ void LinkTestLogic::StartLinkTest(const std::string& remoteText, double blocksFi
         startPending = false;
         return;
     }
-    host_.enableTestControls(false);
     blocksToSend = blocksField;
     responseTimeout = blockDelayMs <= 6000 ? 6000 : blockDelayMs;
     txInterval = blockDelayMs <= 250 ? 250 : blockDelayMs;
@@ -155,6 +159,7 @@ void LinkTestLogic::StartLinkTest(const std::string& remoteText, double blocksFi
     patternOffset = 0;
     SendTestBlock();
     startPending = false;
+    showRunState();
 }
 
 void LinkTestLogic::SendTestBlock() {
@@ -186,11 +191,13 @@ void LinkTestLogic::SendTestBlock() {
 }
 
 void LinkTestLogic::StopSendingBlocks() {
+    // A start that waited for the last block may begin as the test goes idle: what the window shows
+    // is the test as it then stands.
     if (testState == S::BlockDue)
         EnterIdleState();
     else
         testState = AsLastBlock(testState);
-    host_.enableTestControls(true);
+    showRunState();
 }
 
 void LinkTestLogic::Clear() {
@@ -365,6 +372,7 @@ void LinkTestLogic::RxDsrChange(bool dsrFlag) {
         host_.stopResponseTimer();
         host_.releaseLine();
     }
+    showRunState();
 }
 
 void LinkTestLogic::LineLost() {
@@ -378,7 +386,6 @@ void LinkTestLogic::LineLost() {
     host_.stopTxTimer();
     host_.stopResponseTimer();
     EnterIdleState();
-    host_.enableTestControls(true);
 }
 
 void LinkTestLogic::onTxTimer() {

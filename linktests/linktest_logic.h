@@ -83,7 +83,11 @@ class LinkHost {
     virtual void closeWindow() = 0;
     virtual void showCounts(double txed, double responses, double rxed) = 0;
     virtual void showQualities(const LinkQualities& q) = 0;
-    virtual void enableTestControls(bool enable) = 0;
+    // What the window's buttons and fields show, drawn from the test's state as it now stands, on
+    // every road (a start, a pause, a refusal, a start that waited, a run ending under the window):
+    // while blocks go Pause is live and Start, Save, the count and the delay are locked; otherwise
+    // the reverse.
+    virtual void showRunState(bool blocksGoing) = 0;
     virtual void incrementTestNumber() = 0;
     // The run takes its line before it shows or sends anything (the person's Start, the reset at the
     // end) and gives it back as it ends. False when another run holds the line: the person has been
@@ -108,6 +112,8 @@ class LinkTestLogic {
     void Clear();
     void EndLinkTest();
     void EnterIdleState();
+    // Blocks go: one is due or its answer awaited, and more follow.
+    bool SendingBlocks() const;
     // The settings fetch ended: whether it found them, and the record it read.
     bool UpdateParms(bool parmsWereFound, const RadioParms& parms);
     void PrepareTestRegisters();
@@ -140,6 +146,7 @@ class LinkTestLogic {
     int prevGoodNibble = 0, prevTotalNibble = 0;
 
   private:
+    void showRunState() { host_.showRunState(SendingBlocks()); }
     void SendTestBlock();
     void CountDiagPacket(int good, int total);
     void CountResponse();

@@ -210,7 +210,7 @@ bool formProgFlash::openPortForRun() {
     if (!port_) return false;
     // Closing and reopening the port is a change of the ports as any other: while the run of another
     // window on the modem (a transmitter keyed, a transfer) goes on it is refused, naming that run.
-    if (port_->Refuses(this, classComm::LineAct::Change)) return false;
+    if (port_->Refuses(this, classComm::LineAct::Reopen)) return false;
     // The run talks to the loader itself, from the power cycle on.
     port_->ReleaseBootLoaderHold();
     port_->CloseCommPort();

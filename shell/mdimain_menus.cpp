@@ -16,7 +16,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
-#include <optional>
 
 #include "controls/framesizer/framefit.h"
 #include "core/datafile.h"
@@ -303,7 +302,12 @@ QMenu* MDIMain::menu(const std::string& name) const {
 
 void MDIMain::RunCommand(const std::string& name) {
     auto it = commands_.find(name);
-    if (it != commands_.end()) it->second();
+    if (it == commands_.end()) return;
+    // A menu item or a toolbar button is the person's own choice: what it meets on either line (a
+    // window it opens refused, that window's first request) is told, once.
+    const classComm::UserSend onPrimary(portPrimary());
+    const classComm::UserSend onSecondary(portSecondary());
+    it->second();
 }
 
 // ---- transfer window
@@ -519,17 +523,11 @@ bool MDIMain::openingRefused(const ToolWindow& window) {
     const CommCallbacks* callbacks = window.portCallbacks();
     if (!callbacks) return false;
     const auto* who = dynamic_cast<const QObject*>(callbacks);
-    // A window opening is the user's own road: told as a person's Send is, each time. One brought
-    // forward again (by the user or as the front is handed on) is told once for the run.
-    bool shown = false;
-    for (QMdiSubWindow* sub : mdiArea_->subWindowList())
-        if (sub->widget() && window.holdsWidget(sub->widget())) shown = sub->isVisible();
-    for (classComm* port : {&portPrimary(), &portSecondary()}) {
-        if (!port->RegisteredOnLine(callbacks)) continue;
-        std::optional<classComm::UserSend> person;
-        if (!shown) person.emplace(*port);
-        if (port->Refuses(who, classComm::LineAct::Open)) return true;
-    }
+    // Told where the person's own menu choice or press opened or brought forward the window (the
+    // command says so where it is handled); a window a run or a reply opens (a settings fetch after a
+    // restart), and one the front is handed on to, is refused in silence.
+    for (classComm* port : {&portPrimary(), &portSecondary()})
+        if (port->RegisteredOnLine(callbacks) && port->Refuses(who, classComm::LineAct::Open)) return true;
     return false;
 }
 

@@ -133,8 +133,10 @@ formPortTest::formPortTest(ShellHost& shell, const WindowOptions&)
                 [this, line] { buttonToggle_Click(line); });
         connect(checkLine[at(line)], &QCheckBox::clicked, this, [this, line] { checkLine_Click(line); });
     }
-    connect(comboPrimaryTxMode, &QComboBox::activated, this, [this] { comboTxMode_Click(); });
-    connect(comboSecondaryTxMode, &QComboBox::activated, this, [this] { comboTxMode_Click(); });
+    connect(comboPrimaryTxMode, &QComboBox::activated, this,
+            [this] { comboTxMode_Click(comboPrimaryTxMode, portPrimary()); });
+    connect(comboSecondaryTxMode, &QComboBox::activated, this,
+            [this] { comboTxMode_Click(comboSecondaryTxMode, portSecondary()); });
     connect(checkContinuousToggling, &QCheckBox::clicked, this, [this] { checkContinuousToggling_Click(); });
     connect(buttonTest, &QPushButton::clicked, this, [this] { buttonTest_Click(); });
     AddDefaultButtons(this, buttonTest, nullptr);
@@ -161,6 +163,8 @@ void formPortTest::load() {
            checkLine[at(TestLine::PrimaryRts)]);
     select(comboSecondaryTxMode, portSecondary(), checkLine[at(TestLine::SecondaryDtr)],
            checkLine[at(TestLine::SecondaryRts)]);
+    primaryModeShown_ = comboPrimaryTxMode->currentIndex();
+    secondaryModeShown_ = comboSecondaryTxMode->currentIndex();
     drawingActive_ = false;
     portPrimary().RegisterForRawData(this, false);
     portSecondary().RegisterForRawData(this, false);
@@ -202,7 +206,13 @@ void formPortTest::ApplyLineSettings(bool forceRts) {
     });
 }
 
+bool formPortTest::pressRefused(classComm& port) {
+    const classComm::UserSend asked(port);
+    return port.Refuses(this, classComm::LineAct::PersonSetsLine);
+}
+
 void formPortTest::buttonToggle_Click(TestLine line) {
+    if (pressRefused(logic_.portOf(line))) return;
     const double seconds = textToggleTime->NumVal();
     if (checkContinuousToggling->isChecked()) {
         if (timerToggle[at(line)]->isActive()) {
@@ -232,6 +242,12 @@ void formPortTest::stopToggling(TestLine line) {
 }
 
 void formPortTest::checkLine_Click(TestLine line) {
+    if (pressRefused(logic_.portOf(line))) {
+        // The click has already changed the box: it shows the line as it stays, and the next
+        // activation sets nothing the person was refused.
+        checkLine[at(line)]->setChecked(!checkLine[at(line)]->isChecked());
+        return;
+    }
     if (checkContinuousToggling->isChecked()) {
         // The click has already changed the box; the toggle decides what it shows.
         checkLine[at(line)]->setChecked(timerToggle[at(line)]->isActive());
@@ -239,6 +255,16 @@ void formPortTest::checkLine_Click(TestLine line) {
         return;
     }
     ApplyLineSettings(true);
+}
+
+void formPortTest::comboTxMode_Click(QComboBox* combo, classComm& port) {
+    int& shown = combo == comboPrimaryTxMode ? primaryModeShown_ : secondaryModeShown_;
+    if (pressRefused(port)) {
+        combo->setCurrentIndex(shown);
+        return;
+    }
+    shown = combo->currentIndex();
+    ApplyLineSettings(false);
 }
 
 void formPortTest::checkContinuousToggling_Click() {

@@ -65,7 +65,7 @@ class formPortTest : public LoadedForm, public CommCallbacks {
     void buttonToggle_Click(TestLine line);
     void checkLine_Click(TestLine line);
     void checkContinuousToggling_Click();
-    void comboTxMode_Click() { ApplyLineSettings(false); }
+    void comboTxMode_Click(QComboBox* combo, classComm& port);
     void timerToggle_Timer(TestLine line);
     void buttonTest_Click();
     bool drawingActive() const { return drawingActive_; }
@@ -81,10 +81,15 @@ class formPortTest : public LoadedForm, public CommCallbacks {
   private:
     LineTestPort portChoice(QComboBox* combo, TestLine dtr, TestLine rts) const;
     void stopToggling(TestLine line);
+    // A person's press on `port`'s lines, asked of the port as the change it makes: true where a run
+    // holds that line, which the person is told in one box, and the press changes nothing.
+    bool pressRefused(classComm& port);
     void drawPoints();
 
     LineTestLogic logic_;
     int pulses_ = 0;  // pulses under way, one inside another's wait
+    // The mode each list shows as set, to show again where a run refused the person's choice.
+    int primaryModeShown_ = -1, secondaryModeShown_ = -1;
     bool drawingActive_ = false;
     uint32_t colour_ = 0;
 };

@@ -64,9 +64,10 @@ class LineTestLogic {
     int StepTestPanel();
     // The next drawing colour: blue first, black after bright white.
     uint32_t nextColour();
+    // The port whose line `line` is.
+    classComm& portOf(TestLine line) const;
 
   private:
-    classComm& portOf(TestLine line) const;
     static bool isRts(TestLine line) {
         return line == TestLine::PrimaryRts || line == TestLine::SecondaryRts;
     }

@@ -6,6 +6,10 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
+#include <utility>
+
+#include "link/classcomm.h"
 
 namespace tgx {
 
@@ -48,6 +52,9 @@ void formParmsGetCurrent::timerAutoStart_Timer() {
     if (!WindowTimeRuns(this, isActiveChild() || readerInFront(), runHoldsLine())) return;
     const OwnCall own(this);
     timerAutoStart->stop();
+    // The person's own choice set this read going: a run holding the line is named to them, once.
+    std::optional<classComm::UserSend> asked;
+    if (std::exchange(personAsked, false) && port_) asked.emplace(*port_);
     logic.autoStart();
 }
 
@@ -85,10 +92,14 @@ void ParmsGetCurrentWindow::RegisterForParms(ParmsReceiver* receiver) {
 }
 
 void FetchCurrentSettings(ShellHost& shell, ParmsReceiver* receiver, CurrentParmsSet parmSet, int32_t dstID) {
+    // Where the person's own choice sets the read going (a window the menu opens reads the modem
+    // first), its read is theirs: refused, it is told. A read a window asks by itself (on a restart,
+    // as it comes forward) is refused in silence.
+    const bool person = portPrimary().PersonAsking();
     // The receiver, when it is a widget, carries the queued call: destroyed meanwhile, it drops it.
     QObject* context = dynamic_cast<QObject*>(receiver);
     if (!context) context = shell.mainWindow();
-    QTimer::singleShot(0, context, [&shell, receiver, parmSet, dstID] {
+    QTimer::singleShot(0, context, [&shell, receiver, parmSet, dstID, person] {
         if (!LoadedState(receiver).value_or(true)) return;
         ToolWindow* fetch = shell.toolWindow(WindowId::formParmsGetCurrent);
         if (!fetch) return;
@@ -101,6 +112,8 @@ void FetchCurrentSettings(ShellHost& shell, ParmsReceiver* receiver, CurrentParm
         fetch->RegisterForParms(receiver);
         const OpeningForRun opening(options.forRun);
         fetch->show(options);
+        if (auto* entry = dynamic_cast<ParmsGetCurrentWindow*>(fetch); entry && entry->window())
+            entry->window()->personAsked = person;
     });
 }
 

@@ -61,7 +61,7 @@ bool RunHoldsLine(const classComm* port, const QObject* window) {
     if (!port || !window) return false;
     // Asked as a change of the line's settings: the question that only a run's hold refuses (a change
     // of the ports is refused by any run on the line as well, a send also by the loader's hold).
-    return port->AskLine(window, classComm::LineAct::Set).inHoldersRun();
+    return port->AskLine(window, classComm::LineAct::SetLine).actsUnderHold();
 }
 
 bool DialogHoldsTimeBack(const QObject* window, bool runHolds, bool waitsForConnect) {

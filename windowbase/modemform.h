@@ -104,13 +104,14 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
         f();
     }
 
-    // A press of the person's (a button, a key): what it would start on the line, refused while
-    // another run holds the line, is told in a box naming that run each time, however often the run
-    // was told of before.
+    // A press of the person's (a button, a key) that starts the window's work on the line: asked of
+    // the line first, and where another run holds it the person is told in one box naming that run,
+    // each time, and the press changes nothing (the window stays open, showing what it showed).
     template <typename F>
     void asPersonAsked(F&& f) {
         if (!port_) return f();
         const classComm::UserSend asked(*port_);
+        if (port_->Refuses(this, classComm::LineAct::Start)) return;
         f();
     }
 

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QObject>
+#include <QTimer>
+#include <functional>
+#include <optional>
 
 #include "link/requestengine.h"
 #include "port_fixture.h"
@@ -78,7 +82,77 @@ TEST_F(LineOwnerPortTest, ARunHoldsItsOwnPortsLineAndNoOther) {
         }
         held.ReleaseLineForRun(&run);
     }
-    EXPECT_EQ(shownTexts(), "run|run|") << "the window is told once for each run";
+    EXPECT_EQ(shownTexts(), "") << "a window's own send and setting are refused in silence";
+}
+
+// A refusal is told where a person's own press asked, once for the press however many refusals it
+// meets, and each press again; what a window does by itself (its send, its setting of the line), and
+// what runs in a loop of its own inside the press (a timer under a box it shows), is refused in
+// silence. A press whose work is a change of the line is told; a window's own change inside a
+// person's command (a terminal opened to listen) is not.
+TEST_F(LineOwnerPortTest, ARefusalIsToldOnceForEachPersonsPressAndNeverOtherwise) {
+    LineHold flash = port->TakeLineForRun(&run);
+    const classComm::ActingFor acting(*port, &window);
+    const auto windowActs = [&] {
+        port->SendString("LIST", PortTxMode::BufferedNoHandshake);
+        port->OverrideSettings(38400, false, 8, 1, "n");
+        port->SetDtrSignal(true);
+        port->SendString("LIST", PortTxMode::BufferedNoHandshake);
+    };
+    struct Row {
+        const char* what;
+        std::function<void()> act;
+        const char* told;
+    };
+    const Row rows[] = {
+        {"the window by itself", windowActs, ""},
+        {"a press meeting four refusals",
+         [&] {
+             const classComm::UserSend press(*port);
+             windowActs();
+         },
+         "run|"},
+        {"a press whose key takes a hold inside it",
+         [&] {
+             const classComm::UserSend press(*port);
+             EXPECT_FALSE(port->TakeHold(&window, true).held());
+             windowActs();
+         },
+         "run|"},
+        {"a command that only sets the line",
+         [&] {
+             const classComm::UserSend command(*port);
+             port->OverrideSettings(38400, false, 8, 1, "n");
+             port->SetRtsSignal(true);
+         },
+         ""},
+        {"a press that changes the line itself",
+         [&] {
+             const classComm::UserSend press(*port);
+             EXPECT_TRUE(port->Refuses(&window, classComm::LineAct::PersonSetsLine));
+         },
+         "run|"},
+        {"a timer under a box the press shows",
+         [&] {
+             const classComm::UserSend press(*port);
+             QEventLoop box;
+             QTimer::singleShot(0, &box, [&] {
+                 port->SendString("POLL", PortTxMode::BufferedNoHandshake);
+                 box.quit();
+             });
+             box.exec();
+         },
+         ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        boxes.clear();
+        fake.writes.clear();
+        row.act();
+        EXPECT_EQ(shownTexts(), row.told);
+        EXPECT_EQ(writesOn(fake), "");
+        EXPECT_EQ(port->GetWorkingBaudRate(), 9600);
+    }
 }
 
 // While one window's sequence awaits its reply, another's does not start: it is told once, naming
@@ -89,10 +163,14 @@ TEST_F(LineOwnerPortTest, ASequenceDoesNotStartUnderAnothersAndGoesOnceItEnded) 
     fake.writes.clear();
     ASSERT_EQ(firstEngine.start(Ask("GETRev")), RequestEvent::Waiting);
     EXPECT_EQ(port->LineOwner(), &first);
-    EXPECT_EQ(secondEngine.start(Ask("LIST")), RequestEvent::Failed);
+    {
+        // The person's press that starts it is told.
+        const classComm::UserSend press(*port);
+        EXPECT_EQ(secondEngine.start(Ask("LIST")), RequestEvent::Failed);
+    }
     EXPECT_FALSE(secondEngine.busy());
     {
-        // Nor does the second window's send by any other road.
+        // Nor does the second window's send by any other road, refused in silence.
         const classComm::ActingFor acting(*port, &second);
         port->SendString("I", PortTxMode::BufferedNoHandshake);
     }
@@ -249,7 +327,7 @@ TEST_F(LineOwnerPortTest, ALineTakenForARunCarriesItsRulesThroughALostLine) {
         const classComm::ActingFor acting(*port, &run);
         port->SendString("W", PortTxMode::BufferedNoHandshake);
     }
-    ASSERT_EQ(shownTexts(), "run|Lost Com Port 1\r\ndevice disconnected|");
+    ASSERT_EQ(shownTexts(), "Lost Com Port 1\r\ndevice disconnected|");
     EXPECT_TRUE(flash.held()) << "the run's retry waits for the line under its hold";
     EXPECT_TRUE(refuses(&window, classComm::LineAct::Open));
     flash.release();
@@ -303,6 +381,9 @@ TEST_F(LineOwnerPortTest, HoldsAreGrantedInTheOrderAskedAndOnlyTheHoldersOwnHold
     const size_t datagrams = udp.writes.size();
     const std::string udpHost = port->GetWorkingUdpRemoteHost();
     for (const QObject* who : {&userFetch, &prodTest, &calibrationFetch, &calibration}) {
+        // The user's fetch is a press of the person's: told, once.
+        std::optional<classComm::UserSend> press;
+        if (who == &userFetch) press.emplace(*port);
         const classComm::ActingFor acting(*port, who);
         port->SendString(who == &calibrationFetch ? "DEV00NOVPARD"
                          : who == &calibration    ? "GETFWPOWER"
@@ -320,9 +401,8 @@ TEST_F(LineOwnerPortTest, HoldsAreGrantedInTheOrderAskedAndOnlyTheHoldersOwnHold
     EXPECT_EQ(fake.dtr(), dtr);
     EXPECT_EQ(udp.writes.size(), datagrams);
     EXPECT_EQ(port->GetWorkingUdpRemoteHost(), udpHost);
-    ASSERT_FALSE(named.empty());
-    for (const QObject* owner : named)
-        EXPECT_EQ(owner, &calibration) << "the refusal names the keyed calibration";
+    EXPECT_EQ(named, (std::vector<const QObject*>{&calibration}))
+        << "the refusal names the keyed calibration";
 
     // The calibration gives its hold back: the production test holds the line again.
     calHold.release();
@@ -339,6 +419,39 @@ TEST_F(LineOwnerPortTest, HoldsAreGrantedInTheOrderAskedAndOnlyTheHoldersOwnHold
     EXPECT_EQ(port->LineOwner(), &offline);
     port.reset();  // before the socket control it holds
     EXPECT_FALSE(offlineHold.held()) << "a hold on a port that has ended holds nothing";
+}
+
+// The same two runs asking the other way round: the calibration keyed first holds the line, and the
+// production test that opened it, asking after it, is refused as any other window's take would be
+// (told, naming the calibration), holds nothing and sends nothing. Once the calibration gives its
+// hold back the line is no one's, and the production test's next take is granted.
+TEST_F(LineOwnerPortTest, HoldsAskedTheOtherWayRoundAreGrantedInThatOrder) {
+    QObject prodTest, calibration;
+    MarkOpenedForRun(&calibration, &prodTest);
+    std::vector<const QObject*> named;
+    SetLineRunHooks({nullptr,
+                     [&](const QObject* owner, const QObject*, bool tell, bool) {
+                         if (tell) named.push_back(owner);
+                     },
+                     nullptr});
+    LineHold calHold = port->TakeHold(&calibration, true);
+    ASSERT_TRUE(calHold.held());
+    const LineHold refused = port->TakeHold(&prodTest, true);
+    EXPECT_FALSE(refused.held()) << "the opener took the line over the hold its own window asked first";
+    EXPECT_EQ(named, (std::vector<const QObject*>{&calibration}));
+    EXPECT_EQ(port->LineOwner(), &calibration);
+    fake.writes.clear();
+    for (const QObject* who : {&prodTest, &calibration}) {
+        const classComm::ActingFor acting(*port, who);
+        port->SendString(who == &calibration ? "GETFWPOWER" : "TXOFF", PortTxMode::BufferedNoHandshake);
+    }
+    EXPECT_EQ(writesOn(fake), "GETFWPOWER") << "only the holder's words reach the line";
+
+    calHold.release();
+    EXPECT_EQ(port->LineOwner(), nullptr) << "the refused take left a hold behind";
+    const LineHold prodHold = port->TakeHold(&prodTest, false);
+    EXPECT_TRUE(prodHold.held());
+    EXPECT_EQ(port->LineOwner(), &prodTest);
 }
 
 // A lost line ends every hold on it, the later one too, and each run is told: the modem that comes

@@ -163,8 +163,9 @@ TEST_F(TransmitTest, ClosedPortSaysSo) {
     EXPECT_EQ(shownTexts(), "Com Port 1 Not Open!!|");
 }
 
-// A run holding the line: another window's send is refused and told once for the run, in a box naming it;
-// the run's own goes out; while the loader may be listening only what the run sends in a RunSend does.
+// A run holding the line: another window's send is refused, in silence where the window sends by
+// itself and in a box naming the run for each Send of a person's; the run's own goes out; while the loader
+// may be listening only what the run sends in a RunSend does.
 TEST_F(TransmitTest, ALineHeldForARunCarriesNothingButTheRunsBytesWhileItsLoaderListens) {
     open();
     QObject run, other;
@@ -191,7 +192,8 @@ TEST_F(TransmitTest, ALineHeldForARunCarriesNothingButTheRunsBytesWhileItsLoader
     EXPECT_EQ(send("LIST", &other, false, false), "|failed");
     EXPECT_EQ(send("LIST", &other, false, false), "|failed");
     EXPECT_EQ(send("LIST", nullptr, false, false), "|failed") << "a send nobody answers for";
-    EXPECT_EQ(shownTexts(), "refused|") << "told once for the run";
+    EXPECT_EQ(shownTexts(), "") << "a window's own send was told";
+    EXPECT_EQ(send("I", &other, true, false), "|failed");
     EXPECT_EQ(send("I", &other, true, false), "|failed");
     EXPECT_EQ(shownTexts(), "refused|refused|") << "a person's Send each time";
     EXPECT_EQ(send("LIST", &run, false, false), "LIST");

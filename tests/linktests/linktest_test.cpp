@@ -99,7 +99,7 @@ class FakeLinkHost : public LinkHost {
     void closeWindow() override { closed = true; }
     void showCounts(double, double, double) override {}
     void showQualities(const LinkQualities&) override {}
-    void enableTestControls(bool e) override { controls = e; }
+    void showRunState(bool blocksGoing) override { controls = !blocksGoing; }
     void incrementTestNumber() override {}
 };
 

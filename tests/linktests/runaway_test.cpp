@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <tuple>
 
 #include "controls/numfield/spinval.h"
@@ -252,9 +253,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The link and packet tests take their hold on the line at Start, before anything of the run is shown
 // or sent: under another run's hold the Start is refused in one box naming the holder, with nothing
-// sent and the window as it was; a run's hold is given back when it ends and when its window closes
-// mid-run, after which another window's take succeeds.
-enum class HoldRoad { StartUnderAnothersHold, RunStopped, WindowClosedMidRun };
+// sent and the window as it was, whether the window was in front or the click brought it there; a
+// run's hold is given back on every road out (the run stopped, its window closed mid-run, its line
+// lost), after which another window's take succeeds.
+enum class HoldRoad {
+    StartUnderAnothersHold,
+    StartInInactiveWindowUnderAnothersHold,
+    RunStopped,
+    WindowClosedMidRun,
+    LineLost,
+};
 
 class RunHoldTest : public RunWindowTest,
                     public ::testing::WithParamInterface<std::tuple<RunWindow, HoldRoad>> {
@@ -289,23 +297,56 @@ class RunHoldTest : public RunWindowTest,
 };
 
 TEST_P(RunHoldTest, StartTakesTheLineAndItsRunGivesItBackOnEveryRoadOut) {
-    if (road() == HoldRoad::StartUnderAnothersHold) {
+    if (road() == HoldRoad::StartUnderAnothersHold ||
+        road() == HoldRoad::StartInInactiveWindowUnderAnothersHold) {
         // The window opened and idle, its Start pressed under another run's hold.
         QWidget* w = startRun();
         ASSERT_NE(w, nullptr) << BoxTexts(boxes);
         ASSERT_TRUE(countsOn(1)) << BoxTexts(boxes);
         stopButton()->click();
         ASSERT_TRUE(runEventsUntil([&] { return startButton()->isEnabled() && !running(); }));
+        if (kind() == RunWindow::PacketTest) {
+            // The last packet's echo is counted while the window is in front.
+            ASSERT_TRUE(runEventsUntil([&] {
+                return packet->labelHostPacketsRxed->text() == packet->labelHostPacketsTxed->text();
+            }));
+        }
         ASSERT_EQ(portPrimary().LineOwner(), nullptr) << "the run ended holds nothing";
         ASSERT_NO_FATAL_FAILURE(openOther());
         const LineHold held = otherTakes();
         ASSERT_TRUE(held.held());
-        main->windows().get(id())->focus();
-        ASSERT_TRUE(runEventsUntil([&] { return front() == w->parentWidget(); }));
+        const bool inFront = road() == HoldRoad::StartUnderAnothersHold;
+        if (inFront) {
+            main->windows().get(id())->focus();
+            ASSERT_TRUE(runEventsUntil([&] { return front() == w->parentWidget(); }));
+        }
+        ASSERT_EQ(front() == w->parentWidget(), inFront);
         boxes.clear();
         const size_t writes = serialPrimary->writes.size();
         const std::string before = shownOfRun();
-        startButton()->click();
+        if (inFront) {
+            startButton()->click();
+        } else {
+            // The person's click on Start in the window behind, the program's window active as they
+            // work in it: its press brings the window forward (an activation, told by no box), its
+            // release is the press.
+            main->activateWindow();
+            ASSERT_TRUE(runEventsUntil([&] { return main->isActiveWindow(); }));
+            if (kind() == RunWindow::LinkTest) {
+                // The modem restarted while the window stood behind (as after a flash): its activation
+                // reads the settings again, and the Start would wait for them.
+                modem.sendFrame('r', "");
+                auto* entry = dynamic_cast<LinkWindow*>(main->windows().get(id()));
+                ASSERT_TRUE(runEventsUntil([&] { return !entry->logic().settingsFetched; }));
+            }
+            bool cameForward = false;
+            const QMetaObject::Connection watch = QObject::connect(
+                main->mdiArea(), &QMdiArea::subWindowActivated,
+                [&](QMdiSubWindow* sub) { cameForward = cameForward || sub == w->parentWidget(); });
+            QTest::mouseClick(startButton(), Qt::LeftButton);
+            QObject::disconnect(watch);
+            EXPECT_TRUE(cameForward) << "the click did not bring the window forward";
+        }
         EXPECT_EQ(BoxTexts(boxes), RunRefusalText(otherCaption) + "|") << "one box naming the holder";
         EXPECT_EQ(serialPrimary->writes.size(), writes) << "nothing of the refused run was sent";
         EXPECT_EQ(shownOfRun(), before) << "the refused Start changed the window's run";
@@ -313,6 +354,10 @@ TEST_P(RunHoldTest, StartTakesTheLineAndItsRunGivesItBackOnEveryRoadOut) {
         EXPECT_FALSE(stopButton()->isEnabled());
         EXPECT_FALSE(running());
         EXPECT_EQ(portPrimary().LineOwner(), other) << "the holder keeps the line";
+        if (kind() == RunWindow::LinkTest) {
+            auto* entry = dynamic_cast<LinkWindow*>(main->windows().get(id()));
+            EXPECT_FALSE(entry->logic().startPending) << "the refused Start waits to begin";
+        }
         return;
     }
     QWidget* w = startRun();
@@ -326,6 +371,10 @@ TEST_P(RunHoldTest, StartTakesTheLineAndItsRunGivesItBackOnEveryRoadOut) {
         main->windows().get(id())->focus();
         stopButton()->click();
         ASSERT_TRUE(runEventsUntil([&] { return startButton()->isEnabled() && !running(); }));
+    } else if (road() == HoldRoad::LineLost) {
+        // The cable is pulled under the run: its next block finds the device gone.
+        serialPrimary->vanish();
+        ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); })) << "the loss was never told";
     } else {
         main->windows().get(id())->unload();
         ASSERT_FALSE(main->windows().get(id())->loaded());
@@ -333,20 +382,67 @@ TEST_P(RunHoldTest, StartTakesTheLineAndItsRunGivesItBackOnEveryRoadOut) {
     EXPECT_TRUE(runEventsUntil([&] { return portPrimary().LineOwner() == nullptr; }))
         << "the hold was never given back";
     EXPECT_TRUE(otherTakes().held()) << "another window's take is refused after the run";
+    if (road() == HoldRoad::LineLost) {
+        // The run ended with its line, and its window says so: nothing of it goes on.
+        EXPECT_TRUE(runEventsUntil([&] { return startButton()->isEnabled() && !running(); }))
+            << "the window shows its run going on";
+        EXPECT_EQ(BoxTexts(boxes).rfind("Lost Com Port 1", 0), 0u) << BoxTexts(boxes);
+        return;
+    }
     EXPECT_EQ(BoxTexts(boxes), "");
 }
 
 std::string RunHoldName(const ::testing::TestParamInfo<std::tuple<RunWindow, HoldRoad>>& info) {
-    static const char* const roads[] = {"StartUnderAnothersHold", "RunStopped", "WindowClosedMidRun"};
+    static const char* const roads[] = {"StartUnderAnothersHold", "StartInInactiveWindowUnderAnothersHold",
+                                        "RunStopped", "WindowClosedMidRun", "LineLost"};
     return std::string(std::get<0>(info.param) == RunWindow::LinkTest ? "LinkTest" : "PacketTest") +
            roads[static_cast<int>(std::get<1>(info.param))];
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, RunHoldTest,
-                         ::testing::Combine(::testing::Values(RunWindow::LinkTest, RunWindow::PacketTest),
-                                            ::testing::Values(HoldRoad::StartUnderAnothersHold,
-                                                              HoldRoad::RunStopped,
-                                                              HoldRoad::WindowClosedMidRun)),
-                         RunHoldName);
+INSTANTIATE_TEST_SUITE_P(
+    Windows, RunHoldTest,
+    ::testing::Combine(::testing::Values(RunWindow::LinkTest, RunWindow::PacketTest),
+                       ::testing::Values(HoldRoad::StartUnderAnothersHold,
+                                         HoldRoad::StartInInactiveWindowUnderAnothersHold,
+                                         HoldRoad::RunStopped, HoldRoad::WindowClosedMidRun,
+                                         HoldRoad::LineLost)),
+    RunHoldName);
+
+// The link test's buttons and fields are drawn from its run on every road: a Start pressed while the
+// window still reads the modem's settings waits for them, and the run it then begins shows as one
+// (Pause live; Start, Save, the count and the delay locked), so that Pause stops it; the window shows
+// the test idle again once its last block is answered.
+class LinkControlsTest : public RunWindowTest {
+  protected:
+    RunWindow kind() const override { return RunWindow::LinkTest; }
+    std::string shown() const {
+        return std::string(link->buttonStart->isEnabled() ? "Start " : "") +
+               (link->buttonPause->isEnabled() ? "Pause " : "") +
+               (link->buttonSave->isEnabled() ? "Save " : "") +
+               (link->textNbrOfBlocks->isEnabled() ? "Blocks " : "") +
+               (link->scrollBlockDelay->isEnabled() ? "Delay" : "");
+    }
+};
+
+TEST_F(LinkControlsTest, AStartThatWaitedForTheSettingsShowsItsRun) {
+    main->RunCommand("menuUtilsLinkTst");
+    auto* entry = dynamic_cast<LinkWindow*>(main->windows().get(WindowId::formLinkTst));
+    ASSERT_TRUE(entry && entry->window());
+    link = entry->window();
+    ASSERT_EQ(entry->logic().testState, LinkState::FetchingSettings);
+    link->textNbrOfBlocks->setNumVal(0);
+    link->buttonStart->click();
+    ASSERT_TRUE(entry->logic().startPending) << "the Start did not wait for the settings";
+    ASSERT_TRUE(countsOn(2)) << BoxTexts(boxes);
+    EXPECT_EQ(shown(), "Pause ") << "the run goes while its window shows none";
+
+    link->buttonPause->click();
+    ASSERT_TRUE(runEventsUntil([&] { return entry->logic().testState == LinkState::Idle; }));
+    EXPECT_EQ(shown(), "Start Save Blocks Delay");
+    const size_t writes = serialPrimary->writes.size();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(serialPrimary->writes.size(), writes) << "a block went out after Pause";
+    EXPECT_EQ(BoxTexts(boxes), "");
+}
 
 }  // namespace tgx::test

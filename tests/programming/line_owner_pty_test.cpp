@@ -10,14 +10,18 @@
 // its sender.
 #include <algorithm>
 
+#include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
 
 #include "benchtest/formtstarray.h"
 #include "benchtest/formusertest.h"
+#include "core/diagidlist.h"
 #include "diagnostics/formoffline.h"
 #include "flash_shell_fixture.h"
+#include "linktests/formlinktst.h"
 #include "programming/formprogcommentid.h"
 #include "simmodem/benchwindows.h"
 #include "simmodem/diagnostics.h"
@@ -83,14 +87,34 @@ enum class Road {
     ListRequestOk,
 };
 
-bool PersonAsks(Road r) {
-    return r == Road::CommentIdPress || r == Road::ListRequestOk || r == Road::EditProgram;
-}
-
 struct Case {
     Owner owner;
     Road road;
 };
+
+// The boxes a road brings: one for each press, key or menu choice of the person's that the run
+// refuses, none for what a window does by itself (its activation, its timer, a late joining of the
+// port's lists, being what is left in front).
+size_t ExpectedBoxes(const Case& c) {
+    switch (c.road) {
+        case Road::Activation:
+        case Road::Timer:
+        case Road::MinimiseOwner:
+            return 0;
+        case Road::PortTest:
+            // The flash refuses the window's opening (one choice of the menu); under any other run it
+            // opens in silence, and its two presses are each told.
+            return c.owner == Owner::Flash ? 1 : 2;
+        case Road::Opening:
+        case Road::LateRegistration:
+        case Road::Press:
+        case Road::EditProgram:
+        case Road::CommentIdPress:
+        case Road::ListRequestOk:
+            return 1;
+    }
+    return 0;
+}
 
 const char* Name(Owner o) {
     switch (o) {
@@ -337,23 +361,34 @@ class LineOwnerFixture : public FlashShellTest {
                 main->RunCommand("menuEditProgram");
                 break;
             case Road::CommentIdPress:
-            case Road::ListRequestOk:
+            case Road::ListRequestOk: {
                 // Brought forward first: what its activation does is another road's row.
                 tool(road == Road::CommentIdPress ? WindowId::formProgCommentID : WindowId::formListRequest)
                     ->focus();
                 boxes.clear();
+                // The refused press leaves its window open, showing what it showed.
+                QLabel* shows =
+                    road == Road::CommentIdPress ? commentId()->labelProgress : listInfo()->labelRead;
+                const QString before = shows->text();
                 if (road == Road::CommentIdPress)
                     commentId()->buttonProgCommentStr->click();
                 else
                     listInfo()->buttonOk->click();
-                break;
+                ASSERT_TRUE(road == Road::CommentIdPress ? commentId() != nullptr : listInfo() != nullptr)
+                    << "the refused press closed its window";
+                EXPECT_EQ(shows->text(), before) << "the refused press changed what its window shows";
+            } break;
             case Road::PortTest:
-                // Its opening sets both ports' lines; a line ticked afterwards sets it again. Neither
-                // is told: what a window would set is refused without a box.
+                // Its opening sets both ports' lines, in silence: what a window sets by itself is
+                // refused without a box. A line ticked and a line toggled afterwards are the person's
+                // presses, each told; the ticked box shows the line as it stays.
                 main->RunCommand("menuEngPortTest");
                 if (auto* w = window<PortTestWindow>(WindowId::formPortTest)) {
-                    w->checkLine[static_cast<size_t>(TestLine::PrimaryDtr)]->click();
-                    w->checkLine[static_cast<size_t>(TestLine::PrimaryRts)]->click();
+                    QCheckBox* dtr = w->checkLine[static_cast<size_t>(TestLine::PrimaryDtr)];
+                    dtrShown = dtr->isChecked();
+                    dtr->click();
+                    EXPECT_EQ(dtr->isChecked(), dtrShown) << "the refused press changed its box";
+                    w->buttonToggle[static_cast<size_t>(TestLine::PrimaryRts)]->click();
                 }
                 return;
         }
@@ -366,6 +401,7 @@ class LineOwnerFixture : public FlashShellTest {
 
     WatchedPort* watched = nullptr;
     QWidget* ownerWidget = nullptr;
+    bool dtrShown = false;  // the port test's DTR box before the person's refused press
 };
 
 class LineOwnerTest : public LineOwnerFixture, public ::testing::WithParamInterface<Case> {};
@@ -384,11 +420,10 @@ TEST_P(LineOwnerTest, AnotherWindowIsToldOnceAndNothingOfItsReachesTheLine) {
     const QObject* owner = ownerWidget;
 
     ASSERT_NO_FATAL_FAILURE(takeRoad(c.road));
-    const std::string told = BoxTexts(boxes);
-    EXPECT_LE(boxes.shown().size(), 1u) << told;
-    if (!told.empty() || PersonAsks(c.road)) {
-        EXPECT_EQ(told, "Must close " + caption + " before performing this operation.|");
-    }
+    std::string expected;
+    for (size_t i = 0; i < ExpectedBoxes(c); ++i)
+        expected += "Must close " + caption + " before performing this operation.|";
+    EXPECT_EQ(BoxTexts(boxes), expected);
     for (const QObject* sender : watched->senders)
         EXPECT_EQ(sender, owner) << "another window's bytes reached the line";
     for (const QObject* setter : watched->setters) EXPECT_EQ(setter, owner) << "another window set the line";
@@ -400,10 +435,17 @@ TEST_P(LineOwnerTest, AnotherWindowIsToldOnceAndNothingOfItsReachesTheLine) {
             EXPECT_EQ(request, "W" + std::to_string(kHeldBlock));
     }
 
-    // The port test leaves the lines as they were when it closes; closed here, before the owner's end.
-    if (loaded(WindowId::formPortTest)) tool(WindowId::formPortTest)->unload();
     boxes.clear();
     ASSERT_NO_FATAL_FAILURE(endOwner(c.owner));
+    // The port test open over the run's end sets, as it comes forward again, the lines its boxes show:
+    // DTR as it was before the refused press.
+    if (loaded(WindowId::formPortTest)) {
+        watched->dtrSets = 0;
+        tool(WindowId::formPortTest)->runActivation();
+        EXPECT_GT(watched->dtrSets, 0) << "the port test set no line";
+        EXPECT_EQ(portPrimary().GetDTR(), dtrShown) << "the refused press reached the line after the run";
+        tool(WindowId::formPortTest)->unload();
+    }
 }
 
 namespace {
@@ -542,6 +584,103 @@ INSTANTIATE_TEST_SUITE_P(Front, FrontAwayTest,
                                      return std::string("SecondaryWindow");
                                  case Away::FlashMinimised:
                                      return std::string("FlashMinimised");
+                             }
+                             return std::string();
+                         });
+
+// A person works in a window on the flash's line while the flash, behind, writes the rest of its
+// blocks and restores the parameters through its step windows. Nothing of that is told in the window
+// the person works in: not as it comes forward (an activation), and not as each step window opens,
+// sets the line and closes behind it (the run's own steps); the run's word waits for the flash to be
+// brought forward.
+enum class Working { OfflineDiagnostics, UserTest, PausedLinkTest, Terminal };
+
+class FlashBehindTest : public LineOwnerFixture, public ::testing::WithParamInterface<Working> {
+  public:
+    void TearDown() override {
+        diagIdList = DiagIdList{};
+        LineOwnerFixture::TearDown();
+    }
+};
+
+TEST_P(FlashBehindTest, NoBoxComesThatThePersonDidNotAskFor) {
+    modem.prefer("diagnostics");
+    WindowId id = WindowId::None;
+    switch (GetParam()) {
+        case Working::OfflineDiagnostics:
+            id = WindowId::formOffLine;
+            ASSERT_NO_FATAL_FAILURE(openRoadWindow(Road::Activation));
+            break;
+        case Working::UserTest:
+            id = WindowId::formUserTest;
+            ASSERT_NO_FATAL_FAILURE(openRoadWindow(Road::Timer));
+            break;
+        case Working::PausedLinkTest: {
+            id = WindowId::formLinkTst;
+            diagIdList = DiagIdList{};
+            diagIdList.entries[0].id = 34;
+            diagIdList.diagIdCount = 1;
+            modem.remoteUnits = {34};
+            main->RunCommand("menuUtilsLinkTst");
+            auto* entry = dynamic_cast<LinkWindow*>(tool(id));
+            ASSERT_TRUE(entry && entry->window());
+            formLinkTst* w = entry->window();
+            ASSERT_TRUE(waitFor([&] {
+                return entry->logic().testState == LinkState::Idle && w->buttonStart->isEnabled();
+            })) << BoxTexts(boxes);
+            w->textNbrOfBlocks->setNumVal(1000);
+            w->buttonStart->click();
+            ASSERT_TRUE(waitFor([&] { return entry->logic().blocksRxed >= 1; })) << BoxTexts(boxes);
+            w->buttonPause->click();
+            ASSERT_TRUE(waitFor([&] {
+                return entry->logic().testState == LinkState::Idle && portPrimary().LineOwner() == nullptr;
+            })) << BoxTexts(boxes);
+        } break;
+        case Working::Terminal:
+            id = WindowId::terminalTextPrimary;
+            ASSERT_NO_FATAL_FAILURE(openRoadWindow(Road::Press));
+            break;
+    }
+    ASSERT_EQ(BoxTexts(boxes), "");
+    ASSERT_NO_FATAL_FAILURE(startOwner(Owner::Flash));
+    boxes.clear();
+
+    const auto working = [&] {
+        const QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
+        return sub && sub->widget() && tool(id)->holdsWidget(sub->widget());
+    };
+    tool(id)->focus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(BoxTexts(boxes), "") << "the window's activation was told";
+    EXPECT_TRUE(working()) << "in front: " << front();
+
+    boxes.clear();
+    bringWaitingForward = false;
+    loader.releaseAck();
+    ASSERT_TRUE(driveFlash([&] { return flash()->logic.questionWaiting(); }))
+        << BoxTexts(boxes) << seen() << " in front: " << front();
+    EXPECT_EQ(BoxTexts(boxes), "") << "the run's own steps were told in the window the person works in";
+    EXPECT_TRUE(working()) << "in front: " << front();
+
+    tool(WindowId::formProgFlash)->focus();
+    ASSERT_TRUE(waitFor([&] { return flashClosed(); })) << BoxTexts(boxes);
+    EXPECT_EQ(BoxTexts(boxes), "Flash Programming Complete.|");
+    EXPECT_TRUE(loader.readBack(280, 232) + loader.readBack(536, 232) == ExpectedFirmwareSectors());
+}
+
+INSTANTIATE_TEST_SUITE_P(Working, FlashBehindTest,
+                         ::testing::Values(Working::OfflineDiagnostics, Working::UserTest,
+                                           Working::PausedLinkTest, Working::Terminal),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case Working::OfflineDiagnostics:
+                                     return std::string("OfflineDiagnostics");
+                                 case Working::UserTest:
+                                     return std::string("UserTest");
+                                 case Working::PausedLinkTest:
+                                     return std::string("PausedLinkTest");
+                                 case Working::Terminal:
+                                     return std::string("Terminal");
                              }
                              return std::string();
                          });

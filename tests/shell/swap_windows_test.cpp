@@ -271,21 +271,22 @@ const WindowCase kWindows[] = {
          }));
      },
      "Port Test"},
-    // The port test toggles the line of a run that holds it, with that run's own window in front: each
+    // The port test toggling a line when a run takes it, with that run's own window in front: each
     // change of DTR asks the port as the port test's, and none reaches the line; the swap is refused
     // naming the run that holds the line.
     {"PortTestTogglingTheLineALedSweepHolds", "diagnostics",
      [](SwapFixture& t) {
-         ASSERT_NO_FATAL_FAILURE(StartLedSweep(t));
-         auto* leds = FormOf<TestLedsWindow>(t.tool(WindowId::formTestLEDs));
          formPortTest* w = t.openPortTest();
          ASSERT_TRUE(w);
-         const size_t mark = t.serialPrimary->lineEvents.size();
          w->textToggleTime->setNumVal(0.001);
          w->checkContinuousToggling->click();
          QTimer* toggle = w->timerToggle[static_cast<int>(TestLine::PrimaryDtr)];
          w->buttonToggle[static_cast<int>(TestLine::PrimaryDtr)]->click();
          ASSERT_TRUE(toggle->isActive());
+         ASSERT_NO_FATAL_FAILURE(StartLedSweep(t));
+         auto* leds = FormOf<TestLedsWindow>(t.tool(WindowId::formTestLEDs));
+         ASSERT_TRUE(toggle->isActive());
+         const size_t mark = t.serialPrimary->lineEvents.size();
          t.main->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(leds->parentWidget()));
          ASSERT_EQ(t.main->mdiArea()->activeSubWindow(), leds->parentWidget())
              << "the sweep's own window in front";

@@ -7,8 +7,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 
 #include "controls/numfield/spinval.h"
+#include "link/portswap.h"
 #include "terminals/formporttest.h"
 #include "terminals_fixture.h"
 
@@ -88,7 +90,7 @@ TEST_F(PortTestTest, EachPortOpensOnItsItemAndAListWithoutOneAppliesModeZero) {
     EXPECT_EQ(portSecondary().GetWorkingTxMode(), PortTxMode::BufferedNoHandshake);
     // Choosing an item applies it.
     w->comboPrimaryTxMode->setCurrentIndex(3);
-    w->comboTxMode_Click();
+    w->comboTxMode_Click(w->comboPrimaryTxMode, portPrimary());
     EXPECT_EQ(portPrimary().GetWorkingTxMode(), PortTxMode::DtrOn);
 }
 
@@ -135,7 +137,7 @@ TEST_F(PortTestTest, LineBoxesSetTheLinesAndFlowControlLeavesRtsAlone) {
     w->comboPrimaryTxMode->setCurrentIndex(2);  // Flow Control HS
     box(w, TestLine::PrimaryRts)->setChecked(!rts);
     const size_t from = serialPrimary->lineEvents.size();
-    w->comboTxMode_Click();
+    w->comboTxMode_Click(w->comboPrimaryTxMode, portPrimary());
     EXPECT_EQ(count(serialPrimary, rts ? "RTS=0" : "RTS=1", from), 0);
     box(w, TestLine::PrimaryRts)->click();
     box(w, TestLine::PrimaryRts)->click();
@@ -152,6 +154,58 @@ TEST_F(PortTestTest, ASinglePulseInvertsTheLineAndSetsItBack) {
     EXPECT_EQ(std::vector<std::string>(serialPrimary->lineEvents.begin() + static_cast<long>(from),
                                        serialPrimary->lineEvents.end()),
               (std::vector<std::string>{dtr ? "DTR=0" : "DTR=1", dtr ? "DTR=1" : "DTR=0"}));
+}
+
+// Under another run's hold on the primary line each of the person's presses on that line's controls is
+// told in one box and changes nothing: no line moves, the box or list shows what it showed, no
+// toggling starts; and once the run has ended, the window's next activation sets the lines its boxes
+// show, which are the lines as they were.
+TEST_F(PortTestTest, EachPressUnderAnothersHoldIsToldOnceAndChangesNothing) {
+    formPortTest* w = open();
+    QObject run;
+    LineHold hold = portPrimary().TakeHold(&run, false);
+    ASSERT_TRUE(hold.held());
+    const bool dtr = portPrimary().GetDTR(), rts = portPrimary().GetRTS();
+    const auto shown = [&] {
+        return std::to_string(box(w, TestLine::PrimaryDtr)->isChecked()) +
+               std::to_string(box(w, TestLine::PrimaryRts)->isChecked()) +
+               std::to_string(w->comboPrimaryTxMode->currentIndex()) +
+               std::to_string(w->timerToggle[0]->isActive() || w->timerToggle[1]->isActive());
+    };
+    struct Row {
+        const char* press;
+        std::function<void()> act;
+    };
+    const Row rows[] = {
+        {"DTR Test ticked", [&] { box(w, TestLine::PrimaryDtr)->click(); }},
+        {"RTS Toggle", [&] { toggle(w, TestLine::PrimaryRts)->click(); }},
+        {"a mode chosen",
+         [&] {
+             w->comboPrimaryTxMode->setCurrentIndex((w->comboPrimaryTxMode->currentIndex() + 2) % 4);
+             w->comboTxMode_Click(w->comboPrimaryTxMode, portPrimary());
+         }},
+        {"DTR Test ticked while toggling continuously", [&] { box(w, TestLine::PrimaryDtr)->click(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.press);
+        if (std::string(row.press).find("continuously") != std::string::npos)
+            w->checkContinuousToggling->setChecked(true);
+        boxes.clear();
+        const std::string before = shown();
+        const size_t from = serialPrimary->lineEvents.size();
+        row.act();
+        EXPECT_EQ(BoxTexts(boxes), RunRefusalText("another window's run") + "|");
+        EXPECT_EQ(shown(), before) << "the refused press changed its window";
+        EXPECT_EQ(serialPrimary->lineEvents.size(), from) << "the refused press reached the line";
+    }
+    w->checkContinuousToggling->setChecked(false);
+
+    hold.release();
+    boxes.clear();
+    w->Form_Activate();
+    EXPECT_EQ(portPrimary().GetDTR(), dtr);
+    EXPECT_EQ(portPrimary().GetRTS(), rts);
+    EXPECT_EQ(BoxTexts(boxes), "");
 }
 
 // The window ends at its Test button: the drawing's place shows only once Test starts the drawing.
