@@ -48,7 +48,7 @@ void BenchTestForm::unloading() {
 
 // Closing from the window's close box ends the test first; the engine closes the window when the
 // reset is done.
-bool BenchTestForm::closeBoxAsksOrEndsWorkFirst() {
+bool BenchTestForm::closeBoxWaits() {
     ending_ = true;
     activate();
     endRun();

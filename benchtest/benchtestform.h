@@ -79,7 +79,7 @@ class BenchTestForm : public TestModeForm<BenchHost>, public BenchPanel {
     void parmsArrived(bool found) override { engine.updateParms(found); }
     void unloading() override;
     void endWorkOnQuit() override { engine.protocol.leaveOnQuit(); }
-    bool closeBoxAsksOrEndsWorkFirst() override;
+    bool closeBoxWaits() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

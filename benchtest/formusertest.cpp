@@ -195,7 +195,7 @@ void formUserTest::forgetPowerReadings() {
     labelRevPwr->clear();
 }
 
-bool formUserTest::closeBoxAsksOrEndsWorkFirst() {
+bool formUserTest::closeBoxWaits() {
     activate();
     asPersonAsked([this] { logic.endTest(); });
     return true;

@@ -88,7 +88,7 @@ class formUserTest : public ModemForm<UserTestHost>, public ParmsReceiver {
     void unloading() override { logic.unkeyBeforeClosing(); }
     void endWorkOnQuit() override { logic.endTestOnQuit(); }
     // The close box ends the test: the modem is reset first and the window closes once that is done.
-    bool closeBoxAsksOrEndsWorkFirst() override;
+    bool closeBoxWaits() override;
 
   private:
     void showFrequencies(int index);

@@ -404,7 +404,7 @@ void formOffLine::buttonSave_Click() {
     }
 }
 
-bool formOffLine::closeBoxAsksOrEndsWorkFirst() {
+bool formOffLine::closeBoxWaits() {
     syncInputs();
     logic.endTestAndClose();  // closes the window itself, at once or once the reset is done
     return loaded();

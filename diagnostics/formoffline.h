@@ -84,7 +84,7 @@ class formOffLine : public ModemForm<OfflineHost>, public ParmsReceiver {
     void selectRemote(int index) override;
 
   protected:
-    bool closeBoxAsksOrEndsWorkFirst() override;
+    bool closeBoxWaits() override;
 
   private:
     void unloading() override;

@@ -96,7 +96,7 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
 
   protected:
     // The close box in the middle of writing asks first, and the run goes on unless the user stops it.
-    bool closeBoxAsksOrEndsWorkFirst() override { return !logic.askToStopMidWrite(); }
+    bool closeBoxWaits() override { return !logic.askToStopMidWrite(); }
 
   private:
     // Whether `who` is a window the run reads or programs the modem through now.

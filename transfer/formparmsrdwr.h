@@ -58,9 +58,9 @@ class formParmsRdWr : public TransferForm<RdWrHost, ParmsRdWrLogic> {
     void unloaded() override;
     // The close box while the writes go out: the run finishes its writes, their saves and the reset,
     // and the window closes then; a write dropped halfway would leave the modem half-written unsaved.
-    bool closeBoxAsksOrEndsWorkFirst() override {
+    bool closeBoxWaits() override {
         if (!logic.writing()) return false;
-        logic.closeWhenDone = true;
+        logic.closeOnceDone();
         return true;
     }
 

@@ -1008,7 +1008,7 @@ int ParmsRdWrLogic::heldShortId() const {
 
 void ParmsRdWrLogic::FinishTransfer() {
     stopSequence();
-    if (parmMode != Mode::Program || std::exchange(closeWhenDone, false)) {
+    if (parmMode != Mode::Program || std::exchange(closeWhenDone_, false)) {
         host_.closeWindow();
         return;
     }

@@ -127,8 +127,9 @@ class ParmsRdWrLogic {
     // The writes have begun and the run has not ended: cut short here, the modem keeps half of them
     // and none of the saves.
     bool writing() const { return state() >= TransferState::Comment; }
-    // The window was asked to close while writing: it closes once the run has ended.
-    bool closeWhenDone = false;
+    // The window was asked to close while writing: it closes once the run has ended, whatever its
+    // mode.
+    void closeOnceDone() { closeWhenDone_ = true; }
     const RadioParms& transferParms() const { return transferParms_; }
     bool includeTables() const { return includeTables_; }
     int retryCount() const { return engine_.retryCount(); }
@@ -138,6 +139,8 @@ class ParmsRdWrLogic {
     static std::string ModeCaption(ParmsRdWrMode mode);
 
   private:
+    bool closeWhenDone_ = false;
+
     void ValidateAndStartReading();
     void StartReading();
     void ReadDone();

@@ -225,7 +225,7 @@ void formTune::unloading() {
     TestModeForm::unloading();
 }
 
-bool formTune::closeBoxAsksOrEndsWorkFirst() {
+bool formTune::closeBoxWaits() {
     // The modem leaves test mode first; the window closes once the reset is over.
     activate();
     logic.close();

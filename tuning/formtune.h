@@ -128,7 +128,7 @@ class formTune : public TestModeForm<TuneHost>, public ProgCompleteReceiver {
     void parmsArrived(bool found) override { logic.updateParms(found); }
     void unloading() override;
     void endWorkOnQuit() override { logic.protocol.leaveOnQuit(); }
-    bool closeBoxAsksOrEndsWorkFirst() override;
+    bool closeBoxWaits() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

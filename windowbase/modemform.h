@@ -210,19 +210,20 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
     // Unload: before the window leaves the port, and after.
     virtual void unloading() {}
     virtual void unloaded() {}
-    // A close from the window's close box that first asks the user in a box, or ends its work with
-    // the modem; true when the close waits: the user chose to go on, or the window closes itself
-    // once its work is done. The program's own closing never comes here. A window that ends work
+    // Whether a close from the window's close box waits: the window first asks the user in a box
+    // (and the user chose to go on), or first ends its work with the modem and closes itself once
+    // that is done; false lets the close go ahead at once. The program's own closing never comes
+    // here. A window that ends work
     // does so comes to the front first (`activate`), as a click on its Close button brings it: the
     // time-outs of that work count only there, and behind another window it would wait for an
     // answer that never comes.
-    virtual bool closeBoxAsksOrEndsWorkFirst() { return false; }
+    virtual bool closeBoxWaits() { return false; }
     // The program quits under the window, which closes at once: whatever it leaves running in the
     // modem (a keyed transmitter, test mode) is ended now, before the ports close, with nothing
     // waited for.
     virtual void endWorkOnQuit() {}
     void closeEvent(QCloseEvent* event) override {
-        if (loaded_ && !shell_.closingDown() && closeBoxAsksOrEndsWorkFirst()) {
+        if (loaded_ && !shell_.closingDown() && closeBoxWaits()) {
             event->ignore();
             return;
         }
