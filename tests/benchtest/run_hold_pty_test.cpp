@@ -62,10 +62,23 @@ class RunHoldAcrossALossTest : public ProdTestLostLineTest,
         return entry && entry->loaded() ? entry->window() : nullptr;
     }
     // The road's window, opened in front of the production test (whose run refuses what it sends).
+    // Offline Diagnostics reads the modem's settings as it opens; a read cut by the cable closes the
+    // window (it has no modem to work on), so the cable is pulled only once that read is done.
     void openRoadsWindow(Road road) {
-        if (road == Road::OfflineF5) main->RunCommand("menuUtilsOffLineDiags");
+        if (road == Road::OfflineF5) {
+            main->RunCommand("menuUtilsOffLineDiags");
+            formOffLine* offline = form<OfflineWindow>(WindowId::formOffLine);
+            ASSERT_TRUE(offline) << boxTexts();
+            ToolWindow* fetch = tool(WindowId::formParmsGetCurrent);
+            ASSERT_TRUE(runEventsUntil(
+                [&] {
+                    return offline->logic.parmsRequested() &&
+                           offline->logic.requestState() != kOffReadingSettings && !fetch->loaded();
+                },
+                kEndToEndLimitMs))
+                << "Offline Diagnostics never read its settings: " << boxTexts();
+        }
         if (road == Road::TuneStart) main->RunCommand("menuTestTune");
-        runEventsUntil([&] { return modem->pendingReplies() == 0; }, 2000);
     }
     void bringRoadsWindowForward(Road road) {
         if (road == Road::OfflineF5) tool(WindowId::formOffLine)->focus();
