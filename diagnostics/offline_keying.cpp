@@ -42,19 +42,31 @@ void OfflineLogic::endKeyingHoldUnlessKeyed() {
 // keyed state ends with it and its hold is given back (the unit may still be on the air until its own
 // time-out, and is sent TXOFF by F6 or as the window closes). Nothing keys again until F5.
 void OfflineLogic::keyingLost() {
-    const bool waited = std::exchange(txOnPending_, false);
     if (keyedUnit_) {
+        txOnPending_ = false;
         showTxFailed(true);
-    } else if (waited && txDisplayOn_) {
-        // The keying never went out: the display goes back to receiving.
+    }
+    dropWaitingKeying();
+}
+
+// A keying that waited will not go out: the display goes back to receiving, and the line is free
+// unless a unit is keyed.
+void OfflineLogic::dropWaitingKeying() {
+    if (std::exchange(txOnPending_, false) && txDisplayOn_ && !keyedUnit_) {
         txDisplayOn_ = false;
         host_.resetLevelDisplay(false);
     }
     endKeyingHoldUnlessKeyed();
 }
 
+// Under another run's hold the key is refused first, in its box, whatever the record; a record of a
+// modem that has left has the modem on the line read instead, and nothing is keyed from it.
 void OfflineLogic::keyTransmitter() {
     if (!holdForKeying()) return;
+    if (!recordReadyForPress()) {
+        endKeyingHoldUnlessKeyed();
+        return;
+    }
     if (localSelected && !txDisplayOn_) {
         txDisplayOn_ = true;
         host_.resetLevelDisplay(true);

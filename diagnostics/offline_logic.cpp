@@ -308,7 +308,11 @@ bool OfflineLogic::activate() {
         host_.closeWindow();
         return false;
     }
-    if (!parmsRequested_) {
+    // The modem left since its settings were read: the one on the line now is read first, as on
+    // opening (a read that failed is not asked again here: each activation would ask it anew).
+    const bool modemLeft =
+        recordSession_ != 0 && !recordCurrent() && !readFailed_ && requestState_ != kOffReadingSettings;
+    if (!parmsRequested_ || modemLeft) {
         fetchCurrentParms();
     } else if (requestState_ != kOffReadingSettings) {
         // While the settings are being read their arrival moves on; an activation meanwhile waits.
@@ -330,11 +334,19 @@ void OfflineLogic::deactivate() {
 }
 
 void OfflineLogic::updateParms(bool parmsWereFound) {
-    if (!parmsWereFound || (requestState_ != kOffReadingSettings && requestState_ != kOffDsrOn)) {
+    const bool reading = requestState_ == kOffReadingSettings || requestState_ == kOffDsrOn;
+    if (!parmsWereFound || !reading) {
+        if (reading) {
+            // The read found nothing: a keying that waited for it does not go out.
+            readFailed_ = true;
+            dropWaitingKeying();
+        }
         runPendingRequests();
         return;
     }
     offlineParms_ = currentParms;
+    recordSession_ = port() ? port()->ModemOnLine().live() : 0;
+    readFailed_ = false;
     localId = static_cast<int16_t>(offlineParms_.VersionInfo.shortId);
     remoteWaitTicks_ = std::clamp(offlineParms_.Device0Parms.maxTxRetries + 1, 3, 6);
     // The local modem's outputs and Tx time-out are its settings as just read, whether or not the
@@ -368,6 +380,16 @@ void OfflineLogic::refreshRemoteIdList() {
     for (auto& r : records_) r.ioConfig = kExt1IsOutput | kExt2IsOutput;
     takeLocalSettings();
     host_.remoteListChanged();
+}
+
+bool OfflineLogic::recordCurrent() const {
+    return recordSession_ != 0 && port() && port()->ModemOnLine().live() == recordSession_;
+}
+
+bool OfflineLogic::recordReadyForPress() {
+    if (requestState_ == kOffReadingSettings || recordCurrent()) return true;
+    if (host_.isActiveChild()) fetchCurrentParms();
+    return false;
 }
 
 void OfflineLogic::takeLocalSettings() {
@@ -493,6 +515,7 @@ void OfflineLogic::runPendingRequests() {
 }
 
 void OfflineLogic::ext1Clicked() {
+    if (!recordReadyForPress()) return;
     if (records_[static_cast<size_t>(recordIndex_)].ioConfig & kExt1IsOutput) {
         sendExtOutput(1);
     } else if (idle()) {
@@ -501,6 +524,7 @@ void OfflineLogic::ext1Clicked() {
 }
 
 void OfflineLogic::ext2Clicked() {
+    if (!recordReadyForPress()) return;
     if (records_[static_cast<size_t>(recordIndex_)].ioConfig & kExt2IsOutput) {
         sendExtOutput(2);
     } else if (idle()) {
@@ -543,8 +567,10 @@ void OfflineLogic::endTestAndClose() {
         host_.closeWindow();
         return;
     }
+    // The reset is the record's (its kind is the firmware's): a modem that came after the record
+    // was read is told nothing.
     if (requestState_ == kOffReadingSettings || requestState_ == kOffSettingsArrived ||
-        requestState_ == kOffDsrOff || requestState_ == kOffDsrOn) {
+        requestState_ == kOffDsrOff || requestState_ == kOffDsrOn || (recordSession_ && !recordCurrent())) {
         enterState(kOffIdle);
         host_.closeWindow();
         return;

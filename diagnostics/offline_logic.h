@@ -20,6 +20,7 @@
 #include "diagnostics/diagreplies.h"
 #include "link/classcomm.h"
 #include "link/messagestores.h"
+#include "link/modemsession.h"
 #include "link/requestengine.h"
 
 namespace tgx {
@@ -169,6 +170,10 @@ class OfflineLogic {
     // The unit last keyed and not unkeyed since (its address), if any.
     std::optional<int32_t> keyedUnit() const { return keyedUnit_; }
     bool nvxLink() const;
+    // The settings record describes the modem on the line: it was read in the port's session still
+    // live. A lost line, the power going off or the modem's restart end that session, and nothing of
+    // the record (its keying, outputs, Tx time-out or reset) is acted on until the modem is read again.
+    bool recordCurrent() const;
     // The window's run works with its modem: a request awaits its answer, a diagnostics poll is under
     // way or waits to start, or a transmitter it keyed is on. (Its level poll is the window's to tell.)
     bool runUnderWay() const {
@@ -205,6 +210,10 @@ class OfflineLogic {
     double findNvxAddress(int32_t id) const;
     void fetchCurrentParms();
     void setupTestMode();
+    // A press that acts on the record finds it current, or has the modem read first and does
+    // nothing more; a read under way is waited for.
+    bool recordReadyForPress();
+    void dropWaitingKeying();
     void requestUnitVersion();
     void requestUnitDevice0();
     void sendDiag();
@@ -257,6 +266,10 @@ class OfflineLogic {
     // The port could not send the last request (it counted the send as failed).
     bool sendRefused_ = false;
     RadioParms offlineParms_{};
+    // The port's session `offlineParms_` was read in (0: none read), and whether the last read of
+    // the settings found nothing (an activation does not ask it again by itself).
+    ModemSessionId recordSession_ = 0;
+    bool readFailed_ = false;
     VersionInfo remoteVersion_{};
     ParmList device0List_;
     int16_t testListLast_ = 0;

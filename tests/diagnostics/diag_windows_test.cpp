@@ -247,9 +247,19 @@ TEST_P(OfflineKeyedLineLostTest, TheKeyingEndsAtOnceAndNothingKeysUntilF5) {
     EXPECT_EQ(w->labelXcvrStatus->text(), unkeyed);
     EXPECT_EQ(boxTexts(), "");
 
-    // F5 keys it again.
+    // F5 keys it again; after its device went away the modem on the line (which may be another) is
+    // read first, and the press after that read keys.
     w->keyF5();
     runOffline();
+    if (loss == LineLoss::DeviceGone) {
+        EXPECT_EQ(count("TXON 1"), 0) << "keyed from the record of a modem that left";
+        ASSERT_TRUE(runEventsUntil([&] {
+            return w->logic.recordCurrent() && w->logic.requestState() == kOffIdle &&
+                   !tool(WindowId::formParmsGetCurrent)->loaded();
+        })) << boxTexts();
+        w->keyF5();
+        runOffline();
+    }
     EXPECT_EQ(count("TXON 1"), 1);
     EXPECT_EQ(w->labelXcvrStatus->text(), "Tx'ing");
     EXPECT_EQ(portPrimary().LineOwner(), w);

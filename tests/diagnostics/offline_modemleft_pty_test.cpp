@@ -1,0 +1,157 @@
+// Offline Diagnostics once its modem has left the line (the cable pulled and a modem plugged in, or
+// the modem's restart): F5 keys nothing until the window has read the modem on the line again, and
+// what it keys with then (the Tx time-out the display runs for, the short ID it shows) is that
+// modem's, whether it is the same modem, another with a serial number, or another fresh from the
+// factory. End to end through the termios layer, on a pseudo-terminal with the simulated modem.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <string>
+#include <tuple>
+
+#include "controls/numfield/spinval.h"
+#include "diagnostics/formoffline.h"
+#include "simmodem/diagnostics.h"
+#include "testmode/lostline_fixture.h"
+
+namespace tgx::test {
+
+namespace {
+
+// Which modem is on the line afterwards.
+enum class Back { SameModem, AnotherWithASerial, AnotherFactoryFresh };
+// Where the window stands while its modem leaves and comes back.
+enum class Where { InFront, Behind };
+
+const char* NameOf(Back b) {
+    switch (b) {
+        case Back::SameModem:
+            return "SameModem";
+        case Back::AnotherWithASerial:
+            return "AnotherWithASerial";
+        case Back::AnotherFactoryFresh:
+            return "AnotherFactoryFresh";
+    }
+    return "";
+}
+
+// The first modem: unit 1, Tx time-out 45 s.
+RadioParms FirstRecord(Back back) {
+    RadioParms r = ModemRecord();
+    r.Device0Parms.txTimeout = 45;
+    if (back == Back::AnotherFactoryFresh) r.VersionInfo.serialNumber = 0;
+    return r;
+}
+
+// The modem on the line afterwards; another one is unit 7 with a Tx time-out of 20 s.
+RadioParms BackRecord(Back back) {
+    RadioParms r = FirstRecord(back);
+    if (back == Back::SameModem) return r;
+    if (back == Back::AnotherWithASerial) r.VersionInfo.serialNumber = 0x5678;
+    r.VersionInfo.shortId = r.Device0Parms.originAddress = 7;
+    r.Device0Parms.txTimeout = 20;
+    return r;
+}
+
+// The last command of a settings read.
+constexpr char kLastRead[] = "DEV02NOVPARD";
+
+}  // namespace
+
+class OfflineModemLeftTest : public TestModeLostLineTest,
+                             public ::testing::WithParamInterface<std::tuple<Leaving, Back, Where>> {
+  protected:
+    // The modem holds `record` and answers the diagnostics window's commands.
+    static void Prepare(SimModem& m, const RadioParms& record) {
+        LoadModem(m, record);
+        m.prefer("diagnostics");
+        m.group<SimDiagnostics>()->on = true;
+    }
+    formOffLine* offline() {
+        auto* entry = dynamic_cast<OfflineWindow*>(tool(WindowId::formOffLine));
+        return entry && entry->loaded() ? entry->window() : nullptr;
+    }
+    // The window's settings read is over and nothing is on its way.
+    bool readDone() {
+        formOffLine* w = offline();
+        return w && w->logic.parmsRequested() && w->logic.requestState() != kOffReadingSettings &&
+               !tool(WindowId::formParmsGetCurrent)->loaded() && modem->pendingReplies() == 0;
+    }
+};
+
+TEST_P(OfflineModemLeftTest, F5KeysOnlyTheModemTheWindowReadAgain) {
+    const auto& [leaving, back, where] = GetParam();
+    Prepare(*modem.operator->(), FirstRecord(back));
+    main->RunCommand("menuUtilsOffLineDiags");
+    ASSERT_TRUE(offline()) << boxTexts();
+    ASSERT_TRUE(runEventsUntil([&] { return readDone(); }, kEndToEndLimitMs)) << boxTexts();
+    ASSERT_EQ(offline()->logic.records()[0].txTimeout, 45);
+    if (where == Where::Behind) {
+        main->RunCommand("menuUtilsTextPrimary");
+        ASSERT_NE(main->mdiArea()->activeSubWindow()->widget(), offline());
+    }
+
+    const RadioParms other = BackRecord(back);
+    if (leaving == Leaving::LostLine) {
+        ASSERT_NO_FATAL_FAILURE(pullOut());
+        ASSERT_TRUE(modem.plugIn([&](SimModem& m) { Prepare(m, other); }));
+        ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, 5000));
+        boxes.clear();
+    } else {
+        ASSERT_NO_FATAL_FAILURE(restartModem(&other));
+    }
+    formOffLine* w = offline();
+    ASSERT_TRUE(w) << "the window stays: " << boxTexts();
+    const auto& heard = modem->commands;
+    const size_t mark = heard.size();
+    const auto heardSinceMark = [&](const std::string& prefix) {
+        for (size_t i = mark; i < heard.size(); ++i)
+            if (heard[i].rfind(prefix, 0) == 0) return i;
+        return heard.size();
+    };
+    if (where == Where::Behind) tool(WindowId::formOffLine)->focus();
+
+    // The person keys at once; the keying goes out, if at all, only after the read of the modem.
+    w->keyF5();
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            return heardSinceMark("TXON") < heard.size() ||
+                   (heardSinceMark(kLastRead) < heard.size() && readDone());
+        },
+        kEndToEndLimitMs))
+        << testing::PrintToString(heard);
+    ASSERT_LT(heardSinceMark(kLastRead), heardSinceMark("TXON"))
+        << "keyed before the modem on the line was read: " << testing::PrintToString(heard);
+    ASSERT_TRUE(runEventsUntil([&] { return readDone(); }, kEndToEndLimitMs));
+    EXPECT_EQ(w->logic.offlineParms().VersionInfo.serialNumber, other.VersionInfo.serialNumber);
+    EXPECT_EQ(w->textLocalId->NumVal(), other.VersionInfo.shortId) << "the window shows the modem read";
+    EXPECT_EQ(w->logic.records()[0].txTimeout, other.Device0Parms.txTimeout);
+
+    // The key press after the read (or the one that waited for it) keys the modem read, for its own
+    // Tx time-out.
+    if (heardSinceMark("TXON") == heard.size()) w->keyF5();
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return w->logic.keyedUnit().has_value() && w->logic.requestState() == kOffIdle; },
+        kEndToEndLimitMs))
+        << testing::PrintToString(heard) << boxTexts();
+    EXPECT_EQ(w->timerTxDisplay->interval(), other.Device0Parms.txTimeout * 1000);
+    EXPECT_EQ(boxTexts(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, OfflineModemLeftTest,
+                         ::testing::Combine(::testing::Values(Leaving::LostLine, Leaving::Restart),
+                                            ::testing::Values(Back::SameModem, Back::AnotherWithASerial,
+                                                              Back::AnotherFactoryFresh),
+                                            ::testing::Values(Where::InFront)),
+                         [](const auto& info) {
+                             return std::string(NameOf(std::get<1>(info.param))) +
+                                    NameOf(std::get<0>(info.param));
+                         });
+// The window behind another while its modem leaves, brought forward after.
+INSTANTIATE_TEST_SUITE_P(Behind, OfflineModemLeftTest,
+                         ::testing::Combine(::testing::Values(Leaving::LostLine, Leaving::Restart),
+                                            ::testing::Values(Back::AnotherWithASerial),
+                                            ::testing::Values(Where::Behind)),
+                         [](const auto& info) { return std::string(NameOf(std::get<0>(info.param))); });
+
+}  // namespace tgx::test
