@@ -567,10 +567,8 @@ void OfflineLogic::endTestAndClose() {
         host_.closeWindow();
         return;
     }
-    // The reset is the record's (its kind is the firmware's): a modem that came after the record
-    // was read is told nothing.
     if (requestState_ == kOffReadingSettings || requestState_ == kOffSettingsArrived ||
-        requestState_ == kOffDsrOff || requestState_ == kOffDsrOn || (recordSession_ && !recordCurrent())) {
+        requestState_ == kOffDsrOff || requestState_ == kOffDsrOn) {
         enterState(kOffIdle);
         host_.closeWindow();
         return;

@@ -3,8 +3,10 @@
 // what it keys with then (the Tx time-out the display runs for, the short ID it shows) is that
 // modem's, whether it is the same modem, another with a serial number, or another fresh from the
 // factory. End to end through the termios layer, on a pseudo-terminal with the simulated modem.
+#include <QCheckBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 
 #include <string>
 #include <tuple>
@@ -35,10 +37,11 @@ const char* NameOf(Back b) {
     return "";
 }
 
-// The first modem: unit 1, Tx time-out 45 s.
+// The first modem: unit 1, Tx time-out 45 s, both external I/O lines outputs.
 RadioParms FirstRecord(Back back) {
     RadioParms r = ModemRecord();
     r.Device0Parms.txTimeout = 45;
+    r.Device0Parms.externalIo = kExt1IsOutput | kExt2IsOutput;
     if (back == Back::AnotherFactoryFresh) r.VersionInfo.serialNumber = 0;
     return r;
 }
@@ -109,7 +112,13 @@ TEST_P(OfflineModemLeftTest, F5KeysOnlyTheModemTheWindowReadAgain) {
             if (heard[i].rfind(prefix, 0) == 0) return i;
         return heard.size();
     };
-    if (where == Where::Behind) tool(WindowId::formOffLine)->focus();
+    if (where == Where::Behind) {
+        // Brought forward, the window reads the modem on the line by itself, as on opening.
+        tool(WindowId::formOffLine)->focus();
+        ASSERT_TRUE(runEventsUntil([&] { return heardSinceMark(kLastRead) < heard.size() && readDone(); },
+                                   kEndToEndLimitMs))
+            << testing::PrintToString(heard);
+    }
 
     // The person keys at once; the keying goes out, if at all, only after the read of the modem.
     w->keyF5();
@@ -153,5 +162,32 @@ INSTANTIATE_TEST_SUITE_P(Behind, OfflineModemLeftTest,
                                             ::testing::Values(Back::AnotherWithASerial),
                                             ::testing::Values(Where::Behind)),
                          [](const auto& info) { return std::string(NameOf(std::get<0>(info.param))); });
+
+// An output switched from the record (which of the lines are outputs) goes out only once the modem on
+// the line has been read as well.
+class OfflineOutputModemLeftTest : public OfflineModemLeftTest {};
+
+TEST_F(OfflineOutputModemLeftTest, AnOutputSwitchedWaitsForTheReadToo) {
+    const RadioParms other = BackRecord(Back::AnotherWithASerial);
+    Prepare(*modem.operator->(), FirstRecord(Back::AnotherWithASerial));
+    main->RunCommand("menuUtilsOffLineDiags");
+    ASSERT_TRUE(offline()) << boxTexts();
+    ASSERT_TRUE(runEventsUntil([&] { return readDone(); }, kEndToEndLimitMs)) << boxTexts();
+    ASSERT_NO_FATAL_FAILURE(pullOut());
+    ASSERT_TRUE(modem.plugIn([&](SimModem& m) { Prepare(m, other); }));
+    ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, 5000));
+    boxes.clear();
+    formOffLine* w = offline();
+    ASSERT_TRUE(w);
+    const auto& heard = modem->commands;
+    w->checkExt1OutputOn->setEnabled(true);
+    w->checkExt1OutputOn->click();
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return heardAt("EXT1") < heard.size() || (heardAt(kLastRead) < heard.size() && readDone()); },
+        kEndToEndLimitMs))
+        << testing::PrintToString(heard);
+    EXPECT_LT(heardAt(kLastRead), heardAt("EXT1")) << testing::PrintToString(heard);
+    EXPECT_EQ(boxTexts(), "");
+}
 
 }  // namespace tgx::test
