@@ -327,7 +327,9 @@ void OfflineLogic::deactivate() {
     if (requestState_ != kOffReadingSettings && nvxLink()) port()->RestoreTcpUseNvxPort();
     if (pollMode_ != kPollNone) {
         pollMode_ = kPollNone;
-        enterState(kOffIdle);
+        // A settings read under way (the modem's restart read while a poll was on its way, its
+        // window in front) goes on: its record is the window's.
+        if (requestState_ != kOffReadingSettings && requestState_ != kOffDsrOn) enterState(kOffIdle);
         host_.stopResponseTimer();
         host_.setBusy(false);
     }

@@ -8,9 +8,11 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 
+#include "benchtest/formtestleds.h"
 #include "controls/numfield/spinval.h"
 #include "diagnostics/formoffline.h"
 #include "simmodem/diagnostics.h"
@@ -61,8 +63,7 @@ constexpr char kLastRead[] = "DEV02NOVPARD";
 
 }  // namespace
 
-class OfflineModemLeftTest : public TestModeLostLineTest,
-                             public ::testing::WithParamInterface<std::tuple<Leaving, Back, Where>> {
+class OfflinePtyTest : public TestModeLostLineTest {
   protected:
     // The modem holds `record` and answers the diagnostics window's commands.
     static void Prepare(SimModem& m, const RadioParms& record) {
@@ -80,7 +81,14 @@ class OfflineModemLeftTest : public TestModeLostLineTest,
         return w && w->logic.parmsRequested() && w->logic.requestState() != kOffReadingSettings &&
                !tool(WindowId::formParmsGetCurrent)->loaded() && modem->pendingReplies() == 0;
     }
+    formTestLEDs* leds() {
+        auto* entry = dynamic_cast<TestLedsWindow*>(tool(WindowId::formTestLEDs));
+        return entry && entry->loaded() ? entry->window() : nullptr;
+    }
 };
+
+class OfflineModemLeftTest : public OfflinePtyTest,
+                             public ::testing::WithParamInterface<std::tuple<Leaving, Back, Where>> {};
 
 TEST_P(OfflineModemLeftTest, F5KeysOnlyTheModemTheWindowReadAgain) {
     const auto& [leaving, back, where] = GetParam();
@@ -120,12 +128,13 @@ TEST_P(OfflineModemLeftTest, F5KeysOnlyTheModemTheWindowReadAgain) {
             << testing::PrintToString(heard);
     }
 
-    // The person keys at once; the keying goes out, if at all, only after the read of the modem.
+    // The person keys at once; the keying goes out, if at all, only after the read of the modem (a
+    // press turned into that read shows nothing keyed).
     w->keyF5();
     ASSERT_TRUE(runEventsUntil(
         [&] {
             return heardSinceMark("TXON") < heard.size() ||
-                   (heardSinceMark(kLastRead) < heard.size() && readDone());
+                   (heardSinceMark(kLastRead) < heard.size() && readDone() && !w->logic.txDisplayOn());
         },
         kEndToEndLimitMs))
         << testing::PrintToString(heard);
@@ -144,6 +153,8 @@ TEST_P(OfflineModemLeftTest, F5KeysOnlyTheModemTheWindowReadAgain) {
         kEndToEndLimitMs))
         << testing::PrintToString(heard) << boxTexts();
     EXPECT_EQ(w->timerTxDisplay->interval(), other.Device0Parms.txTimeout * 1000);
+    EXPECT_EQ(std::count(heard.begin() + static_cast<std::ptrdiff_t>(mark), heard.end(), "TXON 1"), 1)
+        << testing::PrintToString(heard);
     EXPECT_EQ(boxTexts(), "");
 }
 
@@ -165,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Behind, OfflineModemLeftTest,
 
 // An output switched from the record (which of the lines are outputs) goes out only once the modem on
 // the line has been read as well.
-class OfflineOutputModemLeftTest : public OfflineModemLeftTest {};
+using OfflineOutputModemLeftTest = OfflinePtyTest;
 
 TEST_F(OfflineOutputModemLeftTest, AnOutputSwitchedWaitsForTheReadToo) {
     const RadioParms other = BackRecord(Back::AnotherWithASerial);
@@ -189,5 +200,130 @@ TEST_F(OfflineOutputModemLeftTest, AnOutputSwitchedWaitsForTheReadToo) {
     EXPECT_LT(heardAt(kLastRead), heardAt("EXT1")) << testing::PrintToString(heard);
     EXPECT_EQ(boxTexts(), "");
 }
+
+// The window's record is its own finished read of the modem, however it opened: over a maximised
+// window (the read's window hands the front back to it), with its read refused under another run's
+// hold (the LED test's sweep, stopped with the window behind or in front), or with the modem's
+// restart read while a Get Diags poll was on its way (the read takes the front from the window). F5
+// keys only from that read, for the modem's own Tx time-out.
+enum class Opening {
+    OverAMaximisedWindow,
+    UnderAnotherRunsHoldBroughtForwardAfter,
+    UnderAnotherRunsHoldInFrontAsItEnds,
+    RestartReadDuringGetDiags,
+};
+
+class OfflineOpeningTest : public OfflinePtyTest, public ::testing::WithParamInterface<Opening> {};
+
+TEST_P(OfflineOpeningTest, TheRecordIsTheWindowsOwnReadAndF5KeysFromIt) {
+    const Opening opening = GetParam();
+    RadioParms record = FirstRecord(Back::AnotherWithASerial);
+    Prepare(*modem.operator->(), record);
+    if (opening == Opening::OverAMaximisedWindow) {
+        main->RunCommand("menuUtilsTextPrimary");
+        QMdiSubWindow* terminal = main->mdiArea()->activeSubWindow();
+        ASSERT_TRUE(terminal);
+        terminal->showMaximized();
+    }
+    const bool underHold = opening == Opening::UnderAnotherRunsHoldBroughtForwardAfter ||
+                           opening == Opening::UnderAnotherRunsHoldInFrontAsItEnds;
+    if (underHold) {
+        main->RunCommand("menuTestLEDs");
+        ASSERT_TRUE(leds());
+        leds()->buttonLedStart->click();
+        ASSERT_TRUE(runEventsUntil([&] { return portPrimary().LineOwner() == leds(); }, 5000)) << boxTexts();
+    }
+    boxes.clear();
+    main->RunCommand("menuUtilsOffLineDiags");
+    formOffLine* w = offline();
+    ASSERT_TRUE(w) << boxTexts();
+    const auto& heard = modem->commands;
+    size_t mark = 0;
+    const auto heardSinceMark = [&](const std::string& prefix) {
+        for (size_t i = mark; i < heard.size(); ++i)
+            if (heard[i].rfind(prefix, 0) == 0) return i;
+        return heard.size();
+    };
+    if (underHold) {
+        ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, kEndToEndLimitMs));
+        EXPECT_EQ(boxTexts(), "Must close Test LEDs before performing this operation.|");
+        boxes.clear();
+        ASSERT_TRUE(runEventsUntil([&] { return readDone(); }, kEndToEndLimitMs));
+        const bool inFront = opening == Opening::UnderAnotherRunsHoldInFrontAsItEnds;
+        if (inFront) tool(WindowId::formOffLine)->focus();
+        leds()->buttonLedStop->click();
+        ASSERT_TRUE(runEventsUntil([&] { return portPrimary().LineOwner() == nullptr; }, 5000));
+        if (!inFront) tool(WindowId::formOffLine)->focus();
+        ASSERT_TRUE(runEventsUntil([&] { return modem->pendingReplies() == 0; }, 5000));
+        mark = heard.size();
+    } else {
+        ASSERT_TRUE(runEventsUntil([&] { return readDone(); }, kEndToEndLimitMs)) << boxTexts();
+    }
+    if (opening == Opening::RestartReadDuringGetDiags) {
+        // The modem's answer to DIAG waits while it restarts with another record.
+        bool held = false;
+        modem->holdWhen = [&held](const std::string& command) {
+            return !held && command == "DIAG" && (held = true);
+        };
+        w->buttonDiagsRead->click();
+        ASSERT_TRUE(runEventsUntil([&] { return held; }, 5000));
+        modem->holdWhen = nullptr;
+        record = BackRecord(Back::AnotherWithASerial);
+        ASSERT_NO_FATAL_FAILURE(restartModem(&record));
+        mark = 0;
+        ASSERT_TRUE(runEventsUntil([&] { return heardSinceMark(kLastRead) < heard.size() && readDone(); },
+                                   kEndToEndLimitMs))
+            << testing::PrintToString(heard);
+    }
+
+    w->keyF5();
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            return heardSinceMark("TXON") < heard.size() ||
+                   (heardSinceMark(kLastRead) < heard.size() && readDone() && !w->logic.txDisplayOn());
+        },
+        kEndToEndLimitMs))
+        << testing::PrintToString(heard);
+    if (mark > 0 || opening == Opening::RestartReadDuringGetDiags) {
+        ASSERT_LT(heardSinceMark(kLastRead), heardSinceMark("TXON"))
+            << "keyed without a record read: " << testing::PrintToString(heard);
+    }
+    if (heardSinceMark("TXON") == heard.size()) w->keyF5();
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return w->logic.keyedUnit().has_value() && w->logic.requestState() == kOffIdle; },
+        kEndToEndLimitMs))
+        << testing::PrintToString(heard) << boxTexts();
+    EXPECT_EQ(w->logic.offlineParms().VersionInfo.serialNumber, record.VersionInfo.serialNumber);
+    EXPECT_EQ(w->textLocalId->NumVal(), record.VersionInfo.shortId);
+    EXPECT_EQ(w->timerTxDisplay->interval(), record.Device0Parms.txTimeout * 1000);
+    EXPECT_EQ(std::count(heard.begin() + static_cast<std::ptrdiff_t>(mark), heard.end(), "TXON 1"), 1)
+        << testing::PrintToString(heard);
+    if (opening == Opening::RestartReadDuringGetDiags) {
+        size_t reads = 0;
+        for (const std::string& c : heard) reads += c == kLastRead;
+        EXPECT_EQ(reads, 1u) << "the restart's read was dropped and asked again: "
+                             << testing::PrintToString(heard);
+    }
+    EXPECT_EQ(boxTexts(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, OfflineOpeningTest,
+                         ::testing::Values(Opening::OverAMaximisedWindow,
+                                           Opening::UnderAnotherRunsHoldBroughtForwardAfter,
+                                           Opening::UnderAnotherRunsHoldInFrontAsItEnds,
+                                           Opening::RestartReadDuringGetDiags),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case Opening::OverAMaximisedWindow:
+                                     return "OverAMaximisedWindow";
+                                 case Opening::UnderAnotherRunsHoldBroughtForwardAfter:
+                                     return "UnderAnotherRunsHoldBroughtForwardAfter";
+                                 case Opening::UnderAnotherRunsHoldInFrontAsItEnds:
+                                     return "UnderAnotherRunsHoldInFrontAsItEnds";
+                                 case Opening::RestartReadDuringGetDiags:
+                                     return "RestartReadDuringGetDiags";
+                             }
+                             return "";
+                         });
 
 }  // namespace tgx::test
