@@ -169,6 +169,12 @@ void OfflineLogic::txDisplayTick() {
 }
 
 void OfflineLogic::diagnosticsTick() {
+    // In front as another run's hold on the line ends, the window reads the settings that hold
+    // refused it.
+    if (idle() && recordWanted_ && host_.isActiveChild() && readWanted()) {
+        fetchCurrentParms();
+        return;
+    }
     if (nvxLink() || !idle() || !diagEn) return;
     std::string command;
     OfflineState state;

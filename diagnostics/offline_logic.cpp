@@ -308,11 +308,7 @@ bool OfflineLogic::activate() {
         host_.closeWindow();
         return false;
     }
-    // The modem left since its settings were read: the one on the line now is read first, as on
-    // opening (a read that failed is not asked again here: each activation would ask it anew).
-    const bool modemLeft =
-        recordSession_ != 0 && !recordCurrent() && !readFailed_ && requestState_ != kOffReadingSettings;
-    if (!parmsRequested_ || modemLeft) {
+    if (!parmsRequested_ || readWanted()) {
         fetchCurrentParms();
     } else if (requestState_ != kOffReadingSettings) {
         // While the settings are being read their arrival moves on; an activation meanwhile waits.
@@ -341,6 +337,8 @@ void OfflineLogic::updateParms(bool parmsWereFound) {
         if (reading) {
             // The read found nothing: a keying that waited for it does not go out.
             readFailed_ = true;
+            // Refused under another run's hold, the read is asked again once the line is free.
+            if (lineHeldByAnotherRun()) recordWanted_ = true;
             dropWaitingKeying();
         }
         runPendingRequests();
@@ -428,8 +426,22 @@ bool OfflineLogic::connectNvxUnit(int32_t id) {
     return port && port->GetCommPortOpen();
 }
 
+bool OfflineLogic::lineHeldByAnotherRun() const {
+    return port() && port()->AskLine(dynamic_cast<const QObject*>(&host_), classComm::LineAct::Start).refused;
+}
+
+// The modem left since its settings were read, or their read was refused under another run's hold:
+// the modem on the line is read, as on opening, once no other run holds the line (asked under it,
+// the read would only be refused again). A read that failed otherwise is not asked again by itself:
+// each activation would ask it anew.
+bool OfflineLogic::readWanted() const {
+    if (requestState_ == kOffReadingSettings || lineHeldByAnotherRun()) return false;
+    return recordWanted_ || (recordSession_ != 0 && !recordCurrent() && !readFailed_);
+}
+
 void OfflineLogic::fetchCurrentParms() {
     if (nvxLink() && !connectNvxUnit(0)) return;
+    recordWanted_ = false;
     enterState(kOffReadingSettings);
     parmsRequested_ = true;
     host_.fetchCurrentParms();

@@ -213,6 +213,8 @@ class OfflineLogic {
     // A press that acts on the record finds it current, or has the modem read first and does
     // nothing more; a read under way is waited for.
     bool recordReadyForPress();
+    bool lineHeldByAnotherRun() const;
+    bool readWanted() const;
     void dropWaitingKeying();
     void requestUnitVersion();
     void requestUnitDevice0();
@@ -270,6 +272,8 @@ class OfflineLogic {
     // the settings found nothing (an activation does not ask it again by itself).
     ModemSessionId recordSession_ = 0;
     bool readFailed_ = false;
+    // The last read was refused under another run's hold: it is asked again once the line is free.
+    bool recordWanted_ = false;
     VersionInfo remoteVersion_{};
     ParmList device0List_;
     int16_t testListLast_ = 0;

@@ -203,7 +203,8 @@ TEST_F(OfflineOutputModemLeftTest, AnOutputSwitchedWaitsForTheReadToo) {
 
 // The window's record is its own finished read of the modem, however it opened: over a maximised
 // window (the read's window hands the front back to it), with its read refused under another run's
-// hold (the LED test's sweep, stopped with the window behind or in front), or with the modem's
+// hold (the LED test's sweep, stopped with the window behind or in front: the read is asked again
+// once the line is free), or with the modem's
 // restart read while a Get Diags poll was on its way (the read takes the front from the window). F5
 // keys only from that read, for the modem's own Tx time-out.
 enum class Opening {
@@ -249,13 +250,17 @@ TEST_P(OfflineOpeningTest, TheRecordIsTheWindowsOwnReadAndF5KeysFromIt) {
         EXPECT_EQ(boxTexts(), "Must close Test LEDs before performing this operation.|");
         boxes.clear();
         ASSERT_TRUE(runEventsUntil([&] { return readDone(); }, kEndToEndLimitMs));
+        mark = heard.size();
+        // Brought forward under the sweep, it asks nothing that would be refused again; once the
+        // sweep has stopped it reads the modem by itself.
         const bool inFront = opening == Opening::UnderAnotherRunsHoldInFrontAsItEnds;
         if (inFront) tool(WindowId::formOffLine)->focus();
         leds()->buttonLedStop->click();
         ASSERT_TRUE(runEventsUntil([&] { return portPrimary().LineOwner() == nullptr; }, 5000));
         if (!inFront) tool(WindowId::formOffLine)->focus();
-        ASSERT_TRUE(runEventsUntil([&] { return modem->pendingReplies() == 0; }, 5000));
-        mark = heard.size();
+        ASSERT_TRUE(runEventsUntil([&] { return heardSinceMark(kLastRead) < heard.size() && readDone(); },
+                                   kEndToEndLimitMs))
+            << "the refused read was never asked again: " << testing::PrintToString(heard) << boxTexts();
     } else {
         ASSERT_TRUE(runEventsUntil([&] { return readDone(); }, kEndToEndLimitMs)) << boxTexts();
     }
