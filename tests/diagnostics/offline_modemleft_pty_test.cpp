@@ -201,6 +201,44 @@ TEST_F(OfflineOutputModemLeftTest, AnOutputSwitchedWaitsForTheReadToo) {
     EXPECT_EQ(boxTexts(), "");
 }
 
+// Under another run's hold (the LED test's sweep) F5 is refused first, in one box naming that run,
+// though the record is of a modem that has left since: the refusal starts nothing, not even the read
+// that the record would have asked.
+using OfflineRefusedF5Test = OfflinePtyTest;
+
+TEST_F(OfflineRefusedF5Test, UnderAnotherRunsHoldF5StartsNothingNotEvenARead) {
+    Prepare(*modem.operator->(), FirstRecord(Back::AnotherWithASerial));
+    main->RunCommand("menuUtilsOffLineDiags");
+    ASSERT_TRUE(offline()) << boxTexts();
+    ASSERT_TRUE(runEventsUntil([&] { return readDone(); }, kEndToEndLimitMs)) << boxTexts();
+    const RadioParms other = BackRecord(Back::AnotherWithASerial);
+    ASSERT_NO_FATAL_FAILURE(pullOut());
+    ASSERT_TRUE(modem.plugIn([&](SimModem& m) { Prepare(m, other); }));
+    ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, 5000));
+    main->RunCommand("menuTestLEDs");
+    ASSERT_TRUE(leds());
+    leds()->buttonLedStart->click();
+    ASSERT_TRUE(runEventsUntil([&] { return portPrimary().LineOwner() == leds(); }, 5000)) << boxTexts();
+    tool(WindowId::formOffLine)->focus();
+    formOffLine* w = offline();
+    ASSERT_TRUE(w);
+    ASSERT_FALSE(w->logic.recordCurrent());
+    ASSERT_TRUE(runEventsUntil([&] { return modem->pendingReplies() == 0; }, 5000));
+    boxes.clear();
+    const auto& heard = modem->commands;
+    const size_t mark = heard.size();
+
+    w->keyF5();
+    EXPECT_NE(w->logic.requestState(), kOffReadingSettings) << "the refusal started a read";
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 5000));
+    runEventsUntil([&] { return modem->pendingReplies() == 0; }, 2000);
+    EXPECT_EQ(boxTexts(), "Must close Test LEDs before performing this operation.|");
+    EXPECT_FALSE(tool(WindowId::formParmsGetCurrent)->loaded());
+    for (size_t i = mark; i < heard.size(); ++i)
+        EXPECT_EQ(heard[i].rfind("LED", 0), 0u) << heard[i] << " reached the modem";
+    EXPECT_FALSE(w->logic.txDisplayOn());
+}
+
 // The window's record is its own finished read of the modem, however it opened: over a maximised
 // window (the read's window hands the front back to it), with its read refused under another run's
 // hold (the LED test's sweep, stopped with the window behind or in front: the read is asked again
