@@ -62,6 +62,13 @@ void OfflineLogic::dropWaitingKeying() {
 // Under another run's hold the key is refused first, in its box, whatever the record; a record of a
 // modem that has left has the modem on the line read instead, and nothing is keyed from it.
 void OfflineLogic::keyTransmitter() {
+    // During the window's own settings read (its read window holds the line for it, or is about to)
+    // the key waits for the record the read brings, and asks the line then: refused by that read,
+    // the person would be told of a window they never opened, depending only on how far it had got.
+    if (requestState_ == kOffReadingSettings && !lineHeldByAnotherRun(true)) {
+        txOnPending_ = true;
+        return;
+    }
     if (!holdForKeying()) return;
     if (!recordReadyForPress()) {
         endKeyingHoldUnlessKeyed();

@@ -338,7 +338,7 @@ void OfflineLogic::updateParms(bool parmsWereFound) {
             // The read found nothing: a keying that waited for it does not go out.
             readFailed_ = true;
             // Refused under another run's hold, the read is asked again once the line is free.
-            if (lineHeldByAnotherRun()) recordWanted_ = true;
+            if (lineHeldByAnotherRun(true)) recordWanted_ = true;
             dropWaitingKeying();
         }
         runPendingRequests();
@@ -426,8 +426,10 @@ bool OfflineLogic::connectNvxUnit(int32_t id) {
     return port && port->GetCommPortOpen();
 }
 
-bool OfflineLogic::lineHeldByAnotherRun() const {
-    return port() && port()->AskLine(dynamic_cast<const QObject*>(&host_), classComm::LineAct::Start).refused;
+bool OfflineLogic::lineHeldByAnotherRun(bool ownReadAside) const {
+    const QObject* self = dynamic_cast<const QObject*>(&host_);
+    if (!port() || !port()->AskLine(self, classComm::LineAct::Start).refused) return false;
+    return !ownReadAside || !OpenedForRun(port()->LineOwner(), self);
 }
 
 // The modem left since its settings were read, or their read was refused under another run's hold:

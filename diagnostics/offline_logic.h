@@ -213,7 +213,8 @@ class OfflineLogic {
     // A press that acts on the record finds it current, or has the modem read first and does
     // nothing more; a read under way is waited for.
     bool recordReadyForPress();
-    bool lineHeldByAnotherRun() const;
+    // `ownReadAside`: the window's own settings read holding the line is no other run.
+    bool lineHeldByAnotherRun(bool ownReadAside = false) const;
     bool readWanted() const;
     void dropWaitingKeying();
     void requestUnitVersion();

@@ -239,6 +239,35 @@ TEST_F(OfflineRefusedF5Test, UnderAnotherRunsHoldF5StartsNothingNotEvenARead) {
     EXPECT_FALSE(w->logic.txDisplayOn());
 }
 
+// F5 pressed while the window's own settings read is under way (its read window holding the line)
+// waits for the record that read brings, and keys from it: no box names the read window.
+using OfflineKeyDuringReadTest = OfflinePtyTest;
+
+TEST_F(OfflineKeyDuringReadTest, F5DuringTheWindowsOwnReadKeysOnceItIsDone) {
+    Prepare(*modem.operator->(), FirstRecord(Back::AnotherWithASerial));
+    bool held = false;
+    modem->holdWhen = [&held](const std::string& command) {
+        return !held && command == "GETRev" && (held = true);
+    };
+    main->RunCommand("menuUtilsOffLineDiags");
+    formOffLine* w = offline();
+    ASSERT_TRUE(w) << boxTexts();
+    ASSERT_TRUE(runEventsUntil([&] { return held; }, kEndToEndLimitMs)) << boxTexts();
+    ASSERT_TRUE(tool(WindowId::formParmsGetCurrent)->loaded());
+    boxes.clear();
+    w->keyF5();
+    modem->holdWhen = nullptr;
+    modem->releaseHeld();
+    const auto& heard = modem->commands;
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return w->logic.keyedUnit().has_value() && w->logic.requestState() == kOffIdle && readDone(); },
+        kEndToEndLimitMs))
+        << testing::PrintToString(heard) << boxTexts();
+    EXPECT_LT(heardAt(kLastRead), heardAt("TXON")) << testing::PrintToString(heard);
+    EXPECT_EQ(w->timerTxDisplay->interval(), 45000);
+    EXPECT_EQ(boxTexts(), "");
+}
+
 // The window's record is its own finished read of the modem, however it opened: over a maximised
 // window (the read's window hands the front back to it), with its read refused under another run's
 // hold (the LED test's sweep, stopped with the window behind or in front: the read is asked again
