@@ -172,7 +172,7 @@ class OfflineLogic {
     bool nvxLink() const;
     // The settings record describes the modem on the line: it was read in the port's session still
     // live. A lost line, the power going off or the modem's restart end that session, and nothing of
-    // the record (its keying, outputs, Tx time-out or reset) is acted on until the modem is read again.
+    // the record (its keying, outputs, Tx time-out) is acted on until the modem is read again.
     bool recordCurrent() const;
     // The window's run works with its modem: a request awaits its answer, a diagnostics poll is under
     // way or waits to start, or a transmitter it keyed is on. (Its level poll is the window's to tell.)
