@@ -29,10 +29,10 @@ void UserTestLogic::load() {
     fetchesOut_ = 0;
     recordRead_ = recordWanted_ = keyedSinceReset_ = false;
     txKeyed = false;
-    host_.resetLevelDisplay(false);
     pendingEnd = pendingSelect = pendingSave = pendingTxOn = pendingTxOff = false;
     pollingEnabled = true;
     sixteenChannels = false;
+    host_.showNoRecord();
     state_ = S::FetchingParms;
 }
 
@@ -225,6 +225,9 @@ void UserTestLogic::unkeyedByModem() {
 void UserTestLogic::modemLeft() {
     unkeyedByModem();
     recordRead_ = keyedSinceReset_ = false;
+    // What the window showed was the modem that left: a modem back on the line may be another.
+    sixteenChannels = false;
+    host_.showNoRecord();
 }
 
 void UserTestLogic::lineLost() {
