@@ -327,9 +327,15 @@ INSTANTIATE_TEST_SUITE_P(, UserTestOpeningTest,
 // same modem comes back, or another with a serial number of its own on another channel: from the
 // moment it left, the window shows nothing of it (no channel, no frequencies, no keying, no readings),
 // F5 keys nothing, and once the modem on the line is read again (in front: by the window's own poll,
-// the power-up or the restart; behind: when the person brings it forward) it shows that modem, and
-// Close resets it.
-enum class Leaves { CablePulled, PowerOff, Restart };
+// the restart message or the power-up's wait; behind: when the person brings it forward) it shows
+// that modem, and Close resets it.
+enum class Leaves {
+    CablePulled,
+    PowerOff,
+    // The power back without the modem's restart message reaching the window.
+    PowerOffUnannounced,
+    Restart,
+};
 enum class Back { SameModem, AnotherModem };
 enum class Stands { InFront, Behind };
 
@@ -388,6 +394,7 @@ class UserTestModemLeavesTest : public UserTestPtyTest,
                 boxes.clear();
                 break;
             case Leaves::PowerOff:
+            case Leaves::PowerOffUnannounced:
                 power->power = false;
                 power->poll();
                 ASSERT_TRUE(runEventsUntil(
@@ -413,11 +420,14 @@ class UserTestModemLeavesTest : public UserTestPtyTest,
                 boxes.clear();
                 break;
             case Leaves::PowerOff:
+            case Leaves::PowerOffUnannounced:
                 LoadModem(*modem.operator->(), record);
                 modem->restartFromSaved();
                 power->power = true;
                 power->poll();
-                {
+                ASSERT_TRUE(runEventsUntil(
+                    [&] { return userTest()->logic.requestState() == UserTestState::ModemPoweredUp; }, 5000));
+                if (how == Leaves::PowerOff) {
                     // As a modem says once it has powered up; the program has taken it.
                     const double before = portPrimary().GetRxBytes();
                     modem->sendFrame('r', "");
@@ -506,14 +516,16 @@ namespace {
 
 std::string LeavingName(const ::testing::TestParamInfo<std::tuple<Leaves, Back, Stands>>& info) {
     const auto [leaves, back, stands] = info.param;
-    return std::string(leaves == Leaves::CablePulled ? "CablePulled"
-                       : leaves == Leaves::PowerOff  ? "PowerOff"
-                                                     : "Restart") +
+    return std::string(leaves == Leaves::CablePulled           ? "CablePulled"
+                       : leaves == Leaves::PowerOff            ? "PowerOff"
+                       : leaves == Leaves::PowerOffUnannounced ? "PowerOffUnannounced"
+                                                               : "Restart") +
            (back == Back::SameModem ? "SameModemBack" : "AnotherModemBack") +
            (stands == Stands::InFront ? "InFront" : "Behind");
 }
 
-const auto kLeavings = ::testing::Values(Leaves::CablePulled, Leaves::PowerOff, Leaves::Restart);
+const auto kLeavings =
+    ::testing::Values(Leaves::CablePulled, Leaves::PowerOff, Leaves::PowerOffUnannounced, Leaves::Restart);
 const auto kBacks = ::testing::Values(Back::SameModem, Back::AnotherModem);
 
 }  // namespace
