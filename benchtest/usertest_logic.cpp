@@ -55,6 +55,10 @@ void UserTestLogic::activate() {
     if (fetchUnderWay() && state_ == S::FetchingParms) return;
     if (!parmsRequested || (recordWanted_ && port.GetCommPortOpen() && !lineHeldByAnotherRun())) {
         requestCurrentParms();
+    } else if (state_ == S::ModemPoweredUp) {
+        // The wait for a modem's power-up goes on where the window comes forward: its end reads the
+        // modem, which an idle cycle never would.
+        return;
     } else if (state_ != S::ParmsReceived) {
         runPendingRequests();
     } else if (sixteenChannels) {
@@ -228,14 +232,14 @@ void UserTestLogic::modemLeft() {
     // What the window showed was the modem that left: a modem back on the line may be another.
     sixteenChannels = false;
     host_.showNoRecord();
-    // The modem that comes back is read before anything acts on it: at the next activation (one
-    // that ends the wait for a modem's power-up too), or by the poll of the window in front.
-    recordWanted_ = true;
 }
 
 void UserTestLogic::lineLost() {
     modemLeft();
+    // The modem that comes back is read before anything acts on it: at the next activation, or by
+    // the poll of the window in front once the line is open again.
     parmsRequested = false;
+    recordWanted_ = true;
 }
 
 // The window shows the transmitter on once the modem has said it took the key (TXON answered).

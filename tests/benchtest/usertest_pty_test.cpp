@@ -327,8 +327,9 @@ INSTANTIATE_TEST_SUITE_P(, UserTestOpeningTest,
 // same modem comes back, or another with a serial number of its own on another channel: from the
 // moment it left, the window shows nothing of it (no channel, no frequencies, no keying, no readings),
 // F5 keys nothing, and once the modem on the line is read again (in front: by the window's own poll,
-// the restart message or the power-up's wait; behind: when the person brings it forward) it shows
-// that modem, and Close resets it.
+// the restart message or the end of the power-up's wait; behind: when the person brings it forward,
+// or at the end of the power-up's wait that coming forward lets run on) it shows that modem, and
+// Close resets it.
 enum class Leaves {
     CablePulled,
     PowerOff,
