@@ -23,6 +23,7 @@ formUserTest::formUserTest(ShellHost& shell, UserTestMemory& memory) : ModemForm
     for (int i = 1; i <= 16; ++i) comboSelectedChan->addItem(QString::number(i));
     textRxFreq = BenchFrequencyField(this, true, true);
     textTxFreq = BenchFrequencyField(this, true, true);
+    noFrequencyText_ = textRxFreq->Text();
     auto* drag = new FieldDragCopy(this);
     drag->add(textRxFreq);
     drag->add(textTxFreq);
@@ -69,12 +70,11 @@ formUserTest::formUserTest(ShellHost& shell, UserTestMemory& memory) : ModemForm
                                                      {"External I/O 2:", &labelAnalog2},
                                                      {"Preamble Good:", &labelPreambleGood},
                                                      {"Preamble Total:", &labelPreambleTotal}};
-    const char* const initial[] = {"0",     "-130 dBm", "0.0 V", "0 C", "0.0 W",
-                                   "0.0 W", "0.0 V",    "0.0 V", "0",   "0"};
     row = 0;
     for (const auto& [caption, label] : rows) {
         diags->addWidget(new QLabel(caption, frameDiags), row, 0);
-        *label = new QLabel(initial[row], frameDiags);
+        *label = new QLabel(frameDiags);
+        diagReadings_[static_cast<size_t>(row)] = *label;
         diags->addWidget(*label, row++, 1);
     }
     diags->addWidget(new QLabel("XCVR Status:", frameDiags), row, 0);
@@ -125,8 +125,6 @@ void formUserTest::Form_Load(QMdiSubWindow* sub) {
     loadBase(sub);
     port().RegisterForDsrChange(this, false);
     comboTransmitMode->setCurrentIndex(0);
-    comboSelectedChan->setEnabled(false);
-    buttonProgSelectedChan->setEnabled(false);
     logic.load();
     timerResponse->stop();
     timerDiagnostics->start();
@@ -166,6 +164,18 @@ void formUserTest::showFrequencies(int index) {
     const auto& channel = logic.modemParms.RadioInfo.channels[static_cast<size_t>(index)];
     textTxFreq->setNumVal(channel.txFrequency);
     textRxFreq->setNumVal(channel.rxFrequency);
+}
+
+void formUserTest::showNoRecord() {
+    filling_ = true;
+    comboSelectedChan->setCurrentIndex(-1);
+    filling_ = false;
+    comboSelectedChan->setEnabled(false);
+    buttonProgSelectedChan->setEnabled(false);
+    textRxFreq->setText(noFrequencyText_);
+    textTxFreq->setText(noFrequencyText_);
+    resetLevelDisplay(false);
+    for (QLabel* label : diagReadings_) label->clear();
 }
 
 void formUserTest::resetLevelDisplay(bool transmitting) {

@@ -78,6 +78,7 @@ class formUserTest : public ModemForm<UserTestHost>, public ParmsReceiver {
     void showLevel(const std::string& reading, int16_t percent) override;
     void showDiagValues(const DiagValues& values) override;
     void forgetPowerReadings() override;
+    void showNoRecord() override;
     // The transmitter keyed, a request awaiting its answer, or the poll of the modem's readings, which
     // runs while the window is in front (unless switched off), between two requests too.
     bool portRunUnderWay() const override {
@@ -93,6 +94,9 @@ class formUserTest : public ModemForm<UserTestHost>, public ParmsReceiver {
   private:
     void showFrequencies(int index);
     bool filling_ = false;
+    // What the frequency fields show with no modem's record: the value they are laid out with.
+    QString noFrequencyText_;
+    std::array<QLabel*, 10> diagReadings_{};
     LevelDisplay level_;
 };
 

@@ -29,10 +29,10 @@ void UserTestLogic::load() {
     fetchesOut_ = 0;
     recordRead_ = recordWanted_ = keyedSinceReset_ = false;
     txKeyed = false;
-    host_.resetLevelDisplay(false);
     pendingEnd = pendingSelect = pendingSave = pendingTxOn = pendingTxOff = false;
     pollingEnabled = true;
     sixteenChannels = false;
+    host_.showNoRecord();
     state_ = S::FetchingParms;
 }
 
@@ -55,6 +55,10 @@ void UserTestLogic::activate() {
     if (fetchUnderWay() && state_ == S::FetchingParms) return;
     if (!parmsRequested || (recordWanted_ && port.GetCommPortOpen() && !lineHeldByAnotherRun())) {
         requestCurrentParms();
+    } else if (state_ == S::ModemPoweredUp) {
+        // The wait for a modem's power-up goes on where the window comes forward: its end reads the
+        // modem, which an idle cycle never would.
+        return;
     } else if (state_ != S::ParmsReceived) {
         runPendingRequests();
     } else if (sixteenChannels) {
@@ -225,6 +229,9 @@ void UserTestLogic::unkeyedByModem() {
 void UserTestLogic::modemLeft() {
     unkeyedByModem();
     recordRead_ = keyedSinceReset_ = false;
+    // What the window showed was the modem that left: a modem back on the line may be another.
+    sixteenChannels = false;
+    host_.showNoRecord();
 }
 
 void UserTestLogic::lineLost() {

@@ -64,6 +64,9 @@ class UserTestHost : public RequestHost {
     // The modem's keying ended by itself (a lost line, its restart, a key it never took): the power
     // readings shown were a keyed modem's, and go until the modem gives new ones.
     virtual void forgetPowerReadings() {}
+    // The window has no record of the modem on the line (opened, or its modem left): nothing of a
+    // modem is shown, neither channel nor frequencies, keying nor readings, until the next read.
+    virtual void showNoRecord() = 0;
 };
 
 class UserTestLogic {

@@ -23,6 +23,7 @@ struct PtyUserHost : FakeTimerHost<UserTestHost> {
     void resetLevelDisplay(bool) override {}
     void showLevel(const std::string& reading, int16_t) override { level = reading; }
     void showDiagValues(const DiagValues& values) override { diag = values; }
+    void showNoRecord() override {}
 };
 
 struct PtyLedHost : FakeTimerHost<LedTestHost> {

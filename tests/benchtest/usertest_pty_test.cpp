@@ -2,16 +2,20 @@
 // on a pseudo-terminal: the window shows the channel it read from the modem, and its Close resets the
 // modem with the reset that modem takes, whether it opened in front, maximised over another window,
 // or under another run's hold (its read asked again once the hold has ended); after a lost line it
-// reads the modem on the line again before it keys.
+// reads the modem on the line again before it keys; from the moment its modem left (cable, power,
+// restart) it shows nothing of it and Close resets nothing, until it has read the modem on the line.
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+
+#include <tuple>
 
 #include "benchtest/formtestleds.h"
 #include "benchtest/formusertest.h"
 #include "controls/numfield/spinval.h"
 #include "core/modes.h"
 #include "diagnostics/formoffline.h"
+#include "programming/flash_fixture.h"
 #include "simmodem/benchwindows.h"
 #include "simmodem/diagnostics.h"
 #include "testmode/lostline_fixture.h"
@@ -24,12 +28,13 @@ class UserTestPtyTest : public TestModeLostLineTest {
   protected:
     void SetUp() override {
         InitRadioTables();  // the modem's record holds the channels' frequencies from the tables
-        TestModeLostLineTest::SetUp();
+        startOnTheModem();
         if (IsSkipped()) return;
         modem->prefer("userbench");
         productionFlag = true;
         main->ApplyMenuGating();
     }
+    virtual void startOnTheModem() { TestModeLostLineTest::SetUp(); }
     formUserTest* userTest() {
         auto* entry = dynamic_cast<UserTestWindow*>(tool(WindowId::formUserTest));
         return entry && entry->loaded() ? entry->window() : nullptr;
@@ -40,15 +45,14 @@ class UserTestPtyTest : public TestModeLostLineTest {
     }
     // The user test has its record, and nothing is on its way: no settings read open, no request of
     // the user test awaited.
+    bool quiet() {
+        formUserTest* w = userTest();
+        return w && w->logic.hasRecord() && !tool(WindowId::formParmsGetCurrent)->loaded() &&
+               !w->logic.fetchUnderWay() && w->logic.requestState() == UserTestState::Idle &&
+               modem->pendingReplies() == 0;
+    }
     bool settled() {
-        return runEventsUntil(
-            [&] {
-                formUserTest* w = userTest();
-                return w && w->logic.hasRecord() && !tool(WindowId::formParmsGetCurrent)->loaded() &&
-                       !w->logic.fetchUnderWay() && w->logic.requestState() == UserTestState::Idle &&
-                       modem->pendingReplies() == 0;
-            },
-            kEndToEndLimitMs);
+        return runEventsUntil([&] { return quiet(); }, kEndToEndLimitMs);
     }
     // What the window shows of the modem's record: its selected channel and that channel's frequencies.
     std::string shown() {
@@ -58,10 +62,12 @@ class UserTestPtyTest : public TestModeLostLineTest {
                (w->comboSelectedChan->isEnabled() ? "" : " (list off)") + " rx " +
                std::to_string(w->textRxFreq->NumVal()) + " tx " + std::to_string(w->textTxFreq->NumVal());
     }
-    std::string recordShown() {
-        const RadioParms record = ModemRecord();
-        const auto& channel = record.RadioInfo.channels[0];
-        return "channel 1 rx " + std::to_string(static_cast<double>(channel.rxFrequency)) + " tx " +
+    // What the window shows of `record` as read from its modem.
+    static std::string recordShown(const RadioParms& record = ModemRecord()) {
+        const int index = record.Device0Parms.selectedChannelIndex;
+        const auto& channel = record.RadioInfo.channels[static_cast<size_t>(index)];
+        return "channel " + std::to_string(index + 1) + " rx " +
+               std::to_string(static_cast<double>(channel.rxFrequency)) + " tx " +
                std::to_string(static_cast<double>(channel.txFrequency));
     }
     // Close, and what the modem heard of it until the window has gone.
@@ -316,5 +322,221 @@ INSTANTIATE_TEST_SUITE_P(, UserTestOpeningTest,
                              }
                              return "";
                          });
+
+// The modem keyed under the user test leaves (its cable pulled, its power off, its restart) and the
+// same modem comes back, or another with a serial number of its own on another channel: from the
+// moment it left, the window shows nothing of it (no channel, no frequencies, no keying, no readings),
+// F5 keys nothing, and once the modem on the line is read again (in front: by the window's own poll,
+// the restart message or the end of the power-up's wait; behind: when the person brings it forward,
+// or at the end of the power-up's wait that coming forward lets run on) it shows that modem, and
+// Close resets it.
+enum class Leaves {
+    CablePulled,
+    PowerOff,
+    // The power back without the modem's restart message reaching the window.
+    PowerOffUnannounced,
+    Restart,
+};
+enum class Back { SameModem, AnotherModem };
+enum class Stands { InFront, Behind };
+
+class UserTestModemLeavesTest : public UserTestPtyTest,
+                                public ::testing::WithParamInterface<std::tuple<Leaves, Back, Stands>> {
+  protected:
+    // DSR follows the modem's power switch (a pseudo-terminal has no DSR line of its own).
+    void startOnTheModem() override {
+        ShellTest::SetUp();
+        if (!plugIn()) GTEST_SKIP() << "no pseudo-terminal available";
+        start("", [this](PortControls& c, const std::string&) {
+            auto control = std::make_unique<PowerDsrPort>();
+            control->inner.setDeviceOverride(modem.link());
+            power = control.get();
+            c.commPrimary = std::move(control);
+            serialPrimary = nullptr;
+        });
+        main->show();
+        portPrimary().ForceCommPortOpen(PortTxMode::Dmp, 9600, 8, 1, "n");  // as the program does at start-up
+    }
+    // Another modem of the same model and firmware, its own serial number, its first channel on other
+    // frequencies.
+    static RadioParms anotherRecord() {
+        RadioParms r = ModemRecord();
+        r.VersionInfo.serialNumber = 0x5678;
+        std::swap(r.RadioInfo.channels[0], r.RadioInfo.channels[4]);
+        return r;
+    }
+    // Everything the window shows of a modem: its channel and frequencies, the keying and level, and
+    // the diagnostics.
+    std::string display() {
+        formUserTest* w = userTest();
+        if (!w) return "closed";
+        std::string text = shown() + " | " + w->labelXcvrStatus->text().toStdString() + " " +
+                           w->labelCurrentLevel->text().toStdString() + " |";
+        for (const QLabel* label :
+             {w->labelUnitId, w->labelRssiLevel, w->labelBatteryVoltage, w->labelTemperature, w->labelFwdPwr,
+              w->labelRevPwr, w->labelAnalog1, w->labelAnalog2, w->labelPreambleGood, w->labelPreambleTotal})
+            text += " " + label->text().toStdString();
+        return text;
+    }
+    // The window knows no modem: what it shows before its first read.
+    static constexpr const char* kNoRecord =
+        "channel  (list off) rx 100000000.000000 tx 100000000.000000 | Rx'ing -130 dBm |          ";
+    // The modem on the line is keyed by F5 and its diagnostics shown.
+    bool keyedAndShown() {
+        formUserTest* w = userTest();
+        return w && modem->group<BenchCommands>()->keyed() && w->labelXcvrStatus->text() == "Tx'ing" &&
+               !w->labelFwdPwr->text().isEmpty() && quiet();
+    }
+    // The modem leaves the line; where it comes back, `record` is on the line.
+    void leave(Leaves how, const RadioParms& record) {
+        switch (how) {
+            case Leaves::CablePulled:
+                ASSERT_NO_FATAL_FAILURE(pullOut());
+                boxes.clear();
+                break;
+            case Leaves::PowerOff:
+            case Leaves::PowerOffUnannounced:
+                power->power = false;
+                power->poll();
+                ASSERT_TRUE(runEventsUntil(
+                    [&] { return userTest()->logic.requestState() == UserTestState::ModemOff; }, 5000));
+                break;
+            case Leaves::Restart:
+                // The window reads the modem at once: the read's answers wait until the test has looked.
+                modem->holdWhen = [](const std::string&) { return true; };
+                ASSERT_NO_FATAL_FAILURE(restartModem(&record));
+                break;
+        }
+    }
+    // The modem is back (`record` on the line, just powered up), its answers let go.
+    void comeBack(Leaves how, const RadioParms& record) {
+        switch (how) {
+            case Leaves::CablePulled:
+                ASSERT_TRUE(modem.plugIn([&](SimModem& m) {
+                    LoadModem(m, record);
+                    m.prefer("userbench");
+                }));
+                ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, 5000))
+                    << "the line is back";
+                boxes.clear();
+                break;
+            case Leaves::PowerOff:
+            case Leaves::PowerOffUnannounced:
+                LoadModem(*modem.operator->(), record);
+                modem->restartFromSaved();
+                power->power = true;
+                power->poll();
+                ASSERT_TRUE(runEventsUntil(
+                    [&] { return userTest()->logic.requestState() == UserTestState::ModemPoweredUp; }, 5000));
+                if (how == Leaves::PowerOff) {
+                    // As a modem says once it has powered up; the program has taken it.
+                    const double before = portPrimary().GetRxBytes();
+                    modem->sendFrame('r', "");
+                    ASSERT_TRUE(runEventsUntil(
+                        [&] { return modem->pendingReplies() == 0 && portPrimary().GetRxBytes() > before; },
+                        5000));
+                }
+                break;
+            case Leaves::Restart:
+                modem->holdWhen = nullptr;
+                modem->releaseHeld();
+                break;
+        }
+    }
+
+    PowerDsrPort* power = nullptr;
+};
+
+TEST_P(UserTestModemLeavesTest, ItShowsNothingOfTheModemThatLeftAndTheModemOnTheLineOnceRead) {
+    const auto [leaves, back, stands] = GetParam();
+    const RadioParms record = back == Back::SameModem ? ModemRecord() : anotherRecord();
+    ASSERT_NE(recordShown(anotherRecord()), recordShown()) << "the two modems show apart";
+    main->RunCommand("menuUtilsUserTest");
+    ASSERT_TRUE(settled()) << boxTexts();
+    formUserTest* w = userTest();
+    EXPECT_EQ(shown(), recordShown());
+    w->logic.transmitOn();
+    ASSERT_TRUE(runEventsUntil([&] { return keyedAndShown(); }, kEndToEndLimitMs)) << display();
+    if (stands == Stands::Behind) {
+        main->RunCommand("menuTestLEDs");
+        ASSERT_TRUE(leds());
+    }
+
+    ASSERT_NO_FATAL_FAILURE(leave(leaves, record));
+    EXPECT_FALSE(w->logic.hasRecord());
+    EXPECT_EQ(display(), kNoRecord) << "right after the modem left";
+    if (leaves != Leaves::CablePulled) modem->commands.clear();  // a modem pulled out hears nothing
+    w->logic.transmitOn();
+    EXPECT_EQ(display(), kNoRecord) << "after F5";
+
+    ASSERT_NO_FATAL_FAILURE(comeBack(leaves, record));
+    if (stands == Stands::Behind) {
+        // Behind, the window reads nothing until the person brings it forward.
+        EXPECT_FALSE(w->logic.fetchUnderWay());
+        EXPECT_FALSE(w->logic.hasRecord());
+        EXPECT_EQ(display(), kNoRecord) << "behind, the modem back";
+        tool(WindowId::formUserTest)->focus();
+    }
+    ASSERT_TRUE(settled()) << boxTexts() << testing::PrintToString(modem->commands);
+    EXPECT_EQ(shown(), recordShown(record)) << "the modem on the line, as read";
+    EXPECT_EQ(heardAt("TXON"), modem->commands.size()) << testing::PrintToString(modem->commands);
+    EXPECT_FALSE(modem->group<BenchCommands>()->keyed());
+    EXPECT_EQ(w->labelXcvrStatus->text(), "Rx'ing");
+    // Its own readings come again.
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return !w->labelUnitId->text().isEmpty() && w->labelCurrentLevel->text() == "-85 dBm"; },
+        kEndToEndLimitMs))
+        << display();
+    EXPECT_EQ(closeAndHear(), std::vector<std::string>{"XSTATIONRESET 00"});
+    EXPECT_EQ(boxTexts(), "");
+}
+
+// Close pressed once the modem is back on the line and before the window has read it (behind, not
+// brought forward): the window closes and the modem hears nothing, neither TXOFF nor a reset built
+// from the record of the modem that left.
+class UserTestCloseAfterLeavingTest : public UserTestModemLeavesTest {};
+
+TEST_P(UserTestCloseAfterLeavingTest, CloseBeforeTheModemIsReadAgainSendsItNothing) {
+    const auto [leaves, back, stands] = GetParam();
+    const RadioParms record = back == Back::SameModem ? ModemRecord() : anotherRecord();
+    main->RunCommand("menuUtilsUserTest");
+    ASSERT_TRUE(settled()) << boxTexts();
+    formUserTest* w = userTest();
+    w->logic.transmitOn();
+    ASSERT_TRUE(runEventsUntil([&] { return keyedAndShown(); }, kEndToEndLimitMs)) << display();
+    main->RunCommand("menuTestLEDs");
+    ASSERT_TRUE(leds());
+    ASSERT_NO_FATAL_FAILURE(leave(leaves, record));
+    ASSERT_NO_FATAL_FAILURE(comeBack(leaves, record));
+    ASSERT_FALSE(w->logic.hasRecord());
+    EXPECT_EQ(closeAndHear(), std::vector<std::string>{});
+    EXPECT_EQ(boxTexts(), "");
+}
+
+namespace {
+
+std::string LeavingName(const ::testing::TestParamInfo<std::tuple<Leaves, Back, Stands>>& info) {
+    const auto [leaves, back, stands] = info.param;
+    return std::string(leaves == Leaves::CablePulled           ? "CablePulled"
+                       : leaves == Leaves::PowerOff            ? "PowerOff"
+                       : leaves == Leaves::PowerOffUnannounced ? "PowerOffUnannounced"
+                                                               : "Restart") +
+           (back == Back::SameModem ? "SameModemBack" : "AnotherModemBack") +
+           (stands == Stands::InFront ? "InFront" : "Behind");
+}
+
+const auto kLeavings =
+    ::testing::Values(Leaves::CablePulled, Leaves::PowerOff, Leaves::PowerOffUnannounced, Leaves::Restart);
+const auto kBacks = ::testing::Values(Back::SameModem, Back::AnotherModem);
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(, UserTestModemLeavesTest,
+                         ::testing::Combine(kLeavings, kBacks,
+                                            ::testing::Values(Stands::InFront, Stands::Behind)),
+                         LeavingName);
+INSTANTIATE_TEST_SUITE_P(, UserTestCloseAfterLeavingTest,
+                         ::testing::Combine(kLeavings, kBacks, ::testing::Values(Stands::Behind)),
+                         LeavingName);
 
 }  // namespace tgx::test

@@ -22,6 +22,7 @@ struct FakeUserHost : FakeTimerHost<UserTestHost> {
     DiagValues diag;
     int diagShown = 0;
     int channelShown = -1;
+    int noRecordShown = 0;
 
     void closeWindow() override { closed = true; }
     void fetchCurrentParms() override { ++fetches; }
@@ -39,6 +40,7 @@ struct FakeUserHost : FakeTimerHost<UserTestHost> {
         diag = values;
         ++diagShown;
     }
+    void showNoRecord() override { ++noRecordShown; }
 };
 
 class UserTest : public BenchTest {
@@ -51,6 +53,7 @@ class UserTest : public BenchTest {
         currentParms.VersionInfo.firmwareVersion = 221.03;  // as the fetch reads it: sixteen channels
         currentParms.Device0Parms.selectedChannelIndex = 7;
         logic.load();
+        EXPECT_EQ(host.noRecordShown, 1) << "opened, the window knows no modem";
         logic.activate();
         EXPECT_EQ(host.fetches, 1);
         EXPECT_TRUE(logic.UpdateParms(true));
@@ -100,7 +103,7 @@ TEST_F(UserTest, TransmitterOnReadsRawPowerThenOff) {
     logic.transmitOff();
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXON 3", "GETRawFWPOWER", "TXOFF"}));
-    EXPECT_EQ(host.displays, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(host.displays, (std::vector<bool>{true, false}));
     EXPECT_FALSE(logic.txKeyed);
 }
 
@@ -410,7 +413,8 @@ TEST_F(UserTest, DsrLostStopsAndBackRereadsAfterSixIntervals) {
 }
 
 // A keyed user test whose modem restarted, lost its power or its line is keyed no more: it shows the
-// receiver again, and nothing keys the modem (perhaps another one) until F5.
+// receiver again and nothing of the modem that left, and nothing keys the modem (perhaps another one)
+// until F5.
 enum class KeyingLoss { Restart, PowerLost, LineLost };
 
 class UserKeyingLostTest : public UserTest, public ::testing::WithParamInterface<KeyingLoss> {};
@@ -437,6 +441,8 @@ TEST_P(UserKeyingLostTest, TheWindowShowsTheModemUnkeyedAndKeysOnlyAtF5) {
     }
     EXPECT_FALSE(logic.txKeyed);
     EXPECT_EQ(host.displays, std::vector<bool>{false}) << "the level display shows the receiver";
+    EXPECT_EQ(host.noRecordShown, 2) << "the modem that left is shown no more (once as the window opened)";
+    EXPECT_FALSE(logic.sixteenChannels) << "its channel list is off";
     logic.runPendingRequests();
     run();
     for (const std::string& c : modem.commands) EXPECT_NE(c.rfind("TXON", 0), 0u) << c;
