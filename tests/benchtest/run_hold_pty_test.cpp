@@ -68,11 +68,13 @@ enum class Road {
 enum class Moment { BeforeTheLoss, LineBack, TestModeAgain };
 
 // Each road: the menu command that opens its window before the cable is pulled (none where the
-// command itself is the road), and that window.
+// command itself is the road), that window, and whether it opens before the run (a window that reads
+// the modem's settings as it opens, and keeps them).
 struct RoadOf {
     const char* name;
     const char* opening;
     WindowId window;
+    bool beforeTheRun = false;
 };
 const RoadOf kRoads[] = {
     {"OfflineF5", "menuUtilsOffLineDiags", WindowId::formOffLine},
@@ -83,10 +85,10 @@ const RoadOf kRoads[] = {
     {"EditRead", nullptr, WindowId::formParmsRdWr},
     {"VersionRequest", nullptr, WindowId::formVerReqst},
     {"ProgramFirmware", "menuProgramFirmware", WindowId::formProgFlash},
-    {"LinkTestStart", "menuUtilsLinkTst", WindowId::formLinkTst},
+    {"LinkTestStart", "menuUtilsLinkTst", WindowId::formLinkTst, true},
     {"PacketTestStart", "menuUtilsPacketTest", WindowId::formPacketTst},
     {"LedTestStart", "menuTestLEDs", WindowId::formTestLEDs},
-    {"UserTestF5", "menuUtilsUserTest", WindowId::formUserTest},
+    {"UserTestF5", "menuUtilsUserTest", WindowId::formUserTest, true},
     {"EngineerTestF5", "menuEngTest", WindowId::formEngTest},
     {"TerminalSend", "menuUtilsTextPrimary", WindowId::terminalTextPrimary},
     {"ListInformation", "menuEditListInfo", WindowId::formListRequest},
@@ -149,6 +151,22 @@ class RunHoldAcrossALossTest : public ProdTestLostLineTest,
         main->RunCommand(Of(road).opening);
         ASSERT_TRUE(tool(Of(road).window)->loaded()) << boxTexts();
         ToolWindow* fetch = tool(WindowId::formParmsGetCurrent);
+        if (road == Road::LinkTestStart) {
+            auto* entry = dynamic_cast<LinkWindow*>(tool(WindowId::formLinkTst));
+            ASSERT_TRUE(runEventsUntil([&] { return entry->logic().settingsFetched && !fetch->loaded(); },
+                                       kEndToEndLimitMs))
+                << "the link test never read its settings: " << boxTexts();
+        }
+        if (road == Road::UserTestF5) {
+            ASSERT_TRUE(runEventsUntil(
+                [&] {
+                    formUserTest* w = form<UserTestWindow>(WindowId::formUserTest);
+                    return w && w->logic.hasRecord() && w->logic.requestState() == UserTestState::Idle &&
+                           !fetch->loaded();
+                },
+                kEndToEndLimitMs))
+                << "the user test never read its settings: " << boxTexts();
+        }
         if (road == Road::OfflineF5 || road == Road::OfflineF6 || road == Road::OfflineRead) {
             formOffLine* w = offline();
             ASSERT_TRUE(runEventsUntil(
@@ -259,13 +277,20 @@ class RunHoldAcrossALossTest : public ProdTestLostLineTest,
 
 TEST_P(RunHoldAcrossALossTest, EveryRoadTheRunRefusedBeforeTheLossItRefusesAfter) {
     const auto& [road, moment] = GetParam();
+    if (Of(road).beforeTheRun) {
+        ASSERT_NO_FATAL_FAILURE(openRoadsWindow(road));
+    }
     formProdTest* prod = openByMenu<ProdTestWindow>("menuTestSelect", WindowId::formProdTest);
     ASSERT_TRUE(prod);
     ASSERT_TRUE(
         runEventsUntil([&] { return testMode().testMode && quiet(prod->engine.protocol); }, kEndToEndLimitMs))
         << boxTexts();
     const std::vector<std::string> entry = modem->commands;
-    ASSERT_NO_FATAL_FAILURE(openRoadsWindow(road));
+    if (Of(road).beforeTheRun) {
+        tool(Of(road).window)->focus();
+    } else {
+        ASSERT_NO_FATAL_FAILURE(openRoadsWindow(road));
+    }
     if (moment != Moment::BeforeTheLoss) {
         ASSERT_NO_FATAL_FAILURE(pullOut());
         ASSERT_NO_FATAL_FAILURE(plugInAgain());
@@ -290,14 +315,16 @@ TEST_P(RunHoldAcrossALossTest, EveryRoadTheRunRefusedBeforeTheLossItRefusesAfter
     runEventsUntil([&] { return quiet(prod->engine.protocol) && testMode().testMode; }, kEndToEndLimitMs);
     EXPECT_EQ(boxTexts(), RunRefusalText(formProdTest::kCaption) + "|")
         << "one box, naming the run that holds the line";
-    // Nothing reached the modem but, where the line came back, the run's own entry into test mode
-    // again (what it sets aside, which follows the modem's record).
+    // Nothing reached the modem but the run's own: its readings' poll (in front once the box is
+    // answered), and where the line came back its entry into test mode again (what it sets aside,
+    // which follows the modem's record).
     std::vector<std::string> runsOwn;
     if (moment == Moment::LineBack)
         for (const std::string& command : entry) runsOwn.push_back(HeadOf(command));
     std::vector<std::string> others;
     for (auto c = modem->commands.begin() + static_cast<std::ptrdiff_t>(mark); c != modem->commands.end();
          ++c) {
+        if (*c == "DIAG" || *c == "GETRSSI" || *c == "GETPEAK") continue;
         const auto own = std::find(runsOwn.begin(), runsOwn.end(), HeadOf(*c));
         if (own == runsOwn.end())
             others.push_back(*c);
