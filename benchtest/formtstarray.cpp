@@ -145,6 +145,11 @@ formTstArray::formTstArray(ShellHost& shell, TstArrayMemory& memory) : LoadedFor
     connect(optionPrimaryCom, &QRadioButton::clicked, this, [this] { selectPort(false); });
     connect(optionSecondaryCom, &QRadioButton::clicked, this, [this] { selectPort(true); });
     connect(buttonStart, &QPushButton::clicked, this, [this] {
+        // The press asks the line first: under another run's hold the person is told who holds it,
+        // and nothing of the run starts (no array counted as sent).
+        classComm& port = selectedPort();
+        const classComm::UserSend asked(port);
+        if (port.Refuses(this, classComm::LineAct::Start)) return;
         logic.start(static_cast<int64_t>(textNbrOfPackets->NumVal()), scrollPacketDelay->value());
     });
     connect(buttonStop, &QPushButton::clicked, this, [this] { logic.stop(); });

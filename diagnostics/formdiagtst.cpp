@@ -281,6 +281,12 @@ void formDiagTst::setControlsForTest(bool running) {
 
 void formDiagTst::buttonStart_Click() {
     if (emulator.emuState != EmuTest::Stopped) return;
+    // The press asks the line first: under another run's hold the person is told who holds it, and
+    // nothing of the test starts.
+    if (chosenPort_) {
+        const classComm::UserSend asked(*chosenPort_);
+        if (chosenPort_->Refuses(this, classComm::LineAct::Start)) return;
+    }
     emulator.packetDelayMs = static_cast<int16_t>(comboPacketDelay->currentData().toInt());
     timerTestTx->setInterval(emulator.packetDelayMs);
     readFields();

@@ -186,7 +186,7 @@ formOffLine::formOffLine(ShellHost& shell, OfflineWindow& entry) : ModemForm(she
     });
     connect(buttonDiagsRead, &QPushButton::clicked, this, [this] {
         syncInputs();
-        logic.getDiags();
+        asPersonAsked([this] { logic.getDiags(); });
     });
     connect(buttonDiagsStop, &QPushButton::clicked, this, [this] { logic.stopPoll(); });
     connect(buttonSave, &QPushButton::clicked, this, [this] { buttonSave_Click(); });

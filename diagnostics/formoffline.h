@@ -57,8 +57,9 @@ class formOffLine : public ModemForm<OfflineHost>, public ParmsReceiver {
     void keyF5() {
         if (!logic.nvxLink()) logic.keyTransmitter();
     }
+    // F6 asks the line as a press: under another run's hold it would unkey that run's modem.
     void keyF6() {
-        if (!logic.nvxLink()) logic.unkeyTransmitter();
+        if (!logic.nvxLink()) asPersonAsked([this] { logic.unkeyTransmitter(); });
     }
 
     void RxDmpData(int rxDmpIndex) override;

@@ -36,6 +36,8 @@ void formParmsGetCurrent::Form_Load(QMdiSubWindow* sub) {
         Unload();
         return;
     }
+    // Opened inside the person's own command (Get Current Settings): the read is theirs.
+    personAsked = port_ && port_->PersonAsking();
     restartAutoStart();
 }
 

@@ -16,8 +16,8 @@ class formParmsGetCurrent : public TransferForm<GetCurrentHost, ParmsGetCurrentL
                         Registrations<ParmsReceiver> receivers);
 
     QLabel* labelGetSettings = nullptr;
-    // Opened by the person's own choice (a window the menu opened reads the modem first): its read,
-    // refused by a run that holds the line, is told to them.
+    // Opened by the person's own choice (Get Current Settings, or a window the menu opened reads the
+    // modem first): its read, refused by a run that holds the line, is told to them.
     bool personAsked = false;
 
     void Form_Load(QMdiSubWindow* sub);

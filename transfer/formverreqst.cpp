@@ -34,7 +34,9 @@ void formVerReqst::Form_Load(QMdiSubWindow* sub) {
 void formVerReqst::timerAutoStart_Timer() {
     onTime([this] {
         timerAutoStart->stop();
-        if (logic.requestState() == 0) logic.ok();
+        // Only the person's menu choice opens the window to read at once: the read is theirs, and a
+        // run holding the line is named to them.
+        if (logic.requestState() == 0) asPersonAsked([this] { logic.ok(); });
     });
 }
 
