@@ -67,8 +67,10 @@ void TestModeFrame::activate() {
     if (!protocol_.idle() && protocol_.state() != TestModeState::Fetched) return;
     if (host_.parmsRdWrOpen()) return;
     if (!protocol_.parmsArrived) {
-        // The last fetch failed: nothing is built from an empty record.
-        fetchCurrentParms();
+        // The last fetch failed: nothing is built from an empty record. Refused under another run's
+        // hold, it is not asked again while that run goes on (each would be refused, and hand the
+        // front back to ask again): the poll asks it once the line is free, or the next activation.
+        if (!protocol_.lineHeldByAnotherRun()) fetchCurrentParms();
         return;
     }
     if (options_.refuseTalvoraG && protocol_.windowParms.VersionInfo.modemTypeCode == 1) {
@@ -149,6 +151,15 @@ void TestModeFrame::modemRestarted() {
     } else {
         parmsValid = false;
     }
+}
+
+bool TestModeFrame::awaitRecord() {
+    if (protocol_.parmsArrived) return false;
+    // Not while a fetch is under way, nor before the first (the activation starts it).
+    if (parmsValid && protocol_.idle() && protocol_.port().GetCommPortOpen() &&
+        !protocol_.lineHeldByAnotherRun())
+        fetchCurrentParms();
+    return true;
 }
 
 void TestModeFrame::servePending(Pending p) {

@@ -83,6 +83,10 @@ class TestModeFrame {
     void enterAgain();
     // A fetch or an activation that waited for the request in flight.
     void servePending(Pending p);
+    // The poll of a window that has no record of the modem: nothing is read from a modem the window
+    // has not read; its read, refused while another run held the line, is asked again once the line
+    // is free. True while the window has no record.
+    bool awaitRecord();
 
   private:
     TestModeHost& host_;
