@@ -18,6 +18,7 @@ TestModeFrame::TestModeFrame(TestModeHost& host, TestModeProtocol& protocol, Tes
 
 void TestModeFrame::load() {
     parmsValid = false;
+    fetchesOut_ = 0;
     protocol_.takeModemAsItIs();
     protocol_.recordTaken();
     protocol_.clearPending();
@@ -92,10 +93,17 @@ void TestModeFrame::fetchCurrentParms() {
     if (protocol_.resetInProgress()) return;
     protocol_.setState(TestModeState::Fetching);
     parmsValid = true;
+    ++fetchesOut_;
     host_.fetchCurrentParms(options_.parmSet);
 }
 
 void TestModeFrame::updateParms(bool parmsWereFound) {
+    // Only the last fetch asked answers: one closed by a later fetch of the window's touches nothing.
+    if (fetchesOut_ > 1) {
+        --fetchesOut_;
+        return;
+    }
+    fetchesOut_ = 0;
     const TestModeState state = protocol_.state();
     const bool waiting = state == TestModeState::Fetching ||
                          (options_.takeParmsAfterDsrBack && state == TestModeState::DsrBack);

@@ -89,6 +89,9 @@ class TestModeFrame {
     bool awaitRecord();
 
   private:
+    // The fetches asked for the window and not yet answered: a fetch asked while another is under way
+    // closes that one, whose answer (nothing found) is no answer of the window's.
+    int fetchesOut_ = 0;
     TestModeHost& host_;
     TestModeProtocol& protocol_;
     TestModeFrameEvents& events_;

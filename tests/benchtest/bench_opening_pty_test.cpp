@@ -3,7 +3,8 @@
 // maximised over another window, or under another run's hold (its read refused, and asked again once
 // the hold has ended), what it shows and loads into the modem's deck is what the modem holds, nothing
 // of test mode goes out before its own read has finished, and its Close resets the modem with the
-// reset that modem takes; closed before it ever read the modem, it sends nothing.
+// reset that modem takes; closed before it ever read the modem, it sends nothing. Read again by F9
+// pressed twice, the record is what the last read brought.
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -117,17 +118,19 @@ std::vector<std::string> OfTestMode(std::vector<std::string> heard) {
 
 }  // namespace
 
-class BenchOpeningTest : public TestModeLostLineTest,
-                         public ::testing::WithParamInterface<std::tuple<BenchWindow, OpeningRow>> {
+// A bench test window (`bench`, set by each test's parameter) on the modem holding TrimmedRecord.
+class BenchRecordTest : public TestModeLostLineTest {
   protected:
-    void SetUp() override {
+    void setUp(const BenchWindow& window) {
+        bench = &window;
         TestModeLostLineTest::SetUp();
         if (IsSkipped()) return;
         productionFlag = engineeringFlag = true;
         LoadModem(*modem.operator->(), TrimmedRecord());
         main->ApplyMenuGating();
     }
-    BenchTestForm* form() { return std::get<0>(GetParam()).form(tool(std::get<0>(GetParam()).id)); }
+    const BenchWindow* bench = nullptr;
+    BenchTestForm* form() { return bench->form(tool(bench->id)); }
     formTestLEDs* leds() {
         auto* entry = dynamic_cast<TestLedsWindow*>(tool(WindowId::formTestLEDs));
         return entry && entry->loaded() ? entry->window() : nullptr;
@@ -154,6 +157,12 @@ class BenchOpeningTest : public TestModeLostLineTest,
         if (form()) return {"still open"};
         return modem->commands;
     }
+};
+
+class BenchOpeningTest : public BenchRecordTest,
+                         public ::testing::WithParamInterface<std::tuple<BenchWindow, OpeningRow>> {
+  protected:
+    void SetUp() override { setUp(std::get<0>(GetParam())); }
 };
 
 TEST_P(BenchOpeningTest, ShowsAndLoadsTheRecordItReadAndClosesWithTheResetTheModemTakes) {
@@ -242,5 +251,37 @@ INSTANTIATE_TEST_SUITE_P(, BenchOpeningTest,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
                          });
+
+// F9 pressed twice, the second read closing the first: the window's record is what the modem holds
+// as the last read brought it (here a power calibration another window wrote meanwhile), and test
+// mode is entered again only after that read.
+class BenchReadAgainTest : public BenchRecordTest, public ::testing::WithParamInterface<BenchWindow> {
+  protected:
+    void SetUp() override { setUp(GetParam()); }
+};
+
+TEST_P(BenchReadAgainTest, TheLastReadIsTheRecord) {
+    main->RunCommand(GetParam().command);
+    ASSERT_TRUE(settled()) << boxTexts();
+    RadioParms written = TrimmedRecord();
+    written.RadioInfo.powerCal = 0x33;
+    modem->loadRecord(written);
+    modem->commands.clear();
+    form()->Form_KeyDown(kKeyF9, 0);
+    form()->Form_KeyDown(kKeyF9, 0);
+    const auto& heard = modem->commands;
+    ASSERT_TRUE(runEventsUntil([&] { return heardAt(kLastRead) < heard.size(); }, kEndToEndLimitMs));
+    ASSERT_TRUE(settled()) << boxTexts() << testing::PrintToString(heard);
+    for (const char* command : kTestModeCommands) {
+        if (heardAt(command) == heard.size()) continue;
+        EXPECT_LT(heardAt(kLastRead), heardAt(command))
+            << command << " went out before the window's read finished: " << testing::PrintToString(heard);
+    }
+    EXPECT_EQ(form()->engine.tuneRecord().PwrCalAdj, 0x33) << testing::PrintToString(heard);
+    EXPECT_EQ(boxTexts(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, BenchReadAgainTest, ::testing::ValuesIn(kBenchWindows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace tgx::test
