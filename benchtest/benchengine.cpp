@@ -51,15 +51,30 @@ void BenchTestEngine::unload() {
 }
 
 void BenchTestEngine::sendTxOn() {
+    // No key acts on a modem the window has not read (its read under way, refused or failed): the
+    // press changes nothing, and where another run holds the line it is told as any press under it.
+    if (!protocol.parmsArrived) {
+        protocol.refusedToPerson();
+        return;
+    }
     protocol.txMode = host_.transmitMode();
     // Keyed now, or once the line is back and test mode has been entered again.
     enterAgainAfterRestart();
     protocol.sendTxOn();
 }
 
+void BenchTestEngine::sendTxOff() {
+    // A modem the window never read, nor keyed, is sent nothing, not even the unkeying.
+    if (!protocol.parmsArrived && !protocol.txOn()) {
+        protocol.refusedToPerson();
+        return;
+    }
+    protocol.sendTxOff();
+}
+
 void BenchTestEngine::onPoll() {
-    if (!host_.runGoesOn() || !host_.diagEnabled() || !protocol.idle()) return;
-    if (enterAgainAfterRestart()) return;
+    if (!host_.runGoesOn() || !protocol.idle() || frame.awaitRecord()) return;
+    if (!host_.diagEnabled() || enterAgainAfterRestart()) return;
     Reading reading = Reading::Diag;
     if (diagToggle) {
         if (protocol.txOn())

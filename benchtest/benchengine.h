@@ -70,8 +70,18 @@ class BenchTestEngine : private TestModeProtocolEvents, private TestModeFrameEve
         if (!enterAgainAfterRestart()) protocol.sendParameterBlock(command);
     }
     void sendTxOn();
-    void sendTxOff() { protocol.sendTxOff(); }
-    void sendStationReset() { protocol.sendStationReset(); }
+    void sendTxOff();
+    // The end of the test; a modem the window never read (its read refused under another run, or
+    // failed) and told nothing of a test has nothing to end, and no record to choose the reset from:
+    // the window closes with nothing sent.
+    void sendStationReset() {
+        if (!protocol.parmsArrived && !protocol.testUnderWay()) {
+            protocol.endRunUnsent();
+            host_.closeWindow();
+            return;
+        }
+        protocol.sendStationReset();
+    }
     void fetchCurrentParms() { frame.fetchCurrentParms(); }
     // The window's record is the modem's on the line as it is now; otherwise (the modem left since)
     // it is read again, and nothing is built from the old record meanwhile.

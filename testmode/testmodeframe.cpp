@@ -18,6 +18,7 @@ TestModeFrame::TestModeFrame(TestModeHost& host, TestModeProtocol& protocol, Tes
 
 void TestModeFrame::load() {
     parmsValid = false;
+    fetchesOut_ = 0;
     protocol_.takeModemAsItIs();
     protocol_.recordTaken();
     protocol_.clearPending();
@@ -67,8 +68,10 @@ void TestModeFrame::activate() {
     if (!protocol_.idle() && protocol_.state() != TestModeState::Fetched) return;
     if (host_.parmsRdWrOpen()) return;
     if (!protocol_.parmsArrived) {
-        // The last fetch failed: nothing is built from an empty record.
-        fetchCurrentParms();
+        // The last fetch failed: nothing is built from an empty record. Refused under another run's
+        // hold, it is not asked again while that run goes on (each would be refused, and hand the
+        // front back to ask again): the poll asks it once the line is free, or the next activation.
+        if (!protocol_.lineHeldByAnotherRun()) fetchCurrentParms();
         return;
     }
     if (options_.refuseTalvoraG && protocol_.windowParms.VersionInfo.modemTypeCode == 1) {
@@ -90,10 +93,17 @@ void TestModeFrame::fetchCurrentParms() {
     if (protocol_.resetInProgress()) return;
     protocol_.setState(TestModeState::Fetching);
     parmsValid = true;
+    ++fetchesOut_;
     host_.fetchCurrentParms(options_.parmSet);
 }
 
 void TestModeFrame::updateParms(bool parmsWereFound) {
+    // Only the last fetch asked answers: one closed by a later fetch of the window's touches nothing.
+    if (fetchesOut_ > 1) {
+        --fetchesOut_;
+        return;
+    }
+    fetchesOut_ = 0;
     const TestModeState state = protocol_.state();
     const bool waiting = state == TestModeState::Fetching ||
                          (options_.takeParmsAfterDsrBack && state == TestModeState::DsrBack);
@@ -149,6 +159,15 @@ void TestModeFrame::modemRestarted() {
     } else {
         parmsValid = false;
     }
+}
+
+bool TestModeFrame::awaitRecord() {
+    if (protocol_.parmsArrived) return false;
+    // Not while a fetch is under way, nor before the first (the activation starts it).
+    if (parmsValid && protocol_.idle() && protocol_.port().GetCommPortOpen() &&
+        !protocol_.lineHeldByAnotherRun())
+        fetchCurrentParms();
+    return true;
 }
 
 void TestModeFrame::servePending(Pending p) {

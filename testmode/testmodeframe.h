@@ -83,8 +83,15 @@ class TestModeFrame {
     void enterAgain();
     // A fetch or an activation that waited for the request in flight.
     void servePending(Pending p);
+    // The poll of a window that has no record of the modem: nothing is read from a modem the window
+    // has not read; its read, refused while another run held the line, is asked again once the line
+    // is free. True while the window has no record.
+    bool awaitRecord();
 
   private:
+    // The fetches asked for the window and not yet answered: a fetch asked while another is under way
+    // closes that one, whose answer (nothing found) is no answer of the window's.
+    int fetchesOut_ = 0;
     TestModeHost& host_;
     TestModeProtocol& protocol_;
     TestModeFrameEvents& events_;

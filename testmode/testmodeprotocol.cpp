@@ -170,6 +170,11 @@ bool TestModeProtocol::refusedToPerson() {
     return port.Refuses(dynamic_cast<const QObject*>(&host_), classComm::LineAct::Start);
 }
 
+bool TestModeProtocol::lineHeldByAnotherRun() const {
+    return engine_.hasPort() &&
+           engine_.port().AskLine(dynamic_cast<const QObject*>(&host_), classComm::LineAct::Start).refused;
+}
+
 // The modem is no longer keyed, whatever the window asked (a lost line, a restart): what the window
 // shows follows it, and nothing keys it again until the person does.
 void TestModeProtocol::unkeyedByModem() {

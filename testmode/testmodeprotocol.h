@@ -183,6 +183,9 @@ class TestModeProtocol {
     // A press of the person's that would begin the window's run: true where another run holds the
     // line, told in one box naming that run; nothing is sent and nothing changes.
     bool refusedToPerson();
+    // Another run holds the line, and would refuse what the window starts there (its read of the
+    // modem, its test): asked without telling anyone.
+    bool lineHeldByAnotherRun() const;
 
     // The window takes the modem as in test mode as it is now (at load: a calibration window opens
     // inside a test run that another window started). "ONTP" acknowledged does the same.
