@@ -9,6 +9,7 @@
 #include "diagnostics/diagformat.h"
 #include "diagnostics/offline_logic.h"
 #include "platform/msgbox.h"
+#include "transfer/query_logic.h"
 
 namespace tgx {
 
@@ -55,6 +56,13 @@ void OfflineLogic::keyingLost() {
 
 void OfflineLogic::keyTransmitter() {
     if (!holdForKeying()) return;
+    // The press tries a line whose device went away again; one still away (or a modem without
+    // power) is told once, and nothing of the keying is shown or sent.
+    if (port() && !port()->GetDSR()) {
+        if (port() && !port()->RetryFailureTold()) MsgBox(kNoDsrText);
+        endKeyingHoldUnlessKeyed();
+        return;
+    }
     if (localSelected && !txDisplayOn_) {
         txDisplayOn_ = true;
         host_.resetLevelDisplay(true);

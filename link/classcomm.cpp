@@ -269,10 +269,11 @@ bool classComm::ReadyForRequest() {
     retryFailureTold_ = false;
     if (!onSerial()) return true;
     // A change of the ports refreshing its windows has tried the line; the port's own box about the
-    // line (its loss, a try that failed) still stands. Either is the one word of the failure, and a
-    // box of a window's on top of it would only hold the line closed longer: the line is tried again
-    // by the next request once that box has been answered.
-    if (!comPortOpen && (retryHeld_ || recovering_) && closedByFailure()) {
+    // line (its loss, a try that failed) still stands; or a window opening in this turn has tried it
+    // as it registered, and said so. Each is the one word of the failure, and a box of a window's on
+    // top of it would only hold the line closed longer: the line is tried again by the next request
+    // once that box has been answered.
+    if (!comPortOpen && (retryHeld_ || recovering_ || refusedThisTurn_) && closedByFailure()) {
         retryFailureTold_ = true;
         return false;
     }
