@@ -293,8 +293,10 @@ bool classComm::ReadyForRequest() {
 
 void classComm::retryLostLine() {
     // Only a line that lost its device while some window, or the program, holds it; a failed try
-    // says nothing, as the loss was told once already.
-    if (!deviceLost_ || recovering_ || !commCtrl() || !(forcedOpen_ || windowsKeepOpen())) {
+    // says nothing, as the loss was told once already. The tries go on while the port's box about
+    // the line stands: a person who has not answered it yet (other boxes over it, or its window
+    // behind) finds the line open again once the modem is back.
+    if (!deviceLost_ || !commCtrl() || !(forcedOpen_ || windowsKeepOpen())) {
         lostLineTicks_ = 0;
         return;
     }

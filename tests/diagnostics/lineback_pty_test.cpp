@@ -8,10 +8,13 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "diagnostics/formoffline.h"
+#include "link/requestengine.h"
 #include "offline_fixture.h"
 #include "shell/shell_plug_fixture.h"
 #include "transfer/formparmsrdwr.h"
@@ -197,6 +200,48 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(NameOf(std::get<0>(info.param))) + NameOf(std::get<1>(info.param)) +
                NameOf(std::get<2>(info.param));
     });
+
+// The person has not answered the port's Lost box yet (other boxes stand over it, or it waits behind
+// another window) when the modem is back: the port opens the line again all the same, and a Read
+// asked meanwhile reads the modem, the loss the box goes on to tell not taken as its own.
+TEST_F(LineBackTest, TheLineComesBackWhileTheLostBoxStands) {
+    ASSERT_NO_FATAL_FAILURE(openOffline());
+    offline()->keyF5();
+    ASSERT_TRUE(runEventsUntil([&] { return count("GETFWPOWER") >= 1; }, 10000))
+        << boxTexts() << testing::PrintToString(modem->commands);
+    bool underTheBox = false, reopened = false, asked = false;
+    boxes.clear();
+    boxes.onShow = [&](const MsgBoxRequest& box) {
+        if (box.text.rfind("Lost Com Port", 0) != 0 || std::exchange(underTheBox, true)) return;
+        if (!plugInAt(9600)) return;
+        reopened = runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, 10000);
+        if (ToolWindow* w = main->windows().get(WindowId::formOffLine); w && w->loaded()) w->unload();
+        main->RunCommand("menuEditReadParms");
+        if (!rdwr()) return;
+        // The modem holds its answer to the Read's first request until the box has been answered.
+        modem->holdWhen = [](const std::string&) { return true; };
+        rdwr()->buttonOk->click();
+        asked = runEventsUntil([&] { return !modem->heldBytes().empty(); }, 10000);
+    };
+    modem.pullOut();
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 5000));
+    boxes.onShow = nullptr;
+    EXPECT_TRUE(reopened) << "the line stayed closed under the box";
+    ASSERT_TRUE(asked) << boxTexts() << testing::PrintToString(modem->commands);
+    ASSERT_EQ(boxes.shown().size(), 1u) << boxTexts();
+    // The box has been answered and the loss told: the Read begun under it waits on as before.
+    ASSERT_TRUE(rdwr());
+    EXPECT_NE(rdwr()->timerResponse->interval(), kLostLineNoticeMs) << "the loss before it ends the Read";
+    modem->holdWhen = nullptr;
+    modem->releaseHeld();
+    ASSERT_TRUE(runEventsUntil([&] { return !rdwr(); }, kEndToEndLimitMs)) << boxTexts();
+    EXPECT_GE(count("DECK00NOVPARD"), 1) << testing::PrintToString(modem->commands);
+    const std::set<std::string> distinct(modem->commands.begin(), modem->commands.end());
+    EXPECT_EQ(distinct.size(), modem->commands.size())
+        << "a request was ended by the loss before it: " << testing::PrintToString(modem->commands);
+    EXPECT_EQ(boxes.shown().size(), 1u) << boxTexts();
+    EXPECT_TRUE(portPrimary().GetCommPortOpen());
+}
 
 // The modem never comes back. Offline Diagnostics had it keyed when the cable went; each press of the
 // person's is told in one box, again at the next press, while the windows' polls and timers and the
