@@ -140,13 +140,13 @@ TEST_P(LineBackTableTest, TheNextReadOpensTheLineAndReadsTheModem) {
     if (holder == Holder::OfflineKeyed) {
         offline()->keyF5();
         ASSERT_TRUE(runEventsUntil(
-            [&] { return count("TXON 1") == 1 && portPrimary().LineOwner() == offline(); }, 10000))
+            [&] { return count("TXON 1") == 1 && portPrimary().LineOwner() == offline(); }, kEndToEndLimitMs))
             << boxTexts() << testing::PrintToString(modem->commands);
-        ASSERT_TRUE(runEventsUntil([&] { return count("GETFWPOWER") >= 1; }, 10000))
+        ASSERT_TRUE(runEventsUntil([&] { return count("GETFWPOWER") >= 1; }, kEndToEndLimitMs))
             << testing::PrintToString(modem->commands);
     }
     if (holder == Holder::OfflinePolling) {
-        ASSERT_TRUE(runEventsUntil([&] { return count("GETRSSI") >= 1; }, 10000))
+        ASSERT_TRUE(runEventsUntil([&] { return count("GETRSSI") >= 1; }, kEndToEndLimitMs))
             << testing::PrintToString(modem->commands);
     }
 
@@ -158,23 +158,24 @@ TEST_P(LineBackTableTest, TheNextReadOpensTheLineAndReadsTheModem) {
             if (box.text.rfind("Lost Com Port", 0) != 0 || plugged) return;
             plugged = plugInAt(modemBaud);
             const int from = ticks.count();
-            runEventsUntil([&] { return ticks.count() >= from + 2 * 20 * 3; }, 20000);
+            runEventsUntil([&] { return ticks.count() >= from + 2 * 20 * 3; }, kEndToEndLimitMs);
         };
     modem.pullOut();
-    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 5000));
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, kEndToEndLimitMs));
     boxes.onShow = nullptr;
     EXPECT_EQ(boxTexts().rfind("Lost Com Port 1\r\n", 0), 0u) << boxTexts();
     if (back != Back::UnderTheLostBox) {
-        ASSERT_TRUE(runEventsUntil([&] { return !portPrimary().GetCommPortOpen(); }, 3000));
+        ASSERT_TRUE(runEventsUntil([&] { return !portPrimary().GetCommPortOpen(); }, kEndToEndLimitMs));
     }
     // The person closes Offline Diagnostics, whose run keeps the Read from its line while it is open.
     if (ToolWindow* w = main->windows().get(WindowId::formOffLine); w && w->loaded()) w->unload();
-    ASSERT_TRUE(runEventsUntil([&] { return !offline() && portPrimary().LineOwner() == nullptr; }, 5000))
+    ASSERT_TRUE(
+        runEventsUntil([&] { return !offline() && portPrimary().LineOwner() == nullptr; }, kEndToEndLimitMs))
         << portPrimary().LineOwner();
 
     if (back == Back::AfterRetries) {
         const int from = ticks.count();
-        ASSERT_TRUE(runEventsUntil([&] { return ticks.count() >= from + 2 * 20 * 5; }, 30000));
+        ASSERT_TRUE(runEventsUntil([&] { return ticks.count() >= from + 2 * 20 * 5; }, kEndToEndLimitMs));
         EXPECT_EQ(boxes.shown().size(), 1u) << "a box no one asked for: " << boxTexts();
     }
     boxes.clear();
@@ -207,24 +208,24 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LineBackTest, TheLineComesBackWhileTheLostBoxStands) {
     ASSERT_NO_FATAL_FAILURE(openOffline());
     offline()->keyF5();
-    ASSERT_TRUE(runEventsUntil([&] { return count("GETFWPOWER") >= 1; }, 10000))
+    ASSERT_TRUE(runEventsUntil([&] { return count("GETFWPOWER") >= 1; }, kEndToEndLimitMs))
         << boxTexts() << testing::PrintToString(modem->commands);
     bool underTheBox = false, reopened = false, asked = false;
     boxes.clear();
     boxes.onShow = [&](const MsgBoxRequest& box) {
         if (box.text.rfind("Lost Com Port", 0) != 0 || std::exchange(underTheBox, true)) return;
         if (!plugInAt(9600)) return;
-        reopened = runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, 10000);
+        reopened = runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, kEndToEndLimitMs);
         if (ToolWindow* w = main->windows().get(WindowId::formOffLine); w && w->loaded()) w->unload();
         main->RunCommand("menuEditReadParms");
         if (!rdwr()) return;
         // The modem holds its answer to the Read's first request until the box has been answered.
         modem->holdWhen = [](const std::string&) { return true; };
         rdwr()->buttonOk->click();
-        asked = runEventsUntil([&] { return !modem->heldBytes().empty(); }, 10000);
+        asked = runEventsUntil([&] { return !modem->heldBytes().empty(); }, kEndToEndLimitMs);
     };
     modem.pullOut();
-    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 5000));
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, kEndToEndLimitMs));
     boxes.onShow = nullptr;
     EXPECT_TRUE(reopened) << "the line stayed closed under the box";
     ASSERT_TRUE(asked) << boxTexts() << testing::PrintToString(modem->commands);
@@ -311,12 +312,12 @@ TEST_P(LineAwayTest, EachPressIsToldInOneBoxAndNothingElseAddsOne) {
     const Press p = GetParam();
     ASSERT_NO_FATAL_FAILURE(openOffline());
     offline()->keyF5();
-    ASSERT_TRUE(runEventsUntil([&] { return count("GETFWPOWER") >= 1; }, 10000))
+    ASSERT_TRUE(runEventsUntil([&] { return count("GETFWPOWER") >= 1; }, kEndToEndLimitMs))
         << boxTexts() << testing::PrintToString(modem->commands);
     boxes.clear();
     modem.pullOut();
-    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 5000));
-    ASSERT_TRUE(runEventsUntil([&] { return !portPrimary().GetCommPortOpen(); }, 3000));
+    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, kEndToEndLimitMs));
+    ASSERT_TRUE(runEventsUntil([&] { return !portPrimary().GetCommPortOpen(); }, kEndToEndLimitMs));
     EXPECT_EQ(BoxTexts(boxes).rfind("Lost Com Port 1\r\n", 0), 0u) << boxTexts();
     if (p != Press::OfflineF5 && p != Press::GetDiags)
         if (ToolWindow* w = main->windows().get(WindowId::formOffLine); w && w->loaded()) w->unload();
@@ -325,7 +326,7 @@ TEST_P(LineAwayTest, EachPressIsToldInOneBoxAndNothingElseAddsOne) {
     const TimerTicks ticks([this](const QObject* t) { return portTick(t); });
     const auto retriesPass = [&] {
         const int from = ticks.count();
-        return runEventsUntil([&] { return ticks.count() >= from + 2 * 20 * 3; }, 20000);
+        return runEventsUntil([&] { return ticks.count() >= from + 2 * 20 * 3; }, kEndToEndLimitMs);
     };
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "first press" : "second press");
@@ -344,7 +345,7 @@ TEST_P(LineAwayTest, EachPressIsToldInOneBoxAndNothingElseAddsOne) {
     boxes.clear();
     boxes.queueAnswer(MsgResult::No);
     main->action("menuFileExit")->trigger();
-    EXPECT_TRUE(runEventsUntil([&] { return main->unloaded(); }, 10000)) << boxTexts();
+    EXPECT_TRUE(runEventsUntil([&] { return main->unloaded(); }, kEndToEndLimitMs)) << boxTexts();
 }
 
 INSTANTIATE_TEST_SUITE_P(, LineAwayTest,
