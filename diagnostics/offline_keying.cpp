@@ -9,6 +9,7 @@
 #include "diagnostics/diagformat.h"
 #include "diagnostics/offline_logic.h"
 #include "platform/msgbox.h"
+#include "transfer/query_logic.h"
 
 namespace tgx {
 
@@ -70,6 +71,13 @@ void OfflineLogic::keyTransmitter() {
         return;
     }
     if (!holdForKeying()) return;
+    // The press tries a line whose device went away again; one still away (or a modem without
+    // power) is told once, and nothing of the keying is shown or sent.
+    if (port() && !port()->GetDSR()) {
+        if (port() && !port()->RetryFailureTold()) MsgBox(kNoDsrText);
+        endKeyingHoldUnlessKeyed();
+        return;
+    }
     if (!recordReadyForPress()) {
         endKeyingHoldUnlessKeyed();
         return;

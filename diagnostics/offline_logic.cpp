@@ -475,7 +475,7 @@ void OfflineLogic::addressSelected() {
 
 void OfflineLogic::getDiags() {
     if (port() && !port()->ReadyForRequest()) {
-        MsgBox(kNoModemText);
+        if (!port()->RetryFailureTold()) MsgBox(kNoModemText);
         return;
     }
     startDiagsPoll(true);

@@ -269,10 +269,11 @@ bool classComm::ReadyForRequest() {
     retryFailureTold_ = false;
     if (!onSerial()) return true;
     // A change of the ports refreshing its windows has tried the line; the port's own box about the
-    // line (its loss, a try that failed) still stands. Either is the one word of the failure, and a
-    // box of a window's on top of it would only hold the line closed longer: the line is tried again
-    // by the next request once that box has been answered.
-    if (!comPortOpen && (retryHeld_ || recovering_) && closedByFailure()) {
+    // line (its loss, a try that failed) still stands; or a window opening in this turn has tried it
+    // as it registered, and said so. Each is the one word of the failure, and a box of a window's on
+    // top of it would only hold the line closed longer: the line is tried again by the next request
+    // once that box has been answered.
+    if (!comPortOpen && (retryHeld_ || recovering_ || refusedThisTurn_) && closedByFailure()) {
         retryFailureTold_ = true;
         return false;
     }
@@ -292,8 +293,10 @@ bool classComm::ReadyForRequest() {
 
 void classComm::retryLostLine() {
     // Only a line that lost its device while some window, or the program, holds it; a failed try
-    // says nothing, as the loss was told once already.
-    if (!deviceLost_ || recovering_ || !commCtrl() || !(forcedOpen_ || windowsKeepOpen())) {
+    // says nothing, as the loss was told once already. The tries go on while the port's box about
+    // the line stands: a person who has not answered it yet (other boxes over it, or its window
+    // behind) finds the line open again once the modem is back.
+    if (!deviceLost_ || !commCtrl() || !(forcedOpen_ || windowsKeepOpen())) {
         lostLineTicks_ = 0;
         return;
     }

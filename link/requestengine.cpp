@@ -102,7 +102,8 @@ RequestEngine::RequestEngine(RequestHost& host, classComm& port) : host_(host), 
 // Through the window's own time-out, so that the window ends its operation as after any failure, and
 // only where its gate lets time count (no box open, the window in front or its run holding the line).
 void RequestEngine::lineLost() {
-    if (busy() && sending_ == 0) host_.startResponseTimer(kLostLineNoticeMs);
+    if (busy() && sending_ == 0 && port_ && port_->GetLineLosses() != lossesAtSend_)
+        host_.startResponseTimer(kLostLineNoticeMs);
 }
 
 int RequestEngine::intervalMs() const {
@@ -116,6 +117,7 @@ int RequestEngine::intervalMs() const {
 // send leaves the engine as that left it. The engine itself may be gone by then.
 RequestEngine::SendOutcome RequestEngine::sendRequest() {
     collected_.clear();
+    if (port_) lossesAtSend_ = port_->GetLineLosses();
     if (!request_.send) return SendOutcome::Sent;
     const std::weak_ptr<char> alive = alive_;
     const uint64_t generation = generation_;

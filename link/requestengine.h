@@ -342,6 +342,9 @@ class RequestEngine {
     // its request ended or replaced underneath it.
     uint64_t generation_ = 0;
     int sending_ = 0;
+    // The port's count of lost lines as the request last began or went out: a loss after it ends it;
+    // one before it (a request begun on the line back under the port's Lost box) is not its own.
+    int32_t lossesAtSend_ = 0;
     // Expires with the engine, for a send that returns after its window closed.
     std::shared_ptr<char> alive_ = std::make_shared<char>();
     // The line, held from a sequence's start to its end (`classComm::HoldForSequence`), and given

@@ -148,8 +148,8 @@ void formLinkTst::Form_Activate() {
         return;
     }
     if (!port_->GetDSR()) {
-        // Shown after the port's own box, when it had one to show of the line it tried again.
-        MsgBox(kModemMissing);
+        // The port's own box about the line it tried again, where it showed one, is the one word.
+        if (!port_->RetryFailureTold()) MsgBox(kModemMissing);
         logic_.testState = LinkState::Idle;
         Unload();
         return;

@@ -337,8 +337,9 @@ TEST_P(OfflineLostDeviceTest, TheListPollEndsWithTheOneMessage) {
 
 INSTANTIATE_TEST_SUITE_P(, OfflineLostDeviceTest, ::testing::Values(1u, 2u, 4u));
 
-// Get Diags after the device went away: while it is still away the port says why and nothing is
-// polled; once it is back the next Get Diags opens the line and reads the unit.
+// Get Diags after the device went away: while it is still away the port says why, in the one box of
+// the press, and nothing is polled; once it is back the next Get Diags opens the line and reads the
+// unit.
 TEST_F(OfflineTest, GetDiagsTriesALostDeviceOnceMore) {
     start();
     fake.hangUp();
@@ -346,15 +347,14 @@ TEST_F(OfflineTest, GetDiagsTriesALostDeviceOnceMore) {
     fake.failOpen = true;
     logic.getDiags();
     EXPECT_EQ(boxTexts(),
-              "Lost Com Port 1\r\ndevice disconnected|Could Not Open Com Port 1\r\nPort not available|"
-              "Make sure Modem is Connected to Serial Cable and Power is Applied!|");
+              "Lost Com Port 1\r\ndevice disconnected|Could Not Open Com Port 1\r\nPort not available|");
     EXPECT_EQ(logic.pollMode(), 0);
     EXPECT_TRUE(modem.commands.empty());
 
     fake.failOpen = false;
     logic.getDiags();
     run();
-    EXPECT_EQ(boxes.shown().size(), 3u) << boxTexts();
+    EXPECT_EQ(boxes.shown().size(), 2u) << boxTexts();
     EXPECT_EQ(modem.commands, std::vector<std::string>{"DIAG"});
     EXPECT_EQ(logic.records()[0].diag, Expected(1));
 }

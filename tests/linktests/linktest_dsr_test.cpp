@@ -1,6 +1,6 @@
 // The offline link test opened with no modem to talk to: a modem that is off is named in the window's
-// own box, a line that would not open in the port's box and then the window's; either way the window
-// closes and sends nothing.
+// own box, a line that would not open in the port's box alone; either way the window closes and sends
+// nothing.
 #include <QAction>
 
 #include "linktests/formlinktst.h"
@@ -30,19 +30,14 @@ TEST_F(LinkDsrTest, AModemThatIsOffIsNamedAndTheWindowCloses) {
     EXPECT_TRUE(modem.commands.empty());
 }
 
-// The port says why the line would not open, then the window names the modem as it does for one
-// that is off.
-TEST_F(LinkDsrTest, ALineThatWouldNotOpenIsToldByThePortThenByTheWindow) {
+// The port says why the line would not open, once; a box of the window's over it would say less.
+TEST_F(LinkDsrTest, ALineThatWouldNotOpenIsToldByThePortAlone) {
     serialPrimary->failOpen = true;
     serialPrimary->hangUp();
     ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, 1000));  // the loss itself
     boxes.clear();
     ASSERT_TRUE(openAndClosed());
-    const auto& shown = boxes.shown();
-    ASSERT_GE(shown.size(), 2u) << boxTexts();
-    for (size_t i = 0; i + 1 < shown.size(); ++i)  // the port's first
-        EXPECT_EQ(shown[i].text, "Could Not Open Com Port 1\r\nPort not available");
-    EXPECT_EQ(shown.back().text, "Make sure Modem is Connected to Serial Cable and Power is Applied!");
+    EXPECT_EQ(boxTexts(), "Could Not Open Com Port 1\r\nPort not available|");
     EXPECT_TRUE(modem.commands.empty());
 }
 
