@@ -66,6 +66,11 @@ classComm::classComm() {
     outputWatch_.setInterval(kOutputWatchMs);
     settleTimer_.setTimerType(Qt::PreciseTimer);
     connect(&outputWatch_, &QTimer::timeout, this, [this] { watchOutput(); });
+    lostBoxRetry_.setParent(this);
+    lostBoxRetry_.setInterval(kLostLineRetryTicks * kTickMs);
+    connect(&lostBoxRetry_, &QTimer::timeout, this, [this] {
+        if (deviceLost_ && commCtrl() && (forcedOpen_ || windowsKeepOpen())) openSerialLine(false);
+    });
     settleTimer_.setSingleShot(true);
     resetPortState();
 }

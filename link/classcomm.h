@@ -749,6 +749,9 @@ class classComm : public QObject {
     QPointer<QTimer> timerCtrl_;
     QTimer outputWatch_;
     QTimer settleTimer_;
+    // Tries the lost line again while the port's box about the loss stands: that box may be shown
+    // from within the port's own tick, which does not come round again until it is answered.
+    QTimer lostBoxRetry_;
 
     int16_t portID_ = 0;
     int16_t rxSlotBase_ = 0;

@@ -442,8 +442,10 @@ void classComm::deviceWentAway() {
     // before the person is told: under the box their windows already show them ended.
     endHoldsOnLoss();
     if (!self) return;
+    lostBoxRetry_.start();
     reportError("Lost Com Port " + std::to_string(portNumber) + "\r\n" + serial_.lastError());
     if (!self) return;
+    lostBoxRetry_.stop();
     recovering_ = false;
     // A watcher may show a box, whose events add or drop watches, or end the port.
     std::erase_if(lineLossWatches_, [](const LineLossWatch& w) { return w.alive.expired(); });
