@@ -422,6 +422,28 @@ TEST_F(LineHoldTest, ARefusedPressIsToldOnceSendsNothingAndLeavesItsWindowAsItWa
     }
 }
 
+// A read of the modem refused under another run's hold changes nothing of the document: the mark of
+// unsaved changes stays as it was, as under an open transfer window, and the modem's set is not
+// taken from the document. Edit > Read Parameters, Read All Parameters and the toolbar's Read.
+TEST_F(LineHoldTest, AReadRefusedUnderARunLeavesTheDocumentsMarksAsTheyWere) {
+    ASSERT_NO_FATAL_FAILURE(startHolder(Holder::TestMode));
+    const std::string refusal = "Must close " + engTest()->parentWidget()->windowTitle().toStdString() +
+                                " before performing this operation.|";
+    main->action("menuEditReadAll")->setEnabled(true);
+    for (const char* command : {"menuEditReadParms", "menuEditReadAll", "Read"}) {
+        SCOPED_TRACE(command);
+        boxes.clear();
+        main->dataChanged = false;
+        workingParms.VersionInfo.comment = "document";
+        currentParms.VersionInfo.comment = "modem";
+        main->RunCommand(command);
+        EXPECT_EQ(boxTexts(), refusal);
+        EXPECT_FALSE(main->dataChanged);
+        EXPECT_EQ(currentParms.VersionInfo.comment, "modem");
+        EXPECT_FALSE(tool(WindowId::formParmsRdWr)->loaded());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Takes, LineHoldTest, ::testing::ValuesIn(AllHoldCases()), [](const auto& info) {
     return std::string(Of(info.param.asker).name) + "Under" + Of(info.param.holder).name +
            (info.param.order == Order::AskerFirst ? "AskerFirst" : "HolderFirst");
