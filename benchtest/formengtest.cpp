@@ -203,7 +203,7 @@ void formEngTest::remoteCommands(const std::string& text) {
             textRxFreq->setNumVal(*c.freqHz);
             engine.retuneChannel(true);
         }
-        link.answer(c.freqHz ? "OK Freq" : kRemoteFreqRefused);
+        link.answer("OK Freq");
     }
     if (c.adjustKey) {
         if (c.adjustOption) {

@@ -97,11 +97,16 @@ formUserTest::formUserTest(ShellHost& shell, UserTestMemory& memory) : ModemForm
             [this] { onTime([this] { logic.onResponseTimeout(); }, false); });
     connect(comboSelectedChan, &QComboBox::activated, this, [this](int index) {
         if (!logic.sixteenChannels || filling_) return;
-        showFrequencies(index);
-        logic.selectChannel();
+        const bool asked = asPersonAsked([&] {
+            channelShown_ = index;
+            showFrequencies(index);
+            logic.selectChannel();
+        });
+        // Refused, the list shows the channel it showed, which the modem is still on.
+        if (!asked) showListedChannel(channelShown_);
     });
     connect(buttonProgSelectedChan, &QPushButton::clicked, this, [this] {
-        if (logic.sixteenChannels) logic.saveSelectedChannel();
+        if (logic.sixteenChannels) asPersonAsked([this] { logic.saveSelectedChannel(); });
     });
     connect(buttonClose, &QPushButton::clicked, this, [this] { asPersonAsked([this] { logic.endTest(); }); });
     connect(checkPeakAndRevPwr, &QCheckBox::clicked, this, [this] { resetLevelDisplay(logic.txKeyed); });
@@ -149,10 +154,15 @@ void formUserTest::fetchCurrentParms() {
     FetchCurrentSettings(shell_, this, CurrentParmsSet::Programmable, 0);
 }
 
-void formUserTest::showChannel(int index, const RadioParms& parms, bool sixteenChannels) {
+void formUserTest::showListedChannel(int index) {
+    channelShown_ = index >= 0 && index < 16 ? index : -1;
     filling_ = true;
-    comboSelectedChan->setCurrentIndex(index >= 0 && index < 16 ? index : -1);
+    comboSelectedChan->setCurrentIndex(channelShown_);
     filling_ = false;
+}
+
+void formUserTest::showChannel(int index, const RadioParms& parms, bool sixteenChannels) {
+    showListedChannel(index);
     showFrequencies(index);
     (void)parms;
     comboSelectedChan->setEnabled(sixteenChannels);
@@ -167,9 +177,7 @@ void formUserTest::showFrequencies(int index) {
 }
 
 void formUserTest::showNoRecord() {
-    filling_ = true;
-    comboSelectedChan->setCurrentIndex(-1);
-    filling_ = false;
+    showListedChannel(-1);
     comboSelectedChan->setEnabled(false);
     buttonProgSelectedChan->setEnabled(false);
     textRxFreq->setText(noFrequencyText_);

@@ -93,7 +93,11 @@ class formUserTest : public ModemForm<UserTestHost>, public ParmsReceiver {
 
   private:
     void showFrequencies(int index);
+    // The list shows `index` (none outside 0..15) without it counting as the person's pick.
+    void showListedChannel(int index);
     bool filling_ = false;
+    // The channel the list shows: the modem's, or the one last picked.
+    int channelShown_ = -1;
     // What the frequency fields show with no modem's record: the value they are laid out with.
     QString noFrequencyText_;
     std::array<QLabel*, 10> diagReadings_{};

@@ -2,8 +2,8 @@
 // window; the handshake and the texts every linked window shares are in tuning/remotetexts.h. An
 // argument that is not a number counts as 0. An adjust value is brought into its option's range as
 // the adjust keys bring a step, and an index that names no option changes nothing; both are still
-// answered. A frequency outside the window's frequency fields is refused, and the partner is told
-// so: no partner waits for an answer that never comes.
+// answered. A frequency outside the window's frequency fields changes nothing, and is answered as
+// any other: the answer says the command was read.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +20,9 @@ namespace tgx {
 inline constexpr int32_t kRemoteMinFreqHz = 100000000;
 inline constexpr int32_t kRemoteMaxFreqHz = 999000000;
 
-// The answer to a "Freq=" the window refused.
-inline constexpr char kRemoteFreqRefused[] = "ERR Freq";
-
 struct RemoteCommands {
     bool freqKey = false;
-    std::optional<int32_t> freqHz;  // "Freq=" MHz, in whole Hz; nothing where it is refused
+    std::optional<int32_t> freqHz;  // "Freq=" MHz, in whole Hz; nothing outside the fields
     bool adjustKey = false;
     std::optional<AdjustOption> adjustOption;  // "Adjust" index "=" value; nothing for another index
     int16_t adjustValue = 0;                   // in the option's range

@@ -27,7 +27,7 @@ void UserTestLogic::load() {
     engine_.cancel();
     parmsRequested = false;
     fetchesOut_ = 0;
-    recordRead_ = recordWanted_ = keyedSinceReset_ = false;
+    recordRead_ = recordWanted_ = false;
     txKeyed = false;
     pendingEnd = pendingSelect = pendingSave = pendingTxOn = pendingTxOff = false;
     pollingEnabled = true;
@@ -182,7 +182,6 @@ void UserTestLogic::saveSelectedChannel() {
 }
 
 void UserTestLogic::sendTxOn() {
-    keyedSinceReset_ = true;
     start(S::TxOnSent, [&] {
         Request r = command("TXON " + std::to_string(host_.transmitMode()));
         r.retries = 0;  // resent here, with the power reading that follows it
@@ -228,7 +227,7 @@ void UserTestLogic::unkeyedByModem() {
 
 void UserTestLogic::modemLeft() {
     unkeyedByModem();
-    recordRead_ = keyedSinceReset_ = false;
+    recordRead_ = false;
     // What the window showed was the modem that left: a modem back on the line may be another.
     sixteenChannels = false;
     host_.showNoRecord();
@@ -334,16 +333,15 @@ void UserTestLogic::endTestOnQuit() {
         default:
             break;
     }
+    const bool keyed = keyingMayBeOn();
     engine_.cancel();
     pendingEnd = pendingSelect = pendingSave = pendingTxOn = pendingTxOff = false;
     txKeyed = false;
-    // Only a modem the window keyed is reset: one never keyed is left as the person found it. A port
-    // already closed takes nothing, and a box about it would hold up the quitting.
-    if (keyedSinceReset_ && engine_.hasPort() && engine_.port().GetCommPortOpen()) {
+    // A transmitter left keyed would go on sending after the program has gone; nothing else is
+    // sent, and the modem is not reset. A port already closed takes nothing, and a box about it
+    // would hold up the quitting.
+    if (keyed && engine_.hasPort() && engine_.port().GetCommPortOpen())
         SendDmpCommand(engine_.port(), "TXOFF", 0, kTextOpcode);
-        SendDmpCommand(engine_.port(), StationResetFor(modemParms.VersionInfo, nvx()).command, 0,
-                       kTextOpcode);
-    }
     keyHold_.release();
 }
 
@@ -456,7 +454,6 @@ void UserTestLogic::RxDmpData(const DmpMessage& message) {
             break;
         }
         case S::SavingChannel:
-            keyedSinceReset_ = false;
             start(S::Resetting, resetRequest(false));
             break;
         case S::Resetting:

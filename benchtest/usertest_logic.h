@@ -120,8 +120,8 @@ class UserTestLogic {
     // The window closes for a reason other than the end of test while the transmitter may be
     // keyed: it is turned off at once, without waiting for the answer.
     void unkeyBeforeClosing();
-    // The program quits under the window: a test under way ends at once with "TXOFF" and the
-    // end-of-test reset, which nobody waits for.
+    // The program quits under the window: the test ends at once, a transmitter that may be keyed is
+    // turned off ("TXOFF", which nobody waits for), and nothing else is sent.
     void endTestOnQuit();
 
   private:
@@ -158,8 +158,6 @@ class UserTestLogic {
     bool recordRead_ = false;
     // The read was refused under another run's hold: it is asked again once the line is free.
     bool recordWanted_ = false;
-    // A TXON went out since the modem last restarted or was reset: quitting resets it.
-    bool keyedSinceReset_ = false;
     std::shared_ptr<char> alive_ = std::make_shared<char>();
     // The keying's hold on the line, from the key press until the transmitter is off again.
     LineHold keyHold_;

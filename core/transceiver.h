@@ -141,7 +141,7 @@ inline TransceiverParms testParms;
 
 // Built once by InitRadioTables, read only afterwards.
 inline std::array<SpecialFreq, 6> specialFreqs{};
-inline std::array<int32_t, 13> listedFreqs{};  // index 12 is never filled
+inline std::array<int32_t, 12> listedFreqs{};
 inline std::array<RestrictedBand, 1> restrictedBands{};
 inline std::array<int16_t, 6> tunePowerLevels{};
 inline std::array<int16_t, 6> tunePowerLevelsQ657{};

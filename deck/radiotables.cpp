@@ -38,8 +38,8 @@ void buildFrequencyTables() {
                                       r.auxRatio,  r.freqWarp, r.txMain, r.txFrac,    r.txRef,
                                       r.txModulus, r.rxMain,   r.rxFrac, r.rxRef,     r.rxModulus};
     }
-    listedFreqs = {154456250, 154463750, 154471250, 154478750, 173203750, 173237500, 173262500,
-                   173287500, 173312500, 173337500, 173362500, 173396250, 0};
+    listedFreqs = {154456250, 154463750, 154471250, 154478750, 173203750, 173237500,
+                   173262500, 173287500, 173312500, 173337500, 173362500, 173396250};
     restrictedBands[0] = RestrictedBand{406000000, 406100000, 50000};
 }
 

@@ -87,11 +87,9 @@ FileLoadResult readDiaFile(const std::string& fileName, DiagIdList& table, DiagA
     for (const AlarmKey& a : kAlarmKeys) {
         const std::string text =
             ReadIniValue(fileName, kAlarms, a.key, static_cast<double>(kDefaultAlarmLimits.*a.field));
-        // A value that is no finite single-precision number takes the default as a missing key
-        // does; keeping the field would keep the previous file's limit.
+        // A value that is no finite single-precision number leaves the limit as it was.
         const auto v = TextToDouble(text);
-        limits.*a.field = v && std::isfinite(static_cast<float>(*v)) ? static_cast<float>(*v)
-                                                                     : kDefaultAlarmLimits.*a.field;
+        if (v && std::isfinite(static_cast<float>(*v))) limits.*a.field = static_cast<float>(*v);
     }
 
     std::vector<int16_t> ids(kDiagIdEntries, -1);

@@ -176,14 +176,10 @@ formOffLine::formOffLine(ShellHost& shell, OfflineWindow& entry) : ModemForm(she
         syncInputs();
         resetLevelDisplay(logic.txDisplayOn());
     });
-    connect(checkExt1OutputOn, &QCheckBox::clicked, this, [this] {
-        syncInputs();
-        logic.ext1Clicked();
-    });
-    connect(checkExt2OutputOn, &QCheckBox::clicked, this, [this] {
-        syncInputs();
-        logic.ext2Clicked();
-    });
+    connect(checkExt1OutputOn, &QCheckBox::clicked, this,
+            [this] { extClicked(checkExt1OutputOn, &OfflineLogic::ext1Clicked); });
+    connect(checkExt2OutputOn, &QCheckBox::clicked, this,
+            [this] { extClicked(checkExt2OutputOn, &OfflineLogic::ext2Clicked); });
     connect(buttonDiagsRead, &QPushButton::clicked, this, [this] {
         syncInputs();
         asPersonAsked([this] { logic.getDiags(); });
@@ -204,6 +200,15 @@ formOffLine::formOffLine(ShellHost& shell, OfflineWindow& entry) : ModemForm(she
         syncInputs();
         keyF6();
     });
+}
+
+void formOffLine::extClicked(QCheckBox* box, void (OfflineLogic::*clicked)()) {
+    const bool asked = asPersonAsked([&] {
+        syncInputs();
+        (logic.*clicked)();
+    });
+    // Refused, nothing was sent: the box shows the output as it was.
+    if (!asked) box->setChecked(!box->isChecked());
 }
 
 void formOffLine::syncInputs() {

@@ -91,6 +91,8 @@ class formOffLine : public ModemForm<OfflineHost>, public ParmsReceiver {
     void unloading() override;
     void syncInputs();
     void optionsChanged();
+    // A tick of an external output's box: the press asks the line first.
+    void extClicked(QCheckBox* box, void (OfflineLogic::*clicked)());
 
     OfflineWindow& entry_;
     LevelDisplay level_;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDrag>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include <QValidator>
 #include <cmath>
 
+#include "controls/numfield/focusreason.h"
 #include "controls/numfield/spinval.h"
 #include "platform/help.h"
 #include "util/cp1252.h"
@@ -443,7 +445,10 @@ bool RadioParmsView::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::FocusIn: {
             QWidget* source = dragSourceOf(watched);
-            if (source == textComment || source == textSerNum) {
+            // A menu that borrowed the keyboard (Edit's, for Copy) hands back a box whose selection
+            // stays what it was.
+            const bool fromMenu = MenuBorrowsFocus(static_cast<QFocusEvent*>(event)->reason());
+            if ((source == textComment || source == textSerNum) && !fromMenu) {
                 auto* e = static_cast<QLineEdit*>(source);
                 e->setSelection(0, static_cast<int>(e->text().size()));
             }

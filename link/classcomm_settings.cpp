@@ -49,7 +49,9 @@ void classComm::RestoreClassParameters(const std::string& fileName, const std::s
     const auto& f = fileName;
     const auto& s = sectionName;
     UnreadValueLog unread(f);
-    readInRange<int16_t>(f, s, "Comm Port", portNumber, 1, 32);
+    // Any number is the user's; one that is no COM number fails to open, naming it, rather than
+    // another port's device being opened in its place.
+    ReadIniField(f, s, "Comm Port", portNumber);
     readInRange<int32_t>(f, s, "Baud Rate", baudRate, 1, kMaxBaudRate);
     readInRange<int16_t>(f, s, "Data Bits", dataBits, 5, 8);
     readInRange<int16_t>(f, s, "Stop Bits", stopBits, 1, 2);
@@ -81,6 +83,7 @@ void classComm::RestoreClassParameters(const std::string& fileName, const std::s
     readInRange<int32_t>(f, s, "DMP Baud Rate", dmpBaudRate, 1, kMaxBaudRate);
     ReadIniField(f, s, "Remote Host", tcpRemoteHost);
     udpRemoteHost = tcpRemoteHost;
+    // Past 16 bits a port would reach the socket wrapped onto another one (70000 onto 4464).
     readInRange<int32_t>(f, s, "Remote Port", tcpRemotePort, 1, 65535);
     tcp_.setWorkingTarget(tcpRemoteHost, tcpRemotePort);
     ReadIniField(f, s, "Use TCP/IP Port", tcpUseIpPort);

@@ -38,11 +38,14 @@ bool deviceGone(int err) {
 
 // Where the user gives a COM number its device: the line a port without one adds.
 std::string deviceMapLine(int portNumber, const std::string& device, const std::string& settingsFile) {
+    const std::string section = std::string(" [") + kSerialDevicesSection + "] section of " +
+                                (settingsFile.empty() ? std::string("the settings file") : settingsFile);
+    if (!IsComPortNumber(portNumber))
+        return "\r\nSerial ports are COM1 to COM" + std::to_string(kLastComPort) + "; the" + section +
+               " maps them to devices (COM5=/dev/ttyUSB0).";
     const std::string com = "COM" + std::to_string(portNumber);
-    return "\r\n" + (device.empty() ? std::string("The") : com + " was tried as " + device + "; the") + " [" +
-           kSerialDevicesSection + "] section of " +
-           (settingsFile.empty() ? std::string("the settings file") : settingsFile) +
-           " maps COM numbers to devices (" + com + "=/dev/ttyUSB0).";
+    return "\r\n" + (device.empty() ? std::string("The") : com + " was tried as " + device + "; the") +
+           section + " maps COM numbers to devices (" + com + "=/dev/ttyUSB0).";
 }
 
 }  // namespace
@@ -121,6 +124,7 @@ bool SerialPort::acceptSettings(const LineSettings& settings) {
 }
 
 std::string DeviceForComPort(int portNumber, const std::string& settingsFile) {
+    if (!IsComPortNumber(portNumber)) return "";
     if (!settingsFile.empty())
         if (auto mapped = ini::GetProfileString(settingsFile, kSerialDevicesSection,
                                                 "COM" + std::to_string(portNumber));

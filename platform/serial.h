@@ -48,8 +48,15 @@ struct LineSettings {
 
 inline constexpr const char* kSerialDevicesSection = "Serial Devices";
 
+// Serial ports are COM1 to COM32, in every file and window.
+inline constexpr int kLastComPort = 32;
+inline constexpr bool IsComPortNumber(int portNumber) {
+    return portNumber >= 1 && portNumber <= kLastComPort;
+}
+
 // The device of a COM number: the settings file's "Serial Devices" entry (COM5=/dev/ttyUSB0),
-// else COM1-4 /dev/ttyS0-3, COM5-8 /dev/ttyUSB0-3, COM9-12 /dev/ttyACM0-3; "" for others.
+// else COM1-4 /dev/ttyS0-3, COM5-8 /dev/ttyUSB0-3, COM9-12 /dev/ttyACM0-3; "" for others, and for
+// a number that is no COM number whatever the section says.
 std::string DeviceForComPort(int portNumber, const std::string& settingsFile);
 
 // What a failed open of the device says for the system's error number, and a line with what to do

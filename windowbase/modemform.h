@@ -106,13 +106,19 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
 
     // A press of the person's (a button, a key) that starts the window's work on the line: asked of
     // the line first, and where another run holds it the person is told in one box naming that run,
-    // each time, and the press changes nothing (the window stays open, showing what it showed).
+    // each time, and the press changes nothing (the window stays open, showing what it showed). False
+    // where it was refused: a control that changed under the press (a list's pick, a box's tick) is
+    // put back by its window.
     template <typename F>
-    void asPersonAsked(F&& f) {
-        if (!port_) return f();
+    bool asPersonAsked(F&& f) {
+        if (!port_) {
+            f();
+            return true;
+        }
         const classComm::UserSend asked(*port_);
-        if (port_->Refuses(this, classComm::LineAct::Start)) return;
+        if (port_->Refuses(this, classComm::LineAct::Start)) return false;
         f();
+        return true;
     }
 
     void Form_Activate() {

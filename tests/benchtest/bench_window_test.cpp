@@ -114,8 +114,8 @@ TEST_F(BenchWindowTest, UnloadWhileKeyedTurnsTheTransmitterOff) {
     EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXOFF"}));
 }
 
-// The main window closing closes the user test at once: the transmitter is turned off and the
-// end-of-test reset sent, neither waited for.
+// The main window closing closes the user test at once: the transmitter is turned off, not waited
+// for, and nothing else is sent.
 TEST_F(BenchWindowTest, ClosingTheProgramClosesTheUserTestAtOnce) {
     formUserTest* w = openUserTest();
     ASSERT_NE(w, nullptr);
@@ -124,7 +124,7 @@ TEST_F(BenchWindowTest, ClosingTheProgramClosesTheUserTestAtOnce) {
     modem.commands.clear();
     EXPECT_TRUE(main->close());
     EXPECT_TRUE(main->unloaded());
-    EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXOFF", "XSTATIONRESET 00"}));
+    EXPECT_EQ(modem.commands, (std::vector<std::string>{"TXOFF"}));
 }
 
 // The modem switched off and on again while the user test stands behind another window: its

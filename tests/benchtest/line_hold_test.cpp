@@ -359,6 +359,91 @@ TEST_F(LineHoldTest, AWindowBroughtForwardUnderARunKeepsTheFrontAndTheKeysTypedT
     EXPECT_FALSE(engTest()->engine.protocol.txOn());
 }
 
+// A press refused under another run's hold (the Engineer Test's test mode) is told once, in the box
+// naming the run, sends nothing and leaves its window as it was: the User Test's channel picked from
+// its list (the list and the frequencies still show the channel the modem is on) and its Program
+// Selected Chan; Offline Diagnostics' External I/O boxes (each keeps its tick).
+TEST_F(LineHoldTest, ARefusedPressIsToldOnceSendsNothingAndLeavesItsWindowAsItWas) {
+    struct Press {
+        const char* name;
+        WindowId window;
+        std::function<std::string()> shown;  // what the window shows that the press would change
+        std::function<void()> press;
+    };
+    const auto userTestShows = [this] {
+        formUserTest* w = userTest();
+        return std::to_string(w->comboSelectedChan->currentIndex()) + " " +
+               w->textRxFreq->Text().toStdString() + " " + w->textTxFreq->Text().toStdString() +
+               (w->logic.pendingSelect ? " select" : "") + (w->logic.pendingSave ? " save" : "");
+    };
+    const auto ticks = [this] {
+        return std::string(offline()->checkExt1OutputOn->isChecked() ? "1" : "-") +
+               (offline()->checkExt2OutputOn->isChecked() ? "2" : "-");
+    };
+    const Press presses[] = {
+        {"UserTestChannelPick", WindowId::formUserTest, userTestShows,
+         [this] { QTest::keyClick(userTest()->comboSelectedChan, Qt::Key_Down); }},
+        {"UserTestProgramSelectedChan", WindowId::formUserTest, userTestShows,
+         [this] { userTest()->buttonProgSelectedChan->click(); }},
+        {"OfflineExt1", WindowId::formOffLine, ticks, [this] { offline()->checkExt1OutputOn->click(); }},
+        {"OfflineExt2", WindowId::formOffLine, ticks, [this] { offline()->checkExt2OutputOn->click(); }},
+    };
+    RadioParms record = ModemRecord();
+    record.Device0Parms.externalIo = kExt1IsOutput | kExt2IsOutput;
+    modem.loadRecord(record);
+    ASSERT_NO_FATAL_FAILURE(openAsker(Asker::UserTestF5));
+    ASSERT_NO_FATAL_FAILURE(openAsker(Asker::OfflineF5));
+    ASSERT_TRUE(userTest()->comboSelectedChan->isEnabled()) << "the modem's record gives sixteen channels";
+    // The record's lines are outputs; the boxes are offered once a reading shows the unit, which
+    // the refusal comes before.
+    offline()->checkExt1OutputOn->setEnabled(true);
+    offline()->checkExt2OutputOn->setEnabled(true);
+    ASSERT_NO_FATAL_FAILURE(startHolder(Holder::TestMode));
+    const std::string refusal = "Must close " + engTest()->parentWidget()->windowTitle().toStdString() +
+                                " before performing this operation.|";
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.name);
+        tool(p.window)->focus();
+        // The window's own activation under the run is refused without a word, and leaves it idle.
+        ASSERT_TRUE(settled([&] {
+            return p.window == WindowId::formUserTest
+                       ? userTest()->logic.requestState() == UserTestState::Idle
+                       : offline()->logic.requestState() == kOffIdle;
+        }));
+        boxes.clear();
+        const size_t mark = modem.commands.size();
+        const std::string before = p.shown();
+        p.press();
+        EXPECT_EQ(boxTexts(), refusal);
+        EXPECT_EQ(p.shown(), before);
+        for (const char* word : {"DEV00", "EXT"})
+            EXPECT_FALSE(sentSince(mark, word)) << testing::PrintToString(modem.commands);
+        EXPECT_EQ(portPrimary().LineOwner(), engTest());
+    }
+}
+
+// A read of the modem refused under another run's hold changes nothing of the document: the mark of
+// unsaved changes stays as it was, as under an open transfer window, and the modem's set is not
+// taken from the document. Edit > Read Parameters, Read All Parameters and the toolbar's Read.
+TEST_F(LineHoldTest, AReadRefusedUnderARunLeavesTheDocumentsMarksAsTheyWere) {
+    ASSERT_NO_FATAL_FAILURE(startHolder(Holder::TestMode));
+    const std::string refusal = "Must close " + engTest()->parentWidget()->windowTitle().toStdString() +
+                                " before performing this operation.|";
+    main->action("menuEditReadAll")->setEnabled(true);
+    for (const char* command : {"menuEditReadParms", "menuEditReadAll", "Read"}) {
+        SCOPED_TRACE(command);
+        boxes.clear();
+        main->dataChanged = false;
+        workingParms.VersionInfo.comment = "document";
+        currentParms.VersionInfo.comment = "modem";
+        main->RunCommand(command);
+        EXPECT_EQ(boxTexts(), refusal);
+        EXPECT_FALSE(main->dataChanged);
+        EXPECT_EQ(currentParms.VersionInfo.comment, "modem");
+        EXPECT_FALSE(tool(WindowId::formParmsRdWr)->loaded());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Takes, LineHoldTest, ::testing::ValuesIn(AllHoldCases()), [](const auto& info) {
     return std::string(Of(info.param.asker).name) + "Under" + Of(info.param.holder).name +
            (info.param.order == Order::AskerFirst ? "AskerFirst" : "HolderFirst");

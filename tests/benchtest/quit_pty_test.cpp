@@ -1,7 +1,8 @@
 // The program quitting under a window that has the modem keyed or in test mode: the main window
-// closes at once, and the window's way out ("TXOFF", then the station reset) still reaches the
-// modem, which ends un-keyed and out of test mode. End to end through the termios layer, on a real
-// pseudo-terminal pair with the simulated modem on its master side.
+// closes at once, and the window's way out still reaches the modem, which ends un-keyed and out of
+// test mode: "TXOFF", then the station reset that ends the test mode; the User Test, whose modem is in
+// no test mode, sends "TXOFF" alone. End to end through the termios layer, on a real pseudo-terminal
+// pair with the simulated modem on its master side.
 #include <QPushButton>
 
 #include "benchtest/formengtest.h"
@@ -32,6 +33,7 @@ struct QuitCase {
     const char* modemGroup;   // the simulated modem's group that answers the keying
     // Takes the opened window to where the program's close finds it: keyed, or in test mode.
     void (*intoTest)(QuitPtyTest&);
+    bool resets = true;  // the way out ends with the station reset
 };
 
 void PrintTo(const QuitCase& c, std::ostream* os) {
@@ -160,12 +162,13 @@ const QuitCase kCases[] = {
          ASSERT_TRUE(t.waitFor(idle)) << t.boxTexts() << t.seen();
          w->logic.transmitOn();
          ASSERT_TRUE(t.waitFor([&] { return t.keyed() && idle(); })) << t.seen();
-     }},
+     },
+     false},
 };
 
 }  // namespace
 
-TEST_P(QuitPtyTest, ClosingTheProgramLeavesTheModemUnkeyedAndReset) {
+TEST_P(QuitPtyTest, ClosingTheProgramLeavesTheModemUnkeyedAndOutOfTestMode) {
     const QuitCase& c = GetParam();
     if (*c.menuCommand) {
         ASSERT_TRUE(main->action(c.menuCommand)->isEnabled());
@@ -181,12 +184,19 @@ TEST_P(QuitPtyTest, ClosingTheProgramLeavesTheModemUnkeyedAndReset) {
     EXPECT_TRUE(main->unloaded());
     EXPECT_FALSE(tool(c.id)->loaded());
 
-    ASSERT_TRUE(runEventsUntil([&] { return modem.resets > 0; }, 5000)) << seen();
-    ASSERT_GE(modem.commands.size(), 2u);
-    EXPECT_EQ(std::vector<std::string>(modem.commands.end() - 2, modem.commands.end()),
-              (std::vector<std::string>{"TXOFF", "XSTATIONRESET 00"}))
-        << seen();
-    EXPECT_EQ(modem.resets, 1);
+    if (c.resets) {
+        ASSERT_TRUE(waitFor([&] { return modem.resets > 0; })) << seen();
+        ASSERT_GE(modem.commands.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(modem.commands.end() - 2, modem.commands.end()),
+                  (std::vector<std::string>{"TXOFF", "XSTATIONRESET 00"}))
+            << seen();
+        EXPECT_EQ(modem.resets, 1);
+    } else {
+        // All the program wrote has been read: nothing follows the TXOFF.
+        ASSERT_TRUE(waitFor([&] { return !keyed() && modem.unreadOnPty() == 0; })) << seen();
+        EXPECT_EQ(modem.commands.back(), "TXOFF") << seen();
+        EXPECT_EQ(modem.resets, 0);
+    }
     EXPECT_FALSE(keyed());
     EXPECT_FALSE(testMode().testMode);
     EXPECT_EQ(boxTexts(), "");

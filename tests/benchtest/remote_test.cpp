@@ -17,7 +17,7 @@ namespace tgx::test {
 
 // An argument that is no number counts as 0, an adjust value wraps into its option's range as a
 // key's step does, an index of no option changes nothing, a mode the window does not offer is its
-// first: all of them act. Only a frequency outside the window's fields is refused.
+// first: all of them act. Only a frequency outside the window's fields sets nothing.
 TEST(RemoteCommandTexts, ArgumentsAreReadAsNumbersAndWrapIntoTheirRanges) {
     struct Case {
         const char* text;
@@ -177,9 +177,10 @@ TEST_F(RemoteLinkTest, APeerDrivesTheWindowAndReadsItsAnswers) {
     EXPECT_GE(received.size(), before + 3);
 }
 
-// Every command of the edge cases is answered: the adjusts and the keying act as their arguments
-// read, and a frequency outside the window's fields is refused in words rather than in silence.
-TEST_F(RemoteLinkTest, EveryCommandIsAnsweredAndOnlyAnUnsafeFrequencyIsRefused) {
+// Every command of the edge cases is answered as it is read: the adjusts and the keying act as their
+// arguments read, and a frequency outside the window's fields changes nothing and tells the modem
+// nothing, answered "OK Freq" all the same.
+TEST_F(RemoteLinkTest, EveryCommandIsAnsweredAndAFrequencyOutsideTheFieldsChangesNothing) {
     openWindow();
     handshake();
     window()->comboTransmitMode->setCurrentIndex(2);  // "Random Data": TXON 7 chooses the first mode
@@ -194,8 +195,8 @@ TEST_F(RemoteLinkTest, EveryCommandIsAnsweredAndOnlyAnUnsafeFrequencyIsRefused) 
         {"Adjust9=1", "OK Adjust", {}},
         {"TXON 7", "OK Tx", {"TXON 1", "GETRawFWPOWER"}},
         {"TXOFF", "OK Rx", {"TXOFF"}},
-        {"Freq=1200", kRemoteFreqRefused, {}},
-        {"Freq=abc", kRemoteFreqRefused, {}},
+        {"Freq=1200", "OK Freq", {}},
+        {"Freq=abc", "OK Freq", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

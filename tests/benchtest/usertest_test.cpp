@@ -258,10 +258,9 @@ TEST_F(UserTest, UnloadWhileKeyedTurnsTheTransmitterOff) {
     EXPECT_TRUE(modem.commands.empty());
 }
 
-// The program quits under the window: a test that keyed the modem ends with "TXOFF" and the
-// end-of-test reset, sent at once and never waited for; a modem the window never keyed is left as it
-// is; before the test is under way only a keyed transmitter is turned off, and a reset already out
-// needs nothing more.
+// The program quits under the window: a transmitter that may be keyed is turned off with "TXOFF",
+// sent at once and never waited for, and nothing else goes: no reset, whether the modem was keyed,
+// keyed and released, or never keyed; a reset already out needs nothing more.
 TEST_F(UserTest, QuittingEndsTheTestWithoutWaiting) {
     struct Case {
         const char* name;
@@ -275,7 +274,7 @@ TEST_F(UserTest, QuittingEndsTheTestWithoutWaiting) {
              run();
              logic.poll();
          },
-         {"TXOFF", "XSTATIONRESET 00"}},
+         {"TXOFF"}},
         {"never keyed", [] {}, {}},
         {"keyed and released",
          [&] {
@@ -284,7 +283,7 @@ TEST_F(UserTest, QuittingEndsTheTestWithoutWaiting) {
              logic.transmitOff();
              run();
          },
-         {"TXOFF", "XSTATIONRESET 00"}},
+         {}},
         {"keyed, then the channel stored with its reset",
          [&] {
              logic.transmitOn();

@@ -38,7 +38,7 @@ TEST_F(SpecialFrequencies, FindListedFreq) {
     EXPECT_EQ(FindListedFreq(154456250), 0);
     EXPECT_EQ(FindListedFreq(173237500), 5);
     EXPECT_EQ(FindListedFreq(173396250), 11);
-    EXPECT_EQ(FindListedFreq(0), 12);  // the never-filled last slot
+    EXPECT_EQ(FindListedFreq(0), -1) << "0 Hz is no special frequency";
     EXPECT_EQ(FindListedFreq(154456251), -1);
 }
 

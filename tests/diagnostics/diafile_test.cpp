@@ -184,7 +184,7 @@ TEST_F(DiaFile, OnlyAFileIsWrittenOrReadAndNothingWaitsOnAnythingElse) {
 TEST_F(DiaFile, AlarmsReadUnderEitherSeparator) {
     for (const char* locale : {".", ","}) {
         const test::UserLocale user(locale);
-        limits.highBattery = 17;
+        limits = kDefaultAlarmLimits;
         load(
             "[Alarms]\r\nLow Battery=6,5\r\nHigh Battery=abc\r\nLow RSSI=-120\r\nHigh Forward Power=5.5\r\n");
         DiagAlarmLimits expected = kDefaultAlarmLimits;
@@ -195,15 +195,18 @@ TEST_F(DiaFile, AlarmsReadUnderEitherSeparator) {
     }
 }
 
-// A value that is no usable number takes the default, as a missing key does: the limit that the
-// file opened before left in the window must not stay and be saved into this file.
-TEST_F(DiaFile, AnUnusableAlarmValueTakesTheDefaultNotThePreviousFilesValue) {
+// A value that is no usable number leaves its limit as the read found it, the last file's; a missing
+// key takes the default.
+TEST_F(DiaFile, AnUnusableAlarmValueKeepsTheLimitItHadBefore) {
     for (const char* value : {"nan", "inf", "-inf", "1e308", "abc", ""}) {
         SCOPED_TRACE(value);
-        load("[Alarms]\r\nLow RSSI=-120\r\nHigh Battery=17\r\n");
+        load("[Alarms]\r\nLow RSSI=-120\r\nHigh Battery=17\r\nLow Battery=7\r\n");
         ASSERT_EQ(limits.lowRssi, -120);
         load(std::string("[Alarms]\r\nLow RSSI=") + value + "\r\nHigh Battery=" + value + "\r\n");
-        EXPECT_EQ(limits, kDefaultAlarmLimits);
+        DiagAlarmLimits expected = kDefaultAlarmLimits;
+        expected.lowRssi = -120;
+        expected.highBattery = 17;
+        EXPECT_EQ(limits, expected);
     }
 }
 

@@ -5,7 +5,10 @@
 #include <stdexcept>
 
 #include "core/modes.h"
+#include "platform/ini.h"
+#include "platform/serial.h"
 #include "port_fixture.h"
+#include "ptylink.h"
 #include "testsupport.h"
 
 namespace tgx::test {
@@ -227,12 +230,13 @@ TEST_F(SettingsTest, RestoreReadsKeysWithTheirRules) {
 // Values outside what a line or a socket can take keep the defaults, each on its own.
 TEST_F(SettingsTest, ValuesOutOfRangeKeepTheirDefaults) {
     engineeringFlag = true;
-    writeFile(ini,
-              "[Primary Port Settings]\r\nComm Port=0\r\nBaud Rate=-9600\r\nData Bits=9\r\nStop Bits=3\r\n"
-              "Parity=x\r\nMode Value=13\r\nDCD Timeout=1E+30\r\nCTS Timeout=-1\r\nSync Char=256\r\n"
-              "Esc Char=-1\r\nDMP Baud Rate=0\r\nRemote Port=112537\r\nIP Response Interval=99999999\r\n");
+    writeFile(
+        ini,
+        "[Primary Port Settings]\r\nComm Port=40000\r\nBaud Rate=-9600\r\nData Bits=9\r\nStop Bits=3\r\n"
+        "Parity=x\r\nMode Value=13\r\nDCD Timeout=1E+30\r\nCTS Timeout=-1\r\nSync Char=256\r\n"
+        "Esc Char=-1\r\nDMP Baud Rate=0\r\nRemote Port=112537\r\nIP Response Interval=99999999\r\n");
     port->RestoreClassParameters(ini, "Primary Port Settings");
-    EXPECT_EQ(port->portNumber, 1);
+    EXPECT_EQ(port->portNumber, 1) << "beyond 16 bits";
     EXPECT_EQ(port->baudRate, 9600);
     EXPECT_EQ(port->dataBits, 8);
     EXPECT_EQ(port->stopBits, 1);
@@ -251,7 +255,7 @@ TEST_F(SettingsTest, ValuesOutOfRangeKeepTheirDefaults) {
     port->SaveClassParameters(ini, "Primary Port Settings");
     std::string after = readFile(ini);
     for (const char* line :
-         {"Comm Port=0\r\n", "Baud Rate=-9600\r\n", "Data Bits=9\r\n", "Stop Bits=3\r\n", "Parity=x\r\n",
+         {"Comm Port=40000\r\n", "Baud Rate=-9600\r\n", "Data Bits=9\r\n", "Stop Bits=3\r\n", "Parity=x\r\n",
           "Mode Value=13\r\n", "DCD Timeout=1E+30\r\n", "CTS Timeout=-1\r\n", "Sync Char=256\r\n",
           "Esc Char=-1\r\n", "DMP Baud Rate=0\r\n", "Remote Port=112537\r\n",
           "IP Response Interval=99999999\r\n"})
@@ -276,6 +280,60 @@ TEST_F(SettingsTest, ValuesOutOfRangeKeepTheirDefaults) {
     EXPECT_EQ(port->txModeValue, PortTxMode::FlowControlIgnoreDcd);
     EXPECT_EQ(port->dcdTimeoutTime, 0);
     EXPECT_EQ(port->tcpRemotePort, 65535);
+}
+
+// "Comm Port" is the port the file names, whatever its number. Serial ports are COM1 to COM32: a
+// number past them opens no device, even one the devices section maps it to, and says so naming the
+// number; no other port's device is opened in its place.
+TEST_F(SettingsTest, ACommPortPastCom32OpensNoDeviceAndNoOtherPorts) {
+    PtyPair com1, com32;
+    if (!com1.isOpen() || !com32.isOpen()) GTEST_SKIP() << "no pseudo-terminal available";
+    const struct {
+        int16_t number;
+        bool opens;
+    } cases[] = {{32, true}, {33, false}, {40, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        const std::string number = std::to_string(c.number);
+        writeFile(ini, "[Serial Devices]\r\nCOM1=" + com1.slave() + "\r\nCOM32=" + com32.slave() +
+                           "\r\nCOM33=" + com32.slave() +
+                           "\r\n[Primary Port Settings]\r\nComm Port=" + number + "\r\n");
+        ini::ClearProfileCache();
+        platform::TermiosSerialPort control(ini);
+        classComm onTty;
+        onTty.InitCommCtrl(&control, 0, 1, nullptr);
+        onTty.RestoreClassParameters(ini, "Primary Port Settings");
+        EXPECT_EQ(onTty.portNumber, c.number);
+        boxes.clear();
+        RecordingWindow w;
+        onTty.RegisterForDmpData(&w);
+        EXPECT_EQ(onTty.GetCommPortOpen(), c.opens);
+        EXPECT_EQ(control.isOpen() ? control.device() : "", c.opens ? com32.slave() : "");
+        EXPECT_EQ(shownTexts(),
+                  c.opens ? ""
+                          : "Could Not Open Com Port " + number + "\r\nNo device for COM" + number +
+                                "\r\nSerial ports are COM1 to COM32; the [Serial Devices] section of " + ini +
+                                " maps them to devices (COM5=/dev/ttyUSB0).|");
+        onTty.DeRegisterForAll(&w);
+    }
+}
+
+// "Remote Port" takes what a socket's port can be: beyond 16 bits a port would reach the socket
+// wrapped onto another one (70000 onto 4464), so the setting stays as it was.
+TEST_F(SettingsTest, RemotePortTakesOnlyWhatASocketsPortCanBe) {
+    const struct {
+        const char* text;
+        int32_t port;
+    } cases[] = {{"1", 1}, {"4464", 4464}, {"65535", 65535}, {"65536", 23}, {"70000", 23}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        classComm other;
+        writeFile(ini, std::string("[Primary Port Settings]\r\nRemote Port=") + c.text + "\r\n");
+        ini::ClearProfileCache();
+        other.RestoreClassParameters(ini, "Primary Port Settings");
+        EXPECT_EQ(other.tcpRemotePort, c.port);
+        EXPECT_EQ(other.GetWorkingTcpRemotePort(), c.port);
+    }
 }
 
 TEST_F(SettingsTest, SaveWritesEngineeringKeysOnlyInEngineeringMode) {

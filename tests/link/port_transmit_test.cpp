@@ -250,6 +250,49 @@ TEST_F(TransmitTest, KeyedModeRaisesRtsWaitsForCtsAndDropsAfterDrain) {
     EXPECT_EQ(fake.lineEvents.back(), "RTS=0");
 }
 
+// Once a keyed send's output has drained, RTS stays up for the settle delay before it drops, whether
+// the output still held bytes at the first look or had drained already: an empty output queue is not
+// an empty wire (a UART's FIFO and a USB adapter still hold the last bytes, and a pseudo-terminal's
+// queue always reads empty), and RTS dropped at once would cut them off the air.
+TEST_F(TransmitTest, KeyedSendHoldsRtsForTheSettleDelayOnceItsOutputDrains) {
+    // The port's clock held: output queued stays within its time on the line however long the
+    // machine takes.
+    platform::SetMonotonicSource([] { return 100.0; });
+    const auto settle = [this]() -> const QTimer* {
+        for (const QTimer* t : port->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+            if (t->isSingleShot()) return t;
+        return nullptr;
+    };
+    ASSERT_NE(settle(), nullptr);
+    for (const bool queuedAtFirst : {true, false}) {
+        SCOPED_TRACE(queuedAtFirst ? "output queued at the first look" : "output drained at the first look");
+        fake.ctsLine = false;
+        open();
+        ticks(1);  // the port sees CTS off: the send raises RTS and waits for it
+        fake.writes.clear();
+        w.log.clear();
+        fake.stalledBytes = queuedAtFirst ? 5 : 0;
+        port->SendString("DATA", PortTxMode::SyncEscRtsCts);
+        fake.ctsLine = true;
+        ticks(1);
+        ASSERT_EQ(allWrites(), "DATA");
+        if (queuedAtFirst) {
+            portTimersCome(1);
+            ASSERT_TRUE(fake.rts());
+            ASSERT_FALSE(settle()->isActive());
+            fake.stalledBytes = 0;
+        }
+        ASSERT_TRUE(runEventsUntil([&] { return settle()->isActive() || !fake.rts(); }));
+        EXPECT_TRUE(fake.rts()) << "RTS dropped as the output drained";
+        EXPECT_EQ(settle()->interval(), 75);  // at 9600 baud
+        EXPECT_FALSE(completed());
+        ASSERT_TRUE(runEventsUntil([&] { return completed(); }));
+        EXPECT_FALSE(fake.rts());
+        EXPECT_EQ(fake.lineEvents.back(), "RTS=0");
+    }
+    platform::SetMonotonicSource({});
+}
+
 TEST_F(TransmitTest, StalledKeyedOutputReleasesRtsAfterItsLineTime) {
     double now = 100.0;
     platform::SetMonotonicSource([&] { return now; });

@@ -37,13 +37,14 @@ TEST(LineSettings, ParseAndText) {
 TEST(SerialDevices, ComNumbersMapToDevices) {
     tgx::test::ScratchDir dir;
     const std::string ini = dir.path("talvoragx.ini");
-    tgx::test::writeFile(ini, "[Serial Devices]\r\nCOM5=/dev/ttyXR7\r\n");
+    tgx::test::writeFile(ini, "[Serial Devices]\r\nCOM5=/dev/ttyXR7\r\nCOM33=/dev/ttyXR8\r\n");
     EXPECT_EQ(DeviceForComPort(1, ini), "/dev/ttyS0");
     EXPECT_EQ(DeviceForComPort(4, ini), "/dev/ttyS3");
     EXPECT_EQ(DeviceForComPort(5, ini), "/dev/ttyXR7");
     EXPECT_EQ(DeviceForComPort(6, ini), "/dev/ttyUSB1");
     EXPECT_EQ(DeviceForComPort(12, ini), "/dev/ttyACM3");
     EXPECT_EQ(DeviceForComPort(13, ini), "");
+    EXPECT_EQ(DeviceForComPort(33, ini), "") << "serial ports are COM1 to COM32";
 }
 
 using tgx::test::PtyPair;

@@ -5,7 +5,8 @@
 // in front after a menu shut with Escape and an arrangement, and in a window brought back after its
 // controls went onto a scrolling page, where it left it; and the Window list gives no two windows one
 // access key; a selection stays in its box while a menu is open, by the mouse or from the keyboard,
-// for Edit > Copy, which leaves the clipboard alone when nothing is selected.
+// for Edit > Copy, which leaves the clipboard alone when nothing is selected; and in every field of
+// the editor windows Copy, Cut and Paste act on the selection.
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
@@ -29,8 +30,12 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "controls/numfield/spinval.h"
+#include "core/dacdefaults.h"
+#include "core/modes.h"
+#include "core/radioparms.h"
 #include "deck/radiotables.h"
 #include "shell_fixture.h"
 #include "terminals/formhextext.h"
@@ -82,6 +87,17 @@ class DesktopKeys : public ShellTest {
     static bool KeyboardIn(const QMdiSubWindow* sub) {
         QWidget* focus = QApplication::focusWidget();
         return focus && focus != sub && focus != sub->widget() && sub->widget()->isAncestorOf(focus);
+    }
+    // An item of the Edit menu as the person chooses it by the mouse, through the menu bar.
+    void chooseFromEditMenu(const char* item) {
+        QMenuBar* bar = main->menuBar();
+        QAction* edit = main->menu("menuEdit")->menuAction();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(edit).center());
+        Settle();
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr) << "no menu opened";
+        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(main->action(item)).center());
+        Settle();
     }
 };
 
@@ -668,17 +684,7 @@ class SelectionUnderMenus : public DesktopKeys,
                             public ::testing::WithParamInterface<std::tuple<BoxCase, Leaving>> {
   protected:
     // Edit > Copy as the person chooses it: by the mouse through the menu bar, or Alt+E then C.
-    void copyByMouse() {
-        QMenuBar* bar = main->menuBar();
-        QAction* edit = main->menu("menuEdit")->menuAction();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(edit).center());
-        Settle();
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(popup, nullptr) << "no menu opened";
-        QTest::mouseClick(popup, Qt::LeftButton, {},
-                          popup->actionGeometry(main->action("menuEditCopy")).center());
-        Settle();
-    }
+    void copyByMouse() { chooseFromEditMenu("menuEditCopy"); }
     void copyByKeys() {
         press(Qt::Key_E, Qt::AltModifier);
         ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "Alt+E opened no menu";
@@ -763,6 +769,116 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "_" + LeavingName(std::get<1>(info.param));
     });
+
+// ---- Edit > Copy, Cut and Paste in the editors' fields
+
+struct EditorCase {
+    const char* name;
+    WindowId id;
+    const char* menuItem;                // nullptr: opened by another window
+    std::vector<const char*> mustTry{};  // fields that have part of their text selected
+};
+
+class EditorFieldsUnderTheEditMenu : public DesktopKeys, public ::testing::WithParamInterface<EditorCase> {
+  protected:
+    void TearDown() override {
+        workingParms = RadioParms{};
+        dacDefaults = DacDefaults{};
+        DesktopKeys::TearDown();
+    }
+    // Brings forward the tab page that holds `w`, as a person's click on its tab does.
+    static void ShowPageOf(QWidget* w) {
+        for (QWidget *child = w, *parent = w->parentWidget(); parent;
+             child = parent, parent = parent->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(parent->parentWidget());
+                tabs && tabs->indexOf(child) >= 0)
+                tabs->setCurrentWidget(child);
+        Settle();
+    }
+    // The caption a person reads beside a field.
+    static std::string FieldName(const QWidget* window, const QLineEdit* field) {
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            const QWidget* buddy = label->buddy();
+            if (buddy && (buddy == field || buddy->isAncestorOf(field))) return label->text().toStdString();
+        }
+        return field->parentWidget()->metaObject()->className();
+    }
+    static QString Clipboard() { return QApplication::clipboard()->text(); }
+};
+
+// Every field a person can reach in the editor windows: with nothing selected Edit > Copy keeps the
+// clipboard and Cut changes nothing; with part of its text selected Copy copies that part, Cut takes
+// that part out (a read-only field keeps its text), and Paste puts it back at the caret, or over that
+// part where it is selected. The menu borrows the keyboard from the field without the field being
+// left.
+TEST_P(EditorFieldsUnderTheEditMenu, CopyCutAndPasteActOnTheSelectionOfEveryField) {
+    const EditorCase& c = GetParam();
+    productionFlag = true;
+    main->ApplyMenuGating();
+    workingParms.VersionInfo.comment = "front desk";
+    workingParms.VersionInfo.serialNumber = 123456;
+    // Values of two characters and more, part of which can be selected.
+    dacDefaults = DacDefaults{12, 34, {21, 22, 23}, {31, 32, 33}, {41, 42, 43}, {}, 55, 66, -7};
+    QMdiSubWindow* sub = nullptr;
+    if (c.menuItem) {
+        sub = open(c.menuItem);
+    } else {
+        ASSERT_TRUE(main->showOrFocus(c.id, WindowOptions{}));
+        Settle();
+        sub = mdi()->activeSubWindow();
+    }
+    ASSERT_TRUE(sub && sub->widget());
+    QWidget* window = sub->widget();
+    std::set<std::string> partly;  // the fields tried with part of their text selected
+    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+        ShowPageOf(field);
+        if (!field->isVisible() || !field->isEnabled() || field->text().isEmpty()) continue;
+        const QString text = field->text();
+        const std::string name = FieldName(window, field);
+        SCOPED_TRACE(name + " \"" + text.toStdString() + "\"");
+        field->setFocus(Qt::MouseFocusReason);
+        Settle();
+        ASSERT_EQ(QApplication::focusWidget(), field) << Named(QApplication::focusWidget());
+
+        field->deselect();
+        QApplication::clipboard()->setText("before");
+        ASSERT_NO_FATAL_FAILURE(chooseFromEditMenu("menuEditCopy"));
+        ASSERT_NO_FATAL_FAILURE(chooseFromEditMenu("menuEditCut"));
+        EXPECT_EQ(Clipboard(), QString("before")) << "Copy or Cut of nothing";
+        EXPECT_EQ(field->text(), text);
+        if (text.size() < 2) continue;
+
+        partly.insert(name);
+        const QString part = text.mid(1);
+        field->setSelection(1, static_cast<int>(part.size()));
+        ASSERT_NO_FATAL_FAILURE(chooseFromEditMenu("menuEditCopy"));
+        EXPECT_EQ(Clipboard(), part);
+        EXPECT_EQ(field->selectedText(), part) << "the selection as the menu closed";
+        ASSERT_NO_FATAL_FAILURE(chooseFromEditMenu("menuEditCut"));
+        EXPECT_EQ(Clipboard(), part);
+        if (field->isReadOnly()) {
+            EXPECT_EQ(field->text(), text);
+            continue;
+        }
+        EXPECT_EQ(field->text(), text.left(1));
+        ASSERT_NO_FATAL_FAILURE(chooseFromEditMenu("menuEditPaste"));
+        EXPECT_EQ(field->text(), text);
+        field->setSelection(1, static_cast<int>(part.size()));
+        ASSERT_NO_FATAL_FAILURE(chooseFromEditMenu("menuEditPaste"));
+        EXPECT_EQ(field->text(), text);
+    }
+    for (const char* name : c.mustTry) EXPECT_TRUE(partly.count(name)) << name << " was not tried";
+    EXPECT_EQ(BoxTexts(boxes), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editors, EditorFieldsUnderTheEditMenu,
+    ::testing::Values(
+        EditorCase{
+            "Parameters", WindowId::formRadioParms, "menuEditSetup", {"Serial No:", "Commen&t:", "&1:"}},
+        EditorCase{"ProductionParameters", WindowId::formProdFreqs, "menuTestEdit", {"&Low:"}},
+        EditorCase{"DacValues", WindowId::formDacVals, nullptr, {"&Power:", "Fre&q Warp Adj:"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tgx::test
