@@ -179,6 +179,10 @@ class classComm : public QObject {
     // link, simulated DMP).
     int32_t DmpBaudAfter(int32_t rate) const;
     void SetDmpBaudRate(int32_t rate);
+    // `dmpBaudRate` was set among the port's settings (the port settings window): the port's cycle of
+    // DMP rates starts there, and a port forced open at the DMP rate takes it for what it applies
+    // while no window holds it, as SetDmpBaudRate has it do; the line changes at its next opening.
+    void FollowDmpBaudRate();
     void OverrideDmpSettings();
     bool GetExtendedLengthMode() const { return extendedLengthMode_; }
     bool GetSimulatedDmpProtocol() const { return simulatedDmpProtocol_; }
