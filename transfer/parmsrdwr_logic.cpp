@@ -741,7 +741,8 @@ bool ParmsRdWrLogic::sendWrite(classComm& port, TransferState state) {
                 SupportsXStationReset(t.VersionInfo, IsNvxLink(port)) && parmMode != Mode::TalvoraReset;
             retryLimit_ = extended ? kXResetRestartLimit : kResetRestartLimit;
             // At the rate the modem listens at: it moves to the rate just programmed once it has
-            // taken the reset, and a resend goes where it may then listen (resetAtOtherRate).
+            // taken the reset, and a resend goes where it may then listen (the request's
+            // alternate rate).
             return SendDmpCommand(port, extended ? "XSTATIONRESET 00" : "STATIONRESET", dstID, kTextOpcode);
         }
         default:
@@ -769,7 +770,7 @@ Request ParmsRdWrLogic::writeRequest(TransferState state) {
                 collected = ParseCwidReply(check, collected);
                 const CwidInfo& want = transferParms_.CwidInfo;
                 const bool same = check.interval == want.interval && check.string == sentCwidText(want);
-                return collected.empty() && same ? ReplyVerdict::Complete : ReplyVerdict::Partial;
+                return collected.empty() && same ? ReplyVerdict::Complete : ReplyVerdict::Collecting;
             };
             break;
         case S::FactoryDefaults:
@@ -784,8 +785,9 @@ Request ParmsRdWrLogic::writeRequest(TransferState state) {
             } else {
                 r.reply = OpcodeReply(kAck);
                 r.baudSearch = true;
-                resetFromRate_ = port().dmpBaudRate;
-                r.beforeResend = [this] { resetAtOtherRate(); };
+                // Unanswered at the rate the modem listened at, the reset may have been taken and its
+                // acknowledgement lost: the modem then listens at the rate just programmed.
+                r.alternateRate = programmedRate();
             }
             // A reset the line went away under is no reset: the modem keeps what it saved, unreset.
             r.lossIsFailure = true;

@@ -163,7 +163,6 @@ class ParmsRdWrLogic {
     // where it does not.
     int32_t programmedRate() const;
     void moveDmpRate(int32_t rate);
-    void resetAtOtherRate();
     void completion();
     void FinishTransfer();
     void invalidMode();
@@ -219,8 +218,6 @@ class ParmsRdWrLogic {
     // The port's line losses whose box has been answered: what the run says of a loss comes after.
     int32_t lossesTold_ = 0;
     std::shared_ptr<char> alive_ = std::make_shared<char>();
-    // The rate the reset first went out at, where the modem listened before it took the reset.
-    int32_t resetFromRate_ = 0;
 };
 
 // Text that can go out inside a command: no control characters, and for the CWID no double quote.

@@ -70,25 +70,6 @@ void ParmsRdWrLogic::moveDmpRate(int32_t rate) {
     p.OverrideDmpSettings();
 }
 
-// A reset unanswered at the rate the modem listened at may have been taken, its acknowledgement lost:
-// the modem then listens at the rate just programmed, and answers there. Else the reset itself was
-// lost, and the modem still listens at the old rate. So the resends at the rate it listened at go at
-// the two rates in turn, never twice running where the modem does not listen. Once they are spent,
-// the engine's search for the modem's rate moves on from the rate it listened at, through the port's
-// other rates, and each resend goes where the search sends it: the search ends, and the reset with
-// it, once each rate had its sends.
-void ParmsRdWrLogic::resetAtOtherRate() {
-    const int32_t programmed = programmedRate();
-    if (engine_.retryCount() == 0 || engine_.searchStep() > 0 || programmed == 0 ||
-        programmed == resetFromRate_)
-        return;
-    const int32_t now = port().dmpBaudRate;
-    if (now == resetFromRate_)
-        moveDmpRate(programmed);
-    else if (now == programmed)
-        moveDmpRate(resetFromRate_);
-}
-
 void ParmsRdWrLogic::completion() {
     engine_.cancel();
     if (parmMode != Mode::TalvoraReset) {

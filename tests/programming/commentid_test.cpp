@@ -250,7 +250,7 @@ TEST_F(CommentIdTest, NoRestartOrNoReadyAnswerEndsWithProgramComplete) {
     logic.ProgramShortId();
     runEventsUntil([&] { return logic.requestState() == IdState::AwaitingRestart; });
     ASSERT_EQ(logic.requestState(), IdState::AwaitingRestart);
-    logic.RxDmpData(restart());
+    fake.receive(MessDmp("", 9, kRestartOpcode, 0));  // as the Short ID it saved
     EXPECT_EQ(logic.requestState(), IdState::AwaitingReady);
     for (int i = 0; i < kReadyWaits; ++i) logic.onResponseTimeout();
     EXPECT_EQ(logic.requestState(), IdState::AwaitingReady);
