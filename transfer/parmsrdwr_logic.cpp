@@ -224,6 +224,20 @@ std::string ParmsRdWrLogic::cutLineText(TransferState step, bool stepSent) const
     return text + savedIdNote();
 }
 
+// The modem restarted under the writes: what it had not saved is gone, and a resend would only go into
+// its power-up. The run ends saying so.
+bool ParmsRdWrLogic::restartCutsRun(const DmpMessage& message) {
+    if (message.opCode != kRestartOpcode || state_ < S::Comment || state_ > S::ParmSave ||
+        !port().MayBeModemOnLine(message.unitAddress))
+        return false;
+    const std::string step = writeStep(state_, parmMode);
+    stopSequence();
+    ShowTransferError("The modem restarted during " + step +
+                      ".\nIt holds only what it had saved: Program it Again.");
+    FinishTransfer();
+    return true;
+}
+
 void ParmsRdWrLogic::stopAndClose() {
     stopSequence();
     host_.closeWindow();
@@ -349,6 +363,7 @@ void ParmsRdWrLogic::RxDmpData(const DmpMessage& message) {
             endCutRun(true);
             return;
         }
+        if (restartCutsRun(message)) return;
         const RequestEvent event = engine_.onMessage(message);
         if (event == RequestEvent::Answered)
             confirmed();
@@ -778,10 +793,11 @@ Request ParmsRdWrLogic::writeRequest(TransferState state) {
             break;
         case S::Reset:
             if (IsNvxLink(port())) {
-                // Without "250 OK" nobody knows whether the modem took the reset; the first time-out
-                // says so.
+                // Without "250 OK" the run ends at the first time-out, without a word and not done:
+                // the modem saved what it was given, and a resend would reset it twice.
                 r.reply = TokenInAnyReply("250 OK");
                 r.retries = 0;
+                r.failureText.clear();
             } else {
                 r.reply = OpcodeReply(kAck);
                 r.baudSearch = true;

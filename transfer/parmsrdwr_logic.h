@@ -126,7 +126,9 @@ class ParmsRdWrLogic {
     bool running() const { return state() != TransferState::Idle; }
     // The writes have begun and the run has not ended: cut short here, the modem keeps half of them
     // and none of the saves.
-    bool writing() const { return state() >= TransferState::Comment; }
+    // From the first write to the factory defaults: the reset and the waits for the modem's restart
+    // come after the last save, and leave nothing half-written.
+    bool writing() const { return state() >= TransferState::Comment && state() < TransferState::Reset; }
     // The window was asked to close while writing: it closes once the run has ended, whatever its
     // mode.
     void closeOnceDone() { closeWhenDone_ = true; }
@@ -171,6 +173,9 @@ class ParmsRdWrLogic {
     // The line went away since the run began: the modem that comes back may have restarted, or be
     // another one, and nothing of the run goes on with it.
     bool lineCut() const;
+    // A restart of the modem under the writes ends the run, told as such; false for any other
+    // message.
+    bool restartCutsRun(const DmpMessage& message);
     // Ends the run its line's loss cut short, in one box of its own that says so, once the port's box
     // telling the loss has been answered (`waitForLossTold`); false while that box still stands.
     bool endCutRun(bool waitForLossTold);

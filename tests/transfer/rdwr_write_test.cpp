@@ -485,6 +485,49 @@ TEST_F(ResetTest, AResetGetsFourSendsAtEachRateTheModemMayListenAt) {
     }
 }
 
+// The modem restarts as a channel block reaches it (its power dipped): the run ends at once saying so,
+// with no resend into its power-up. Another unit's restart there is no word of the modem's: the block
+// lost with it is sent again and the copy ends done.
+TEST_F(TransferTest, AModemThatRestartsUnderTheWritesEndsTheRunSayingSo) {
+    const auto modemHears = fake.responder;
+    double restartFrom = 1;
+    bool restarted = false;
+    fake.responder = [&, modemHears](std::string_view written) {
+        if (restarted || written.find("DECK00NOVSET 01") == std::string_view::npos)
+            return modemHears(written);
+        restarted = true;
+        if (restartFrom == modem.unitId) modem.restartFromSaved();
+        return MessDmp("", restartFrom, kRestartOpcode, 0);
+    };
+    for (const double unit : {1.0, 2.0}) {
+        SCOPED_TRACE(unit == 1 ? "the modem's restart" : "unit 2's restart");
+        modem.loadRecord(ModemRecord());
+        boxes.clear();
+        readModem(ParmsRdWrMode::Read);
+        ASSERT_TRUE(rdwr.readSucceeded) << boxTexts();
+        workingParms.RadioInfo.channels[0].txFrequency += 25000;
+        modem.commands.clear();
+        restartFrom = unit;
+        restarted = false;
+        startRdWr(ParmsRdWrMode::Copy);
+        runRdWr();
+        ASSERT_TRUE(restarted);
+        if (unit == 1) {
+            EXPECT_EQ(
+                boxTexts(),
+                "The modem restarted during Program Frequency.\nIt holds only what it had saved: Program it "
+                "Again.|");
+            EXPECT_FALSE(rdwr.programmingDone);
+            EXPECT_TRUE(commandsStartingWith("DECK00NOVSET 01").empty()) << "sent again into its power-up";
+            EXPECT_TRUE(commandsStartingWith("NOVSAVE").empty());
+        } else {
+            EXPECT_EQ(boxTexts(), "");
+            EXPECT_TRUE(rdwr.programmingDone);
+            EXPECT_EQ(commandsStartingWith("DECK00NOVSET 01").size(), 1u) << "the lost block went again";
+        }
+    }
+}
+
 TEST_F(TransferTest, ModeOneResetEndsSilentlyWithoutProgrammingDone) {
     startRdWr(ParmsRdWrMode::TalvoraReset);
     runRdWr();
