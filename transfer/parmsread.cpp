@@ -100,7 +100,6 @@ ReadEvent ParmsReader::start(const RadioParms& base, bool includeTables, double 
     stepCounter_ = 0;
     deckChannelsParsed_ = 0;
     step_ = ReadStep::Banner;
-    bannerUnit_ = -1;
     if (engine_.hasPort()) departuresAtStart_ = engine_.port().ModemOnLine().departures();
     // Away from the front, the first time-out that finds the window active sends the banner.
     if (engine_.start(request(ReadStep::Banner), host_.isActiveChild()) == RequestEvent::Failed) {
@@ -133,7 +132,6 @@ Request ParmsReader::request(ReadStep step) {
     r.reply = ParsedTextReply([this, step](const std::string& collected) { return parse(step, collected); },
                               std::move(entries));
     r.baudSearch = r.identifiesModem = step == ReadStep::Banner;
-    if (step != ReadStep::Banner && bannerUnit_ >= 0) r.answeringUnits = {bannerUnit_};
     r.failureText = failureText(step);
     if (step == ReadStep::Dev0 || step == ReadStep::Dev1 || step == ReadStep::Dev2) {
         ParmList& list = step == ReadStep::Dev0 ? dev0List_ : step == ReadStep::Dev1 ? dev1List_ : dev2List_;
@@ -214,8 +212,6 @@ ReadEvent ParmsReader::onMessage(const DmpMessage& message) {
 ReadEvent ParmsReader::stepDone() {
     switch (step_) {
         case ReadStep::Banner: {
-            // The modem on the line answered as this unit: the rest of the read is its own.
-            if (dstID_ == 0) bannerUnit_ = engine_.answeredFrom();
             VersionInfo& v = record_.VersionInfo;
             if (v.modemTypeCode != 1 && v.modemTypeCode != 2 && v.modemTypeCode != 4) {
                 step_ = ReadStep::Idle;

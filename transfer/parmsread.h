@@ -85,8 +85,6 @@ class ParmsReader {
     RequestEngine& engine_;
     ReadStep step_ = ReadStep::Idle;
     double dstID_ = 0;
-    // The unit whose banner the read took: every later step is answered by it alone (-1: none yet).
-    double bannerUnit_ = -1;
     // The port's departures of the modem as the read began (link/modemsession.h).
     uint64_t departuresAtStart_ = 0;
     bool includeTables_ = false;

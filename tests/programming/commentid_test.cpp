@@ -280,6 +280,21 @@ TEST_F(CommentIdTest, RestartNobodyAskedForAbandonsTheRequestAndFetchesInFront) 
     EXPECT_EQ(host.fetches, 3);
 }
 
+// Another unit's restart is no word of the modem's: the press under way goes on, and nothing is
+// fetched.
+TEST_F(CommentIdTest, AnotherUnitsRestartChangesNothing) {
+    ASSERT_TRUE(logic.ReadFields(9, "x"));
+    modem.fault = SimModem::Fault::Silent;
+    portPrimary().NoteModemUnit(1);
+    logic.ProgramShortId();
+    ASSERT_EQ(logic.requestState(), IdState::ReadingBanner);
+    DmpMessage unit2 = restart();
+    unit2.unitAddress = 2;
+    logic.RxDmpData(unit2);
+    EXPECT_EQ(logic.requestState(), IdState::ReadingBanner);
+    EXPECT_EQ(host.fetches, 1);
+}
+
 TEST_F(CommentIdTest, DsrLostStopsSilentlyAndBackFetchesAtRestartOrAfterSixIntervals) {
     ASSERT_TRUE(logic.ReadFields(9, "x"));
     logic.ProgramComment();
