@@ -384,7 +384,7 @@ TEST_F(PortSettingsTest, OkReopensOnlyThePortsInUseOnTheirNewSettings) {
 
 // A new DMP rate is the rate the primary port idles at between operations, forced open as the main
 // window leaves it: at once, and again once a window that used the line has let it go. (It went back
-// to the rate it was forced open at, where a modem answering at the new one goes unheard.)
+// to the rate it was forced open at.)
 TEST_F(PortSettingsTest, ANewDmpRateIsTheRateThePortIdlesAt) {
     portPrimary().ForceCommPortOpen(PortTxMode::Dmp, portPrimary().dmpBaudRate, 8, 1, "n");
     ASSERT_EQ(portPrimary().GetWorkingBaudRate(), 9600);
