@@ -345,6 +345,9 @@ TEST_P(OfflineOpeningTest, TheRecordIsTheWindowsOwnReadAndF5KeysFromIt) {
         ASSERT_TRUE(runEventsUntil([&] { return held; }, 5000));
         modem->holdWhen = nullptr;
         record = BackRecord(Back::AnotherWithASerial);
+        // Answering as the unit the first did: another unit's restart is no restart of the modem's.
+        record.VersionInfo.shortId = record.Device0Parms.originAddress =
+            FirstRecord(Back::AnotherWithASerial).VersionInfo.shortId;
         ASSERT_NO_FATAL_FAILURE(restartModem(&record));
         mark = 0;
         ASSERT_TRUE(runEventsUntil([&] { return heardSinceMark(kLastRead) < heard.size() && readDone(); },
