@@ -422,6 +422,11 @@ void classComm::SetDmpBaudRate(int32_t rate) {
         ForceCommPortOpen(PortTxMode::Dmp, dmpBaudRate, forcedDataBits_, forcedStopBits_, forcedParityStr_);
 }
 
+void classComm::FollowDmpBaudRate() {
+    buildDmpBaudList();
+    if (forcedOpen_ && forcedTxMode_ == PortTxMode::Dmp) forcedBaudRate_ = dmpBaudRate;
+}
+
 void classComm::OverrideDmpSettings() {
     if (!workingTcpUseNvxPort_) {
         OverrideHandshaking(PortTxMode::Dmp, false, 0);

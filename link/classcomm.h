@@ -179,6 +179,10 @@ class classComm : public QObject {
     // link, simulated DMP).
     int32_t DmpBaudAfter(int32_t rate) const;
     void SetDmpBaudRate(int32_t rate);
+    // `dmpBaudRate` was set among the port's settings (the port settings window): the port's cycle of
+    // DMP rates starts there, and a port forced open at the DMP rate takes it for what it applies
+    // while no window holds it, as SetDmpBaudRate has it do; the line changes at its next opening.
+    void FollowDmpBaudRate();
     void OverrideDmpSettings();
     bool GetExtendedLengthMode() const { return extendedLengthMode_; }
     bool GetSimulatedDmpProtocol() const { return simulatedDmpProtocol_; }
@@ -200,12 +204,18 @@ class classComm : public QObject {
     // no part of the answer awaited.
     double AddressedUnit() const { return addressedUnit_; }
     void NoteAddressedUnit(double unit) { addressedUnit_ = unit; }
-    // The unit the modem on the line answers as, from its last answer to a request to it (unit 0),
-    // as its banner said it: -1 before any, and again once the line closed or went away, its DSR
-    // fell or a modem on it restarted, as the modem there may then be another, or answer as another.
-    // The modem's session keeps it (link/modemsession.h).
+    // The unit the modem on the line answers as, from the banner it gave to a request to it (unit
+    // 0): -1 before any, and again once the line closed or went away, its DSR fell or the modem
+    // restarted, as the modem there may then be another, or answer as another. The modem's session
+    // keeps it (link/modemsession.h).
     double ModemUnit() const { return modemSessions_.unit(); }
     void NoteModemUnit(double unit) { modemSessions_.noteUnit(unit); }
+    // Whether a message from `unit` may be the modem on the line's own: the port knows no unit for
+    // that modem, it is that unit, or a reset went to the modem, which restarts as the Short ID it
+    // saved. Another unit's words and its restart never touch the modem's session.
+    bool MayBeModemOnLine(double unit) const {
+        return unit < 0 || ModemUnit() < 0 || unit == ModemUnit() || modemSessions_.resetPending();
+    }
 
     // Transmit path and line state.
     int32_t SendString(const std::string& text, PortTxMode txMode);

@@ -262,8 +262,10 @@ void classComm::ProcessRx(std::string& rxStr) {
                     const int slot = dmpDecoder_->ring().slotIndex(r.ringIndex(k));
                     const int op = stores.dmpMessages[slot].opCode;
                     // The modem restarted: nothing it was told before holds, whoever hears it, and it
-                    // may answer as another unit now (a Short ID it saved).
-                    if (op == kRestartOpcode) modemSessions_.end(ModemLeft::Restart);
+                    // may answer as another unit now (a Short ID it saved). Another unit's restart
+                    // is that unit's own affair.
+                    if (op == kRestartOpcode && MayBeModemOnLine(stores.dmpMessages[slot].unitAddress))
+                        modemSessions_.end(ModemLeft::Restart);
                     if ((op == 'q' || op == 's' || op == 't' || op == kEnq || op == 'g') &&
                         !simulatedDmpProtocol_ && !workingTcpUseNvxPort_) {
                         // The acknowledgement is part of the exchange under way on the line, whoever

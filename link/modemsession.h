@@ -48,6 +48,8 @@ class ModemSessions {
     // and a read after it that finds the same model, firmware and deck plan is that modem even
     // without a serial number. A lost line or the power going off in between undoes this.
     void resetAsked() { resetAsked_ = true; }
+    // A reset went to the modem since it last left: its next restart answers it.
+    bool resetPending() const { return resetAsked_; }
     // A whole read of the modem on the line: the session live now where the modem is the one read in
     // it, else a new one with this identity. Its number.
     ModemSessionId read(const RadioParms& record);

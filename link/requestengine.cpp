@@ -26,12 +26,18 @@ bool IsTextReply(const DmpMessage& message) {
     return message.opCode == kTextOpcode || message.opCode == kOtherTextOpcode;
 }
 
-ReplyTest ParsedTextReply(std::function<std::string(const std::string& collected)> parser) {
-    return [parser = std::move(parser)](const DmpMessage& message, std::string& collected) {
+ReplyTest ParsedTextReply(std::function<std::string(const std::string& collected)> parser,
+                          std::function<int()> progress) {
+    return [parser = std::move(parser), progress = std::move(progress)](const DmpMessage& message,
+                                                                        std::string& collected) {
         if (!IsTextReply(message)) return ReplyVerdict::Ignored;
+        const int before = progress ? progress() : 0;
         collected += message.data;
         collected = parser(collected);
-        return collected.empty() ? ReplyVerdict::Complete : ReplyVerdict::Partial;
+        if (collected.empty()) return ReplyVerdict::Complete;
+        // Text the parser only keeps is no part of the reply: words it passes over, or a line still
+        // arriving, hold the request up no longer than its frame under way at the time-out.
+        return progress && progress() != before ? ReplyVerdict::Partial : ReplyVerdict::Collecting;
     };
 }
 
@@ -106,6 +112,10 @@ void RequestEngine::lineLost() {
         host_.startResponseTimer(kLostLineNoticeMs);
 }
 
+int RequestEngine::resendLimit() const {
+    return alternating() ? 2 * request_.retries + 1 : request_.retries;
+}
+
 int RequestEngine::intervalMs() const {
     if (request_.timeoutMs > 0) return request_.timeoutMs;
     return port_ ? ResponseIntervalMs(*port_) : kResponseTimeoutMs;
@@ -117,6 +127,7 @@ int RequestEngine::intervalMs() const {
 // send leaves the engine as that left it. The engine itself may be gone by then.
 RequestEngine::SendOutcome RequestEngine::sendRequest() {
     collected_.clear();
+    partsTaken_ = 0;
     if (port_) lossesAtSend_ = port_->GetLineLosses();
     if (!request_.send) return SendOutcome::Sent;
     const std::weak_ptr<char> alive = alive_;
@@ -172,9 +183,16 @@ void RequestEngine::begin(Request request, int retryCount, bool chained) {
     if (!chained) {
         searchFrom_ = searchAt_ = port_ ? port_->dmpBaudRate : 0;
         searchStep_ = 0;
+        // Only a port with other rates to search has an alternate one.
+        const bool alternate = request_.baudSearch && request_.alternateRate != 0 &&
+                               request_.alternateRate != searchFrom_ && port_ &&
+                               port_->DmpBaudAfter(searchFrom_) != 0;
+        searchAlternate_ = alternate ? request_.alternateRate : 0;
     }
     collected_.clear();
-    awaitedUnit_ = -1;
+    partsTaken_ = 0;
+    // A request with no send of its own waits for the unit the one before it asked.
+    if (request_.send) awaitedUnit_ = -1;
     endWriteInFlight();
     lineLossesAtBegin_ = port_ ? port_->GetLineLosses() : 0;
     ++generation_;
@@ -248,12 +266,15 @@ RequestEvent RequestEngine::resendAs(Request request) {
 
 RequestEvent RequestEngine::onMessage(const DmpMessage& message) {
     if (!busy() || !request_.reply) return RequestEvent::None;
-    if (IsTextReply(message) && !fromAnsweringUnit(message)) return RequestEvent::None;
+    if (!fromAnsweringUnit(message)) return RequestEvent::None;
     ReplyVerdict verdict = request_.reply(message, collected_);
     if (verdict == ReplyVerdict::Complete && IsTextReply(message) && message.unitAddress >= 0) {
         answeredFrom_ = message.unitAddress;
-        // The modem on the line answered as this unit: its next requests are answered by it alone.
-        if (awaitedUnit_ == 0 && port_) port_->NoteModemUnit(message.unitAddress);
+        // The modem on the line gave its banner as this unit: its next requests are answered by it
+        // alone. Any other answer, while the port knows no unit for the modem, may be another
+        // unit's words, and names nobody.
+        if (request_.identifiesModem && awaitedUnit_ == 0 && port_ && port_->ModemUnit() < 0)
+            port_->NoteModemUnit(message.unitAddress);
     }
     // Only a piece from the unit that answers is progress of the reply: another unit's words the
     // test kept (a parser passing them over as it looks for the reply) extend nothing, or on a line
@@ -263,13 +284,14 @@ RequestEvent RequestEngine::onMessage(const DmpMessage& message) {
 }
 
 // A unit answers from its own address. The modem on the line answers from the address it has, which
-// the request names where the run knows it, else the port, from the modem's last answer; a banner
-// request, or one while nobody knows it, cannot tell its answer from another unit's words.
+// the request names where the run knows it, else the port, from the modem's banner, the banner's
+// request included; a request while nobody knows it cannot tell its answer from another unit's
+// words.
 std::vector<double> RequestEngine::answeringUnits() const {
     if (awaitedUnit_ < 0) return {};  // a bare line, or a command whose address was not noted
     if (!request_.answeringUnits.empty()) return request_.answeringUnits;
     if (awaitedUnit_ > 0) return {awaitedUnit_};
-    if (request_.identifiesModem || !port_ || port_->ModemUnit() < 0) return {};
+    if (!port_ || port_->ModemUnit() < 0) return {};
     return {port_->ModemUnit()};
 }
 
@@ -280,7 +302,7 @@ bool among(const std::vector<double>& units, double unit) {
 }  // namespace
 
 bool RequestEngine::fromAnsweringUnit(const DmpMessage& message) const {
-    // A one-character answer carries no address.
+    // A one-character answer carries no address; a line of text (NVX) is its own.
     if (message.unitAddress < 0) return true;
     const std::vector<double> units = answeringUnits();
     return units.empty() || among(units, message.unitAddress);
@@ -312,8 +334,9 @@ RequestEvent RequestEngine::take(ReplyVerdict verdict) {
         case ReplyVerdict::Collecting:
             return RequestEvent::None;
         case ReplyVerdict::Partial:
-            // A piece of the unit addressed: its reply is under way, and its wait starts afresh.
-            arm();
+            // A part of a reply of several messages, from the unit that answers: the wait starts
+            // afresh for the next, as often as the reply has parts and no more.
+            if (++partsTaken_ < request_.replyParts) arm();
             return RequestEvent::None;
         case ReplyVerdict::Refused:
             // The modem did not take it: only what it took before makes it half-written.
@@ -364,20 +387,23 @@ RequestEvent RequestEngine::onTimeout() {
         return fail(request_.lossIsFailure || !request_.resend ? request_.failureText : std::string());
     if (waitOnArrivingReply()) return RequestEvent::Waiting;
     host_.stopResponseTimer();
-    if (retryCount_ < request_.retries) {
+    if (retryCount_ < resendLimit()) {
         ++retryCount_;
         if (!request_.resend) {
             arm();
             return RequestEvent::Waiting;
         }
+        // The two rates the modem may listen at take the sends in turn.
+        if (alternating()) moveToDmpRate(retryCount_ % 2 ? searchAlternate_ : searchFrom_);
         return resend(request_.countResends);
     }
     // The modem may listen at another rate: the search moves on through the port's cycle from the
-    // rate whose sends these were (a resend may have moved the line elsewhere since), and starts the
-    // count afresh there. Each rate is tried once; back at the rate it began at, it found nothing,
-    // and the port goes back there.
+    // rate whose sends these were (a resend may have moved the line elsewhere since), past a rate
+    // that had its sends beside the first, and starts the count afresh there. Each rate is tried
+    // once; back at the rate it began at, it found nothing, and the port goes back there.
     if (request_.baudSearch && port_ && searchStep_ + 1 < kDmpBaudRateCount) {
-        const int32_t next = port_->DmpBaudAfter(searchAt_);
+        int32_t next = port_->DmpBaudAfter(searchAt_);
+        if (next != 0 && next == searchAlternate_) next = port_->DmpBaudAfter(next);
         if (next != 0 && next != searchFrom_) {
             ++searchStep_;
             searchAt_ = next;
@@ -386,7 +412,12 @@ RequestEvent RequestEngine::onTimeout() {
             return resend(false);
         }
     }
-    if (searchStep_ > 0 && port_ && port_->dmpBaudRate != searchFrom_) moveToDmpRate(searchFrom_);
+    if ((searchStep_ > 0 || searchAlternate_ != 0) && port_ && port_->dmpBaudRate != searchFrom_)
+        moveToDmpRate(searchFrom_);
+    // The unit the port knew for the modem gave no banner: the modem on the line may be another now
+    // (one swapped in on a line without DSR, one restarted as a Short ID it saved), and the next
+    // banner is taken from whoever gives it, lest no read ever reach it.
+    if (request_.identifiesModem && awaitedUnit_ == 0 && port_) port_->NoteModemUnit(-1);
     return fail(request_.failureText);
 }
 

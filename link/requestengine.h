@@ -9,7 +9,10 @@
 // its DMP baud search (`baudSearch`) tries each of the port's kDmpBaudRateCount rates once, from
 // the rate it began at, whatever rates its resends moved the line to meanwhile; a chain of requests
 // (continueWith, resendAs) shares one count and one search. A wait on a frame under way at a
-// time-out lasts no longer than that frame's own line time (waitOnArrivingReply). From a sequence's
+// time-out lasts no longer than that frame's own line time (waitOnArrivingReply), and only a part of
+// a reply of several messages starts the wait afresh, no more often than the reply has parts
+// (Request::replyParts): every attempt ends at its time-out and at most one frame's line time after
+// the last part its reply took, whatever arrives. From a sequence's
 // first request to its end the engine holds its window's line (a LineHold), so that another
 // window's replies never cross its own.
 #pragma once
@@ -54,9 +57,11 @@ bool IsNvxLink(const classComm& port);
 enum class ReplyVerdict {
     Ignored,     // not for this request; the time-out runs on
     Collecting,  // taken, the answer is not whole yet; the time-out runs on with the time left
-    Partial,     // taken, the answer is not whole yet; the time-out starts afresh
-    Complete,    // the request is answered
-    Refused,     // the modem answered that it will not do it; `collected` holds its words
+    // A part of a reply of several messages taken, the answer is not whole yet: the time-out starts
+    // afresh, as often as the request's reply has parts (Request::replyParts).
+    Partial,
+    Complete,  // the request is answered
+    Refused,   // the modem answered that it will not do it; `collected` holds its words
 };
 
 // A request's test of a received message. `collected` is the text gathered for the request since it
@@ -64,12 +69,13 @@ enum class ReplyVerdict {
 using ReplyTest = std::function<ReplyVerdict(const DmpMessage& message, std::string& collected)>;
 
 // A text reply (opcode "s" or "t") read by a parser of the pending-reply kind: the parser takes the
-// collected text and returns what is still to be completed, empty once the reply was taken. Each
-// piece of the awaited unit's restarts the time-out; the engine gives it no other unit's text (see
-// Request::answeringUnits). A request to the modem on the line (unit 0) takes a piece as progress
-// only from a unit known to be that modem's; before that is known, every piece leaves the time-out
-// running.
-ReplyTest ParsedTextReply(std::function<std::string(const std::string& collected)> parser);
+// collected text and returns what is still to be completed, empty once the reply was taken. The
+// engine gives it no other unit's text (see Request::answeringUnits). A piece that leaves the reply
+// incomplete leaves the time-out running, unless the reply comes in parts and `progress` (how many
+// the parser has taken) rose with it: then it is a part (Partial). A request to the modem on the line
+// (unit 0) takes a piece as a part only from a unit known to be that modem's.
+ReplyTest ParsedTextReply(std::function<std::string(const std::string& collected)> parser,
+                          std::function<int()> progress = {});
 // A write confirmed when the collected text replies hold `token`; other text waits for the rest with
 // the time left.
 ReplyTest ConfirmedTextReply(std::string token = ":Ok");
@@ -107,6 +113,10 @@ struct Request {
     // every rate of the port's cycle was tried once (then the request fails, the port back at the
     // rate it began at).
     bool baudSearch = false;
+    // A rate the modem may listen at beside the one the request begins at (a reset it took, whose
+    // acknowledgement was lost, moved it to the rate just programmed): the sends go in turn at the
+    // two, `retries` + 1 at each, before the baud search moves on through the port's other rates.
+    int32_t alternateRate = 0;
     std::string failureText;  // empty: the request ends silently
     FailureBox failureBox = FailureBox::Error;
     // Shown, with the modem's words on the next line, when the reply test finds a refusal.
@@ -118,17 +128,22 @@ struct Request {
     std::function<void()> beforeResend;
     // Whether a resend advances the main window's resend counter.
     bool countResends = true;
-    // Text answers a request only from the unit it went to: from that unit's address for a request
-    // to a unit, and for one to the modem on the line (unit 0) from the units listed here, as the run
-    // knows that modem (the unit its answers came from, a short ID the run gave it). Empty: the unit
+    // A message answers a request only from the unit it went to (a request with no send of its own
+    // waits for the unit the request before it went to): from that unit's address for a request to
+    // a unit, and for one to the modem on the line (unit 0) from the units listed here, as the run
+    // knows that modem (the unit its banner came from, a short ID the run gave it). Empty: the unit
     // the port knows the modem on the line answers as (classComm::ModemUnit), and any unit while the
-    // port knows none. Another unit's text is no answer, ends nothing and extends nothing, and its
+    // port knows none. Another unit's message is no answer, ends nothing and extends nothing, and its
     // frame is not waited for once its head has named its sender.
     std::vector<double> answeringUnits;
-    // The request reads the banner of the modem on the line: any unit's text may answer it (a modem
-    // that came since the port last knew one answers as itself), and the unit that does is the modem
-    // on the line from then on.
+    // The request reads the banner of the modem on the line: while the port knows no unit for that
+    // modem any unit's text may answer it, and the unit that does is the modem on the line from then
+    // on. No other request tells the port which unit the modem is.
     bool identifiesModem = false;
+    // The most messages the reply comes in: a part of it (ReplyVerdict::Partial) starts the wait
+    // afresh while fewer than this many came in the attempt. One: the wait runs its interval from
+    // the send, and only a frame under way at its time-out holds it up.
+    int replyParts = 1;
     // The request writes into the modem's working values, which only a later save keeps: once it
     // has gone out, the modem is half-written until the window says its writes were saved.
     bool writes = false;
@@ -249,7 +264,7 @@ class RequestEngine {
     // Whether the next time-out of the request in flight still resends it (or waits on) rather than
     // ending it: a caller whose resend runs its operation's start again, with what that shows, asks
     // before running it and then sends through `resendAs`.
-    bool resendsLeft() const { return busy() && retryCount_ < request_.retries; }
+    bool resendsLeft() const { return busy() && retryCount_ < resendLimit(); }
     const std::string& collected() const { return collected_; }
 
     // Calls `poll` on every tick of the host's poll timer while no request is in flight, so that a
@@ -264,6 +279,10 @@ class RequestEngine {
     enum class SendOutcome { Sent, Unsent, Refused, Overtaken };
 
     int intervalMs() const;
+    // The resends the request in flight has at the rate (or, with its alternate rate, the two) whose
+    // sends are under way.
+    int resendLimit() const;
+    bool alternating() const { return searchAlternate_ != 0 && searchStep_ == 0; }
     // The window whose requests these are, as the port knows it.
     const QObject* owner() const { return dynamic_cast<const QObject*>(&host_); }
     // Takes the line for the sequence where it does not hold it yet; false where another run holds
@@ -319,10 +338,14 @@ class RequestEngine {
     double awaitedUnit_ = -1;
     double answeredFrom_ = -1;
     // The DMP baud search of the request in flight: the rate it began at, the rate whose sends are
-    // under way (a resend may move the line elsewhere meanwhile) and how far it has gone.
+    // under way (a resend may move the line elsewhere meanwhile), how far it has gone, and the rate
+    // its first step shares with the rate it began at (0: none).
     int32_t searchFrom_ = 0;
     int32_t searchAt_ = 0;
     int searchStep_ = 0;
+    int32_t searchAlternate_ = 0;
+    // Parts of the reply taken in the attempt under way.
+    int partsTaken_ = 0;
     bool unsavedWrites_ = false;
     bool writeSent_ = false;  // the write in flight went out
     int32_t lineLossesAtBegin_ = 0;

@@ -103,7 +103,9 @@ bool IdentityLogic::UpdateParms(bool parmsWereFound) {
 
 void IdentityLogic::RxDmpData(const DmpMessage& message) {
     // A restart nobody asked for: what was under way is lost, and the modem may now be another one.
-    if (message.opCode == kRestartOpcode && state_ != IdState::AwaitingRestart) {
+    // Another unit's restart is no word of the modem's.
+    if (message.opCode == kRestartOpcode && state_ != IdState::AwaitingRestart && engine_.hasPort() &&
+        engine_.port().MayBeModemOnLine(message.unitAddress)) {
         if (host_.isActiveChild())
             FetchCurrentParms();
         else

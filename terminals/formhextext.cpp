@@ -633,23 +633,20 @@ QString formHexText::lineText(const std::string& bytes) const {
 void formHexText::SendTxLine() {
     if (!commPort_) return;
     const classComm::UserSend asked(*commPort_);
-    sendLine(lineBytes(textTxData->text()));
+    (void)sendLine(lineBytes(textTxData->text()));
 }
 
-void formHexText::sendLine(const std::string& line) {
-    if (!commPort_) return;
+bool formHexText::sendLine(const std::string& line) {
+    if (!commPort_) return false;
     const PortTxMode mode = checkDmpTest->isChecked() ? PortTxMode::Dmp : commPort_->txModeValue;
     if (destinationLinked()) {
         if (checkDdeEnable->isChecked()) {
             DdeSendText(line);
-            return;
+            return true;
         }
-        if (line.empty()) return;
+        if (line.empty()) return true;
     }
-    if (kind_.ascii)
-        sendTextLine(line, mode);
-    else
-        sendHexLine(line, mode);
+    return kind_.ascii ? sendTextLine(line, mode) : sendHexLine(line, mode);
 }
 
 // Text lines and hex bytes alike; false when the port could not send them (closed, its device gone,
@@ -673,7 +670,7 @@ bool formHexText::sendText(const std::string& text, PortTxMode mode) {
     return commPort_ && commPort_->GetSendFailures() == failures;
 }
 
-void formHexText::sendTextLine(const std::string& line, PortTxMode configuredMode) {
+bool formHexText::sendTextLine(const std::string& line, PortTxMode configuredMode) {
     const PortTxMode mode = TextLineMode(configuredMode);
     if (mode == PortTxMode::Dmp) {
         const double station = textDmpID->NumVal();
@@ -684,35 +681,36 @@ void formHexText::sendTextLine(const std::string& line, PortTxMode configuredMod
             MessDmp(line, station, function, device, commPort_->GetWorkingTcpUseNvxPort());
         QPointer<formHexText> self(this);
         const bool sent = sendText(frame, PortTxMode::Dmp);
-        if (!self || !sent) return;
+        if (!self || !sent) return false;
         echo(DmpEchoLine(station, device, function, line), true);
-        return;
+        return true;
     }
     if (mode == PortTxMode::DtrOn) {
         // A line that is no record is not sent as one.
         const std::optional<std::string> record = SRecordTestLine(line);
         if (!record) {
             echo(line + "  [" + SRecordRefusal(line) + "]", true);
-            return;
+            return true;
         }
         QPointer<formHexText> self(this);
         const bool sent = sendText(*record + "\r\n", PortTxMode::DtrOn);
-        if (!self || !sent) return;
+        if (!self || !sent) return false;
         echo(*record, true);
-        return;
+        return true;
     }
     const std::string numbered =
         NumberedTextLine(line, checkPacketNumbers->isChecked(), terminalCounters().txLine);
     QPointer<formHexText> self(this);
     const bool sent = sendText(numbered + "\r\n", mode);
-    if (!self || !sent) return;
+    if (!self || !sent) return false;
     if (!numbered.empty()) echo(numbered, true);
+    return true;
 }
 
-void formHexText::sendHexLine(const std::string& line, PortTxMode mode) {
-    if (line.empty()) return;
+bool formHexText::sendHexLine(const std::string& line, PortTxMode mode) {
+    if (line.empty()) return true;
     std::vector<uint8_t> bytes = HexLineBytes(line);
-    if (bytes.empty()) return;
+    if (bytes.empty()) return true;
     std::string wire;
     if (mode == PortTxMode::SyncEscNoHandshake || mode == PortTxMode::SyncEscRtsCts ||
         mode == PortTxMode::SyncEscFlowControl) {
@@ -725,8 +723,9 @@ void formHexText::sendHexLine(const std::string& line, PortTxMode mode) {
     }
     QPointer<formHexText> self(this);
     const bool sent = sendText(wire, mode);
-    if (!self || !sent) return;
+    if (!self || !sent) return false;
     if (!wire.empty()) echo(line, false);
+    return true;
 }
 
 void formHexText::hexLineChanged() {

@@ -158,8 +158,9 @@ class formHexText : public LoadedForm, public CommCallbacks {
     void echo(const std::string& line, bool lines);
     void takeFields();
     bool sendText(const std::string& text, PortTxMode mode);
-    void sendTextLine(const std::string& line, PortTxMode mode);
-    void sendHexLine(const std::string& line, PortTxMode mode);
+    // False only where the port refused what the line made (sendText).
+    bool sendTextLine(const std::string& line, PortTxMode mode);
+    bool sendHexLine(const std::string& line, PortTxMode mode);
     void applyTestOverrides();
     void hexLineChanged();
     bool hexKeyPress(int key, const QString& text);
@@ -172,12 +173,13 @@ class formHexText : public LoadedForm, public CommCallbacks {
     std::string localAddrText_;
     std::string currentPeerAddr_;
     std::string lastShownPeer_;
-    void sendRemoteLine(const std::string& line);
-    // A peer's command or update: the names for the link back, or a line for the port.
-    void remoteText(const std::string& text);
+    bool sendRemoteLine(const std::string& line);
+    // A peer's command or update: the names for the link back, or a line for the port. False where
+    // the port refused the line.
+    bool remoteText(const std::string& text);
     // A line for the port (or the peer, while the window sends there), as SendTxLine sends the
-    // entry line.
-    void sendLine(const std::string& line);
+    // entry line; false where the port refused it.
+    bool sendLine(const std::string& line);
     bool remoteTextChanges(const std::string& text);
     bool destinationLinked() const;
     void closeDestination();

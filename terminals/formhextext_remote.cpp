@@ -69,35 +69,41 @@ bool formHexText::remoteTextChanges(const std::string& text) {
     return true;
 }
 
+// The peer is answered that its command was taken only where its line went out: a line the port
+// refused (a run holding the line, the line lost) is told as not sent.
 bool formHexText::LinkExecute(const std::string& command) {
     if (!ddeSource_) return false;
-    remoteText(command);
-    return true;
+    return remoteText(command);
 }
 
-void formHexText::remoteText(const std::string& text) {
+bool formHexText::remoteText(const std::string& text) {
     // A peer's command or update stands until the next one: the same again is no new line.
-    if (!remoteTextChanges(text)) return;
+    if (!remoteTextChanges(text)) return true;
     // While this window sends its own lines to the peer, what a peer sends here does nothing: as a
     // line it would only go straight back to the peer.
-    if (checkDdeEnable->isChecked()) return;
+    if (checkDdeEnable->isChecked()) return true;
     // The names a peer gives stand until it names them again. The command that completes them,
     // while nothing is linked, makes the link back and is no line for the port; every other one,
     // names or not, is a line.
     if (TakeDdeLinkValues(text, ddeLink_) && ddeLink_.complete() && !destinationLinked()) {
         linkDestination(ddeLink_.app, ddeLink_.topic, ddeLink_.item);
-        return;
+        return true;
     }
-    sendRemoteLine(text);
+    return sendRemoteLine(text);
 }
 
-void formHexText::sendRemoteLine(const std::string& line) {
+bool formHexText::sendRemoteLine(const std::string& line) {
     // Each command is one line for the port, sent as it comes; an empty one sends nothing. The
     // entry line shows it, but the limit of what a person types there is no limit of a peer's
     // line: the line goes out whole.
-    if (line.empty() || !commPort_) return;
+    if (line.empty()) return true;
+    if (!commPort_) return false;
     textTxData->setText(lineText(line));
-    sendLine(line);
+    QPointer<formHexText> self(this);
+    if (sendLine(line)) return true;
+    // Not sent: the same line again is a new try, not a repeat to pass over.
+    if (self) lastRemoteText_.clear();
+    return false;
 }
 
 bool formHexText::destinationLinked() const {
@@ -115,7 +121,7 @@ void formHexText::linkDestination(const std::string& app, const std::string& top
     QPointer<formHexText> self(this);
     ddeDst_->onData = [this, self](const std::string&, const std::string& value) {
         // The peer's updates go the way its commands go.
-        if (self) remoteText(value);
+        if (self) (void)remoteText(value);
     };
     ddeDst_->onClosed = [this, self] {
         if (self) QTimer::singleShot(0, this, [this] { closeDestination(); });

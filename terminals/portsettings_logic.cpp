@@ -61,6 +61,8 @@ void applyAdvanced(classComm& port, const AdvancedSettings& a) {
     port.ctsTimeoutTime = a.ctsTimeout;
     port.ipResponseInterval = a.ipResponseMs;
     port.dmpBaudRate = a.dmpBaudRate;
+    // Between operations the port idles at the new rate, not at the one it was forced open at.
+    port.FollowDmpBaudRate();
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ class formParmsRdWr : public TransferForm<RdWrHost, ParmsRdWrLogic> {
     void unloaded() override;
     // The close box while the writes go out: the run finishes its writes, their saves and the reset,
     // and the window closes then; a write dropped halfway would leave the modem half-written unsaved.
+    // Once the reset is under way the modem holds everything saved, and the window closes at once.
     bool closeBoxWaits() override {
         if (!logic.writing()) return false;
         logic.closeOnceDone();

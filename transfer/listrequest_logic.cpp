@@ -36,9 +36,9 @@ void ListRequestLogic::ok() {
     }
     host_.showText("\r\n\r\nReading Modem's List Info", true);
     requestState_ = AwaitList;
-    dstID_ = QueryUnitAddress(port);
     Request r;
-    r.send = [this](classComm& p) { return SendDmpCommand(p, "LIST", dstID_, kTextOpcode); };
+    // A device-management message to unit 0 on every link: a port in NVX mode sends it as a line.
+    r.send = [](classComm& p) { return SendDmpCommand(p, "LIST", 0, kTextOpcode); };
     r.reply = ParsedTextReply(
         [this](const std::string& collected) { return ParseListInfoReply(listRecord_, collected); });
     r.baudSearch = true;

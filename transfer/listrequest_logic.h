@@ -34,7 +34,6 @@ class ListRequestLogic {
     QueryHost& host_;
     RequestEngine engine_;
     int requestState_ = Idle;
-    double dstID_ = 0;
     ListInfo listRecord_;
 };
 

@@ -87,7 +87,8 @@ bool MemReadLogic::readMemory(int32_t address) {
     requestState_ = IsNvxLink(engine_.port()) ? AwaitData : AwaitAck;
     Request r = request(requestState_);
     r.send = [this](classComm& port) {
-        return SendDmpCommand(port, "MEM " + WordToHex(askedAddress_), QueryUnitAddress(port), kTextOpcode);
+        // To unit 0 on every link: a port in NVX mode sends it as a line.
+        return SendDmpCommand(port, "MEM " + WordToHex(askedAddress_), 0, kTextOpcode);
     };
     engine_.cancel();
     if (engine_.start(std::move(r)) == RequestEvent::Failed) requestState_ = Idle;

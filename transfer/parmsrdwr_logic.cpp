@@ -39,7 +39,6 @@ constexpr int kDeckAlwaysWritten = 65535;
 constexpr int kXResetRestartLimit = 4;
 constexpr int kResetRestartLimit = 10;
 constexpr int kEnquiryLimit = 4;
-constexpr int kDteCode19200 = 15;
 
 // The write groups in their fixed order.
 enum Group { kCwidGroup = 1, kDev0Group, kDev1Group, kDev2Group, kDeckGroup, kTableGroup, kSaveGroup };
@@ -225,6 +224,20 @@ std::string ParmsRdWrLogic::cutLineText(TransferState step, bool stepSent) const
     return text + savedIdNote();
 }
 
+// The modem restarted under the writes: what it had not saved is gone, and a resend would only go into
+// its power-up. The run ends saying so.
+bool ParmsRdWrLogic::restartCutsRun(const DmpMessage& message) {
+    if (message.opCode != kRestartOpcode || state_ < S::Comment || state_ > S::ParmSave ||
+        !port().MayBeModemOnLine(message.unitAddress))
+        return false;
+    const std::string step = writeStep(state_, parmMode);
+    stopSequence();
+    ShowTransferError("The modem restarted during " + step +
+                      ".\nIt holds only what it had saved: Program it Again.");
+    FinishTransfer();
+    return true;
+}
+
 void ParmsRdWrLogic::stopAndClose() {
     stopSequence();
     host_.closeWindow();
@@ -350,6 +363,7 @@ void ParmsRdWrLogic::RxDmpData(const DmpMessage& message) {
             endCutRun(true);
             return;
         }
+        if (restartCutsRun(message)) return;
         const RequestEvent event = engine_.onMessage(message);
         if (event == RequestEvent::Answered)
             confirmed();
@@ -742,7 +756,8 @@ bool ParmsRdWrLogic::sendWrite(classComm& port, TransferState state) {
                 SupportsXStationReset(t.VersionInfo, IsNvxLink(port)) && parmMode != Mode::TalvoraReset;
             retryLimit_ = extended ? kXResetRestartLimit : kResetRestartLimit;
             // At the rate the modem listens at: it moves to the rate just programmed once it has
-            // taken the reset, and a resend goes where it may then listen (resetAtOtherRate).
+            // taken the reset, and a resend goes where it may then listen (the request's
+            // alternate rate).
             return SendDmpCommand(port, extended ? "XSTATIONRESET 00" : "STATIONRESET", dstID, kTextOpcode);
         }
         default:
@@ -770,7 +785,7 @@ Request ParmsRdWrLogic::writeRequest(TransferState state) {
                 collected = ParseCwidReply(check, collected);
                 const CwidInfo& want = transferParms_.CwidInfo;
                 const bool same = check.interval == want.interval && check.string == sentCwidText(want);
-                return collected.empty() && same ? ReplyVerdict::Complete : ReplyVerdict::Partial;
+                return collected.empty() && same ? ReplyVerdict::Complete : ReplyVerdict::Collecting;
             };
             break;
         case S::FactoryDefaults:
@@ -778,15 +793,17 @@ Request ParmsRdWrLogic::writeRequest(TransferState state) {
             break;
         case S::Reset:
             if (IsNvxLink(port())) {
-                // Without "250 OK" nobody knows whether the modem took the reset; the first time-out
-                // says so.
+                // Without "250 OK" the run ends at the first time-out, without a word and not done:
+                // the modem saved what it was given, and a resend would reset it twice.
                 r.reply = TokenInAnyReply("250 OK");
                 r.retries = 0;
+                r.failureText.clear();
             } else {
                 r.reply = OpcodeReply(kAck);
                 r.baudSearch = true;
-                resetFromRate_ = port().dmpBaudRate;
-                r.beforeResend = [this] { resetAtOtherRate(); };
+                // Unanswered at the rate the modem listened at, the reset may have been taken and its
+                // acknowledgement lost: the modem then listens at the rate just programmed.
+                r.alternateRate = programmedRate();
             }
             // A reset the line went away under is no reset: the modem keeps what it saved, unreset.
             r.lossIsFailure = true;
@@ -908,90 +925,6 @@ void ParmsRdWrLogic::confirmed() {
         default:
             break;
     }
-}
-
-void ParmsRdWrLogic::SendFactoryDefaults() {
-    setState(S::FactoryDefaults);
-}
-
-void ParmsRdWrLogic::AskForReset(bool skipPrompt) {
-    host_.setPercent(100);
-    engine_.cancel();
-    state_ = S::Idle;
-    MsgResult answer = MsgResult::Cancel;
-    if (!skipPrompt) {
-        answer = autoReset
-                     ? MsgResult::Ok
-                     : MsgBox(
-                           "Programming of Parameters is Complete.\nFor the Parameters to take Effect, a "
-                           "Talvora Reset must be Applied.\nDo you want to Apply a Talvora Reset now?",
-                           MsgButtons::OkCancel, MsgIcon::None, "Talvora Reset");
-    }
-    if (answer == MsgResult::Ok) {
-        ResetModem();
-    } else {
-        programmingDone = true;
-        FinishTransfer();
-    }
-}
-
-// A line lost under the reset's question leaves the modem keeping what it saved, unreset: setState
-// ends the run so.
-void ParmsRdWrLogic::ResetModem() {
-    setState(S::Reset);
-}
-
-// The modem acknowledged the reset, at the rate it listened at, and restarts at the setup-port rate
-// just programmed: the port follows it there before its restart message comes. The port holds the
-// change until what it wrote at the old rate has crossed the line.
-void ParmsRdWrLogic::followProgrammedRate() {
-    if (const int32_t rate = programmedRate()) moveDmpRate(rate);
-}
-
-int32_t ParmsRdWrLogic::programmedRate() const {
-    const bool movesPort = (parmMode >= Mode::Copy && parmMode <= Mode::Program) ||
-                           (parmMode >= Mode::CopyCurrentProduction && parmMode <= Mode::Last);
-    if (!movesPort) return 0;
-    return transferParms_.Device2Parms.port.dteBaudRate == kDteCode19200 ? 19200 : 9600;
-}
-
-void ParmsRdWrLogic::moveDmpRate(int32_t rate) {
-    classComm& p = port();
-    if (p.dmpBaudRate == rate) return;
-    p.dmpBaudRate = rate;
-    p.OverrideDmpSettings();
-}
-
-// A reset unanswered at the rate the modem listened at may have been taken, its acknowledgement lost:
-// the modem then listens at the rate just programmed, and answers there. Else the reset itself was
-// lost, and the modem still listens at the old rate. So the resends at the rate it listened at go at
-// the two rates in turn, never twice running where the modem does not listen. Once they are spent,
-// the engine's search for the modem's rate moves on from the rate it listened at, through the port's
-// other rates, and each resend goes where the search sends it: the search ends, and the reset with
-// it, once each rate had its sends.
-void ParmsRdWrLogic::resetAtOtherRate() {
-    const int32_t programmed = programmedRate();
-    if (engine_.retryCount() == 0 || engine_.searchStep() > 0 || programmed == 0 ||
-        programmed == resetFromRate_)
-        return;
-    const int32_t now = port().dmpBaudRate;
-    if (now == resetFromRate_)
-        moveDmpRate(programmed);
-    else if (now == programmed)
-        moveDmpRate(resetFromRate_);
-}
-
-void ParmsRdWrLogic::completion() {
-    engine_.cancel();
-    if (parmMode != Mode::TalvoraReset) {
-        if (!autoStart && !autoReset)
-            MsgBox("Programming Parameters Complete.", MsgButtons::Ok, MsgIcon::Information, "Complete");
-        if (promptProgChans)
-            MsgBox("Remember to save the Channel Table in order for changes to take effect.", MsgButtons::Ok,
-                   MsgIcon::Information, "Complete");
-        programmingDone = true;
-    }
-    FinishTransfer();
 }
 
 // Program moves its Short ID field on once the modem saved the one it was given, reset or not: a

@@ -126,7 +126,9 @@ class ParmsRdWrLogic {
     bool running() const { return state() != TransferState::Idle; }
     // The writes have begun and the run has not ended: cut short here, the modem keeps half of them
     // and none of the saves.
-    bool writing() const { return state() >= TransferState::Comment; }
+    // From the first write to the factory defaults: the reset and the waits for the modem's restart
+    // come after the last save, and leave nothing half-written.
+    bool writing() const { return state() >= TransferState::Comment && state() < TransferState::Reset; }
     // The window was asked to close while writing: it closes once the run has ended, whatever its
     // mode.
     void closeOnceDone() { closeWhenDone_ = true; }
@@ -163,7 +165,6 @@ class ParmsRdWrLogic {
     // where it does not.
     int32_t programmedRate() const;
     void moveDmpRate(int32_t rate);
-    void resetAtOtherRate();
     void completion();
     void FinishTransfer();
     void invalidMode();
@@ -172,6 +173,9 @@ class ParmsRdWrLogic {
     // The line went away since the run began: the modem that comes back may have restarted, or be
     // another one, and nothing of the run goes on with it.
     bool lineCut() const;
+    // A restart of the modem under the writes ends the run, told as such; false for any other
+    // message.
+    bool restartCutsRun(const DmpMessage& message);
     // Ends the run its line's loss cut short, in one box of its own that says so, once the port's box
     // telling the loss has been answered (`waitForLossTold`); false while that box still stands.
     bool endCutRun(bool waitForLossTold);
@@ -219,8 +223,6 @@ class ParmsRdWrLogic {
     // The port's line losses whose box has been answered: what the run says of a loss comes after.
     int32_t lossesTold_ = 0;
     std::shared_ptr<char> alive_ = std::make_shared<char>();
-    // The rate the reset first went out at, where the modem listened before it took the reset.
-    int32_t resetFromRate_ = 0;
 };
 
 // Text that can go out inside a command: no control characters, and for the CWID no double quote.

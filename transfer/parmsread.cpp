@@ -1,6 +1,8 @@
 #include "transfer/parmsread.h"
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "core/caltable.h"
 #include "core/devicelists.h"
@@ -120,7 +122,15 @@ Request ParmsReader::request(ReadStep step) {
             return SendDmpTableGet(port, "DECK00NOVTABLEGET ", static_cast<int16_t>(listIndex_), dstID_);
         return SendDmpCommand(port, commandOf(step), dstID_, kTextOpcode);
     };
-    r.reply = ParsedTextReply([this, step](const std::string& collected) { return parse(step, collected); });
+    // The deck dump comes as the header and one message per channel entry: each entry taken waits
+    // afresh for the next.
+    std::function<int()> entries;
+    if (step == ReadStep::Deck) {
+        entries = [this] { return static_cast<int>(deckChannelsParsed_); };
+        r.replyParts = 1 + kChannelCount;
+    }
+    r.reply = ParsedTextReply([this, step](const std::string& collected) { return parse(step, collected); },
+                              std::move(entries));
     r.baudSearch = r.identifiesModem = step == ReadStep::Banner;
     r.failureText = failureText(step);
     if (step == ReadStep::Dev0 || step == ReadStep::Dev1 || step == ReadStep::Dev2) {

@@ -20,7 +20,7 @@ class QueryHost : public RequestHost {
     virtual void showText(const std::string& text, bool centred) = 0;
 };
 
-// An NVX port carries plain text lines: a frame to unit 0 would never reach a type-4 modem there.
+// The banner request's address: -1 (the bare line) on an NVX port, else unit 0.
 double QueryUnitAddress(const classComm& port);
 
 // The version banner's request to the unit: the bare command line (on an NVX link "TVR_BANNER").

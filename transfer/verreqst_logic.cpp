@@ -65,7 +65,8 @@ Request VerReqstLogic::request(State state) {
         r = BannerRequest(dstID, versionRecord_);
         r.baudSearch = true;
     } else {
-        r.send = [this](classComm& port) { return SendDmpCommand(port, "GETRev", dstID, kTextOpcode); };
+        // To unit 0 whatever the banner went to: a port in NVX mode sends it as a line.
+        r.send = [](classComm& port) { return SendDmpCommand(port, "GETRev", 0, kTextOpcode); };
         r.reply = ParsedTextReply(
             [this](const std::string& collected) { return ParseKeyedValueReply(versionRecord_, collected); });
         r.failureText = "Unit not responding with Board Revision!";

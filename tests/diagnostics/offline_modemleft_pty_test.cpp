@@ -102,7 +102,11 @@ TEST_P(OfflineModemLeftTest, F5KeysOnlyTheModemTheWindowReadAgain) {
         ASSERT_NE(main->mdiArea()->activeSubWindow()->widget(), offline());
     }
 
-    const RadioParms other = BackRecord(back);
+    RadioParms other = BackRecord(back);
+    // A restart frame from another unit than the modem's is that unit's, which ends nothing of the
+    // modem's session: the modem that restarts as another one answers as the unit the first did.
+    if (leaving == Leaving::Restart)
+        other.VersionInfo.shortId = other.Device0Parms.originAddress = FirstRecord(back).VersionInfo.shortId;
     if (leaving == Leaving::LostLine) {
         ASSERT_NO_FATAL_FAILURE(pullOut());
         ASSERT_TRUE(modem.plugIn([&](SimModem& m) { Prepare(m, other); }));
@@ -341,6 +345,9 @@ TEST_P(OfflineOpeningTest, TheRecordIsTheWindowsOwnReadAndF5KeysFromIt) {
         ASSERT_TRUE(runEventsUntil([&] { return held; }, 5000));
         modem->holdWhen = nullptr;
         record = BackRecord(Back::AnotherWithASerial);
+        // Answering as the unit the first did: another unit's restart is no restart of the modem's.
+        record.VersionInfo.shortId = record.Device0Parms.originAddress =
+            FirstRecord(Back::AnotherWithASerial).VersionInfo.shortId;
         ASSERT_NO_FATAL_FAILURE(restartModem(&record));
         mark = 0;
         ASSERT_TRUE(runEventsUntil([&] { return heardSinceMark(kLastRead) < heard.size() && readDone(); },

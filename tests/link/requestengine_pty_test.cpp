@@ -218,7 +218,8 @@ TEST_F(EnginePtyTest, ARequestFailsAtItsLastTimeOutWhileAnotherUnitTalks) {
 }
 
 // A request to the modem on the line (unit 0), which answers none of its sends, while the line
-// carries others' frames as a UART at its rate hands them up: whether the modem's own unit is known
+// carries others' frames, or the modem's own words that never make its reply, as a UART at its rate
+// hands them up: whether the modem's own unit is known
 // from an answer before or not yet, the request goes out four times and fails within its four
 // intervals and, for each, the line time of the one frame under way at its time-out. Frames that
 // arrived whole (another unit's talk, the modem's online-diagnostics reports) end nothing and extend
@@ -229,6 +230,7 @@ TEST_F(EnginePtyTest, ARequestToTheModemOnTheLineFailsInItsOwnTimeWhileOthersTal
     const std::string unit2 = MessDmp("002:Status 42\r", 2, kTextOpcode, 0);
     const std::string online = MessDmp(std::string("\x01\x2d\x02\xaa\x19\x8a\x0c\x0f", 8), 1, 'g', 0);
     const std::string longUnit2 = MessDmp("002:" + std::string(200, 'v') + "\r", 2, kTextOpcode, 0);
+    const std::string modemWords = MessDmp("001:Status 42\r", 1, kTextOpcode, 0);
     // Keeps whatever arrives, as a parser looking for the modem's reply does.
     const auto keepsAll = [] {
         return ParsedTextReply([](const std::string& t) {
@@ -247,6 +249,7 @@ TEST_F(EnginePtyTest, ARequestToTheModemOnTheLineFailsInItsOwnTimeWhileOthersTal
         {"online-diagnostics frames every 0.3 s", online, 0.3, true},
         {"another unit's long frames, one under way at each time-out", longUnit2, 0},
         {"another unit's long frames back to back in one stream", longUnit2, 0, false, true},
+        {"the modem's own words every 0.3 s", modemWords, 0.3, true},
     };
     for (const int32_t rate : {9600, 1200}) {
         port->SetDmpBaudRate(rate);
@@ -256,8 +259,10 @@ TEST_F(EnginePtyTest, ARequestToTheModemOnTheLineFailsInItsOwnTimeWhileOthersTal
                              (unitKnown ? ", the modem known as unit 1" : ""));
                 port->NoteModemUnit(-1);
                 if (unitKnown) {
-                    // An answer from unit 1 before: the modem on the line is unit 1 to the port.
-                    ASSERT_EQ(engine.start(toUnit(0, keepsAll())), RequestEvent::Waiting);
+                    // A banner from unit 1 before: the modem on the line is unit 1 to the port.
+                    Request banner = toUnit(0, keepsAll());
+                    banner.identifiesModem = true;
+                    ASSERT_EQ(engine.start(std::move(banner)), RequestEvent::Waiting);
                     arrive(MessDmp("001:3", 1, kTextOpcode, 0));  // the frame ends the line
                     ASSERT_EQ(engine.answeredFrom(), 1);
                 }

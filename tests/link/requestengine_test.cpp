@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -74,7 +74,7 @@ class RequestEngineTest : public ::testing::Test {
         Request r;
         r.send = [this](classComm& p) {
             ++sends;
-            rates.insert(p.dmpBaudRate);
+            ++rates[p.dmpBaudRate];
             return true;
         };
         r.reply = ConfirmedTextReply(":Ok");
@@ -89,7 +89,7 @@ class RequestEngineTest : public ::testing::Test {
     RecordingHost host;
     RequestEngine engine{host, *port};
     int sends = 0;
-    std::set<int32_t> rates;
+    std::map<int32_t, int> rates;  // sends at each DMP rate
 };
 
 // Time-outs without an answer, request by request: how often it goes out, how many resends the
@@ -109,7 +109,10 @@ TEST_F(RequestEngineTest, RetryBaudSearchAndFailureTable) {
         size_t ratesTried;
         int32_t startRate = 9600;      // where the port is as the request starts
         bool resendMovesLine = false;  // each resend moves the line between 9600 and 19200
+        int32_t alternateRate = 0;
+        std::map<int32_t, int> perRate = {};  // where given, the sends at each rate
     };
+    const std::map<int32_t, int> fourEach = {{9600, 4}, {19200, 4}, {38400, 4}};
     const Case cases[] = {
         {"three resends, then the message", 3, true, false, false, "Gone!", FailureBox::Error, 4, 3, 4, 1},
         {"four sends at each of three rates", 3, true, true, false, "Gone!", FailureBox::Error, 12, 9, 12, 3},
@@ -119,6 +122,14 @@ TEST_F(RequestEngineTest, RetryBaudSearchAndFailureTable) {
          FailureBox::Error, 12, 9, 12, 3, 19200},
         {"resends that move the line search each rate once all the same", 3, true, true, false, "Gone!",
          FailureBox::Error, 12, 9, 12, 3, 19200, true},
+        // A reset the modem may have taken: four sends at each of the two rates it may listen at, in
+        // turn, before the search goes on to the third.
+        {"an alternate rate takes its four sends in turn with the first", 3, true, true, false, "Gone!",
+         FailureBox::Error, 12, 10, 12, 3, 9600, false, 19200, fourEach},
+        {"and from the other end of the cycle", 3, true, true, false, "Gone!", FailureBox::Error, 12, 10, 12,
+         3, 38400, false, 9600, fourEach},
+        {"an alternate rate on an NVX link is none", 3, true, true, true, "Gone!", FailureBox::Error, 4, 3, 4,
+         1, 9600, false, 19200},
         {"an NVX link has no other rate", 3, true, true, true, "Gone!", FailureBox::Error, 4, 3, 4, 1},
         {"a wait sends once and waits on", 4, false, false, false, "Gone!", FailureBox::Error, 1, 0, 5, 1},
         {"no resend at all", 0, true, false, false, "Gone!", FailureBox::Plain, 1, 0, 1, 1},
@@ -137,6 +148,7 @@ TEST_F(RequestEngineTest, RetryBaudSearchAndFailureTable) {
         r.resend = c.resend;
         r.baudSearch = c.baudSearch;
         r.failureBox = c.box;
+        r.alternateRate = c.alternateRate;
         if (c.resendMovesLine)
             r.beforeResend = [this] {
                 if (port->dmpBaudRate == 9600 || port->dmpBaudRate == 19200)
@@ -156,6 +168,9 @@ TEST_F(RequestEngineTest, RetryBaudSearchAndFailureTable) {
         EXPECT_EQ(sends, c.sends);
         EXPECT_EQ(host.resent, c.counted);
         EXPECT_EQ(rates.size(), c.ratesTried);
+        if (!c.perRate.empty()) {
+            EXPECT_EQ(rates, c.perRate);
+        }
         EXPECT_EQ(port->dmpBaudRate, c.startRate) << "back where the search began";
         EXPECT_FALSE(host.timerRunning);
         if (*c.failure == 0) {
@@ -184,8 +199,9 @@ TEST_F(RequestEngineTest, AnAnswerAtAnotherRateKeepsThatRate) {
     EXPECT_EQ(port->dmpBaudRate, 19200);
 }
 
-// How replies end a request: the confirmation's pieces are collected with the time left, a parsed
-// reply's pieces each restart the time-out, and other opcodes change nothing.
+// How replies end a request: the confirmation's pieces and a parsed reply's are collected with the
+// time left, only a part of a reply in parts restarts the time-out, as often as the reply has parts,
+// and other opcodes change nothing.
 TEST_F(RequestEngineTest, RepliesEndTheRequestTheirTestAccepts) {
     ASSERT_EQ(engine.start(counted()), RequestEvent::Waiting);
     const int starts = host.timerStarts;
@@ -203,9 +219,26 @@ TEST_F(RequestEngineTest, RepliesEndTheRequestTheirTestAccepts) {
     ASSERT_EQ(engine.start(std::move(parsed)), RequestEvent::Waiting);
     const int before = host.timerStarts;
     EXPECT_EQ(engine.onMessage(text("001:3")), RequestEvent::None);
-    EXPECT_EQ(host.timerStarts, before + 1) << "each piece of a parsed reply starts the time-out afresh";
+    EXPECT_EQ(host.timerStarts, before) << "a piece of a reply of one message keeps the time it has left";
     EXPECT_EQ(engine.collected(), "001:3");
     EXPECT_EQ(engine.onMessage(text("\r")), RequestEvent::Answered);
+
+    // A reply of three parts, each line one: a line taken starts the time-out afresh, the third no
+    // more, and a piece that takes no line keeps the time left.
+    int lines = 0;
+    Request inParts = counted();
+    inParts.reply = ParsedTextReply(
+        [&lines](const std::string& t) {
+            lines = static_cast<int>(std::count(t.begin(), t.end(), '\r'));
+            return lines >= 4 ? std::string() : t;
+        },
+        [&lines] { return lines; });
+    inParts.replyParts = 3;
+    ASSERT_EQ(engine.start(std::move(inParts)), RequestEvent::Waiting);
+    const int first = host.timerStarts;
+    for (const char* piece : {"001:a", "\r", "001:b\r", "001:c\r"}) engine.onMessage(text(piece));
+    EXPECT_EQ(host.timerStarts, first + 2) << "two parts restarted it, the third and the piece did not";
+    EXPECT_EQ(engine.onMessage(text("001:d\r")), RequestEvent::Answered);
 
     Request anyOpcode = counted();
     anyOpcode.reply = TokenInAnyReply("250 OK");
@@ -650,11 +683,16 @@ TEST_F(RequestEngineTest, OnlyAFrameUnderWaySinceTheWaitBeganHoldsATimeOutUp) {
     EXPECT_EQ(port->MsToArrive(960), 0);
     port->SetWorkingTcpUseNvxPort(false);
 
-    // A reply in pieces: each piece taken starts the wait afresh, and lets the next frame be waited for.
+    // A reply in parts: each part taken starts the wait afresh, and lets the next frame be waited for.
+    int parts = 0;
     Request pieces = counted();
-    pieces.reply = ParsedTextReply([](const std::string& collected) {
-        return collected.find("end") == std::string::npos ? collected : std::string();
-    });
+    pieces.reply = ParsedTextReply(
+        [&parts](const std::string& collected) {
+            if (collected.ends_with("part")) ++parts;
+            return collected.find("end") == std::string::npos ? collected : std::string();
+        },
+        [&parts] { return parts; });
+    pieces.replyParts = 3;
     sends = 0;
     ASSERT_EQ(engine.start(std::move(pieces)), RequestEvent::Waiting);
     for (int piece = 0; piece < 2; ++piece) {
@@ -738,7 +776,9 @@ TEST_F(RequestEngineTest, OtherUnitsWordsNeverHoldARequestUp) {
     const auto answeredByUnit1 = [&] {
         auto e = freshEngine();
         forward.engine = e.get();
-        EXPECT_EQ(e->start(toUnit(0)), RequestEvent::Waiting);
+        Request banner = toUnit(0);
+        banner.identifiesModem = true;
+        EXPECT_EQ(e->start(std::move(banner)), RequestEvent::Waiting);
         fake.receive(MessDmp("001:3\r", 1, kTextOpcode, 0));
         EXPECT_EQ(e->answeredFrom(), 1);
         return e;
@@ -812,20 +852,105 @@ TEST_F(RequestEngineTest, OtherUnitsWordsNeverHoldARequestUp) {
         EXPECT_EQ(boxes.shown().size(), takenAnyway ? 0u : 1u);
     }
 
-    // The unit that answers: each piece of its reply starts the wait afresh, and the rest ends it; to
-    // the modem on the line, only once it is known which unit that modem answers as.
+    // The unit that answers: each part of its reply in parts starts the wait afresh, and the rest
+    // ends it; to the modem on the line, only once it is known which unit that modem answers as.
     for (const Asked asked : {Asked{"unit 1", 1, false}, Asked{"the modem on the line", 0, false},
                               Asked{"the modem on the line, known as unit 1", 0, true}}) {
         SCOPED_TRACE(asked.name);
         std::unique_ptr<RequestEngine> e = asked.modemKnown ? answeredByUnit1() : freshEngine();
         forward.engine = e.get();
-        ASSERT_EQ(e->start(toUnit(asked.unit)), RequestEvent::Waiting);
+        int pieces = 0;
+        Request inParts = toUnit(asked.unit);
+        inParts.reply = ParsedTextReply(
+            [&pieces](const std::string& t) {
+                ++pieces;
+                const size_t at = t.find("001:");
+                return at != std::string::npos && t.find("3\r", at) != std::string::npos ? std::string() : t;
+            },
+            [&pieces] { return pieces; });
+        inParts.replyParts = 2;
+        ASSERT_EQ(e->start(std::move(inParts)), RequestEvent::Waiting);
         const int starts = host.timerStarts;
         fake.receive(MessDmp("001:", 1, kTextOpcode, 0));
         EXPECT_EQ(host.timerStarts, starts + (asked.unit == 0 && !asked.modemKnown ? 0 : 1));
         fake.receive(MessDmp("3", 1, kTextOpcode, 0));
         EXPECT_FALSE(e->busy());
     }
+    port->DeRegisterForAll(&forward);
+}
+
+// Which unit is the modem on the line: only a banner names it, and only while the port knows none;
+// once known, that unit alone answers the modem's requests, the banner's included, and a request with
+// no send of its own (the data after an acknowledgement) waits for the unit the one before it asked.
+TEST_F(RequestEngineTest, OnlyABannerNamesTheModemsUnitAndThatUnitAloneAnswers) {
+    struct Forward : QObject, CommCallbacks {
+        RequestEngine* engine = nullptr;
+        RequestEvent last = RequestEvent::None;
+        void RxDmpData(int index) override {
+            last = engine->onMessage(receivedMessageStores().dmpMessages[index]);
+        }
+    } forward;
+    forward.engine = &engine;
+    port->RegisterForDmpData(&forward, false);
+    const auto toModem = [this](bool banner) {
+        Request r = counted();
+        r.send = [](classComm& p) { return SendDmpCommand(p, "LIST", 0, kTextOpcode); };
+        r.identifiesModem = banner;
+        return r;
+    };
+    const auto from = [](double unit, const std::string& words) {
+        return MessDmp(words, unit, kTextOpcode, 0);
+    };
+    port->NoteModemUnit(-1);
+
+    // Nobody known: another unit's "Ok" answers a request to the modem (nothing tells it apart), but
+    // names nobody.
+    ASSERT_EQ(engine.start(toModem(false)), RequestEvent::Waiting);
+    fake.receive(from(7, "221:Ok"));
+    EXPECT_EQ(forward.last, RequestEvent::Answered);
+    EXPECT_EQ(port->ModemUnit(), -1) << "a write's answer from unit 7 made it the modem";
+
+    // The banner names the unit that gave it.
+    ASSERT_EQ(engine.start(toModem(true)), RequestEvent::Waiting);
+    fake.receive(from(1, "001:Ok"));
+    EXPECT_EQ(forward.last, RequestEvent::Answered);
+    EXPECT_EQ(port->ModemUnit(), 1);
+
+    // Then another unit's banner, and its answer to any request, is none.
+    for (const bool banner : {true, false}) {
+        SCOPED_TRACE(banner ? "a banner" : "a write");
+        ASSERT_EQ(engine.start(toModem(banner)), RequestEvent::Waiting);
+        forward.last = RequestEvent::None;
+        fake.receive(from(2, "002:Ok"));
+        EXPECT_EQ(forward.last, RequestEvent::None);
+        EXPECT_TRUE(engine.busy());
+        fake.receive(from(1, "001:Ok"));
+        EXPECT_EQ(forward.last, RequestEvent::Answered);
+        EXPECT_EQ(port->ModemUnit(), 1);
+    }
+
+    // A request with no send of its own waits for the unit asked before it: the modem's.
+    ASSERT_EQ(engine.start(toModem(false)), RequestEvent::Waiting);
+    fake.receive(from(1, "001:Ok"));
+    ASSERT_EQ(forward.last, RequestEvent::Answered);
+    Request data = counted();
+    data.send = nullptr;
+    ASSERT_EQ(engine.start(std::move(data)), RequestEvent::Waiting);
+    forward.last = RequestEvent::None;
+    fake.receive(from(2, "002:Ok"));
+    EXPECT_EQ(forward.last, RequestEvent::None) << "unit 2's data taken for the modem's";
+    fake.receive(from(1, "001:Ok"));
+    EXPECT_EQ(forward.last, RequestEvent::Answered);
+
+    // A banner the known unit never gives: the modem on the line may be another now, and the port
+    // forgets the unit, for the next banner to take whoever gives it.
+    Request unanswered = toModem(true);
+    unanswered.retries = 0;
+    ASSERT_EQ(engine.start(std::move(unanswered)), RequestEvent::Waiting);
+    fake.receive(from(2, "002:Ok"));
+    toTimeOut();
+    EXPECT_EQ(engine.onTimeout(), RequestEvent::Failed);
+    EXPECT_EQ(port->ModemUnit(), -1);
     port->DeRegisterForAll(&forward);
 }
 

@@ -250,7 +250,7 @@ TEST_F(CommentIdTest, NoRestartOrNoReadyAnswerEndsWithProgramComplete) {
     logic.ProgramShortId();
     runEventsUntil([&] { return logic.requestState() == IdState::AwaitingRestart; });
     ASSERT_EQ(logic.requestState(), IdState::AwaitingRestart);
-    logic.RxDmpData(restart());
+    fake.receive(MessDmp("", 9, kRestartOpcode, 0));  // as the Short ID it saved
     EXPECT_EQ(logic.requestState(), IdState::AwaitingReady);
     for (int i = 0; i < kReadyWaits; ++i) logic.onResponseTimeout();
     EXPECT_EQ(logic.requestState(), IdState::AwaitingReady);
@@ -278,6 +278,21 @@ TEST_F(CommentIdTest, RestartNobodyAskedForAbandonsTheRequestAndFetchesInFront) 
     host.active = true;
     logic.activate();
     EXPECT_EQ(host.fetches, 3);
+}
+
+// Another unit's restart is no word of the modem's: the press under way goes on, and nothing is
+// fetched.
+TEST_F(CommentIdTest, AnotherUnitsRestartChangesNothing) {
+    ASSERT_TRUE(logic.ReadFields(9, "x"));
+    modem.fault = SimModem::Fault::Silent;
+    portPrimary().NoteModemUnit(1);
+    logic.ProgramShortId();
+    ASSERT_EQ(logic.requestState(), IdState::ReadingBanner);
+    DmpMessage unit2 = restart();
+    unit2.unitAddress = 2;
+    logic.RxDmpData(unit2);
+    EXPECT_EQ(logic.requestState(), IdState::ReadingBanner);
+    EXPECT_EQ(host.fetches, 1);
 }
 
 TEST_F(CommentIdTest, DsrLostStopsSilentlyAndBackFetchesAtRestartOrAfterSixIntervals) {

@@ -1,5 +1,6 @@
 // Both identity sequences through the termios layer, on a real pseudo-terminal pair with the
 // simulated modem on its master side.
+#include <algorithm>
 #include <optional>
 
 #include "core/datafile.h"
@@ -55,6 +56,50 @@ TEST_F(IdentityPtyTest, SerialNumberInitialised) {
     EXPECT_EQ(ptyModem.unitId, 33);
     EXPECT_EQ(logic.requestState(), IdState::Idle);
     EXPECT_EQ(boxTexts(), "");
+}
+
+// Another unit's replies, whole or in pieces: with the modem's unit known, its banner is no answer,
+// and nothing is written to a modem that never answered; after the modem's own banner, another
+// unit's "Ok" to the comment is no answer either, nor its words the modem's refusal.
+TEST_F(IdentityPtyTest, AnotherUnitsRepliesAreNeverTheModems) {
+    struct Case {
+        const char* name;
+        bool known;
+        const char* fromOtherUnit;  // the command whose reply comes from unit 2
+    };
+    const Case cases[] = {
+        {"the banner, the modem known", true, ""},
+        {"the comment's Ok, the modem known", true, "COMMENT:From elsewhere"},
+        {"the comment's Ok after the modem's banner", false, "COMMENT:From elsewhere"},
+    };
+    for (const Case& c : cases) {
+        for (const size_t pieces : {size_t{0}, size_t{8}}) {
+            SCOPED_TRACE(std::string(c.name) + (pieces ? ", in pieces" : ""));
+            ptyModem.loadRecord(ModemRecord());
+            ProgCommentIdLogic logic{host, portPrimary(), lastPortNumber};
+            host.fetches = 0;
+            ASSERT_NO_FATAL_FAILURE(open(logic));
+            boxes.clear();
+            ptyModem.commands.clear();
+            portPrimary().NoteModemUnit(c.known ? 1 : -1);
+            const std::string picked = c.fromOtherUnit;
+            ptyModem.otherUnitWhen = [picked](const std::string& command) { return command == picked; };
+            ptyModem.maxFrameData = pieces;
+            ASSERT_TRUE(logic.ReadFields(ModemRecord().VersionInfo.shortId, "From elsewhere"));
+            logic.ProgramComment();
+            runPty(logic);
+            ptyModem.otherUnitWhen = nullptr;
+            ptyModem.maxFrameData = 0;
+            const size_t sends =
+                static_cast<size_t>(std::count(ptyModem.commands.begin(), ptyModem.commands.end(), picked));
+            EXPECT_EQ(sends, 4u) << "sent four times, then failed";
+            EXPECT_EQ(std::count(ptyModem.commands.begin(), ptyModem.commands.end(), "DEV00SAVE"), 0);
+            ASSERT_EQ(boxes.shown().size(), 1u) << boxTexts();
+            EXPECT_FALSE(boxes.shown()[0].text.starts_with("The modem refused")) << boxTexts();
+            EXPECT_FALSE(boxes.shown()[0].text.starts_with("The modem on the line is not")) << boxTexts();
+            EXPECT_EQ(logic.requestState(), IdState::Idle);
+        }
+    }
 }
 
 // What the identity windows tell a modem comes from that modem. Nothing is written to a modem the

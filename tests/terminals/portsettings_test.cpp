@@ -382,6 +382,25 @@ TEST_F(PortSettingsTest, OkReopensOnlyThePortsInUseOnTheirNewSettings) {
     portPrimary().DeRegisterForAll(&user);
 }
 
+// A new DMP rate is the rate the primary port idles at between operations, forced open as the main
+// window leaves it: at once, and again once a window that used the line has let it go. (It went back
+// to the rate it was forced open at.)
+TEST_F(PortSettingsTest, ANewDmpRateIsTheRateThePortIdlesAt) {
+    portPrimary().ForceCommPortOpen(PortTxMode::Dmp, portPrimary().dmpBaudRate, 8, 1, "n");
+    ASSERT_EQ(portPrimary().GetWorkingBaudRate(), 9600);
+    formPortSettings* w = open();
+    pick(w->comboDmpBaudrate, 19200);
+    w->buttonOk->click();
+    EXPECT_EQ(portPrimary().dmpBaudRate, 19200);
+    EXPECT_EQ(portPrimary().GetWorkingBaudRate(), 19200);
+    CommCallbacks user;
+    portPrimary().RegisterForDmpData(&user);
+    portPrimary().OverrideSettings(1200, false, 8, 1, "n");  // the window's own line settings
+    portPrimary().DeRegisterForAll(&user);
+    EXPECT_EQ(portPrimary().GetWorkingBaudRate(), 19200);
+    EXPECT_EQ(serialPrimary->settings().baud, 19200);
+}
+
 TEST_F(PortSettingsTest, TheDeviceOfEachComNumberIsShownBesideIt) {
     // A device named with letters outside ASCII shows as the status bar shows a file's name.
     const std::string named = "/dev/serial/by-id/usb-Übertragung-ß-日本";

@@ -157,6 +157,24 @@ TEST_F(TerminalRemoteTest, EachCommandIsOneLineAndTheSameOneAgainHasNoEffect) {
               "5 \x93\r\n");
 }
 
+// A line the port refuses (another window's run holds the line, as a flash does) is answered as not
+// sent, and the same line again, once the line is free, is a new try that goes out.
+TEST_F(TerminalRemoteTest, ALineThePortRefusedIsAnsweredAsNotSent) {
+    formHexText* w = openPrimary();
+    w->checkRemoteControl->click();
+    ASSERT_TRUE(connectPeer("VorErididevPrimary"));
+    serialPrimary->writes.clear();
+    QObject run;
+    {
+        LineHold hold = portPrimary().HoldForSequence(&run);
+        ASSERT_TRUE(hold.held());
+        EXPECT_FALSE(execute("GETRev"));
+        EXPECT_EQ(written(), "");
+    }
+    EXPECT_TRUE(execute("GETRev"));
+    EXPECT_EQ(written(), "GETRev\r\n");
+}
+
 // A peer's line longer than a person may type into the entry line goes out whole, in either kind,
 // and is answered as taken.
 TEST_F(TerminalRemoteTest, APeersLineLongerThanTheEntryLineGoesOutWhole) {

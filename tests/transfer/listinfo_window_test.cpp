@@ -61,7 +61,7 @@ TEST_P(ListInfoLinkTest, ShowsTheListLines) {
     EXPECT_EQ(boxTexts(), "");
     EXPECT_EQ(modem.commands, std::vector<std::string>{"LIST"});
     if (GetParam() == Link::Nvx) {
-        EXPECT_EQ(wire(), "LIST\r\n");  // a text line, not a frame to unit 0
+        EXPECT_EQ(wire(), "LIST\r\n");  // the message to unit 0, which the NVX port sends as a line
     }
 }
 

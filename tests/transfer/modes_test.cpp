@@ -25,6 +25,8 @@ TEST_F(TransferTest, ProgramModeAdvancesTheShortIdWithinTheModemsRange) {
     for (const Case c : cases) {
         SCOPED_TRACE(std::to_string(c.shortId) + (c.newIdAtOnce ? ", new ID at once" : ""));
         modem.loadRecord(ModemRecord());
+        // Another modem on the line, as a lost line or DSR falling tells the port: it knows no unit.
+        portPrimary().NoteModemUnit(-1);
         modem.live.minor = modem.saved.minor = c.minor;
         modem.newIdAtOnce = c.newIdAtOnce;
         readModem(ParmsRdWrMode::Read);

@@ -54,8 +54,9 @@ TEST_F(NvxTransferTest, ReadsAModemOverPlainLines) {
     EXPECT_EQ(workingParms.Device2Parms, ModemRecord().Device2Parms);
 }
 
-// The reset is confirmed only by "250 OK"; without it the user is told, and nothing counts as done.
-TEST_F(NvxTransferTest, ResetWithout250OkIsReportedAndNeverASuccess) {
+// The reset is confirmed only by "250 OK"; without it the run ends at the first time-out without a
+// word, and nothing counts as done.
+TEST_F(NvxTransferTest, ResetWithout250OkEndsSilentlyAndNeverASuccess) {
     struct Case {
         ParmsRdWrMode mode;
         bool answered;
@@ -64,9 +65,9 @@ TEST_F(NvxTransferTest, ResetWithout250OkIsReportedAndNeverASuccess) {
     };
     const Case cases[] = {
         {ParmsRdWrMode::TalvoraReset, true, "", false},
-        {ParmsRdWrMode::TalvoraReset, false, "Unit not responding to Talvora Reset!|", false},
+        {ParmsRdWrMode::TalvoraReset, false, "", false},
         {ParmsRdWrMode::CopyNvx, true, "", true},
-        {ParmsRdWrMode::CopyNvx, false, "Unit not responding to Talvora Reset!|", false},
+        {ParmsRdWrMode::CopyNvx, false, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + (c.answered ? " answered" : " silent"));

@@ -239,7 +239,7 @@ TEST_F(PtyTransferTest, ProductionWritesGoOnlyToTheModemTheirRecordWasReadFrom) 
 // lost on the line, or its acknowledgement, is tried at the new rate and the old in turn: the run
 // ends as the success it is where the modem reset, with at most one send where the modem did not
 // listen. A reset never answered goes four times at each rate of the port's cycle, from the rate the
-// modem listened at (where it alternates with the new one), and then fails in its box, the port
+// modem listened at, in turn with the new one, and then fails in its box, the port
 // back at that rate and the window's hold given back. The port's clock stands for the wire: it
 // stands still while the modem has bytes on the terminal it has not read, however long a busy
 // machine keeps it from them, so that the rate a send is read at is the rate it was written at.
@@ -374,6 +374,13 @@ std::vector<int> Times(int count, int rate) {
     return std::vector<int>(static_cast<size_t>(count), rate);
 }
 
+// `count` sends at each of two rates, in turn.
+std::vector<int> Turns(int count, int first, int second) {
+    std::vector<int> rates;
+    for (int i = 0; i < count; ++i) rates.insert(rates.end(), {first, second});
+    return rates;
+}
+
 std::vector<int> Then(std::vector<int> first, const std::vector<int>& second) {
     first.insert(first.end(), second.begin(), second.end());
     return first;
@@ -382,25 +389,23 @@ std::vector<int> Then(std::vector<int> first, const std::vector<int>& second) {
 using L = LostOnTheLine;
 INSTANTIATE_TEST_SUITE_P(
     RatesAndLosses, PtyResetTest,
-    ::testing::Values(ResetCase{9600, 9600, 9600, L::Reset, {9600, 9600}, 1},
-                      ResetCase{9600, 9600, 9600, L::Ack, {9600, 9600}, 2},
-                      ResetCase{9600, 9600, 9600, L::Everything,
-                                Then(Then(Times(4, 9600), Times(4, 19200)), Times(4, 38400)), 0},
-                      ResetCase{9600, 9600, 19200, L::Reset, {9600, 19200, 9600}, 1},
-                      ResetCase{9600, 9600, 19200, L::Ack, {9600, 19200}, 2},
-                      ResetCase{9600, 9600, 19200, L::Everything,
-                                Then(Then({9600, 19200, 9600, 19200}, Times(4, 19200)), Times(4, 38400)), 0},
-                      // The port registered at 9600 and found the modem at 19200.
-                      ResetCase{9600, 19200, 9600, L::Nothing, {19200}, 1},
-                      ResetCase{9600, 19200, 9600, L::Reset, {19200, 9600, 19200}, 1},
-                      ResetCase{9600, 19200, 9600, L::Ack, {19200, 9600}, 2},
-                      ResetCase{9600, 19200, 9600, L::Everything,
-                                Then(Then({19200, 9600, 19200, 9600}, Times(4, 38400)), Times(4, 9600)), 0},
-                      ResetCase{1200, 1200, 9600, L::Nothing, {1200}, 1},
-                      ResetCase{1200, 1200, 9600, L::Reset, {1200, 9600, 1200}, 1},
-                      ResetCase{1200, 1200, 9600, L::Ack, {1200, 9600}, 2},
-                      ResetCase{1200, 1200, 9600, L::Everything,
-                                Then(Then({1200, 9600, 1200, 9600}, Times(4, 9600)), Times(4, 19200)), 0}),
+    ::testing::Values(
+        ResetCase{9600, 9600, 9600, L::Reset, {9600, 9600}, 1},
+        ResetCase{9600, 9600, 9600, L::Ack, {9600, 9600}, 2},
+        ResetCase{9600, 9600, 9600, L::Everything,
+                  Then(Then(Times(4, 9600), Times(4, 19200)), Times(4, 38400)), 0},
+        ResetCase{9600, 9600, 19200, L::Reset, {9600, 19200, 9600}, 1},
+        ResetCase{9600, 9600, 19200, L::Ack, {9600, 19200}, 2},
+        ResetCase{9600, 9600, 19200, L::Everything, Then(Turns(4, 9600, 19200), Times(4, 38400)), 0},
+        // The port registered at 9600 and found the modem at 19200.
+        ResetCase{9600, 19200, 9600, L::Nothing, {19200}, 1},
+        ResetCase{9600, 19200, 9600, L::Reset, {19200, 9600, 19200}, 1},
+        ResetCase{9600, 19200, 9600, L::Ack, {19200, 9600}, 2},
+        ResetCase{9600, 19200, 9600, L::Everything, Then(Turns(4, 19200, 9600), Times(4, 38400)), 0},
+        ResetCase{1200, 1200, 9600, L::Nothing, {1200}, 1},
+        ResetCase{1200, 1200, 9600, L::Reset, {1200, 9600, 1200}, 1},
+        ResetCase{1200, 1200, 9600, L::Ack, {1200, 9600}, 2},
+        ResetCase{1200, 1200, 9600, L::Everything, Then(Turns(4, 1200, 9600), Times(4, 19200)), 0}),
     ResetCaseName);
 
 }  // namespace tgx::test

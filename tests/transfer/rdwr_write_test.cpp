@@ -345,7 +345,35 @@ TEST_F(TransferTest, AnotherUnitsOkConfirmsNoWriteToTheModemOnTheLine) {
 // line (it now listens at the new rate, and answers there), or the reset itself was lost (it still
 // listens at the old one): the resends go at the new rate and the old in turn. The run ends as a
 // success where the modem reset, with at most one send at a rate the modem did not listen at.
-TEST_F(TransferTest, TheResetGoesAtTheRateTheModemListensAt) {
+// A copy's reset, after a read of the modem listening at `rate` that changes one value: the setup
+// port's rate the modem holds (device 2, register 11; code 15 is 19200 baud, the record's own 9600)
+// is the one the copy keeps and the modem restarts at, saved and not yet taken by a reset.
+class ResetTest : public TransferTest {
+  protected:
+    void readAt(int rate, bool programs19200) {
+        modem.loadRecord(ModemRecord());
+        ASSERT_NE(modem.saved.registers[2].at(11), 15) << "the record programs 9600 baud";
+        if (programs19200) modem.live.registers[2][11] = modem.saved.registers[2][11] = 15;
+        modem.baud = rate;
+        portPrimary().dmpBaudRate = rate;
+        portPrimary().FollowDmpBaudRate();  // the port's cycle starts there
+        portPrimary().OverrideDmpSettings();
+        boxes.clear();
+        readModem(ParmsRdWrMode::Read);
+        ASSERT_TRUE(rdwr.readSucceeded) << boxTexts();
+        workingParms.Device0Parms.txTimeout = static_cast<int16_t>(workingParms.Device0Parms.txTimeout + 1);
+        fake.sent.clear();
+        modem.resets = 0;
+    }
+    std::vector<int> resetRates() const {
+        std::vector<int> rates;
+        for (const auto& sent : fake.sent)
+            if (sent.bytes.find("STATIONRESET") != std::string::npos) rates.push_back(sent.baud);
+        return rates;
+    }
+};
+
+TEST_F(ResetTest, TheResetGoesAtTheRateTheModemListensAt) {
     enum class Lost { Nothing, Reset, Ack };
     int resetsToLose = 0;
     const auto modemHears = fake.responder;
@@ -373,20 +401,7 @@ TEST_F(TransferTest, TheResetGoesAtTheRateTheModemListensAt) {
         const char* lost[] = {"nothing", "the reset", "its acknowledgement"};
         SCOPED_TRACE(std::to_string(c.oldRate) + " to " + std::to_string(c.newRate) + ", " +
                      lost[static_cast<int>(c.lost)] + " lost on the line");
-        modem.loadRecord(ModemRecord());
-        // The setup port's rate the modem holds (device 2, register 11; code 15 is 19200 baud) is
-        // the one the copy keeps and the modem restarts at.
-        ASSERT_NE(modem.saved.registers[2].at(11), 15) << "the record programs 9600 baud";
-        if (c.newRate == 19200) modem.live.registers[2][11] = modem.saved.registers[2][11] = 15;
-        modem.baud = c.oldRate;
-        portPrimary().dmpBaudRate = c.oldRate;
-        portPrimary().OverrideDmpSettings();
-        boxes.clear();
-        readModem(ParmsRdWrMode::Read);
-        ASSERT_TRUE(rdwr.readSucceeded) << boxTexts();
-        workingParms.Device0Parms.txTimeout = static_cast<int16_t>(workingParms.Device0Parms.txTimeout + 1);
-        fake.sent.clear();
-        modem.resets = 0;
+        ASSERT_NO_FATAL_FAILURE(readAt(c.oldRate, c.newRate == 19200));
         modem.garbledBytes = 0;
         resetsToLose = c.lost == Lost::Reset ? 1 : 0;
         if (c.lost == Lost::Ack) {
@@ -400,15 +415,10 @@ TEST_F(TransferTest, TheResetGoesAtTheRateTheModemListensAt) {
         modem.faultWhen = nullptr;
         EXPECT_EQ(boxTexts(), "");
         EXPECT_TRUE(rdwr.programmingDone);
-        std::vector<int> resetRates, expected;
-        size_t resetBytes = 0;
-        for (const auto& s : fake.sent)
-            if (s.bytes.find("STATIONRESET") != std::string::npos) {
-                resetRates.push_back(s.baud);
-                resetBytes = s.bytes.size();
-            }
+        std::vector<int> expected;
+        const size_t resetBytes = MessDmp("XSTATIONRESET 00", 0, kTextOpcode, 0).size();
         for (const int which : c.resetRates) expected.push_back(which ? c.newRate : c.oldRate);
-        EXPECT_EQ(resetRates, expected);
+        EXPECT_EQ(resetRates(), expected);
         EXPECT_EQ(modem.resets, c.resets);
         if (c.garbled) {
             EXPECT_GT(modem.garbledBytes, 0u);
@@ -419,6 +429,102 @@ TEST_F(TransferTest, TheResetGoesAtTheRateTheModemListensAt) {
         EXPECT_EQ(modem.baud, c.newRate) << "the modem restarted at the rate programmed";
         EXPECT_EQ(portPrimary().dmpBaudRate, c.newRate);
         EXPECT_EQ(fake.settings().baud, c.newRate);
+    }
+}
+
+// A modem silent to the first resets it hears, at the rate it listens at all along (it never took
+// one): with the copy programming another setup-port rate, the resends go in turn at that rate and
+// the old, four at each, before the search goes on to the third rate; without a change four go at
+// the modem's rate first. The modem is reached whenever fewer than four of its own are lost; else the
+// reset fails after four sends at each of the port's three rates, the port back at the old one.
+TEST_F(ResetTest, AResetGetsFourSendsAtEachRateTheModemMayListenAt) {
+    int resetsToLose = 0;
+    const auto modemHears = fake.responder;
+    fake.responder = [&, modemHears](std::string_view written) {
+        if (resetsToLose > 0 && written.find("STATIONRESET") != std::string_view::npos &&
+            fake.settings().baud == modem.baud) {
+            --resetsToLose;
+            return std::string();
+        }
+        return modemHears(written);
+    };
+    constexpr int kAll = 99;
+    struct Case {
+        int newRate;  // the modem listens at 19200 all along
+        int lost;
+        std::vector<int> resetRates;
+        bool reached;
+    };
+    const std::vector<int> changeFails = {19200, 9600, 19200, 9600,  19200, 9600,
+                                          19200, 9600, 38400, 38400, 38400, 38400};
+    const std::vector<int> sameFails = {19200, 19200, 19200, 19200, 9600,  9600,
+                                        9600,  9600,  38400, 38400, 38400, 38400};
+    const Case cases[] = {
+        {9600, 1, {19200, 9600, 19200}, true},
+        {9600, 3, {19200, 9600, 19200, 9600, 19200, 9600, 19200}, true},
+        {9600, 4, changeFails, false},
+        {9600, kAll, changeFails, false},
+        {19200, 1, {19200, 19200}, true},
+        {19200, 3, {19200, 19200, 19200, 19200}, true},
+        {19200, 4, sameFails, false},
+        {19200, kAll, sameFails, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.newRate == 19200 ? "no rate change" : "19200 to 9600") + ", " +
+                     (c.lost == kAll ? std::string("all") : std::to_string(c.lost)) + " lost");
+        ASSERT_NO_FATAL_FAILURE(readAt(19200, c.newRate == 19200));
+        resetsToLose = c.lost;
+        startRdWr(ParmsRdWrMode::Copy);
+        runRdWr();
+        resetsToLose = 0;
+        EXPECT_EQ(resetRates(), c.resetRates);
+        EXPECT_EQ(modem.resets, c.reached ? 1 : 0);
+        EXPECT_EQ(rdwr.programmingDone, c.reached);
+        EXPECT_EQ(boxTexts(), c.reached ? "" : "Unit not responding to Talvora Reset!|");
+        EXPECT_EQ(portPrimary().dmpBaudRate, c.reached ? c.newRate : 19200);
+    }
+}
+
+// The modem restarts as a channel block reaches it (its power dipped): the run ends at once saying so,
+// with no resend into its power-up. Another unit's restart there is no word of the modem's: the block
+// lost with it is sent again and the copy ends done.
+TEST_F(TransferTest, AModemThatRestartsUnderTheWritesEndsTheRunSayingSo) {
+    const auto modemHears = fake.responder;
+    double restartFrom = 1;
+    bool restarted = false;
+    fake.responder = [&, modemHears](std::string_view written) {
+        if (restarted || written.find("DECK00NOVSET 01") == std::string_view::npos)
+            return modemHears(written);
+        restarted = true;
+        if (restartFrom == modem.unitId) modem.restartFromSaved();
+        return MessDmp("", restartFrom, kRestartOpcode, 0);
+    };
+    for (const double unit : {1.0, 2.0}) {
+        SCOPED_TRACE(unit == 1 ? "the modem's restart" : "unit 2's restart");
+        modem.loadRecord(ModemRecord());
+        boxes.clear();
+        readModem(ParmsRdWrMode::Read);
+        ASSERT_TRUE(rdwr.readSucceeded) << boxTexts();
+        workingParms.RadioInfo.channels[0].txFrequency += 25000;
+        modem.commands.clear();
+        restartFrom = unit;
+        restarted = false;
+        startRdWr(ParmsRdWrMode::Copy);
+        runRdWr();
+        ASSERT_TRUE(restarted);
+        if (unit == 1) {
+            EXPECT_EQ(
+                boxTexts(),
+                "The modem restarted during Program Frequency.\nIt holds only what it had saved: Program it "
+                "Again.|");
+            EXPECT_FALSE(rdwr.programmingDone);
+            EXPECT_TRUE(commandsStartingWith("DECK00NOVSET 01").empty()) << "sent again into its power-up";
+            EXPECT_TRUE(commandsStartingWith("NOVSAVE").empty());
+        } else {
+            EXPECT_EQ(boxTexts(), "");
+            EXPECT_TRUE(rdwr.programmingDone);
+            EXPECT_EQ(commandsStartingWith("DECK00NOVSET 01").size(), 1u) << "the lost block went again";
+        }
     }
 }
 

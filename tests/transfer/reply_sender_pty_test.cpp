@@ -1,10 +1,11 @@
 // Whose reply ends a request, through the termios layer with the simulated modem on a pseudo-terminal:
-// each read and write step of the transfer, of the current-settings fetch and of the version and
-// list information windows, once with the modem's own reply and once with the same reply from
-// another unit (the frame's sender is unit 2, its text unchanged, and the modem says nothing). The
-// modem's reply is taken and the run goes on; another unit's ends nothing, and the step is sent again
-// until it fails in its own box. Only the banner, which names the modem on the line, takes any
-// unit's reply: the unit that answered it is the modem from then on.
+// each read and write step of the transfer, of the current-settings fetch and of the version, list
+// information and memory read windows, once with the modem's own reply and then with the same reply
+// from another unit (the frame's sender is unit 2, its text unchanged, and the modem says nothing),
+// whole or in pieces, with the modem's unit known to the port or not. The modem's reply is taken and
+// the run goes on; another unit's ends nothing, and the step is sent again until it fails in its own
+// box. Only while no unit is known can another unit's reply not be told from the modem's: a banner
+// so taken names the modem's unit for the rest of the read, any other answer names nobody.
 #include <algorithm>
 #include <functional>
 #include <ostream>
@@ -12,6 +13,7 @@
 #include "pty_transfer_fixture.h"
 #include "testsupport.h"
 #include "transfer/listrequest_logic.h"
+#include "transfer/memread_logic.h"
 #include "transfer/parmsgetcurrent_logic.h"
 #include "transfer/verreqst_logic.h"
 
@@ -38,8 +40,11 @@ struct Step {
     ParmsRdWrMode mode;
     const char* command;
     const char* failure;
-    // The step after it fails instead, where the other unit's reply is taken (the banner's).
+    // The step after it fails instead, where the other unit's reply is taken while no unit is known
+    // (the banner's).
     const char* failsAfter = nullptr;
+    // Sends of the command before the failure: four at each rate a search tries.
+    size_t sends = 4;
 };
 
 void PrintTo(const Step& step, std::ostream* out) {
@@ -83,16 +88,26 @@ TEST_P(ReplySenderTest, TheModemsReplyIsTakenAndAnotherUnitsIsNot) {
         EXPECT_EQ(boxTexts(), "");
         EXPECT_GE(sent(command), 1u);
     }
-    {
-        SCOPED_TRACE("the same reply from another unit");
-        runMode(step.mode,
-                [&](const std::string& c) { return command.empty() ? c.empty() : c.starts_with(command); });
-        EXPECT_FALSE(rdwr.running());
-        const std::string failure = step.failsAfter ? step.failsAfter : step.failure;
-        EXPECT_TRUE(boxTexts().starts_with(failure + "\n") || boxTexts() == failure + "|") << boxTexts();
-        EXPECT_EQ(boxes.shown().size(), 1u);
-        if (!step.failsAfter) {
-            EXPECT_EQ(sent(command), 4u) << "sent four times, then failed";
+    for (const bool known : {false, true}) {
+        for (const size_t pieces : {size_t{0}, size_t{8}}) {
+            SCOPED_TRACE(std::string("the same reply from another unit") + (pieces ? " in pieces" : "") +
+                         (known ? ", the modem's unit known" : ", no unit known"));
+            portPrimary().NoteModemUnit(known ? 1 : -1);
+            ptyModem.maxFrameData = pieces;
+            runMode(step.mode, [&](const std::string& c) {
+                return command.empty() ? c.empty() : c.starts_with(command);
+            });
+            ptyModem.maxFrameData = 0;
+            EXPECT_FALSE(rdwr.running());
+            EXPECT_FALSE(rdwr.readSucceeded && step.mode == ParmsRdWrMode::ReadAll);
+            const bool bannerTaken = step.failsAfter && !known;
+            const std::string failure = bannerTaken ? step.failsAfter : step.failure;
+            EXPECT_TRUE(boxTexts().starts_with(failure + "\n") || boxTexts() == failure + "|") << boxTexts();
+            EXPECT_EQ(boxes.shown().size(), 1u);
+            if (!bannerTaken) {
+                EXPECT_EQ(sent(command), step.sends) << "sent at each rate, then failed";
+            }
+            EXPECT_EQ(portPrimary().dmpBaudRate, 9600);
         }
     }
 }
@@ -105,7 +120,8 @@ using M = ParmsRdWrMode;
 INSTANTIATE_TEST_SUITE_P(
     Steps, ReplySenderTest,
     ::testing::Values(
-        Step{"Banner", M::ReadAll, "", "", "Unit not responding with Board Revision!"},
+        Step{"Banner", M::ReadAll, "", "Unit not responding with Version!",
+             "Unit not responding with Board Revision!", 12},
         Step{"BoardRev", M::ReadAll, "GETRev", "Unit not responding with Board Revision!"},
         Step{"List", M::ReadAll, "LIST", "Unit not responding with List Info!"},
         Step{"Cwid", M::ReadAll, "CWID", "Unit not responding with CWID Info!"},
@@ -146,7 +162,7 @@ struct QueryWindow : QueryHost {
     void showText(const std::string& text, bool) override { shown = text; }
 };
 
-enum class Query { Version, ListInformation, CurrentSettings };
+enum class Query { Version, ListInformation, MemoryRead, CurrentSettings };
 
 struct QueryStep {
     const char* name;
@@ -154,6 +170,10 @@ struct QueryStep {
     const char* command;
     const char* failure;
     size_t sends;  // of the command before the failure: four at each rate a search tries
+    // While no unit is known: "" where the other unit's reply is taken, as nothing tells it from the
+    // modem's; the failure of the step after, where a banner so taken named the other unit; nullptr
+    // where it fails as with the unit known.
+    const char* unknownFailure = nullptr;
 };
 
 void PrintTo(const QueryStep& step, std::ostream* out) {
@@ -179,6 +199,18 @@ class QueryRunTest : public PtyTransferTest {
             ptyModem.run([&] { return logic.running(); }, [&] { return host.timerRunning; },
                          [&] { logic.onResponseTimeout(); });
             read = logic.readSucceeded;
+        } else if (query == Query::MemoryRead) {
+            QueryWindow window;
+            MemReadLogic memory(window, portPrimary());
+            int byte = -1;
+            forwarder.to = [&](const DmpMessage& m) {
+                if (const int b = memory.RxDmpData(m); b >= 0) byte = b;
+            };
+            ptyModem.memoryBytes[0x12] = 0x34;
+            memory.readMemory(0x12);
+            ptyModem.run([&] { return memory.requestState() != MemReadLogic::Idle; },
+                         [&] { return window.timerRunning; }, [&] { memory.onResponseTimeout(); });
+            read = byte >= 0;
         } else {
             QueryWindow window;
             VerReqstLogic version(window, portPrimary());
@@ -201,7 +233,8 @@ class QueryRunTest : public PtyTransferTest {
 
 class QuerySenderTest : public QueryRunTest, public ::testing::WithParamInterface<QueryStep> {};
 
-// Each query after a version request on the line, which named the modem as unit 1.
+// Each query after a version request on the line, which named the modem as unit 1; then its reply
+// from another unit, whole or in pieces, with the modem's unit known to the port or not.
 TEST_P(QuerySenderTest, TheModemsReplyIsTakenAndAnotherUnitsIsNot) {
     const QueryStep& step = GetParam();
     const std::string command = step.command;
@@ -213,17 +246,32 @@ TEST_P(QuerySenderTest, TheModemsReplyIsTakenAndAnotherUnitsIsNot) {
         EXPECT_EQ(boxTexts(), "");
         EXPECT_EQ(sent(command), 1u);
     }
-    {
-        SCOPED_TRACE("the same reply from another unit");
-        EXPECT_FALSE(runQuery(step.query, [&](const std::string& c) { return c == command; }));
-        EXPECT_EQ(boxTexts(), step.failure + std::string("|"));
-        EXPECT_EQ(sent(command), step.sends);
-        EXPECT_EQ(portPrimary().dmpBaudRate, 9600) << "a search that found nothing ended where it began";
+    for (const bool known : {true, false}) {
+        for (const size_t pieces : {size_t{0}, size_t{8}}) {
+            SCOPED_TRACE(std::string("the same reply from another unit") + (pieces ? " in pieces" : "") +
+                         (known ? ", the modem's unit known" : ", no unit known"));
+            portPrimary().NoteModemUnit(known ? 1 : -1);
+            ptyModem.maxFrameData = pieces;
+            const bool read = runQuery(step.query, [&](const std::string& c) { return c == command; });
+            ptyModem.maxFrameData = 0;
+            const bool asKnown = known || !step.unknownFailure;
+            const std::string failure = asKnown ? step.failure : step.unknownFailure;
+            EXPECT_EQ(read, failure.empty());
+            EXPECT_EQ(boxTexts(), failure.empty() ? "" : failure + "|");
+            if (asKnown) {
+                EXPECT_EQ(sent(command), step.sends);
+            }
+            if (!known && failure.empty()) {
+                EXPECT_EQ(portPrimary().ModemUnit(), -1) << "another unit's answer named the modem";
+            }
+            EXPECT_EQ(portPrimary().dmpBaudRate, 9600) << "a search that found nothing ended where it began";
+        }
     }
 }
 
 // A modem programmed with a new Short ID restarts as that unit: the port no longer knows which unit the
-// modem on the line answers as, and the next query takes the modem's reply from its new unit.
+// modem on the line answers as, and the next query takes the modem's reply from its new unit, which
+// names nobody: only a banner does.
 TEST_F(QueryRunTest, AModemThatRestartedAsAnotherUnitIsAnsweredFromItsNewUnit) {
     ASSERT_EQ(runPty(ParmsRdWrMode::Read), 0);
     ASSERT_TRUE(rdwr.readSucceeded) << boxTexts();
@@ -236,6 +284,8 @@ TEST_F(QueryRunTest, AModemThatRestartedAsAnotherUnitIsAnsweredFromItsNewUnit) {
     ASSERT_EQ(ptyModem.unitId, 5) << "the modem restarted as unit 5";
     EXPECT_TRUE(runQuery(Query::ListInformation)) << boxTexts();
     EXPECT_EQ(sent("LIST"), 1u);
+    EXPECT_EQ(portPrimary().ModemUnit(), -1);
+    EXPECT_TRUE(runQuery(Query::Version)) << boxTexts();
     EXPECT_EQ(portPrimary().ModemUnit(), 5);
 }
 
@@ -243,16 +293,20 @@ std::string QueryStepName(const ::testing::TestParamInfo<QueryStep>& info) {
     return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Queries, QuerySenderTest,
-                         ::testing::Values(QueryStep{"VersionBoardRev", Query::Version, "GETRev",
-                                                     "Unit not responding with Board Revision!", 4},
-                                           QueryStep{"ListInformation", Query::ListInformation, "LIST",
-                                                     "Unit not responding with List!", 12},
-                                           QueryStep{"CurrentSettingsList", Query::CurrentSettings, "LIST",
-                                                     "Unit not responding with List Info!", 4},
-                                           QueryStep{"CurrentSettingsDevice0", Query::CurrentSettings,
-                                                     "DEV00NOVPARD", "Unit not responding with Device 0!",
-                                                     4}),
-                         QueryStepName);
+INSTANTIATE_TEST_SUITE_P(
+    Queries, QuerySenderTest,
+    ::testing::Values(QueryStep{"VersionBanner", Query::Version, "", "Unit not responding with Version!", 12,
+                                "Unit not responding with Board Revision!"},
+                      QueryStep{"VersionBoardRev", Query::Version, "GETRev",
+                                "Unit not responding with Board Revision!", 4},
+                      QueryStep{"ListInformation", Query::ListInformation, "LIST",
+                                "Unit not responding with List!", 12, ""},
+                      QueryStep{"MemoryRead", Query::MemoryRead, "MEM 0012",
+                                "Unable to Complete Reading of Memory!", 1, ""},
+                      QueryStep{"CurrentSettingsList", Query::CurrentSettings, "LIST",
+                                "Unit not responding with List Info!", 4},
+                      QueryStep{"CurrentSettingsDevice0", Query::CurrentSettings, "DEV00NOVPARD",
+                                "Unit not responding with Device 0!", 4}),
+    QueryStepName);
 
 }  // namespace tgx::test

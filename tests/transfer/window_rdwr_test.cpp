@@ -222,6 +222,42 @@ TEST_F(RdWrWindowTest, CancelPutsBackTheRateTheSearchLeft) {
     EXPECT_EQ(boxTexts(), "");
 }
 
+// The close box: under a write the run goes on through its saves and reset, and the window closes
+// once it has ended; once the reset is under way, after the last save, nothing is half-written and
+// the window closes at once.
+TEST_F(RdWrWindowTest, TheCloseBoxWaitsForTheWritesButNotForTheReset) {
+    const auto closeBox = [this] { qobject_cast<QMdiSubWindow*>(window()->parentWidget())->close(); };
+    {
+        SCOPED_TRACE("under a write");
+        modem.holdWhen = [](const std::string& command) { return command.starts_with("COMMENT:"); };
+        main->RunCommand("menuEditProgram");
+        ASSERT_TRUE(windowOpen());
+        window()->buttonOk->click();
+        ASSERT_TRUE(runEventsUntil([&] { return !modem.heldBytes().empty(); }, 5000));
+        closeBox();
+        EXPECT_TRUE(windowOpen()) << "a write dropped halfway";
+        modem.holdWhen = nullptr;
+        modem.releaseHeld();
+        ASSERT_TRUE(runEventsUntil([&] { return !windowOpen(); }, 5000));
+        EXPECT_EQ(modem.resets, 1);
+        EXPECT_EQ(boxTexts(), "");
+    }
+    {
+        SCOPED_TRACE("in the wait for the modem's restart");
+        modem.resets = 0;
+        modem.answerReset = false;  // acknowledged, the restart never comes
+        main->RunCommand("menuEditTalvoraReset");
+        ASSERT_TRUE(windowOpen());
+        window()->buttonOk->click();
+        ASSERT_TRUE(
+            runEventsUntil([&] { return window()->logic.state() == TransferState::RestartWait; }, 5000));
+        closeBox();
+        EXPECT_FALSE(windowOpen());
+        EXPECT_EQ(modem.resets, 1);
+        EXPECT_EQ(boxTexts(), "");
+    }
+}
+
 TEST_F(RdWrWindowTest, PulledCableShowsTheDsrMessageAndStaysIdle) {
     serialPrimary->dsrLine = false;
     portPrimary().timerCtrl_Timer();
