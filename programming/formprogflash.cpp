@@ -339,7 +339,6 @@ ProgFlashWindow::~ProgFlashWindow() {
 }
 
 void ProgFlashWindow::show(const WindowOptions& options) {
-    opened_ = true;
     auto* form = new formProgFlash(shell_, options.flash);
     form->formPlace = place_;
     form->keepPosition = [this](const WindowPlace& place) { place_ = place; };
@@ -350,8 +349,8 @@ void ProgFlashWindow::RestoreFormParameters(const std::string& fileName, const s
     ReadWindowPlace(fileName, sectionName, place_);
 }
 
+// Written every run, whether the window opened in it or not: the place read at start-up goes back.
 void ProgFlashWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
-    if (!opened_) return;
     if (window_ && window_->loaded()) TakeWindowPlace(window_->parentWidget(), place_);
     WriteWindowPlace(fileName, sectionName, place_);
 }

@@ -151,7 +151,6 @@ class ProgFlashWindow : public FormEntry<formProgFlash> {
 
   private:
     WindowPlace place_;
-    bool opened_ = false;
 };
 
 }  // namespace tgx

@@ -127,6 +127,14 @@ class FlashWindowTest : public QueryTest {
     SimBootLoader loader{modem};
 };
 
+// The window's place is written at every shut-down, whether the window opened in that run or not.
+TEST_F(FlashWindowTest, ThePlaceIsWrittenEveryRunTheWindowOpenedOrNot) {
+    ASSERT_EQ(ReadIniValue(ini(), "Program Code Window", "Left", "none"), "none");
+    ASSERT_TRUE(main->close());
+    EXPECT_NE(ReadIniValue(ini(), "Program Code Window", "Left", "none"), "none");
+    EXPECT_NE(ReadIniValue(ini(), "Program Code Window", "Top", "none"), "none");
+}
+
 // The flash window before its OK and after its run: brought to the front it changes nothing on the
 // line (no rate, handshake or RTS of the loader's), as another window's fetch may be under way there.
 TEST_F(FlashWindowTest, AnIdleFlashWindowInFrontLeavesTheLineAlone) {
