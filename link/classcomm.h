@@ -255,10 +255,10 @@ class classComm : public QObject {
     // stray "R" or "I" restarts it halfway through a bank. A run holds nothing once its window is freed, and
     // ends its hold as it ends. A run that takes its line for itself (a flash, from its OK to its end): its
     // hold comes before every other, refuses the opening of another window on the line, and lasts through a
-    // lost line (the run's retry waits for the line) until the run gives it back. Granted whoever holds the
-    // line: the run asked its change of the ports first (LineAct::Reopen), which any run refuses.
-    // `lost` is called as the line is lost, before the person is told: the run's attempt ends there
-    // (its sends are refused from then on, in silence, until it begins another: beginAttempt).
+    // lost line (a retry the run's person accepts begins a new attempt on it) until the run gives it back.
+    // Granted whoever holds the line: the run asked its change of the ports first (LineAct::Reopen), which
+    // any run refuses. `lost` is called as the line is lost, before the person is told: the run's attempt
+    // ends there (its sends are refused from then on, in silence, until it begins another: beginAttempt).
     [[nodiscard]] LineHold TakeLineForRun(const QObject* owner,
                                           std::function<bool(const QObject*)> worksThrough = {},
                                           std::function<void()> lost = {});

@@ -328,7 +328,7 @@ TEST_F(LineOwnerPortTest, ALineTakenForARunCarriesItsRulesThroughALostLine) {
         port->SendString("W", PortTxMode::BufferedNoHandshake);
     }
     ASSERT_EQ(shownTexts(), "Lost Com Port 1\r\ndevice disconnected|");
-    EXPECT_TRUE(flash.held()) << "the run's retry waits for the line under its hold";
+    EXPECT_TRUE(flash.held()) << "the run keeps its line through the loss";
     EXPECT_TRUE(refuses(&window, classComm::LineAct::Open));
     flash.release();
     EXPECT_EQ(port->LineOwner(), nullptr);

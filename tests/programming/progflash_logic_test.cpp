@@ -214,6 +214,32 @@ TEST_F(FlashTest, GeometryTheLoaderReportsIsCheckedBeforeABlockGoesOut) {
     }
 }
 
+// Coming forward, the flash sets the line of the step it stands at: the loader's for the loader's
+// steps, the device-management line while the restart is awaited, and none at a step a Parms window
+// takes for the run, which talks on the line that window set: at its modem's rate, which a search may
+// have found elsewhere than the device-management settings give.
+TEST_F(FlashTest, ComingForwardSetsTheLineOfTheStepTheRunStandsAt) {
+    const struct {
+        FlashState at;
+        std::vector<std::string> set;
+    } cases[] = {{FlashState::ReadingParms, {}},
+                 {FlashState::PowerOffAwaited, {"loader"}},
+                 {FlashState::RestartAwaited, {"device management"}},
+                 {FlashState::ParmsRestoring, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.at));
+        loader.restarts = c.at != FlashState::RestartAwaited;
+        stopAt = c.at;
+        start(Firmware());
+        run();
+        ASSERT_EQ(logic.flashState(), c.at) << boxTexts();
+        host.lines.clear();
+        logic.activate();
+        EXPECT_EQ(host.lines, c.set);
+        if (!loader.powered()) loader.powerOn();
+    }
+}
+
 // The file's letter against the modem read: "G" is the file of the G and the GX alike, which the
 // modem's type takes as the GX's; a Talvora-G modem matches no file's letter.
 TEST_F(FlashTest, TheFilesModelLetterIsCheckedAgainstTheModemRead) {
