@@ -77,6 +77,10 @@ class LineHold {
     // While set, a lost line does not end a run's hold (its `lost` is still called): the run goes on
     // across the loss, and from the moment the line is back it is refused to others as before.
     void setKeptThroughLoss(bool kept);
+    // A line taken for a run: the run begins an attempt afresh (a retry the person accepted). Nothing
+    // of an attempt under way when the line was lost goes out after the loss, whatever the line does
+    // meanwhile; an attempt begun since sends as any.
+    void beginAttempt();
 
   private:
     friend class classComm;
@@ -261,10 +265,13 @@ class classComm : public QObject {
     // stray "R" or "I" restarts it halfway through a bank. A run holds nothing once its window is freed, and
     // ends its hold as it ends. A run that takes its line for itself (a flash, from its OK to its end): its
     // hold comes before every other, refuses the opening of another window on the line, and lasts through a
-    // lost line (the run's retry waits for the line) until the run gives it back. Granted whoever holds the
-    // line: the run asked its change of the ports first (LineAct::Reopen), which any run refuses.
+    // lost line (a retry the run's person accepts begins a new attempt on it) until the run gives it back.
+    // Granted whoever holds the line: the run asked its change of the ports first (LineAct::Reopen), which
+    // any run refuses. `lost` is called as the line is lost, before the person is told: the run's attempt
+    // ends there (its sends are refused from then on, in silence, until it begins another: beginAttempt).
     [[nodiscard]] LineHold TakeLineForRun(const QObject* owner,
-                                          std::function<bool(const QObject*)> worksThrough = {});
+                                          std::function<bool(const QObject*)> worksThrough = {},
+                                          std::function<void()> lost = {});
     // A run takes the line before it changes any state or sends anything (test mode, a key, an LED
     // sweep): granted while no run holds the line, or where the run holding it opened `run` for
     // itself, which then holds the line over it until it gives its hold back (a calibration keyed
@@ -303,6 +310,9 @@ class classComm : public QObject {
         bool refused = false;
         // Refused only as the modem may be in its boot loader: the run's own bytes go out in a RunSend.
         bool loaderOnly = false;
+        // Refused as the run's attempt was under way when the line was lost: nobody to tell, the run
+        // has ended that attempt at the loss.
+        bool attemptLost = false;
         // A run holds the line and `who` acts under its hold: `who` is the holder itself, or a window
         // the holder opened for its run. Its time goes on wherever its window stands.
         bool actsUnderHold() const { return holder && !refused; }
@@ -838,6 +848,8 @@ class classComm : public QObject {
         std::function<bool(const QObject*)> worksThrough = {};
         bool exclusive = false;
         bool keptThroughLoss = false;
+        // The line's losses counted as the run's attempt began (a line taken for a run).
+        int32_t lossesAtAttempt = 0;
     };
     LineHold grant(Hold hold);
     // The hold that holds the line; null while none does.
@@ -852,9 +864,10 @@ class classComm : public QObject {
     bool holdAlive(uint64_t id) const;
     void setHoldExclusive(uint64_t id, bool exclusive);
     void setHoldKeptThroughLoss(uint64_t id, bool kept);
-    // The line went away: every hold on it ends, and its run is told; a line taken for a run and a
-    // request sequence end by themselves (the run's retry waits for the line, the request ends at
-    // the loss's notice), and a run's hold kept through a loss is told and kept.
+    void beginHoldAttempt(uint64_t id);
+    // The line went away: every hold on it ends, and its run is told; a line taken for a run lasts
+    // through it, its run told (its attempt ended), a request sequence ends by itself (the request
+    // ends at the loss's notice), and a run's hold kept through a loss is told and kept.
     void endHoldsOnLoss();
     const QObject* actingFor_ = nullptr;
     // Inside a RunSend.

@@ -85,8 +85,13 @@ void LineHold::setKeptThroughLoss(bool kept) {
     if (id_ && port_) port_->setHoldKeptThroughLoss(id_, kept);
 }
 
+void LineHold::beginAttempt() {
+    if (id_ && port_) port_->beginHoldAttempt(id_);
+}
+
 LineHold classComm::grant(Hold hold) {
     hold.id = ++lastHoldId_;
+    hold.lossesAtAttempt = lineLosses_;
     holds_.push_back(std::move(hold));
     return LineHold(*this, lastHoldId_);
 }
@@ -109,9 +114,11 @@ LineHold classComm::TakeHold(const QObject* run, bool person, std::function<void
         {.run = const_cast<QObject*>(run), .lost = std::move(lost), .regained = std::move(regained)});
 }
 
-LineHold classComm::TakeLineForRun(const QObject* owner, std::function<bool(const QObject*)> worksThrough) {
+LineHold classComm::TakeLineForRun(const QObject* owner, std::function<bool(const QObject*)> worksThrough,
+                                   std::function<void()> lost) {
     if (!owner) return {};
     return grant({.run = const_cast<QObject*>(owner),
+                  .lost = std::move(lost),
                   .kind = HoldKind::WholeLine,
                   .worksThrough = std::move(worksThrough)});
 }
@@ -164,6 +171,8 @@ void classComm::endHoldsOnLoss() {
     std::vector<Hold> ended;
     std::vector<uint64_t> kept;
     std::erase_if(holds_, [&](Hold& h) {
+        // A line taken for a run lasts through the loss; its run is told as a kept hold's is.
+        if (h.kind == HoldKind::WholeLine) kept.push_back(h.id);
         if (h.kind != HoldKind::Run) return false;
         if (h.keptThroughLoss) {
             kept.push_back(h.id);
@@ -187,6 +196,11 @@ void classComm::endHoldsOnLoss() {
 void classComm::setHoldKeptThroughLoss(uint64_t id, bool kept) {
     auto h = std::find_if(holds_.begin(), holds_.end(), [id](const Hold& hold) { return hold.id == id; });
     if (h != holds_.end()) h->keptThroughLoss = kept;
+}
+
+void classComm::beginHoldAttempt(uint64_t id) {
+    auto h = std::find_if(holds_.begin(), holds_.end(), [id](const Hold& hold) { return hold.id == id; });
+    if (h != holds_.end()) h->lossesAtAttempt = lineLosses_;
 }
 
 void classComm::setHoldExclusive(uint64_t id, bool exclusive) {
@@ -230,14 +244,19 @@ classComm::LineAnswer classComm::AskLine(const QObject* who, LineAct act) const 
     // While the modem may be in its loader only the run's own bytes go out.
     if (!answer.refused && act == LineAct::Send && hold && hold->exclusive && !runSending_)
         answer.refused = answer.loaderOnly = true;
+    // Nothing of a run's attempt goes out after a loss it was under way at, reopened line or not.
+    if (!answer.refused && act == LineAct::Send && hold && hold->kind == HoldKind::WholeLine &&
+        hold->lossesAtAttempt != lineLosses_)
+        answer.refused = answer.attemptLost = true;
     return answer;
 }
 
 bool classComm::Refuses(const QObject* who, LineAct act, RefusalFront front) {
     const LineAnswer answer = AskLine(who, act);
     if (!answer.refused) return false;
-    // The loader's hold refuses what the run's own windows send outside a RunSend: no one to tell.
-    if (!answer.loaderOnly) tellRefusal(answer.holder, who, act, front);
+    // The loader's hold refuses what the run's own windows send outside a RunSend, and a run's lost
+    // attempt what it would still send: no one to tell.
+    if (!answer.loaderOnly && !answer.attemptLost) tellRefusal(answer.holder, who, act, front);
     return true;
 }
 

@@ -90,8 +90,6 @@ std::string ImageFault(const FlashImage& image, const ImageHeader& header, int32
         static_cast<int64_t>(k - 1) * kImageBankSize + kHeaderOffset + 4 + header.codeLength;
     if (codeEnd > static_cast<int64_t>(std::min(fileSize, image.size())))
         return "The file ends before the code of its last bank.";
-    if (CodeCrc(image, kHeaderOffset + 4, header.codeLength) != header.crc)
-        return "Its CRC does not match its code.";
     return {};
 }
 
@@ -155,17 +153,20 @@ int32_t FileModemTypeOf(const std::string& bytes) {
         const std::string_view b = std::string_view(bytes).substr(block, 4096);
         const size_t at = b.find(kWord);
         if (at == std::string_view::npos) continue;
-        std::string model;
-        for (size_t i = at + kWord.size(); i < b.size(); ++i) {
-            const auto c = static_cast<unsigned char>(b[i]);
-            if (!std::isalnum(c)) break;
-            model += static_cast<char>(std::toupper(c));
+        // The letter alone decides, "G" standing for the G and the GX alike: what follows it in the
+        // model's name is not compared.
+        const size_t letter = at + kWord.size();
+        if (letter >= b.size()) return 6;
+        switch (std::toupper(static_cast<unsigned char>(b[letter]))) {
+            case 'G':
+                return 2;
+            case 'K':
+                return 3;
+            case 'N':
+                return 4;
+            default:
+                return 6;
         }
-        if (model == "G") return 1;
-        if (model == "GX") return 2;
-        if (model == "K") return 3;
-        if (model == "NVX") return 4;
-        return 6;
     }
     return 6;
 }

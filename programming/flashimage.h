@@ -39,7 +39,8 @@ ImageHeader ReadImageHeader(const FlashImage& image);
 int32_t FirstBankOf(ImageKind kind);
 
 // Why the header does not describe code that lies in the file's banks (`fileSize` bytes read into
-// the image), or why the CRC it carries is not the one over that code; empty when it does and is.
+// the image); empty when it does. The CRC the file carries is not looked at: each bank's is written
+// afresh over the code as the image is formatted.
 std::string ImageFault(const FlashImage& image, const ImageHeader& header, int32_t firstBank,
                        size_t fileSize);
 
@@ -55,8 +56,8 @@ bool LoadBootImage(const std::string& fileName, FlashImage& image, ImageHeader& 
 // The channel table: no words in this program, so bank 0 from 0xC04 on stays erased.
 void LoadTableImage(FlashImage& image, ImageHeader& header);
 
-// The model a firmware file is for: 1 Talvora-G, 2 Talvora-GX, 3 Talvora-K, 4 Talvora-NVX, 6 none
-// or another. The model name after "Talvora-" is compared whole.
+// The modem type a firmware file is for, by the letter after the first "Talvora-" that a block of
+// 4096 bytes holds: 2 "G" (the G and the GX), 3 "K", 4 "N", 6 any other letter or none.
 int32_t FileModemTypeOf(const std::string& bytes);
 int32_t GetFileModemType(const std::string& fileName);
 

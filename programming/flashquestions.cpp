@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "programming/progflash_logic.h"
 
@@ -19,11 +20,25 @@ void FlashQuestions::ask(std::function<void()> question) {
 void FlashQuestions::askNow(const std::function<void()>& question) {
     ++runAsks_;
     struct Asked {
-        int& depth;
-        ~Asked() { --depth; }
-    } asked{runAsks_};
+        FlashQuestions& q;
+        ~Asked() {
+            --q.runAsks_;
+            q.answered();
+        }
+    } asked{*this};
     standing_ = false;
     question();
+}
+
+void FlashQuestions::afterAsking(std::function<void()> then) {
+    afterAsking_ = std::move(then);
+    answered();
+}
+
+void FlashQuestions::answered() {
+    if (asking() || !afterAsking_) return;
+    const std::function<void()> then = std::exchange(afterAsking_, nullptr);
+    then();
 }
 
 void FlashQuestions::withdraw() {
@@ -38,16 +53,17 @@ void FlashQuestions::askWaitingNow() {
     askNow(question);
 }
 
-bool FlashQuestions::comeForward() {
+FlashQuestions::AfterFront FlashQuestions::askWaitingAndSetStepLine() {
     if (waiting_) {
-        // The window came forward for a question the person asked for (a quit, a new run): that one
-        // is answered first, and the run's own waits for it.
-        if (personAsks_ > 0) return false;
+        // The window came forward for a question the person asked for (a quit, a new run), or while
+        // another box stands (the program's end asking whether to save): that one is answered first,
+        // and the run's own waits for it.
+        if (personAsks_ > 0 || DialogOpen()) return AfterFront::RunHeld;
         askWaitingNow();
-        if (waiting_ || standing_ || state_ == FlashState::Idle) return false;
+        if (waiting_ || standing_ || state_ == FlashState::Idle) return AfterFront::RunHeld;
     }
     setStepLine();
-    return true;
+    return AfterFront::RunGoesOn;
 }
 
 void FlashQuestions::setStepLine() {
@@ -77,21 +93,22 @@ void FlashQuestions::askWaitingInFront() {
     if (waiting_ && host_.personWithRun()) askWaitingNow();
 }
 
-bool FlashQuestions::askStopping(bool askWhateverItLeaves) {
+FlashQuestions::StopAnswer FlashQuestions::askStopping(bool askWhateverItLeaves) {
     for (;;) {
         const StopLeaves leaves = WhatStopLeaves(state_);
-        if (!askStoppingOnce(leaves, askWhateverItLeaves)) return false;
+        const StopAnswer answer = askStoppingOnce(leaves, askWhateverItLeaves);
+        if (answer != StopAnswer::Stop) return answer;
         // The run went on while the question was open: its blocks written, its reset gone out, or
         // ended, a Yes to what stopping left then is no Yes to what it leaves now.
-        if (state_ == FlashState::Idle || WhatStopLeaves(state_) == leaves) return true;
+        if (state_ == FlashState::Idle || WhatStopLeaves(state_) == leaves) return answer;
     }
 }
 
-bool FlashQuestions::askStoppingOnce(StopLeaves leaves, bool askWhateverItLeaves) {
+FlashQuestions::StopAnswer FlashQuestions::askStoppingOnce(StopLeaves leaves, bool askWhateverItLeaves) {
     std::string holds;
     switch (leaves) {
         case StopLeaves::Nothing:
-            if (!askWhateverItLeaves || state_ == FlashState::Idle) return true;
+            if (!askWhateverItLeaves || state_ == FlashState::Idle) return StopAnswer::NothingAtStake;
             holds = "Flash Programming is not finished yet.";
             break;
         case StopLeaves::HalfWritten:
@@ -107,7 +124,7 @@ bool FlashQuestions::askStoppingOnce(StopLeaves leaves, bool askWhateverItLeaves
     r.buttons = MsgButtons::YesNo;
     r.defaultButton = 2;
     const PersonAsks asked(*this);
-    return ShowMessageBox(r) == MsgResult::Yes;
+    return ShowMessageBox(r) == MsgResult::Yes ? StopAnswer::Stop : StopAnswer::Keep;
 }
 
 }  // namespace tgx

@@ -34,25 +34,37 @@ class FlashQuestions {
     // The run ended or moved past the question that waited: it is withdrawn unasked.
     void withdraw();
 
-    // The window came to the front: the question that waited is asked first, and the run goes on
-    // from where the answer leaves it, on the line of the step it then stands at. False where the
-    // run does not go on here: a question of the person's own stands (theirs is answered first), the
-    // answer ended the run, or another question waits.
-    bool comeForward();
+    // What the run does once its window has come forward and its waiting question, if any, was asked.
+    enum class AfterFront {
+        RunGoesOn,  // from its step, on that step's line, which is set
+        RunHeld,    // a question of the person's own stands (theirs is answered first), the answer
+                    // left the run where it stood or ended it, or another question waits
+    };
+    // The window came to the front, by whatever road: the question that waited is asked now, and the
+    // line of the step the run then stands at is set where the run goes on.
+    AfterFront askWaitingAndSetStepLine();
     // Sets the line of the step the run stands at.
     void setStepLine();
+    // Runs `then` once no question of the run's or of the person's is being asked: at once where none
+    // is, else as the last of them is answered.
+    void afterAsking(std::function<void()> then);
 
     // The person's own questions about the run (`questions`: true stops it). The window comes forward
     // first where `bringForward`; its activation asks nothing of the run's meanwhile. Kept, the
     // question of the run that waited is asked after, in front.
     bool askPersons(bool bringForward, const std::function<void()>& comeForward,
                     const std::function<bool()>& questions);
-    // Whether to stop the run, telling what stopping leaves now; true where nothing is at stake and
-    // nothing is asked. The run goes on while the question is open: a Yes counts for what it was
-    // asked about, and where the run has moved past that, what stopping leaves then is asked in its
-    // own words, or nothing where nothing is at stake. `askWhateverItLeaves` asks even a run that
-    // leaves nothing behind (a new run would drop it).
-    bool askStopping(bool askWhateverItLeaves);
+    // The answer to whether to stop the run.
+    enum class StopAnswer {
+        Keep,            // No: the run goes on
+        Stop,            // Yes: the person stops the run here
+        NothingAtStake,  // nothing asked: stopping leaves nothing behind
+    };
+    // Whether to stop the run, telling what stopping leaves now. The run goes on while the question
+    // is open: a Yes counts for what it was asked about, and where the run has moved past that, what
+    // stopping leaves then is asked in its own words, or nothing where nothing is at stake.
+    // `askWhateverItLeaves` asks even a run that leaves nothing behind (a new run would drop it).
+    StopAnswer askStopping(bool askWhateverItLeaves);
     // The person's question kept the run: a question of the run that waited meanwhile is asked now,
     // with the person in the run.
     void askWaitingInFront();
@@ -61,20 +73,26 @@ class FlashQuestions {
     // wait meanwhile.
     class PersonAsks {
       public:
-        explicit PersonAsks(FlashQuestions& q) : depth_(q.personAsks_) { ++depth_; }
-        ~PersonAsks() { --depth_; }
+        explicit PersonAsks(FlashQuestions& q) : q_(q) { ++q_.personAsks_; }
+        ~PersonAsks() {
+            --q_.personAsks_;
+            q_.answered();
+        }
         PersonAsks(const PersonAsks&) = delete;
         PersonAsks& operator=(const PersonAsks&) = delete;
 
       private:
-        int& depth_;
+        FlashQuestions& q_;
     };
 
   private:
     void askNow(const std::function<void()>& question);
+    // A question was answered: what waits for the last of them runs once none is being asked.
+    void answered();
     void askWaitingNow();
-    // One question of stopping, in the words of what stopping leaves (`leaves`).
-    bool askStoppingOnce(StopLeaves leaves, bool askWhateverItLeaves);
+    // One question of stopping, in the words of what stopping leaves (`leaves`); NothingAtStake where
+    // it is not asked.
+    StopAnswer askStoppingOnce(StopLeaves leaves, bool askWhateverItLeaves);
 
     FlashHost& host_;
     const FlashState& state_;
@@ -82,6 +100,7 @@ class FlashQuestions {
     int runAsks_ = 0;
     bool standing_ = false;
     int personAsks_ = 0;
+    std::function<void()> afterAsking_;
 };
 
 }  // namespace tgx

@@ -50,7 +50,6 @@ formProgCommentID::formProgCommentID(ShellHost& shell, IdentityMemory& memory) :
     grid->addWidget(buttonProgShortId, 2, 1);
 
     textComment = new QLineEdit(this);
-    textComment->setMaxLength(static_cast<int>(kCommentMaxChars));
     SelectAllOnFocus(textComment);
     auto* commentLabel = new QLabel("Commen&t:", this);
     commentLabel->setBuddy(textComment);

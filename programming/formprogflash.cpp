@@ -59,6 +59,8 @@ formProgFlash::formProgFlash(ShellHost& shell, const FlashJob& job, classComm& p
         timerAutoStart->stop();
         if (logic.flashState() == FlashState::Idle) buttonOk_Click();
     });
+    // The loss the port has told: the run acted on it as the line went (the hold's own notice), or
+    // does now where that notice found it still on its way.
     port.WatchLineLoss(lineWatch_, [this] {
         if (loaded_) step([this] { logic.lineLost(); });
     });
@@ -88,22 +90,44 @@ void formProgFlash::activate() {
 }
 
 void formProgFlash::quitting() {
-    leaveLoaderAlone();
+    step([this] { logic.quitting(); });
+}
+
+void formProgFlash::endCancelled() {
+    if (loaded_) step([this] { logic.endCancelled(); });
+}
+
+bool formProgFlash::askWhetherToQuit(bool documentOffered, const std::function<void()>& comeForward) {
+    const QPointer<formProgFlash> self(this);
+    const bool quits = logic.askWhetherToQuit(documentOffered, comeForward);
+    if (self && loaded_) showRunState();
+    return quits;
+}
+
+bool formProgFlash::askWhetherToStopRun(const std::function<void()>& comeForward) {
+    const QPointer<formProgFlash> self(this);
+    const bool stops = logic.askWhetherToStopRun(comeForward);
+    if (self && loaded_) showRunState();
+    return stops;
 }
 
 void formProgFlash::leaveLoaderAlone() {
     if (port_ && logic.loaderAwake()) port_->HoldForBootLoader();
 }
 
-void formProgFlash::unloading() {
-    // The step window the run reads or programs the modem through ends first, with its own ending:
-    // it would go on working for a run that is gone.
+void formProgFlash::endRunSteps() {
     for (QMdiSubWindow* sub : shell_.mdiArea()->subWindowList())
         if (sub->widget() && OpenedForRun(sub->widget(), this))
             if (const WindowId id = ToolWindowAmong(shell_, sub->widget(),
                                                     {WindowId::formParmsGetCurrent, WindowId::formParmsRdWr});
                 id != WindowId::None)
                 if (ToolWindow* step = shell_.toolWindow(id); step && step->loaded()) step->unload();
+}
+
+void formProgFlash::unloading() {
+    // The step window the run reads or programs the modem through ends first, with its own ending:
+    // it would go on working for a run that is gone.
+    endRunSteps();
     // Whatever closes the window (the close box, a menu opening it afresh), a modem its run's
     // factory defaults cleared is not left without a word. The run hears nothing more meanwhile.
     // The program's own closing asked before any window closed (quitting). Nothing reaches a modem
@@ -137,7 +161,10 @@ void formProgFlash::step(const std::function<void()>& event) {
         const OwnCall own(this);
         event();
     }
-    if (!self) return;
+    if (self) showRunState();
+}
+
+void formProgFlash::showRunState() {
     buttonCancel->setEnabled(!CancelRefused(logic.flashState()));
     // A run that has ended holds the line no longer; a modem it left in its boot loader (the
     // parameters erased, its last word still to be said) is kept from the other windows' bytes.
@@ -157,9 +184,8 @@ void formProgFlash::buttonCancel_Click() {
 
 // A box shown from inside this window's own step or send holds the run's time-outs back until it is
 // answered, as it does every modem window's; a box another window opened does not, nor does where
-// the window stands. A line that went away counts no time-out: the port tells the loss in its one box,
-// and the run ends once that is answered (lineLost), never resending onto the closed line nor asking
-// its own questions of a modem it cannot reach meanwhile.
+// the window stands. A line that went away counts no time-out: the run's attempt ended at the loss
+// (lineLost), and a retry the person accepted since waits for the line to open.
 void formProgFlash::timerResponse_Timer() {
     if (port_ && !port_->GetCommPortOpen()) return;
     if (timeRuns()) step([this] { logic.onTimer(); });
@@ -221,7 +247,16 @@ bool formProgFlash::openPortForRun() {
     port_->OpenCommPort(true);
     // A box of the reopen runs events, during which the window may have gone.
     if (!port_ || !loaded_) return false;
-    runHold_ = port_->TakeLineForRun(this, [this](const QObject* who) { return runWorksThrough(who); });
+    // The loss is acted on as the line goes, not once the port's box telling it is answered: nothing of
+    // the run's attempt goes out under that box, and the run's word of it comes as the line went.
+    runHold_ = port_->TakeLineForRun(
+        this, [this](const QObject* who) { return runWorksThrough(who); },
+        [this] {
+            logic.lossNoticed();
+            QTimer::singleShot(0, this, [this] {
+                if (loaded_) step([this] { logic.lineLost(); });
+            });
+        });
     lossesAtRun_ = port_->GetLineLosses();
     return true;
 }
@@ -271,6 +306,11 @@ bool formProgFlash::personWithRun() const {
 
 bool formProgFlash::lineLostInRun() const {
     return port_ && port_->GetLineLosses() != lossesAtRun_;
+}
+
+void formProgFlash::beginAttempt() {
+    runHold_.beginAttempt();
+    if (port_) lossesAtRun_ = port_->GetLineLosses();
 }
 
 void formProgFlash::showQuestionWaiting(bool waiting) {
@@ -339,7 +379,6 @@ ProgFlashWindow::~ProgFlashWindow() {
 }
 
 void ProgFlashWindow::show(const WindowOptions& options) {
-    opened_ = true;
     auto* form = new formProgFlash(shell_, options.flash);
     form->formPlace = place_;
     form->keepPosition = [this](const WindowPlace& place) { place_ = place; };
@@ -350,8 +389,8 @@ void ProgFlashWindow::RestoreFormParameters(const std::string& fileName, const s
     ReadWindowPlace(fileName, sectionName, place_);
 }
 
+// Written every run, whether the window opened in it or not: the place read at start-up goes back.
 void ProgFlashWindow::SaveFormParameters(const std::string& fileName, const std::string& sectionName) {
-    if (!opened_) return;
     if (window_ && window_->loaded()) TakeWindowPlace(window_->parentWidget(), place_);
     WriteWindowPlace(fileName, sectionName, place_);
 }

@@ -39,8 +39,15 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
 
     void Form_Load(QMdiSubWindow* sub);
     void Form_Activate();
-    // The program quits under the run: a modem in its boot loader is left alone from now on.
+    // The program quits under the run: the run stops, and a modem in its boot loader is left alone
+    // from now on.
     void quitting();
+    // The program's end was cancelled: a question of the run that waited is asked, its window in front.
+    void endCancelled();
+    // The person's questions about the run (ProgFlashLogic::askWhetherToQuit, askWhetherToStopRun),
+    // the window showing the run as their answers leave it.
+    bool askWhetherToQuit(bool documentOffered, const std::function<void()>& comeForward);
+    bool askWhetherToStopRun(const std::function<void()>& comeForward);
     void buttonOk_Click();
     void buttonCancel_Click();
     void timerResponse_Timer();
@@ -74,6 +81,8 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
     bool isActiveChild() const override { return loaded_ && ModemForm::isActiveChild(); }
     bool personWithRun() const override;
     bool lineLostInRun() const override;
+    void beginAttempt() override;
+    void endRunSteps() override;
     void showQuestionWaiting(bool waiting) override;
     bool runGoesOn() const override { return loaded_ && timeRuns(false); }
     void continueSoon() override;
@@ -105,14 +114,16 @@ class formProgFlash : public ModemForm<FlashHost>, public ParmsReceiver, public 
     void leaveLoaderAlone();
     void unloading() override;
     void unloaded() override;
-    // Hands an event to the run, then shows whether Cancel can stop it now.
+    // Hands an event to the run, then shows the run as it leaves it (showRunState).
     void step(const std::function<void()>& event);
+    // Cancel enabled where it stops the run; a run that has ended gives its line back.
+    void showRunState();
 
     FlashJob job_;
     // The line the run took for itself, from its reopen to its end (or the window's), whatever road
     // the run leaves by.
     LineHold runHold_;
-    int32_t lossesAtRun_ = 0;  // the port's line losses counted at the run's OK
+    int32_t lossesAtRun_ = 0;  // the port's line losses counted as the run's attempt began
     // Lives with the window: the port tells the run of a lost line while it does.
     std::shared_ptr<char> lineWatch_ = std::make_shared<char>();
 };
@@ -127,18 +138,21 @@ class ProgFlashWindow : public FormEntry<formProgFlash> {
     void quitting(bool) override {
         if (window_ && window_->loaded()) window_->quitting();
     }
+    void endCancelled() override {
+        if (window_ && window_->loaded()) window_->endCancelled();
+    }
     // The window comes to the front where its run asks what stopping it leaves: the user sees the
     // run the question is about. The offer to save the parameters leaves the front where it is: the
     // window the run programs them back through goes on there.
     bool askWhetherToQuit(bool documentOffered) override {
         if (!(window_ && window_->loaded())) return true;
-        return window_->logic.askWhetherToQuit(documentOffered, [this] { focus(); });
+        return window_->askWhetherToQuit(documentOffered, [this] { focus(); });
     }
     // Program Firmware (or another flash command) chosen while the run goes on: the window comes to the
     // front and asks whether to stop its run.
     bool askWhetherToOpenAfresh() override {
         if (!(window_ && window_->loaded()) || window_->logic.flashState() == FlashState::Idle) return true;
-        return window_->logic.askWhetherToStopRun([this] { focus(); });
+        return window_->askWhetherToStopRun([this] { focus(); });
     }
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName) override;
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName) override;
@@ -151,7 +165,6 @@ class ProgFlashWindow : public FormEntry<formProgFlash> {
 
   private:
     WindowPlace place_;
-    bool opened_ = false;
 };
 
 }  // namespace tgx

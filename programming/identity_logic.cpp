@@ -31,6 +31,21 @@ void takeModelAndFirmware(VersionInfo& shown, const VersionInfo& onLine) {
     shown.firmwareVersionString = onLine.firmwareVersionString;
 }
 
+// The words a modem that stays silent to a press is told with, the read of its banner being the
+// press's first step: those of the command the press sends.
+std::string PressFailureText(IdState write) {
+    switch (write) {
+        case IdState::ProgrammingShortId:
+            return "Unit not responding to Program ID!";
+        case IdState::ProgrammingComment:
+            return "Unit not responding to Program Comment!";
+        case IdState::InitSent:
+            return "Unit not responding to Init Command!";
+        default:
+            return {};
+    }
+}
+
 }  // namespace
 
 void IdentityLogic::load() {
@@ -215,7 +230,9 @@ void IdentityLogic::writeAfterBanner(IdState state, WriteBuilder write) {
     write_ = std::move(write);
     // The read is the write's first step, and shown as it.
     host_.showProgress(stepText(state));
-    startRequest(IdState::ReadingBanner, BannerRequest(0, banner_));
+    Request banner = BannerRequest(0, banner_);
+    if (std::string text = PressFailureText(state); !text.empty()) banner.failureText = std::move(text);
+    startRequest(IdState::ReadingBanner, std::move(banner));
 }
 
 bool IdentityLogic::showsModemOnLine() {

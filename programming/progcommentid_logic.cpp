@@ -12,7 +12,6 @@ namespace tgx {
 
 std::string CommentRefusal(const std::string& comment) {
     if (!CommentTextSendable(comment)) return "The Comment must not contain control characters.";
-    if (comment.size() > kCommentMaxChars) return "The Comment holds at most 24 characters.";
     return {};
 }
 

@@ -9,10 +9,9 @@
 
 namespace tgx {
 
-// The comment a modem keeps: at most this many printable characters.
-inline constexpr size_t kCommentMaxChars = 24;
 // Why the comment cannot be sent as it is; empty when it can. A control character would end the
-// command early or start a second one.
+// command early or start a second one. The comment goes whole, however long: the modem keeps what
+// it keeps of it.
 std::string CommentRefusal(const std::string& comment);
 
 class ProgCommentIdLogic : public IdentityLogic {

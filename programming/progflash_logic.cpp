@@ -66,6 +66,7 @@ void ProgFlashLogic::load(const FlashJob& job) {
     restoreParameters_ = false;
     parmsCleared_ = false;
     saveAsked_ = false;
+    leftAtRisk_ = attemptLost_ = lostUnderBox_ = false;
     errorCount_ = 0;
     verifyFailCount_ = 0;
     intervalMs_ = kFlashResponseMs;
@@ -81,6 +82,7 @@ void ProgFlashLogic::ok() {
     host_.setOkEnabled(false);
     powerPromptCount_ = 0;
     verifyFailCount_ = 0;
+    leftAtRisk_ = attemptLost_ = lostUnderBox_ = false;
     // The modem of the last run may not be the one attached now: only this run's read names it.
     connectedModemType_ = 0;
     if (job_.progEraseParms || job_.readBootCodeVerOnly) {
@@ -112,7 +114,7 @@ void ProgFlashLogic::activate() {
         bool& flag;
         ~Done() { flag = false; }
     } done{activating_};
-    if (!questions_.comeForward()) return;
+    if (questions_.askWaitingAndSetStepLine() == FlashQuestions::AfterFront::RunHeld) return;
     switch (flashState_) {
         case FlashState::ParmsKept:
             if (flashOperation_ == Op::ReadParms &&
@@ -174,51 +176,104 @@ bool ProgFlashLogic::worksThrough(WindowId id) const {
 
 bool ProgFlashLogic::cancel() {
     if (CancelRefused(flashState_)) return false;
-    offerToSaveParms(false);
-    resetAndClose();
+    halt();
+    offerToSaveParms(leftAtRisk_);
+    host_.closeWindow();
     return true;
 }
 
 bool ProgFlashLogic::askToStopMidWrite(bool askWhateverItLeaves) {
-    if (questions_.askStopping(askWhateverItLeaves)) return true;
+    if (questions_.askStopping(askWhateverItLeaves) != FlashQuestions::StopAnswer::Keep) {
+        halt();
+        return true;
+    }
     questions_.askWaitingInFront();
     return false;
 }
 
 bool ProgFlashLogic::askWhetherToStopRun(const std::function<void()>& comeForward) {
     return questions_.askPersons(true, comeForward, [this] {
-        return questions_.askStopping(true) && !(parmsCleared_ && askToSaveParms(true) == MsgResult::Cancel);
+        if (questions_.askStopping(true) == FlashQuestions::StopAnswer::Keep) return false;
+        halt();
+        return !(leftAtRisk_ && askToSaveParms(true) == MsgResult::Cancel);
     });
 }
 
 void ProgFlashLogic::windowClosing() {
-    offerToSaveParms(false);
-}
-
-// Neither the power cycle on DSR nor the loader's answer can come over a line that has gone, and a
-// run left waiting for them would hold its window for ever. Only what the modem may have lost is
-// asked: the parameters its factory defaults cleared, or those of a modem left in its boot loader.
-void ProgFlashLogic::lineLost() {
-    if (runEnded()) return;
-    // Lost under a box of the run's (its failure, its retry, a restart that never came) or of the
-    // person's own, the run ends with the box still open: nothing opens over it, and what it would
-    // have led to is not asked once it is answered either.
-    if (questions_.asking())
-        parmsCleared_ = false;  // nor as its window closes
-    else
-        offerToSaveParms(WhatStopLeaves(flashState_) != StopLeaves::Nothing);
-    resetAndClose();
+    if (!runEnded()) halt();
+    offerToSaveParms(leftAtRisk_);
 }
 
 // Asked before anything of the quit, while the windows are all still there. The save it offers is
 // the document's (which holds the kept parameters): a quit that asks its own "Save Data" question
 // does not ask the same here.
 bool ProgFlashLogic::askWhetherToQuit(bool documentOffered, const std::function<void()>& comeForward) {
-    return questions_.askPersons(
-        WhatStopLeaves(flashState_) != StopLeaves::Nothing, comeForward, [this, documentOffered] {
-            return questions_.askStopping(false) &&
-                   !(parmsCleared_ && !documentOffered && askToSaveParms(true) == MsgResult::Cancel);
-        });
+    return questions_.askPersons(WhatStopLeaves(flashState_) != StopLeaves::Nothing, comeForward,
+                                 [this, documentOffered] { return askQuitsQuestions(documentOffered); });
+}
+
+bool ProgFlashLogic::askQuitsQuestions(bool documentOffered) {
+    using Stop = FlashQuestions::StopAnswer;
+    const Stop stop = questions_.askStopping(false);
+    if (stop == Stop::Keep) return false;
+    if (stop == Stop::Stop) halt();
+    if (documentOffered || !atRisk()) return true;
+    if (askToSaveParms(true) == MsgResult::Cancel) return false;
+    // The run went on under the save's question, which was no question of its image: where it has
+    // begun writing meanwhile, stopping it is asked in those words.
+    if (!runEnded() && WhatStopLeaves(flashState_) != StopLeaves::Nothing &&
+        questions_.askStopping(false) == Stop::Keep)
+        return false;
+    halt();
+    return true;
+}
+
+void ProgFlashLogic::quitting() {
+    if (!runEnded()) halt();
+}
+
+void ProgFlashLogic::endCancelled() {
+    questions_.askWaitingInFront();
+}
+
+void ProgFlashLogic::lossNoticed() {
+    if (!runEnded() && !attemptLost_) lostUnderBox_ = questions_.asking();
+}
+
+// Neither the power cycle on DSR nor the loader's answer can come over a line that has gone, and a
+// run left waiting for them would hold its window for ever; the port lets nothing of the attempt out
+// any more either.
+void ProgFlashLogic::lineLost() {
+    if (runEnded() || attemptLost_ || !host_.lineLostInRun()) return;
+    attemptLost_ = true;
+    // What the open box would lead to is past: its answer starts nothing, and the run's end is told
+    // once it is answered.
+    if (std::exchange(lostUnderBox_, false) || questions_.asking()) {
+        halt();
+        return questions_.afterAsking([this] { endAfterLoss(); });
+    }
+    switch (flashState_) {
+        case FlashState::BannerAwaited:
+        case FlashState::StatsAwaited:
+        case FlashState::BlockAckAwaited:
+        case FlashState::FinalStatsAwaited:
+        case FlashState::EraseAwaited:
+            engine_.cancel();
+            host_.stopResponseTimer();
+            blockInFlight_ = false;
+            return requestFailed();
+        default:
+            halt();
+            return endAfterLoss();
+    }
+}
+
+void ProgFlashLogic::endAfterLoss() {
+    if (!leftAtRisk_) return host_.closeWindow();
+    questions_.ask([this] {
+        offerToSaveParms(true);
+        host_.closeWindow();
+    });
 }
 
 void ProgFlashLogic::onTimer() {
@@ -752,9 +807,9 @@ MsgResult ProgFlashLogic::askToSaveParms(bool offerCancel) {
             "a later attempt?",
             offerCancel ? MsgButtons::YesNoCancel : MsgButtons::YesNo, MsgIcon::None, "Error");
     }
-    // Asked by a quit or a new run, the question stood while the run went on: the parameters it was
-    // about, written back meanwhile, are at stake no more, and the question is withdrawn.
-    if (offerCancel && !parmsCleared_ && answer != MsgResult::Cancel) {
+    // Asked by a quit or a new run, the question may have stood while the run went on: the parameters
+    // it was about, written back meanwhile, are at stake no more, and the question is withdrawn.
+    if (offerCancel && !atRisk() && answer != MsgResult::Cancel) {
         saveAsked_ = false;
         return MsgResult::No;
     }
@@ -789,6 +844,9 @@ void ProgFlashLogic::tellFlashError(const std::string& message, bool parametersA
         offerToSaveParms(parametersAtRisk);
         return resetAndClose();
     }
+    // A new attempt, which a loss the failure came of does not end.
+    host_.beginAttempt();
+    attemptLost_ = lostUnderBox_ = false;
     host_.deRegisterAll();
     host_.setLabelProgram(kProgramCaption);
     host_.setLabelBootInfo(kBootInfoCaption);
@@ -808,7 +866,8 @@ void ProgFlashLogic::leaveLoaderLine() {
     if (LineOf(flashState_) == FlashLine::Loader) host_.setDmpLine();
 }
 
-void ProgFlashLogic::resetAndClose() {
+void ProgFlashLogic::halt() {
+    if (!runEnded()) leftAtRisk_ = atRisk();
     leaveLoaderLine();
     questions_.withdraw();
     engine_.cancel();
@@ -816,6 +875,16 @@ void ProgFlashLogic::resetAndClose() {
     settlePending_ = false;
     blockInFlight_ = false;
     host_.stopResponseTimer();
+    host_.endRunSteps();
+}
+
+bool ProgFlashLogic::atRisk() const {
+    if (runEnded()) return leftAtRisk_;
+    return parmsCleared_ || WhatStopLeaves(flashState_) == StopLeaves::HalfWritten;
+}
+
+void ProgFlashLogic::resetAndClose() {
+    halt();
     host_.closeWindow();
 }
 

@@ -126,10 +126,15 @@ class FlashHost : public RequestHost {
     // A question of the run waits for the person to bring its window forward: the window and the
     // main window say so while it does.
     virtual void showQuestionWaiting(bool /*waiting*/) {}
-    // The run's line was lost since its OK: the port is telling it in its box, and the run ends once
-    // that is answered (lineLost). What comes from the line meanwhile (a step window failing, a reply
-    // cut short) is the loss, not the modem's answer.
+    // The run's line was lost since its attempt began (its OK, or the retry the person accepted):
+    // the attempt ended at the loss (lineLost). What comes from the line meanwhile (a step window
+    // failing, a reply cut short) is the loss, not the modem's answer.
     virtual bool lineLostInRun() const { return false; }
+    // The person accepted a retry: an attempt begins afresh, which a loss before it does not end.
+    virtual void beginAttempt() {}
+    // The run stopped: the windows it reads or programs the modem through end now, with nothing more
+    // of theirs sent.
+    virtual void endRunSteps() {}
     // The run goes on by itself: it holds its line (from OK to its end), or its window is in front.
     // Where its window stands never holds the run up: the modem may be waiting in its boot loader.
     virtual bool runGoesOn() const = 0;
@@ -170,26 +175,40 @@ class ProgFlashLogic {
     void load(const FlashJob& job);
     void ok();
     void activate();
-    bool cancel();         // false: Cancel does nothing in this state
+    // Cancel stops the run at once, then offers to save what it left the modem without, and closes
+    // the window. False: Cancel does nothing in this state.
+    bool cancel();
     void windowClosing();  // the run is given up whatever its state
-    // The run's line went away (its device gone; the port has told it in its box): nothing the run
-    // waits for can come, and it ends here whatever its step, as Cancel ends it.
+    // The program quits under the run, whose end no question settled: it stops now.
+    void quitting();
+    // The program's end was cancelled: a question of the run that waited, its window in front, is
+    // asked now.
+    void endCancelled();
+    // The port lost the run's line, as it happens (before the person is told): whether a box of the
+    // run's own, or a question of the person's about it, was open at the loss.
+    void lossNoticed();
+    // The run's line went away (its device gone): nothing of the attempt under way goes out any more.
+    // In a step that waits on the loader's reply the loss fails the step as its time-outs would, with
+    // the retry; in any other, or under a box of the run's own or a question of the person's, the run
+    // ends, and the save of the parameters it put at risk is offered once the boxes are answered.
     void lineLost();
     // Before the close box stops a run that is writing the flash: asks the user in a box, telling
     // what the modem would be left holding (WhatStopLeaves), and true when the user stops it all the
-    // same or nothing is at stake. The run goes on while the question is open.
+    // same or nothing is at stake: the run stops at that answer. The run goes on while the question is
+    // open.
     bool askToStopMidWrite(bool askWhateverItLeaves = false);
     // The program is about to quit under the run: asks what stopping the run now would leave (as
     // askToStopMidWrite, with the window brought forward by `comeForward` where something is) and,
-    // while the modem's parameters are cleared, whether to save them, unless the quit offered the
+    // while the modem's parameters are at risk, whether to save them, unless the quit offered the
     // document already (the document is what that question would save). Each question can be
-    // cancelled; false keeps the program and the run going. The window then closes without asking
-    // again.
+    // cancelled; false keeps the program, and the run where no Yes stopped it. The run stops at the
+    // answer that lets the quit go on (Yes to stopping, or the save's Yes or No); one no question
+    // settled stops as the program quits. The window then closes without asking again.
     bool askWhetherToQuit(bool documentOffered, const std::function<void()>& comeForward = {});
     // Another run is asked for while this one goes on: with the window brought forward (`comeForward`),
     // whether to stop it, saying what stopping leaves (askToStopMidWrite, or that the run is not
-    // finished), then, while the modem's parameters are cleared, whether to save them. Each question
-    // can be cancelled; false keeps the run going.
+    // finished), then, while the modem's parameters are at risk, whether to save them. A Yes stops the
+    // run at once; No keeps it going, and Cancel to the save keeps the window.
     bool askWhetherToStopRun(const std::function<void()>& comeForward = {});
     void onTimer();
     void onSettled();
@@ -256,7 +275,18 @@ class ProgFlashLogic {
     // back to the modem's device-management settings, which the windows after it talk on; a modem
     // left in its boot loader is kept from them by the port (HoldForBootLoader).
     void leaveLoaderLine();
+    // The quit's questions about the run (askWhetherToQuit): true lets the quit go on.
+    bool askQuitsQuestions(bool documentOffered);
+    // The run stops where it stands: no block, step or reset of it goes out after this, its step
+    // windows end, and what it leaves the modem without is noted (leftAtRisk_).
+    void halt();
     void resetAndClose();
+    // The loss ended the run: once no box is open, the save of what it put at risk is offered, then the
+    // window closes.
+    void endAfterLoss();
+    // What stopping the run now puts at risk: the parameters its factory defaults cleared, or a
+    // half-written image (the run ended: what it left).
+    bool atRisk() const;
     bool runEnded() const { return flashState_ == FlashState::Idle; }
     // The run ended, or its line went, while its box was open: what the answer would start is past.
     bool endedUnderBox() const { return runEnded() || host_.lineLostInRun(); }
@@ -321,6 +351,12 @@ class ProgFlashLogic {
     bool defaultsBeforeRestore_ = false;
     bool parmsVerified_ = false;
     int16_t verifyFailCount_ = 0;
+    // What the halted run left the modem without: its parameters, or its image half-written.
+    bool leftAtRisk_ = false;
+    // The attempt under way was lost with the line, and the loss has been acted on.
+    bool attemptLost_ = false;
+    // The loss came while a box of the run's or a question of the person's was open.
+    bool lostUnderBox_ = false;
 };
 
 }  // namespace tgx

@@ -559,6 +559,16 @@ std::unique_ptr<QObject> TakeEndsFromOutside(MDIMain& window) {
     });
 }
 
+// Once the end's question has closed: a window brought forward while it stood (for that question, or
+// as a box before it handed the front on) asks what it held back for it.
+void MDIMain::endCancelled() {
+    QTimer::singleShot(0, this, [this] {
+        if (unloaded_) return;
+        for (const auto& entry : ToolWindowTable())
+            if (ToolWindow* w = book_.get(entry.id); w && w->loaded()) w->endCancelled();
+    });
+}
+
 bool MDIMain::QueryUnload() {
     if (!dataChanged) return true;
     switch (MsgBox("Save Data before closing?", MsgButtons::YesNoCancel, MsgIcon::Question, "Save Data")) {
@@ -584,11 +594,11 @@ void MDIMain::closeEvent(QCloseEvent* event) {
     for (const auto& entry : ToolWindowTable())
         if (ToolWindow* w = book_.get(entry.id); w && w->loaded() && !w->askWhetherToQuit(documentOffered)) {
             event->ignore();
-            return;
+            return endCancelled();
         }
     if (!QueryUnload()) {
         event->ignore();
-        return;
+        return endCancelled();
     }
     for (const auto& entry : ToolWindowTable())
         if (ToolWindow* w = book_.get(entry.id); w && w->loaded()) w->quitting(documentOffered);

@@ -121,6 +121,8 @@ class MDIMain : public QMainWindow, public ParmsReceiver, public ShellHost {
     void Form_Load(const std::string& commandLine);
     void Form_Unload();
     bool QueryUnload();
+    // The end was cancelled: each window goes on with what it held back for the end's question.
+    void endCancelled();
     void RestoreFormParameters(const std::string& fileName, const std::string& sectionName);
     void SaveFormParameters(const std::string& fileName, const std::string& sectionName);
     void buildMenus();

@@ -133,6 +133,9 @@ class ToolWindow {
     // itself then asks nothing. `documentOffered`: the quit asked whether to save the document, and
     // the user answered; a window asks nothing more about saving it.
     virtual void quitting(bool /*documentOffered*/) {}
+    // The program's end was cancelled, its questions answered: what the window held back for them
+    // (a question of its run that waits for its window in front) goes on.
+    virtual void endCancelled() {}
     // Asked before anything else when the program is about to quit: a window whose run the quit
     // would cut short asks the user in a box, telling what its modem would be left holding; every
     // such question can be cancelled, and false (cancelled) keeps the program and the run going.

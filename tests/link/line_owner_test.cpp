@@ -328,12 +328,45 @@ TEST_F(LineOwnerPortTest, ALineTakenForARunCarriesItsRulesThroughALostLine) {
         port->SendString("W", PortTxMode::BufferedNoHandshake);
     }
     ASSERT_EQ(shownTexts(), "Lost Com Port 1\r\ndevice disconnected|");
-    EXPECT_TRUE(flash.held()) << "the run's retry waits for the line under its hold";
+    EXPECT_TRUE(flash.held()) << "the run keeps its line through the loss";
     EXPECT_TRUE(refuses(&window, classComm::LineAct::Open));
     flash.release();
     EXPECT_EQ(port->LineOwner(), nullptr);
     EXPECT_FALSE(refuses(&window, classComm::LineAct::Open));
     EXPECT_FALSE(refuses(&otherStep, classComm::LineAct::Send));
+}
+
+// A lost line ends the attempt of the run that took it: the run hears of it as the line goes, before
+// the port's box, and nothing of that attempt goes out after the loss, reopened line or not, the run's
+// own RunSend and its step window's send alike, refused in silence. An attempt the run begins afresh
+// (a retry) sends as before.
+TEST_F(LineOwnerPortTest, NothingOfARunsAttemptGoesOutAfterALossUntilItBeginsAnother) {
+    QObject step;
+    MarkOpenedForRun(&step, &run);
+    std::optional<std::string> toldAtTheLoss;
+    LineHold flash = port->TakeLineForRun(
+        &run, [&](const QObject* who) { return who == &step; }, [&] { toldAtTheLoss = shownTexts(); });
+    fake.vanish();
+    {
+        const classComm::RunSend own(*port, &run);
+        port->SendString("W", PortTxMode::BufferedNoHandshake);
+    }
+    ASSERT_EQ(shownTexts(), "Lost Com Port 1\r\ndevice disconnected|");
+    EXPECT_EQ(toldAtTheLoss, std::optional<std::string>("")) << "the run heard of the loss after the box";
+    port->OpenCommPort(true);
+    ASSERT_TRUE(port->GetCommPortOpen());
+    const size_t written = fake.writes.size();
+    const auto sends = [&](const QObject* who) {
+        const classComm::RunSend own(*port, who);
+        port->SendString("W", PortTxMode::BufferedNoHandshake);
+        return fake.writes.size() > written;
+    };
+    EXPECT_FALSE(sends(&run)) << "the lost attempt went on";
+    EXPECT_FALSE(sends(&step)) << "the lost attempt's step window went on";
+    EXPECT_EQ(shownTexts(), "Lost Com Port 1\r\ndevice disconnected|")
+        << "a refusal nobody asked for was told";
+    flash.beginAttempt();
+    EXPECT_TRUE(sends(&run)) << "the retry's attempt was refused";
 }
 
 // Holds are taken, in the order asked, and kept: a run that takes the line holds it until it gives

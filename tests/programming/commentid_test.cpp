@@ -79,9 +79,8 @@ TEST_F(CommentIdTest, ExtendedShortIdGoesWholeAsParameter160) {
     EXPECT_TRUE(modem.commands.empty());
 }
 
-TEST_F(CommentIdTest, CommentWithControlCharactersOrTooLongIsRefusedBeforeSending) {
-    const std::string bad[] = {"Tank\r9", std::string("Tank\0", 5) + "X", "a\nSTATIONRESET", "\x7F",
-                               std::string(25, 'A')};
+TEST_F(CommentIdTest, CommentWithControlCharactersIsRefusedBeforeSending) {
+    const std::string bad[] = {"Tank\r9", std::string("Tank\0", 5) + "X", "a\nSTATIONRESET", "\x7F"};
     for (const std::string& comment : bad) {
         boxes.clear();
         ASSERT_TRUE(logic.ReadFields(1, comment));
@@ -92,11 +91,36 @@ TEST_F(CommentIdTest, CommentWithControlCharactersOrTooLongIsRefusedBeforeSendin
     }
     settle(modem);
     EXPECT_TRUE(modem.commands.empty());
-    // Twenty-four printable characters are a comment.
-    ASSERT_TRUE(logic.ReadFields(1, std::string(24, 'A')));
+    // However long, printable characters are a comment, and it goes whole.
+    const std::string thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
+    ASSERT_TRUE(logic.ReadFields(1, thirty));
     logic.ProgramComment();
     run(logic);
-    EXPECT_EQ(modem.saved.comment, std::string(24, 'A'));
+    ASSERT_GE(modem.commands.size(), 2u) << boxTexts();
+    EXPECT_EQ(modem.commands[1], "COMMENT:" + thirty);
+    EXPECT_EQ(modem.saved.comment, thirty);
+}
+
+// A modem silent from the press on, its banner never answered: told in the words of the press's own
+// command, the banner's read being the press's first step.
+TEST_F(CommentIdTest, ASilentModemIsToldInThePressesOwnWords) {
+    modem.fault = SimModem::Fault::Silent;
+    const struct {
+        const char* press;
+        void (ProgCommentIdLogic::*program)();
+        const char* told;
+    } cases[] = {
+        {"Program Short ID", &ProgCommentIdLogic::ProgramShortId, "Unit not responding to Program ID!"},
+        {"Program Comment", &ProgCommentIdLogic::ProgramComment, "Unit not responding to Program Comment!"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.press);
+        boxes.clear();
+        ASSERT_TRUE(logic.ReadFields(9, "x"));
+        (logic.*c.program)();
+        run(logic);
+        EXPECT_EQ(boxTexts(), std::string(c.told) + "|");
+        EXPECT_EQ(logic.requestState(), IdState::Idle);
+    }
 }
 
 TEST_F(CommentIdTest, QueuedCommentIsCheckedAgainWhenItsTurnComes) {

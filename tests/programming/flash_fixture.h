@@ -106,6 +106,7 @@ struct FakeFlashHost : FlashHost {
     std::vector<ParmsRdWrMode> rdwrs;    // and of the Parms Read/Write window
     int saves = 0;
     std::vector<std::string> sent;
+    std::vector<std::string> lines;  // the lines the run set, in order
 
     void sendToLoader(const std::string& bytes) override {
         sent.push_back(bytes);
@@ -118,10 +119,14 @@ struct FakeFlashHost : FlashHost {
         return true;
     }
     void setLoaderLine() override {
+        lines.push_back("loader");
         port->OverrideHandshaking(PortTxMode::BufferedNoHandshake, false, 0);
         port->OverrideSettings(38400, false, 8, 1, "n");
     }
-    void setDmpLine() override { port->OverrideDmpSettings(); }
+    void setDmpLine() override {
+        lines.push_back("device management");
+        port->OverrideDmpSettings();
+    }
     void listenToLoader() override {
         port->RegisterForRawData(callbacks, false);
         port->RegisterForDsrChange(callbacks, false);

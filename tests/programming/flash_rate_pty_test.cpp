@@ -1,13 +1,20 @@
 // Every step of a flash run talks at the rate of what listens on the line, whichever road the
 // question that opens it took: answered at once with the person in the run, or waiting behind the
-// window the person works in until they bring the flash forward. The modem's own steps (its
-// parameters read, its factory defaults, their restore) go at its 9600 baud, the boot loader's at
-// 38400, and the loader's rate is off the line once the loader's steps are over. And Cancel during
-// the parameter read sends nothing more and leaves the line as it found it. End to end through the
+// window the person works in until they bring the flash forward, by any road (a click on it, the Window
+// menu, Ctrl+Tab, or a program's end they cancelled, the flash having come forward under its question). The
+// modem's own steps (its parameters read, its factory defaults, their restore) go at its 9600 baud, the boot
+// loader's at 38400, and the loader's rate is off the line once the loader's steps are over. And Cancel
+// during the parameter read sends nothing more and leaves the line as it found it. End to end through the
 // termios layer, with the simulated modem and its boot loader on the master side of a
 // pseudo-terminal; every write is noted with the rate the line had as it went out and the rate the
 // far end listened at.
+#include <QAction>
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
+#include <QtTest/QTest>
+#include <tuple>
 
 #include "flash_shell_fixture.h"
 #include "windowclock.h"
@@ -60,18 +67,36 @@ enum class Question {
     Retry,     // a block never acknowledged, and the retry: the loader is woken again
     End,       // the run's last word
 };
-enum class Road { InFront, Behind };
+enum class Road { InFront, Click, WindowMenu, CtrlTab, CancelledEnd };
 
-struct RateCase {
+struct QuestionCase {
     Question question;
-    Road road;
     const char* name;
     const char* asks;  // the question's first box
     std::string told;  // every box of the run
 };
 
-void PrintTo(const RateCase& c, std::ostream* os) {
-    *os << c.name;
+using RateCase = std::tuple<QuestionCase, Road>;
+
+std::string RoadName(Road road) {
+    switch (road) {
+        case Road::InFront:
+            return "InFront";
+        case Road::Click:
+            return "Click";
+        case Road::WindowMenu:
+            return "WindowMenu";
+        case Road::CtrlTab:
+            return "CtrlTab";
+        case Road::CancelledEnd:
+            return "CancelledEnd";
+    }
+    return {};
+}
+
+// The program's end's own questions, which are no box of the run's.
+bool EndsQuestion(const std::string& text) {
+    return text == "Save Data before closing?" || text.find("Stop Programming anyway?") != std::string::npos;
 }
 
 constexpr char kRestart[] =
@@ -83,6 +108,7 @@ constexpr char kPreamble[] =
 constexpr char kNoAck[] = "Modem not responding to Program!";
 constexpr char kRetry[] = "Do you want to try to Program the Flash Again? (Recommended)?";
 constexpr char kComplete[] = "Flash Programming Complete.";
+constexpr char kSaveData[] = "Save Data before closing?";
 
 // Each text followed by "|", as BoxTexts gives them.
 std::string Told(std::initializer_list<const char*> texts) {
@@ -132,13 +158,62 @@ class FlashRateFixture : public FlashShellTest {
         return off;
     }
 
+    // The person brings the flash, behind the window they work in, forward by `road`.
+    void bringForward(Road road) {
+        QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(flash()->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        switch (road) {
+            case Road::InFront:
+                break;
+            case Road::Click:
+                QTest::mouseClick(sub, Qt::LeftButton, {}, QPoint(sub->width() / 2, sub->widget()->y() / 2));
+                break;
+            case Road::WindowMenu: {
+                QMenu* menu = main->menu("menuWindow");
+                ASSERT_NE(menu, nullptr);
+                Q_EMIT menu->aboutToShow();
+                QAction* item = nullptr;
+                for (QAction* a : menu->actions())
+                    if (a->text().contains(formProgFlash::kWaitingCaption)) item = a;
+                ASSERT_NE(item, nullptr) << "the Window menu does not list the flash as waiting";
+                item->trigger();
+                break;
+            }
+            case Road::CtrlTab:
+                ASSERT_NE(QApplication::focusWidget(), nullptr);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+                break;
+            case Road::CancelledEnd:
+                // File > Exit with the document changed, cancelled at its "Save Data" question; the
+                // flash comes forward while that question stands (a refusal's box before it, answered,
+                // handed it the front), and asks nothing under it.
+                main->dataChanged = true;
+                boxes.onShow = [this, chained = boxes.onShow](const MsgBoxRequest& r) {
+                    if (r.text == kSaveData) {
+                        tool(WindowId::formProgFlash)->focus();
+                        askedUnderTheEnd = !flash()->logic.questionWaiting();
+                    }
+                    if (chained) chained(r);
+                };
+                // A run writing its image asks first whether to stop it: No. Else the program's own
+                // question comes: Cancel.
+                boxes.queueAnswer(WhatStopLeaves(flash()->logic.flashState()) != StopLeaves::Nothing
+                                      ? MsgResult::No
+                                      : MsgResult::Cancel);
+                EXPECT_FALSE(main->close());
+                break;
+        }
+    }
+
     RatedPort* rated = nullptr;
+    bool askedUnderTheEnd = false;  // the run's question opened under the end's
 };
 
 class FlashRateTest : public FlashRateFixture, public ::testing::WithParamInterface<RateCase> {};
 
 TEST_P(FlashRateTest, TheStepAQuestionOpensTalksAtItsModemsRate) {
-    const RateCase& c = GetParam();
+    const QuestionCase& c = std::get<0>(GetParam());
+    const Road road = std::get<1>(GetParam());
     RadioParms record = ModemRecord();
     record.Device0Parms.extendedTxTurnOn = c.question == Question::Preamble ? 2 : 6;
     modem.loadRecord(record);
@@ -162,7 +237,7 @@ TEST_P(FlashRateTest, TheStepAQuestionOpensTalksAtItsModemsRate) {
     ASSERT_TRUE(flash() && flash()->loaded());
     ASSERT_TRUE(programActive());
     flash()->buttonOk->click();
-    if (c.road == Road::Behind) {
+    if (road != Road::InFront) {
         // The person goes on in another window, one that leaves the modem's line alone.
         main->RunCommand("menuUtilsPort");
         ASSERT_TRUE(tool(WindowId::formPortSettings) && tool(WindowId::formPortSettings)->loaded());
@@ -177,10 +252,15 @@ TEST_P(FlashRateTest, TheStepAQuestionOpensTalksAtItsModemsRate) {
     })) << BoxTexts(boxes)
         << seen();
     int rateWaiting = 0;
-    if (c.road == Road::Behind) {
+    if (road != Road::InFront) {
         ASSERT_FALSE(asked) << "asked behind the window the person works in: " << BoxTexts(boxes);
         rateWaiting = portPrimary().GetWorkingBaudRate();
-        tool(WindowId::formProgFlash)->focus();
+        bringForward(road);
+        if (road == Road::CancelledEnd) {
+            // Asked once the end's question is answered: not under it.
+            ASSERT_TRUE(waitFor([&] { return asked.has_value(); })) << BoxTexts(boxes);
+            EXPECT_FALSE(askedUnderTheEnd) << "asked under the end's question: " << BoxTexts(boxes);
+        }
         ASSERT_TRUE(asked) << BoxTexts(boxes);
     }
     ASSERT_TRUE(driveFlash([&] {
@@ -189,14 +269,17 @@ TEST_P(FlashRateTest, TheStepAQuestionOpensTalksAtItsModemsRate) {
     })) << BoxTexts(boxes)
         << seen();
 
-    EXPECT_EQ(BoxTexts(boxes), c.told);
+    std::string told;
+    for (const MsgBoxRequest& b : boxes.shown())
+        if (!EndsQuestion(b.text)) told += b.text + "|";
+    EXPECT_EQ(told, c.told);
     EXPECT_EQ(misheard(), "");
     // The loader's question is asked with the modem in its loader; the others once the loader's steps
     // are over, or before they begin: the line is at the modem's rate while they wait and as they are
     // asked.
     const int questionsRate = c.question == Question::Retry ? kLoaderBaud : kModemBaud;
     EXPECT_EQ(rateAsked, questionsRate);
-    if (c.road == Road::Behind) {
+    if (road != Road::InFront) {
         EXPECT_EQ(rateWaiting, questionsRate);
     }
     if (c.question == Question::End) {
@@ -209,17 +292,14 @@ TEST_P(FlashRateTest, TheStepAQuestionOpensTalksAtItsModemsRate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Questions, FlashRateTest,
-    ::testing::Values(
-        RateCase{Question::Restart, Road::InFront, "RestartInFront", kRestart, Told({kRestart, kComplete})},
-        RateCase{Question::Restart, Road::Behind, "RestartBehind", kRestart, Told({kRestart, kComplete})},
-        RateCase{Question::Preamble, Road::InFront, "PreambleInFront", kPreamble,
-                 Told({kPreamble, kComplete})},
-        RateCase{Question::Preamble, Road::Behind, "PreambleBehind", kPreamble, Told({kPreamble, kComplete})},
-        RateCase{Question::Retry, Road::InFront, "RetryInFront", kNoAck, Told({kNoAck, kRetry, kComplete})},
-        RateCase{Question::Retry, Road::Behind, "RetryBehind", kNoAck, Told({kNoAck, kRetry, kComplete})},
-        RateCase{Question::End, Road::InFront, "EndInFront", kComplete, Told({kComplete})},
-        RateCase{Question::End, Road::Behind, "EndBehind", kComplete, Told({kComplete})}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(QuestionCase{Question::Restart, "Restart", kRestart, Told({kRestart, kComplete})},
+                          QuestionCase{Question::Preamble, "Preamble", kPreamble,
+                                       Told({kPreamble, kComplete})},
+                          QuestionCase{Question::Retry, "Retry", kNoAck, Told({kNoAck, kRetry, kComplete})},
+                          QuestionCase{Question::End, "End", kComplete, Told({kComplete})}),
+        ::testing::Values(Road::InFront, Road::Click, Road::WindowMenu, Road::CtrlTab, Road::CancelledEnd)),
+    [](const auto& info) { return std::get<0>(info.param).name + RoadName(std::get<1>(info.param)); });
 
 // Cancel in the middle of the parameter read, pressed as a person presses it: the flash brought
 // forward over the read's window, then its Cancel. The read ends with the run, nothing more goes out,

@@ -48,7 +48,7 @@ TEST(FlashImageTest, FormattingWritesEachBanksCrcAndMarksItsSectors) {
     EXPECT_EQ(records[300].data, file.substr((300 - 256) * 128, 128));
 }
 
-TEST(FlashImageTest, ImagesWhoseHeaderOrCrcIsWrongAreRefused) {
+TEST(FlashImageTest, ImagesWhoseHeaderIsWrongAreRefused) {
     ScratchDir dir;
     FlashImage image;
     ImageHeader header;
@@ -67,16 +67,13 @@ TEST(FlashImageTest, ImagesWhoseHeaderOrCrcIsWrongAreRefused) {
         const char* what;
         std::string bytes;
     };
-    std::string badCrc = good;
-    badCrc[0x1000] = static_cast<char>(badCrc[0x1000] ^ 1);
     std::string threeBanks = good;
     threeBanks[0xC0E] = 3;
     std::string noBanks = good;
     noBanks[0xC0E] = 0;
     std::string erased = good;
     erased.replace(0xC00, 17, std::string(17, '\xFF'));
-    const Case cases[] = {{"a byte of code changed", badCrc},
-                          {"banks beyond the flash", threeBanks},
+    const Case cases[] = {{"banks beyond the flash", threeBanks},
                           {"no banks", noBanks},
                           {"an erased header", erased},
                           {"a byte too long", good + "x"},
@@ -93,11 +90,9 @@ TEST(FlashImageTest, ImagesWhoseHeaderOrCrcIsWrongAreRefused) {
     EXPECT_TRUE(LoadBootImage(WriteScratch(dir, "fi_boot.bin", BootFile()), image, header, banner, error))
         << error;
     EXPECT_DOUBLE_EQ(banner.version, 107);
-    std::string bootBadCrc = BootFile();
-    bootBadCrc[0x2000] = 'x';
     std::string bootTwoBanks = BootFile();
     bootTwoBanks[0xC0E] = 2;
-    for (const std::string& bytes : {bootBadCrc, bootTwoBanks, BootFile() + "x"}) {
+    for (const std::string& bytes : {bootTwoBanks, BootFile() + "x"}) {
         const std::string path = WriteScratch(dir, "fi_boot_bad.bin", bytes);
         EXPECT_FALSE(LoadBootImage(path, image, header, banner, error));
         EXPECT_NE(error.find("is NOT a Valid Talvora Boot Code File!"), std::string::npos);
@@ -119,6 +114,41 @@ TEST(FlashImageTest, ImagesWhoseHeaderOrCrcIsWrongAreRefused) {
         error,
         "The File, " + cutPath +
             "\r\nis NOT a Valid Talvora Boot Code File!\r\nThe file ends before the code of its last bank.");
+}
+
+// The CRC a file carries is not looked at: a file whose CRC matches its code and one whose CRC does
+// not (left blank by its build, or its code changed since) load alike, and each goes out with the
+// CRC of the code it holds, written as the image is formatted.
+TEST(FlashImageTest, TheCrcAFileCarriesIsWrittenAfreshOverItsCode) {
+    ScratchDir dir;
+    const std::string good = FirmwareFile();
+    std::string blank = good;
+    for (const int bank : {0, 0x8000}) blank.replace(static_cast<size_t>(bank + 0xC00), 4, 4, '\0');
+    std::string changed = good;
+    changed[0x1000] = static_cast<char>(changed[0x1000] ^ 1);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    for (const Case& c : {Case{"its CRC over its code", good}, Case{"a blank CRC", blank},
+                          Case{"a byte of code changed", changed}}) {
+        SCOPED_TRACE(c.what);
+        FlashImage image;
+        ImageHeader header;
+        std::string error;
+        ASSERT_TRUE(LoadFirmwareImage(WriteScratch(dir, "fi_crc.bin", c.bytes), image, header, error))
+            << error;
+        std::vector<SectorRecord> records(1024);
+        FormatFlashData(FlashStats{}, image, header, 1, records);
+        for (const int sector : {280, 536}) {
+            const size_t bank = static_cast<size_t>(sector - 280) / 256 * 0x8000;
+            const uint32_t crc = FlashBlockCrc(std::string_view(c.bytes).substr(bank + 0xC04, 29691));
+            std::string lsbFirst;
+            for (int k = 0; k < 4; ++k) lsbFirst += static_cast<char>((crc >> (8 * k)) & 255);
+            EXPECT_EQ(records[static_cast<size_t>(sector)].data.substr(0, 4), lsbFirst)
+                << "sector " << sector;
+        }
+    }
 }
 
 // A firmware or boot code file that is a pipe, a device or a folder is refused with the reason, and
@@ -158,24 +188,27 @@ TEST(FlashImageTest, OnlyAFileIsTakenForAnImageAndNothingWaitsOnAnythingElse) {
     }
 }
 
-TEST(FlashImageTest, ModelWordIsComparedWhole) {
+// The letter after "Talvora-" names the modem type a file is for; what follows it is not compared.
+TEST(FlashImageTest, TheLetterAfterTheModelWordNamesTheModemType) {
     struct Case {
         std::string text;
         int32_t type;
     };
-    const Case cases[] = {{"Talvora-GX", 2},  {"Talvora-G", 1},   {"Talvora-g ", 1}, {"Talvora-K", 3},
-                          {"Talvora-NVX", 4}, {"Talvora-GXT", 6}, {"Talvora-N", 6},  {"Talvora-", 6},
-                          {"nothing", 6},     {"Talvora-K2", 6}};
+    const Case cases[] = {{"Talvora-GX", 2}, {"Talvora-G", 2},  {"Talvora-g ", 2},  {"Talvora-GXT", 2},
+                          {"Talvora-K", 3},  {"Talvora-K2", 3}, {"Talvora-NVX", 4}, {"Talvora-Nova", 4},
+                          {"Talvora-N", 4},  {"Talvora-X", 6},  {"Talvora- G", 6},  {"Talvora-", 6},
+                          {"nothing", 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::string bytes(8192, '\0');
         bytes.replace(100, c.text.size(), c.text);
         EXPECT_EQ(FileModemTypeOf(bytes), c.type);
     }
-    // A word cut by the end of a block of 4096 bytes names no model.
+    // A word cut by the end of a block of 4096 bytes names no model, nor does one that ends its block.
     std::string cut(8192, '\0');
     cut.replace(4096 - 8, 10, "Talvora-GX");
     EXPECT_EQ(FileModemTypeOf(cut), 6);
+    EXPECT_EQ(FileModemTypeOf(std::string(4088, '\0') + "Talvora-"), 6);
 }
 
 TEST(FlashImageTest, GeometryFaults) {

@@ -5,6 +5,7 @@
 
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <csignal>
 #include <filesystem>
 #include <optional>
 
@@ -126,6 +127,14 @@ class FlashWindowTest : public QueryTest {
 
     SimBootLoader loader{modem};
 };
+
+// The window's place is written at every shut-down, whether the window opened in that run or not.
+TEST_F(FlashWindowTest, ThePlaceIsWrittenEveryRunTheWindowOpenedOrNot) {
+    ASSERT_EQ(ReadIniValue(ini(), "Program Code Window", "Left", "none"), "none");
+    ASSERT_TRUE(main->close());
+    EXPECT_NE(ReadIniValue(ini(), "Program Code Window", "Left", "none"), "none");
+    EXPECT_NE(ReadIniValue(ini(), "Program Code Window", "Top", "none"), "none");
+}
 
 // The flash window before its OK and after its run: brought to the front it changes nothing on the
 // line (no rate, handshake or RTS of the loader's), as another window's fetch may be under way there.
@@ -496,22 +505,14 @@ TEST_F(FlashWindowTest, ExitSaysWhatTheModemHoldsAndEachQuestionCanBeCancelled) 
     };
     ASSERT_TRUE(runToMidTransfer());
 
-    // Mid-transfer: No to stopping, or Yes to it and Cancel to the save, and nothing stops.
-    const struct {
-        MsgResult stop, save;
-        size_t asked;
-    } midTransfer[] = {{MsgResult::No, MsgResult::No, 1}, {MsgResult::Yes, MsgResult::Cancel, 2}};
-    for (const auto& c : midTransfer) {
+    // Mid-transfer: No to stopping, and nothing stops.
+    {
         shown.clear();
-        answer = [&](const MsgBoxRequest& r) { return StopsMidWrite(r) ? c.stop : c.save; };
+        answer = [&](const MsgBoxRequest&) { return MsgResult::No; };
         const int blocks = loader.blocksWritten;
         EXPECT_FALSE(main->close());
-        ASSERT_EQ(shown.size(), c.asked) << texts();
+        ASSERT_EQ(shown.size(), 1u) << texts();
         EXPECT_TRUE(StopsMidWrite(shown[0]));
-        if (c.asked == 2) {
-            EXPECT_EQ(shown[1].text, saveQuestion);
-            EXPECT_EQ(shown[1].buttons, MsgButtons::YesNoCancel);
-        }
         EXPECT_FALSE(main->unloaded());
         ASSERT_TRUE(flash() && flash()->loaded());
         EXPECT_TRUE(runEventsUntil([&] { return loader.blocksWritten > blocks; }, 10000))
@@ -548,7 +549,7 @@ TEST_F(FlashWindowTest, ExitSaysWhatTheModemHoldsAndEachQuestionCanBeCancelled) 
 // out (the boot code's reset waiting out its ticks, the restart awaited, the restore writing) the image
 // is whole and only the parameters the run's factory defaults cleared are at stake; once they are
 // written back (the verification) nothing is, and the program quits without a question.
-enum class ExitAt { PowerPrompt, MidBlock, ResetSent, RestartAwaited, Restore, Verify };
+enum class ExitAt { ParameterRead, PowerPrompt, MidBlock, ResetSent, RestartAwaited, Restore, Verify };
 
 struct ExitCase {
     ExitAt at;
@@ -580,6 +581,10 @@ class FlashStepTest : public FlashWindowTest {
             modem.holdWhen = [this, holdIn](const std::string&) {
                 return !held && flash() && flash()->logic.flashState() == holdIn && (held = true);
             };
+        if (at == ExitAt::ParameterRead)
+            modem.holdWhen = [this](const std::string& command) {
+                return !held && command.rfind("DEV01NOVPARD", 0) == 0 && (held = true);
+            };
         tool(WindowId::formProgFlash)->show(options);
         if (!(flash() && flash()->loaded())) return ::testing::AssertionFailure() << "no flash window";
         flash()->buttonOk_Click();
@@ -595,6 +600,7 @@ class FlashStepTest : public FlashWindowTest {
                             return s == FlashState::ResetSent && loader.resets >= 1;
                         case ExitAt::RestartAwaited:
                             return s == FlashState::RestartAwaited && loader.resets >= 1;
+                        case ExitAt::ParameterRead:
                         case ExitAt::Restore:
                         case ExitAt::Verify:
                             break;
@@ -645,6 +651,133 @@ INSTANTIATE_TEST_SUITE_P(At, FlashExitTest,
                                            ExitCase{ExitAt::Restore, "Restore", "Parameters may be lost"},
                                            ExitCase{ExitAt::Verify, "Verify", nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Stop means stop, on every road: Cancel, the close box, File > Exit and SIGTERM end the run at the
+// person's answer (the stop's Yes, or the end's answer to the save where nothing of the image is at
+// stake), with the run free to go on under the question: no block, step or reset goes out after it.
+// Then the save of what the modem may have lost is offered, once: not where nothing was lost yet (the
+// parameters still being read), and Cancel to it keeps the program, the run stopped all the same.
+enum class StopBy { Cancel, CloseBox, Exit, Sigterm };
+
+struct StopCase {
+    StopBy by;
+    ExitAt at;
+    const char* name;
+    bool offersSave;
+    MsgResult save = MsgResult::No;  // the answer to the save
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FlashStopTest : public FlashStepTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(FlashStopTest, NothingGoesOutAfterTheAnswerAndTheSaveIsOffered) {
+    const StopCase& c = GetParam();
+    const std::string saveQuestion =
+        "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for a "
+        "later attempt?";
+    ASSERT_TRUE(runToStep(c.at));
+    const QPointer<formProgFlash> running = flash();
+    std::unique_ptr<QObject> ends;
+    if (c.by == StopBy::Sigterm) {
+        ::signal(SIGTERM, SIG_DFL);
+        ends = TakeEndsFromOutside(*main);
+    }
+    // What the run's step waits for comes, and the run, where it still goes on, goes on until it has
+    // sent something more (the power cycled where it asks for it).
+    const auto letTheRunGoOn = [&] {
+        modem.holdWhen = nullptr;
+        modem.releaseHeld();
+        const size_t written = serialPrimary->writes.size();
+        EXPECT_TRUE(runPowering(
+            [&] {
+                return !running || running->logic.flashState() == FlashState::Idle ||
+                       serialPrimary->writes.size() > written;
+            },
+            kEndToEndLimitMs))
+            << "the run stood still";
+    };
+    // The person's answer that stops the run: Cancel's press, the close box's Yes to stopping (its
+    // press where nothing is at stake), or the end's first answer that lets it go on (the Yes to
+    // stopping, or the save's answer where nothing of the image is at stake).
+    const bool byTheEnd = c.by == StopBy::Exit || c.by == StopBy::Sigterm;
+    size_t writtenAtTheAnswer = serialPrimary->writes.size();
+    bool answered = false;
+    std::vector<std::string> asked;
+    SetMessageBoxHandler([&](const MsgBoxRequest& r) {
+        asked.push_back(r.text);
+        // The run, where it still goes on, goes on under every box.
+        letTheRunGoOn();
+        if (!answered && (r.text.find("Stop Programming anyway?") != std::string::npos ||
+                          (byTheEnd && r.text == saveQuestion))) {
+            writtenAtTheAnswer = serialPrimary->writes.size();
+            answered = true;
+        }
+        if (r.text == saveQuestion) return c.save;
+        return r.buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
+    });
+    switch (c.by) {
+        case StopBy::Cancel:
+            ASSERT_TRUE(running->buttonCancel->isEnabled());
+            running->buttonCancel->click();
+            break;
+        case StopBy::CloseBox:
+            running->parentWidget()->close();
+            break;
+        case StopBy::Exit:
+            main->close();
+            break;
+        case StopBy::Sigterm:
+            ::raise(SIGTERM);
+            ASSERT_TRUE(runEventsUntil([&] { return main->unloaded() || !asked.empty(); }, kEndToEndLimitMs));
+            break;
+    }
+    const bool quits = byTheEnd && c.save != MsgResult::Cancel;
+    if (quits) {
+        ASSERT_TRUE(runEventsUntil([&] { return main->unloaded(); }, kEndToEndLimitMs))
+            << ::testing::PrintToString(asked);
+    } else if (asked.empty()) {
+        letTheRunGoOn();
+    }
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+    // Whatever the run waited for has come (the modem's held answer, the loader's acknowledgement):
+    // nothing went out for it.
+    settle();
+    EXPECT_EQ(serialPrimary->writes.size(), writtenAtTheAnswer)
+        << "sent after the answer: " << ::testing::PrintToString(modem.commands);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), saveQuestion), c.offersSave ? 1 : 0)
+        << ::testing::PrintToString(asked);
+    if (byTheEnd && !quits) {
+        EXPECT_FALSE(main->unloaded());
+        ASSERT_TRUE(running && running->loaded());
+        EXPECT_EQ(running->logic.flashState(), FlashState::Idle) << "the run outlived the Yes";
+    }
+    if (!byTheEnd) {
+        EXPECT_FALSE(running && running->loaded());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, FlashStopTest,
+    ::testing::Values(StopCase{StopBy::Cancel, ExitAt::ParameterRead, "CancelParameterRead", false},
+                      StopCase{StopBy::Cancel, ExitAt::PowerPrompt, "CancelPowerPrompt", true},
+                      StopCase{StopBy::CloseBox, ExitAt::ParameterRead, "CloseBoxParameterRead", false},
+                      StopCase{StopBy::CloseBox, ExitAt::PowerPrompt, "CloseBoxPowerPrompt", true},
+                      StopCase{StopBy::CloseBox, ExitAt::MidBlock, "CloseBoxBlocks", true},
+                      StopCase{StopBy::CloseBox, ExitAt::Restore, "CloseBoxRestore", true},
+                      StopCase{StopBy::Exit, ExitAt::ParameterRead, "ExitParameterRead", false},
+                      StopCase{StopBy::Exit, ExitAt::PowerPrompt, "ExitPowerPrompt", true},
+                      StopCase{StopBy::Exit, ExitAt::MidBlock, "ExitBlocks", true},
+                      StopCase{StopBy::Exit, ExitAt::MidBlock, "ExitBlocksYesThenCancel", true,
+                               MsgResult::Cancel},
+                      StopCase{StopBy::Exit, ExitAt::Restore, "ExitRestore", true},
+                      StopCase{StopBy::Sigterm, ExitAt::ParameterRead, "SigtermParameterRead", false},
+                      StopCase{StopBy::Sigterm, ExitAt::PowerPrompt, "SigtermPowerPrompt", true},
+                      StopCase{StopBy::Sigterm, ExitAt::MidBlock, "SigtermBlocks", true},
+                      StopCase{StopBy::Sigterm, ExitAt::Restore, "SigtermRestore", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A question of stopping the run left open while the run goes on: the run's own word ("Flash
 // Programming Complete.") does not open over the person's question, and the answer is taken against
@@ -906,48 +1039,83 @@ TEST_P(FlashExitTest, ProgramFirmwareMidRunAsksAndNoKeepsTheRun) {
     }
 }
 
-// The cable pulled in the middle of the blocks: the port tells it in its one box, and however long the
-// person leaves that box open the run resends nothing on the closed line and asks nothing of its own
-// (no "not responding", no retry question). Once it is answered the run ends, offering to save what the
-// half-written modem may have lost. With the cable back and the power cycled, the next run wakes the
-// loader: its boot request goes out.
-TEST_F(FlashWindowTest, ALineLostMidBlockIsOneBoxAndTheRetryWaitsForTheLine) {
+// The cable pulled in the middle of the blocks, and the modem back while the port's box telling the
+// loss still stands, the port having opened the line again under it: nothing of the attempt under way
+// goes out (no block resent onto the line that came back), the block fails as its time-outs would,
+// and the retry is asked. Accepted, it is a new attempt, which the loss the box then tells does not
+// end: once the box is answered the run stands at its power prompt and wakes the loader. Declined,
+// the save of what the half-written modem may have lost is offered and the window closes.
+class FlashLostMidBlockTest : public FlashWindowTest, public ::testing::WithParamInterface<MsgResult> {};
+
+TEST_P(FlashLostMidBlockTest, TheBlockFailsAtTheLossAndAnAcceptedRetryOutlivesIt) {
+    const bool retries = GetParam() == MsgResult::Ok;
     ASSERT_TRUE(runToMidTransfer());
-    const std::string saveQuestion =
-        "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for a "
-        "later attempt?";
+    const QPointer<formProgFlash> running = flash();
     std::vector<std::string> shown;
+    std::optional<size_t> writesAtTheLoss;
     size_t writesUnderTheBox = 0;
+    bool backUnderTheBox = false;
     SetMessageBoxHandler([&](const MsgBoxRequest& r) {
         shown.push_back(r.text);
         if (r.text.rfind("Lost Com Port 1", 0) == 0) {
-            // The run's time-outs come under the box, more than its resends allow.
-            const size_t writes = serialPrimary->writes.size();
-            for (int tick = 0; tick <= kFlashRetries + 1 && flash(); ++tick) flash()->timerResponse_Timer();
-            writesUnderTheBox = serialPrimary->writes.size() - writes;
+            // The modem comes back: the port opens the line again while its box stands, and the run's
+            // word of the loss comes meanwhile.
+            serialPrimary->failOpen = false;
+            backUnderTheBox = runEventsUntil(
+                [&] { return portPrimary().GetCommPortOpen() && shown.size() >= 3; }, kEndToEndLimitMs);
+            writesUnderTheBox = serialPrimary->writes.size() - *writesAtTheLoss;
             return MsgResult::Ok;
         }
-        return r.buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
+        if (r.buttons == MsgButtons::OkCancel) return GetParam();
+        return r.buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
     });
+    // From the pull on the run's clock stands still: what it says of the loss comes of the loss, not of
+    // its time-outs.
+    HeldTimers runClock{[&](const QObject* timer) { return running && timer == running->timerResponse; }};
+    serialPrimary->failOpen = true;
+    writesAtTheLoss = serialPrimary->writes.size();
     serialPrimary->hangUp();
-    ASSERT_TRUE(runEventsUntil([&] { return !flash() || !flash()->loaded(); }, 10000))
+    ASSERT_TRUE(runEventsUntil([&] { return shown.size() >= (retries ? 3u : 4u); }, kEndToEndLimitMs))
         << ::testing::PrintToString(shown);
+    settle();
+    runClock.release();
     SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
-    ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);
-    EXPECT_EQ(shown[0].rfind("Lost Com Port 1", 0), 0u) << shown[0];
-    EXPECT_EQ(shown[1], saveQuestion);
-    EXPECT_EQ(writesUnderTheBox, 0u);
-
-    EXPECT_TRUE(nextRunWakesTheLoader());
+    EXPECT_TRUE(backUnderTheBox) << ::testing::PrintToString(shown);
+    std::vector<std::string> expected{"Lost Com Port 1\r\ndevice disconnected",
+                                      "Modem not responding to Program!",
+                                      "Do you want to try to Program the Flash Again? (Recommended)?"};
+    if (!retries)
+        expected.push_back(
+            "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for "
+            "a "
+            "later attempt?");
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(writesUnderTheBox, 0u) << "the attempt cut by the loss went on under the box";
+    if (!retries) {
+        EXPECT_FALSE(running && running->loaded());
+        return;
+    }
+    ASSERT_TRUE(running && running->loaded()) << "the loss ended the retry";
+    const FlashState at = running->logic.flashState();
+    EXPECT_TRUE(at == FlashState::PowerOffAwaited || at == FlashState::PowerOnAwaited)
+        << static_cast<int>(at);
+    // The retry's own attempt goes out on the line that came back.
+    const int wakeUps = loader.wakeUps;
+    EXPECT_TRUE(runPowering([&] { return loader.wakeUps > wakeUps; }, kEndToEndLimitMs)) << boxTexts();
 }
 
+INSTANTIATE_TEST_SUITE_P(Retry, FlashLostMidBlockTest, ::testing::Values(MsgResult::Ok, MsgResult::Cancel),
+                         [](const auto& info) {
+                             return info.param == MsgResult::Ok ? "Accepted" : "Declined";
+                         });
+
 // The line lost while the run's own failure is being told, under its first box or under its retry
-// question: the loss ends the run (its window closes), and what the run has moved past asks and starts
-// nothing more: the retry is not asked, and a Yes given to it does not start the power prompt over in
-// a window that is gone (setting the line for the loader, waiting for a power cycle nobody sees). One
-// box at a time: only the port's word of the loss opens over the run's box, and once that box is
-// answered nothing more is asked of a run that ended under it (not the offer to save the parameters
-// either). With the cable back and the power cycled the next run wakes the loader.
+// question: the loss ends the run, and what the run has moved past asks and starts nothing more: the
+// retry is not asked, and a Yes given to it does not start the power prompt over (setting the line for
+// the loader, waiting for a power cycle nobody sees). Only the port's word of the loss opens over the
+// run's box; once that box is answered the save of the parameters the half-written modem may have lost
+// is offered, and the window closes. With the cable back and the power cycled the next run wakes the
+// loader.
 class FlashLostUnderBoxTest : public FlashWindowTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FlashLostUnderBoxTest, TheLossEndsTheRunWhateverTheAnswer) {
@@ -974,7 +1142,9 @@ TEST_P(FlashLostUnderBoxTest, TheLossEndsTheRunWhateverTheAnswer) {
         if (r.text == (underRetry ? retry : failure)) {
             // The box is open: the cable is pulled meanwhile, and the port tells it over the box.
             serialPrimary->hangUp();
-            lostUnderTheBox = runEventsUntil([&] { return !running || !running->loaded(); }, 10000);
+            // The run ends with the loss, its box still open.
+            lostUnderTheBox = runEventsUntil(
+                [&] { return !running || running->logic.flashState() == FlashState::Idle; }, 10000);
             rateAtTheEnd = portPrimary().GetWorkingBaudRate();
         }
         if (r.buttons == MsgButtons::OkCancel) return MsgResult::Ok;  // try again
@@ -994,12 +1164,11 @@ TEST_P(FlashLostUnderBoxTest, TheLossEndsTheRunWhateverTheAnswer) {
     EXPECT_TRUE(lostUnderTheBox) << ::testing::PrintToString(shown);
     std::vector<std::string> expected{failure};
     if (underRetry) expected.push_back(retry);
-    ASSERT_EQ(shown.size(), expected.size() + 1)
-        << "asked after the line was lost: " << ::testing::PrintToString(shown);
-    EXPECT_EQ(
-        std::vector<std::string>(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(expected.size())),
-        expected);
-    EXPECT_EQ(shown.back().rfind("Lost Com Port 1", 0), 0u) << shown.back();
+    expected.push_back("Lost Com Port 1\r\ndevice disconnected");
+    expected.push_back(
+        "The Programmable Parameters may be lost in the Modem.\r\nDo you want to save the Parameters for a "
+        "later attempt?");
+    EXPECT_EQ(shown, expected) << "asked after the line was lost";
     EXPECT_EQ(openedOverAnother, std::vector<std::string>{"Lost Com Port 1"});
     EXPECT_FALSE(running && running->loaded());
     EXPECT_EQ(portPrimary().GetWorkingBaudRate(), rateAtTheEnd) << "a run that had ended set the line";
@@ -1016,8 +1185,8 @@ INSTANTIATE_TEST_SUITE_P(Lost, FlashLostUnderBoxTest, ::testing::Bool(), [](cons
 // read's own time-outs come (its failure reaching the run there), or the run's question was open when
 // the line went. Either way the port's box is the one word of the loss: the run ends on its way out
 // (its step windows closed, its hold given back), offering only to save what the modem may have lost,
-// and only where no box of the run was open: the question that was open starts nothing, whatever the
-// person answers to it, and nothing more is asked after it.
+// once any box of the run's that was open is answered: that question starts nothing, whatever the
+// person answers to it.
 struct LostOnTheWayCase {
     const char* name;
     std::optional<ExitAt> at;  // the step the run is held in; none: the read before the loader
@@ -1087,7 +1256,8 @@ TEST_P(FlashLostOnTheWayTest, TheLossIsOneBoxAndTheRunEndsWithIt) {
         }
         if (c.lostUnder && r.text == c.lostUnder) {
             serialPrimary->hangUp();
-            endedUnderTheBox = runEventsUntil([&] { return !running || !running->loaded(); }, 10000);
+            endedUnderTheBox = runEventsUntil(
+                [&] { return !running || running->logic.flashState() == FlashState::Idle; }, 10000);
         }
         // The person goes on with the run wherever it asks, and keeps no parameters.
         if (r.buttons == MsgButtons::YesNo)
@@ -1121,13 +1291,12 @@ TEST_P(FlashLostOnTheWayTest, TheLossIsOneBoxAndTheRunEndsWithIt) {
 INSTANTIATE_TEST_SUITE_P(
     Lost, FlashLostOnTheWayTest,
     ::testing::Values(LostOnTheWayCase{"WhileTheReadFailsUnderThePortsBox", std::nullopt, nullptr, false},
-                      // The modem's parameters were cleared by the factory defaults before the loader,
-                      // but the run ended under its own box.
+                      // The modem's parameters were cleared by the factory defaults before the loader.
                       LostOnTheWayCase{
                           "UnderTheRestartBox", ExitAt::RestartAwaited,
                           "Modem did NOT Respond with Restart.\r\nMake sure Serial Cable is Connected to "
                           "Correct Port.",
-                          false}),
+                          true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Cancel is enabled where it stops the run and disabled while it would be ignored: from the first

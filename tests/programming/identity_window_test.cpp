@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QMdiSubWindow>
 #include <QShortcut>
+#include <algorithm>
 #include <functional>
 #include <tuple>
 
@@ -134,11 +135,19 @@ TEST_P(IdentityLinkTest, SerialNumberWindowBuildsTheCommandFromItsFieldsAndIniti
 
 INSTANTIATE_TEST_SUITE_P(Links, IdentityLinkTest, ::testing::Values(Link::Serial, Link::Nvx), LinkName);
 
-TEST_F(IdentityWindowTest, CommentBoxHoldsTwentyFourCharactersAndRefusesControlCharacters) {
+// The comment box cuts nothing: thirty typed characters go to the modem, all thirty.
+TEST_F(IdentityWindowTest, CommentBoxSendsWhatWasTypedAndRefusesControlCharacters) {
     formProgCommentID* w = openAndFetch("menuEditProgCommentID", &IdentityWindowTest::commentWindow);
     ASSERT_NE(w, nullptr);
-    w->textComment->setText(QString(30, u'A'));
-    EXPECT_EQ(w->textComment->text().size(), 24);
+    const QString thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
+    w->textComment->clear();
+    w->textComment->insert(thirty);  // as typed: held to the box's length
+    EXPECT_EQ(w->textComment->text(), thirty);
+    modem.commands.clear();
+    w->buttonProgCommentStr->click();
+    ASSERT_TRUE(ranToIdle(w->logic)) << boxTexts();
+    EXPECT_EQ(std::count(modem.commands.begin(), modem.commands.end(), "COMMENT:" + thirty.toStdString()), 1)
+        << ::testing::PrintToString(modem.commands);
     modem.commands.clear();
     w->textComment->setText("one\ttwo");
     w->buttonProgCommentStr->click();

@@ -559,8 +559,7 @@ TEST_P(FrontAwayTest, TheFlashGoesOnWithoutAClickAndEndsEqual) {
         << seen();
     EXPECT_EQ(BoxTexts(boxes), "") << "a box of the run opened behind the window the person works in";
     EXPECT_EQ(subOf(flash())->windowTitle().toStdString(), formProgFlash::kWaitingCaption);
-    EXPECT_NE(main->runWaitingText().find("question waiting"), std::string::npos)
-        << main->runWaitingText();
+    EXPECT_NE(main->runWaitingText().find("question waiting"), std::string::npos) << main->runWaitingText();
     EXPECT_EQ(portPrimary().LineOwner(), nullptr) << "the run ended and gave its line back";
 
     // The person brings the flash forward: the run's word is said, and the window closes.

@@ -214,23 +214,65 @@ TEST_F(FlashTest, GeometryTheLoaderReportsIsCheckedBeforeABlockGoesOut) {
     }
 }
 
-TEST_F(FlashTest, ModelCheckComparesTheModelExactly) {
-    // A Talvora-G modem and a file for the GX: the letter G alone does not make them match.
-    modemParms.VersionInfo.modemType = "Talvora-G";
-    modemParms.VersionInfo.modemTypeCode = 1;
-    start(Firmware());
-    run();
-    EXPECT_EQ(boxTexts(),
-              "Modem Types are incompatible!\r\nMake sure that the File is for the Connected Modem!|");
-    EXPECT_EQ(loader.blocksWritten, 0);
+// Coming forward, the flash sets the line of the step it stands at: the loader's for the loader's
+// steps, the device-management line while the restart is awaited, and none at a step a Parms window
+// takes for the run, which talks on the line that window set: at its modem's rate, which a search may
+// have found elsewhere than the device-management settings give.
+TEST_F(FlashTest, ComingForwardSetsTheLineOfTheStepTheRunStandsAt) {
+    const struct {
+        FlashState at;
+        std::vector<std::string> set;
+    } cases[] = {{FlashState::ReadingParms, {}},
+                 {FlashState::PowerOffAwaited, {"loader"}},
+                 {FlashState::RestartAwaited, {"device management"}},
+                 {FlashState::ParmsRestoring, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.at));
+        loader.restarts = c.at != FlashState::RestartAwaited;
+        stopAt = c.at;
+        start(Firmware());
+        run();
+        ASSERT_EQ(logic.flashState(), c.at) << boxTexts();
+        host.lines.clear();
+        logic.activate();
+        EXPECT_EQ(host.lines, c.set);
+        if (!loader.powered()) loader.powerOn();
+    }
+}
 
-    // The same modem with a file for the G goes ahead.
-    firmwareFileName = WriteScratch(scratch, "flash_test_fw_g.bin", FirmwareFile("Talvora-G"));
-    boxes.clear();
-    modemParms.VersionInfo.modemTypeCode = 1;
-    start(Firmware());
-    run();
-    EXPECT_EQ(loader.blocksWritten, 464) << boxTexts();
+// The file's letter against the modem read: "G" is the file of the G and the GX alike, which the
+// modem's type takes as the GX's; a Talvora-G modem matches no file's letter.
+TEST_F(FlashTest, TheFilesModelLetterIsCheckedAgainstTheModemRead) {
+    constexpr char kRefused[] =
+        "Modem Types are incompatible!\r\nMake sure that the File is for the Connected Modem!|";
+    const char* const files[] = {"Talvora-G", "Talvora-GX", "Talvora-K2", "Talvora-Nova"};
+    struct Modem {
+        const char* type;
+        int32_t code;
+        std::vector<std::string> takes;  // the files of the four it takes
+    };
+    const Modem modems[] = {{"Talvora-G", 1, {}},
+                            {"Talvora-GX", 2, {"Talvora-G", "Talvora-GX"}},
+                            {"Talvora-K", 3, {"Talvora-K2"}},
+                            {"Talvora-NVX", 4, {"Talvora-Nova"}}};
+    stopAt = FlashState::PowerOffAwaited;
+    for (const Modem& m : modems)
+        for (const char* file : files) {
+            SCOPED_TRACE(std::string(file) + " file on a " + m.type);
+            modemParms.VersionInfo.modemType = m.type;
+            modemParms.VersionInfo.modemTypeCode = m.code;
+            firmwareFileName = WriteScratch(scratch, "flash_test_model.bin", FirmwareFile(file));
+            boxes.clear();
+            start(Firmware());
+            run();
+            if (std::find(m.takes.begin(), m.takes.end(), file) != m.takes.end()) {
+                EXPECT_EQ(logic.flashState(), FlashState::PowerOffAwaited) << boxTexts();
+                EXPECT_EQ(boxTexts().find("incompatible"), std::string::npos) << boxTexts();
+            } else {
+                EXPECT_EQ(boxTexts(), kRefused);
+                EXPECT_TRUE(host.closed);
+            }
+        }
 }
 
 // A run that will refuse its file, or the modem it reads, refuses before the factory defaults have

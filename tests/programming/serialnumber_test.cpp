@@ -168,6 +168,15 @@ TEST_F(SerialNumberTest, InitDuringTheResetStartsAfresh) {
     EXPECT_EQ(logic.requestState(), IdState::ReadingBanner);
 }
 
+// Silent from the press on, its banner never answered: told in the words of the window's command.
+TEST_F(SerialNumberTest, ASilentModemIsToldItsInitCommandWentUnanswered) {
+    modem.fault = SimModem::Fault::Silent;
+    ASSERT_TRUE(logic.Init(1000, 12));
+    run(logic);
+    EXPECT_EQ(boxTexts(), "Unit not responding to Init Command!|");
+    EXPECT_EQ(logic.requestState(), IdState::Idle);
+}
+
 TEST_F(SerialNumberTest, SilentResetEndsWithTalvoraResetMessage) {
     modem.faultFromCommand = "XSTATIONRESET 00";
     modem.faultFrom = SimModem::Fault::Silent;

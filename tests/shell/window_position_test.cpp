@@ -76,13 +76,18 @@ TEST_P(WindowPlaceTest, OpensAtItsStoredTwipsAndWritesTwipsBack) {
     EXPECT_EQ(ReadIniValue(ini(), "Other", "Left", ""), "7");
 }
 
-// A window left closed for the whole run leaves its section as the file has it.
+// A window left closed for the whole run leaves its section as the file has it; the flash window's
+// place is written at every shut-down, the place the file held going back as it was.
 TEST_P(WindowPlaceTest, AWindowNotOpenedWritesNothing) {
     writeFile(ini(), std::string("[") + section() + "]\r\nLeft=2250\r\n");
     start();
     ASSERT_TRUE(main->close());
     EXPECT_EQ(ReadIniValue(ini(), section(), "Left", ""), "2250");
-    EXPECT_EQ(ReadIniValue(ini(), section(), "Top", "none"), "none");
+    if (GetParam().id == WindowId::formProgFlash) {
+        EXPECT_NE(ReadIniValue(ini(), section(), "Top", "none"), "none");
+    } else {
+        EXPECT_EQ(ReadIniValue(ini(), section(), "Top", "none"), "none");
+    }
 }
 
 // A place beyond the client area's right and bottom edges, or before its left and top ones, would
