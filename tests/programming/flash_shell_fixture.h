@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPushButton>
+#include <utility>
 
 #include "flash_fixture.h"
 #include "programming/formprogflash.h"
@@ -37,24 +38,34 @@ class FlashShellTest : public ShellPtyTest {
     // power whenever the run asks, once what the program sent has crossed the line (a modem that
     // goes off takes nothing more, and what it took before was the modem's, not its loader's). The
     // tick a step waits for before it sends (the wake-up, the statistics, the formatting) comes at
-    // once: the simulated loader is ready at once. False when neither came within the limit.
+    // once: the simulated loader is ready at once. False when neither came and the run took no step
+    // (a block written, a state left) within the limit: the bound runs from the run's last step, since
+    // a loaded machine takes minutes over a whole image where a stalled run takes no step at all.
     bool driveFlash(const std::function<bool()>& done, int limitMs = 90000) {
-        return waitFor(
-            [&] {
-                formProgFlash* w = flash();
-                if (!w || !w->loaded()) return true;
-                const bool crossed = lineCrossed();
-                const FlashState s = w->logic.flashState();
-                if (crossed && s == FlashState::PowerOffAwaited && loader.powered()) loader.powerOff();
-                if (crossed && s == FlashState::PowerOnAwaited && !loader.powered()) loader.powerOn();
-                const bool tickDue =
-                    s == FlashState::WakeUpDue || s == FlashState::StatsDue || s == FlashState::FormatDue;
-                if (crossed && tickDue && w->timerResponse->isActive()) w->timerResponse_Timer();
-                // The operator comes to the run's window when its question waits for them.
-                if (bringWaitingForward && w->logic.questionWaiting()) tool(WindowId::formProgFlash)->focus();
-                return done();
-            },
-            limitMs);
+        for (;;) {
+            const RunStep before = runStep();
+            bool ended = false;
+            const bool moved = waitFor(
+                [&] {
+                    formProgFlash* w = flash();
+                    if (!w || !w->loaded()) return ended = true;
+                    const bool crossed = lineCrossed();
+                    const FlashState s = w->logic.flashState();
+                    if (crossed && s == FlashState::PowerOffAwaited && loader.powered()) loader.powerOff();
+                    if (crossed && s == FlashState::PowerOnAwaited && !loader.powered()) loader.powerOn();
+                    const bool tickDue =
+                        s == FlashState::WakeUpDue || s == FlashState::StatsDue || s == FlashState::FormatDue;
+                    if (crossed && tickDue && w->timerResponse->isActive()) w->timerResponse_Timer();
+                    // The operator comes to the run's window when its question waits for them.
+                    if (bringWaitingForward && w->logic.questionWaiting())
+                        tool(WindowId::formProgFlash)->focus();
+                    if (done()) return ended = true;
+                    return runStep() != before;
+                },
+                limitMs);
+            if (ended) return true;
+            if (!moved) return false;
+        }
     }
     // Program Code > Program Firmware from the program's window, run to `block`, whose
     // acknowledgement the loader holds back: the modem stands in its boot loader, its image
@@ -67,6 +78,12 @@ class FlashShellTest : public ShellPtyTest {
         flash()->buttonOk->click();
         ASSERT_TRUE(driveFlash([&] { return loader.ackHeld(); })) << BoxTexts(boxes) << seen();
         boxes.clear();
+    }
+    // What marks a run's step: the state it stands in and the blocks the loader took.
+    using RunStep = std::pair<int, int>;
+    RunStep runStep() {
+        formProgFlash* w = flash();
+        return {w ? static_cast<int>(w->logic.flashState()) : -1, loader.blocksWritten};
     }
     // Every byte the program wrote has reached the modem.
     bool lineCrossed() const { return modem.bytesIn == power->written; }
