@@ -206,7 +206,8 @@ void UserTestLogic::endKeyingHoldUnlessKeyed() {
 }
 
 bool UserTestLogic::keyingMayBeOn() const {
-    return txKeyed || state_ == S::TxOnSent || state_ == S::RawPowerSent;
+    // A TXOFF still waiting behind a request has not reached the modem: it may still be keyed.
+    return txKeyed || pendingTxOff || state_ == S::TxOnSent || state_ == S::RawPowerSent;
 }
 
 // The modem is unkeyed whatever the window asked: it restarted, lost its power or its line. What the
@@ -305,7 +306,7 @@ void UserTestLogic::endTest() {
 void UserTestLogic::unkeyBeforeClosing() {
     if (!keyingMayBeOn() || !engine_.hasPort()) return;
     engine_.cancel();
-    txKeyed = false;
+    txKeyed = pendingTxOff = false;
     SendDmpCommand(engine_.port(), "TXOFF", 0, kTextOpcode);
     keyHold_.release();
 }
@@ -335,6 +336,8 @@ void UserTestLogic::endTestOnQuit() {
     }
     const bool keyed = keyingMayBeOn();
     engine_.cancel();
+    // Nothing is in flight now: the unload that follows has no TXON to turn off again.
+    state_ = S::Idle;
     pendingEnd = pendingSelect = pendingSave = pendingTxOn = pendingTxOff = false;
     txKeyed = false;
     // A transmitter left keyed would go on sending after the program has gone; nothing else is

@@ -9,22 +9,24 @@
 
 namespace tgx {
 
+// Made without values, the limits are those a file that names none gives.
 struct DiagAlarmLimits {
-    float lowRssi = 0;  // dBm, both the local and the remote RSSI
-    float highRssi = 0;
-    float lowTemperature = 0;  // degrees Celsius
-    float highTemperature = 0;
-    float lowBattery = 0;  // volts
-    float highBattery = 0;
-    float lowFwdPower = 0;  // watts
-    float highFwdPower = 0;
+    float lowRssi = -130;  // dBm, both the local and the remote RSSI
+    float highRssi = -40;
+    float lowTemperature = -70;  // degrees Celsius
+    float highTemperature = 170;
+    float lowBattery = 6.5f;  // volts
+    float highBattery = 20;
+    float lowFwdPower = 1.5f;  // watts
+    float highFwdPower = 6;
     bool operator==(const DiagAlarmLimits&) const = default;
 };
 
 // What a file that names no limits gives.
-inline constexpr DiagAlarmLimits kDefaultAlarmLimits{-130, -40, -70, 170, 6.5f, 20, 1.5f, 6};
+inline constexpr DiagAlarmLimits kDefaultAlarmLimits{};
 
-// Zero until the "*.dia" file is read at start-up.
+// The defaults until the "*.dia" file is read at start-up: a limit that file cannot give keeps the
+// value it had, and no limit may be 0 for want of a file (a High Battery of 0 V alarms on every unit).
 inline DiagAlarmLimits diagAlarmLimits;
 
 // An ID of the list as the signed number it stands for (a free entry reads -1).

@@ -79,7 +79,10 @@ formMicroScada::formMicroScada(ShellHost& shell, const WindowOptions&) : LoadedF
     timerResponse->setInterval(kScadaResponseMs);
     remoteList_ = std::make_unique<QIdComboList>(*comboRemoteIDs);
 
-    connect(buttonDiagsRead, &QPushButton::clicked, this, [this] { logic.requestDiags(true); });
+    connect(buttonDiagsRead, &QPushButton::clicked, this, [this] {
+        // Refused, the reading shown stays: the display is cleared only for a reading that goes out.
+        AsPersonAsked(portPrimary(), this, [this] { logic.requestDiags(true); });
+    });
     connect(buttonClose, &QPushButton::clicked, this, [this] { Unload(); });
     AddDefaultButtons(this, buttonDiagsRead, buttonClose);
     connect(optionLocal, &QRadioButton::clicked, this, [this] {
@@ -91,8 +94,8 @@ formMicroScada::formMicroScada(ShellHost& shell, const WindowOptions&) : LoadedF
         logic.showSelectedUnit();
     });
     connect(comboRemoteIDs, &QComboBox::activated, this, [this] { logic.showSelectedUnit(); });
-    connect(checkExt1OutputOn, &QCheckBox::clicked, this, [this] { logic.outputClicked(1); });
-    connect(checkExt2OutputOn, &QCheckBox::clicked, this, [this] { logic.outputClicked(2); });
+    connect(checkExt1OutputOn, &QCheckBox::clicked, this, [this] { outputClicked(checkExt1OutputOn, 1); });
+    connect(checkExt2OutputOn, &QCheckBox::clicked, this, [this] { outputClicked(checkExt2OutputOn, 2); });
     connect(timerResponse, &QTimer::timeout, this, [this] { timerResponse_Timer(); });
 }
 
@@ -182,6 +185,12 @@ void formMicroScada::showUnitId(const std::string& text) {
 
 void formMicroScada::showExt(int line, const std::string& text) {
     SetLatin1Text(line == 1 ? labelExt1 : labelExt2, text);
+}
+
+void formMicroScada::outputClicked(QCheckBox* box, int line) {
+    // Refused, nothing was sent: the box shows the output as it was.
+    if (!AsPersonAsked(portPrimary(), this, [&] { logic.outputClicked(line); }))
+        box->setChecked(!box->isChecked());
 }
 
 void formMicroScada::setOutputBox(int line, bool checked, bool enabled) {

@@ -81,6 +81,8 @@ class formMicroScada : public LoadedForm, public CommCallbacks, public MicroScad
     void unloaded() override;
 
   private:
+    void outputClicked(QCheckBox* box, int line);
+
     std::unique_ptr<QIdComboList> remoteList_;
 };
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "link/callbacks.h"
@@ -65,6 +66,18 @@ bool WindowTimeRuns(const QObject* window, bool inFront, bool runHolds, bool wai
 // Whether `sub` is the main window's active child, the window in front; every window asks this one.
 bool IsActiveChild(const ShellHost& shell, const QMdiSubWindow* sub);
 
+// A press of the person's (a button, a key, a box's tick) that starts `who`'s work on `port`'s line:
+// asked of the line first, and where another run holds it the person is told in one box naming that
+// run, each time, and the press changes nothing (`f` does not run). False where it was refused: a
+// control that changed under the press (a list's pick, a box's tick) is put back by its window.
+template <typename F>
+bool AsPersonAsked(classComm& port, const QObject* who, F&& f) {
+    const classComm::UserSend asked(port);
+    if (port.Refuses(who, classComm::LineAct::Start)) return false;
+    f();
+    return true;
+}
+
 // The window base: `Host` is what the window's request logic asks of it (a RequestHost). The window
 // works with one port object, the primary one unless its opener says otherwise.
 template <typename Host>
@@ -104,21 +117,15 @@ class ModemForm : public QWidget, public CommCallbacks, public Host, public Load
         f();
     }
 
-    // A press of the person's (a button, a key) that starts the window's work on the line: asked of
-    // the line first, and where another run holds it the person is told in one box naming that run,
-    // each time, and the press changes nothing (the window stays open, showing what it showed). False
-    // where it was refused: a control that changed under the press (a list's pick, a box's tick) is
-    // put back by its window.
+    // A press of the person's that starts the window's work on its line (`AsPersonAsked`): refused,
+    // the window stays open, showing what it showed.
     template <typename F>
     bool asPersonAsked(F&& f) {
         if (!port_) {
             f();
             return true;
         }
-        const classComm::UserSend asked(*port_);
-        if (port_->Refuses(this, classComm::LineAct::Start)) return false;
-        f();
-        return true;
+        return AsPersonAsked(*port_, this, std::forward<F>(f));
     }
 
     void Form_Activate() {

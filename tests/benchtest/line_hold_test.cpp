@@ -13,6 +13,7 @@
 #include "benchtest/formtestleds.h"
 #include "benchtest/formusertest.h"
 #include "core/modes.h"
+#include "diagnostics/formmicroscada.h"
 #include "diagnostics/formoffline.h"
 #include "programming/flash_fixture.h"
 #include "programming/formprogflash.h"
@@ -362,7 +363,8 @@ TEST_F(LineHoldTest, AWindowBroughtForwardUnderARunKeepsTheFrontAndTheKeysTypedT
 // A press refused under another run's hold (the Engineer Test's test mode) is told once, in the box
 // naming the run, sends nothing and leaves its window as it was: the User Test's channel picked from
 // its list (the list and the frequencies still show the channel the modem is on) and its Program
-// Selected Chan; Offline Diagnostics' External I/O boxes (each keeps its tick).
+// Selected Chan; the External I/O boxes of Offline Diagnostics and of Micro SCADA (each keeps its
+// tick); Micro SCADA's Get Diags (the reading shown stays, and no reply is awaited).
 TEST_F(LineHoldTest, ARefusedPressIsToldOnceSendsNothingAndLeavesItsWindowAsItWas) {
     struct Press {
         const char* name;
@@ -370,15 +372,28 @@ TEST_F(LineHoldTest, ARefusedPressIsToldOnceSendsNothingAndLeavesItsWindowAsItWa
         std::function<std::string()> shown;  // what the window shows that the press would change
         std::function<void()> press;
     };
+    const auto scada = [this] { return form<MicroScadaWindow>(WindowId::formMicroScada); };
+    // Micro SCADA offers a box once its reading shows the line an output, and its activation under
+    // the run shows the reading it has: the box is offered as the reading would.
+    const auto offerAndClick = [](QCheckBox* box) {
+        box->setEnabled(true);
+        box->click();
+    };
     const auto userTestShows = [this] {
         formUserTest* w = userTest();
         return std::to_string(w->comboSelectedChan->currentIndex()) + " " +
                w->textRxFreq->Text().toStdString() + " " + w->textTxFreq->Text().toStdString() +
                (w->logic.pendingSelect ? " select" : "") + (w->logic.pendingSave ? " save" : "");
     };
-    const auto ticks = [this] {
-        return std::string(offline()->checkExt1OutputOn->isChecked() ? "1" : "-") +
-               (offline()->checkExt2OutputOn->isChecked() ? "2" : "-");
+    const auto ticksOf = [](const QCheckBox* ext1, const QCheckBox* ext2) {
+        return std::string(ext1->isChecked() ? "1" : "-") + (ext2->isChecked() ? "2" : "-");
+    };
+    const auto ticks = [&] { return ticksOf(offline()->checkExt1OutputOn, offline()->checkExt2OutputOn); };
+    const auto scadaShows = [&] {
+        return ticksOf(scada()->checkExt1OutputOn, scada()->checkExt2OutputOn) + " " +
+               scada()->labelUnitId->text().toStdString() + " " + scada()->labelExt1->text().toStdString() +
+               " " + scada()->labelExt2->text().toStdString() +
+               (scada()->logic.requestState != 0 || scada()->timerResponse->isActive() ? " waiting" : "");
     };
     const Press presses[] = {
         {"UserTestChannelPick", WindowId::formUserTest, userTestShows,
@@ -387,6 +402,12 @@ TEST_F(LineHoldTest, ARefusedPressIsToldOnceSendsNothingAndLeavesItsWindowAsItWa
          [this] { userTest()->buttonProgSelectedChan->click(); }},
         {"OfflineExt1", WindowId::formOffLine, ticks, [this] { offline()->checkExt1OutputOn->click(); }},
         {"OfflineExt2", WindowId::formOffLine, ticks, [this] { offline()->checkExt2OutputOn->click(); }},
+        {"MicroScadaExt1", WindowId::formMicroScada, scadaShows,
+         [&] { offerAndClick(scada()->checkExt1OutputOn); }},
+        {"MicroScadaExt2", WindowId::formMicroScada, scadaShows,
+         [&] { offerAndClick(scada()->checkExt2OutputOn); }},
+        {"MicroScadaGetDiags", WindowId::formMicroScada, scadaShows,
+         [&] { scada()->buttonDiagsRead->click(); }},
     };
     RadioParms record = ModemRecord();
     record.Device0Parms.externalIo = kExt1IsOutput | kExt2IsOutput;
@@ -396,6 +417,11 @@ TEST_F(LineHoldTest, ARefusedPressIsToldOnceSendsNothingAndLeavesItsWindowAsItWa
     ASSERT_TRUE(userTest()->comboSelectedChan->isEnabled()) << "the modem's record gives sixteen channels";
     // The record's lines are outputs; the boxes are offered once a reading shows the unit, which
     // the refusal comes before.
+    main->RunCommand("menuEngMicroScada");
+    ASSERT_TRUE(scada());
+    ASSERT_TRUE(settled([&] {
+        return scada()->logic.requestState == 0 && !scada()->timerResponse->isActive();
+    })) << boxTexts();
     offline()->checkExt1OutputOn->setEnabled(true);
     offline()->checkExt2OutputOn->setEnabled(true);
     ASSERT_NO_FATAL_FAILURE(startHolder(Holder::TestMode));
@@ -406,9 +432,14 @@ TEST_F(LineHoldTest, ARefusedPressIsToldOnceSendsNothingAndLeavesItsWindowAsItWa
         tool(p.window)->focus();
         // The window's own activation under the run is refused without a word, and leaves it idle.
         ASSERT_TRUE(settled([&] {
-            return p.window == WindowId::formUserTest
-                       ? userTest()->logic.requestState() == UserTestState::Idle
-                       : offline()->logic.requestState() == kOffIdle;
+            switch (p.window) {
+                case WindowId::formUserTest:
+                    return userTest()->logic.requestState() == UserTestState::Idle;
+                case WindowId::formMicroScada:
+                    return scada()->logic.requestState == 0;
+                default:
+                    return offline()->logic.requestState() == kOffIdle;
+            }
         }));
         boxes.clear();
         const size_t mark = modem.commands.size();
@@ -416,7 +447,7 @@ TEST_F(LineHoldTest, ARefusedPressIsToldOnceSendsNothingAndLeavesItsWindowAsItWa
         p.press();
         EXPECT_EQ(boxTexts(), refusal);
         EXPECT_EQ(p.shown(), before);
-        for (const char* word : {"DEV00", "EXT"})
+        for (const char* word : {"DEV00", "EXT", "DIAG"})
             EXPECT_FALSE(sentSince(mark, word)) << testing::PrintToString(modem.commands);
         EXPECT_EQ(portPrimary().LineOwner(), engTest());
     }

@@ -258,9 +258,10 @@ TEST_F(UserTest, UnloadWhileKeyedTurnsTheTransmitterOff) {
     EXPECT_TRUE(modem.commands.empty());
 }
 
-// The program quits under the window: a transmitter that may be keyed is turned off with "TXOFF",
-// sent at once and never waited for, and nothing else goes: no reset, whether the modem was keyed,
-// keyed and released, or never keyed; a reset already out needs nothing more.
+// The program quits under the window: a transmitter that may be keyed (keyed, a TXON on its way, or
+// released by a TXOFF still waiting behind a request) is turned off with "TXOFF", sent once, at once
+// and never waited for, and nothing else goes: no reset, whether the modem was keyed, keyed and
+// released, or never keyed; a reset already out needs nothing more.
 TEST_F(UserTest, QuittingEndsTheTestWithoutWaiting) {
     struct Case {
         const char* name;
@@ -275,6 +276,15 @@ TEST_F(UserTest, QuittingEndsTheTestWithoutWaiting) {
              logic.poll();
          },
          {"TXOFF"}},
+        {"keyed, released while a poll is in flight",
+         [&] {
+             logic.transmitOn();
+             run();
+             logic.poll();
+             logic.transmitOff();
+         },
+         {"TXOFF"}},
+        {"a TXON on its way", [&] { logic.transmitOn(); }, {"TXOFF"}},
         {"never keyed", [] {}, {}},
         {"keyed and released",
          [&] {
@@ -302,6 +312,14 @@ TEST_F(UserTest, QuittingEndsTheTestWithoutWaiting) {
              logic.requestCurrentParms();
          },
          {"TXOFF"}},
+        {"fetching, keyed and released",
+         [&] {
+             logic.transmitOn();
+             run();
+             logic.requestCurrentParms();
+             logic.transmitOff();
+         },
+         {"TXOFF"}},
         {"fetching", [&] { logic.requestCurrentParms(); }, {}},
     };
     for (const Case& c : cases) {
@@ -323,6 +341,22 @@ TEST_F(UserTest, QuittingEndsTheTestWithoutWaiting) {
         settle(modem);
         EXPECT_EQ(modem.commands, c.sent) << "nothing sent twice";
     }
+    EXPECT_EQ(boxTexts(), "");
+}
+
+// A TXOFF pressed behind a poll never went out when the line was lost: quitting sends nothing on the
+// closed port and adds no box to the one that told the loss.
+TEST_F(UserTest, QuittingAfterALostLineSendsNothingAndTellsNothing) {
+    logic.transmitOn();
+    run();
+    logic.poll();
+    logic.transmitOff();
+    fake.vanish();
+    run();
+    ASSERT_FALSE(portPrimary().GetCommPortOpen());
+    boxes.clear();
+    logic.endTestOnQuit();
+    logic.unkeyBeforeClosing();
     EXPECT_EQ(boxTexts(), "");
 }
 

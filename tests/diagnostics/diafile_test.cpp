@@ -210,6 +210,20 @@ TEST_F(DiaFile, AnUnusableAlarmValueKeepsTheLimitItHadBefore) {
     }
 }
 
+// The limits before any file was read are the defaults, as the program starts with them: the first
+// file read, with one unusable limit among good ones, leaves that limit at its default (0 V for High
+// Battery would raise that alarm on every unit), and reading it again changes nothing.
+TEST_F(DiaFile, AnUnusableLimitInTheFirstFileReadKeepsItsDefault) {
+    DiagAlarmLimits expected = kDefaultAlarmLimits;
+    expected.lowRssi = -120;
+    expected.lowBattery = 7;
+    for (const char* read : {"first read", "read again"}) {
+        SCOPED_TRACE(read);
+        load("[Alarms]\r\nLow RSSI=-120\r\nHigh Battery=abc\r\nLow Battery=7\r\n");
+        EXPECT_EQ(limits, expected);
+    }
+}
+
 TEST_F(DiaFile, WritesThirtyTwoIdsALineAndReplacesTheLists) {
     writeFile(file,
               "[Alarms]\r\nNote=kept\r\n[Filters]\r\nFilter IDs 05=99\r\n[IP Addrs]\r\nIP Addr 05=99\r\n"

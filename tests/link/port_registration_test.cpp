@@ -283,21 +283,21 @@ TEST_F(SettingsTest, ValuesOutOfRangeKeepTheirDefaults) {
 }
 
 // "Comm Port" is the port the file names, whatever its number. Serial ports are COM1 to COM32: a
-// number past them opens no device, even one the devices section maps it to, and says so naming the
-// number; no other port's device is opened in its place.
-TEST_F(SettingsTest, ACommPortPastCom32OpensNoDeviceAndNoOtherPorts) {
+// number outside them (past 32, 0, negative) opens no device, even one the devices section maps it
+// to, and says so naming the number; no other port's device is opened in its place.
+TEST_F(SettingsTest, ACommPortOutsideCom1To32OpensNoDeviceAndNoOtherPorts) {
     PtyPair com1, com32;
     if (!com1.isOpen() || !com32.isOpen()) GTEST_SKIP() << "no pseudo-terminal available";
     const struct {
         int16_t number;
         bool opens;
-    } cases[] = {{32, true}, {33, false}, {40, false}};
+    } cases[] = {{32, true}, {33, false}, {40, false}, {0, false}, {-1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
         const std::string number = std::to_string(c.number);
         writeFile(ini, "[Serial Devices]\r\nCOM1=" + com1.slave() + "\r\nCOM32=" + com32.slave() +
-                           "\r\nCOM33=" + com32.slave() +
-                           "\r\n[Primary Port Settings]\r\nComm Port=" + number + "\r\n");
+                           "\r\nCOM33=" + com32.slave() + "\r\nCOM0=" + com32.slave() + "\r\nCOM-1=" +
+                           com32.slave() + "\r\n[Primary Port Settings]\r\nComm Port=" + number + "\r\n");
         ini::ClearProfileCache();
         platform::TermiosSerialPort control(ini);
         classComm onTty;
