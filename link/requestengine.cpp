@@ -267,6 +267,12 @@ RequestEvent RequestEngine::resendAs(Request request) {
 RequestEvent RequestEngine::onMessage(const DmpMessage& message) {
     if (!busy() || !request_.reply) return RequestEvent::None;
     if (!fromAnsweringUnit(message)) return RequestEvent::None;
+    // A reply is one unit's words: while anyone may answer, another unit's text after a piece of one
+    // continues nothing, and the collection starts afresh from it.
+    if (IsTextReply(message) && message.unitAddress >= 0) {
+        if (message.unitAddress != collectedFrom_) collected_.clear();
+        collectedFrom_ = message.unitAddress;
+    }
     ReplyVerdict verdict = request_.reply(message, collected_);
     if (verdict == ReplyVerdict::Complete && IsTextReply(message) && message.unitAddress >= 0) {
         answeredFrom_ = message.unitAddress;

@@ -333,6 +333,7 @@ class RequestEngine {
     Request request_;
     int retryCount_ = 0;
     std::string collected_;
+    double collectedFrom_ = -1;  // the unit whose text `collected_` holds
     // The unit the request in flight was addressed to, as its send noted on the port; -1 or 0 when
     // any unit's reply may be its answer.
     double awaitedUnit_ = -1;

@@ -153,7 +153,7 @@ void IdentityLogic::RxDmpData(const DmpMessage& message) {
             }
             // The write's step shows since the banner's read began.
             state_ = writeState_;
-            if (engine_.start(std::move(*write)) == RequestEvent::Failed) requestFailed();
+            if (engine_.start(fromModem(std::move(*write))) == RequestEvent::Failed) requestFailed();
             break;
         }
         case IdState::Resetting:
@@ -221,11 +221,19 @@ void IdentityLogic::startRequest(IdState state, Request request) {
     state_ = state;
     const std::string text = stepText(state);
     if (!text.empty()) host_.showProgress(text);
-    if (engine_.start(std::move(request)) == RequestEvent::Failed) requestFailed();
+    if (engine_.start(fromModem(std::move(request))) == RequestEvent::Failed) requestFailed();
+}
+
+Request IdentityLogic::fromModem(Request request) const {
+    if (givenShortId_ >= 0 && request.answeringUnits.empty() && engine_.hasPort() &&
+        engine_.port().ModemUnit() >= 0)
+        request.answeringUnits = {engine_.port().ModemUnit(), givenShortId_};
+    return request;
 }
 
 void IdentityLogic::writeAfterBanner(IdState state, WriteBuilder write) {
     modemSerial_.reset();
+    givenShortId_ = -1;
     writeState_ = state;
     write_ = std::move(write);
     // The read is the write's first step, and shown as it.

@@ -137,9 +137,14 @@ class IdentityLogic {
     IdentityHost& host_;
     RequestEngine engine_;
     IdState state_ = IdState::FetchingParms;
+    // The Short ID the press under way wrote to the modem (-1: none). A modem may answer from it as
+    // soon as it took it: from then on its answers come from that ID or the one the port knows.
+    double givenShortId_ = -1;
 
   private:
     void requestFailed();
+    // The request answered by the modem on the line, from the Short ID this press gave it too.
+    Request fromModem(Request request) const;
 
     int16_t& lastPortNumber_;
     // What the writes under way owe the modem until their save (OwedSave bits).

@@ -41,6 +41,7 @@ void ProgCommentIdLogic::ProgramShortId() {
             // The window's record may be of other firmware than the modem's (a document of it):
             // the modem's own limit decides.
             if (!ValidateShortId(id, ShortIdLimit(modemOnLine()), true)) return std::nullopt;
+            givenShortId_ = id;
             Request r = textRequest({}, "Program ID");
             r.send = [id](classComm& port) { return SendDmpParmValue(port, "DEV00NOVSET ", 160, id, 0); };
             // "NOVSAVE" keeps the device registers as "DEV00NOVSAVE" does here.

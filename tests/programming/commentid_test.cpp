@@ -39,6 +39,20 @@ TEST_F(CommentIdTest, ShortIdIsSetSavedAndTheModemResetUntilReady) {
     EXPECT_EQ(logic.idParms.VersionInfo.shortId, 7);
 }
 
+// A modem may answer from the Short ID it was given as soon as it took it: the ID's "Ok", its save and
+// the reset come from the new ID, and are the modem's answers.
+TEST_F(CommentIdTest, AModemAnsweringFromItsNewShortIdAtOnceIsAnswered) {
+    modem.newIdAtOnce = true;
+    ASSERT_TRUE(logic.ReadFields(7, "Pump 4"));
+    logic.ProgramShortId();
+    EXPECT_EQ(run(logic), 0) << boxTexts();
+    EXPECT_EQ(modem.commands,
+              (std::vector<std::string>{"", "DEV00NOVSET 160:007", "DEV00NOVSAVE", "XSTATIONRESET 00"}));
+    EXPECT_EQ(boxTexts(), "");
+    EXPECT_EQ(modem.resets, 1);
+    EXPECT_EQ(logic.requestState(), IdState::Idle);
+}
+
 TEST_F(CommentIdTest, CommentIsSentAsStoredThenSaved) {
     for (const std::string& comment : {std::string("Tank 9 \xE9"), std::string()}) {
         modem.commands.clear();

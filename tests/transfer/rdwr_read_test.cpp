@@ -3,6 +3,7 @@
 #include "transfer_fixture.h"
 
 #include "core/parmlists.h"
+#include "link/dmpframe.h"
 
 namespace tgx::test {
 
@@ -42,6 +43,30 @@ TEST_F(TransferTest, RepliesSplitIntoSmallFramesAreCollected) {
     readModem(ParmsRdWrMode::Read);
     EXPECT_TRUE(rdwr.readSucceeded);
     EXPECT_EQ(host.testNumber, 0);  // no resend was needed
+}
+
+// While the port knows no unit for the modem anyone's banner may answer, but a piece of another
+// unit's joins nothing of the modem's: the record takes the modem's Short ID and words alone.
+TEST_F(TransferTest, APieceOfAnotherUnitsBannerIsNoPartOfTheModems) {
+    const auto modemHears = fake.responder;
+    const std::string bannerAsk = MessDmp("", 0, kTextOpcode, 0);
+    bool pieceSent = false;
+    fake.responder = [&, modemHears](std::string_view written) {
+        std::string before;
+        if (!pieceSent && written == bannerAsk) {
+            pieceSent = true;
+            before = MessDmp("002:VANTORELL v2.2", 2, kTextOpcode, 0);
+        }
+        return before + modemHears(written);
+    };
+    portPrimary().NoteModemUnit(-1);
+    readModem(ParmsRdWrMode::Read);
+    ASSERT_TRUE(pieceSent);
+    EXPECT_TRUE(rdwr.readSucceeded) << boxTexts();
+    EXPECT_EQ(portPrimary().ModemUnit(), 1);
+    EXPECT_EQ(workingParms.VersionInfo.shortId, 1);
+    EXPECT_EQ(workingParms.VersionInfo.modemType, "Talvora-GX");
+    EXPECT_EQ(workingParms.VersionInfo.comment, "Pump 4");
 }
 
 TEST_F(TransferTest, OlderModemIsNotAskedBoardRevisionOrCwid) {
