@@ -30,17 +30,28 @@ constexpr int kMargin = 4;         // pixels around the text, as a text box has
 constexpr int kAutoScrollMs = 50;  // a selection dragged past the edge scrolls on at this pace
 constexpr int kHangingBlanks = 1;  // blanks drawn past a row's edge (the rest are never seen)
 constexpr int kTabStop = 8;        // columns from one tab stop to the next
-// What a heap block costs beside what it holds: the allocator's own and Qt's header.
-constexpr std::size_t kBlockCost = 32;
+// What the C library's allocator takes for a block of `bytes`: a word of its own beside them, in
+// steps of two words, four words at the least; a block as large as those it maps from the system
+// takes whole pages. Counted as asked for, lines of 76 characters take some 2 % more than counted.
+constexpr std::size_t heapBlock(std::size_t bytes) {
+    constexpr std::size_t kWord = sizeof(std::size_t);
+    constexpr std::size_t kMapped = std::size_t{128} << 10;  // the allocator's least threshold for mapping
+    constexpr std::size_t kPage = 4096;
+    const std::size_t block =
+        std::max(4 * kWord, (bytes + kWord + 2 * kWord - 1) / (2 * kWord) * (2 * kWord));
+    return block < kMapped ? block : (block + kWord + kPage - 1) / kPage * kPage;
+}
 // What a line costs beside its own fields: its share of the store's blocks of lines, of their
 // headers and of the map that holds them.
 constexpr std::size_t kLineShare = 4;
 
-std::size_t textCost(qsizetype room) {
-    return room > 0 ? kBlockCost + sizeof(QChar) * (static_cast<std::size_t>(room) + 1) : 0;
+// A string's block holds Qt's header and its characters with a terminating one.
+constexpr std::size_t textCost(qsizetype room) {
+    return room > 0 ? heapBlock(sizeof(QArrayData) + sizeof(QChar) * (static_cast<std::size_t>(room) + 1))
+                    : 0;
 }
-std::size_t breaksCost(std::size_t room) {
-    return room > 0 ? kBlockCost + sizeof(qint64) * room : 0;
+constexpr std::size_t breaksCost(std::size_t room) {
+    return room > 0 ? heapBlock(sizeof(qint64) * room) : 0;
 }
 // The room a line's text may take when it grows past its block: the string at most doubles the
 // block it needs.
@@ -324,7 +335,7 @@ std::size_t ReceivePane::lengthHolding(std::size_t bytes, std::size_t most) cons
 
 qsizetype ReceivePane::endHolding(QStringView text, std::size_t bytes) {
     // A character takes a QChar, a line end a line with a block of its own.
-    constexpr std::size_t kLineEnd = sizeof(Line) + kLineShare + kBlockCost;
+    constexpr std::size_t kLineEnd = sizeof(Line) + kLineShare + textCost(1);
     std::size_t cost = 0;
     for (qsizetype i = text.size(); i > 0; --i) {
         const QChar c = text[i - 1];

@@ -47,6 +47,10 @@ size_t HeapBytesInUse() {
     return info.uordblks + info.hblkhd;
 }
 
+bool HeapCountIsSanitizers() {
+    return __sanitizer_get_current_allocated_bytes != nullptr;
+}
+
 ScratchDir::ScratchDir() = default;
 
 std::string ScratchDir::path(const std::string& name) const {

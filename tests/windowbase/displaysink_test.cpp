@@ -227,7 +227,9 @@ INSTANTIATE_TEST_SUITE_P(DisplaySink, FullBoxTest,
                          [](const testing::TestParamInfo<FullBoxCase>& info) { return info.param.name; });
 
 // What the pane counts as held is what its lines take of the heap (a little more, never less):
-// bare line ends, short lines and one long line, each many times over.
+// bare line ends, short lines and one long line, each many times over. The pane counts for the C
+// library's allocator; the sanitizer's count leaves out what that allocator takes beside each block,
+// up to a fifth of a short line.
 TEST(DisplaySink, ThePanesCountIsWhatItsLinesTake) {
     struct Row {
         const char* name;
@@ -236,6 +238,7 @@ TEST(DisplaySink, ThePanesCountIsWhatItsLinesTake) {
     const Row rows[] = {{"bare line ends", QString(100000, QChar(u'\n'))},
                         {"lines of 76", QString(QString(76, QChar(u'x')) + u'\n').repeated(20000)},
                         {"a line of a million", QString(1000000, QChar(u'y'))}};
+    const double most = tgx::test::HeapCountIsSanitizers() ? 1.25 : 1.1;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         ReceivePane box;
@@ -246,7 +249,7 @@ TEST(DisplaySink, ThePanesCountIsWhatItsLinesTake) {
         const auto heap = static_cast<double>(tgx::test::HeapBytesInUse() - heapBefore);
         const auto counted = static_cast<double>(box.heldBytes() - countedBefore);
         EXPECT_GE(counted, heap);
-        EXPECT_LE(counted, 1.1 * heap);
+        EXPECT_LE(counted, most * heap);
     }
 }
 
