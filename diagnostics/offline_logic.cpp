@@ -345,7 +345,7 @@ void OfflineLogic::updateParms(bool parmsWereFound) {
         return;
     }
     offlineParms_ = currentParms;
-    recordSession_ = port() ? port()->ModemOnLine().live() : 0;
+    recordSession_ = port() ? port()->ModemSessionsOnLine().live() : 0;
     readFailed_ = false;
     localId = static_cast<int16_t>(offlineParms_.VersionInfo.shortId);
     remoteWaitTicks_ = std::clamp(offlineParms_.Device0Parms.maxTxRetries + 1, 3, 6);
@@ -383,7 +383,7 @@ void OfflineLogic::refreshRemoteIdList() {
 }
 
 bool OfflineLogic::recordCurrent() const {
-    return recordSession_ != 0 && port() && port()->ModemOnLine().live() == recordSession_;
+    return recordSession_ != 0 && port() && port()->ModemSessionsOnLine().live() == recordSession_;
 }
 
 bool OfflineLogic::recordReadyForPress() {

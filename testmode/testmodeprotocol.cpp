@@ -620,24 +620,25 @@ bool TestModeProtocol::leaveOnQuit() {
 }
 
 void TestModeProtocol::takeModemAsItIs() {
-    if (engine_.hasPort()) departuresAtEntry_ = engine_.port().ModemOnLine().departures();
+    if (engine_.hasPort()) departuresAtEntry_ = engine_.port().ModemSessionsOnLine().departures();
 }
 
 bool TestModeProtocol::modemLeft() const {
-    return engine_.hasPort() && engine_.port().ModemOnLine().departures() != departuresAtEntry_;
+    return engine_.hasPort() && engine_.port().ModemSessionsOnLine().departures() != departuresAtEntry_;
 }
 
 bool TestModeProtocol::recordStale() const {
-    return engine_.hasPort() && (!recordSession_ || recordSession_ != engine_.port().ModemOnLine().live());
+    return engine_.hasPort() &&
+           (!recordSession_ || recordSession_ != engine_.port().ModemSessionsOnLine().live());
 }
 
 void TestModeProtocol::recordTaken() {
     takenRecord_ = windowParms;
-    if (engine_.hasPort()) recordSession_ = engine_.port().ModemOnLine().live();
+    if (engine_.hasPort()) recordSession_ = engine_.port().ModemSessionsOnLine().live();
 }
 
 bool TestModeProtocol::sameModemAsRecord() const {
-    return engine_.hasPort() && engine_.port().ModemOnLine().sameModem(recordSession_);
+    return engine_.hasPort() && engine_.port().ModemSessionsOnLine().sameModem(recordSession_);
 }
 
 void TestModeProtocol::takeRecordReadAgain(const RadioParms& read) {
@@ -657,7 +658,7 @@ void TestModeProtocol::endRunUnsent() {
 
 void TestModeProtocol::modemRestarted() {
     // A restart the port did not hear (one handed to the window alone) ends its session all the same.
-    if (!modemLeft() && engine_.hasPort()) engine_.port().ModemOnLine().end(ModemLeft::Restart);
+    if (!modemLeft() && engine_.hasPort()) engine_.port().ModemSessionsOnLine().end(ModemLeft::Restart);
     unkeyedByModem();
     events_.modemRestarted();
 }

@@ -305,6 +305,9 @@ class NvxProtocolTest : public ProtocolTest {
     void SetUp() override {
         ProtocolTest::SetUp();
         useNvx();
+        // The port opened on another link: the modem there is read before anything goes to it.
+        readModem();
+        protocol.takeModemAsItIs();
         forwarder.to = [this](const DmpMessage& m) { protocol.onMessage(m); };
     }
 };
