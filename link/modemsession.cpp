@@ -32,11 +32,9 @@ void ModemSessions::keyingSent(bool keyed) {
 
 void ModemSessions::end(ModemLeft how) {
     ++departures_;
-    // A modem that restarted or lost its power comes back unkeyed; one whose line went, or that the
-    // port closed on, may still be transmitting.
-    if ((how == ModemLeft::Restart || how == ModemLeft::PowerOff) && live_ &&
-        keyedModem_ == sessions_[live_ - 1].modem)
-        keyedModem_ = 0;
+    // A modem that restarted comes back unkeyed; one whose line went, whose DSR fell (its power, or
+    // only the cable) or that the port closed on may still be transmitting.
+    if (how == ModemLeft::Restart && live_ && keyedModem_ == sessions_[live_ - 1].modem) keyedModem_ = 0;
     // Only a restart that answers a reset asked of the modem is known to be the same modem's; a modem
     // that lost its line or its power may come back as any other.
     resetFrom_ = how == ModemLeft::Restart && resetAsked_ && live_ ? live_ : 0;

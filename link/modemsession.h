@@ -56,7 +56,7 @@ class ModemSessions {
     void resetAsked();
     // A keying (`keyed`) or an unkeying went to the modem on the line: a modem keyed in one session
     // may still be keyed when it is read again in another (its line lost and back under power), and
-    // is unkeyed then before anything else (`onKeyedModemBack`). Its restart or power off unkeys it.
+    // is unkeyed then before anything else (`onKeyedModemBack`). Its restart unkeys it.
     void keyingSent(bool keyed);
     // Called as a read finds a modem keyed in an earlier session and not unkeyed since: the port sends
     // it its unkeying.

@@ -222,7 +222,7 @@ TEST_F(OfflineRefusedF5Test, UnderAnotherRunsHoldF5StartsNothingNotEvenARead) {
     tool(WindowId::formOffLine)->focus();
     formOffLine* w = offline();
     ASSERT_TRUE(w);
-    ASSERT_FALSE(w->logic.recordCurrent());
+    ASSERT_FALSE(w->logic.record().current(portPrimary()));
     ASSERT_TRUE(runEventsUntil([&] { return modem->pendingReplies() == 0; }, 5000));
     boxes.clear();
     const auto& heard = modem->commands;

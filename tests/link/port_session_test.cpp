@@ -119,8 +119,9 @@ TEST_F(PortSessionTest, ASendGoesOutOnlyInTheSessionItWasBuiltFor) {
 
 // The same modem, keyed in one session and read again in another after its line was lost, is sent
 // TXOFF by the port before anything else, whichever window keyed it and whether it still stands;
-// the modem's answer to it is no window's. A modem that restarted or lost its power comes back
-// unkeyed, one unkeyed before the loss needs nothing, and another modem was never keyed.
+// the modem's answer to it is no window's. So is one whose DSR fell (the cable, not only its power,
+// may have gone). A modem that restarted comes back unkeyed, one unkeyed before the loss needs
+// nothing, and another modem was never keyed.
 TEST_F(PortSessionTest, AModemKeyedBeforeItsLineWasLostIsUnkeyedAsItIsReadAgain) {
     struct Case {
         const char* name;
@@ -157,14 +158,14 @@ TEST_F(PortSessionTest, AModemKeyedBeforeItsLineWasLostIsUnkeyedAsItIsReadAgain)
              QCoreApplication::processEvents();
          },
          0x1234, false},
-        {"keyed, then its power off", false,
+        {"keyed, then its DSR off and on", false,
          [&] {
              fake.dsrLine = false;
              ticks(1);
              fake.dsrLine = true;
              ticks(1);
          },
-         0x1234, false},
+         0x1234, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -203,6 +203,7 @@ TEST_F(ProtocolTest, SerialResetHandshake) {
         boxes.clear();
         events.ended = false;
         modem.answerReset = c.restarts;
+        readModem();  // the modem that restarted on the case before is read again
         protocol.windowParms.VersionInfo.modemTypeCode = 2;
         protocol.windowParms.VersionInfo.firmwareMajorVersion = 2;
         protocol.windowParms.VersionInfo.firmwareMinorVersion = c.minor;
