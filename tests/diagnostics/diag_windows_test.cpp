@@ -24,6 +24,7 @@
 #include "diagnostics/formonline.h"
 #include "offline_fixture.h"
 #include "platform/ini.h"
+#include "ptylink.h"
 #include "transfer/query_fixture.h"
 #include "windowbase/fielddrag.h"
 #include "windowclock.h"
@@ -527,7 +528,7 @@ TEST_F(DiagWindowsTest, OnlineWindowOverTcpConnectsAgainWhenTheModemComesBack) {
     EXPECT_LE(boxes.shown().size(), 1u) << boxTexts();
 
     tcpPrimary->connectAnswer = platform::FakeSocket::ConnectAnswer::Connect;  // and comes back
-    ASSERT_TRUE(runEventsUntil([&] { return port.GetCommPortOpen(); }, 5000)) << boxTexts();
+    ASSERT_TRUE(runEventsUntil([&] { return port.GetCommPortOpen(); }, kEndToEndLimitMs)) << boxTexts();
     diag().sendOnlinePacket(SimOnlinePacket(6, {}));
     EXPECT_TRUE(runEventsUntil([&] { return online()->store.recordCount() == 2; }));
     EXPECT_TRUE(online()->loaded());

@@ -384,6 +384,17 @@ TEST_F(ProtocolTest, QuittingEndsATestUnderWayWithoutWaiting) {
              QCoreApplication::processEvents();
          },
          {}},
+        // The run takes the modem as it is after the restart, its record still the one read before.
+        {"modem restarted between its read and test mode",
+         [&] {
+             modem.restartFromSaved();
+             modem.sendFrame('r', "");
+             runEventsUntil([&] { return modem.pendingReplies() == 0; });
+             QCoreApplication::processEvents();
+             protocol.takeModemAsItIs();
+             protocol.sendTxOn();
+         },
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

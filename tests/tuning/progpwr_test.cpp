@@ -18,8 +18,10 @@ class ProgPwrTest : public SimModemTest {
         testParms.powerCalPoints.powerW = {0.5f, 1.0f, 2.0f, 3.5f, 5.0f};
         testParms.powerCalPoints.powerAd = {1, 2, 3, 4, 5};
         currentParms = SimModem::DefaultRecord();
+        currentParms.VersionInfo.serialNumberFound = true;  // as its banner gives it
         logic.load();
         logic.activate();  // the first activation fetches the parameters
+        portPrimary().ModemSessionsOnLine().read(currentParms);  // as the fetch reads the modem
         logic.updateParms(true);
         runLogic();
     }
@@ -107,6 +109,50 @@ TEST_F(ProgPwrTest, AKeyingIsFollowedByNothingButTheWindowsOwnReadings) {
     logic.onPoll();
     runLogic();
     EXPECT_EQ(commandWords(), std::vector<std::string>{"GETRawFWPOWER"});
+}
+
+// The keying ends under a point's readings (the modem restarted after two of them): what was read
+// is dropped, and the point is measured again only from the OK that follows the new keying, on
+// readings of the power keyed again.
+TEST_F(ProgPwrTest, AKeyingLostMidPointDropsItsReadings) {
+    logic.buttonOk();
+    runLogic();
+    ASSERT_TRUE(testMode().keyed);
+    logic.buttonOk();
+    testMode().rawForward = 0x20;
+    for (int i = 0; i < 2; ++i) {
+        logic.onPoll();
+        runLogic();
+    }
+    modem.restartFromSaved();
+    DmpMessage restart;
+    restart.opCode = kRestartOpcode;
+    logic.onMessage(restart);
+    runLogic();
+    EXPECT_TRUE(host.okEnabled);
+    EXPECT_EQ(host.level, kHitOkToStartTx);
+
+    logic.onPoll();                                          // the window's poll reads the modem first
+    portPrimary().ModemSessionsOnLine().read(currentParms);  // as the fetch reads the modem
+    logic.updateParms(true);
+    runLogic();
+    modem.commands.clear();
+    logic.buttonOk();  // keys again, once test mode has been entered again
+    runLogic();
+    ASSERT_TRUE(testMode().keyed) << boxTexts() << testing::PrintToString(commandWords());
+    testMode().rawForward = 0x90;
+    for (int i = 0; i < 2; ++i) {
+        logic.onPoll();
+        runLogic();
+    }
+    EXPECT_EQ(logic.run.calPointIndex, 0) << "readings before the OK that collects are no point's";
+    logic.buttonOk();
+    for (int i = 0; i < 4; ++i) {
+        logic.onPoll();
+        runLogic();
+    }
+    EXPECT_EQ(logic.run.calPointIndex, 1);
+    EXPECT_EQ(logic.run.points.powerAd[0], 0x90);
 }
 
 TEST_F(ProgPwrTest, NoAtTheEndSavesNothing) {
