@@ -21,7 +21,6 @@ class ProgPwrTest : public SimModemTest {
         currentParms.VersionInfo.serialNumberFound = true;  // as its banner gives it
         logic.load();
         logic.activate();  // the first activation fetches the parameters
-        portPrimary().ModemSessionsOnLine().read(currentParms);  // as the fetch reads the modem
         logic.updateParms(true);
         runLogic();
     }
@@ -132,8 +131,7 @@ TEST_F(ProgPwrTest, AKeyingLostMidPointDropsItsReadings) {
     EXPECT_TRUE(host.okEnabled);
     EXPECT_EQ(host.level, kHitOkToStartTx);
 
-    logic.onPoll();                                          // the window's poll reads the modem first
-    portPrimary().ModemSessionsOnLine().read(currentParms);  // as the fetch reads the modem
+    logic.onPoll();  // the window's poll reads the modem first
     logic.updateParms(true);
     runLogic();
     modem.commands.clear();
@@ -153,6 +151,30 @@ TEST_F(ProgPwrTest, AKeyingLostMidPointDropsItsReadings) {
     }
     EXPECT_EQ(logic.run.calPointIndex, 1);
     EXPECT_EQ(logic.run.points.powerAd[0], 0x90);
+}
+
+// The modem restarted under the window: its poll reads the modem before it polls anything, and a read
+// that failed is asked again only where the person asks (bringing the window forward), never by the
+// poll, each time in a box of its own.
+TEST_F(ProgPwrTest, ThePollReadsARestartedModemFirstAndNeverAsksAgainAReadThatFailed) {
+    modem.restartFromSaved();
+    DmpMessage restart;
+    restart.opCode = kRestartOpcode;
+    logic.onMessage(restart);
+    runLogic();
+    const int fetches = host.fetches;
+    modem.commands.clear();
+    logic.onPoll();
+    EXPECT_EQ(host.fetches, fetches + 1) << "the poll reads the modem first";
+    logic.updateParms(false);
+    for (int i = 0; i < 3; ++i) {
+        logic.onPoll();
+        runLogic();
+    }
+    EXPECT_EQ(host.fetches, fetches + 1) << "the poll asks a failed read again";
+    EXPECT_EQ(commandWords(), std::vector<std::string>{}) << "polled a modem not read";
+    logic.activate();
+    EXPECT_EQ(host.fetches, fetches + 2) << "brought forward, the window reads the modem again";
 }
 
 TEST_F(ProgPwrTest, NoAtTheEndSavesNothing) {
