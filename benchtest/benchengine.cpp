@@ -73,8 +73,9 @@ void BenchTestEngine::sendTxOff() {
 }
 
 void BenchTestEngine::onPoll() {
-    if (!host_.runGoesOn() || !protocol.idle() || frame.awaitRecord()) return;
-    if (!host_.diagEnabled() || enterAgainAfterRestart()) return;
+    // The modem is read again, and test mode entered again, whether or not the diagnostics are polled.
+    if (!host_.runGoesOn() || !protocol.idle() || !frame.readFirst(RecordSession::Asker::Window)) return;
+    if (enterAgainAfterRestart() || !host_.diagEnabled()) return;
     Reading reading = Reading::Diag;
     if (diagToggle) {
         if (protocol.txOn())

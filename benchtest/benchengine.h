@@ -83,13 +83,9 @@ class BenchTestEngine : private TestModeProtocolEvents, private TestModeFrameEve
         protocol.sendStationReset();
     }
     void fetchCurrentParms() { frame.fetchCurrentParms(); }
-    // The window's record is the modem's on the line as it is now; otherwise (the modem left since)
-    // it is read again, and nothing is built from the old record meanwhile.
-    bool recordCurrent() {
-        if (!protocol.recordStale()) return true;
-        enterAgainAfterRestart();
-        return false;
-    }
+    // A press that acts on the record: the record is the modem's on the line as it is now; otherwise
+    // it is read first, and nothing is built from the old record meanwhile.
+    bool readFirst() { return frame.readFirst(RecordSession::Asker::Person); }
     // A reading asked for over the remote-control link: sent when idle, else it follows the request
     // in flight.
     void remoteReading(Reading reading) { protocol.requestReading(reading); }

@@ -237,7 +237,7 @@ void formProdTest::saveTuneSettings() {
     }
     // Nothing is programmed from a record the modem never sent, nor from one read before the modem
     // last left (it is read again first).
-    if (!engine.protocol.parmsArrived || !engine.recordCurrent()) return;
+    if (!engine.readFirst()) return;
     TuneParms& t = engine.tuneRecord();
     const int32_t point = selectedPoint();
     storePointValues(point);

@@ -27,7 +27,7 @@ void UserTestLogic::load() {
     engine_.cancel();
     parmsRequested = false;
     fetchesOut_ = 0;
-    recordRead_ = recordWanted_ = false;
+    record_.forget();
     txKeyed = false;
     pendingEnd = pendingSelect = pendingSave = pendingTxOn = pendingTxOff = false;
     pollingEnabled = true;
@@ -53,8 +53,13 @@ void UserTestLogic::activate() {
     // The window's own read is not dropped by its coming to the front (opening maximised, the read's
     // window handing the front back): the record it brings is what the window shows and acts on.
     if (fetchUnderWay() && state_ == S::FetchingParms) return;
-    if (!parmsRequested || (recordWanted_ && port.GetCommPortOpen() && !lineHeldByAnotherRun())) {
+    if (!parmsRequested) {
         requestCurrentParms();
+    } else if (state_ != S::ModemPoweredUp && state_ != S::FetchingParms &&
+               !readFirst(RecordSession::Asker::Window)) {
+        // The record is not the modem's on the line (the port opened again, perhaps on another
+        // device; the read refused under another run's hold): a read started waits for its record.
+        if (state_ != S::FetchingParms) runPendingRequests();
     } else if (state_ == S::ModemPoweredUp) {
         // The wait for a modem's power-up goes on where the window comes forward: its end reads the
         // modem, which an idle cycle never would.
@@ -72,10 +77,19 @@ void UserTestLogic::activate() {
 void UserTestLogic::requestCurrentParms() {
     engine_.cancel();
     ++fetchesOut_;
-    recordWanted_ = false;
     host_.fetchCurrentParms();
     state_ = S::FetchingParms;
     parmsRequested = true;
+}
+
+bool UserTestLogic::readFirst(RecordSession::Asker asker) {
+    if (!engine_.hasPort()) return false;
+    // A window behind reads the modem as it comes forward; a modem without power is read as it is
+    // back (its power-up awaited).
+    const bool waits =
+        !host_.isActiveChild() || fetchUnderWay() || state_ == S::ModemOff || state_ == S::ModemPoweredUp;
+    return record_.readFirst(engine_.port(), dynamic_cast<const QObject*>(&host_), asker, waits,
+                             [this] { requestCurrentParms(); });
 }
 
 bool UserTestLogic::lineHeldByAnotherRun() const {
@@ -92,12 +106,12 @@ bool UserTestLogic::UpdateParms(bool parmsWereFound) {
     fetchesOut_ = 0;
     if (!parmsWereFound || (state_ != S::FetchingParms && state_ != S::ModemPoweredUp)) {
         // Refused under another run's hold, the read is asked again once the line is free.
-        if (!parmsWereFound && lineHeldByAnotherRun()) recordWanted_ = true;
+        if (!parmsWereFound) record_.readEnded(lineHeldByAnotherRun());
         runPendingRequests();
         return false;
     }
     engine_.cancel();
-    recordRead_ = true;
+    record_.taken(engine_.port());
     modemParms = currentParms;
     sixteenChannels = SupportsSixteenChannels(modemParms.VersionInfo);
     const int index = sixteenChannels ? modemParms.Device0Parms.selectedChannelIndex : 0;
@@ -113,6 +127,8 @@ bool UserTestLogic::nvx() const {
 bool UserTestLogic::start(UserTestState state, Request request) {
     engine_.cancel();
     state_ = state;
+    // Every command is built for the modem the record was read from.
+    request.session = record_.session();
     if (engine_.start(std::move(request)) != RequestEvent::Failed) return true;
     runPendingRequests();
     return false;
@@ -228,7 +244,6 @@ void UserTestLogic::unkeyedByModem() {
 
 void UserTestLogic::modemLeft() {
     unkeyedByModem();
-    recordRead_ = false;
     // What the window showed was the modem that left: a modem back on the line may be another.
     sixteenChannels = false;
     host_.showNoRecord();
@@ -239,14 +254,13 @@ void UserTestLogic::lineLost() {
     // The modem that comes back is read before anything acts on it: at the next activation, or by
     // the poll of the window in front once the line is open again.
     parmsRequested = false;
-    recordWanted_ = true;
 }
 
 // The window shows the transmitter on once the modem has said it took the key (TXON answered).
 void UserTestLogic::transmitOn() {
     if (!holdForKeying()) return;
-    // No key acts on a channel the window never read from the modem.
-    if (!recordRead_) {
+    // No key acts on a channel the window never read from the modem on the line: it is read first.
+    if (!readFirst(RecordSession::Asker::Person)) {
         endKeyingHoldUnlessKeyed();
         return;
     }
@@ -261,7 +275,7 @@ void UserTestLogic::transmitOn() {
 
 void UserTestLogic::transmitOff() {
     // A modem the window has not read and did not key is sent nothing.
-    if (!recordRead_ && !keyingMayBeOn() && !pendingTxOn) {
+    if (!hasRecord() && !keyingMayBeOn() && !pendingTxOn) {
         pendingTxOff = false;
         return;
     }
@@ -288,7 +302,7 @@ void UserTestLogic::endTest() {
             return;
         case S::Idle:
             // Nothing of the window's reached a modem it did not read: it has nothing to reset.
-            if (!recordRead_) {
+            if (!hasRecord()) {
                 unload();
                 return;
             }
@@ -307,6 +321,7 @@ void UserTestLogic::unkeyBeforeClosing() {
     if (!keyingMayBeOn() || !engine_.hasPort()) return;
     engine_.cancel();
     txKeyed = pendingTxOff = false;
+    const classComm::ForSession forSession(engine_.port(), record_.session());
     SendDmpCommand(engine_.port(), "TXOFF", 0, kTextOpcode);
     keyHold_.release();
 }
@@ -343,8 +358,10 @@ void UserTestLogic::endTestOnQuit() {
     // A transmitter left keyed would go on sending after the program has gone; nothing else is
     // sent, and the modem is not reset. A port already closed takes nothing, and a box about it
     // would hold up the quitting.
-    if (keyed && engine_.hasPort() && engine_.port().GetCommPortOpen())
+    if (keyed && engine_.hasPort() && engine_.port().GetCommPortOpen()) {
+        const classComm::ForSession forSession(engine_.port(), record_.session());
         SendDmpCommand(engine_.port(), "TXOFF", 0, kTextOpcode);
+    }
     keyHold_.release();
 }
 
@@ -377,10 +394,10 @@ void UserTestLogic::runPendingRequests() {
 
 void UserTestLogic::poll() {
     if (state_ != S::Idle) return;
-    if (recordWanted_ && engine_.hasPort() && engine_.port().GetCommPortOpen() && !lineHeldByAnotherRun()) {
-        requestCurrentParms();
-        return;
-    }
+    // Nothing is polled from a modem the window has not read in the live session: it is read first
+    // (after a read refused under another run's hold, once the line is free; the modem that left),
+    // but a read that failed is asked again only by the person.
+    if (!readFirst(RecordSession::Asker::Window)) return;
     if (!pollingEnabled) return;
     Request r;
     UserTestState state;

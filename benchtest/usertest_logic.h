@@ -13,6 +13,7 @@
 #include "diagnostics/diagreplies.h"
 #include "link/classcomm.h"
 #include "link/messagestores.h"
+#include "link/recordsession.h"
 #include "link/requestengine.h"
 
 namespace tgx {
@@ -91,10 +92,11 @@ class UserTestLogic {
     int retryCount() const { return engine_.retryCount(); }
     int resetWaitLimit() const { return resetWaitLimit_; }
     bool requestInFlight() const { return engine_.busy(); }
-    // `modemParms` came from this window's own finished read of the modem on the line, which has not
-    // restarted, lost its power or its line since: only such a record selects a channel, keys the
-    // transmitter or tells which reset the modem takes.
-    bool hasRecord() const { return recordRead_; }
+    // `modemParms` came from this window's own finished read of the modem on the line in the port's
+    // live session (the modem has not restarted, lost its power or its line, nor the port closed
+    // since): only such a record selects a channel, keys the transmitter or tells which reset the
+    // modem takes, and every command carries its session.
+    bool hasRecord() const { return engine_.hasPort() && record_.current(engine_.port()); }
     // A settings read this window asked for has not answered yet.
     bool fetchUnderWay() const { return fetchesOut_ > 0; }
 
@@ -155,9 +157,10 @@ class UserTestLogic {
     // Settings reads asked and not answered: a read asked again replaces the one before, whose end
     // comes first and is passed over.
     int fetchesOut_ = 0;
-    bool recordRead_ = false;
-    // The read was refused under another run's hold: it is asked again once the line is free.
-    bool recordWanted_ = false;
+    // The session `modemParms` was read in, and how the window's last read ended.
+    RecordSession record_;
+    // The one question before the window acts on its modem (RecordSession::readFirst).
+    bool readFirst(RecordSession::Asker asker);
     std::shared_ptr<char> alive_ = std::make_shared<char>();
     // The keying's hold on the line, from the key press until the transmitter is off again.
     LineHold keyHold_;

@@ -112,9 +112,11 @@ void TuneToParms(RadioParms& parms, const TuneParms& tune) {
 
 namespace {
 
+// The run's own change stays only where the modem still holds what the run read: a value another
+// window wrote since (a calibration's result) is what the modem holds, and what the run writes next.
 template <typename T>
 void keepOrTake(T& mine, const T& was, const T& now) {
-    if (mine == was) mine = now;
+    if (mine == was || now != was) mine = now;
 }
 
 template <size_t N>

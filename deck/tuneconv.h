@@ -21,8 +21,9 @@ void TuneToParms(RadioParms& parms, const TuneParms& tune);
 // The modem's record read again (`now`) under a run whose tune record was built from `before`: each
 // value the tune record writes back (TuneToParms: the deck plan and options, the DAC and FC point
 // values, the calibration, warp, deviation and gain adjusts) takes what `now` holds, except where the
-// run has changed it from what `before` held and not written it, which it keeps. Value by value: a
-// point the run trimmed keeps its trim beside the points another window wrote.
+// run has changed it from what `before` held and not written it while `now` still holds what `before`
+// held, which it keeps: what another window wrote meanwhile wins. Value by value: a point the run
+// trimmed keeps its trim beside the points another window wrote.
 void TakeModemValues(TuneParms& tune, const RadioParms& before, const RadioParms& now);
 
 // Puts the tune record on tune point 0..2 with the point's frequencies, at full power.

@@ -78,7 +78,7 @@ void OfflineLogic::keyTransmitter() {
         endKeyingHoldUnlessKeyed();
         return;
     }
-    if (!recordReadyForPress()) {
+    if (!readFirst(RecordSession::Asker::Person)) {
         endKeyingHoldUnlessKeyed();
         return;
     }
@@ -125,6 +125,9 @@ void OfflineLogic::keyTransmitter() {
 }
 
 void OfflineLogic::unkeyTransmitter() {
+    // A modem that left since the window read it may be another one: it is read first, and nothing
+    // more is sent (the port unkeys the same modem as it is read again).
+    if (!readFirst(RecordSession::Asker::Person)) return;
     if (localSelected && txDisplayOn_) {
         txDisplayOn_ = false;
         host_.resetLevelDisplay(false);
@@ -184,13 +187,11 @@ void OfflineLogic::txDisplayTick() {
 }
 
 void OfflineLogic::diagnosticsTick() {
-    // In front as another run's hold on the line ends, the window reads the settings that hold
-    // refused it.
-    if (idle() && recordWanted_ && host_.isActiveChild() && readWanted()) {
-        fetchCurrentParms();
-        return;
-    }
-    if (nvxLink() || !idle() || !diagEn) return;
+    // Nothing is polled from a modem the window has not read in the live session: in front, the
+    // window reads the modem first (its read refused under another run's hold once that hold has
+    // ended, the modem that left), but a read that failed only at a press.
+    if (!idle() || !parmsRequested_ || !readFirst(RecordSession::Asker::Window)) return;
+    if (nvxLink() || !diagEn) return;
     std::string command;
     OfflineState state;
     if (txDisplayOn_) {

@@ -115,6 +115,9 @@ void OfflineLogic::enterState(OfflineState state) {
 bool OfflineLogic::send(classComm& port, const std::string& command, double address) {
     const QPointer<classComm> alive(&port);
     const int32_t failures = port.GetSendFailures();
+    // Every command goes to the modem the settings were read from, and through it to the remote units:
+    // none goes out once that modem's session has ended.
+    const classComm::ForSession forSession(port, record_.session());
     const bool built = SendDmpCommand(port, command, address, kTextOpcode);
     sendRefused_ = alive && alive->GetSendFailures() != failures;
     return built;
@@ -308,11 +311,14 @@ bool OfflineLogic::activate() {
         host_.closeWindow();
         return false;
     }
-    if (!parmsRequested_ || readWanted()) {
+    // The modem that left since its settings were read, or whose read another run's hold refused, is
+    // read as on opening; a read that failed otherwise is asked again only by a press. While the
+    // settings are being read their arrival moves on; an activation meanwhile waits.
+    if (!parmsRequested_) {
         fetchCurrentParms();
-    } else if (requestState_ != kOffReadingSettings) {
-        // While the settings are being read their arrival moves on; an activation meanwhile waits.
-        setupTestMode();
+    } else {
+        readFirst(RecordSession::Asker::Window);
+        if (requestState_ != kOffReadingSettings) setupTestMode();
     }
     refreshRemoteIdList();
     host_.setProgress(0);
@@ -335,18 +341,18 @@ void OfflineLogic::updateParms(bool parmsWereFound) {
     const bool reading = requestState_ == kOffReadingSettings || requestState_ == kOffDsrOn;
     if (!parmsWereFound || !reading) {
         if (reading) {
-            // The read found nothing: a keying that waited for it does not go out.
-            readFailed_ = true;
-            // Refused under another run's hold, the read is asked again once the line is free.
-            if (lineHeldByAnotherRun(true)) recordWanted_ = true;
+            // The read found nothing: a keying that waited for it does not go out. Refused under
+            // another run's hold, the read is asked again once the line is free.
+            record_.readEnded(lineHeldByAnotherRun(true));
             dropWaitingKeying();
         }
         runPendingRequests();
         return;
     }
     offlineParms_ = currentParms;
-    recordSession_ = port() ? port()->ModemOnLine().live() : 0;
-    readFailed_ = false;
+    const ModemSessionId before = record_.session();
+    if (port()) record_.taken(*port());
+    if (record_.session() != before) takeNewSession(before);
     localId = static_cast<int16_t>(offlineParms_.VersionInfo.shortId);
     remoteWaitTicks_ = std::clamp(offlineParms_.Device0Parms.maxTxRetries + 1, 3, 6);
     // The local modem's outputs and Tx time-out are its settings as just read, whether or not the
@@ -382,14 +388,42 @@ void OfflineLogic::refreshRemoteIdList() {
     host_.remoteListChanged();
 }
 
-bool OfflineLogic::recordCurrent() const {
-    return recordSession_ != 0 && port() && port()->ModemOnLine().live() == recordSession_;
+bool OfflineLogic::readFirst(RecordSession::Asker asker) {
+    if (requestState_ == kOffReadingSettings) return true;
+    if (!port()) return false;
+    // A window behind reads the modem as it comes forward.
+    return record_.readFirst(*port(), dynamic_cast<const QObject*>(&host_), asker, !host_.isActiveChild(),
+                             [this] { fetchCurrentParms(); });
 }
 
-bool OfflineLogic::recordReadyForPress() {
-    if (requestState_ == kOffReadingSettings || recordCurrent()) return true;
-    if (host_.isActiveChild()) fetchCurrentParms();
-    return false;
+// The record was read in another session than the one before: the remote units' records were read
+// through the modem of that one, and are read again before a unit is keyed or switched. A keying of
+// that modem's has ended: the port unkeys the same modem as it is read again, and another was never
+// keyed from here; a remote unit keyed through the same modem keys on.
+void OfflineLogic::takeNewSession(ModemSessionId before) {
+    for (size_t i = 1; i < records_.size(); ++i) {
+        records_[i] = OfflineUnitRecord{};
+        records_[i].ioConfig = kExt1IsOutput | kExt2IsOutput;
+    }
+    if (!before || !port()) return;
+    const bool sameModem = port()->ModemSessionsOnLine().sameModem(before);
+    const auto ended = [&](const std::optional<int32_t>& unit) { return unit && (*unit == 0 || !sameModem); };
+    if (!ended(keyedUnit_) && !ended(unansweredKeying_)) return;
+    if (ended(unansweredKeying_)) unansweredKeying_.reset();
+    if (ended(keyedUnit_)) localKeyingEnded();
+    if (!keyedUnit_ && !unansweredKeying_) host_.setXcvrStatus("Rx'ing");
+}
+
+// The keying of the unit keyed has ended by itself (the modem restarted, or another is on the line):
+// nothing of it is shown, and the line is free unless another keying waits.
+void OfflineLogic::localKeyingEnded() {
+    host_.stopTxDisplayTimer();
+    if (txDisplayOn_) {
+        txDisplayOn_ = false;
+        host_.resetLevelDisplay(false);
+    }
+    keyedUnit_.reset();
+    endKeyingHoldUnlessKeyed();
 }
 
 void OfflineLogic::takeLocalSettings() {
@@ -432,18 +466,8 @@ bool OfflineLogic::lineHeldByAnotherRun(bool ownReadAside) const {
     return !ownReadAside || !OpenedForRun(port()->LineOwner(), self);
 }
 
-// The modem left since its settings were read, or their read was refused under another run's hold:
-// the modem on the line is read, as on opening, once no other run holds the line (asked under it,
-// the read would only be refused again). A read that failed otherwise is not asked again by itself:
-// each activation would ask it anew.
-bool OfflineLogic::readWanted() const {
-    if (requestState_ == kOffReadingSettings || lineHeldByAnotherRun()) return false;
-    return recordWanted_ || (recordSession_ != 0 && !recordCurrent() && !readFailed_);
-}
-
 void OfflineLogic::fetchCurrentParms() {
     if (nvxLink() && !connectNvxUnit(0)) return;
-    recordWanted_ = false;
     enterState(kOffReadingSettings);
     parmsRequested_ = true;
     host_.fetchCurrentParms();
@@ -478,6 +502,7 @@ void OfflineLogic::getDiags() {
         if (!port()->RetryFailureTold()) MsgBox(kNoModemText);
         return;
     }
+    if (!readFirst(RecordSession::Asker::Person)) return;
     startDiagsPoll(true);
 }
 
@@ -531,7 +556,7 @@ void OfflineLogic::runPendingRequests() {
 }
 
 void OfflineLogic::ext1Clicked() {
-    if (!recordReadyForPress()) return;
+    if (!readFirst(RecordSession::Asker::Person)) return;
     if (records_[static_cast<size_t>(recordIndex_)].ioConfig & kExt1IsOutput) {
         sendExtOutput(1);
     } else if (idle()) {
@@ -540,7 +565,7 @@ void OfflineLogic::ext1Clicked() {
 }
 
 void OfflineLogic::ext2Clicked() {
-    if (!recordReadyForPress()) return;
+    if (!readFirst(RecordSession::Asker::Person)) return;
     if (records_[static_cast<size_t>(recordIndex_)].ioConfig & kExt2IsOutput) {
         sendExtOutput(2);
     } else if (idle()) {
@@ -622,6 +647,12 @@ void OfflineLogic::unloading() {
 
 void OfflineLogic::rxDmpData(const DmpMessage& m) {
     if (m.opCode == kRestartOpcode && requestState_ != kOffResetAcked) {
+        // The modem restarted unkeyed: its own keying is over, whatever the window asked.
+        if (keyedUnit_ == 0) {
+            localKeyingEnded();
+            host_.setXcvrStatus("Rx'ing");
+        }
+        if (unansweredKeying_ == 0) unansweredKeying_.reset();
         if (host_.isActiveChild()) {
             fetchCurrentParms();
         } else {

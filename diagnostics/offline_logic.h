@@ -21,6 +21,7 @@
 #include "link/classcomm.h"
 #include "link/messagestores.h"
 #include "link/modemsession.h"
+#include "link/recordsession.h"
 #include "link/requestengine.h"
 
 namespace tgx {
@@ -170,10 +171,11 @@ class OfflineLogic {
     // The unit last keyed and not unkeyed since (its address), if any.
     std::optional<int32_t> keyedUnit() const { return keyedUnit_; }
     bool nvxLink() const;
-    // The settings record describes the modem on the line: it was read in the port's session still
-    // live. A lost line, the power going off or the modem's restart end that session, and nothing of
-    // the record (its keying, outputs, Tx time-out) is acted on until the modem is read again.
-    bool recordCurrent() const;
+    // The session the settings record was read in, which every command of the window carries (the
+    // port sends none of a session that ended: a lost line, the power going off, the modem's restart,
+    // the port closed and opened again), and the one question asked before the window acts on the
+    // record (`readFirst`). The remote units' records were read through that session's modem too.
+    const RecordSession& record() const { return record_; }
     // The window's run works with its modem: a request awaits its answer, a diagnostics poll is under
     // way or waits to start, or a transmitter it keyed is on. (Its level poll is the window's to tell.)
     bool runUnderWay() const {
@@ -210,12 +212,13 @@ class OfflineLogic {
     double findNvxAddress(int32_t id) const;
     void fetchCurrentParms();
     void setupTestMode();
-    // A press that acts on the record finds it current, or has the modem read first and does
-    // nothing more; a read under way is waited for.
-    bool recordReadyForPress();
+    // The one question before the window acts on its modem (`RecordSession::readFirst`): true where
+    // the record is the live session's, or the window's own settings read is under way (what waits
+    // for it goes with the record it brings); otherwise the window in front starts reading the modem
+    // and does nothing more.
+    bool readFirst(RecordSession::Asker asker);
     // `ownReadAside`: the window's own settings read holding the line is no other run.
     bool lineHeldByAnotherRun(bool ownReadAside = false) const;
-    bool readWanted() const;
     void dropWaitingKeying();
     void requestUnitVersion();
     void requestUnitDevice0();
@@ -232,6 +235,8 @@ class OfflineLogic {
     void extHandled(int line);
     ReplyVerdict levelReply(const DmpMessage& message, std::string& collected);
     ReplyVerdict diagReply(const DmpMessage& message, std::string& collected);
+    void takeNewSession(ModemSessionId before);
+    void localKeyingEnded();
     bool holdForKeying();
     void endKeyingHoldUnlessKeyed();
     void keyingLost();
@@ -269,12 +274,9 @@ class OfflineLogic {
     // The port could not send the last request (it counted the send as failed).
     bool sendRefused_ = false;
     RadioParms offlineParms_{};
-    // The port's session `offlineParms_` was read in (0: none read), and whether the last read of
-    // the settings found nothing (an activation does not ask it again by itself).
-    ModemSessionId recordSession_ = 0;
-    bool readFailed_ = false;
-    // The last read was refused under another run's hold: it is asked again once the line is free.
-    bool recordWanted_ = false;
+    // The session `offlineParms_` and the remote units' records were read in, and how the last read
+    // of the settings ended.
+    RecordSession record_;
     VersionInfo remoteVersion_{};
     ParmList device0List_;
     int16_t testListLast_ = 0;

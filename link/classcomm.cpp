@@ -18,6 +18,9 @@ namespace {
 constexpr int kTickMs = 50;
 // How often a held line whose device went away is tried again: once a second.
 constexpr int kLostLineRetryTicks = 1000 / kTickMs;
+// How many times the port tries a lost line by itself, once a second: a device name that comes back
+// later may belong to another program's device by then. Past this only a request tries it.
+constexpr int kLostLineRetries = 60;
 // How often the output is checked while a transmission drains.
 constexpr int kOutputWatchMs = 10;
 
@@ -68,9 +71,8 @@ classComm::classComm() {
     connect(&outputWatch_, &QTimer::timeout, this, [this] { watchOutput(); });
     lostBoxRetry_.setParent(this);
     lostBoxRetry_.setInterval(kLostLineRetryTicks * kTickMs);
-    connect(&lostBoxRetry_, &QTimer::timeout, this, [this] {
-        if (deviceLost_ && commCtrl() && (forcedOpen_ || windowsKeepOpen())) openSerialLine(false);
-    });
+    connect(&lostBoxRetry_, &QTimer::timeout, this, [this] { tryLostLineAgain(); });
+    modemSessions_.onKeyedModemBack([this] { unkeyModemBack(); });
     settleTimer_.setSingleShot(true);
     resetPortState();
 }
@@ -251,9 +253,10 @@ bool classComm::openSerialLine(bool reportFailure) {
 void classComm::CloseCommPort() {
     PortTransport& channel = transport();
     if (!channel.isSerialLine()) {
+        const bool wasOpen = channel.isOpen();
         channel.closeForPort();
         comPortOpen = channel.isOpen();
-        if (!comPortOpen) modemSessions_.forgetUnit();
+        if (!comPortOpen) wasOpen ? modemLeft(ModemLeft::Reopened) : modemSessions_.forgetUnit();
         return;
     }
     if (!comPortOpen) return;
@@ -266,7 +269,9 @@ void classComm::CloseCommPort() {
         dtrState_ = commCtrl()->dtr();
     }
     comPortOpen = false;
-    modemSessions_.forgetUnit();
+    // Opened again, the line may lead to another modem (another device, another setting), or to this
+    // one after anything happened to it meanwhile.
+    modemLeft(ModemLeft::Reopened);
     lineInterrupted();
 }
 
@@ -307,6 +312,13 @@ void classComm::retryLostLine() {
     }
     if (++lostLineTicks_ < kLostLineRetryTicks) return;
     lostLineTicks_ = 0;
+    tryLostLineAgain();
+}
+
+void classComm::tryLostLineAgain() {
+    if (!deviceLost_ || !commCtrl() || !(forcedOpen_ || windowsKeepOpen())) return;
+    if (lostLineTries_ >= kLostLineRetries) return;
+    ++lostLineTries_;
     openSerialLine(false);
 }
 

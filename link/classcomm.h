@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ struct TxModeLines {
 TxModeLines TxModeTableEntry(PortTxMode mode, bool dtrEnabled, bool ignoreDcd);
 
 class classComm;
+struct DmpMessage;
 
 // The DMP baud search's cycle: the configured DMP rate and two of the standard rates.
 inline constexpr int kDmpBaudRateCount = 3;
@@ -235,10 +237,29 @@ class classComm : public QObject {
     // its box, for as long as `alive` lives: what a run waits for on the line cannot come any more,
     // and the run ends then rather than at its next time-out.
     void WatchLineLoss(std::weak_ptr<const void> alive, std::function<void()> onLoss);
-    // The modem on the line, one session per read of it (link/modemsession.h): a lost line, DSR
-    // dropping and the modem's restart message end the live one.
-    ModemSessions& ModemOnLine() { return modemSessions_; }
-    const ModemSessions& ModemOnLine() const { return modemSessions_; }
+    // The sessions of the modems read on the line (link/modemsession.h): a lost line, DSR dropping,
+    // the modem's restart message, the port closed and a new connection end the live one.
+    ModemSessions& ModemSessionsOnLine() { return modemSessions_; }
+    const ModemSessions& ModemSessionsOnLine() const { return modemSessions_; }
+    // While one lives, what is sent acts on the modem read in `session` (a key, an output, a deck or
+    // table write, a reset, a test's step), and goes out only while that session is live. Otherwise
+    // nothing goes out and the send counts as failed (SessionRefusals): the modem it was built for
+    // has left (the loss that ended the session was told in the port's box, or its window finds its
+    // record stale and reads the modem again). Only the read that identifies a modem sends outside a
+    // session.
+    class ForSession {
+      public:
+        ForSession(classComm& port, ModemSessionId session);
+        ~ForSession();
+        ForSession(const ForSession&) = delete;
+        ForSession& operator=(const ForSession&) = delete;
+
+      private:
+        QPointer<classComm> port_;
+        std::optional<ModemSessionId> before_;
+    };
+    // How many sends were refused because the session they were built for had ended.
+    int32_t SessionRefusals() const { return sessionRefusals_; }
     // A serial line tells each send it could not make in a box of its own (a device gone, once when it
     // went); an IP channel may fail a send without a word (a host name that does not resolve).
     bool SendFailuresAreTold() const { return onSerial(); }
@@ -735,6 +756,12 @@ class classComm : public QObject {
     // On the tick of a closed serial line: a line whose device went away while held is tried again
     // now and then, so that a window that only listens finds the modem once it is back.
     void retryLostLine();
+    // One try of the lost line, while the port still tries it by itself.
+    void tryLostLineAgain();
+    int lostLineTries_ = 0;
+    // The port's box about the loss of its line stands: a loss of the line opened again under it is
+    // the same loss, told by that box.
+    bool lostBoxStands_ = false;
     bool windowsKeepOpen() const;
     // What arrives no longer follows what the decoders saw last (the line closed, or bytes went
     // elsewhere): each restarts before it is fed again.
@@ -804,6 +831,19 @@ class classComm : public QObject {
     int16_t simulatedDmpFunction_ = 0;
     bool workingTcpUseIpPort_ = false, workingTcpUseNvxPort_ = false, workingUdpUseIpPort_ = false;
     int32_t sendFailures_ = 0;
+    int32_t sessionRefusals_ = 0;
+    // Inside a ForSession: the session what is sent now was built for.
+    std::optional<ModemSessionId> sendingFor_;
+    // A send inside a ForSession whose session is not live: refused, and counted.
+    bool sessionRefused();
+    // The modem read again was keyed in an earlier session: it is unkeyed before anything else, and
+    // the answer to that unkeying is the port's, no window's, until its time (monotonic seconds).
+    void unkeyModemBack();
+    double unkeyAnswerOwedUntil_ = 0;
+    // The message is the modem's answer to that unkeying, which no window hears.
+    bool takeUnkeyAnswer(const DmpMessage& message);
+    // The modem on the line left, or may be another now, whatever window hears it.
+    void modemLeft(ModemLeft how);
     double addressedUnit_ = -1;
     double lastReceivedAt_ = 0;
     int32_t lineLosses_ = 0;

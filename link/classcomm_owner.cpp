@@ -45,6 +45,22 @@ classComm::ActingFor::~ActingFor() {
     if (port_) port_->actingFor_ = before_;
 }
 
+classComm::ForSession::ForSession(classComm& port, ModemSessionId session)
+    : port_(&port), before_(port.sendingFor_) {
+    port.sendingFor_ = session;
+}
+
+classComm::ForSession::~ForSession() {
+    if (port_) port_->sendingFor_ = before_;
+}
+
+bool classComm::sessionRefused() {
+    if (!sendingFor_ || modemSessions_.isLive(*sendingFor_)) return false;
+    ++sendFailures_;
+    ++sessionRefusals_;
+    return true;
+}
+
 classComm::RunSend::RunSend(classComm& port, const QObject* run)
     : acting_(port, run), port_(&port), runSendingBefore_(port.runSending_) {
     port.runSending_ = true;

@@ -274,6 +274,8 @@ void classComm::ProcessRx(std::string& rxStr) {
                         SendCharacter(kAck, workingTxMode_);
                         if (!self) return false;
                     }
+                    // The modem's answer to the unkeying the port sent it by itself is no window's.
+                    if (takeUnkeyAnswer(stores.dmpMessages[slot])) continue;
                     dispatch(DmpData, [slot](CommCallbacks& w) { w.RxDmpData(slot); });
                     if (!self) return false;
                 }

@@ -10,8 +10,10 @@
 #include <QMainWindow>
 
 #include "link/classcomm_internal.h"
+#include "link/commandsenders.h"
 #include "link/opcodemessages.h"
 #include "link/portswap.h"
+#include "link/requestengine.h"
 #include "platform/clock.h"
 #include "platform/zmodem.h"
 
@@ -46,7 +48,7 @@ bool classComm::flushTxQueue() {
 }
 
 int32_t classComm::SendString(const std::string& text, PortTxMode txMode) {
-    if (actorRefused(LineAct::Send)) return 0;
+    if (actorRefused(LineAct::Send) || sessionRefused()) return 0;
     if (!onSerial()) return transmitNow(text);
     if (bootLoaderHeld_) return 0;
     if (!GetCommPortOpen()) {
@@ -109,7 +111,7 @@ void classComm::SendCharacter(int16_t dataChar, PortTxMode txMode) {
 }
 
 void classComm::SendBreak(bool action) {
-    if (action && actorRefused(LineAct::Send)) return;
+    if (action && (actorRefused(LineAct::Send) || sessionRefused())) return;
     if (serialOpen()) commCtrl()->setBreak(action);
 }
 
@@ -303,7 +305,7 @@ bool classComm::readLineStillOpen(bool (platform::SerialPort::*read)(), bool& st
     }
     if (read == &platform::SerialPort::dsr && !state) {
         bootLoaderHeld_ = false;
-        if (stored) modemSessions_.end(ModemLeft::PowerOff);
+        if (stored) modemLeft(ModemLeft::PowerOff);
         modemSessions_.forgetUnit();
     }
     QPointer<classComm> self(this);
@@ -435,16 +437,22 @@ void classComm::deviceWentAway() {
     if (deviceLost_) return;
     deviceLost_ = true;
     ++lineLosses_;
-    modemSessions_.end(ModemLeft::LineLost);
+    lostLineTries_ = 0;
+    modemLeft(ModemLeft::LineLost);
     QPointer<classComm> self(this);
     recovering_ = true;
     // The runs that held the line have ended with it (the modem that comes back may be another one),
     // before the person is told: under the box their windows already show them ended.
     endHoldsOnLoss();
     if (!self) return;
+    // The line opened again under the box and lost again: the box standing tells it, and its end
+    // tells the watches.
+    if (lostBoxStands_) return;
+    lostBoxStands_ = true;
     lostBoxRetry_.start();
     reportError("Lost Com Port " + std::to_string(portNumber) + "\r\n" + serial_.lastError());
     if (!self) return;
+    lostBoxStands_ = false;
     lostBoxRetry_.stop();
     recovering_ = false;
     // A watcher may show a box, whose events add or drop watches, or end the port.
@@ -454,6 +462,31 @@ void classComm::deviceWentAway() {
         if (!self) return;
         if (!w.alive.expired()) w.onLoss();
     }
+}
+
+void classComm::modemLeft(ModemLeft how) {
+    modemSessions_.end(how);
+    // What comes now answers nothing the port asked of the modem that left.
+    unkeyAnswerOwedUntil_ = 0;
+}
+
+void classComm::unkeyModemBack() {
+    const double unitBefore = addressedUnit_;
+    const ForSession forSession(*this, modemSessions_.live());
+    const int32_t failures = sendFailures_;
+    if (SendDmpCommand(*this, "TXOFF", 0, kTextOpcode) && sendFailures_ == failures)
+        unkeyAnswerOwedUntil_ = platform::MonotonicSeconds() + ResponseIntervalMs(*this) / 1000.0;
+    // The unkeying is the port's own: what a window's request noted as its addressee stays.
+    addressedUnit_ = unitBefore;
+}
+
+bool classComm::takeUnkeyAnswer(const DmpMessage& message) {
+    if (unkeyAnswerOwedUntil_ == 0 || (message.opCode != kTextOpcode && message.opCode != kOtherTextOpcode))
+        return false;
+    if (message.unitAddress >= 0 && ModemUnit() >= 0 && message.unitAddress != ModemUnit()) return false;
+    const bool owed = platform::MonotonicSeconds() < unkeyAnswerOwedUntil_;
+    unkeyAnswerOwedUntil_ = 0;
+    return owed;
 }
 
 void classComm::WatchLineLoss(std::weak_ptr<const void> alive, std::function<void()> onLoss) {

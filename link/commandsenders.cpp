@@ -28,9 +28,16 @@ bool sendCommandText(classComm& port, const std::string& text, double unitAddres
     }
     const std::string wire = unitAddress == -1 ? text + "\r\n" : MessDmp(text, unitAddress, opcode, 0, nvx);
     port.NoteAddressedUnit(nvx ? -1 : unitAddress);
-    // The restart that answers a reset of the modem on the line is that modem's own.
-    if ((unitAddress <= 0 || nvx) && IsStationReset(text)) port.ModemOnLine().resetAsked();
+    const int32_t failures = port.GetSendFailures();
     port.SendString(wire, PortTxMode::Dmp);
+    // Only what went out to the modem on the line tells of it: the restart that answers its reset is
+    // its own, and a keying may leave it transmitting after its line is lost.
+    if ((unitAddress <= 0 || nvx) && port.GetSendFailures() == failures) {
+        ModemSessions& sessions = port.ModemSessionsOnLine();
+        if (IsStationReset(text)) sessions.resetAsked();
+        if (text.rfind("TXON", 0) == 0) sessions.keyingSent(true);
+        if (text == "TXOFF") sessions.keyingSent(false);
+    }
     return true;
 }
 

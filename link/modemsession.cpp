@@ -18,8 +18,23 @@ ModemIdentity IdentityOf(const RadioParms& read) {
             .channelBandwidth = r.channelBandwidth};
 }
 
+void ModemSessions::resetAsked() {
+    resetAsked_ = true;
+    keyingSent(false);
+}
+
+void ModemSessions::keyingSent(bool keyed) {
+    if (keyed && live_)
+        keyedModem_ = sessions_[live_ - 1].modem;
+    else if (!keyed && live_ && keyedModem_ == sessions_[live_ - 1].modem)
+        keyedModem_ = 0;
+}
+
 void ModemSessions::end(ModemLeft how) {
     ++departures_;
+    // A modem that restarted comes back unkeyed; one whose line went, whose DSR fell (its power, or
+    // only the cable) or that the port closed on may still be transmitting.
+    if (how == ModemLeft::Restart && live_ && keyedModem_ == sessions_[live_ - 1].modem) keyedModem_ = 0;
     // Only a restart that answers a reset asked of the modem is known to be the same modem's; a modem
     // that lost its line or its power may come back as any other.
     resetFrom_ = how == ModemLeft::Restart && resetAsked_ && live_ ? live_ : 0;
@@ -46,6 +61,10 @@ ModemSessionId ModemSessions::read(const RadioParms& record) {
     resetFrom_ = 0;
     sessions_.push_back({identity, modem});
     live_ = sessions_.size();
+    if (keyedModem_ && keyedModem_ == modem) {
+        keyedModem_ = 0;
+        if (unkeyModemBack_) unkeyModemBack_();
+    }
     return live_;
 }
 

@@ -1,10 +1,12 @@
 // The modem on a port's line, as the port knows it: one session per modem read, ended by whatever
-// takes the modem out of what it was told (its line lost, its power off, its restart). A window keeps
-// the session its record was read in, and asks the port, not its own flags, whether the modem on the
-// line now is that one.
+// takes the modem out of what it was told or may put another modem there (its line lost, its power
+// off, its restart, the port closed, a new connection). A window keeps the session its record was
+// read in, every send that acts on the modem carries it, and the port sends it only while that
+// session is live.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +39,9 @@ enum class ModemLeft {
     LineLost,  // the serial device went away: the modem that comes back may be any
     PowerOff,  // DSR dropped
     Restart,   // its restart message
+    // The port closed (to open again, perhaps on another device or with other settings), or a new
+    // connection at the far end of a network link: the modem there may be any.
+    Reopened,
 };
 
 class ModemSessions {
@@ -46,15 +51,25 @@ class ModemSessions {
     void end(ModemLeft how);
     // A station reset went to the modem on the line: the restart that answers it is the same modem's,
     // and a read after it that finds the same model, firmware and deck plan is that modem even
-    // without a serial number. A lost line or the power going off in between undoes this.
-    void resetAsked() { resetAsked_ = true; }
+    // without a serial number. A lost line or the power going off in between undoes this. The reset
+    // also unkeys the modem.
+    void resetAsked();
     // A reset went to the modem since it last left: its next restart answers it.
     bool resetPending() const { return resetAsked_; }
+    // A keying (`keyed`) or an unkeying went to the modem on the line: a modem keyed in one session
+    // may still be keyed when it is read again in another (its line lost and back under power), and
+    // is unkeyed then before anything else (`onKeyedModemBack`). Its restart unkeys it.
+    void keyingSent(bool keyed);
+    // Called as a read finds a modem keyed in an earlier session and not unkeyed since: the port sends
+    // it its unkeying.
+    void onKeyedModemBack(std::function<void()> unkey) { unkeyModemBack_ = std::move(unkey); }
     // A whole read of the modem on the line: the session live now where the modem is the one read in
     // it, else a new one with this identity. Its number.
     ModemSessionId read(const RadioParms& record);
     // The session of the modem on the line; 0 when it has not been read since it last left.
     ModemSessionId live() const { return live_; }
+    // A record read in `session` describes the modem on the line: that session is still live.
+    bool isLive(ModemSessionId session) const { return session && session == live_; }
     // How many times a modem on the line has left: a window that put the modem in a state (test mode,
     // a keying) compares this across its work.
     uint64_t departures() const { return departures_; }
@@ -85,6 +100,9 @@ class ModemSessions {
     double unit_ = -1;
     // The session whose modem restarted on a reset asked of it, for the next read to continue.
     ModemSessionId resetFrom_ = 0;
+    // The modem (as `Session::modem`) keyed and not unkeyed since; 0: none.
+    uint64_t keyedModem_ = 0;
+    std::function<void()> unkeyModemBack_;
 };
 
 }  // namespace tgx

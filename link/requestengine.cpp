@@ -107,9 +107,9 @@ RequestEngine::RequestEngine(RequestHost& host, classComm& port) : host_(host), 
 
 // Through the window's own time-out, so that the window ends its operation as after any failure, and
 // only where its gate lets time count (no box open, the window in front or its run holding the line).
+// A request begun on the line back under the port's Lost box is not the loss's.
 void RequestEngine::lineLost() {
-    if (busy() && sending_ == 0 && port_ && port_->GetLineLosses() != lossesAtSend_)
-        host_.startResponseTimer(kLostLineNoticeMs);
+    if (busy() && sending_ == 0 && lineLostSinceBegin()) host_.startResponseTimer(kLostLineNoticeMs);
 }
 
 int RequestEngine::resendLimit() const {
@@ -128,23 +128,27 @@ int RequestEngine::intervalMs() const {
 RequestEngine::SendOutcome RequestEngine::sendRequest() {
     collected_.clear();
     partsTaken_ = 0;
-    if (port_) lossesAtSend_ = port_->GetLineLosses();
     if (!request_.send) return SendOutcome::Sent;
     const std::weak_ptr<char> alive = alive_;
     const uint64_t generation = generation_;
     ++sending_;
     const int32_t failures = port_ ? port_->GetSendFailures() : 0;
+    const int32_t sessionRefusals = port_ ? port_->SessionRefusals() : 0;
     const bool writes = request_.writes;
     bool sent = false;
     if (port_) {
         port_->NoteAddressedUnit(-1);
         const classComm::ActingFor acting(*port_, owner());
+        std::optional<classComm::ForSession> forSession;
+        if (request_.session) forSession.emplace(*port_, *request_.session);
         sent = request_.send(*port_);
     }
     if (alive.expired()) return SendOutcome::Overtaken;
     --sending_;
     if (port_ && generation == generation_) awaitedUnit_ = port_->AddressedUnit();
-    const bool refused = port_ && port_->GetSendFailures() != failures && port_->SendFailuresAreTold();
+    // A send the port refused as its modem left goes nowhere on every link, told or not.
+    const bool refused = port_ && port_->GetSendFailures() != failures &&
+                         (port_->SendFailuresAreTold() || port_->SessionRefusals() != sessionRefusals);
     if (generation != generation_ || phase_ == Phase::Idle) {
         // Whatever ended or replaced the write meanwhile, the modem may have taken it.
         if (writes && sent && !refused) unsavedWrites_ = true;
@@ -194,7 +198,8 @@ void RequestEngine::begin(Request request, int retryCount, bool chained) {
     // A request with no send of its own waits for the unit the one before it asked.
     if (request_.send) awaitedUnit_ = -1;
     endWriteInFlight();
-    lineLossesAtBegin_ = port_ ? port_->GetLineLosses() : 0;
+    // A chain goes on only on the line it began on: a link of it after a loss is no new begin.
+    if (!chained) lineLossesAtBegin_ = port_ ? port_->GetLineLosses() : 0;
     ++generation_;
 }
 
@@ -214,8 +219,9 @@ bool RequestEngine::lineLostSinceBegin() const {
     return port_ && port_->GetLineLosses() != lineLossesAtBegin_;
 }
 
-bool RequestEngine::lineGoneSinceBegin() const {
-    return lineLostSinceBegin() && !port_->GetCommPortOpen();
+RequestEvent RequestEngine::endAtLoss() {
+    if (lineLostMidWrite()) return fail(request_.failureText);
+    return fail(request_.lossIsFailure || !request_.resend ? request_.failureText : std::string());
 }
 
 // A sequence holds the line from its first request to its end. Another run holding the line (another
@@ -256,6 +262,7 @@ RequestEvent RequestEngine::continueWith(Request request) {
 
 RequestEvent RequestEngine::resendAs(Request request) {
     if (!busy()) return RequestEvent::None;
+    if (lineLostSinceBegin()) return endAtLoss();
     if (sending_ == 0 && waitOnArrivingReply()) return RequestEvent::Waiting;
     host_.stopResponseTimer();
     if (retryCount_ >= request_.retries) return fail(request_.failureText);
@@ -351,7 +358,7 @@ RequestEvent RequestEngine::take(ReplyVerdict verdict) {
         case ReplyVerdict::Complete:
             break;
     }
-    if (lineLostMidWrite()) return fail(request_.failureText);
+    if (lineLostSinceBegin()) return endAtLoss();
     endWriteInFlight();
     host_.stopResponseTimer();
     idle();
@@ -385,12 +392,9 @@ RequestEvent RequestEngine::onTimeout() {
     // A time-out while the request is still being sent is no time-out of its reply: the send
     // starts the wait afresh once it returns.
     if (!busy() || sending_ > 0) return RequestEvent::None;
-    if (lineLostMidWrite()) return fail(request_.failureText);
-    // Nothing more arrives on a line that went away, and a resend would go nowhere: the port's box
-    // has told why the request ends. A wait that sends nothing (a restart awaited) ends as its last
-    // time-out would, with its message.
-    if (lineGoneSinceBegin())
-        return fail(request_.lossIsFailure || !request_.resend ? request_.failureText : std::string());
+    // Nothing sent before a loss is resent after it, on a line away or back with whatever modem: the
+    // port's box has told why the request ends.
+    if (lineLostSinceBegin()) return endAtLoss();
     if (waitOnArrivingReply()) return RequestEvent::Waiting;
     host_.stopResponseTimer();
     if (retryCount_ < resendLimit()) {

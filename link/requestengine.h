@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,10 @@ struct Request {
     // The request writes into the modem's working values, which only a later save keeps: once it
     // has gone out, the modem is half-written until the window says its writes were saved.
     bool writes = false;
+    // The session of the modem the request acts on (a key, an output, a deck or table write, a reset,
+    // a test's step): it goes out only while that session is live (classComm::ForSession), and
+    // otherwise ends at once, silently, as a loss ends it. None: the read that identifies a modem.
+    std::optional<ModemSessionId> session;
     // A serial line whose device went away while the request waits ends it at once, as the loss
     // comes (see kLostLineNoticeMs): the port's box has told the loss, and the request adds no word of
     // its own unless this is set (a reset the loss cut off leaves the modem unreset, which the port's
@@ -301,8 +306,9 @@ class RequestEngine {
     void endWriteInFlight();
     bool lineLostMidWrite() const;
     bool lineLostSinceBegin() const;
-    // The serial line went away since the request began and is still closed: nothing can answer it.
-    bool lineGoneSinceBegin() const;
+    // The line was lost since the request began: it ends, and nothing of it goes out again. A wait
+    // that sends nothing (a restart awaited) ends as its last time-out would, with its message.
+    RequestEvent endAtLoss();
     // The port told the loss of its line: a request waiting on it ends at the window's next time-out,
     // which comes now.
     void lineLost();
@@ -349,6 +355,8 @@ class RequestEngine {
     int partsTaken_ = 0;
     bool unsavedWrites_ = false;
     bool writeSent_ = false;  // the write in flight went out
+    // The port's count of lost lines as the request (or the chain it goes on) began: a request sent
+    // before a loss ends at it, and is never resent or answered after it.
     int32_t lineLossesAtBegin_ = 0;
     // The port's received-byte count when the wait began (or the last piece of the reply was
     // taken): a frame under way at the time-out is something arriving only when bytes came since.
@@ -366,9 +374,6 @@ class RequestEngine {
     // its request ended or replaced underneath it.
     uint64_t generation_ = 0;
     int sending_ = 0;
-    // The port's count of lost lines as the request last began or went out: a loss after it ends it;
-    // one before it (a request begun on the line back under the port's Lost box) is not its own.
-    int32_t lossesAtSend_ = 0;
     // Expires with the engine, for a send that returns after its window closed.
     std::shared_ptr<char> alive_ = std::make_shared<char>();
     // The line, held from a sequence's start to its end (`classComm::HoldForSequence`), and given

@@ -215,6 +215,8 @@ int32_t TcpTransport::send(std::string& text, int32_t len) {
         if (!connected()) {
             connect(workingHost_, workingRemotePort_, workingLocalPort_, true, false);
             if (!self || !connected()) return 0;
+            // What was built for the modem at the end of the connection that ended goes nowhere.
+            if (port_.sessionRefused()) return 0;
         }
     }
     if (text.empty()) text = "\r";
@@ -253,9 +255,12 @@ void TcpTransport::connectEvent() {
     connected_ = true;
     wasConnected_ = true;
     // A new connection is a new stream: nothing half-read on an earlier one continues in it, and the
-    // modem at its far end may be another.
+    // modem at its far end may be another, whose session begins only with its read.
     port_.lineInterrupted();
-    port_.NoteModemUnit(-1);
+    if (portRunsOverTcp())
+        port_.modemLeft(ModemLeft::Reopened);
+    else
+        port_.NoteModemUnit(-1);
     port_.dispatch(classComm::TcpConnectList, [](CommCallbacks& w) { w.TcpConnect(true); });
 }
 

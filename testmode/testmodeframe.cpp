@@ -20,7 +20,7 @@ void TestModeFrame::load() {
     parmsValid = false;
     fetchesOut_ = 0;
     protocol_.takeModemAsItIs();
-    protocol_.recordTaken();
+    protocol_.record().forget();
     protocol_.clearPending();
     protocol_.parmsArrived = false;
     protocol_.setState(TestModeState::Fetching);
@@ -71,7 +71,7 @@ void TestModeFrame::activate() {
         // The last fetch failed: nothing is built from an empty record. Refused under another run's
         // hold, it is not asked again while that run goes on (each would be refused, and hand the
         // front back to ask again): the poll asks it once the line is free, or the next activation.
-        if (!protocol_.lineHeldByAnotherRun()) fetchCurrentParms();
+        readFirst(RecordSession::Asker::Person);
         return;
     }
     if (options_.refuseTalvoraG && protocol_.windowParms.VersionInfo.modemTypeCode == 1) {
@@ -108,6 +108,9 @@ void TestModeFrame::updateParms(bool parmsWereFound) {
     const bool waiting = state == TestModeState::Fetching ||
                          (options_.takeParmsAfterDsrBack && state == TestModeState::DsrBack);
     if (!parmsWereFound || !waiting) {
+        // Refused under another run's hold, the read is asked again once the line is free; failed
+        // otherwise, only by the person.
+        if (waiting) protocol_.record().readEnded(protocol_.lineHeldByAnotherRun());
         protocol_.runPendingCommands();
         return;
     }
@@ -161,13 +164,18 @@ void TestModeFrame::modemRestarted() {
     }
 }
 
-bool TestModeFrame::awaitRecord() {
-    if (protocol_.parmsArrived) return false;
-    // Not while a fetch is under way, nor before the first (the activation starts it).
-    if (parmsValid && protocol_.idle() && protocol_.port().GetCommPortOpen() &&
-        !protocol_.lineHeldByAnotherRun())
-        fetchCurrentParms();
-    return true;
+bool TestModeFrame::readFirst(RecordSession::Asker asker) {
+    if (protocol_.parmsArrived && !protocol_.recordStale()) return true;
+    // A window behind reads the modem as it comes forward.
+    if (!host_.isActiveChild()) {
+        if (protocol_.parmsArrived) parmsValid = false;
+        return false;
+    }
+    // Before the window's first read its activation starts it; one under way is waited for.
+    const bool underWay = (!parmsValid && !protocol_.parmsArrived) || !protocol_.idle();
+    protocol_.record().readFirst(protocol_.port(), dynamic_cast<const QObject*>(&host_), asker, underWay,
+                                 [this] { fetchCurrentParms(); });
+    return false;
 }
 
 void TestModeFrame::servePending(Pending p) {

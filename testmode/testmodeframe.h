@@ -83,10 +83,12 @@ class TestModeFrame {
     void enterAgain();
     // A fetch or an activation that waited for the request in flight.
     void servePending(Pending p);
-    // The poll of a window that has no record of the modem: nothing is read from a modem the window
-    // has not read; its read, refused while another run held the line, is asked again once the line
-    // is free. True while the window has no record.
-    bool awaitRecord();
+    // The one question before the window acts on its modem, whatever drives it: true where its record
+    // is the modem's on the line now (read in the port's live session). Otherwise the window in front
+    // reads the modem first (`RecordSession::readFirst`: not while a read of its own is under way or
+    // before its first, which its activation starts; a read refused under another run's hold once
+    // the line is free; a read that failed only where a person asks) and does nothing more.
+    bool readFirst(RecordSession::Asker asker);
 
   private:
     // The fetches asked for the window and not yet answered: a fetch asked while another is under way

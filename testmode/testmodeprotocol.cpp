@@ -36,7 +36,6 @@ TestModeProtocol::TestModeProtocol(TestModeHost& host, classComm& port, TestMode
     : host_(host), events_(events), options_(std::move(options)), engine_(host, port) {
     LiveProtocols().push_back(this);
     takeModemAsItIs();
-    recordTaken();
 }
 
 TestModeProtocol::~TestModeProtocol() {
@@ -209,7 +208,9 @@ void TestModeProtocol::keyingTookOver(bool keyed) {
     if (!keyed) events_.keyingLost();
 }
 
+// What was in flight went to the modem that left: nothing of it is awaited, resent or answered.
 void TestModeProtocol::lineLost() {
+    if (requestInFlight()) setState(TestModeState::Idle);
     unkeyedByModem();
 }
 
@@ -246,6 +247,8 @@ void TestModeProtocol::enter(TestModeState state, Request request, bool continue
     } else if (state != TestModeState::Reading) {
         testUnderWay_ = true;
     }
+    // Every command of the test is built for the modem its record was read from.
+    request.session = record_.session();
     RequestEvent event;
     if (continueChain) {
         event = engine_.continueWith(std::move(request));
@@ -612,6 +615,7 @@ bool TestModeProtocol::leaveOnQuit() {
     // A window the run opened holds the line over it (a keyed calibration): the run's own commands
     // would be refused in a box during the quit; that window ends its own work as it quits.
     if (port.AskLine(dynamic_cast<const QObject*>(&host_), classComm::LineAct::Send).refused) return false;
+    const classComm::ForSession forSession(port, record_.session());
     SendTestCommand(port, kTxOffCommand);
     SendTestCommand(port, StationResetFor(windowParms.VersionInfo, IsNvxLink(port)).command);
     txOn_ = false;
@@ -620,24 +624,24 @@ bool TestModeProtocol::leaveOnQuit() {
 }
 
 void TestModeProtocol::takeModemAsItIs() {
-    if (engine_.hasPort()) departuresAtEntry_ = engine_.port().ModemOnLine().departures();
+    if (engine_.hasPort()) departuresAtEntry_ = engine_.port().ModemSessionsOnLine().departures();
 }
 
 bool TestModeProtocol::modemLeft() const {
-    return engine_.hasPort() && engine_.port().ModemOnLine().departures() != departuresAtEntry_;
+    return engine_.hasPort() && engine_.port().ModemSessionsOnLine().departures() != departuresAtEntry_;
 }
 
 bool TestModeProtocol::recordStale() const {
-    return engine_.hasPort() && (!recordSession_ || recordSession_ != engine_.port().ModemOnLine().live());
+    return engine_.hasPort() && !record_.current(engine_.port());
 }
 
 void TestModeProtocol::recordTaken() {
     takenRecord_ = windowParms;
-    if (engine_.hasPort()) recordSession_ = engine_.port().ModemOnLine().live();
+    if (engine_.hasPort()) record_.taken(engine_.port());
 }
 
 bool TestModeProtocol::sameModemAsRecord() const {
-    return engine_.hasPort() && engine_.port().ModemOnLine().sameModem(recordSession_);
+    return engine_.hasPort() && engine_.port().ModemSessionsOnLine().sameModem(record_.session());
 }
 
 void TestModeProtocol::takeRecordReadAgain(const RadioParms& read) {
@@ -657,7 +661,7 @@ void TestModeProtocol::endRunUnsent() {
 
 void TestModeProtocol::modemRestarted() {
     // A restart the port did not hear (one handed to the window alone) ends its session all the same.
-    if (!modemLeft() && engine_.hasPort()) engine_.port().ModemOnLine().end(ModemLeft::Restart);
+    if (!modemLeft() && engine_.hasPort()) engine_.port().ModemSessionsOnLine().end(ModemLeft::Restart);
     unkeyedByModem();
     events_.modemRestarted();
 }

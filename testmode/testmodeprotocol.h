@@ -15,6 +15,7 @@
 #include "core/radioparms.h"
 #include "core/tuneparms.h"
 #include "link/modemsession.h"
+#include "link/recordsession.h"
 #include "link/requestengine.h"
 #include "testmode/testmodecommands.h"
 #include "windowbase/parmmodes.h"
@@ -200,6 +201,10 @@ class TestModeProtocol {
     bool recordStale() const;
     // `windowParms` is the record just read from the modem on the line, in the port's live session.
     void recordTaken();
+    // The window's record of the modem: the session it was read in, which every command of the test
+    // carries (the port sends none of another session), and the one question asked before the
+    // window's first send (`TestModeFrame::readFirst`).
+    RecordSession& record() { return record_; }
     // The modem on the line, read again, is the modem the record was read from: the one place a
     // test-mode window asks it, of the port's sessions. A modem without a serial number is never
     // another read's, unless it restarted on a reset asked of it.
@@ -269,7 +274,7 @@ class TestModeProtocol {
     // The port's departures of the modem as test mode was entered, and the session `windowParms` was
     // read in.
     uint64_t departuresAtEntry_ = 0;
-    ModemSessionId recordSession_ = 0;
+    RecordSession record_;
     RadioParms takenRecord_;
     StationReset reset_;
     // The test's hold on the line: taken as its first command goes out (test-mode pairs, "ONTP", a

@@ -100,7 +100,7 @@ ReadEvent ParmsReader::start(const RadioParms& base, bool includeTables, double 
     stepCounter_ = 0;
     deckChannelsParsed_ = 0;
     step_ = ReadStep::Banner;
-    if (engine_.hasPort()) departuresAtStart_ = engine_.port().ModemOnLine().departures();
+    if (engine_.hasPort()) departuresAtStart_ = engine_.port().ModemSessionsOnLine().departures();
     // Away from the front, the first time-out that finds the window active sends the banner.
     if (engine_.start(request(ReadStep::Banner), host_.isActiveChild()) == RequestEvent::Failed) {
         step_ = ReadStep::Idle;
@@ -199,7 +199,7 @@ void ParmsReader::finish() {
     // A whole read of the modem on the line is its session's record, unless the modem left during
     // the read: then the record mixes two modems' answers, and describes none.
     if (!engine_.hasPort() || dstID_ > 0) return;
-    ModemSessions& onLine = engine_.port().ModemOnLine();
+    ModemSessions& onLine = engine_.port().ModemSessionsOnLine();
     if (onLine.departures() == departuresAtStart_) onLine.read(record_);
 }
 

@@ -67,8 +67,10 @@ class CalibrationLogic : protected TestModeProtocolEvents, protected TestModeFra
     void dsrChanged(bool dsr) { frame.dsrChanged(dsr); }
     void onMessage(const DmpMessage& message) { protocol.onMessage(message); }
     void onTimeout() { protocol.onTimeout(); }
+    // Nothing is polled from a modem the window has not read in the live session: it is read first.
     void onPoll() {
-        if (!host_.runGoesOn() || enterAgainAfterRestart()) return;
+        if (!host_.runGoesOn() || !frame.readFirst(RecordSession::Asker::Window) || enterAgainAfterRestart())
+            return;
         protocol.requestReading(poll_, resendPoll_);
     }
     // Cancel or any other close.

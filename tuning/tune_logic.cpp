@@ -61,7 +61,7 @@ bool TuneLogic::q657Selected() const {
 void TuneLogic::load() {
     protocol.stop();
     protocol.takeModemAsItIs();
-    protocol.recordTaken();
+    protocol.record().forget();
     rereading_ = false;
     closeRequested = false;
     displayQ657Dacs = displayQ647Dacs = false;

@@ -62,6 +62,7 @@ TEST_F(BenchWindowsPtyTest, UserTestCycle) {
     currentParms.VersionInfo.firmwareVersion = 221.03;
     logic.load();
     logic.activate();
+    portPrimary().ModemSessionsOnLine().read(currentParms);  // as the fetch reads the modem
     ASSERT_TRUE(logic.UpdateParms(true));
     logic.activate();  // the channel selected again
     auto idle = [&] { return logic.requestState() == UserTestState::Idle; };

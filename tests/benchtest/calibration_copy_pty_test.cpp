@@ -33,6 +33,9 @@ struct CopyCase {
     // The tune record's value the calibration programs, and what the modem holds of it before.
     int16_t TuneParms::*field;
     void (*holdBefore)(RadioParms&);
+    // A modem fresh from the factory (serial number 0): only its own reset tells it is the same modem
+    // when it comes back.
+    bool factoryFresh = false;
 };
 
 void PrintTo(const CopyCase& c, std::ostream* os) {
@@ -52,6 +55,9 @@ class CalibrationCopyPtyTest : public ShellPtyTest, public ::testing::WithParamI
     }
 
     TestModeCommands& testMode() { return *modem.group<TestModeCommands>(); }
+    void makeFactoryFresh() {
+        modem.live.serialNumber = modem.saved.serialNumber = modem.factory.serialNumber = 0;
+    }
     // Nothing in flight and nothing on its way.
     bool quiet(const TestModeProtocol& protocol) { return protocol.idle() && modem.pendingReplies() == 0; }
     // Until `done` or the window's end, with the window's poll ticking as soon as the last reading is
@@ -131,12 +137,20 @@ const CopyCase kCases[] = {
      [](RadioParms& r) {
          for (ChannelParms& ch : r.RadioInfo.channels) ch.rxGainAdjust = 128;
      }},
+    {"PowerTableFactoryFresh",
+     kKeyF8,
+     PowerTable,
+     {kSavePowerTableQuestion},
+     &TuneParms::PwrCalAdj,
+     [](RadioParms& r) { r.RadioInfo.powerCal = 100; },
+     true},
 };
 
 }  // namespace
 
 TEST_P(CalibrationCopyPtyTest, TheSavedCalibrationIsProgrammedWithoutAClick) {
     const CopyCase& c = GetParam();
+    if (c.factoryFresh) makeFactoryFresh();
     main->RunCommand("menuTestSelect");
     auto* prod = form<ProdTestWindow>(WindowId::formProdTest);
     ASSERT_NE(prod, nullptr);
@@ -187,6 +201,7 @@ TEST_P(CalibrationCopyPtyTest, TheProductionTestTakesTheCalibratedValueAndF10Wri
     RadioParms before = ModemRecord();
     c.holdBefore(before);
     modem.loadRecord(before);
+    if (c.factoryFresh) makeFactoryFresh();
     main->RunCommand("menuTestSelect");
     auto* prod = form<ProdTestWindow>(WindowId::formProdTest);
     ASSERT_NE(prod, nullptr);

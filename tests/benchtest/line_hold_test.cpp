@@ -17,9 +17,11 @@
 #include "diagnostics/formoffline.h"
 #include "programming/flash_fixture.h"
 #include "programming/formprogflash.h"
+#include "ptylink.h"
 #include "simmodem/benchwindows.h"
 #include "simmodem/testmode.h"
 #include "transfer/query_fixture.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -327,9 +329,10 @@ TEST_P(LineHoldTest, ARefusedTakeSendsNothingShowsNothingAndNamesTheHolder) {
     ASSERT_NO_FATAL_FAILURE(endHolder(c.holder));
 }
 
-// A window the person brings forward under another run keeps the front while its own polls are
-// refused without a word: the key typed next reaches that window, whose refusal is told, and never
-// the holder's window, where F5 would key the transmitter.
+// A window the person brings forward under another run keeps the front while its own polls ask
+// nothing (its read, refused under the run's hold, waits for the line to be free) without a word:
+// the key typed next reaches that window, whose refusal is told, and never the holder's window, where
+// F5 would key the transmitter.
 TEST_F(LineHoldTest, AWindowBroughtForwardUnderARunKeepsTheFrontAndTheKeysTypedThere) {
     ASSERT_NO_FATAL_FAILURE(startHolder(Holder::TestMode));
     ASSERT_NO_FATAL_FAILURE(openUserTest());
@@ -338,14 +341,14 @@ TEST_F(LineHoldTest, AWindowBroughtForwardUnderARunKeepsTheFrontAndTheKeysTypedT
     boxes.clear();
     main->mdiArea()->setActiveSubWindow(userSub);
     ASSERT_TRUE(runEventsUntil([&] { return main->mdiArea()->activeSubWindow() == userSub; }, 5000));
-    // The user test's own polls go on and are refused, told once already.
-    const int32_t refusedBefore = portPrimary().GetSendFailures();
-    ASSERT_TRUE(runEventsUntil(
-        [&] {
-            return portPrimary().GetSendFailures() >= refusedBefore + 2 ||
-                   main->mdiArea()->activeSubWindow() != userSub;
-        },
-        8000));
+    // The user test's own polls go on under the run.
+    const TimerTicks polls([](const QObject* t) {
+        const auto* form = dynamic_cast<const formUserTest*>(t->parent());
+        return form && t == form->timerDiagnostics;
+    });
+    ASSERT_TRUE(
+        runEventsUntil([&] { return polls.count() >= 2 || main->mdiArea()->activeSubWindow() != userSub; },
+                       kEndToEndLimitMs));
     EXPECT_TRUE(boxes.shown().empty()) << boxTexts();
     ASSERT_EQ(main->mdiArea()->activeSubWindow(), userSub) << "the run's window took the front untold";
     const size_t mark = modem.commands.size();

@@ -100,7 +100,8 @@ TEST_F(UserTestPtyTest, AfterALostLineTheWindowReadsTheModemAgainBeforeItKeys) {
         m.loadRecord(ModemRecord());
         m.prefer("userbench");
     }));
-    ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, 5000)) << "the line is back";
+    ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, kEndToEndLimitMs))
+        << "the line is back";
     boxes.clear();
     ASSERT_TRUE(settled()) << boxTexts() << testing::PrintToString(modem->commands);
     EXPECT_LT(heardAt("DEV02NOVPARD"), modem->commands.size()) << "the modem was read again";
@@ -416,7 +417,7 @@ class UserTestModemLeavesTest : public UserTestPtyTest,
                     LoadModem(m, record);
                     m.prefer("userbench");
                 }));
-                ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, 5000))
+                ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, kEndToEndLimitMs))
                     << "the line is back";
                 boxes.clear();
                 break;
@@ -488,6 +489,30 @@ TEST_P(UserTestModemLeavesTest, ItShowsNothingOfTheModemThatLeftAndTheModemOnThe
         kEndToEndLimitMs))
         << display();
     EXPECT_EQ(closeAndHear(), std::vector<std::string>{"XSTATIONRESET 00"});
+    EXPECT_EQ(boxTexts(), "");
+}
+
+// Port Settings' OK with another modem behind the device now, the user test open and unkeyed: the
+// line opened again may lead anywhere, so F5 keys only once the window has read the modem on it, and
+// keys that one.
+class UserTestPortSettingsTest : public UserTestModemLeavesTest {};
+
+TEST_F(UserTestPortSettingsTest, F5KeysOnlyTheModemReadAfterTheLineWasOpenedAgain) {
+    main->RunCommand("menuUtilsUserTest");
+    ASSERT_TRUE(settled()) << boxTexts();
+    ASSERT_EQ(shown(), recordShown());
+    const RadioParms another = anotherRecord();
+    ASSERT_NO_FATAL_FAILURE(portSettingsOk(&another));
+    formUserTest* w = userTest();
+    ASSERT_TRUE(w);
+    // Pressed at once, and again once the window has read the modem if that press went into the read.
+    w->logic.transmitOn();
+    ASSERT_TRUE(settled()) << boxTexts() << testing::PrintToString(modem->commands);
+    if (!modem->group<BenchCommands>()->keyed()) w->logic.transmitOn();
+    ASSERT_TRUE(runEventsUntil([&] { return keyedAndShown(); }, kEndToEndLimitMs))
+        << display() << boxTexts() << testing::PrintToString(modem->commands);
+    EXPECT_LT(heardAt("DEV02NOVPARD"), heardAt("TXON")) << testing::PrintToString(modem->commands);
+    EXPECT_EQ(shown(), recordShown(another));
     EXPECT_EQ(boxTexts(), "");
 }
 

@@ -56,6 +56,7 @@ class UserTest : public BenchTest {
         EXPECT_EQ(host.noRecordShown, 1) << "opened, the window knows no modem";
         logic.activate();
         EXPECT_EQ(host.fetches, 1);
+        portPrimary().ModemSessionsOnLine().read(currentParms);  // as the fetch reads the modem
         EXPECT_TRUE(logic.UpdateParms(true));
         EXPECT_EQ(host.channelShown, 7);
         host.channel = 7;
@@ -326,6 +327,7 @@ TEST_F(UserTest, QuittingEndsTheTestWithoutWaiting) {
         SCOPED_TRACE(c.name);
         logic.load();
         logic.activate();
+        portPrimary().ModemSessionsOnLine().read(currentParms);  // as the fetch reads the modem
         ASSERT_TRUE(logic.UpdateParms(true));
         logic.activate();
         run();
@@ -387,6 +389,7 @@ TEST_F(UserTest, NoKeyActsOnAModemTheWindowHasNotRead) {
     portPrimary().timerCtrl_Timer();
     logic.RxDmpData(opcode(kRestartOpcode));
     ASSERT_EQ(logic.requestState(), UserTestState::FetchingParms);
+    portPrimary().ModemSessionsOnLine().read(currentParms);  // as the fetch reads the modem
     ASSERT_TRUE(logic.UpdateParms(true));
     logic.activate();
     run();

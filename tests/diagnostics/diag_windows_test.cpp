@@ -24,6 +24,7 @@
 #include "diagnostics/formonline.h"
 #include "offline_fixture.h"
 #include "platform/ini.h"
+#include "ptylink.h"
 #include "transfer/query_fixture.h"
 #include "windowbase/fielddrag.h"
 #include "windowclock.h"
@@ -161,8 +162,9 @@ TEST_F(DiagWindowsTest, ClosingTheProgramWhileKeyedSendsTheKeyOff) {
 // Keyed by F5, or with F5 waiting for a request to end, the window loses its line: the device goes
 // away (the port closes), or the cable is pulled (DSR drops). The keyed state ends at once (a keying
 // that went out may have been taken: the status says so; one still waiting never goes out), the
-// person is told one thing, the keying's hold is given back, and once the line is back nothing keys
-// the modem until F5 is pressed again.
+// person is told one thing, the keying's hold is given back, and once the line is back the window's
+// poll reads the modem on it first; the same modem, which may still be keyed, is sent TXOFF before
+// anything else, the status says it receives, and nothing keys the modem until F5 is pressed again.
 enum class Keying { Keyed, Waiting };
 enum class LineLoss { DeviceGone, CablePulled };
 
@@ -192,7 +194,7 @@ TEST_P(OfflineKeyedLineLostTest, TheKeyingEndsAtOnceAndNothingKeysUntilF5) {
     ASSERT_EQ(w->labelXcvrStatus->text(), "Tx'ing");
     ASSERT_EQ(portPrimary().LineOwner(), w);
     ASSERT_EQ(boxTexts(), "");
-    const QString unkeyed = keying == Keying::Keyed ? kTxMayBeKeyedText : "Rx'ing";
+    const QString unkeyed = keying == Keying::Keyed ? kTxMayBeKeyedText : "Rx'ing";  // as the loss is told
 
     // What the window shows and holds as the person is told of the loss.
     std::optional<QString> statusWhenTold;
@@ -244,22 +246,22 @@ TEST_P(OfflineKeyedLineLostTest, TheKeyingEndsAtOnceAndNothingKeysUntilF5) {
         10000))
         << boxTexts();
     EXPECT_EQ(count("TXON 1"), 0);
-    EXPECT_EQ(w->labelXcvrStatus->text(), unkeyed);
+    EXPECT_TRUE(w->logic.record().current(portPrimary())) << "read by its poll";
+    const bool unkeyedByThePort = keying == Keying::Keyed;
+    EXPECT_EQ(count("TXOFF"), unkeyedByThePort ? 1 : 0) << testing::PrintToString(modem.commands);
+    if (unkeyedByThePort) {
+        const auto heard = [&](const char* command) {
+            return std::find(modem.commands.begin(), modem.commands.end(), command) - modem.commands.begin();
+        };
+        EXPECT_LT(heard("TXOFF"), heard("GETRSSI")) << testing::PrintToString(modem.commands);
+    }
+    EXPECT_FALSE(diag().unit(1).keyed);
+    EXPECT_EQ(w->labelXcvrStatus->text(), "Rx'ing");
     EXPECT_EQ(boxTexts(), "");
 
-    // F5 keys it again; after its device went away the modem on the line (which may be another) is
-    // read first, and the press after that read keys.
+    // F5 keys it again.
     w->keyF5();
     runOffline();
-    if (loss == LineLoss::DeviceGone) {
-        EXPECT_EQ(count("TXON 1"), 0) << "keyed from the record of a modem that left";
-        ASSERT_TRUE(runEventsUntil([&] {
-            return w->logic.recordCurrent() && w->logic.requestState() == kOffIdle &&
-                   !tool(WindowId::formParmsGetCurrent)->loaded();
-        })) << boxTexts();
-        w->keyF5();
-        runOffline();
-    }
     EXPECT_EQ(count("TXON 1"), 1);
     EXPECT_EQ(w->labelXcvrStatus->text(), "Tx'ing");
     EXPECT_EQ(portPrimary().LineOwner(), w);
@@ -526,7 +528,7 @@ TEST_F(DiagWindowsTest, OnlineWindowOverTcpConnectsAgainWhenTheModemComesBack) {
     EXPECT_LE(boxes.shown().size(), 1u) << boxTexts();
 
     tcpPrimary->connectAnswer = platform::FakeSocket::ConnectAnswer::Connect;  // and comes back
-    ASSERT_TRUE(runEventsUntil([&] { return port.GetCommPortOpen(); }, 5000)) << boxTexts();
+    ASSERT_TRUE(runEventsUntil([&] { return port.GetCommPortOpen(); }, kEndToEndLimitMs)) << boxTexts();
     diag().sendOnlinePacket(SimOnlinePacket(6, {}));
     EXPECT_TRUE(runEventsUntil([&] { return online()->store.recordCount() == 2; }));
     EXPECT_TRUE(online()->loaded());

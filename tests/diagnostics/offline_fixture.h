@@ -107,7 +107,7 @@ class OfflineTest : public ::testing::Test {
         logic.load();
         ASSERT_TRUE(logic.activate());
         ASSERT_EQ(host.fetches, 1);
-        portPrimary().ModemOnLine().read(currentParms);
+        portPrimary().ModemSessionsOnLine().read(currentParms);
         logic.updateParms(true);
         ASSERT_EQ(logic.requestState(), kOffIdle);
         ASSERT_EQ(logic.testListLast(), -1);

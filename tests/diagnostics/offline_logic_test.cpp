@@ -339,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(, OfflineLostDeviceTest, ::testing::Values(1u, 2u, 4u))
 
 // Get Diags after the device went away: while it is still away the port says why, in the one box of
 // the press, and nothing is polled; once it is back the next Get Diags opens the line and reads the
-// unit.
+// modem on it first (the one that left may be another), and the one after reads the unit.
 TEST_F(OfflineTest, GetDiagsTriesALostDeviceOnceMore) {
     start();
     fake.hangUp();
@@ -352,6 +352,11 @@ TEST_F(OfflineTest, GetDiagsTriesALostDeviceOnceMore) {
     EXPECT_TRUE(modem.commands.empty());
 
     fake.failOpen = false;
+    logic.getDiags();
+    EXPECT_EQ(host.fetches, 2) << "the modem on the line is read first";
+    EXPECT_EQ(logic.pollMode(), 0);
+    portPrimary().ModemSessionsOnLine().read(currentParms);
+    logic.updateParms(true);
     logic.getDiags();
     run();
     EXPECT_EQ(boxes.shown().size(), 2u) << boxTexts();
@@ -539,13 +544,12 @@ TEST_F(OfflineTest, ClosingAfterANormalStartClosesAtOnce) {
     EXPECT_TRUE(modem.commands.empty());
 }
 
-// Closing a window whose settings read failed, so that it never set the test up, ends the test with the
-// station reset, and the window closes once the modem has restarted. Under another window's run (its
-// hold on the line: test mode, a keyed transmitter) the reset is refused: the window closes at once
-// rather than wait for the answer to a reset that never went out, and nothing reaches the modem.
+// Closing a window whose settings read failed, so that it never set the test up: the modem it never
+// read is sent nothing, not even the station reset, whether or not another run holds the line, and the
+// window closes at once.
 class OfflineCloseBeforeSetUpTest : public OfflineTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(OfflineCloseBeforeSetUpTest, TheResetEndsTheTestOrTheRefusalClosesAtOnce) {
+TEST_P(OfflineCloseBeforeSetUpTest, AModemNeverReadIsSentNoReset) {
     const bool underAnotherRun = GetParam();
     logic.load();
     ASSERT_TRUE(logic.activate());
@@ -557,31 +561,16 @@ TEST_P(OfflineCloseBeforeSetUpTest, TheResetEndsTheTestOrTheRefusalClosesAtOnce)
         ASSERT_EQ(portPrimary().LineOwner(), &otherRun);
     }
     logic.endTestAndClose();
-    EXPECT_EQ(host.closed, underAnotherRun);
-    run();
     EXPECT_TRUE(host.closed);
-    EXPECT_EQ(modem.resets, underAnotherRun ? 0 : 1);
-    if (underAnotherRun) {
-        EXPECT_TRUE(modem.commands.empty()) << ::testing::PrintToString(modem.commands);
-    } else {
-        EXPECT_EQ(boxTexts(), "");
-    }
+    run();
+    EXPECT_EQ(modem.resets, 0);
+    EXPECT_TRUE(modem.commands.empty()) << ::testing::PrintToString(modem.commands);
+    EXPECT_EQ(boxTexts(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Close, OfflineCloseBeforeSetUpTest, ::testing::Bool(), [](const auto& info) {
     return std::string(info.param ? "UnderAnotherRun" : "LineFree");
 });
-
-TEST_F(OfflineTest, ResetThatNeverRestartsEndsWithItsMessage) {
-    logic.load();
-    ASSERT_TRUE(logic.activate());
-    logic.updateParms(false);
-    modem.answerReset = false;
-    logic.endTestAndClose();
-    run();
-    EXPECT_TRUE(host.closed);
-    EXPECT_EQ(boxTexts(), "Unit Not Responding to End Test!|");
-}
 
 TEST_F(OfflineTest, RestartMessageReadsTheSettingsAgain) {
     start();

@@ -110,8 +110,11 @@ TEST_P(OfflineModemLeftTest, F5KeysOnlyTheModemTheWindowReadAgain) {
     if (leaving == Leaving::LostLine) {
         ASSERT_NO_FATAL_FAILURE(pullOut());
         ASSERT_TRUE(modem.plugIn([&](SimModem& m) { Prepare(m, other); }));
-        ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, 5000));
+        ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, kEndToEndLimitMs));
         boxes.clear();
+    } else if (leaving == Leaving::PortSettings) {
+        Prepare(*modem.operator->(), other);
+        ASSERT_NO_FATAL_FAILURE(portSettingsOk(nullptr));
     } else {
         ASSERT_NO_FATAL_FAILURE(restartModem(&other));
     }
@@ -163,7 +166,8 @@ TEST_P(OfflineModemLeftTest, F5KeysOnlyTheModemTheWindowReadAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, OfflineModemLeftTest,
-                         ::testing::Combine(::testing::Values(Leaving::LostLine, Leaving::Restart),
+                         ::testing::Combine(::testing::Values(Leaving::LostLine, Leaving::Restart,
+                                                              Leaving::PortSettings),
                                             ::testing::Values(Back::SameModem, Back::AnotherWithASerial,
                                                               Back::AnotherFactoryFresh),
                                             ::testing::Values(Where::InFront)),
@@ -172,11 +176,11 @@ INSTANTIATE_TEST_SUITE_P(, OfflineModemLeftTest,
                                     NameOf(std::get<0>(info.param));
                          });
 // The window behind another while its modem leaves, brought forward after.
-INSTANTIATE_TEST_SUITE_P(Behind, OfflineModemLeftTest,
-                         ::testing::Combine(::testing::Values(Leaving::LostLine, Leaving::Restart),
-                                            ::testing::Values(Back::AnotherWithASerial),
-                                            ::testing::Values(Where::Behind)),
-                         [](const auto& info) { return std::string(NameOf(std::get<0>(info.param))); });
+INSTANTIATE_TEST_SUITE_P(
+    Behind, OfflineModemLeftTest,
+    ::testing::Combine(::testing::Values(Leaving::LostLine, Leaving::Restart, Leaving::PortSettings),
+                       ::testing::Values(Back::AnotherWithASerial), ::testing::Values(Where::Behind)),
+    [](const auto& info) { return std::string(NameOf(std::get<0>(info.param))); });
 
 // An output switched from the record (which of the lines are outputs) goes out only once the modem on
 // the line has been read as well.
@@ -190,7 +194,7 @@ TEST_F(OfflineOutputModemLeftTest, AnOutputSwitchedWaitsForTheReadToo) {
     ASSERT_TRUE(runEventsUntil([&] { return readDone(); }, kEndToEndLimitMs)) << boxTexts();
     ASSERT_NO_FATAL_FAILURE(pullOut());
     ASSERT_TRUE(modem.plugIn([&](SimModem& m) { Prepare(m, other); }));
-    ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, 5000));
+    ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, kEndToEndLimitMs));
     boxes.clear();
     formOffLine* w = offline();
     ASSERT_TRUE(w);
@@ -218,7 +222,7 @@ TEST_F(OfflineRefusedF5Test, UnderAnotherRunsHoldF5StartsNothingNotEvenARead) {
     const RadioParms other = BackRecord(Back::AnotherWithASerial);
     ASSERT_NO_FATAL_FAILURE(pullOut());
     ASSERT_TRUE(modem.plugIn([&](SimModem& m) { Prepare(m, other); }));
-    ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, 5000));
+    ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, kEndToEndLimitMs));
     main->RunCommand("menuTestLEDs");
     ASSERT_TRUE(leds());
     leds()->buttonLedStart->click();
@@ -226,7 +230,7 @@ TEST_F(OfflineRefusedF5Test, UnderAnotherRunsHoldF5StartsNothingNotEvenARead) {
     tool(WindowId::formOffLine)->focus();
     formOffLine* w = offline();
     ASSERT_TRUE(w);
-    ASSERT_FALSE(w->logic.recordCurrent());
+    ASSERT_FALSE(w->logic.record().current(portPrimary()));
     ASSERT_TRUE(runEventsUntil([&] { return modem->pendingReplies() == 0; }, 5000));
     boxes.clear();
     const auto& heard = modem->commands;

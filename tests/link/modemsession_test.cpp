@@ -114,7 +114,7 @@ TEST_F(ModemOnLinePortTest, TheModemsSessionEndsWhenTheModemLeavesTheLine) {
     port->RegisterForDsrChange(&w);
     fake.dsrLine = true;
     ticks(1);
-    ModemSessions& onLine = port->ModemOnLine();
+    ModemSessions& onLine = port->ModemSessionsOnLine();
     const RadioParms fresh = Modem(0);
     const auto restartMessage = [&] {
         fake.receive(MessDmp("", 1, kRestartOpcode, 0));

@@ -395,7 +395,8 @@ TEST_F(RequestEngineTest, AWriteCutShortIsToldAsAFailedWrite) {
 // A request the line went away under ends as the loss comes: its window's time-out is brought to the
 // port's tick and ends it without a resend; one that tells the loss as its failure (a reset) says so
 // after the port's box, any other adds no word of its own. A line gone before the request fails its
-// send; one back before the time-out is no loss of it.
+// send; one back before the time-out ends it all the same, resent neither by its time-out nor as
+// another request of its chain, nor answered by whatever modem is back.
 TEST_F(RequestEngineTest, ALineLostUnderARequestEndsItAtTheNextTick) {
     const auto read = [this](bool lossIsFailure) {
         Request r = counted("Unit not responding with Device 1!");
@@ -450,7 +451,31 @@ TEST_F(RequestEngineTest, ALineLostUnderARequestEndsItAtTheNextTick) {
              EXPECT_TRUE(port->OpenCommPort(true));
              return engine.onTimeout();
          },
-         RequestEvent::Resent, "", 2},
+         RequestEvent::Failed, "Unit not responding with Device 1!", 1},
+        {"lost and back, a request that does not tell it", false,
+         [&] {
+             EXPECT_EQ(engine.start(read(false)), RequestEvent::Waiting);
+             loseLineUnderRequest();
+             EXPECT_TRUE(port->OpenCommPort(true));
+             return engine.onTimeout();
+         },
+         RequestEvent::Failed, "", 1},
+        {"lost and back, resent as another request", false,
+         [&] {
+             EXPECT_EQ(engine.start(read(false)), RequestEvent::Waiting);
+             loseLineUnderRequest();
+             EXPECT_TRUE(port->OpenCommPort(true));
+             return engine.resendAs(read(false));
+         },
+         RequestEvent::Failed, "", 1},
+        {"lost and back, answered on the line back", false,
+         [&] {
+             EXPECT_EQ(engine.start(read(false)), RequestEvent::Waiting);
+             loseLineUnderRequest();
+             EXPECT_TRUE(port->OpenCommPort(true));
+             return engine.onMessage(DmpMessage{0, 0, kTextOpcode, false, "001:Ok"});
+         },
+         RequestEvent::Failed, "", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -469,6 +494,37 @@ TEST_F(RequestEngineTest, ALineLostUnderARequestEndsItAtTheNextTick) {
             if (b.text.rfind("Lost Com Port", 0) != 0) told += b.text;
         EXPECT_EQ(told, c.box);
     }
+}
+
+// A request built for the modem of a session goes out only while that session is live: once the
+// modem has left (here the port closed and opened again) it ends at once, silently, with nothing on
+// the wire, as a loss ends it; the read that names no session goes out.
+TEST_F(RequestEngineTest, ARequestOfASessionThatEndedEndsAtOnceAndSendsNothing) {
+    RadioParms modem;
+    modem.VersionInfo.serialNumber = 0x1234;
+    const ModemSessionId read = port->ModemSessionsOnLine().read(modem);
+    const auto sending = [&](std::optional<ModemSessionId> session) {
+        Request r = counted("Unit not responding!");
+        r.send = [this](classComm& p) {
+            ++sends;
+            p.SendString("TXON 1\r", PortTxMode::Dmp);
+            return true;
+        };
+        r.session = session;
+        return r;
+    };
+    EXPECT_EQ(engine.start(sending(read)), RequestEvent::Waiting);
+    engine.cancel();
+    port->CloseCommPort();
+    ASSERT_TRUE(port->OpenCommPort(true));
+    fake.writes.clear();
+    EXPECT_EQ(engine.start(sending(read)), RequestEvent::Failed);
+    EXPECT_FALSE(engine.busy());
+    EXPECT_FALSE(host.timerRunning);
+    EXPECT_TRUE(fake.writes.empty());
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text;
+    EXPECT_EQ(engine.start(sending(std::nullopt)), RequestEvent::Waiting);
+    EXPECT_EQ(fake.writes, std::vector<std::string>{"TXON 1\r"});
 }
 
 // A boot loader answers in raw text: a request with a raw-text test takes only raw text and collects

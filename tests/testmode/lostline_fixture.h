@@ -13,6 +13,7 @@
 #include "ptylink.h"
 #include "shell/shell_fixture.h"
 #include "simmodem/testmode.h"
+#include "terminals/formportsettings.h"
 #include "transfer/transfer_fixture.h"
 
 namespace tgx::test {
@@ -25,10 +26,20 @@ inline void LoadModem(SimModem& m, const RadioParms& record) {
         m.live.serialNumber = m.saved.serialNumber = m.factory.serialNumber = 0;
 }
 
-// How the modem leaves test mode under a window.
-enum class Leaving { LostLine, Restart };
+// How the modem leaves test mode under a window; PortSettings: the device behind COM1 now leads to
+// another modem (or the same, just powered up), and Port Settings' OK closes the line and opens it
+// again, with no word from the modem.
+enum class Leaving { LostLine, Restart, PortSettings };
 inline const char* NameOf(Leaving how) {
-    return how == Leaving::LostLine ? "AfterALostLine" : "AfterARestart";
+    switch (how) {
+        case Leaving::LostLine:
+            return "AfterALostLine";
+        case Leaving::Restart:
+            return "AfterARestart";
+        case Leaving::PortSettings:
+            return "AfterPortSettings";
+    }
+    return "";
 }
 
 class TestModeLostLineTest : public ShellTest {
@@ -69,7 +80,7 @@ class TestModeLostLineTest : public ShellTest {
     // The modem is back and the port has its line again.
     void plugInAgain(const RadioParms& record = ModemRecord()) {
         ASSERT_TRUE(plugIn(record));
-        ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, 5000))
+        ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, kEndToEndLimitMs))
             << "the line is back";
         boxes.clear();
     }
@@ -89,10 +100,28 @@ class TestModeLostLineTest : public ShellTest {
         ASSERT_TRUE(runEventsUntil(
             [&] { return modem->pendingReplies() == 0 && portPrimary().GetRxBytes() > before; }, 5000));
     }
+    // Utilities > Port Settings > OK over a modem that changed in silence behind the line; the dialog
+    // closes and the window that was in front before comes forward again.
+    void portSettingsOk(const RadioParms* record) {
+        boxes.clear();
+        modem->commands.clear();
+        if (record) LoadModem(*modem.operator->(), *record);
+        modem->restartFromSaved();
+        ASSERT_FALSE(testMode().testMode);
+        main->RunCommand("menuUtilsPort");
+        auto* entry = dynamic_cast<PortSettingsWindow*>(tool(WindowId::formPortSettings));
+        ASSERT_TRUE(entry && entry->window() && entry->window()->loaded());
+        entry->window()->buttonOk->click();
+        ASSERT_TRUE(portPrimary().GetCommPortOpen()) << boxTexts();
+    }
     // `record`: the modem on the line afterwards holds another record than before.
     void leaveTestMode(Leaving how, const RadioParms* record = nullptr) {
         if (how == Leaving::Restart) {
             ASSERT_NO_FATAL_FAILURE(restartModem(record));
+            return;
+        }
+        if (how == Leaving::PortSettings) {
+            ASSERT_NO_FATAL_FAILURE(portSettingsOk(record));
             return;
         }
         ASSERT_NO_FATAL_FAILURE(pullOut());

@@ -42,7 +42,7 @@ struct FakeTestHostT : FakeTimerHost<Base> {
     void fetchCurrentParms(CurrentParmsSet parmSet) override {
         ++fetches;
         fetchMode = parmSet;
-        portPrimary().ModemOnLine().read(currentParms);
+        portPrimary().ModemSessionsOnLine().read(currentParms);
     }
     bool parmsRdWrOpen() const override { return rdwrOpen; }
 };
@@ -162,7 +162,7 @@ class ProtocolTest : public SimModemTest {
     }
     // The window's record is a read of the modem on the line, in the port's live session.
     void readModem() {
-        portPrimary().ModemOnLine().read(protocol.windowParms);
+        portPrimary().ModemSessionsOnLine().read(protocol.windowParms);
         protocol.recordTaken();
     }
     int runProtocol(int maxTimeouts = 60) {

@@ -115,8 +115,9 @@ TEST_F(FrameTest, AFetchAskedForDuringARequestFollowsIt) {
     EXPECT_EQ(protocol.state(), TestModeState::Fetching);
 }
 
-// After a failed fetch the record is empty: nothing is sent from it, and the next activation reads
-// the modem again.
+// After a failed fetch the record is empty: nothing is sent from it, not even the unkeying asked
+// before it (the port sends nothing of a modem the window never read), and the next activation
+// reads the modem again.
 TEST_F(FrameTest, NothingGoesOutBeforeTheParametersArrive) {
     frame.load();
     frame.activate();
@@ -128,7 +129,7 @@ TEST_F(FrameTest, NothingGoesOutBeforeTheParametersArrive) {
     protocol.retuneChannel();
     protocol.sendParameterBlock(AdjustCommand::RssiCal);
     protocol.sendDevSet();
-    EXPECT_EQ(modem.commands, std::vector<std::string>{"TXOFF"});
+    EXPECT_EQ(modem.commands, std::vector<std::string>{});
     frame.activate();
     EXPECT_EQ(events.starts, 0);
     EXPECT_EQ(host.fetches, 2);

@@ -203,6 +203,7 @@ TEST_F(ProtocolTest, SerialResetHandshake) {
         boxes.clear();
         events.ended = false;
         modem.answerReset = c.restarts;
+        readModem();  // the modem that restarted on the case before is read again
         protocol.windowParms.VersionInfo.modemTypeCode = 2;
         protocol.windowParms.VersionInfo.firmwareMajorVersion = 2;
         protocol.windowParms.VersionInfo.firmwareMinorVersion = c.minor;
@@ -305,6 +306,9 @@ class NvxProtocolTest : public ProtocolTest {
     void SetUp() override {
         ProtocolTest::SetUp();
         useNvx();
+        // The port opened on another link: the modem there is read before anything goes to it.
+        readModem();
+        protocol.takeModemAsItIs();
         forwarder.to = [this](const DmpMessage& m) { protocol.onMessage(m); };
     }
 };
@@ -378,6 +382,17 @@ TEST_F(ProtocolTest, QuittingEndsATestUnderWayWithoutWaiting) {
              modem.sendFrame('r', "");
              runEventsUntil([&] { return modem.pendingReplies() == 0; });
              QCoreApplication::processEvents();
+         },
+         {}},
+        // The run takes the modem as it is after the restart, its record still the one read before.
+        {"modem restarted between its read and test mode",
+         [&] {
+             modem.restartFromSaved();
+             modem.sendFrame('r', "");
+             runEventsUntil([&] { return modem.pendingReplies() == 0; });
+             QCoreApplication::processEvents();
+             protocol.takeModemAsItIs();
+             protocol.sendTxOn();
          },
          {}},
     };

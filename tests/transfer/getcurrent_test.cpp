@@ -50,7 +50,7 @@ namespace tgx::test {
 // A whole read of the modem on the line is its session's record at the port; a read during which the
 // modem restarted mixes two modems' answers, and starts no session.
 TEST_F(GetCurrentTest, AWholeReadStartsTheModemsSessionUnlessTheModemLeftDuringIt) {
-    const ModemSessions& onLine = portPrimary().ModemOnLine();
+    const ModemSessions& onLine = portPrimary().ModemSessionsOnLine();
     runFetch(CurrentParmsSet::Programmable);
     ASSERT_TRUE(fetch.readSucceeded);
     ASSERT_NE(onLine.live(), 0u);

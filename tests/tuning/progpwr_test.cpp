@@ -18,6 +18,7 @@ class ProgPwrTest : public SimModemTest {
         testParms.powerCalPoints.powerW = {0.5f, 1.0f, 2.0f, 3.5f, 5.0f};
         testParms.powerCalPoints.powerAd = {1, 2, 3, 4, 5};
         currentParms = SimModem::DefaultRecord();
+        currentParms.VersionInfo.serialNumberFound = true;  // as its banner gives it
         logic.load();
         logic.activate();  // the first activation fetches the parameters
         logic.updateParms(true);
@@ -107,6 +108,73 @@ TEST_F(ProgPwrTest, AKeyingIsFollowedByNothingButTheWindowsOwnReadings) {
     logic.onPoll();
     runLogic();
     EXPECT_EQ(commandWords(), std::vector<std::string>{"GETRawFWPOWER"});
+}
+
+// The keying ends under a point's readings (the modem restarted after two of them): what was read
+// is dropped, and the point is measured again only from the OK that follows the new keying, on
+// readings of the power keyed again.
+TEST_F(ProgPwrTest, AKeyingLostMidPointDropsItsReadings) {
+    logic.buttonOk();
+    runLogic();
+    ASSERT_TRUE(testMode().keyed);
+    logic.buttonOk();
+    testMode().rawForward = 0x20;
+    for (int i = 0; i < 2; ++i) {
+        logic.onPoll();
+        runLogic();
+    }
+    modem.restartFromSaved();
+    DmpMessage restart;
+    restart.opCode = kRestartOpcode;
+    logic.onMessage(restart);
+    runLogic();
+    EXPECT_TRUE(host.okEnabled);
+    EXPECT_EQ(host.level, kHitOkToStartTx);
+
+    logic.onPoll();  // the window's poll reads the modem first
+    logic.updateParms(true);
+    runLogic();
+    modem.commands.clear();
+    logic.buttonOk();  // keys again, once test mode has been entered again
+    runLogic();
+    ASSERT_TRUE(testMode().keyed) << boxTexts() << testing::PrintToString(commandWords());
+    testMode().rawForward = 0x90;
+    for (int i = 0; i < 2; ++i) {
+        logic.onPoll();
+        runLogic();
+    }
+    EXPECT_EQ(logic.run.calPointIndex, 0) << "readings before the OK that collects are no point's";
+    logic.buttonOk();
+    for (int i = 0; i < 4; ++i) {
+        logic.onPoll();
+        runLogic();
+    }
+    EXPECT_EQ(logic.run.calPointIndex, 1);
+    EXPECT_EQ(logic.run.points.powerAd[0], 0x90);
+}
+
+// The modem restarted under the window: its poll reads the modem before it polls anything, and a read
+// that failed is asked again only where the person asks (bringing the window forward), never by the
+// poll, each time in a box of its own.
+TEST_F(ProgPwrTest, ThePollReadsARestartedModemFirstAndNeverAsksAgainAReadThatFailed) {
+    modem.restartFromSaved();
+    DmpMessage restart;
+    restart.opCode = kRestartOpcode;
+    logic.onMessage(restart);
+    runLogic();
+    const int fetches = host.fetches;
+    modem.commands.clear();
+    logic.onPoll();
+    EXPECT_EQ(host.fetches, fetches + 1) << "the poll reads the modem first";
+    logic.updateParms(false);
+    for (int i = 0; i < 3; ++i) {
+        logic.onPoll();
+        runLogic();
+    }
+    EXPECT_EQ(host.fetches, fetches + 1) << "the poll asks a failed read again";
+    EXPECT_EQ(commandWords(), std::vector<std::string>{}) << "polled a modem not read";
+    logic.activate();
+    EXPECT_EQ(host.fetches, fetches + 2) << "brought forward, the window reads the modem again";
 }
 
 TEST_F(ProgPwrTest, NoAtTheEndSavesNothing) {

@@ -109,16 +109,17 @@ TEST_F(TuneWindowTest, FcAndFrontEndTestsFollowTheDeckAndSynthesizer) {
     EXPECT_EQ(w->pictureRxHighLow->isVisibleTo(w), w->comboRadioRange->currentData().toInt() == 0);
 }
 
-TEST_F(TuneWindowTest, CloseResetsTheModemThenClosesTheWindow) {
+// A window that never read the modem (its run not started) told it nothing: Close resets nothing and
+// closes at once. A run's own reset at its end is the run's (tune_test.cpp).
+TEST_F(TuneWindowTest, CloseOfAWindowThatReadNoModemSendsNothing) {
     productionFlag = true;
     formTune* w = open();
     ASSERT_NE(w, nullptr);
+    modem.commands.clear();
     w->buttonClose->click();
-    EXPECT_TRUE(w->loaded()) << "the window waits for the reset";
     ASSERT_TRUE(runEventsUntil([&] { return !window() || !window()->loaded(); }, 8000)) << boxTexts();
-    bool reset = false;
-    for (const auto& c : modem.commands) reset = reset || c.find("STATIONRESET") != std::string::npos;
-    EXPECT_TRUE(reset);
+    EXPECT_EQ(modem.commands, std::vector<std::string>{});
+    EXPECT_EQ(boxTexts(), "");
 }
 
 TEST_F(TuneWindowTest, AClosedWindowIsNoLongerToldOfTheProgrammingItStarted) {
