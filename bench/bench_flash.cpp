@@ -16,6 +16,7 @@
 #include "benchapp.h"
 #include "core/filenames.h"
 #include "core/radioparms.h"
+#include "flashline.h"
 #include "link/classcomm.h"
 #include "link/messagestores.h"
 #include "platform/msgbox.h"
@@ -54,9 +55,7 @@ std::string FirmwareFile() {
 
 // The window's side: real timers, the Parms windows answering at once, the moments that split the
 // run into its waits and its transfer.
-struct BenchHost : FlashHost {
-    classComm* port = nullptr;
-    CommCallbacks* callbacks = nullptr;
+struct BenchHost : test::FlashLineHost {
     ProgFlashLogic* logic = nullptr;
     QTimer timer;
     bool closed = false;
@@ -79,30 +78,8 @@ struct BenchHost : FlashHost {
             resetAt = now();
             bytesAtReset = lineBytes();
         }
-        port->SendString(bytes, PortTxMode::BufferedNoHandshake);
+        FlashLineHost::sendToLoader(bytes);
     }
-    bool dsr() const override { return port->GetDSR(); }
-    bool openPortForRun() override {
-        port->CloseCommPort();
-        port->OpenCommPort(true);
-        return true;
-    }
-    void setLoaderLine() override {
-        port->OverrideHandshaking(PortTxMode::BufferedNoHandshake, false, 0);
-        port->OverrideSettings(kLoaderBaud, false, 8, 1, "n");
-    }
-    void setDmpLine() override { port->OverrideDmpSettings(); }
-    void listenToLoader() override {
-        port->RegisterForRawData(callbacks, false);
-        port->RegisterForDsrChange(callbacks, false);
-        port->DeRegisterForDmpData(callbacks);
-    }
-    void stopDsr() override { port->DeRegisterForDsrChange(callbacks); }
-    void listenToModem() override {
-        port->RegisterForDmpData(callbacks, false);
-        port->DeRegisterForRawData(callbacks);
-    }
-    void deRegisterAll() override { port->DeRegisterForAll(callbacks); }
     bool isActiveChild() const override { return true; }
     bool runGoesOn() const override { return true; }
     void continueSoon() override {

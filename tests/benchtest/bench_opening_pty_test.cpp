@@ -131,10 +131,6 @@ class BenchRecordTest : public TestModeLostLineTest {
     }
     const BenchWindow* bench = nullptr;
     BenchTestForm* form() { return bench->form(tool(bench->id)); }
-    formTestLEDs* leds() {
-        auto* entry = dynamic_cast<TestLedsWindow*>(tool(WindowId::formTestLEDs));
-        return entry && entry->loaded() ? entry->window() : nullptr;
-    }
     bool quiet(const TestModeProtocol& p) { return p.idle() && modem->pendingReplies() == 0; }
     // The window has read the modem and loaded its deck in test mode, with nothing on its way.
     bool settled() {
@@ -168,19 +164,11 @@ class BenchOpeningTest : public BenchRecordTest,
 TEST_P(BenchOpeningTest, ShowsAndLoadsTheRecordItReadAndClosesWithTheResetTheModemTakes) {
     const auto& [window, row] = GetParam();
     const Opening opening = row.how;
-    if (opening == Opening::OverAMaximisedWindow) {
-        main->RunCommand("menuUtilsTextPrimary");
-        QMdiSubWindow* terminal = main->mdiArea()->activeSubWindow();
-        ASSERT_TRUE(terminal);
-        terminal->showMaximized();
-    }
     const bool underHold = opening >= Opening::UnderAnotherRunsHoldBroughtForwardAfter;
-    if (underHold) {
-        main->RunCommand("menuTestLEDs");
-        ASSERT_TRUE(leds());
-        leds()->buttonLedStart->click();
-        ASSERT_TRUE(runEventsUntil([&] { return portPrimary().LineOwner() == leds(); }, 5000)) << boxTexts();
-    }
+    ASSERT_NO_FATAL_FAILURE(setTheScene(underHold ? OpeningScene::UnderTheLedSweepsHold
+                                        : opening == Opening::OverAMaximisedWindow
+                                            ? OpeningScene::OverAMaximisedTerminal
+                                            : OpeningScene::Bare));
     boxes.clear();
     modem->commands.clear();
     main->RunCommand(window.command);

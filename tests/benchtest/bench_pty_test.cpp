@@ -2,29 +2,18 @@
 // simulated modem on its master side: test mode, a keyed power reading, and the station reset.
 #include "benchengine_fixture.h"
 #include "ptylink.h"
+#include "transfer/pty_transfer_fixture.h"
 
 namespace tgx::test {
 
-class BenchPtyTest : public BenchEngineTest {
+class BenchPtyTest : public OnAPseudoTerminal<BenchEngineTest> {
   protected:
-    void SetUp() override {
-        BenchEngineTest::SetUp();
-        if (!ptyModem.openPty()) GTEST_SKIP() << "no pseudo-terminal available";
-        ptyModem.prefer("testmode");
-        portPrimary().DeRegisterForAll(&forwarder);
-        ASSERT_TRUE(ptyModem.connect(portPrimary(), forwarder));
-    }
-    void TearDown() override {
-        ptyModem.disconnect(fake);
-        BenchEngineTest::TearDown();
-    }
+    void prepareModem() override { ptyModem.prefer("testmode"); }
     int runPty() {
         return ptyModem.run(
             [this] { return engine.protocol.requestInFlight() || engine.protocol.resetInProgress(); },
             [this] { return host.timerRunning; }, [this] { engine.onTimeout(); });
     }
-
-    PtyModem ptyModem;
 };
 
 TEST_F(BenchPtyTest, TestModeAReadingAndTheEndOverAPseudoTerminal) {

@@ -4,6 +4,7 @@
 #include "benchtest/ledtest_logic.h"
 #include "benchtest/usertest_logic.h"
 #include "ptylink.h"
+#include "transfer/pty_transfer_fixture.h"
 
 namespace tgx::test {
 
@@ -34,24 +35,14 @@ struct PtyLedHost : FakeTimerHost<LedTestHost> {
 
 }  // namespace
 
-class BenchWindowsPtyTest : public BenchTest {
+class BenchWindowsPtyTest : public OnAPseudoTerminal<BenchTest> {
   protected:
-    void SetUp() override {
-        BenchTest::SetUp();
-        if (!ptyModem.openPty()) GTEST_SKIP() << "no pseudo-terminal available";
-        ptyModem.loadRecord(ModemRecord());
+    void prepareModem() override {
+        OnAPseudoTerminal::prepareModem();
         ptyModem.prefer("userbench");
-        portPrimary().DeRegisterForAll(&forwarder);
-        ASSERT_TRUE(ptyModem.connect(portPrimary(), forwarder));
-    }
-    void TearDown() override {
-        ptyModem.disconnect(fake);
-        BenchTest::TearDown();
     }
     // Until `done`; bytes cross the kernel, so nothing is timed out here.
     bool waitFor(const std::function<bool()>& done) { return runEventsUntil(done, kEndToEndLimitMs); }
-
-    PtyModem ptyModem;
 };
 
 TEST_F(BenchWindowsPtyTest, UserTestCycle) {

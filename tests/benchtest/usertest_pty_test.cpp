@@ -39,10 +39,6 @@ class UserTestPtyTest : public TestModeLostLineTest {
         auto* entry = dynamic_cast<UserTestWindow*>(tool(WindowId::formUserTest));
         return entry && entry->loaded() ? entry->window() : nullptr;
     }
-    formTestLEDs* leds() {
-        auto* entry = dynamic_cast<TestLedsWindow*>(tool(WindowId::formTestLEDs));
-        return entry && entry->loaded() ? entry->window() : nullptr;
-    }
     // The user test has its record, and nothing is on its way: no settings read open, no request of
     // the user test awaited.
     bool quiet() {
@@ -214,10 +210,7 @@ TEST_P(UserTestCloseUnderHoldTest, TheRefusalIsToldOnceAndTheWindowStaysAsItWas)
     // A reading the modem gave, not the display's idle one.
     ASSERT_TRUE(runEventsUntil([&] { return w->labelCurrentLevel->text() == "-85 dBm"; }, kEndToEndLimitMs))
         << w->labelCurrentLevel->text().toStdString();
-    main->RunCommand("menuTestLEDs");
-    ASSERT_TRUE(leds());
-    leds()->buttonLedStart->click();
-    ASSERT_TRUE(runEventsUntil([&] { return portPrimary().LineOwner() == leds(); }, 5000)) << boxTexts();
+    ASSERT_NO_FATAL_FAILURE(holdTheLineWithTheLedSweep());
     // The run was told of once already: F5 pressed under it.
     tool(WindowId::formUserTest)->focus();
     boxes.clear();
@@ -270,20 +263,12 @@ class UserTestOpeningTest : public UserTestPtyTest, public ::testing::WithParamI
 
 TEST_P(UserTestOpeningTest, ShowsTheRecordItReadAndClosesWithTheResetTheModemTakes) {
     const Opening opening = GetParam();
-    if (opening == Opening::OverAMaximisedWindow) {
-        main->RunCommand("menuUtilsTextPrimary");
-        QMdiSubWindow* terminal = main->mdiArea()->activeSubWindow();
-        ASSERT_TRUE(terminal);
-        terminal->showMaximized();
-    }
     const bool underHold = opening == Opening::UnderAnotherRunsHoldBroughtForwardAfter ||
                            opening == Opening::UnderAnotherRunsHoldInFrontAsItEnds;
-    if (underHold) {
-        main->RunCommand("menuTestLEDs");
-        ASSERT_TRUE(leds());
-        leds()->buttonLedStart->click();
-        ASSERT_TRUE(runEventsUntil([&] { return portPrimary().LineOwner() == leds(); }, 5000)) << boxTexts();
-    }
+    ASSERT_NO_FATAL_FAILURE(setTheScene(underHold ? OpeningScene::UnderTheLedSweepsHold
+                                        : opening == Opening::OverAMaximisedWindow
+                                            ? OpeningScene::OverAMaximisedTerminal
+                                            : OpeningScene::Bare));
     boxes.clear();
     main->RunCommand("menuUtilsUserTest");
     ASSERT_TRUE(userTest());

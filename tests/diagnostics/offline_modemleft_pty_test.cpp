@@ -81,10 +81,6 @@ class OfflinePtyTest : public TestModeLostLineTest {
         return w && w->logic.parmsRequested() && w->logic.requestState() != kOffReadingSettings &&
                !tool(WindowId::formParmsGetCurrent)->loaded() && modem->pendingReplies() == 0;
     }
-    formTestLEDs* leds() {
-        auto* entry = dynamic_cast<TestLedsWindow*>(tool(WindowId::formTestLEDs));
-        return entry && entry->loaded() ? entry->window() : nullptr;
-    }
 };
 
 class OfflineModemLeftTest : public OfflinePtyTest,
@@ -223,10 +219,7 @@ TEST_F(OfflineRefusedF5Test, UnderAnotherRunsHoldF5StartsNothingNotEvenARead) {
     ASSERT_NO_FATAL_FAILURE(pullOut());
     ASSERT_TRUE(modem.plugIn([&](SimModem& m) { Prepare(m, other); }));
     ASSERT_TRUE(runEventsUntil([&] { return portPrimary().GetCommPortOpen(); }, kEndToEndLimitMs));
-    main->RunCommand("menuTestLEDs");
-    ASSERT_TRUE(leds());
-    leds()->buttonLedStart->click();
-    ASSERT_TRUE(runEventsUntil([&] { return portPrimary().LineOwner() == leds(); }, 5000)) << boxTexts();
+    ASSERT_NO_FATAL_FAILURE(holdTheLineWithTheLedSweep());
     tool(WindowId::formOffLine)->focus();
     formOffLine* w = offline();
     ASSERT_TRUE(w);
@@ -295,20 +288,12 @@ TEST_P(OfflineOpeningTest, TheRecordIsTheWindowsOwnReadAndF5KeysFromIt) {
     const Opening opening = GetParam();
     RadioParms record = FirstRecord(Back::AnotherWithASerial);
     Prepare(*modem.operator->(), record);
-    if (opening == Opening::OverAMaximisedWindow) {
-        main->RunCommand("menuUtilsTextPrimary");
-        QMdiSubWindow* terminal = main->mdiArea()->activeSubWindow();
-        ASSERT_TRUE(terminal);
-        terminal->showMaximized();
-    }
     const bool underHold = opening == Opening::UnderAnotherRunsHoldBroughtForwardAfter ||
                            opening == Opening::UnderAnotherRunsHoldInFrontAsItEnds;
-    if (underHold) {
-        main->RunCommand("menuTestLEDs");
-        ASSERT_TRUE(leds());
-        leds()->buttonLedStart->click();
-        ASSERT_TRUE(runEventsUntil([&] { return portPrimary().LineOwner() == leds(); }, 5000)) << boxTexts();
-    }
+    ASSERT_NO_FATAL_FAILURE(setTheScene(underHold ? OpeningScene::UnderTheLedSweepsHold
+                                        : opening == Opening::OverAMaximisedWindow
+                                            ? OpeningScene::OverAMaximisedTerminal
+                                            : OpeningScene::Bare));
     boxes.clear();
     main->RunCommand("menuUtilsOffLineDiags");
     formOffLine* w = offline();

@@ -14,6 +14,7 @@
 #include "core/filenames.h"
 #include "core/modes.h"
 #include "core/radioparms.h"
+#include "flashline.h"
 #include "link/classcomm.h"
 #include "link/messagestores.h"
 #include "platform/clock.h"
@@ -88,9 +89,7 @@ inline std::string WriteScratch(const ScratchDir& dir, const std::string& name, 
     return path;
 }
 
-struct FakeFlashHost : FlashHost {
-    classComm* port = nullptr;
-    CommCallbacks* callbacks = nullptr;
+struct FakeFlashHost : FlashLineHost {
     bool active = true;
     int continuesDue = 0;
     bool timerRunning = false;
@@ -110,34 +109,16 @@ struct FakeFlashHost : FlashHost {
 
     void sendToLoader(const std::string& bytes) override {
         sent.push_back(bytes);
-        port->SendString(bytes, PortTxMode::BufferedNoHandshake);
-    }
-    bool dsr() const override { return port->GetDSR(); }
-    bool openPortForRun() override {
-        port->CloseCommPort();
-        port->OpenCommPort(true);
-        return true;
+        FlashLineHost::sendToLoader(bytes);
     }
     void setLoaderLine() override {
         lines.push_back("loader");
-        port->OverrideHandshaking(PortTxMode::BufferedNoHandshake, false, 0);
-        port->OverrideSettings(38400, false, 8, 1, "n");
+        FlashLineHost::setLoaderLine();
     }
     void setDmpLine() override {
         lines.push_back("device management");
-        port->OverrideDmpSettings();
+        FlashLineHost::setDmpLine();
     }
-    void listenToLoader() override {
-        port->RegisterForRawData(callbacks, false);
-        port->RegisterForDsrChange(callbacks, false);
-        port->DeRegisterForDmpData(callbacks);
-    }
-    void stopDsr() override { port->DeRegisterForDsrChange(callbacks); }
-    void listenToModem() override {
-        port->RegisterForDmpData(callbacks, false);
-        port->DeRegisterForRawData(callbacks);
-    }
-    void deRegisterAll() override { port->DeRegisterForAll(callbacks); }
     bool isActiveChild() const override { return active; }
     // The logic's own tests drive the front by hand: the run goes on as its window is in front.
     bool runGoesOn() const override { return active; }

@@ -7,28 +7,16 @@
 #include "core/replies.h"
 #include "identity_fixture.h"
 #include "ptylink.h"
+#include "transfer/pty_transfer_fixture.h"
 
 namespace tgx::test {
 
-class IdentityPtyTest : public IdentityTest {
+class IdentityPtyTest : public OnAPseudoTerminal<IdentityTest> {
   protected:
-    void SetUp() override {
-        IdentityTest::SetUp();
-        if (!ptyModem.openPty()) GTEST_SKIP() << "no pseudo-terminal available";
-        ptyModem.loadRecord(ModemRecord());
-        portPrimary().DeRegisterForAll(&forwarder);
-        ASSERT_TRUE(ptyModem.connect(portPrimary(), forwarder));
-    }
-    void TearDown() override {
-        ptyModem.disconnect(fake);
-        IdentityTest::TearDown();
-    }
     int runPty(IdentityLogic& logic) {
         return ptyModem.run([&] { return logic.requestInFlight(); }, [this] { return host.timerRunning; },
                             [&] { logic.onResponseTimeout(); });
     }
-
-    PtyModem ptyModem;
 };
 
 TEST_F(IdentityPtyTest, ShortIdAndCommentProgrammed) {

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QScrollBar>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "benchtest/formtestleds.h"
 #include "core/modes.h"
 #include "link/classcomm.h"
 #include "platform/dde.h"
@@ -26,6 +28,7 @@
 #include "platform/progdir.h"
 #include "platform/serial.h"
 #include "platform/socket.h"
+#include "ptylink.h"
 #include "shell/formabout.h"
 #include "shell/mdimain.h"
 #include "shell/menus.h"
@@ -199,6 +202,34 @@ class ShellTest : public ::testing::Test {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    }
+
+    // The LED test's window while it is loaded.
+    formTestLEDs* leds() {
+        auto* entry = dynamic_cast<TestLedsWindow*>(main->windows().get(WindowId::formTestLEDs));
+        return entry && entry->loaded() ? entry->window() : nullptr;
+    }
+    // Another run holds the primary line: the LED test's sweep, started from its own window, has
+    // taken it.
+    void holdTheLineWithTheLedSweep() {
+        main->RunCommand("menuTestLEDs");
+        ASSERT_TRUE(leds());
+        leds()->buttonLedStart->click();
+        ASSERT_TRUE(runEventsUntil([&] { return portPrimary().LineOwner() == leds(); }, kEndToEndLimitMs))
+            << BoxTexts(boxes);
+    }
+    // What stands in the client area as a window that reads the modem as it opens is opened: nothing,
+    // a terminal maximised over the area (the window opened next must take the front from it), or
+    // another run's hold on the line (its read is refused until the sweep stops).
+    enum class OpeningScene { Bare, OverAMaximisedTerminal, UnderTheLedSweepsHold };
+    void setTheScene(OpeningScene scene) {
+        if (scene == OpeningScene::OverAMaximisedTerminal) {
+            main->RunCommand("menuUtilsTextPrimary");
+            QMdiSubWindow* terminal = main->mdiArea()->activeSubWindow();
+            ASSERT_TRUE(terminal);
+            terminal->showMaximized();
+        }
+        if (scene == OpeningScene::UnderTheLedSweepsHold) holdTheLineWithTheLedSweep();
     }
 
     ScratchDir dir;
