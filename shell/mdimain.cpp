@@ -591,12 +591,16 @@ void MDIMain::closeEvent(QCloseEvent* event) {
     // The question is asked only for a changed document; answered, it stands for every window's
     // offer to save that same document.
     const bool documentOffered = dataChanged;
-    for (const auto& entry : ToolWindowTable())
-        if (ToolWindow* w = book_.get(entry.id); w && w->loaded() && !w->askWhetherToQuit(documentOffered)) {
-            event->ignore();
-            return endCancelled();
-        }
-    if (!QueryUnload()) {
+    const auto windowsLetGo = [&] {
+        for (const auto& entry : ToolWindowTable())
+            if (ToolWindow* w = book_.get(entry.id);
+                w && w->loaded() && !w->askWhetherToQuit(documentOffered))
+                return false;
+        return true;
+    };
+    // A run goes on under the document's question: where it has moved on meanwhile (a flash into its
+    // blocks), what stopping it leaves now is asked before the program goes.
+    if (!windowsLetGo() || !QueryUnload() || (documentOffered && !windowsLetGo())) {
         event->ignore();
         return endCancelled();
     }

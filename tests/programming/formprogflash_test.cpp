@@ -1301,6 +1301,107 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Cancel is enabled where it stops the run and disabled while it would be ignored: from the first
 // block until the kept parameters are read back.
+// A retry accepted after a loss is an attempt of its own: a second loss in its blocks ends that
+// attempt as the first ended its own (nothing under the port's box, the block failed, the retry
+// asked), and the retry accepted then writes its blocks once more.
+TEST_F(FlashWindowTest, EachLossAfterAnAcceptedRetryEndsOnlyItsOwnAttempt) {
+    ASSERT_TRUE(runToMidTransfer());
+    const QPointer<formProgFlash> running = flash();
+    for (int loss = 1; loss <= 2; ++loss) {
+        SCOPED_TRACE(loss);
+        std::vector<std::string> shown;
+        size_t writesAtTheLoss = 0;
+        size_t writesUnderTheBox = 0;
+        SetMessageBoxHandler([&](const MsgBoxRequest& r) {
+            shown.push_back(r.text);
+            if (r.text.rfind("Lost Com Port 1", 0) == 0) {
+                serialPrimary->failOpen = false;
+                runEventsUntil([&] { return portPrimary().GetCommPortOpen() && shown.size() >= 3; },
+                               kEndToEndLimitMs);
+                writesUnderTheBox = serialPrimary->writes.size() - writesAtTheLoss;
+            }
+            return MsgResult::Ok;  // the retry accepted
+        });
+        {
+            HeldTimers runClock{
+                [&](const QObject* timer) { return running && timer == running->timerResponse; }};
+            serialPrimary->failOpen = true;
+            writesAtTheLoss = serialPrimary->writes.size();
+            serialPrimary->hangUp();
+            ASSERT_TRUE(runEventsUntil([&] { return shown.size() >= 3u; }, kEndToEndLimitMs))
+                << ::testing::PrintToString(shown);
+            settle();
+        }
+        SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+        EXPECT_EQ(shown, (std::vector<std::string>{
+                             "Lost Com Port 1\r\ndevice disconnected", "Modem not responding to Program!",
+                             "Do you want to try to Program the Flash Again? (Recommended)?"}));
+        EXPECT_EQ(writesUnderTheBox, 0u) << "the attempt cut by the loss went on under the box";
+        ASSERT_TRUE(running && running->loaded()) << "the loss ended the retry";
+        const int wakeUps = loader.wakeUps;
+        const int blocks = loader.blocksWritten;
+        ASSERT_TRUE(runPowering(
+            [&] {
+                return running && loader.wakeUps > wakeUps && loader.blocksWritten >= blocks + 3 &&
+                       running->logic.flashState() == FlashState::BlockAckAwaited;
+            },
+            kEndToEndLimitMs))
+            << boxTexts();
+    }
+}
+
+// File > Exit with the document changed while the run stands at its power prompt: nothing of the
+// image is at stake as the end begins, and the run goes on under the end's "Save Data" question into
+// its blocks. Answered, the end asks whether to stop a half-written image in those words before it
+// leaves the modem so: Yes quits with nothing sent after it, No keeps the program and the run.
+class FlashSaveDataTest : public FlashStepTest, public ::testing::WithParamInterface<MsgResult> {};
+
+TEST_P(FlashSaveDataTest, BlocksBegunUnderSaveDataAreAskedAboutBeforeTheEnd) {
+    const bool stops = GetParam() == MsgResult::Yes;
+    ASSERT_TRUE(runToStep(ExitAt::PowerPrompt));
+    main->dataChanged = true;
+    const QPointer<formProgFlash> running = flash();
+    std::vector<std::string> asked;
+    std::optional<size_t> writtenAtTheStop;
+    bool blocksBegun = false;
+    SetMessageBoxHandler([&](const MsgBoxRequest& r) {
+        asked.push_back(r.text);
+        if (r.text == "Save Data before closing?") {
+            blocksBegun = runPowering(
+                [&] {
+                    return running && running->logic.flashState() == FlashState::BlockAckAwaited &&
+                           loader.blocksWritten >= 3;
+                },
+                kEndToEndLimitMs);
+            return MsgResult::No;
+        }
+        if (StopsMidWrite(r)) {
+            writtenAtTheStop = serialPrimary->writes.size();
+            return GetParam();
+        }
+        return DefaultAnswer(r);
+    });
+    const bool quit = main->close();
+    if (quit) runEventsUntil([&] { return main->unloaded(); }, kEndToEndLimitMs);
+    SetMessageBoxHandler([](const MsgBoxRequest& request) { return DefaultAnswer(request); });
+    ASSERT_TRUE(blocksBegun) << ::testing::PrintToString(asked);
+    ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
+    EXPECT_EQ(asked[0], "Save Data before closing?");
+    EXPECT_NE(asked[1].find("Half-Written"), std::string::npos) << asked[1];
+    EXPECT_EQ(quit, stops);
+    if (stops) {
+        settle();
+        ASSERT_TRUE(writtenAtTheStop);
+        EXPECT_EQ(serialPrimary->writes.size(), *writtenAtTheStop) << "sent after the answer";
+    } else {
+        ASSERT_TRUE(running && running->loaded());
+        EXPECT_NE(running->logic.flashState(), FlashState::Idle);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FlashSaveDataTest, ::testing::Values(MsgResult::Yes, MsgResult::No),
+                         [](const auto& info) { return info.param == MsgResult::Yes ? "Stop" : "Keep"; });
+
 TEST_F(FlashWindowTest, CancelIsEnabledOnlyWhereItStopsTheRun) {
     main->RunCommand("menuProgramFirmware");
     ASSERT_TRUE(flash());
