@@ -10,7 +10,6 @@
 #include "core/modes.h"
 #include "core/writeplans.h"
 #include "deck/caltables.h"
-#include "deck/changelists.h"
 #include "platform/msgbox.h"
 #include "programming/flashdebug.h"
 
@@ -18,7 +17,6 @@ namespace tgx {
 
 namespace {
 
-constexpr char kPleaseWait[] = "\r\n...Please Wait...";
 constexpr char kNoRestartText[] =
     "Modem did NOT Respond with Restart.\r\nMake sure Serial Cable is Connected to Correct Port.";
 
@@ -145,7 +143,7 @@ void ProgFlashLogic::activate() {
             parmsVerified_ = false;
             flashOperation_ = Op::VerifyParms;
             flashState_ = FlashState::ParmsReadingBack;
-            host_.setLabelProgram(std::string("Verifying Parameters.") + kPleaseWait);
+            host_.setLabelProgram(std::string("Verifying Parameters.") + kFlashPleaseWait);
             host_.readCurrentParameters(CurrentParmsSet::WithTables);
             break;
         case FlashState::ParmsCompared:
@@ -293,7 +291,7 @@ void ProgFlashLogic::onTimer() {
         case FlashState::StatsDue:
             flashState_ = FlashState::StatsAwaited;
             intervalMs_ = kFlashStatsMs;
-            host_.setLabelProgram(std::string("Waiting for Statistics.") + kPleaseWait);
+            host_.setLabelProgram(std::string("Waiting for Statistics.") + kFlashPleaseWait);
             startRequest(statsRequest());
             break;
         case FlashState::FormatDue:
@@ -372,7 +370,7 @@ void ProgFlashLogic::statsAnswered() {
     appendStatsDebug(true);
     if (flashOperation_ == Op::EraseParms) {
         flashState_ = FlashState::EraseDue;
-        host_.setLabelProgram(std::string("Erasing Parameters.") + kPleaseWait);
+        host_.setLabelProgram(std::string("Erasing Parameters.") + kFlashPleaseWait);
     } else {
         if (job_.upgradeBootCode && powerPromptCount_ == 1 && flashOperation_ == Op::UpgradeBoot)
             flashOperation_ =
@@ -387,7 +385,7 @@ void ProgFlashLogic::statsAnswered() {
             return;
         }
         flashState_ = FlashState::FormatDue;
-        host_.setLabelProgram(std::string("Formatting the Flash Data to be Programmed.") + kPleaseWait);
+        host_.setLabelProgram(std::string("Formatting the Flash Data to be Programmed.") + kFlashPleaseWait);
     }
     intervalMs_ = kFlashResponseMs;
     host_.startResponseTimer(intervalMs_);
@@ -408,7 +406,7 @@ void ProgFlashLogic::blockAcknowledged() {
     }
     flashState_ = FlashState::FinalStatsAwaited;
     intervalMs_ = kFlashStatsMs;
-    host_.setLabelProgram(std::string("Waiting for Statistics.") + kPleaseWait);
+    host_.setLabelProgram(std::string("Waiting for Statistics.") + kFlashPleaseWait);
     startRequest(statsRequest());
 }
 
@@ -424,7 +422,7 @@ void ProgFlashLogic::rxDsrChange(bool dsr) {
         // Another window may have moved the line since this one was last in front.
         host_.setLoaderLine();
         flashState_ = FlashState::WakeUpDue;
-        host_.setLabelProgram(std::string("Gathering Bootloader Info.") + kPleaseWait);
+        host_.setLabelProgram(std::string("Gathering Bootloader Info.") + kFlashPleaseWait);
         host_.startResponseTimer(intervalMs_);
     }
 }
@@ -557,7 +555,7 @@ std::string ProgFlashLogic::nameOf(ImageKind kind) const {
 }
 
 bool ProgFlashLogic::loadImage(ImageKind kind) {
-    host_.setLabelProgram("Reading: " + nameOf(kind) + kPleaseWait);
+    host_.setLabelProgram("Reading: " + nameOf(kind) + kFlashPleaseWait);
     std::string error;
     bool ok = true;
     switch (kind) {
@@ -659,7 +657,7 @@ void ProgFlashLogic::sendReset() {
     host_.stopResponseTimer();
     const bool bootCode = flashOperation_ == Op::WriteBoot || flashOperation_ == Op::UpgradeBoot;
     flashState_ = FlashState::ResetSent;
-    host_.setLabelProgram(std::string("Resetting Modem.") + kPleaseWait);
+    host_.setLabelProgram(std::string("Resetting Modem.") + kFlashPleaseWait);
     bool refused = false;
     if (bootCode) {
         // After the boot code the run waits out its ticks, then asks for the power cycle that
@@ -911,151 +909,6 @@ void ProgFlashLogic::continueAfterStep() {
             // The window came to the front meanwhile and its activation went on already.
             break;
     }
-}
-
-// ---- the parameters kept across the run
-
-void ProgFlashLogic::updateParms(bool parmsWereFound, bool typeMismatch) {
-    // A read cut short by the lost line, under the port's box: the loss ends the run once told, and
-    // its questions would open over that box and go on with a run that has no line.
-    if (host_.lineLostInRun()) return;
-    if (flashState_ == FlashState::ReadingParms && flashOperation_ == Op::ReadParms) {
-        if (parmsWereFound) {
-            doFactoryDefaults_ = !tableOnly_;
-            restoreParameters_ = true;
-            workingParms = currentParms;
-            keptParms_ = currentParms;
-            connectedModemType_ = keptParms_.VersionInfo.modemTypeCode;
-            dataFileName = GetFolderPart(dataFileName) + "/prgflash.dat";
-            host_.displayFilenames();
-            host_.showRadioIdentity(currentParms, !tableOnly_);
-        } else {
-            doFactoryDefaults_ = false;
-            restoreParameters_ = false;
-            return questions_.ask([this, typeMismatch] { askHowToGoOnUnread(typeMismatch); });
-        }
-        flashState_ = FlashState::ParmsKept;
-        continueIfActive();
-    } else if (flashState_ == FlashState::ParmsReadingBack && flashOperation_ == Op::VerifyParms) {
-        verifyReadBack(parmsWereFound);
-    }
-}
-
-void ProgFlashLogic::askHowToGoOnUnread(bool typeMismatch) {
-    const std::string reason =
-        typeMismatch ? "There is a Modem Type Mismatch." : "The Current Parameters could NOT be read.";
-    if (tableOnly_ && !(engineeringFlag && debugFlag)) {
-        MsgBox(reason + "\r\nTherefore, building the Channel Table can NOT be performed.",
-               MsgButtons::OkCancel, MsgIcon::None, "Parameter Error");
-        if (endedUnderBox()) return;
-        return resetAndClose();
-    }
-    // Each answer counts only for a run still on its line: one lost under a box has ended the run.
-    const MsgResult goOn =
-        MsgBox(reason +
-                   "\r\nTherefore, restoring the Parameters may NOT work.\r\nDo you want to "
-                   "continue Flash Programming?",
-               MsgButtons::YesNo, MsgIcon::None, "Parameter Error");
-    if (endedUnderBox()) return;
-    if (goOn != MsgResult::Yes) return resetAndClose();
-    if (productionFlag) {
-        doFactoryDefaults_ = MsgBox("Do you want to Perform a Factory Defaults Command?", MsgButtons::YesNo,
-                                    MsgIcon::None, "Parameter Error") == MsgResult::Yes;
-        if (endedUnderBox()) return;
-    } else {
-        doFactoryDefaults_ = true;
-    }
-    const MsgResult program =
-        MsgBox("Do you want to Program the Current Programmable Parameters into the Attached Modem?",
-               MsgButtons::YesNo, MsgIcon::None, "Parameter Error");
-    if (endedUnderBox()) return;
-    if (program == MsgResult::Yes) {
-        if (!productionFlag) doFactoryDefaults_ = true;
-        restoreParameters_ = true;
-        currentParms = workingParms;
-        keptParms_ = currentParms;
-        connectedModemType_ = keptParms_.VersionInfo.modemTypeCode;
-    }
-    flashState_ = FlashState::ParmsKept;
-    continueIfActive();
-}
-
-void ProgFlashLogic::verifyReadBack(bool parmsWereFound) {
-    std::string lines;
-    parmsVerified_ = false;
-    if (parmsWereFound) {
-        // The modem now runs the new image: the toolbar shows its version.
-        host_.showRadioIdentity(currentParms, true);
-        int differences = ListDev0Changes(keptParms_, currentParms, lines);
-        differences += ListDev1Changes(keptParms_, currentParms, lines);
-        differences += ListDev2Changes(keptParms_, currentParms, lines);
-        differences += ListTuneChanges(keptParms_, currentParms, lines) ? 1 : 0;
-        differences += ListTableChanges(keptParms_.TableParms, currentParms.TableParms, lines) ? 1 : 0;
-        parmsVerified_ = differences == 0;
-    } else {
-        lines = "The Current Parameters could NOT be read.";
-    }
-    // A read-back that fails counts as well: restoring ends after the fifth failure either way.
-    if (!parmsVerified_ && ++verifyFailCount_ > kVerifyLimit) {
-        return questions_.ask([this, lines] {
-            MsgBox("Parameters Failed to Verify:\r\n" + lines, MsgButtons::OkCancel, MsgIcon::None,
-                   "Parameter Error");
-            resetAndClose();
-        });
-    }
-    flashState_ = FlashState::ParmsCompared;
-    continueIfActive();
-}
-
-void ProgFlashLogic::programmingComplete(bool programCompleted) {
-    if (host_.lineLostInRun()) return;
-    if (flashState_ == FlashState::DefaultsRunning && flashOperation_ == Op::FactoryDefaults) {
-        if (!programCompleted)
-            return reportFlashError("Modem not responding to Factory Defaults Command!", true);
-        flashState_ = FlashState::DefaultsDone;
-        parmsCleared_ = true;
-        continueIfActive();
-    } else if (flashState_ == FlashState::ParmsRestoring && flashOperation_ == Op::RestoreParms) {
-        if (!programCompleted)
-            return reportFlashError("Modem not responding to Programming of Parameters!", true);
-        flashState_ = FlashState::ParmsRestored;
-        parmsCleared_ = false;
-        continueIfActive();
-    } else {
-        flashState_ = FlashState::Idle;
-    }
-}
-
-void ProgFlashLogic::startFactoryDefaults() {
-    flashOperation_ = Op::FactoryDefaults;
-    flashState_ = FlashState::DefaultsRunning;
-    host_.openParmsRdWr(ParmsRdWrMode::FactoryDefaults);
-}
-
-void ProgFlashLogic::startParameterRestore() {
-    flashOperation_ = Op::RestoreParms;
-    workingParms = keptParms_;
-    if (job_.checkExtTurnOn && !IsQuarterBandwidth(workingParms) &&
-        workingParms.Device0Parms.extendedTxTurnOn < 5)
-        return questions_.ask([this] { programKeptParms(true); });
-    programKeptParms(false);
-}
-
-void ProgFlashLogic::programKeptParms(bool recommendPreamble) {
-    workingParms = keptParms_;
-    int16_t& turnOn = workingParms.Device0Parms.extendedTxTurnOn;
-    if (recommendPreamble &&
-        MsgBox("It is Recommended that the Extended Preamble be set to 5 mS for Best Performance.\r\nDo you "
-               "want this "
-               "to be done automatically?",
-               MsgButtons::YesNo, MsgIcon::None, "Extended Preamble") == MsgResult::Yes) {
-        turnOn = 5;
-        keptParms_.Device0Parms.extendedTxTurnOn = 5;
-    }
-    if (recommendPreamble && endedUnderBox()) return;
-    flashState_ = FlashState::ParmsRestoring;
-    host_.setLabelProgram(std::string("Programming Parameters.") + kPleaseWait);
-    host_.openParmsRdWr(ParmsRdWrMode::CopyAllUnattended);
 }
 
 }  // namespace tgx

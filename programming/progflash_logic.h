@@ -29,6 +29,8 @@ inline constexpr int kRestartTicks = 13;       // ticks before the fourteenth en
 inline constexpr int kResetSettleMs = 100;     // after "R", before the port goes back to the modem
 inline constexpr size_t kFlashRxLimit = 4096;  // loader text kept while a reply is awaited
 inline constexpr int kVerifyLimit = 4;         // failed read-backs allowed before the run ends
+// Follows the step's own words on the window while the run waits on the modem.
+inline constexpr char kFlashPleaseWait[] = "\r\n...Please Wait...";
 
 // The steps of a flash run, numbered in the order a run takes them.
 enum class FlashState : int32_t {
