@@ -128,6 +128,7 @@ int RequestEngine::intervalMs() const {
 RequestEngine::SendOutcome RequestEngine::sendRequest() {
     collected_.clear();
     partsTaken_ = 0;
+    pieceChars_ = 0;
     if (!request_.send) return SendOutcome::Sent;
     const std::weak_ptr<char> alive = alive_;
     const uint64_t generation = generation_;
@@ -195,6 +196,7 @@ void RequestEngine::begin(Request request, int retryCount, bool chained) {
     }
     collected_.clear();
     partsTaken_ = 0;
+    pieceChars_ = 0;
     // A request with no send of its own waits for the unit the one before it asked.
     if (request_.send) awaitedUnit_ = -1;
     endWriteInFlight();
@@ -293,6 +295,16 @@ RequestEvent RequestEngine::onMessage(const DmpMessage& message) {
     // test kept (a parser passing them over as it looks for the reply) extend nothing, or on a line
     // where others never fall quiet they would hold the request up for ever.
     if (verdict == ReplyVerdict::Partial && !fromReplyingUnit(message)) verdict = ReplyVerdict::Collecting;
+    // A piece that leaves its line unfinished, from the unit known to answer: the modem is answering
+    // in frames smaller than its line, and the wait goes on from it, within the bound of a part.
+    // Whole lines it passes over (its own reports) extend nothing.
+    if (verdict == ReplyVerdict::Collecting && IsTextReply(message) && message.unitAddress >= 0 &&
+        !message.data.empty() && message.data.back() != '\r' && message.data.back() != '\n' &&
+        knowsReplyingUnit() && fromReplyingUnit(message) &&
+        pieceChars_ + message.data.size() <= kPieceCharsPerPart) {
+        pieceChars_ += message.data.size();
+        arm();
+    }
     return take(verdict);
 }
 
@@ -329,6 +341,10 @@ bool RequestEngine::fromReplyingUnit(const DmpMessage& message) const {
     return among(units, message.unitAddress);
 }
 
+bool RequestEngine::knowsReplyingUnit() const {
+    return awaitedUnit_ >= 0 && (!answeringUnits().empty() || (port_ && port_->ModemUnit() >= 0));
+}
+
 bool RequestEngine::mayBeReplyUnderWay() const {
     const std::vector<double> units = awaitedUnit_ < 0 ? std::vector<double>{} : answeringUnits();
     if (units.empty()) return true;
@@ -349,7 +365,10 @@ RequestEvent RequestEngine::take(ReplyVerdict verdict) {
         case ReplyVerdict::Partial:
             // A part of a reply of several messages, from the unit that answers: the wait starts
             // afresh for the next, as often as the reply has parts and no more.
-            if (++partsTaken_ < request_.replyParts) arm();
+            if (++partsTaken_ < request_.replyParts) {
+                pieceChars_ = 0;
+                arm();
+            }
             return RequestEvent::None;
         case ReplyVerdict::Refused:
             // The modem did not take it: only what it took before makes it half-written.

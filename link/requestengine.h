@@ -9,10 +9,11 @@
 // its DMP baud search (`baudSearch`) tries each of the port's kDmpBaudRateCount rates once, from
 // the rate it began at, whatever rates its resends moved the line to meanwhile; a chain of requests
 // (continueWith, resendAs) shares one count and one search. A wait on a frame under way at a
-// time-out lasts no longer than that frame's own line time (waitOnArrivingReply), and only a part of
-// a reply of several messages starts the wait afresh, no more often than the reply has parts
-// (Request::replyParts): every attempt ends at its time-out and at most one frame's line time after
-// the last part its reply took, whatever arrives. From a sequence's
+// time-out lasts no longer than that frame's own line time (waitOnArrivingReply); a part of a reply
+// of several messages starts the wait afresh, no more often than the reply has parts
+// (Request::replyParts), and so does a piece of an unfinished line from the unit known to answer,
+// within kPieceCharsPerPart characters a part: every attempt ends at its time-out and at most the line time
+// of those characters and one frame after the last part its reply took, whatever arrives. From a sequence's
 // first request to its end the engine holds its window's line (a LineHold), so that another
 // window's replies never cross its own.
 #pragma once
@@ -44,6 +45,11 @@ inline constexpr int kArrivalSlackMs = 50;
 // A frame whose bytes stop for longer than this many byte times (and kArrivalSlackMs) has stopped:
 // a UART hands received bytes up in batches of up to 16, after four byte times of quiet.
 inline constexpr size_t kArrivalGapBytes = 20;
+// The characters of pieces of an unfinished line from the answering unit that may each start the
+// wait afresh within one part of a reply: a modem cutting a long line into small frames on a slow
+// line is still answering, and the bound keeps a unit that never ends its line from holding the
+// request up for ever.
+inline constexpr size_t kPieceCharsPerPart = 1024;
 // Added to the failure message of a run cut short between its first write and its save: the modem
 // holds some of the run's writes in its working values and keeps none of them over a power cycle.
 inline constexpr char kHalfWrittenText[] = "The Modem may be Left Half-Written.\nProgram it Again.";
@@ -322,6 +328,8 @@ class RequestEngine {
     // A text message's piece of a reply counts as the reply under way: it comes from the unit the
     // request was addressed to, or, to the modem on the line, from a unit known to be that modem's.
     bool fromReplyingUnit(const DmpMessage& message) const;
+    // Whether the unit that answers is known: a piece of text can then be told from another unit's.
+    bool knowsReplyingUnit() const;
     // A text message comes from a unit that answers the request in flight.
     bool fromAnsweringUnit(const DmpMessage& message) const;
     // The frame under way may still be from a unit that answers the request in flight, by what its
@@ -351,8 +359,10 @@ class RequestEngine {
     int32_t searchAt_ = 0;
     int searchStep_ = 0;
     int32_t searchAlternate_ = 0;
-    // Parts of the reply taken in the attempt under way.
+    // Parts of the reply taken in the attempt under way, and the characters of pieces that started
+    // the wait afresh since the last part.
     int partsTaken_ = 0;
+    size_t pieceChars_ = 0;
     bool unsavedWrites_ = false;
     bool writeSent_ = false;  // the write in flight went out
     // The port's count of lost lines as the request (or the chain it goes on) began: a request sent

@@ -306,6 +306,53 @@ TEST_F(EnginePtyTest, ARequestToTheModemOnTheLineFailsInItsOwnTimeWhileOthersTal
     port->SetDmpBaudRate(9600);
 }
 
+// The modem cutting a line of its reply into small frames is still answering: each piece of the
+// unfinished line starts the wait afresh, up to kPieceCharsPerPart characters, so that a modem that
+// never ends its line is given up in bounded time. Another unit's unfinished line, or the modem's
+// before its unit is known, extends nothing.
+TEST_F(EnginePtyTest, AnUnfinishedLineOfTheModemsIsWaitedForWithinItsBound) {
+    const auto wholeLine = [] {
+        return ParsedTextReply([](const std::string& t) { return t.ends_with("\r") ? std::string() : t; });
+    };
+    const std::string data = "001:abcdef";  // a piece of a line that never ends
+    struct Row {
+        const char* name;
+        double unit;     // the unit the pieces come from
+        bool unitKnown;  // the modem on the line known as unit 1
+        bool extends;    // the pieces hold the attempt past its interval
+    };
+    const Row rows[] = {
+        {"the modem's pieces, its unit known", 1, true, true},
+        {"the modem's pieces, no unit known", 1, false, false},
+        {"another unit's pieces, the modem known", 2, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        port->NoteModemUnit(row.unitKnown ? 1 : -1);
+        // A frame whose data stops short of its line's end: without the carriage return that ends
+        // the data of a whole line (and out of the check character).
+        std::string frame = MessDmp(data, row.unit, kTextOpcode, 0);
+        ASSERT_EQ(frame[frame.size() - 3], '\r');
+        frame.erase(frame.size() - 3, 1);
+        frame.back() = static_cast<char>(frame.back() ^ '\r');
+        std::vector<Arrival> arrivals;
+        for (double at = 0.05; at < 100.0; at += 0.1) arrivals.push_back({at, frame});
+        const std::vector<Timed> events = run(toUnit(0, wholeLine()), arrivals, 100.0, true);
+        ASSERT_FALSE(events.empty());
+        const double firstEnd = events.back().at;
+        const double pieces = static_cast<double>(kPieceCharsPerPart / data.size());
+        if (row.extends) {
+            EXPECT_GT(firstEnd, pieces * 0.1);
+            EXPECT_LE(firstEnd, 0.05 + pieces * 0.1 + attemptBound(frame.size()));
+        } else {
+            EXPECT_LE(firstEnd, attemptBound(frame.size()));
+        }
+        engine.cancel();
+        now += 10.0;
+    }
+    port->NoteModemUnit(-1);
+}
+
 // A long reply crossing the line: the time-out finds its frame under way and waits while its bytes
 // keep coming, in a UART's batches at the line's rate, for longer than the interval. Bytes slower
 // than the line are waited for no longer than the most the frame's head lets it hold takes at the

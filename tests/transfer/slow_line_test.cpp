@@ -11,12 +11,14 @@
 
 namespace tgx::test {
 
-class SlowLineTest : public TransferTest {
+// The modem's replies whole in one frame each, or cut into frames of 16 characters.
+class SlowLineTest : public TransferTest, public ::testing::WithParamInterface<size_t> {
   protected:
     void SetUp() override {
         TransferTest::SetUp();
         platform::SetMonotonicSource([this] { return now; });
         modem.paceBaud = modem.baud = 1200;
+        modem.maxFrameData = GetParam();
         portPrimary().dmpBaudRate = 1200;
         portPrimary().OverrideDmpSettings();
     }
@@ -57,7 +59,7 @@ class SlowLineTest : public TransferTest {
     double now = 1000.0;  // monotonic seconds
 };
 
-TEST_F(SlowLineTest, AReplyStillArrivingIsWaitedForNotSentAgain) {
+TEST_P(SlowLineTest, AReplyStillArrivingIsWaitedForNotSentAgain) {
     startRdWr(ParmsRdWrMode::Read);
     runOnTheClock(120);
     EXPECT_FALSE(rdwr.running());
@@ -71,5 +73,11 @@ TEST_F(SlowLineTest, AReplyStillArrivingIsWaitedForNotSentAgain) {
     EXPECT_EQ(workingParms.CwidInfo, ModemRecord().CwidInfo);
     EXPECT_EQ(workingParms.Device1Parms, ModemRecord().Device1Parms);
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, SlowLineTest, ::testing::Values(size_t{0}, size_t{16}),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return info.param == 0 ? std::string("WholeFrames")
+                                                    : "FramesOf" + std::to_string(info.param);
+                         });
 
 }  // namespace tgx::test
