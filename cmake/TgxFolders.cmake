@@ -87,6 +87,9 @@ function(tgx_folder_tests dir)
   string(REPLACE "/" "_" tname "test_${dir}")
   add_executable(${tname} ${srcs})
   target_link_libraries(${tname} PRIVATE tgx_testmain tgx_all GTest::gtest GTest::gmock)
+  # Most of a test file's compile time goes to the test framework's and Qt's headers: each test
+  # program compiles them once. The shared printers come first, as every test file must see them.
+  target_precompile_headers(${tname} PRIVATE ${TGX_TEST_COMMON_HEADERS})
   tgx_sharded_test(${dir} ${tname} SHARDS "${arg_SHARDS}")
 endfunction()
 
