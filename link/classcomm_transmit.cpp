@@ -305,8 +305,9 @@ bool classComm::readLineStillOpen(bool (platform::SerialPort::*read)(), bool& st
     }
     if (read == &platform::SerialPort::dsr && !state) {
         bootLoaderHeld_ = false;
+        // Only a fall: on a line whose DSR is never wired it stays low, and the modem's session and
+        // the unit its banner named go on.
         if (stored) modemLeft(ModemLeft::PowerOff);
-        modemSessions_.forgetUnit();
     }
     QPointer<classComm> self(this);
     if (state != stored && anyAlive(list)) dispatch(list, [&](CommCallbacks& w) { (w.*member)(state); });

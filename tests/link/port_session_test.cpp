@@ -193,6 +193,31 @@ TEST_F(PortSessionTest, AModemKeyedBeforeItsLineWasLostIsUnkeyedAsItIsReadAgain)
     }
 }
 
+// The modem's banner named its unit: another unit's restart frame ends nothing of the modem's session,
+// and another unit's words are not the modem's, on a line whose DSR is up as on one whose DSR is
+// never wired (low from the start, so it never falls). Only the modem's own restart ends the session.
+TEST_F(PortSessionTest, AnotherUnitsRestartOrWordsLeaveTheModemsSessionAndUnit) {
+    for (const bool dsrWired : {true, false}) {
+        SCOPED_TRACE(dsrWired ? "DSR up" : "no DSR");
+        fake.dsrLine = dsrWired;
+        ticks(2);
+        const ModemSessionId live = sessions().read(Modem(0x1234));
+        port->NoteModemUnit(1);  // as the banner read gave it
+        ticks(2);
+        fake.receive(MessDmp("", 2, kRestartOpcode, 0));
+        QCoreApplication::processEvents();
+        ticks(2);
+        EXPECT_EQ(sessions().live(), live) << "unit 2's restart ended the modem's session";
+        EXPECT_EQ(port->ModemUnit(), 1);
+        EXPECT_FALSE(port->MayBeModemOnLine(7)) << "unit 7's words taken for the modem's";
+        EXPECT_NE(sendFor(live, "TXON 1"), "");
+        fake.receive(MessDmp("", 1, kRestartOpcode, 0));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sessions().live(), 0u) << "the modem's own restart ends it";
+        EXPECT_EQ(boxes.shown().size(), 0u) << shownTexts();
+    }
+}
+
 // The restart that answers a station reset is the same modem's only where the reset went out: one
 // the closed line refused is no reset of the modem's, and a factory-fresh modem back after its
 // restart is another read's.
