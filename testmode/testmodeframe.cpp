@@ -1,7 +1,5 @@
 #include "testmode/testmodeframe.h"
 
-#include <utility>
-
 #include "link/classcomm.h"
 #include "link/commandsenders.h"
 #include "platform/msgbox.h"
@@ -21,7 +19,6 @@ TestModeFrame::TestModeFrame(TestModeHost& host, TestModeProtocol& protocol, Tes
 void TestModeFrame::load() {
     parmsValid = false;
     fetchesOut_ = 0;
-    frontBackFromFailedRead_ = false;
     protocol_.takeModemAsItIs();
     protocol_.record().forget();
     protocol_.clearPending();
@@ -30,8 +27,6 @@ void TestModeFrame::load() {
 }
 
 void TestModeFrame::activate() {
-    // A read that failed is asked again only by the person (a key, bringing the window forward).
-    if (std::exchange(frontBackFromFailedRead_, false)) return;
     classComm& port = protocol_.port();
     if (port.portNumber != lastPortNumber) {
         lastPortNumber = port.portNumber;
@@ -115,11 +110,7 @@ void TestModeFrame::updateParms(bool parmsWereFound) {
     if (!parmsWereFound || !waiting) {
         // Refused under another run's hold, the read is asked again once the line is free; failed
         // otherwise, only by the person.
-        if (waiting) {
-            const bool refused = protocol_.lineHeldByAnotherRun();
-            protocol_.record().readEnded(refused);
-            frontBackFromFailedRead_ = !refused && !host_.isActiveChild();
-        }
+        if (waiting) protocol_.record().readEnded(protocol_.lineHeldByAnotherRun());
         protocol_.runPendingCommands();
         return;
     }

@@ -94,9 +94,6 @@ class TestModeFrame {
     // The fetches asked for the window and not yet answered: a fetch asked while another is under way
     // closes that one, whose answer (nothing found) is no answer of the window's.
     int fetchesOut_ = 0;
-    // The window's own read failed with its window in front: that window, closing, hands the front
-    // back, and the activation it brings is nobody's asking to read again.
-    bool frontBackFromFailedRead_ = false;
     TestModeHost& host_;
     TestModeProtocol& protocol_;
     TestModeFrameEvents& events_;
