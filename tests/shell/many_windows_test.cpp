@@ -89,8 +89,11 @@ class ManyWindows : public ShellTest, public ::testing::WithParamInterface<Arran
 };
 
 std::string Rect(const QRect& r) {
-    return "(" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
-           std::to_string(r.height()) + ")";
+    // Appended in turn: GCC 12 at -O3 takes a literal before a temporary string for an overflow.
+    std::string text = "(";
+    text += std::to_string(r.x()) + "," + std::to_string(r.y()) + " ";
+    text += std::to_string(r.width()) + "x" + std::to_string(r.height()) + ")";
+    return text;
 }
 
 std::string Title(const QMdiSubWindow* sub) {
