@@ -1,11 +1,13 @@
-// The primary line opened again onto another device (Utilities > Swap COM Ports, Port Settings' OK
-// with another COM port), with a window whose record is of the modem on the device before: the key
-// pressed then (Offline Diagnostics' F5 or F6, the user test's F5) reaches the modem now on the line
-// only after the read that identifies it (the banner request first), never as a keying or unkeying
-// built from the old record, whether pressed as the window comes forward or while it is still behind.
-// (A calibration's run holds the line in test mode, so these changes are refused under it.) End to end
-// through the termios layer: the settings file maps each COM port to its own pseudo-terminal, with a
-// simulated modem on the master side.
+// A window's record is of the modem on its line when the window read it; the line then comes to lead
+// to another modem: opened again onto another device (Utilities > Swap COM Ports, Port Settings' OK
+// with another COM port), or the modem's TCP connection dropped and made again. The key pressed then
+// (Offline Diagnostics' F5 or F6, the user test's F5, over TCP also the OK of the power calibration the
+// production test opened) reaches the modem now on the line only after the read that identifies it
+// (the banner request first), never as a keying, unkeying or deck command built from the old record.
+// A calibration's run holds the line in test mode, so the changes of device are refused under it and
+// only the dropped connection reaches it. End to end: through the termios layer, the settings file
+// mapping each COM port to its own pseudo-terminal with a simulated modem on the master side; over
+// TCP, the simulated modem behind the port's TCP control.
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -13,12 +15,18 @@
 #include <string>
 #include <tuple>
 
+#include "benchtest/benchadjust.h"
+#include "benchtest/formprodtest.h"
 #include "benchtest/formusertest.h"
+#include "core/modes.h"
 #include "diagnostics/formoffline.h"
 #include "simmodem/benchwindows.h"
 #include "simmodem/diagnostics.h"
+#include "simmodem/testmode.h"
 #include "terminals/formportsettings.h"
 #include "testmode/lostline_fixture.h"
+#include "transfer/query_fixture.h"
+#include "tuning/formprogpwr.h"
 
 namespace tgx::test {
 
@@ -27,7 +35,7 @@ namespace {
 // How the line comes to lead to another device.
 enum class Road { SwapComPorts, PortSettingsAnotherComPort };
 // The key pressed once it does.
-enum class Key { OfflineF5, OfflineF6, UserTestF5 };
+enum class Key { OfflineF5, OfflineF6, UserTestF5, CalibrationOk };
 // The key pressed as the window comes forward (which reads the modem by itself), or while it is still
 // behind (as a remote partner's request reaches it), before it comes forward.
 enum class When { BroughtForwardThenPressed, PressedBehind };
@@ -44,12 +52,14 @@ const char* NameOf(Key k) {
             return "OfflineF6";
         case Key::UserTestF5:
             return "UserTestF5";
+        case Key::CalibrationOk:
+            return "CalibrationOk";
     }
     return "";
 }
 
 bool IsOffline(Key k) {
-    return k != Key::UserTestF5;
+    return k == Key::OfflineF5 || k == Key::OfflineF6;
 }
 
 // The modem on the other device: another serial number, unit 7.
@@ -62,8 +72,8 @@ RadioParms OtherRecord() {
 
 // What a window builds from its record of a modem; the read that identifies a modem starts with the
 // banner request (a request with no text) and ends with the last.
-const char* const kBuiltFromTheRecord[] = {"TXON",      "TXOFF",       "EXT",          "DEV00SET",
-                                           "DECK00SET", "TJDECK00SET", "XSTATIONRESET"};
+const char* const kBuiltFromTheRecord[] = {"TXON", "TXOFF",     "EXT",         "DEV00SET",
+                                           "ONTP", "DECK00SET", "TJDECK00SET", "XSTATIONRESET"};
 constexpr char kBannerRequest[] = "";
 constexpr char kLastRead[] = "DEV02NOVPARD";
 
@@ -235,5 +245,161 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(Road::PortSettingsAnotherComPort), ::testing::Values(Key::OfflineF6),
                        ::testing::Values(When::BroughtForwardThenPressed, When::PressedBehind)),
     CaseName);
+
+// The modem's TCP connection dropped and made again (the next send connects), with another modem at
+// its far end now. The window in front has seen nothing of it before the key: the send that connects
+// again is the first to find the new connection, so only the port keeps what was built for the
+// connection before from reaching the new one. The modem sits behind the primary port's TCP control,
+// which hands it what the program writes.
+class TcpReconnectTest : public QueryTest, public ::testing::WithParamInterface<Key> {
+  protected:
+    void SetUp() override {
+        QueryTest::SetUp();
+        productionFlag = true;
+        main->ApplyMenuGating();
+        prepare(ModemRecord());
+        ASSERT_NO_FATAL_FAILURE(useTcp());
+    }
+    void TearDown() override {
+        // The windows close after the modem has gone: what a keyed window sends as it closes reaches
+        // no one.
+        if (tcpPrimary) tcpPrimary->modem = nullptr;
+        productionFlag = false;
+        workingParms = currentParms = RadioParms{};
+        QueryTest::TearDown();
+    }
+    bool calibration() const { return GetParam() == Key::CalibrationOk; }
+    void prepare(const RadioParms& record) {
+        LoadModem(modem, record);
+        modem.restartFromSaved();
+        const Key key = GetParam();
+        if (calibration()) {
+            modem.prefer("testmode");
+        } else if (IsOffline(key)) {
+            modem.prefer("diagnostics");
+            modem.group<SimDiagnostics>()->on = true;
+        } else {
+            modem.prefer("userbench");
+        }
+    }
+    template <typename Entry>
+    auto* form(WindowId id) {
+        auto* entry = dynamic_cast<Entry*>(tool(id));
+        return entry && entry->loaded() ? entry->window() : nullptr;
+    }
+    formProgPwr* power() { return form<ProgPwrWindow>(WindowId::formProgPwr); }
+    // The window has its record (the calibration: its deck loaded) and nothing is on its way.
+    bool settled() {
+        if (tool(WindowId::formParmsGetCurrent)->loaded() || modem.pendingReplies() != 0) return false;
+        if (calibration()) {
+            formProgPwr* w = power();
+            return w && w->logic.protocol.parmsArrived && w->logic.protocol.idle() &&
+                   !modem.commands.empty() && modem.commands.back().rfind("TJDECK00SET 01:", 0) == 0;
+        }
+        if (auto* w = form<OfflineWindow>(WindowId::formOffLine))
+            return w->logic.parmsRequested() && w->logic.requestState() == kOffIdle;
+        auto* w = form<UserTestWindow>(WindowId::formUserTest);
+        return w && w->logic.hasRecord() && !w->logic.fetchUnderWay() &&
+               w->logic.requestState() == UserTestState::Idle;
+    }
+    void open() {
+        if (!calibration()) {
+            main->RunCommand(IsOffline(GetParam()) ? "menuUtilsOffLineDiags" : "menuUtilsUserTest");
+            ASSERT_TRUE(runEventsUntil([&] { return settled(); }, kEndToEndLimitMs)) << boxTexts();
+            return;
+        }
+        main->RunCommand("menuTestSelect");
+        auto* prod = form<ProdTestWindow>(WindowId::formProdTest);
+        ASSERT_TRUE(prod) << boxTexts();
+        ASSERT_TRUE(runEventsUntil(
+            [&] {
+                return modem.group<TestModeCommands>()->testMode && prod->engine.protocol.idle() &&
+                       modem.pendingReplies() == 0;
+            },
+            kEndToEndLimitMs))
+            << boxTexts();
+        ASSERT_TRUE(prod->Form_KeyDown(kKeyF8, 0));
+        ASSERT_TRUE(runEventsUntil([&] { return settled(); }, kEndToEndLimitMs))
+            << boxTexts() << testing::PrintToString(modem.commands);
+    }
+    void press() {
+        if (calibration()) {
+            power()->buttonOk->click();
+        } else if (GetParam() == Key::OfflineF5) {
+            form<OfflineWindow>(WindowId::formOffLine)->keyF5();
+        } else if (GetParam() == Key::OfflineF6) {
+            form<OfflineWindow>(WindowId::formOffLine)->keyF6();
+        } else {
+            form<UserTestWindow>(WindowId::formUserTest)->logic.transmitOn();
+        }
+    }
+    size_t heardAt(const std::string& prefix) const {
+        const auto& heard = modem.commands;
+        return static_cast<size_t>(
+            std::find_if(heard.begin(), heard.end(),
+                         [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }) -
+            heard.begin());
+    }
+    size_t firstBuilt() const {
+        size_t first = modem.commands.size();
+        for (const char* built : kBuiltFromTheRecord) first = std::min(first, heardAt(built));
+        return first;
+    }
+};
+
+TEST_P(TcpReconnectTest, TheModemOnTheNewConnectionIsReadBeforeAnyKeying) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    classComm& port = portPrimary();
+    boxes.clear();
+    tcpPrimary->playClose();  // the modem's end goes away
+    ASSERT_FALSE(port.GetCommPortOpen());
+    // Another modem answers the connection made again.
+    prepare(OtherRecord());
+    modem.commands.clear();
+
+    press();
+    const auto& heard = modem.commands;
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            return firstBuilt() < heard.size() ||
+                   (port.GetCommPortOpen() && heardAt(kLastRead) < heard.size() &&
+                    (settled() || !boxes.shown().empty()));
+        },
+        kEndToEndLimitMs))
+        << testing::PrintToString(heard) << boxTexts();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), kBannerRequest)
+        << "the first word on the new connection: " << testing::PrintToString(heard);
+    EXPECT_LT(heardAt(kLastRead), firstBuilt())
+        << "built from the old record before the modem was read: " << testing::PrintToString(heard);
+
+    // F5 keys the modem read (pressed again if the first press went into the read); F6 leaves it
+    // unkeyed; the calibration, over another modem than its test began on, ends keying nothing.
+    const Key key = GetParam();
+    if (key == Key::OfflineF5 || key == Key::UserTestF5) {
+        if (heardAt("TXON") == heard.size()) press();
+        ASSERT_TRUE(runEventsUntil(
+            [&] {
+                return settled() &&
+                       (key == Key::OfflineF5
+                            ? form<OfflineWindow>(WindowId::formOffLine)->logic.keyedUnit().has_value()
+                            : modem.group<BenchCommands>()->keyed());
+            },
+            kEndToEndLimitMs))
+            << testing::PrintToString(heard) << boxTexts();
+        EXPECT_LT(heardAt(kLastRead), heardAt("TXON")) << testing::PrintToString(heard);
+        EXPECT_EQ(boxTexts(), "");
+    } else {
+        EXPECT_EQ(heardAt("TXON"), heard.size()) << testing::PrintToString(heard);
+    }
+    if (key == Key::CalibrationOk) {
+        EXPECT_EQ(boxTexts(), std::string(kAnotherModemUnderTestText) + "|");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, TcpReconnectTest,
+                         ::testing::Values(Key::OfflineF5, Key::OfflineF6, Key::UserTestF5,
+                                           Key::CalibrationOk),
+                         [](const auto& info) { return std::string(NameOf(info.param)); });
 
 }  // namespace tgx::test
