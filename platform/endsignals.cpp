@@ -1,5 +1,6 @@
 #include "platform/endsignals.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -57,11 +58,41 @@ void SessionConnectionBroke(int fd) {
 }
 
 #ifdef TGX_HAVE_ICE
+// libICE belongs to the toolkit's X11 platform, which loads it when it talks to a session manager.
+// Where nothing loaded it there is no session connection to watch, so the program neither links
+// it nor loads it itself: it only takes the library's calls where the library is already there.
+void* iceLibrary = nullptr;
+IceIOErrorHandler (*iceSetIoErrorHandler)(IceIOErrorHandler) = nullptr;
+int (*iceConnectionNumber)(IceConn) = nullptr;
 IceIOErrorHandler iceBefore = nullptr;
 
 // libICE's own handler ends the process with exit(), a road that keeps nothing.
 void OnIceIoError(IceConn connection) {
-    SessionConnectionBroke(IceConnectionNumber(connection));
+    SessionConnectionBroke(iceConnectionNumber(connection));
+}
+
+void WatchIceConnection() {
+    iceLibrary = ::dlopen("libICE.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!iceLibrary) return;
+    iceSetIoErrorHandler =
+        reinterpret_cast<decltype(iceSetIoErrorHandler)>(::dlsym(iceLibrary, "IceSetIOErrorHandler"));
+    iceConnectionNumber =
+        reinterpret_cast<decltype(iceConnectionNumber)>(::dlsym(iceLibrary, "IceConnectionNumber"));
+    if (iceSetIoErrorHandler && iceConnectionNumber) {
+        iceBefore = iceSetIoErrorHandler(OnIceIoError);
+        return;
+    }
+    iceSetIoErrorHandler = nullptr;
+    ::dlclose(iceLibrary);
+    iceLibrary = nullptr;
+}
+
+void UnwatchIceConnection() {
+    if (!iceLibrary) return;
+    iceSetIoErrorHandler(iceBefore);
+    iceSetIoErrorHandler = nullptr;
+    ::dlclose(iceLibrary);
+    iceLibrary = nullptr;
 }
 #endif
 
@@ -99,14 +130,14 @@ EndSignals::EndSignals(std::function<void(EndCause)> onEnd, QObject* parent)
         ::sigaction(kSignals[i], &now, nullptr);
     }
 #ifdef TGX_HAVE_ICE
-    iceBefore = IceSetIOErrorHandler(OnIceIoError);
+    WatchIceConnection();
 #endif
 }
 
 EndSignals::~EndSignals() {
     if (!notifier_) return;
 #ifdef TGX_HAVE_ICE
-    IceSetIOErrorHandler(iceBefore);
+    UnwatchIceConnection();
 #endif
     for (size_t i = 0; i < kSignalCount; ++i)
         if (taken[i]) ::sigaction(kSignals[i], &before[i], nullptr);

@@ -3,6 +3,8 @@
 // kept in twips and turned into pixels by the screen's logical DPI; the property page edits them.
 #pragma once
 
+#include "controls/framesizer/framefitapi.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -16,7 +18,7 @@ namespace tgx {
 class PropertyBag;
 
 // The twips per pixel of a screen in each direction and the screen's size in whole twips.
-struct ScreenTwips {
+struct TGX_FRAMEFIT_API ScreenTwips {
     double twipsPerPixelX = 15.0;
     double twipsPerPixelY = 15.0;
     int width = 0;
@@ -25,18 +27,18 @@ struct ScreenTwips {
 
 // Reads `screen` (the primary screen when null). Without any screen the size is unlimited and
 // the 96 DPI ratio of 15 twips per pixel stands in.
-ScreenTwips screenTwips(const QScreen* screen);
+TGX_FRAMEFIT_API ScreenTwips screenTwips(const QScreen* screen);
 
 // Nearest whole pixel (halves to even) and nearest whole twip; a ratio that is not a positive
 // number counts as 15 twips per pixel.
-int twipsToPixels(int twips, double twipsPerPixel);
-int pixelsToTwips(int pixels, double twipsPerPixel);
+TGX_FRAMEFIT_API int twipsToPixels(int twips, double twipsPerPixel);
+TGX_FRAMEFIT_API int pixelsToTwips(int pixels, double twipsPerPixel);
 
 // The form-sizer control. Created on the window it limits (`host`) and destroyed with it; it
 // watches the window through an event filter, so the window itself needs no code. When the host
 // sits in an MDI sub-window, the sub-window is what gets limited, since that is what the user
 // drags. A property at 0 leaves the window's own value in place.
-class controlFramefit : public QObject {
+class TGX_FRAMEFIT_API controlFramefit : public QObject {
     Q_OBJECT
     Q_PROPERTY(int MaximizedWidth READ MaximizedWidth WRITE setMaximizedWidth)
     Q_PROPERTY(int MaximizedHeight READ MaximizedHeight WRITE setMaximizedHeight)

@@ -1,6 +1,8 @@
 // The property page of the form-sizer control: eight boxes over its size limits, in twips.
 #pragma once
 
+#include "controls/framesizer/framefitapi.h"
+
 #include <QDialog>
 #include <QList>
 #include <QPointer>
@@ -13,7 +15,7 @@ namespace tgx {
 
 class controlFramefit;
 
-class pageFramefit : public QDialog {
+class TGX_FRAMEFIT_API pageFramefit : public QDialog {
     Q_OBJECT
 
   public:

@@ -1,6 +1,8 @@
 // The About box of the numeric field library and the version information it shows.
 #pragma once
 
+#include "controls/numfield/spinvalapi.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -10,7 +12,7 @@ class QPushButton;
 namespace tgx::numfield {
 
 // What the library's version block carries.
-struct LibraryVersion {
+struct TGX_SPINVAL_API LibraryVersion {
     QString productName;
     QString fileDescription;
     QString comments;
@@ -21,16 +23,16 @@ struct LibraryVersion {
     int revision = 0;
 };
 
-const LibraryVersion& libraryVersion();
+TGX_SPINVAL_API const LibraryVersion& libraryVersion();
 
 // The line shown under the title; ShowAboutBox and the property page set it before showing the box.
-QString aboutTitle();
-void setAboutTitle(const QString& title);
+TGX_SPINVAL_API QString aboutTitle();
+TGX_SPINVAL_API void setAboutTitle(const QString& title);
 
 // "Revision 2.05.07": the version with the locale's decimal separator between its parts.
-QString revisionText(const LibraryVersion& version, QChar separator);
+TGX_SPINVAL_API QString revisionText(const LibraryVersion& version, QChar separator);
 
-class FormAbout : public QDialog {
+class TGX_SPINVAL_API FormAbout : public QDialog {
     Q_OBJECT
 
   public:
@@ -50,6 +52,6 @@ class FormAbout : public QDialog {
 };
 
 // Sets the About title from the version block and shows the box modally; returns when it closes.
-void showAboutBox(QWidget* parent);
+TGX_SPINVAL_API void showAboutBox(QWidget* parent);
 
 }  // namespace tgx::numfield

@@ -2,6 +2,8 @@
 // selected field, filtering each of its own fields with the number engine, and applies them to it.
 #pragma once
 
+#include "controls/numfield/spinvalapi.h"
+
 #include <QDialog>
 #include <QList>
 #include <QPointer>
@@ -17,7 +19,7 @@ namespace tgx {
 
 class Spinval;
 
-class PropertySpinval : public QDialog {
+class TGX_SPINVAL_API PropertySpinval : public QDialog {
     Q_OBJECT
 
   public:

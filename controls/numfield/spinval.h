@@ -3,6 +3,8 @@
 // its property page and About box. The number engine it runs on is numengine.h.
 #pragma once
 
+#include "controls/numfield/spinvalapi.h"
+
 #include <QFont>
 #include <QPixmap>
 #include <QPointer>
@@ -21,12 +23,12 @@ class PropertyBag;
 
 // Windows virtual-key codes, which the key events carry so that hosts compare against the codes
 // the design names (13 Enter, 38 Up, ...). Keys without such a code arrive as 0.
-int virtualKeyFromQt(int qtKey);
+TGX_SPINVAL_API int virtualKeyFromQt(int qtKey);
 
 // Shift state of the key events: 1 Shift, 2 Ctrl, 4 Alt.
-int shiftStateFromQt(Qt::KeyboardModifiers modifiers);
+TGX_SPINVAL_API int shiftStateFromQt(Qt::KeyboardModifiers modifiers);
 
-class Spinval : public QWidget {
+class TGX_SPINVAL_API Spinval : public QWidget {
     Q_OBJECT
 
   public:

@@ -1,0 +1,5 @@
+// What the numeric field library offers its hosts. The library is built with its symbols hidden, so
+// that a host loading it binds only these names and its own calls stay inside it.
+#pragma once
+
+#define TGX_SPINVAL_API __attribute__((visibility("default")))
