@@ -89,7 +89,13 @@ function(tgx_folder_tests dir)
   target_link_libraries(${tname} PRIVATE tgx_testmain tgx_all GTest::gtest GTest::gmock)
   # Most of a test file's compile time goes to the test framework's and Qt's headers: each test
   # program compiles them once. The shared printers come first, as every test file must see them.
-  target_precompile_headers(${tname} PRIVATE ${TGX_TEST_COMMON_HEADERS})
+  # GCC 12 at -O3 finds false overflows in string code the precompiled headers let it inline, so an
+  # optimised build of the tests (TGX_TEST_PCH off) includes the printers in each file instead.
+  if(TGX_TEST_PCH)
+    target_precompile_headers(${tname} PRIVATE ${TGX_TEST_COMMON_HEADERS})
+  else()
+    target_compile_options(${tname} PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/tests/common/testsupport.h")
+  endif()
   tgx_sharded_test(${dir} ${tname} SHARDS "${arg_SHARDS}")
 endfunction()
 
