@@ -153,8 +153,7 @@ void formProgFlash::unloaded() {
     }
 }
 
-// Cancel does nothing from the first block until the kept parameters are read back: the button
-// shows it, rather than taking clicks it ignores.
+// The run's step as this window's own call; the window may be gone once it returns.
 void formProgFlash::step(const std::function<void()>& event) {
     const QPointer<formProgFlash> self(this);
     {
@@ -165,6 +164,8 @@ void formProgFlash::step(const std::function<void()>& event) {
 }
 
 void formProgFlash::showRunState() {
+    // Cancel does nothing from the first block until the kept parameters are read back: the button
+    // shows it, rather than taking clicks it ignores.
     buttonCancel->setEnabled(!CancelRefused(logic.flashState()));
     // A run that has ended holds the line no longer; a modem it left in its boot loader (the
     // parameters erased, its last word still to be said) is kept from the other windows' bytes.
