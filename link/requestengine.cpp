@@ -295,12 +295,13 @@ RequestEvent RequestEngine::onMessage(const DmpMessage& message) {
     // test kept (a parser passing them over as it looks for the reply) extend nothing, or on a line
     // where others never fall quiet they would hold the request up for ever.
     if (verdict == ReplyVerdict::Partial && !fromReplyingUnit(message)) verdict = ReplyVerdict::Collecting;
-    // A piece that leaves its line unfinished, from the unit known to answer: the modem is answering
-    // in frames smaller than its line, and the wait goes on from it, within the bound of a part.
-    // Whole lines it passes over (its own reports) extend nothing.
+    // A piece that leaves its line unfinished, from the unit known to answer (a bare line knows none,
+    // and nobody is known before a banner named the modem): the modem is answering in frames smaller
+    // than its line, and the wait goes on from it, within the bound of a part. Whole lines it passes
+    // over (its own reports) extend nothing.
     if (verdict == ReplyVerdict::Collecting && IsTextReply(message) && message.unitAddress >= 0 &&
         !message.data.empty() && message.data.back() != '\r' && message.data.back() != '\n' &&
-        knowsReplyingUnit() && fromReplyingUnit(message) &&
+        awaitedUnit_ >= 0 && fromReplyingUnit(message) &&
         pieceChars_ + message.data.size() <= kPieceCharsPerPart) {
         pieceChars_ += message.data.size();
         arm();
@@ -339,10 +340,6 @@ bool RequestEngine::fromReplyingUnit(const DmpMessage& message) const {
     std::vector<double> units = answeringUnits();
     if (units.empty() && port_ && port_->ModemUnit() >= 0) units = {port_->ModemUnit()};
     return among(units, message.unitAddress);
-}
-
-bool RequestEngine::knowsReplyingUnit() const {
-    return awaitedUnit_ >= 0 && (!answeringUnits().empty() || (port_ && port_->ModemUnit() >= 0));
 }
 
 bool RequestEngine::mayBeReplyUnderWay() const {

@@ -328,8 +328,6 @@ class RequestEngine {
     // A text message's piece of a reply counts as the reply under way: it comes from the unit the
     // request was addressed to, or, to the modem on the line, from a unit known to be that modem's.
     bool fromReplyingUnit(const DmpMessage& message) const;
-    // Whether the unit that answers is known: a piece of text can then be told from another unit's.
-    bool knowsReplyingUnit() const;
     // A text message comes from a unit that answers the request in flight.
     bool fromAnsweringUnit(const DmpMessage& message) const;
     // The frame under way may still be from a unit that answers the request in flight, by what its
