@@ -353,6 +353,49 @@ TEST_F(EnginePtyTest, AnUnfinishedLineOfTheModemsIsWaitedForWithinItsBound) {
     port->NoteModemUnit(-1);
 }
 
+// A unit known to answer that keeps sending one character of a line it never ends, each piece just
+// inside the interval, holds no attempt longer than its interval, the line time of the characters
+// its pieces may bring and one frame: small pieces spaced out by the interval would otherwise hold
+// each attempt for as many intervals as the bound has characters, half an hour before the request
+// even went out again.
+TEST_F(EnginePtyTest, ATrickleOfPiecesOfAnUnendedLineHoldsNoAttemptPastItsBound) {
+    const auto wholeLine = [] {
+        return ParsedTextReply([](const std::string& t) { return t.ends_with("\r") ? std::string() : t; });
+    };
+    port->NoteModemUnit(1);
+    // A frame of one character that leaves its line unfinished (the carriage return taken out of the
+    // data, and out of the check character).
+    std::string frame = MessDmp("0", 1, kTextOpcode, 0);
+    ASSERT_EQ(frame[frame.size() - 3], '\r');
+    frame.erase(frame.size() - 3, 1);
+    frame.back() = static_cast<char>(frame.back() ^ '\r');
+    const double every = kResponseTimeoutMs / 1000.0 - 0.1;
+    for (const int32_t rate : {9600, 1200}) {
+        SCOPED_TRACE(std::to_string(rate) + " baud");
+        port->SetDmpBaudRate(rate);
+        std::vector<Arrival> arrivals;
+        for (double at = 0.05; at < 300.0; at += every) arrivals.push_back({at, frame});
+        sends = 0;
+        boxes.clear();
+        const std::vector<Timed> events = run(toUnit(0, wholeLine()), arrivals, 300.0);
+        EXPECT_FALSE(engine.busy()) << "still waiting after " << now - startedAt << " s";
+        EXPECT_EQ(sends, 4);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().event, RequestEvent::Failed);
+        const double bound = attemptBound(frame.size()) + port->MsToArrive(kPieceCharsPerPart) / 1000.0;
+        double attemptFrom = 0;
+        for (const Timed& t : events) {
+            if (t.event == RequestEvent::Waiting) continue;
+            EXPECT_LE(t.at - attemptFrom, bound) << "an attempt ended " << t.at << " s after the start";
+            attemptFrom = t.at;
+        }
+        engine.cancel();
+        now += 10.0;
+    }
+    port->SetDmpBaudRate(9600);
+    port->NoteModemUnit(-1);
+}
+
 // A long reply crossing the line: the time-out finds its frame under way and waits while its bytes
 // keep coming, in a UART's batches at the line's rate, for longer than the interval. Bytes slower
 // than the line are waited for no longer than the most the frame's head lets it hold takes at the
