@@ -128,7 +128,6 @@ int RequestEngine::intervalMs() const {
 RequestEngine::SendOutcome RequestEngine::sendRequest() {
     collected_.clear();
     partsTaken_ = 0;
-    pieceChars_ = 0;
     if (!request_.send) return SendOutcome::Sent;
     const std::weak_ptr<char> alive = alive_;
     const uint64_t generation = generation_;
@@ -196,7 +195,6 @@ void RequestEngine::begin(Request request, int retryCount, bool chained) {
     }
     collected_.clear();
     partsTaken_ = 0;
-    pieceChars_ = 0;
     // A request with no send of its own waits for the unit the one before it asked.
     if (request_.send) awaitedUnit_ = -1;
     endWriteInFlight();
@@ -301,11 +299,8 @@ RequestEvent RequestEngine::onMessage(const DmpMessage& message) {
     // over (its own reports) extend nothing.
     if (verdict == ReplyVerdict::Collecting && IsTextReply(message) && message.unitAddress >= 0 &&
         !message.data.empty() && message.data.back() != '\r' && message.data.back() != '\n' &&
-        awaitedUnit_ >= 0 && fromReplyingUnit(message) &&
-        pieceChars_ + message.data.size() <= kPieceCharsPerPart) {
-        pieceChars_ += message.data.size();
-        arm();
-    }
+        awaitedUnit_ >= 0 && fromReplyingUnit(message))
+        waitOnPiece();
     return take(verdict);
 }
 
@@ -363,7 +358,6 @@ RequestEvent RequestEngine::take(ReplyVerdict verdict) {
             // A part of a reply of several messages, from the unit that answers: the wait starts
             // afresh for the next, as often as the reply has parts and no more.
             if (++partsTaken_ < request_.replyParts) {
-                pieceChars_ = 0;
                 arm();
             }
             return RequestEvent::None;
@@ -447,10 +441,26 @@ RequestEvent RequestEngine::onTimeout() {
     return fail(request_.failureText);
 }
 
+// The pieces of an unfinished line may hold a wait for one interval and the line time of
+// kPieceCharsPerPart characters from its start, however they are spaced: each starts the wait
+// afresh, never past that end.
+void RequestEngine::waitOnPiece() {
+    const double now = platform::MonotonicSeconds();
+    if (now >= piecesUntil_) return;
+    arm(std::min(intervalMs(), detail::MsUntil(piecesUntil_, now)));
+}
+
+// A wait of its own: a send's, a further wait's or the next part's.
 void RequestEngine::arm() {
+    const int lineMs = port_ ? port_->MsToArrive(kPieceCharsPerPart) : 0;
+    piecesUntil_ = platform::MonotonicSeconds() + (intervalMs() + lineMs) / 1000.0;
+    arm(intervalMs());
+}
+
+void RequestEngine::arm(int ms) {
     receivedAtWait_ = port_ ? port_->GetRxBytes() : 0;
     arrival_ = {};
-    host_.startResponseTimer(intervalMs());
+    host_.startResponseTimer(ms);
 }
 
 // A network hands a frame up whole: what is under way there has no line time, only the network's

@@ -12,8 +12,9 @@
 // time-out lasts no longer than that frame's own line time (waitOnArrivingReply); a part of a reply
 // of several messages starts the wait afresh, no more often than the reply has parts
 // (Request::replyParts), and so does a piece of an unfinished line from the unit known to answer,
-// within kPieceCharsPerPart characters a part: every attempt ends at its time-out and at most the line time
-// of those characters and one frame after the last part its reply took, whatever arrives. From a sequence's
+// up to one interval and the line time of kPieceCharsPerPart characters after the wait began: every
+// attempt ends at its time-out, that line time and one frame's after the last part its
+// reply took, whatever arrives. From a sequence's
 // first request to its end the engine holds its window's line (a LineHold), so that another
 // window's replies never cross its own.
 #pragma once
@@ -45,10 +46,10 @@ inline constexpr int kArrivalSlackMs = 50;
 // A frame whose bytes stop for longer than this many byte times (and kArrivalSlackMs) has stopped:
 // a UART hands received bytes up in batches of up to 16, after four byte times of quiet.
 inline constexpr size_t kArrivalGapBytes = 20;
-// The characters of pieces of an unfinished line from the answering unit that may each start the
-// wait afresh within one part of a reply: a modem cutting a long line into small frames on a slow
-// line is still answering, and the bound keeps a unit that never ends its line from holding the
-// request up for ever.
+// The characters whose line time the pieces of an unfinished line from the answering unit may hold
+// one part of a reply for: a modem cutting a long line into small frames on a slow line is still
+// answering, and the bound keeps a unit that never ends its line, however it spaces its pieces,
+// from holding the request up for ever.
 inline constexpr size_t kPieceCharsPerPart = 1024;
 // Added to the failure message of a run cut short between its first write and its save: the modem
 // holds some of the run's writes in its working values and keeps none of them over a power cycle.
@@ -335,6 +336,8 @@ class RequestEngine {
     bool mayBeReplyUnderWay() const;
     // Starts an attempt's wait for the reply: one full interval.
     void arm();
+    void arm(int ms);
+    void waitOnPiece();
     // What `bytes` take to arrive at the serial line's rate and kArrivalSlackMs (milliseconds); one
     // interval on a network.
     int arrivalAllowanceMs(size_t bytes) const;
@@ -357,10 +360,10 @@ class RequestEngine {
     int32_t searchAt_ = 0;
     int searchStep_ = 0;
     int32_t searchAlternate_ = 0;
-    // Parts of the reply taken in the attempt under way, and the characters of pieces that started
-    // the wait afresh since the last part.
+    // Parts of the reply taken in the attempt under way, and the end (monotonic seconds) the pieces of
+    // an unfinished line may hold the wait under way to.
     int partsTaken_ = 0;
-    size_t pieceChars_ = 0;
+    double piecesUntil_ = 0;
     bool unsavedWrites_ = false;
     bool writeSent_ = false;  // the write in flight went out
     // The port's count of lost lines as the request (or the chain it goes on) began: a request sent

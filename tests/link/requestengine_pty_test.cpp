@@ -307,9 +307,9 @@ TEST_F(EnginePtyTest, ARequestToTheModemOnTheLineFailsInItsOwnTimeWhileOthersTal
 }
 
 // The modem cutting a line of its reply into small frames is still answering: each piece of the
-// unfinished line starts the wait afresh, up to kPieceCharsPerPart characters, so that a modem that
-// never ends its line is given up in bounded time. Another unit's unfinished line, or the modem's
-// before its unit is known, extends nothing.
+// unfinished line starts the wait afresh, for up to the line time of kPieceCharsPerPart characters
+// after the first, so that a modem that never ends its line is given up in bounded time. Another unit's
+// unfinished line, or the modem's before its unit is known, extends nothing.
 TEST_F(EnginePtyTest, AnUnfinishedLineOfTheModemsIsWaitedForWithinItsBound) {
     const auto wholeLine = [] {
         return ParsedTextReply([](const std::string& t) { return t.ends_with("\r") ? std::string() : t; });
@@ -340,10 +340,11 @@ TEST_F(EnginePtyTest, AnUnfinishedLineOfTheModemsIsWaitedForWithinItsBound) {
         const std::vector<Timed> events = run(toUnit(0, wholeLine()), arrivals, 100.0, true);
         ASSERT_FALSE(events.empty());
         const double firstEnd = events.back().at;
-        const double pieces = static_cast<double>(kPieceCharsPerPart / data.size());
+        // The pieces hold the wait for the line time of kPieceCharsPerPart characters after the first.
+        const double piecesTime = port->MsToArrive(kPieceCharsPerPart) / 1000.0;
         if (row.extends) {
-            EXPECT_GT(firstEnd, pieces * 0.1);
-            EXPECT_LE(firstEnd, 0.05 + pieces * 0.1 + attemptBound(frame.size()));
+            EXPECT_GT(firstEnd, kResponseTimeoutMs / 1000.0 + piecesTime - 0.2);
+            EXPECT_LE(firstEnd, 0.05 + piecesTime + attemptBound(frame.size()));
         } else {
             EXPECT_LE(firstEnd, attemptBound(frame.size()));
         }
