@@ -31,7 +31,7 @@ bool RecordSession::readFirst(classComm& port, const QObject* window, Asker aske
     // A modem that did not answer its read is not asked again and again by a poll, each time in a
     // box of its own.
     if (failed_ && !refused_ && asker == Asker::Window) return false;
-    failed_ = refused_ = false;
+    readStarted();
     read();
     return false;
 }

@@ -28,6 +28,10 @@ class RecordSession {
     // The window's read ended without a record: refused under another run's hold (asked again once
     // the line is free, whoever asks), or failed (asked again only where a person asks).
     void readEnded(bool refused);
+    // A read of the window's starts: how the last one ended no longer holds.
+    void readStarted() { failed_ = refused_ = false; }
+    // The window's last read ended without a record, the modem silent (not refused under a hold).
+    bool readFailed() const { return failed_; }
     // The session the record was read in; 0: none. Every send acting on the modem carries it.
     ModemSessionId session() const { return session_; }
     // The record describes the modem on the line now.

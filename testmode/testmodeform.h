@@ -65,6 +65,7 @@ class TestModeForm : public ModemForm<Host>, public ParmsReceiver {
         const QObject* holder = Base::port_ ? Base::port_->LineOwner() : nullptr;
         return holder && holder != this && OpenedForRun(holder, this);
     }
+    bool frontHandedBack() const override { return HandingFrontBack::now(); }
     bool parmsRdWrOpen() const override {
         ToolWindow* rdwr = Base::shell_.toolWindow(WindowId::formParmsRdWr);
         return rdwr && rdwr->loaded();

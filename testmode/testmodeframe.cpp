@@ -55,6 +55,11 @@ void TestModeFrame::activate() {
         host_.closeWindow();
         return;
     }
+    // A read of the window's that failed on a silent modem is asked again by the person (a key,
+    // bringing the window forward), not by the read's window handing the front back as it closes:
+    // that would ask again at the end of every read, for as long as the modem stays silent.
+    const bool noRecord = !protocol_.parmsArrived || protocol_.recordStale();
+    if (noRecord && host_.frontHandedBack() && protocol_.record().readFailed()) return;
     if (!parmsValid) {
         fetchCurrentParms();
         return;
@@ -92,6 +97,7 @@ void TestModeFrame::fetchCurrentParms() {
     }
     if (protocol_.resetInProgress()) return;
     protocol_.setState(TestModeState::Fetching);
+    protocol_.record().readStarted();
     parmsValid = true;
     ++fetchesOut_;
     host_.fetchCurrentParms(options_.parmSet);

@@ -40,6 +40,9 @@ class TestModeHost : public RequestHost {
     // A window the run opened for itself holds the line over it (a calibration keyed over the
     // production test): the run's own work waits for that window.
     virtual bool lineHeldByWindowOfRun() const { return false; }
+    // The window comes to the front because a window that worked for it (its settings read) handed
+    // the front back as it closed, not because a person brought it forward.
+    virtual bool frontHandedBack() const { return false; }
 };
 
 // The states of a test window; which command's reply is awaited.

@@ -33,12 +33,28 @@ std::optional<bool> LoadedState(T* item) {
     return std::nullopt;
 }
 
+// While a closing window hands the front back to the window it worked for: that window's activation
+// is nobody's asking, so what it does only where a person asks (a read that failed, asked again)
+// waits for the person.
+class HandingFrontBack {
+  public:
+    HandingFrontBack() { ++depth_; }
+    ~HandingFrontBack() { --depth_; }
+    HandingFrontBack(const HandingFrontBack&) = delete;
+    HandingFrontBack& operator=(const HandingFrontBack&) = delete;
+    static bool now() { return depth_ > 0; }
+
+  private:
+    static inline int depth_ = 0;
+};
+
 // Brings a registered window to the front when it says it is loaded, where the window that closes
 // and calls it (`closingInFront`) was in front: one that closes behind the window the person works
 // in takes nothing from it.
 template <typename T>
 void ActivateIfLoaded(T* item, bool closingInFront) {
     if (!closingInFront) return;
+    const HandingFrontBack handing;
     if (auto* w = dynamic_cast<LoadedWindow*>(item)) {
         if (w->loaded()) w->activate();
     } else if (auto* t = dynamic_cast<ToolWindow*>(item)) {
