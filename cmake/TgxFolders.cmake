@@ -8,6 +8,8 @@ function(tgx_folder_library name dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
   list(FILTER srcs EXCLUDE REGEX "/CMakeLists.txt$")
+  # A folder's loadable/ sources build the modules the program loads as it runs, not its library.
+  list(FILTER srcs EXCLUDE REGEX "/loadable/")
   set(stub ${CMAKE_BINARY_DIR}/stubs/${name}_stub.cpp)
   if(NOT EXISTS ${stub})
     file(WRITE ${stub} "namespace { [[maybe_unused]] int ${name}_stub = 0; }\n")

@@ -1,6 +1,5 @@
 #include <unistd.h>
 
-#include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
 #include <deque>
@@ -30,18 +29,16 @@ struct DdeClient::Impl {
     DdeClient* q;
     std::vector<std::string> candidates;
     size_t nextCandidate = 0;
-    QPointer<QLocalSocket> connecting;
+    std::unique_ptr<LocalStream> connecting;
+    int attempt = 0;  // tells an old connect's late error from the current one's
     FrameChannel* channel = nullptr;
     bool initiated = false;
     std::deque<Pending> waiting, sent;
     QTimer replyTimer;
 
     void dropChannel() {
-        if (connecting) {
-            connecting->abort();
-            connecting->deleteLater();
-        }
-        connecting = nullptr;
+        ++attempt;
+        connecting.reset();
         if (channel) channel->release();
         channel = nullptr;
         initiated = false;
@@ -55,18 +52,23 @@ struct DdeClient::Impl {
                  "No application " + q->application_ + " answers on the topic " + q->topic_ + ".");
             return;
         }
-        auto* socket = new QLocalSocket;
-        connecting = socket;
-        QObject::connect(socket, &QLocalSocket::connected, q, [this, socket] {
-            if (socket != connecting) return;
-            connecting = nullptr;
-            if (!sameUserPeer(static_cast<int>(socket->socketDescriptor()))) {
-                socket->abort();
-                socket->deleteLater();
+        std::string why;
+        NetModule* net = LoadNetModule(&why);
+        if (!net) {
+            fail(DdeError::NoService, why);
+            return;
+        }
+        connecting = net->localStream();
+        const int mine = attempt;
+        connecting->onConnected = [this, mine] {
+            if (mine != attempt || !connecting) return;
+            std::unique_ptr<LocalStream> socket = std::move(connecting);
+            socket->onConnected = socket->onError = nullptr;
+            if (!sameUserPeer(socket->descriptor())) {
                 tryNext();
                 return;
             }
-            channel = new FrameChannel(socket);
+            channel = new FrameChannel(std::move(socket));
             channel->onFrame = [this](DdeFrame&& frame) { handle(std::move(frame)); };
             channel->onFault = [this](DdeError error, const std::string& text) {
                 if (initiated)
@@ -84,14 +86,11 @@ struct DdeClient::Impl {
             payload += q->topic_;
             channel->send(DdeMessage::Initiate, payload);
             replyTimer.start(timeoutMs());
-        });
-        // Reported from the event loop: a refused connect is reported from inside connectToServer.
-        QObject::connect(socket, &QLocalSocket::errorOccurred, q, [this, socket] {
-            QTimer::singleShot(0, q, [this, socket = QPointer<QLocalSocket>(socket)] {
-                if (socket && socket == connecting) tryNext();
-            });
-        });
-        socket->connectToServer(QString::fromStdString(candidates[nextCandidate++]));
+        };
+        connecting->onError = [this, mine] {
+            if (mine == attempt && connecting) tryNext();
+        };
+        connecting->connectTo(candidates[nextCandidate++]);
     }
 
     void timedOut() {
@@ -200,6 +199,7 @@ bool DdeClient::connectTo(const std::string& application, const std::string& top
         error_ = "No application " + application + " with the topic " + topic + " can be reached.";
         return false;
     }
+    if (!LoadNetModule(&error_)) return false;
     const std::string folder = DdeServiceFolder(&error_);
     if (folder.empty()) return false;
     application_ = application;

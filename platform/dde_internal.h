@@ -5,7 +5,6 @@
 
 #include <sys/types.h>
 
-#include <QLocalSocket>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "platform/dde.h"
+#include "platform/netmodule.h"
 #include "util/caught.h"
 
 namespace tgx::platform::ddeinternal {
@@ -65,24 +65,23 @@ bool ask(const F& f, A&&... args) {
 // stack may still be inside it.
 class FrameChannel : public QObject {
   public:
-    explicit FrameChannel(QLocalSocket* socket) : socket_(socket) {
-        socket_->setParent(this);
-        socket_->setReadBufferSize(static_cast<qint64>(kDdeMaxFrameBytes) + 4);
+    explicit FrameChannel(std::unique_ptr<LocalStream> socket) : socket_(std::move(socket)) {
+        socket_->setReadLimit(static_cast<int64_t>(kDdeMaxFrameBytes) + 4);
         frameTimer_.setSingleShot(true);
         connect(&frameTimer_, &QTimer::timeout, this,
                 [this] { fault(DdeError::TimedOut, "A message was left unfinished."); });
-        connect(socket_, &QLocalSocket::readyRead, this, [this] { pump(); });
-        connect(socket_, &QLocalSocket::disconnected, this, [this] {
+        socket_->onReadyRead = [this] { pump(); };
+        socket_->onDisconnected = [this] {
             ended_ = true;
             pump();
-        });
+        };
     }
 
     std::function<void(DdeFrame&&)> onFrame;
     std::function<void(DdeError, const std::string&)> onFault;
     std::function<void()> onEnded;
 
-    int descriptor() const { return static_cast<int>(socket_->socketDescriptor()); }
+    int descriptor() const { return socket_->descriptor(); }
     bool isShut() const { return shut_; }
 
     bool send(DdeMessage type, std::string_view payload) {
@@ -90,14 +89,14 @@ class FrameChannel : public QObject {
         const std::string frame = EncodeDdeFrame(type, payload);
         // Only what the kernel would not take counts against the peer.
         if (socket_->bytesToWrite() > 0) socket_->flush();
-        if (socket_->bytesToWrite() + static_cast<qint64>(frame.size()) > kDdeMaxQueuedBytes) {
+        if (socket_->bytesToWrite() + static_cast<int64_t>(frame.size()) > kDdeMaxQueuedBytes) {
             fault(DdeError::Overflow, "The other side stopped reading.");
             return false;
         }
         // The count written says nothing more: a connected local socket takes the whole frame into
         // its buffer, and it refuses one only once the other side has gone, which `disconnected`
         // tells (the channel ends as soon as the frame being handled is done).
-        socket_->write(frame.data(), static_cast<qint64>(frame.size()));
+        socket_->write(frame);
         return true;
     }
 
@@ -140,9 +139,9 @@ class FrameChannel : public QObject {
                 fault(DdeError::Malformed, "A message broke the size limits.");
                 return;
             }
-            const QByteArray chunk = socket_->read(static_cast<qint64>(kDdeMaxFrameBytes + 4));
-            if (chunk.isEmpty()) break;
-            decoder_.feed(std::string_view(chunk.constData(), static_cast<size_t>(chunk.size())));
+            const std::string chunk = socket_->read(static_cast<int64_t>(kDdeMaxFrameBytes + 4));
+            if (chunk.empty()) break;
+            decoder_.feed(chunk);
         }
         if (shut_) return;
         if (ended_) {
@@ -156,7 +155,7 @@ class FrameChannel : public QObject {
             frameTimer_.start(timeoutMs());
     }
 
-    QLocalSocket* socket_;
+    std::unique_ptr<LocalStream> socket_;
     DdeFrameDecoder decoder_;
     QTimer frameTimer_;
     bool dispatching_ = false, shut_ = false, ended_ = false;

@@ -1,8 +1,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QPointer>
 #include <map>
 #include <set>
@@ -24,7 +22,7 @@ class Service;
 // One conversation a peer opened with this program's service.
 class Peer : public QObject {
   public:
-    Peer(Service* service, QLocalSocket* socket);
+    Peer(Service* service, std::unique_ptr<LocalStream> socket);
     void handle(DdeFrame&& frame);
     void terminate() {
         channel_->send(DdeMessage::Terminate, {});
@@ -86,21 +84,18 @@ class Service : public QObject {
     }
 
     void accept() {
-        while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        while (std::unique_ptr<LocalStream> socket = server_->nextPending()) {
             std::erase_if(peers_, [](const QPointer<Peer>& p) { return !p; });
-            if (!sameUserPeer(static_cast<int>(socket->socketDescriptor())) ||
-                static_cast<int>(peers_.size()) >= kDdeMaxConversations) {
-                socket->abort();
-                socket->deleteLater();
-                continue;
-            }
-            peers_.emplace_back(new Peer(this, socket));
+            if (!sameUserPeer(socket->descriptor()) ||
+                static_cast<int>(peers_.size()) >= kDdeMaxConversations)
+                continue;  // the stream closes as it goes
+            peers_.emplace_back(new Peer(this, std::move(socket)));
         }
     }
 
     void shutDown() {
         services().erase(key_);
-        server_.close();
+        server_->close();
         std::vector<QPointer<Peer>> peers;
         peers.swap(peers_);
         for (const auto& p : peers)
@@ -109,7 +104,7 @@ class Service : public QObject {
     }
 
     std::string key_;
-    QLocalServer server_;
+    std::unique_ptr<LocalServer> server_;
     std::vector<QPointer<DdeSource>> sources_;
     std::vector<QPointer<Peer>> peers_;
 };
@@ -127,17 +122,20 @@ Service* Service::obtain(const std::string& application, std::string* error) {
         *error = "The path " + path + " is too long for a socket.";
         return nullptr;
     }
+    NetModule* net = LoadNetModule(error);
+    if (!net) return nullptr;
     auto* service = new Service;
     service->key_ = lowerAscii(application);
-    // A file under this process's own name is left from an earlier process that had the same id.
-    QLocalServer::removeServer(QString::fromStdString(path));
-    service->server_.setMaxPendingConnections(kDdeMaxConversations);
-    if (!service->server_.listen(QString::fromStdString(path)) || chmod(path.c_str(), 0600) != 0) {
-        *error = "Cannot serve " + application + ": " + service->server_.errorString().toStdString();
+    service->server_ = net->localServer();
+    service->server_->setMaxPending(kDdeMaxConversations);
+    // A file under this process's own name is left from an earlier process that had the same id: the
+    // listen removes it first.
+    if (!service->server_->listen(path) || chmod(path.c_str(), 0600) != 0) {
+        *error = "Cannot serve " + application + ": " + service->server_->errorText();
         delete service;
         return nullptr;
     }
-    connect(&service->server_, &QLocalServer::newConnection, service, [service] { service->accept(); });
+    service->server_->onNewConnection = [service] { service->accept(); };
     services()[service->key_] = service;
     return service;
 }
@@ -151,8 +149,8 @@ const char* OpeningRefusal(DdeMessage type, std::string_view payload) {
     return nullptr;
 }
 
-Peer::Peer(Service* service, QLocalSocket* socket)
-    : QObject(service), service_(service), channel_(new FrameChannel(socket)) {
+Peer::Peer(Service* service, std::unique_ptr<LocalStream> socket)
+    : QObject(service), service_(service), channel_(new FrameChannel(std::move(socket))) {
     channel_->onFrame = [this](DdeFrame&& frame) { handle(std::move(frame)); };
     channel_->onFault = [this](DdeError error, const std::string& text) { fault(error, text); };
     channel_->onEnded = [this] {

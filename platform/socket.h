@@ -122,9 +122,9 @@ class Socket {
     std::string lastError_;
 };
 
-// Real sockets: TCP and UDP over Qt Network, ICMP over a raw socket where the process may open one
-// and an unprivileged ping socket otherwise. Either way an ICMP read returns a 20-byte IPv4 header
-// followed by the ICMP message.
+// Real sockets: TCP and UDP over Qt Network (loaded with the network module by the first socket),
+// ICMP over a raw socket where the process may open one and an unprivileged ping socket otherwise.
+// Either way an ICMP read returns a 20-byte IPv4 header followed by the ICMP message.
 class NetSocket : public Socket {
   public:
     // Received bytes of a TCP connection the owner has not read yet; beyond this the socket stops
@@ -160,8 +160,12 @@ class NetSocket : public Socket {
     // Whether the ICMP channel got a raw socket (false: a ping socket, or not open).
     bool icmpIsRaw() const;
 
-  private:
+    // What drives the socket: the network module's, or, where it cannot be loaded, one whose every
+    // open fails with the reason (platform/netmodule.h).
     struct Impl;
+
+  private:
+    Impl& real();
     std::unique_ptr<Impl> d;
 };
 
