@@ -316,6 +316,7 @@ void TuneLogic::loadTuneFiles(const TuneDeckChoice& deck) {
 }
 
 void TuneLogic::fetchCurrentParms() {
+    protocol.record().readStarted();
     host_.fetchCurrentParms(CurrentParmsSet::WithTables);
     protocol.setState(TestModeState::Fetching);
     samplingInFlight_ = false;
@@ -605,6 +606,9 @@ void TuneLogic::updateParms(bool parmsWereFound) {
     if (!parmsWereFound || protocol.state() != TestModeState::Fetching) {
         // A read for another window, or one that failed: ours ends, nothing in flight is dropped.
         const bool ours = protocol.state() == TestModeState::Fetching;
+        // Refused under another run's hold, the read is asked again once the line is free; failed
+        // otherwise, only by the person.
+        if (ours) protocol.record().readEnded(protocol.lineHeldByAnotherRun());
         if (ours && !rereading_ && step() == TuneStep::ReadingParms) {
             // The run could not begin: the read's own box said why (no answer, no modem, the line
             // another run's); the window waits at Start again rather than on a read that will not come.
@@ -700,7 +704,10 @@ void TuneLogic::activate() {
     }
     if (!protocol.idle() && protocol.state() != TestModeState::Fetched) return;
     if (protocol.recordStale()) {
-        readAgain();
+        // A read of the run's modem that failed on a silent modem is asked again by the person (a
+        // press, bringing the window forward), not by the read's window handing the front back as
+        // it closes: that would ask again at the end of every read, each in a box of its own.
+        if (!host_.frontHandedBack() || !protocol.record().readFailed()) readAgain();
         return;
     }
     if (phase_ == Phase::ResultsProgrammed) phase_ = Phase::None;
@@ -712,6 +719,7 @@ void TuneLogic::activate() {
 void TuneLogic::readAgain() {
     rereading_ = true;
     samplingInFlight_ = false;
+    protocol.record().readStarted();
     host_.fetchCurrentParms(CurrentParmsSet::WithTables);
     protocol.setState(TestModeState::Fetching);
 }
@@ -901,6 +909,9 @@ void TuneLogic::onTimeout() {
 
 void TuneLogic::onPoll() {
     if (!host_.runGoesOn() || !readingsEnabled || !protocol.idle() || phase_ != Phase::None) return;
+    // The run's modem whose read failed on a silent modem is read again where the person asks, not
+    // by the poll, each time in a box of its own.
+    if (step() != TuneStep::Start && protocol.recordStale() && protocol.record().readFailed()) return;
     if (enterAgainAfterRestart()) return;
     Reading reading = Reading::Diag;
     bool sampling = false;
