@@ -12,20 +12,21 @@ namespace tgx::platform {
 
 namespace {
 
+std::string& testFolder() {
+    static std::string folder;
+    return folder;
+}
+
 struct Loaded {
     NetModule* module = nullptr;
     std::string error;
 };
 
 Loaded Load() {
-    // Beside the program, where every build and every copy of it puts the module; the test programs
-    // live in folders of their own and take the one this build made. Both are fixed when the program
-    // is built: no setting or variable chooses what code is loaded.
-    std::vector<std::string> places;
-    places.push_back(ExecutableFolder());
-#ifdef TGX_NET_MODULE_BUILD_FOLDER
-    places.emplace_back(TGX_NET_MODULE_BUILD_FOLDER);
-#endif
+    // Beside the program, where every build and every copy of it puts the module: nothing but the
+    // program's own folder chooses the code loaded.
+    std::vector<std::string> places{ExecutableFolder()};
+    if (!testFolder().empty()) places.push_back(testFolder());
     std::string reasons;
     for (const std::string& folder : places) {
         const std::string file = folder + "/" + kNetModuleFile;
@@ -53,6 +54,10 @@ Loaded Load() {
 }
 
 }  // namespace
+
+void SetNetModuleFolderForTests(const std::string& folder) {
+    testFolder() = folder;
+}
 
 NetModule* LoadNetModule(std::string* error) {
     // Loaded once, on the UI thread, the first time anything asks.

@@ -100,4 +100,8 @@ class NetModule {
 // The module, loaded on the first call; null when it cannot be, with the reason in `error`.
 NetModule* LoadNetModule(std::string* error = nullptr);
 
+// Tests: the test programs live in folders of their own, so they name the folder the build put the
+// module in (before the first load). The program itself looks beside its own file only.
+void SetNetModuleFolderForTests(const std::string& folder);
+
 }  // namespace tgx::platform

@@ -28,6 +28,15 @@
 namespace tgx::platform {
 namespace {
 
+// An owner's callback, called through a copy: the owner may destroy its socket, and so the callback
+// itself, from inside it.
+template <typename... Params, typename... Args>
+void tell(const std::function<void(Params...)>& callback, Args&&... args) {
+    if (!callback) return;
+    const std::function<void(Params...)> copy = callback;
+    copy(std::forward<Args>(args)...);
+}
+
 bool isAddress(const std::string& text) {
     return !text.empty() && !QHostAddress(Latin1Text(text)).isNull();
 }
@@ -130,15 +139,20 @@ class QtSocket final : public NetSocket::Impl {
     int16_t lastPeerPort = 0;
 
     explicit QtSocket(NetSocket& owner) : Impl(owner) {}
-    ~QtSocket() override { disconnect(); }
+    ~QtSocket() override {
+        *alive = false;
+        disconnect();
+    }
+
+    // The owner may destroy its socket inside any of its callbacks (a window closing on what it
+    // read): whatever runs after a callback asks this first.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     void post(std::function<void()> f) { QTimer::singleShot(0, &context, std::move(f)); }
 
     void raiseError(int code, const std::string& text) {
         lastError() = text;
-        auto deliver = [this, code, text] {
-            if (owner().onError) owner().onError(code, text);
-        };
+        auto deliver = [this, code, text] { tell(owner().onError, code, text); };
         if (inCall > 0)
             post(deliver);
         else
@@ -154,8 +168,10 @@ class QtSocket final : public NetSocket::Impl {
         for (int i = 0; i < kReadsPerTurn; ++i) {
             const qint64 before = available();
             if (before <= 0 || !owner().onRead) return;
-            owner().onRead();
-            if (!current() || available() >= before) return;  // gone, or the handler did not read
+            const std::shared_ptr<bool> token = alive;
+            tell(owner().onRead);
+            // Gone (the socket, or the one read from), or the handler did not read.
+            if (!*token || !current() || available() >= before) return;
         }
         if (available() <= 0 || drainPosted) return;
         drainPosted = true;
@@ -171,11 +187,11 @@ class QtSocket final : public NetSocket::Impl {
         s->setReadBufferSize(NetSocket::kReceiveLimit);
         QObject::connect(s, &QTcpSocket::connected, &context, [this] {
             connecting = false;
-            if (owner().onConnect) owner().onConnect();
+            tell(owner().onConnect);
         });
         QObject::connect(s, &QTcpSocket::disconnected, &context, [this, s] {
             if (tcp != s) return;
-            if (owner().onClose) owner().onClose();
+            tell(owner().onClose);
         });
         QObject::connect(s, &QTcpSocket::errorOccurred, &context, [this, s](QAbstractSocket::SocketError e) {
             if (tcp != s) return;
@@ -191,7 +207,7 @@ class QtSocket final : public NetSocket::Impl {
             if (tcp == s) drainReads([s] { return s->bytesAvailable(); }, [this, s] { return tcp == s; });
         });
         QObject::connect(s, &QTcpSocket::bytesWritten, &context, [this, s] {
-            if (tcp == s && s->bytesToWrite() == 0 && owner().onWrite) owner().onWrite();
+            if (tcp == s && s->bytesToWrite() == 0) tell(owner().onWrite);
         });
     }
 
@@ -277,9 +293,8 @@ class QtSocket final : public NetSocket::Impl {
             }
         }
         icmpNotifier = std::make_unique<QSocketNotifier>(icmpFd, QSocketNotifier::Read);
-        QObject::connect(icmpNotifier.get(), &QSocketNotifier::activated, &context, [this] {
-            if (owner().onRead) owner().onRead();
-        });
+        QObject::connect(icmpNotifier.get(), &QSocketNotifier::activated, &context,
+                         [this] { tell(owner().onRead); });
         return 0;
     }
 
@@ -439,8 +454,9 @@ class QtSocket final : public NetSocket::Impl {
         wireTcp(s);
         post([this, s] {
             if (tcp != s) return;
-            if (owner().onConnect) owner().onConnect();
-            if (tcp == s && s->bytesAvailable() > 0)
+            const std::shared_ptr<bool> token = alive;
+            tell(owner().onConnect);
+            if (*token && tcp == s && s->bytesAvailable() > 0)
                 drainReads([s] { return s->bytesAvailable(); }, [this, s] { return tcp == s; });
         });
     }
@@ -503,10 +519,12 @@ class QtSocket final : public NetSocket::Impl {
                 const int id = nextId++;
                 pending[id] = s;
                 const std::string peer = addressText(s->peerAddress());
+                const std::shared_ptr<bool> token = alive;
                 if (owner().onAccept)
-                    owner().onAccept(id, peer);
+                    tell(owner().onAccept, id, peer);
                 else
                     refuse(id);
+                if (!*token) return;
                 // Left undecided, the connection is not kept waiting.
                 if (pending.count(id)) refuse(id);
             }

@@ -15,6 +15,7 @@
 
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
+#include "platform/netmodule.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     tgx::SetMessageBoxHandler([](const tgx::MsgBoxRequest& request) { return tgx::DefaultAnswer(request); });
     tgx::SetFileDialogHandler([](const tgx::FileDialogRequest&) { return std::string(); });
+    tgx::platform::SetNetModuleFolderForTests(TGX_NET_MODULE_FOLDER);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     if (!skipsRefused()) return result;

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include "testsupport.h"
@@ -50,6 +52,40 @@ quint16 freeTcpPort() {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
     return probe.serverPort();
+}
+
+// A window may close on what its socket tells it, destroying the socket inside the callback: the
+// socket touches nothing of itself afterwards (the sanitizers' build reads freed memory otherwise).
+TEST(NetSocketTcpLoopback, TheOwnerMayDestroyTheSocketInsideItsCallbacks) {
+    const quint16 port = freeTcpPort();
+    ASSERT_NE(port, 0);
+    for (const std::string when : {"connect", "read"}) {
+        SCOPED_TRACE(when);
+        auto listener = std::make_unique<NetSocket>();
+        bool ended = false;
+        listener->onAccept = [&](int id, const std::string&) { listener->accept(id); };
+        auto end = [&] {
+            listener.reset();
+            ended = true;
+        };
+        if (when == "connect")
+            listener->onConnect = end;
+        else
+            listener->onRead = end;
+        listener->setLocalPort(ToControlPort(port));
+        ASSERT_EQ(listener->listen(), 0) << listener->lastError();
+        NetSocket client;
+        client.setHostName("127.0.0.1");
+        client.setRemotePort(ToControlPort(port));
+        ASSERT_EQ(client.connect(), 0);
+        // Bytes waiting as the connection is taken are read straight after its onConnect.
+        client.onConnect = [&] { EXPECT_EQ(client.write("0123456789"), 10); };
+        ASSERT_TRUE(runEventsUntil([&] { return ended; }));
+        // The turns of the event loop the socket had posted for itself run, touching nothing freed.
+        bool turned = false;
+        QTimer::singleShot(0, [&] { turned = true; });
+        ASSERT_TRUE(runEventsUntil([&] { return turned; }));
+    }
 }
 
 TEST(NetSocketTcpLoopback, ConnectTransferAndPeerClose) {
