@@ -3,19 +3,9 @@
 // handing the front back as it closes ask it again, each in a box of its own; only the person asks it
 // again (a key, or bringing the window forward). End to end through the termios layer, on a
 // pseudo-terminal with the simulated modem.
-#include <QMdiArea>
-#include <QMdiSubWindow>
-
 #include "benchtest/prodtest_lostline_fixture.h"
-#include "windowclock.h"
 
 namespace tgx::test {
-
-namespace {
-
-constexpr char kNotRespondingText[] = "Unit not responding with Version!|";
-
-}  // namespace
 
 // How the person asks again: true, a key (F5); false, bringing the window forward.
 class SilentModemTest : public ProdTestLostLineTest, public testing::WithParamInterface<bool> {};
@@ -23,34 +13,13 @@ class SilentModemTest : public ProdTestLostLineTest, public testing::WithParamIn
 TEST_P(SilentModemTest, ThePollAsksAFailedReadOnceInOneBox) {
     formProdTest* prod = openProductionTest();
     ASSERT_TRUE(prod) << boxTexts();
-    modem->fault = SimModem::Fault::Silent;
-    ASSERT_NO_FATAL_FAILURE(restartModem());
-    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, kEndToEndLimitMs))
-        << "the read never ended: " << testing::PrintToString(modem->commands);
-    EXPECT_EQ(boxTexts(), kNotRespondingText);
-    ASSERT_TRUE(
-        runEventsUntil([&] { return !tool(WindowId::formParmsGetCurrent)->loaded(); }, kEndToEndLimitMs));
-    const size_t asked = modem->commands.size();
-
-    // The window's own time runs on in front: its polls and time-outs.
-    QWidget* form = main->mdiArea()->activeSubWindow()->widget();
-    ASSERT_EQ(form, prod);
-    const TimerTicks own([form](const QObject* t) { return t->parent() == form; });
-    ASSERT_TRUE(runEventsUntil([&] { return own.count() >= 10; }, kEndToEndLimitMs));
-    EXPECT_EQ(modem->commands.size(), asked) << "the failed read asked again, or a modem not read polled: "
-                                             << testing::PrintToString(modem->commands);
-    EXPECT_EQ(boxTexts(), kNotRespondingText);
+    ASSERT_NO_FATAL_FAILURE(silentRestartIsToldOnce(prod));
 
     // The person asks: the read goes again, and the modem, answering now, is read.
-    modem->fault = SimModem::Fault::None;
-    boxes.clear();
-    if (GetParam()) {
+    if (GetParam())
         prod->Form_KeyDown(kKeyF5, 0);
-    } else {
-        QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
-        main->mdiArea()->setActiveSubWindow(nullptr);
-        main->mdiArea()->setActiveSubWindow(sub);
-    }
+    else
+        bringForwardAgain();
     ASSERT_TRUE(
         runEventsUntil([&] { return testMode().testMode && quiet(prod->engine.protocol); }, kEndToEndLimitMs))
         << boxTexts() << testing::PrintToString(modem->commands);

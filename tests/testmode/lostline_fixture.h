@@ -15,6 +15,7 @@
 #include "simmodem/testmode.h"
 #include "terminals/formportsettings.h"
 #include "transfer/transfer_fixture.h"
+#include "windowclock.h"
 
 namespace tgx::test {
 
@@ -147,6 +148,42 @@ class TestModeLostLineTest : public ShellTest {
             std::find_if(heard.begin(), heard.end(),
                          [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }) -
             heard.begin());
+    }
+
+    // The modem restarts and then answers nothing: the read of the window in front (`front`, where
+    // given) fails in one box, and while the window's own timers tick ten times, its polls and
+    // time-outs, nothing more is asked of the modem and no box more is shown. The modem answers again
+    // afterwards, and no box stands.
+    void silentRestartIsToldOnce(const QWidget* front = nullptr) {
+        modem->fault = SimModem::Fault::Silent;
+        ASSERT_NO_FATAL_FAILURE(restartModem());
+        ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, kEndToEndLimitMs))
+            << "the read never ended: " << testing::PrintToString(modem->commands);
+        EXPECT_EQ(boxTexts(), kSilentModemText);
+        auto readEnded = [&] { return !tool(WindowId::formParmsGetCurrent)->loaded(); };
+        ASSERT_TRUE(runEventsUntil(readEnded, kEndToEndLimitMs));
+        const size_t asked = modem->commands.size();
+        const QWidget* form = main->mdiArea()->activeSubWindow()->widget();
+        if (front) {
+            ASSERT_EQ(form, front);
+        }
+        const TimerTicks own([form](const QObject* t) { return t->parent() == form; });
+        ASSERT_TRUE(runEventsUntil([&] { return own.count() >= 10; }, kEndToEndLimitMs));
+        // A read asked meanwhile is seen to its end, and its box.
+        ASSERT_TRUE(runEventsUntil(readEnded, kEndToEndLimitMs));
+        EXPECT_EQ(modem->commands.size(), asked)
+            << "the failed read asked again, or a modem not read was polled: "
+            << testing::PrintToString(modem->commands);
+        EXPECT_EQ(boxTexts(), kSilentModemText);
+        modem->fault = SimModem::Fault::None;
+        boxes.clear();
+    }
+    static constexpr char kSilentModemText[] = "Unit not responding with Version!|";
+    // The person brings the window in front forward again, as a click on it after another would.
+    void bringForwardAgain() {
+        QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
+        main->mdiArea()->setActiveSubWindow(nullptr);
+        main->mdiArea()->setActiveSubWindow(sub);
     }
 
     PluggableModem modem{dir.path("modem")};

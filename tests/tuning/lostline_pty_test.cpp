@@ -20,6 +20,7 @@
 #include "tuning/formrxgain.h"
 #include "tuning/formtempcomp.h"
 #include "tuning/formtune.h"
+#include "tuning/tune_lostline_fixture.h"
 
 namespace tgx::test {
 
@@ -214,35 +215,15 @@ INSTANTIATE_TEST_SUITE_P(, CalibrationAwayTest,
                                                                                 : "BehindAnotherWindow");
                          });
 
-using TuneLostLineTest = TestModeLostLineTest;
-
 // The tuning run after a lost line or the modem's own restart: test mode is entered again before the
 // step's deck reload, and the step's keying ended with the line or the restart: the step goes back to
 // its hook-up, and nothing keys the modem (perhaps another one) until the person presses OK there; an
 // OK pressed while the line is away, or as soon as the modem is back, brings the step back, and its
 // reload and keying go once test mode is entered again. No step is passed without its keying.
 TEST_F(TuneLostLineTest, TheTuningRunEntersTestModeAgainBeforeItReloadsOrKeys) {
-    productionFlag = true;
-    formTune* w = openByMenu<TuneWindow>("menuTestTune", WindowId::formTune);
-    ASSERT_TRUE(w);
-    auto idle = [&] { return w->logic.protocol.idle() && modem->pendingReplies() == 0; };
-    // The run opens on the modem's own parameters; the DAC values window confirmed, test mode is on.
-    boxes.queueAnswer(MsgResult::No);
-    w->buttonStart->click();
-    ASSERT_TRUE(
-        runEventsUntil([&] { return tool(WindowId::formDacVals) && tool(WindowId::formDacVals)->loaded(); },
-                       kEndToEndLimitMs))
-        << boxTexts();
-    dynamic_cast<formDacVals*>(tool(WindowId::formDacVals))->buttonOkClick();
-    ASSERT_TRUE(runEventsUntil([&] { return testMode().testMode && w->buttonOk->isEnabled() && idle(); },
-                               kEndToEndLimitMs))
-        << boxTexts();
-    // On to the first step that keys the modem.
-    for (int i = 0; i < 4 && !testMode().keyed; ++i) {
-        w->buttonOk->click();
-        ASSERT_TRUE(runEventsUntil(idle, 20000));
-    }
-    ASSERT_TRUE(testMode().keyed) << "step " << StepNumber(w->logic.tuneStep);
+    ASSERT_NO_FATAL_FAILURE(tuneToTheFirstKeyedStep());
+    formTune* w = tune;
+    auto idle = [&] { return TuneLostLineTest::idle(); };
     const TuneStep keyedStep = w->logic.tuneStep;
     const int32_t hookUp = StepNumber(keyedStep) - 1;
 

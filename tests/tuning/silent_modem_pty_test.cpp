@@ -15,13 +15,11 @@
 #include "tuning/formrxgain.h"
 #include "tuning/formtempcomp.h"
 #include "tuning/formtune.h"
-#include "windowclock.h"
+#include "tuning/tune_lostline_fixture.h"
 
 namespace tgx::test {
 
 namespace {
-
-constexpr char kNotRespondingText[] = "Unit not responding with Version!|";
 
 template <typename Entry>
 TestModeProtocol* ProtocolOf(ToolWindow* tool) {
@@ -48,64 +46,21 @@ const Calibration kCalibrations[] = {
 }  // namespace
 
 // How the person asks again: true, OK; false, bringing the window forward.
-class TuneSilentModemTest : public TestModeLostLineTest, public testing::WithParamInterface<bool> {};
+class TuneSilentModemTest : public TuneLostLineTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(TuneSilentModemTest, ThePollAsksAFailedReadOnceInOneBox) {
-    productionFlag = true;
-    formTune* w = openByMenu<TuneWindow>("menuTestTune", WindowId::formTune);
-    ASSERT_TRUE(w);
-    auto idle = [&] { return w->logic.protocol.idle() && modem->pendingReplies() == 0; };
-    boxes.queueAnswer(MsgResult::No);
-    w->buttonStart->click();
-    ASSERT_TRUE(
-        runEventsUntil([&] { return tool(WindowId::formDacVals) && tool(WindowId::formDacVals)->loaded(); },
-                       kEndToEndLimitMs))
-        << boxTexts();
-    dynamic_cast<formDacVals*>(tool(WindowId::formDacVals))->buttonOkClick();
-    ASSERT_TRUE(runEventsUntil([&] { return testMode().testMode && w->buttonOk->isEnabled() && idle(); },
-                               kEndToEndLimitMs))
-        << boxTexts();
-    // On to the first step that keys the modem.
-    for (int i = 0; i < 4 && !testMode().keyed; ++i) {
-        w->buttonOk->click();
-        ASSERT_TRUE(runEventsUntil(idle, 20000));
-    }
-    ASSERT_TRUE(testMode().keyed) << "step " << StepNumber(w->logic.tuneStep);
+    ASSERT_NO_FATAL_FAILURE(tuneToTheFirstKeyedStep());
+    formTune* w = tune;
     const TuneStep keyedStep = w->logic.tuneStep;
-
-    modem->fault = SimModem::Fault::Silent;
-    ASSERT_NO_FATAL_FAILURE(restartModem());
-    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, kEndToEndLimitMs))
-        << "the read never ended: " << testing::PrintToString(modem->commands);
-    EXPECT_EQ(boxTexts(), kNotRespondingText);
-    ASSERT_TRUE(
-        runEventsUntil([&] { return !tool(WindowId::formParmsGetCurrent)->loaded(); }, kEndToEndLimitMs));
-    const size_t asked = modem->commands.size();
-
-    // The window's own time runs on in front: its polls and time-outs.
-    QWidget* form = main->mdiArea()->activeSubWindow()->widget();
-    ASSERT_EQ(form, w);
-    const TimerTicks own([form](const QObject* t) { return t->parent() == form; });
-    ASSERT_TRUE(runEventsUntil([&] { return own.count() >= 10; }, kEndToEndLimitMs));
-    // A read asked meanwhile is seen to its end, and its box.
-    ASSERT_TRUE(
-        runEventsUntil([&] { return !tool(WindowId::formParmsGetCurrent)->loaded(); }, kEndToEndLimitMs));
-    EXPECT_EQ(modem->commands.size(), asked)
-        << "the failed read asked again: " << testing::PrintToString(modem->commands);
-    EXPECT_EQ(boxTexts(), kNotRespondingText);
+    ASSERT_NO_FATAL_FAILURE(silentRestartIsToldOnce(w));
 
     // The person asks (OK at the step's hook-up, where the restart took the run back to, or bringing
     // the window forward): the read goes again, and the modem, answering now, is read and entered in
     // test mode again; OK keys the step again.
-    modem->fault = SimModem::Fault::None;
-    boxes.clear();
-    if (GetParam()) {
+    if (GetParam())
         w->buttonOk->click();
-    } else {
-        QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
-        main->mdiArea()->setActiveSubWindow(nullptr);
-        main->mdiArea()->setActiveSubWindow(sub);
-    }
+    else
+        bringForwardAgain();
     ASSERT_TRUE(runEventsUntil(
         [&] { return testMode().testMode && testMode().keyed == GetParam() && idle(); }, kEndToEndLimitMs))
         << boxTexts() << testing::PrintToString(modem->commands);
@@ -142,31 +97,11 @@ TEST_P(CalibrationSilentModemTest, ThePollAsksAFailedReadOnceInOneBox) {
     ASSERT_TRUE(runEventsUntil([&] { return !testMode().testHeader.empty() && idle(); }, kEndToEndLimitMs))
         << boxTexts();
 
-    modem->fault = SimModem::Fault::Silent;
-    ASSERT_NO_FATAL_FAILURE(restartModem());
-    ASSERT_TRUE(runEventsUntil([&] { return !boxes.shown().empty(); }, kEndToEndLimitMs))
-        << "the read never ended: " << testing::PrintToString(modem->commands);
-    EXPECT_EQ(boxTexts(), kNotRespondingText);
-    ASSERT_TRUE(
-        runEventsUntil([&] { return !tool(WindowId::formParmsGetCurrent)->loaded(); }, kEndToEndLimitMs));
-    const size_t asked = modem->commands.size();
-
-    QWidget* form = main->mdiArea()->activeSubWindow()->widget();
-    const TimerTicks own([form](const QObject* t) { return t->parent() == form; });
-    ASSERT_TRUE(runEventsUntil([&] { return own.count() >= 10; }, kEndToEndLimitMs));
-    ASSERT_TRUE(
-        runEventsUntil([&] { return !tool(WindowId::formParmsGetCurrent)->loaded(); }, kEndToEndLimitMs));
-    EXPECT_EQ(modem->commands.size(), asked)
-        << "the failed read asked again: " << testing::PrintToString(modem->commands);
-    EXPECT_EQ(boxTexts(), kNotRespondingText);
+    ASSERT_NO_FATAL_FAILURE(silentRestartIsToldOnce());
 
     // The person brings the window forward: the modem, answering now, is read and entered in test
     // mode again.
-    modem->fault = SimModem::Fault::None;
-    boxes.clear();
-    QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
-    main->mdiArea()->setActiveSubWindow(nullptr);
-    main->mdiArea()->setActiveSubWindow(sub);
+    bringForwardAgain();
     ASSERT_TRUE(runEventsUntil(
         [&] { return testMode().testMode && heardAt("ONTP") < modem->commands.size() && idle(); },
         kEndToEndLimitMs))
