@@ -52,6 +52,14 @@ bool TcpTransport::makeConnection(bool blocking) {
         ctrl_->setBlocking(blocking);
         result = ctrl_->connect();
         if (blocking) ctrl_->setBlocking(false);
+        // A connect the socket refused before it began (a local port it could not bind, the network
+        // module missing) raises no error event: its reason is kept as the event's would be, for the
+        // connect's one box.
+        if (result != 0 && waiting_) {
+            errorKept_ = true;
+            keptCode_ = result;
+            keptText_ = ctrl_->lastError();
+        }
     }
     listening_ = false;
     connected_ = true;

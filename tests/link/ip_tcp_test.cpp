@@ -331,6 +331,24 @@ TEST_F(TcpFakeTest, FailedConnectLeavesNothingListening) {
     EXPECT_EQ(count("listen"), 2);
 }
 
+// A connect the socket refuses before it begins (a local port not bound, the network module
+// missing) says why in the connect's one box, as a connect that failed on the wire does.
+TEST_F(TcpFakeTest, AConnectRefusedBeforeItBeganSaysWhyInItsOneBox) {
+    tcp.connectResult = platform::kSocketErrorOther;
+    for (const bool showErrors : {true, false}) {
+        SCOPED_TRACE(showErrors);
+        boxes.clear();
+        // Another host each time: a refusal already told for a target is not told again.
+        const std::string host = showErrors ? "127.0.0.1" : "127.0.0.2";
+        EXPECT_FALSE(port->ConnectTcp(host, 4001, 0, true, showErrors));
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].text,
+                  std::string(showErrors ? "Unable to Connect to the Remote Host!\r\n" : "") +
+                      "24000 - connect refused by the fake");
+        EXPECT_FALSE(port->GetTcpConnected());
+    }
+}
+
 TEST_F(TcpFakeTest, SameTargetNeedsNoNewConnectButAListenResetsFirst) {
     EXPECT_TRUE(port->ConnectTcp("127.0.0.1", 4001, 0, true, true));
     EXPECT_TRUE(port->ConnectTcp("127.0.0.1", 4001, 0, true, true));
