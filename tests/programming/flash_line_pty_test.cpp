@@ -316,7 +316,7 @@ TEST_P(FlashOkRefusedDuringARun, OkIsRefusedAndPressedAgainOnceTheRunHasEnded) {
     tool(WindowId::formProgFlash)->focus();
     ASSERT_TRUE(programActive());
     flash()->buttonOk->click();
-    ASSERT_TRUE(driveFlash([] { return false; })) << BoxTexts(boxes) << seen();
+    ASSERT_TRUE(driveFlash([] { return false; })) << BoxTexts(boxes) << seen() << standing();
     EXPECT_EQ(BoxTexts(boxes), "Flash Programming Complete.|");
     expectFlashedWhole();
 }

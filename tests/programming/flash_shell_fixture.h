@@ -87,6 +87,15 @@ class FlashShellTest : public ShellPtyTest {
     }
     // Every byte the program wrote has reached the modem.
     bool lineCrossed() const { return modem.bytesIn == power->written; }
+    // Where a run that stopped moving stands: its state, and the bytes the port wrote against those
+    // the modem took.
+    std::string standing() {
+        formProgFlash* w = flash();
+        return " (flash state " +
+               (w ? std::to_string(static_cast<int>(w->logic.flashState())) : std::string("gone")) +
+               ", bytes written " + std::to_string(power->written) + ", taken by the modem " +
+               std::to_string(modem.bytesIn) + ")";
+    }
     bool flashClosed() {
         formProgFlash* w = flash();
         return !w || !w->loaded();
