@@ -30,14 +30,13 @@ struct DdeClient::Impl {
     std::vector<std::string> candidates;
     size_t nextCandidate = 0;
     std::unique_ptr<LocalStream> connecting;
-    int attempt = 0;  // tells an old connect's late error from the current one's
     FrameChannel* channel = nullptr;
     bool initiated = false;
     std::deque<Pending> waiting, sent;
     QTimer replyTimer;
 
     void dropChannel() {
-        ++attempt;
+        // The stream's callbacks, a late error among them, go with it.
         connecting.reset();
         if (channel) channel->release();
         channel = nullptr;
@@ -59,9 +58,7 @@ struct DdeClient::Impl {
             return;
         }
         connecting = net->localStream();
-        const int mine = attempt;
-        connecting->onConnected = [this, mine] {
-            if (mine != attempt || !connecting) return;
+        connecting->onConnected = [this] {
             std::unique_ptr<LocalStream> socket = std::move(connecting);
             socket->onConnected = socket->onError = nullptr;
             if (!sameUserPeer(socket->descriptor())) {
@@ -87,9 +84,7 @@ struct DdeClient::Impl {
             channel->send(DdeMessage::Initiate, payload);
             replyTimer.start(timeoutMs());
         };
-        connecting->onError = [this, mine] {
-            if (mine == attempt && connecting) tryNext();
-        };
+        connecting->onError = [this] { tryNext(); };
         connecting->connectTo(candidates[nextCandidate++]);
     }
 
