@@ -8,42 +8,9 @@
 #include "simmodem/testmode.h"
 #include "testmode/testmodeframe.h"
 #include "transfer/query_fixture.h"
-#include "tuning/formprogpwr.h"
-#include "tuning/formprogrssi.h"
-#include "tuning/formrxgain.h"
-#include "tuning/formtempcomp.h"
+#include "tuning/calibration_windows.h"
 
 namespace tgx::test {
-
-namespace {
-
-// What the test needs of a calibration window.
-struct CalibrationView {
-    TestModeProtocol* protocol = nullptr;
-    QPushButton* ok = nullptr;
-};
-
-template <typename Entry>
-CalibrationView ViewOf(ToolWindow* tool) {
-    auto* entry = static_cast<Entry*>(tool);
-    if (!entry || !entry->window()) return {};
-    return {&entry->window()->logic.protocol, entry->window()->buttonOk};
-}
-
-struct CalibrationWindow {
-    const char* name;
-    WindowId id;
-    CalibrationView (*view)(ToolWindow*);
-};
-
-const CalibrationWindow kWindows[] = {
-    {"Power", WindowId::formProgPwr, &ViewOf<ProgPwrWindow>},
-    {"Rssi", WindowId::formProgRssi, &ViewOf<ProgRssiWindow>},
-    {"RxGain", WindowId::formRxGain, &ViewOf<RxGainWindow>},
-    {"TempComp", WindowId::formTempComp, &ViewOf<TempCompWindow>},
-};
-
-}  // namespace
 
 class CalibrationLostPortTest : public QueryTest, public ::testing::WithParamInterface<CalibrationWindow> {
   protected:
@@ -115,7 +82,7 @@ TEST_P(CalibrationLostPortTest, OpenedOnALostLineSaysWhyOnce) {
     EXPECT_FALSE(portPrimary().GetCommPortOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(, CalibrationLostPortTest, ::testing::ValuesIn(kWindows),
+INSTANTIATE_TEST_SUITE_P(, CalibrationLostPortTest, ::testing::ValuesIn(kCalibrationWindows),
                          [](const ::testing::TestParamInfo<CalibrationWindow>& info) {
                              return info.param.name;
                          });

@@ -10,40 +10,11 @@
 #include "core/modes.h"
 #include "editors/formdacvals.h"
 #include "testmode/lostline_fixture.h"
-#include "tuning/formprogpwr.h"
-#include "tuning/formprogrssi.h"
-#include "tuning/formrxgain.h"
-#include "tuning/formtempcomp.h"
+#include "tuning/calibration_windows.h"
 #include "tuning/formtune.h"
 #include "tuning/tune_lostline_fixture.h"
 
 namespace tgx::test {
-
-namespace {
-
-template <typename Entry>
-TestModeProtocol* ProtocolOf(ToolWindow* tool) {
-    auto* entry = static_cast<Entry*>(tool);
-    return entry && entry->window() ? &entry->window()->logic.protocol : nullptr;
-}
-
-struct Calibration {
-    const char* name;
-    WindowId id;
-    TestModeProtocol* (*protocol)(ToolWindow*);
-};
-inline void PrintTo(const Calibration& c, std::ostream* os) {
-    *os << c.name;
-}
-
-const Calibration kCalibrations[] = {
-    {"Power", WindowId::formProgPwr, &ProtocolOf<ProgPwrWindow>},
-    {"Rssi", WindowId::formProgRssi, &ProtocolOf<ProgRssiWindow>},
-    {"RxGain", WindowId::formRxGain, &ProtocolOf<RxGainWindow>},
-    {"TempComp", WindowId::formTempComp, &ProtocolOf<TempCompWindow>},
-};
-
-}  // namespace
 
 // How the person asks again: true, OK; false, bringing the window forward.
 class TuneSilentModemTest : public TuneLostLineTest, public testing::WithParamInterface<bool> {};
@@ -79,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(PersonAsks, TuneSilentModemTest, testing::Bool(),
 namespace tgx::test {
 
 class CalibrationSilentModemTest : public TestModeLostLineTest,
-                                   public testing::WithParamInterface<Calibration> {
+                                   public testing::WithParamInterface<CalibrationWindow> {
   protected:
     void SetUp() override {
         TestModeLostLineTest::SetUp();
@@ -88,10 +59,10 @@ class CalibrationSilentModemTest : public TestModeLostLineTest,
 };
 
 TEST_P(CalibrationSilentModemTest, ThePollAsksAFailedReadOnceInOneBox) {
-    const Calibration& c = GetParam();
+    const CalibrationWindow& c = GetParam();
     testMode().testMode = true;  // as the production window left it
     ASSERT_TRUE(main->showOrFocus(c.id, WindowOptions{}));
-    TestModeProtocol* protocol = c.protocol(tool(c.id));
+    TestModeProtocol* protocol = c.view(tool(c.id)).protocol;
     ASSERT_TRUE(protocol);
     auto idle = [&] { return protocol->idle() && modem->pendingReplies() == 0; };
     ASSERT_TRUE(runEventsUntil([&] { return !testMode().testHeader.empty() && idle(); }, kEndToEndLimitMs))
@@ -110,7 +81,7 @@ TEST_P(CalibrationSilentModemTest, ThePollAsksAFailedReadOnceInOneBox) {
     EXPECT_EQ(boxTexts(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(, CalibrationSilentModemTest, testing::ValuesIn(kCalibrations),
-                         [](const testing::TestParamInfo<Calibration>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(, CalibrationSilentModemTest, testing::ValuesIn(kCalibrationWindows),
+                         [](const testing::TestParamInfo<CalibrationWindow>& p) { return p.param.name; });
 
 }  // namespace tgx::test
