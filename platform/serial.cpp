@@ -270,9 +270,11 @@ bool TermiosSerialPort::open() {
     }
     setRts(rts_);
     setDtr(dtr_);
-    // What the system kept for the line while no one had it open (bytes that came while a terminal
-    // was closed, old replies, a half-sent write) belongs to no window that opens it now.
-    ::tcflush(fd_, TCIOFLUSH);
+    // What came in while no one had the line open (bytes typed at a closed terminal, old replies)
+    // belongs to no window that opens it now. Output is left alone: a close has already sent or
+    // given up its own, and on a pseudo-terminal flushing it would throw away what the far end has
+    // not yet read of the last close (a port closed and opened again at once loses its last bytes).
+    ::tcflush(fd_, TCIFLUSH);
     input_.clear();
     pending_.clear();
     const int lines = modemLines();

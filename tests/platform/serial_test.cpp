@@ -132,21 +132,29 @@ TEST_F(PtyTest, AnOpeningShowsNothingThatCameWhileTheLineWasClosed) {
 }
 
 // The last commands a program writes as it quits are written just before the port closes: the close
-// sends them rather than throwing them away. The far end has read nothing yet and is behind by more
-// than its terminal buffer, so the bytes still wait in the terminal layer when the port closes.
+// sends them rather than throwing them away, and so does a port closed and opened again at once (a
+// run that reopens its line). The far end has read nothing yet and is behind by more than its
+// terminal buffer, so the bytes still wait in the terminal layer when the port closes.
 TEST_F(PtyTest, WhatWasWrittenJustBeforeTheCloseStillArrives) {
-    TermiosSerialPort port;
-    port.setDeviceOverride(slave);
-    ASSERT_TRUE(port.open()) << port.lastError();
-    const std::string backlog(5000, 'x');
-    const std::string frame("\x01\x02TXOFF\r\x04\x03", 10);
-    ASSERT_TRUE(port.write(backlog));
-    ASSERT_TRUE(port.write(frame));
-    port.close();
-    EXPECT_FALSE(port.isOpen());
-    const std::string got = readMaster(backlog.size() + frame.size());
-    ASSERT_EQ(got.size(), backlog.size() + frame.size());
-    EXPECT_EQ(got.substr(backlog.size()), frame);
+    for (const bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "closed and opened again" : "closed");
+        TermiosSerialPort port;
+        port.setDeviceOverride(slave);
+        ASSERT_TRUE(port.open()) << port.lastError();
+        const std::string backlog(5000, 'x');
+        const std::string frame("\x01\x02TXOFF\r\x04\x03", 10);
+        ASSERT_TRUE(port.write(backlog));
+        ASSERT_TRUE(port.write(frame));
+        port.close();
+        EXPECT_FALSE(port.isOpen());
+        if (reopened) {
+            ASSERT_TRUE(port.open()) << port.lastError();
+        }
+        const std::string got = readMaster(backlog.size() + frame.size());
+        ASSERT_EQ(got.size(), backlog.size() + frame.size());
+        EXPECT_EQ(got.substr(backlog.size()), frame);
+        port.close();
+    }
 }
 
 TEST(TermiosSerial, MissingDeviceFailsWithItsName) {
