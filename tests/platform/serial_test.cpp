@@ -157,6 +157,44 @@ TEST_F(PtyTest, WhatWasWrittenJustBeforeTheCloseStillArrives) {
     }
 }
 
+// A close keeps only what a UART at the line's rate would send within its wait; the rest belongs to
+// the session that ended. A pseudo-terminal reports no output queue, so the kernel holds the whole
+// backlog when the port closes and opens again at once: the same 5 010 bytes are under the wait at
+// 115 200 baud and five seconds of line at 9 600. The opening's own first write marks where the new
+// session begins; the old frame may come before it only where the close kept it.
+TEST_F(PtyTest, AReopenedPortSendsNothingTheCloseGaveUp) {
+    struct Case {
+        int baud;
+        bool kept;
+    };
+    for (const Case c : {Case{115200, true}, Case{9600, false}}) {
+        SCOPED_TRACE(c.baud);
+        TermiosSerialPort port;
+        port.setDeviceOverride(slave);
+        LineSettings settings;
+        settings.baud = c.baud;
+        ASSERT_TRUE(port.setSettings(settings));
+        ASSERT_TRUE(port.open()) << port.lastError();
+        const std::string backlog(5000, 'x');
+        const std::string frame("\x01\x02TXOFF\r\x04\x03", 10);
+        ASSERT_TRUE(port.write(backlog + frame));
+        port.close();
+        ASSERT_TRUE(port.open()) << port.lastError();
+        const std::string fresh = "\x01\x02GETRev\x03";
+        ASSERT_TRUE(port.write(fresh));
+        std::string got;
+        ASSERT_TRUE(tgx::test::runEventsUntil([&] {
+            char buffer[512];
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n > 0) got.append(buffer, static_cast<size_t>(n));
+            return got.find(fresh) != std::string::npos;
+        }));
+        EXPECT_EQ(got.find(frame) != std::string::npos, c.kept);
+        EXPECT_EQ(got.substr(got.size() - fresh.size()), fresh) << "the new session's write comes last";
+        port.close();
+    }
+}
+
 TEST(TermiosSerial, MissingDeviceFailsWithItsName) {
     TermiosSerialPort port;
     port.setDeviceOverride("/dev/does-not-exist-tgx");
