@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/ini.h"
 
 namespace tgx::platform {
@@ -277,6 +278,7 @@ bool TermiosSerialPort::open() {
     ::tcflush(fd_, TCIFLUSH);
     input_.clear();
     pending_.clear();
+    wireFreeAt_ = 0;
     const int lines = modemLines();
     lastRead_ = lines == kLinesFailed ? 0 : lines;
     lastLines_ = lastRead_;
@@ -297,7 +299,11 @@ constexpr double kCloseDrainSeconds = 0.5;
 
 void TermiosSerialPort::close() {
     if (fd_ >= 0 && !pending_.empty()) flushPending();  // may lose the device
-    closeDescriptor(fd_ >= 0 && lineSeconds(outputCount()) <= kCloseDrainSeconds);
+    // The kernel's count where the device keeps one; otherwise what the line's rate leaves unsent.
+    const double unsent =
+        std::max(lineSeconds(outputCount()),
+                 wireFreeAt_ - MonotonicSeconds() + lineSeconds(static_cast<int>(pending_.size())));
+    closeDescriptor(fd_ >= 0 && unsent <= kCloseDrainSeconds);
 }
 
 double TermiosSerialPort::lineSeconds(int bytes) const {
@@ -376,6 +382,7 @@ bool TermiosSerialPort::flushPending() {
     while (!pending_.empty()) {
         const ssize_t n = ::write(fd_, pending_.data(), pending_.size());
         if (n > 0) {
+            wireFreeAt_ = std::max(wireFreeAt_, MonotonicSeconds()) + lineSeconds(static_cast<int>(n));
             pending_.erase(0, static_cast<size_t>(n));
             continue;
         }
@@ -403,6 +410,7 @@ void TermiosSerialPort::onWritable() {
 
 void TermiosSerialPort::discardOutput() {
     pending_.clear();
+    wireFreeAt_ = 0;
     if (writeNotifier_) writeNotifier_->setEnabled(false);
     if (fd_ >= 0) ::tcflush(fd_, TCOFLUSH);
 }

@@ -180,6 +180,9 @@ class TermiosSerialPort : public SerialPort {
     int lastLines_ = 0;  // what poll() last compared
     int lastRead_ = 0;   // the last reading that did not fail
     unsigned openings_ = 0;
+    // When the last byte handed to the kernel leaves a UART at the line's rate (monotonic seconds):
+    // a pseudo-terminal reports no output queue, yet its far end still takes what it holds.
+    double wireFreeAt_ = 0;
     std::unique_ptr<QSocketNotifier> readNotifier_, writeNotifier_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -134,12 +134,14 @@ TEST_F(PtyTest, AnOpeningShowsNothingThatCameWhileTheLineWasClosed) {
 // The last commands a program writes as it quits are written just before the port closes: the close
 // sends them rather than throwing them away, and so does a port closed and opened again at once (a
 // run that reopens its line). The far end has read nothing yet and is behind by more than its
-// terminal buffer, so the bytes still wait in the terminal layer when the port closes.
+// terminal buffer, so the bytes still wait in the terminal layer when the port closes; at 115 200
+// baud they are within the close's wait.
 TEST_F(PtyTest, WhatWasWrittenJustBeforeTheCloseStillArrives) {
     for (const bool reopened : {false, true}) {
         SCOPED_TRACE(reopened ? "closed and opened again" : "closed");
         TermiosSerialPort port;
         port.setDeviceOverride(slave);
+        ASSERT_TRUE(port.setSettings(*LineSettings::parse("115200,n,8,1")));
         ASSERT_TRUE(port.open()) << port.lastError();
         const std::string backlog(5000, 'x');
         const std::string frame("\x01\x02TXOFF\r\x04\x03", 10);
